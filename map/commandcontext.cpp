@@ -6,6 +6,7 @@
 #include "editorwindow.h"
 #include "maphighlight.h"
 #include "mapitemkeys.h"
+#include "mapobjectedits.h"
 #include "mapview.h"
 #include "patrolroute.h"
 #include "patrolroutenode.h"
@@ -56,6 +57,24 @@ SceneDocument *CommandContext::scene()
     return w ? w->getActiveScene() : nullptr;
 }
 
+SceneDocument *CommandContext::stepScene()
+{
+    EditorWindow *w = window();
+    return w ? w->getActiveScene() : SceneDocument::active();
+}
+
+int CommandContext::mapSerial()
+{
+    SceneDocument *document = stepScene();
+    return document ? document->sceneMap()->serial() : 0;
+}
+
+SceneDocument *CommandContext::stepSceneFor(int serial)
+{
+    SceneDocument *document = stepScene();
+    return document && document->sceneMap()->serial() == serial ? document : nullptr;
+}
+
 void CommandContext::push(QUndoCommand *command)
 {
     if (EditorWindow *w = window())
@@ -94,6 +113,12 @@ void CommandContext::showSelection(const MapView *view)
         clearPropertyBrowser();
     else
         showItemProperties(view->selectedItems.first());
+}
+
+void CommandContext::showMapSelection()
+{
+    if (const MapView *view = mapView())
+        showSelection(view);
 }
 
 void CommandContext::showPropInstanceProperties(PropInstance *instance)
@@ -184,20 +209,6 @@ void CommandContext::placedObjectsChanged(const QList<int> &uniqueIds)
     QList<int> placed;
     if (SceneModel *model = placedAmong(uniqueIds, &placed))
         model->placedObjectsChanged(placed);
-}
-
-void CommandContext::applyPropChanges(const QList<int> &stepIds, const QList<PropChange> &changes,
-                                      const std::function<void(PropInstance *, int)> &apply)
-{
-    QList<int> changing;
-    for (const PropChange &change : changes)
-        changing.append(change.first->uniqueId);
-    QList<int> placed;
-    if (SceneModel *model = placedAmong(changing, &placed))
-        model->placedObjectsAboutToChange(placed);
-    for (const PropChange &change : changes)
-        apply(change.first, change.second);
-    placedObjectsChanged(stepIds);
 }
 
 void CommandContext::finishPlacedObjectsEdit()
@@ -326,6 +337,44 @@ QList<QGraphicsItem *> CommandContext::oneItemPerObject(const QList<QGraphicsIte
         result.append(item);
     }
     return result;
+}
+
+QList<MapObjectRef> CommandContext::mapObjectsOf(const QList<QGraphicsItem *> &items)
+{
+    QList<MapObjectRef> objects;
+    for (QGraphicsItem *item : oneItemPerObject(items)) {
+        const int id = objectId(item);
+        if (id < 0)
+            continue;
+        switch (MapItemKeys::layer(item)) {
+        case ruravor::MAPLAYER_REGIONS:
+            objects.append({ SceneObjectKind::Region, id });
+            break;
+        case ruravor::MAPLAYER_PATHS:
+            objects.append({ SceneObjectKind::RouteNode, id });
+            break;
+        default:
+            objects.append({ SceneObjectKind::PlacedObject, id });
+            break;
+        }
+    }
+    return objects;
+}
+
+QList<MapObjectRef> CommandContext::selectedMapObjects(bool *regionCorner)
+{
+    MapView *view = mapView();
+    if (regionCorner)
+        *regionCorner = false;
+    if (!view)
+        return {};
+    const QList<QGraphicsItem *> &selected = view->selectedItems;
+    if (regionCorner && selected.size() == 1
+        && MapItemKeys::layer(selected.first()) == ruravor::MAPLAYER_REGIONS) {
+        const auto *region = static_cast<const SceneRegion *>(MapItemKeys::owner(selected.first()));
+        *regionCorner = region && selected.first() == region->iconItem;
+    }
+    return mapObjectsOf(selected);
 }
 
 PropInstance *CommandContext::propOf(const QGraphicsItem *item)

@@ -2,7 +2,6 @@
 
 #include "propertybrowser/qvector3.h"
 
-#include <functional>
 #include <memory>
 
 #include <QColor>
@@ -13,6 +12,7 @@
 #include <QString>
 
 class EditorWindow;
+struct MapObjectRef;
 class MapView;
 class PropInstance;
 class QGraphicsItem;
@@ -37,6 +37,14 @@ public:
     static int viewSerial();
     static MapView *mapViewFor(int serial);
     static SceneDocument *scene();
+    // The scene the map's data steps act on: the window's, or without a window the active
+    // scene document; null when there is none.
+    static SceneDocument *stepScene();
+    // The number of that scene's map, which tells steps made on it from those of another
+    // (SceneMap::serial); 0 without a scene.
+    static int mapSerial();
+    // The scene while its map still has that number; null otherwise.
+    static SceneDocument *stepSceneFor(int mapSerial);
 
     static void push(QUndoCommand *command);
     static void beginMacro(const QString &text);
@@ -45,6 +53,7 @@ public:
     static void showItemProperties(QGraphicsItem *item);
     // The dock after a command: the view's first selected item, or nothing.
     static void showSelection(const MapView *view);
+    static void showMapSelection();
     static void showPropInstanceProperties(PropInstance *instance);
 
     static QList<QGraphicsItem *> *clipboard();
@@ -67,12 +76,6 @@ public:
     // Tells the scene's views that the placed objects among these numbers changed (their
     // position, orientation, level of detail or stored data); other numbers are skipped.
     static void placedObjectsChanged(const QList<int> &uniqueIds);
-    // A value for one prop, such as its orientation or level of detail.
-    using PropChange = QPair<PropInstance *, int>;
-    // Applies each change; the scene's views are told of the props before (so that what they
-    // keep of the old state goes) and of the step's objects after.
-    static void applyPropChanges(const QList<int> &stepIds, const QList<PropChange> &changes,
-                                 const std::function<void(PropInstance *, int)> &apply);
     // A step that added or removed placed objects is done: the views that rate the whole
     // scene rate it again, once.
     static void finishPlacedObjectsEdit();
@@ -102,6 +105,11 @@ public:
     static int objectId(const QGraphicsItem *item);
     // One item per object, in order: an item whose owner came earlier is left out.
     static QList<QGraphicsItem *> oneItemPerObject(const QList<QGraphicsItem *> &items);
+    // The objects behind the items, each once, in order: props, actors, regions, route nodes.
+    static QList<MapObjectRef> mapObjectsOf(const QList<QGraphicsItem *> &items);
+    // The objects selected on the open map, each once, in order; none without a map. A region
+    // whose kind icon is selected alone moves by its far corner: regionCorner says so.
+    static QList<MapObjectRef> selectedMapObjects(bool *regionCorner = nullptr);
     // A copy of the object behind an item, on no map, with the same unique number and object
     // id reference; its holder owns it. Works without a map. Null for an item without object.
     static QGraphicsItem *detachedCopy(QGraphicsItem *item);

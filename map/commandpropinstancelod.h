@@ -1,29 +1,21 @@
 #pragma once
 
-#include <QList>
-#include <QUndoCommand>
+#include "commandplacedsetting.h"
 
 class QGraphicsItem;
 
-// Gives every selected prop, actor and light one level of detail, or only the given items.
-class CommandPropInstanceLOD : public QUndoCommand
+// Gives props, actors and lights one level of detail: those selected when it is made, or those
+// given.
+class CommandPropInstanceLOD : public CommandPlacedSetting
 {
 public:
     explicit CommandPropInstanceLOD(int levelOfDetail, QUndoCommand *parent = nullptr);
     CommandPropInstanceLOD(int levelOfDetail, const QList<QGraphicsItem *> &items,
                            QUndoCommand *parent = nullptr);
-
-    void undo() override;
-    void redo() override;
-
-    int levelOfDetail = 0;
-    QList<int> recordedLevels;
+    CommandPropInstanceLOD(const QList<MapObjectRef> &objects, int levelOfDetail,
+                           QUndoCommand *parent = nullptr);
 
 private:
-    void record(const QList<QGraphicsItem *> &items);
-    void apply(bool useRecorded);
-    // The objects it acts on, by unique number: the given items, or those selected when it was
-    // made (a later selection is no undo step).
-    QList<int> m_itemIds;
-    int m_viewSerial = 0;
+    void apply(SceneModel *model, const QList<MapObjectEdits::Setting> &settings,
+               bool restoring) override;
 };

@@ -1,29 +1,33 @@
 #pragma once
 
+#include "mapobjectedits.h"
 #include "propertybrowser/qvector3.h"
 
 #include <QList>
 #include <QUndoCommand>
 
-// Moves every selected object by an offset, or puts it at a position. The objects are those
-// selected at the first redo, kept by their unique numbers: selecting is no undo step.
+// Moves map objects (props, actors, regions, route nodes) by an offset, or puts them at a
+// position. It keeps the objects by kind and number: those selected when it is made, or those
+// given. Selecting is no undo step.
 class CommandPropInstanceMove : public QUndoCommand
 {
 public:
-    // A vector whose x is this value stands for the offset of the current drag step.
-    static constexpr double DragOffsetMarker = -2147483648.0;
-
     CommandPropInstanceMove(const QVector3 &vector, bool absolute, QUndoCommand *parent = nullptr);
+    // regionCorner: the regions among the objects move their far corners (a resize).
+    CommandPropInstanceMove(const QList<MapObjectRef> &objects, const QVector3 &vector,
+                            bool absolute, bool regionCorner = false,
+                            QUndoCommand *parent = nullptr);
 
     void undo() override;
     void redo() override;
 
-    bool absolute = false;
-    QVector3 vector;
-    QList<QVector3> recordedPositions;
+    const bool absolute = false;
+    const QVector3 vector;
 
 private:
-    QList<int> m_ids;
-    bool m_recorded = false;
-    int m_viewSerial = 0;
+    QList<MapObjectRef> m_objects;
+    // Where the objects the scene held stood before the last redo.
+    QList<MapObjectEdits::Placement> m_before;
+    bool m_regionCorner = false;
+    int m_mapSerial = 0;
 };

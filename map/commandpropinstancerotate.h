@@ -1,23 +1,17 @@
 #pragma once
 
-#include <QList>
-#include <QUndoCommand>
+#include "commandplacedsetting.h"
 
-// Gives every selected prop and actor one orientation; undo and redo act on the objects
-// selected when it was made.
-class CommandPropInstanceRotate : public QUndoCommand
+// Gives props and actors one orientation: those selected when it is made, or those given.
+// Regions, route nodes and lights keep theirs.
+class CommandPropInstanceRotate : public CommandPlacedSetting
 {
 public:
     explicit CommandPropInstanceRotate(int orientation, QUndoCommand *parent = nullptr);
-
-    void undo() override;
-    void redo() override;
-
-    int orientation = 2;
-    QList<int> recordedOrientations;
+    CommandPropInstanceRotate(const QList<MapObjectRef> &objects, int orientation,
+                              QUndoCommand *parent = nullptr);
 
 private:
-    void apply(bool useRecorded);
-    QList<int> m_ids;
-    int m_viewSerial = 0;
+    void apply(SceneModel *model, const QList<MapObjectEdits::Setting> &settings,
+               bool restoring) override;
 };

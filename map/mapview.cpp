@@ -1007,19 +1007,10 @@ void MapView::dimLayer(int layer, int state)
 
 void MapView::applyLodVisibility()
 {
-    auto apply = [this](PropInstance *instance) {
-        if (instance->lod > lodMode) {
-            instance->setDimState(1);
-        } else {
-            const int layer = instance->mapLayer;
-            if (layer >= 0 && layer < layerStates.size() && layerStates[layer] == 0)
-                instance->setDimState(0);
-        }
-    };
     for (PropInstance *actor : SceneLink::actors())
-        apply(actor);
+        showLevelOfDetail(actor);
     for (PropInstance *instance : std::as_const(m_map->propInstances))
-        apply(instance);
+        showLevelOfDetail(instance);
     mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
 }
 

@@ -22,6 +22,7 @@ class ActiveFileInfoWidget;
 class MapItemIndex;
 class PropInstance;
 class SceneModel;
+enum class SceneObjectKind;
 class Tile;
 class QGraphicsLineItem;
 class QGraphicsPixmapItem;
@@ -129,6 +130,7 @@ public:
     void beginLeftPress();
     void dragStep();
     void endLeftPress();
+    // A step moving the selection by offset, unless that takes a prop off the map.
     void moveSelection(const QVector3 &offset);
     void rotateSelection(int orientation);
     bool removePropInstance(PropInstance *instance);
@@ -258,6 +260,10 @@ private:
     // Registered objects that no view shows yet come on this one: the map's props and the
     // scene's actors.
     void showAddedObjects(const QList<int> &ids);
+    // What the view shows of changed objects follows their data: tiles, region and route
+    // items; selected ones keep their selection look.
+    void showChangedObjects(SceneObjectKind kind, const QList<int> &ids);
+    void pushMove(const QVector3 &offset, bool showProperties);
     // The map's props come on this view, a bar telling how far when they take long.
     void showMapProps(const QList<PropInstance *> &props);
     QHash<int, Tile *> m_tiles;
@@ -266,6 +272,9 @@ private:
 public:
     // A prop of this view changed its level of detail.
     void propLodChanged(PropInstance *instance);
+    // Dims the instance when its level of detail is above the view's, or shows it again when
+    // its layer is shown.
+    void showLevelOfDetail(PropInstance *instance);
     // True the first time a tile of this view reports the image file as missing.
     bool claimMissingImageReport(const QString &fileName)
     {

@@ -211,9 +211,7 @@ void MapView::dragStep()
         const QVector3 step(cursorCell.x - previousCell.x, cursorCell.y - previousCell.y,
                             cursorCell.z - previousCell.z);
         if (dragMovesSelection && selectionStaysOnMap(step))
-            moveSelection(QVector3(CommandPropInstanceMove::DragOffsetMarker,
-                                   CommandPropInstanceMove::DragOffsetMarker,
-                                   CommandPropInstanceMove::DragOffsetMarker));
+            pushMove(step, true);
     } else {
         areaEnd = QVector3(cursorCell.x, 0, cursorCell.z);
         showSelectionArea();
@@ -258,11 +256,15 @@ void MapView::endLeftPress()
 void MapView::moveSelection(const QVector3 &offset)
 {
     // A key's step stops at the map's edge, as a drag does.
-    if (offset.x != CommandPropInstanceMove::DragOffsetMarker && !selectionStaysOnMap(offset))
-        return;
+    if (selectionStaysOnMap(offset))
+        pushMove(offset, offset.x != 0.0);
+}
+
+void MapView::pushMove(const QVector3 &offset, bool showProperties)
+{
     pushCommand(new CommandPropInstanceMove(offset, false));
     EditorWindow *w = mainWindow();
-    if (!selectedItems.isEmpty() && offset.x != 0.0 && w)
+    if (!selectedItems.isEmpty() && showProperties && w)
         w->showItemProperties(selectedItems.first());
 }
 
@@ -534,6 +536,11 @@ void MapView::watchSceneModel(SceneModel *model)
             [this](SceneObjectKind kind, const QList<int> &ids) {
                 if (m_sceneModel && kind == SceneObjectKind::PlacedObject)
                     showAddedObjects(ids);
+            });
+    connect(model, &SceneModel::objectsChanged, this,
+            [this](SceneObjectKind kind, const QList<int> &ids) {
+                if (m_sceneModel)
+                    showChangedObjects(kind, ids);
             });
     connect(
         model, &SceneModel::objectsAboutToBeRemoved, this,

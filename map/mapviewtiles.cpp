@@ -1,8 +1,14 @@
+#include "maphighlight.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
+#include "mapviewlinks.h"
+#include "patrolroute.h"
+#include "patrolroutenode.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
+#include "scenedocument.h"
 #include "scenemodel.h"
+#include "sceneregion.h"
 #include "tile.h"
 
 #include <cmath>
@@ -11,6 +17,7 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QPixmap>
+#include <QSet>
 
 namespace {
 
@@ -111,6 +118,73 @@ void MapView::showAddedObjects(const QList<int> &ids)
         instance->setOrientation(instance->orientation);
     }
     showMapProps(mapProps);
+}
+
+void MapView::showChangedObjects(SceneObjectKind kind, const QList<int> &ids)
+{
+    // The scene's regions and routes are drawn on the view of the scene's map only.
+    const SceneDocument *document = MapViewLinks::sceneDocument();
+    const bool sceneView = document && document->mapView == this;
+    // The objects as the items' keys name them.
+    QSet<const void *> changed;
+    switch (kind) {
+    case SceneObjectKind::PlacedObject:
+        for (int id : ids) {
+            auto *instance = static_cast<PropInstance *>(m_sceneModel->placedObject(id));
+            if (!tileOf(instance))
+                continue;
+            instance->showPlacement();
+            propLodChanged(instance);
+            showLevelOfDetail(instance);
+            changed.insert(instance);
+        }
+        break;
+    case SceneObjectKind::Region:
+        for (int id : ids) {
+            auto *region = static_cast<SceneRegion *>(m_sceneModel->region(id));
+            if (!sceneView || !region)
+                continue;
+            region->updateGraphics();
+            changed.insert(region);
+        }
+        break;
+    case SceneObjectKind::RouteNode: {
+        // Each node's line runs from the node before it: the whole route is laid out again.
+        QSet<PatrolRoute *> routes;
+        for (int id : ids) {
+            auto *node = static_cast<PatrolRouteNode *>(m_sceneModel->routeNode(id));
+            if (!sceneView || !node)
+                continue;
+            changed.insert(node);
+            if (node->route && !routes.contains(node->route)) {
+                routes.insert(node->route);
+                node->route->relabelNodes();
+            }
+        }
+        break;
+    }
+    default:
+        return;
+    }
+    if (changed.isEmpty() || selectedItems.isEmpty())
+        return;
+    for (QGraphicsItem *item : std::as_const(selectedItems)) {
+        if (changed.contains(MapItemKeys::owner(item)))
+            HighlightMapItem(item, 2);
+    }
+    updateSelectionBoxes(true);
+}
+
+void MapView::showLevelOfDetail(PropInstance *instance)
+{
+    if (instance->lod > lodMode) {
+        instance->setDimState(1);
+        return;
+    }
+    // A layer the view has no state for is never dimmed.
+    const int layer = instance->mapLayer;
+    if (layer < 0 || layer >= layerStates.size() || layerStates.at(layer) == 0)
+        instance->setDimState(0);
 }
 
 void MapView::updateCoverMarkers(PropInstance *instance, bool show)

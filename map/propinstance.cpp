@@ -131,14 +131,8 @@ void PropInstance::setLOD(int level, bool skipDisplayUpdate)
     writeLod(level);
     if (mapView)
         mapView->propLodChanged(this);
-    if (skipDisplayUpdate || !mapView)
-        return;
-    if (level > mapView->lodMode) {
-        setDimState(1);
-    } else if (mapLayer < 0 || mapLayer >= mapView->layerStates.size()
-               || mapView->layerStates.at(mapLayer) == 0) {
-        setDimState(0);
-    }
+    if (!skipDisplayUpdate && mapView)
+        mapView->showLevelOfDetail(this);
 }
 
 void PropInstance::setDimState(int state)
@@ -163,6 +157,19 @@ void PropInstance::updateCoverIndicators(bool show)
 {
     if (mapView)
         mapView->updateCoverMarkers(this, show);
+}
+
+void PropInstance::showPlacement()
+{
+    Tile *tile = shownTile();
+    if (!tile)
+        return;
+    const int shown = propView.orientation();
+    const bool turned = tile->orientation != shown;
+    if (tile->getPosition() != position)
+        tile->setPosition(position.x, position.y, position.z, turned);
+    if (turned)
+        tile->setOrientation(shown, false);
 }
 
 void PropInstance::showView()

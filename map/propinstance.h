@@ -51,6 +51,8 @@ public:
     void setDimState(int state);
     void setHighlightState(int state);
     void updateCoverIndicators(bool show);
+    // The tile draws the data as it is now: its position and the view of its orientation.
+    void showPlacement();
     // The item that draws it on its view; null while no view shows it.
     Tile *shownTile() const;
 

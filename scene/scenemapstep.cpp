@@ -1,10 +1,7 @@
 #include "scenemapstep.h"
 
-#include "editorwindow.h"
-#include "sceneanalysisview.h"
 #include "scenedocument.h"
 #include "scenemapdocument.h"
-#include "scenewindow.h"
 
 #include <QSet>
 
@@ -19,13 +16,11 @@ void restore(const SceneMapState &state)
     SceneDocument *document = SceneDocument::active();
     if (!document)
         return;
+    // The docks follow the model's signals of the objects put back; the map's rating reads
+    // no region or route.
     g_restoring = true;
     document->restoreMapState(state);
     g_restoring = false;
-    if (EditorWindow *window = SceneWindow::window()) {
-        if (SceneAnalysisView *analysis = window->getSceneAnalysisView())
-            analysis->analyzeMapData(true);
-    }
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 // objects under their unique numbers, the rows, the map's items), redo the scene after it, and
 // the docks show what the step left.
 #include "appfixtures.h"
+#include "commandcontext.h"
+#include "commandpropinstancedeselect.h"
+#include "commandpropinstanceselectsingle.h"
 #include "dialogscript.h"
 #include "mainwindow.h"
 #include "mapitemkeys.h"
@@ -68,6 +71,7 @@ private slots:
     void eachChangeIsOneStep();
     void laterMapStepsFindRestoredObjects();
     void undoHistoryJumpsAcrossMapSteps();
+    void mapFollowsTheModelAcrossJumps();
 
 private:
     void openExamples();
@@ -95,8 +99,14 @@ private:
     // What the map and the docks hold, checked against the scene: never an item or object
     // that went. Empty when all is sound.
     QString danglingReference() const;
+    // What the map shows against the model: each tile where its object stands, turned and
+    // dimmed as its data says, the regions' and route nodes' items in their cells, the
+    // selection highlighted. Empty when all agree.
+    QString mapMismatch() const;
     // A click on a placed object's tile, as a user selects it.
     void clickTile(const PropInstance *prop);
+    // Clicks the Undo History's row; the map is painted and checked after it.
+    void jumpInHistory(int row, const QStringList &states);
 
     QTemporaryDir m_home;
     QScopedPointer<QTemporaryDir> m_work;
@@ -509,6 +519,64 @@ QString TestMapUndo::danglingReference() const
     return QString();
 }
 
+QString TestMapUndo::mapMismatch() const
+{
+    const SceneModel *model = scene()->sceneModel();
+    for (PlacedObject *placed : model->placedObjects()) {
+        const auto *prop = static_cast<const PropInstance *>(placed);
+        const Tile *tile = view()->tileOf(prop);
+        const QString name = QString::number(prop->uniqueId);
+        if (!tile)
+            return QStringLiteral("%1 has no tile").arg(name);
+        if (tile->getPosition() != prop->position
+            || tile->pos() != QPointF(MapView::cellOrigin(prop->position)))
+            return QStringLiteral("the tile of %1 stands elsewhere").arg(name);
+        if (tile->orientation != int(prop->propView.orientation()))
+            return QStringLiteral("the tile of %1 shows another turn").arg(name);
+        const int layer = prop->mapLayer;
+        const bool layerShown =
+            layer < 0 || layer >= view()->layerStates.size() || view()->layerStates.at(layer) == 0;
+        if ((prop->lod > view()->lodMode) != (tile->opacity() < 1.0) && layerShown)
+            return QStringLiteral("the tile of %1 is dimmed against its level").arg(name);
+    }
+    const auto inCell = [](const QGraphicsItem *item, const QVector3 &position) {
+        return item->pos() == QPointF(CommandContext::cellToScene(position));
+    };
+    for (SceneObject *object : model->objects(SceneObjectKind::Region)) {
+        const auto *region = static_cast<const SceneRegion *>(object);
+        if (!inCell(region->anchorItem, region->anchorPosition)
+            || !inCell(region->iconItem, region->position))
+            return QStringLiteral("region %1 is drawn elsewhere").arg(region->uniqueId);
+    }
+    for (SceneObject *object : model->objects(SceneObjectKind::RouteNode)) {
+        const auto *node = static_cast<const PatrolRouteNode *>(object);
+        if (!inCell(node->iconItem, node->position))
+            return QStringLiteral("route node %1 is drawn elsewhere").arg(node->uniqueId);
+    }
+    for (const QGraphicsItem *item : std::as_const(view()->selectedItems)) {
+        if (!item->graphicsEffect())
+            return QStringLiteral("a selected item is not highlighted");
+    }
+    return QString();
+}
+
+void TestMapUndo::jumpInHistory(int row, const QStringList &states)
+{
+    auto *history = m_window->findChild<QUndoView *>("undoHistoryView");
+    const QModelIndex index = history->model()->index(row, 0);
+    history->scrollTo(index);
+    QTest::mouseClick(history->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      history->visualRect(index).center());
+    QCOMPARE(stack()->index(), row);
+    QVERIFY(!view()->grab().isNull());
+    const QString dangling = danglingReference();
+    QVERIFY2(dangling.isEmpty(), qPrintable(QStringLiteral("row %1: %2").arg(row).arg(dangling)));
+    const QString mismatch = mapMismatch();
+    QVERIFY2(mismatch.isEmpty(), qPrintable(QStringLiteral("row %1: %2").arg(row).arg(mismatch)));
+    if (!states.value(row).isEmpty())
+        QCOMPARE(sceneState() + placedState(), states.at(row));
+}
+
 void TestMapUndo::clickTile(const PropInstance *prop)
 {
     const QPoint at = view()->mapFromScene(prop->shownTile()->sceneBoundingRect().center());
@@ -628,6 +696,9 @@ void TestMapUndo::undoHistoryJumpsAcrossMapSteps()
         const QString dangling = danglingReference();
         QVERIFY2(dangling.isEmpty(),
                  qPrintable(QStringLiteral("row %1: %2").arg(row).arg(dangling)));
+        const QString mismatch = mapMismatch();
+        QVERIFY2(mismatch.isEmpty(),
+                 qPrintable(QStringLiteral("row %1: %2").arg(row).arg(mismatch)));
         if (!states.at(row).isEmpty())
             QCOMPARE(sceneState() + placedState(), states.at(row));
         shownObject();
@@ -635,6 +706,91 @@ void TestMapUndo::undoHistoryJumpsAcrossMapSteps()
         QTest::mouseMove(view()->viewport(), view()->viewport()->rect().center());
         view()->grab();
     }
+}
+
+void TestMapUndo::mapFollowsTheModelAcrossJumps()
+{
+    openExamples();
+    SceneDocument *document = scene();
+    contentsAction("actionCreate_Region")->trigger();
+    contentsAction("actionCreate_Path_Route")->trigger();
+    QVERIFY(pickContentsRow(document->pathsGroup, "New Patrol Route"));
+    contentsAction("actionCreate_Path_Node")->trigger();
+    PatrolRoute *route = document->getPatrolRouteAt(0);
+    QVERIFY(route && route->nodes.size() == 2);
+
+    // The state after each step by the history's row; a selection is no step.
+    QStringList states;
+    auto stepDone = [&] {
+        states.resize(stack()->index());
+        states.append(sceneState() + placedState());
+        const QString mismatch = mapMismatch();
+        QVERIFY2(mismatch.isEmpty(), qPrintable(stack()->undoText() + ": " + mismatch));
+    };
+    stepDone();
+
+    const auto select = [this](QGraphicsItem *item) {
+        m_window->pushUndoCommand(new CommandPropInstanceDeselect);
+        m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(item));
+    };
+    // The crate and the barrel selected: moved by keys and by a drag, turned, given a level of
+    // detail the view hides.
+    PropInstance *crate = nullptr;
+    PropInstance *barrel = nullptr;
+    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
+        if (prop->propDefId == "crate")
+            crate = prop;
+        else if (prop->propDefId == "barrel")
+            barrel = prop;
+    }
+    QVERIFY(crate && barrel);
+    select(crate->shownTile());
+    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(barrel->shownTile()));
+    QCOMPARE(view()->selectedItems.size(), 2);
+    view()->setFocus();
+    QTest::keyClick(view(), Qt::Key_Right);
+    stepDone();
+    QTest::keyClick(view(), Qt::Key_Down);
+    stepDone();
+    const QVector3 dragged = crate->position;
+    const QPoint on = view()->mapFromScene(crate->shownTile()->sceneBoundingRect().center());
+    QTest::mousePress(view()->viewport(), Qt::LeftButton, Qt::NoModifier, on);
+    // The press on a selected crate keeps both selected.
+    QCOMPARE(view()->selectedItems.size(), 2);
+    QTest::mouseEvent(QTest::MouseMove, view()->viewport(), Qt::NoButton, Qt::NoModifier,
+                      on + QPoint(-40, 20));
+    QTest::mouseRelease(view()->viewport(), Qt::LeftButton, Qt::NoModifier, on + QPoint(-40, 20));
+    QCOMPARE(crate->position, QVector3(dragged.x + 1, dragged.y, dragged.z));
+    stepDone();
+    QTest::keyClick(view(), Qt::Key_R);
+    stepDone();
+    QTest::keyClick(view(), Qt::Key_R);
+    stepDone();
+    view()->cycleLodMode();
+    QTest::keyClick(view(), Qt::Key_4, Qt::AltModifier);
+    QCOMPARE(crate->lod, 3);
+    QVERIFY(crate->shownTile()->opacity() < 1.0);
+    stepDone();
+
+    // The region moved by its anchor, then resized by its kind icon; a route node moved.
+    SceneRegion *region = document->getRegionAt(0);
+    QVERIFY(pickContentsRow(document->regionsGroup, "New Region"));
+    view()->setFocus();
+    QTest::keyClick(view(), Qt::Key_Left);
+    stepDone();
+    select(region->iconItem);
+    QTest::keyClick(view(), Qt::Key_Up);
+    stepDone();
+    select(route->nodes.at(1)->iconItem);
+    QTest::keyClick(view(), Qt::Key_Right);
+    stepDone();
+    const int last = stack()->index();
+    QCOMPARE(states.size(), last + 1);
+
+    windowAction(*m_window, "actionUndo_History")->trigger();
+    QTRY_VERIFY(m_window->findChild<QUndoView *>("undoHistoryView")->isVisible());
+    for (int row : { 0, last, 4, last - 1, 2, last, 1, 6, 0, last })
+        jumpInHistory(row, states);
 }
 
 QTEST_MAIN(TestMapUndo)

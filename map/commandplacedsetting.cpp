@@ -1,0 +1,45 @@
+#include "commandplacedsetting.h"
+
+#include "commandcontext.h"
+#include "placedobject.h"
+#include "scenedocument.h"
+
+CommandPlacedSetting::CommandPlacedSetting(const QString &text, int newValue,
+                                           const QList<MapObjectRef> &objects, Reader read,
+                                           QUndoCommand *parent)
+    : QUndoCommand(text, parent)
+    , value(newValue)
+    , m_mapSerial(CommandContext::mapSerial())
+{
+    SceneDocument *scene = CommandContext::stepScene();
+    if (!scene)
+        return;
+    for (const MapObjectRef &object : objects) {
+        if (object.kind != SceneObjectKind::PlacedObject)
+            continue;
+        const PlacedObject *placed = scene->sceneModel()->placedObject(object.id);
+        int had = 0;
+        if (placed && placed->instanceData && read(*placed, &had))
+            m_recorded.append({ object.id, had });
+    }
+}
+
+void CommandPlacedSetting::redo()
+{
+    SceneDocument *scene = CommandContext::stepSceneFor(m_mapSerial);
+    if (!scene)
+        return;
+    QList<MapObjectEdits::Setting> settings = m_recorded;
+    for (MapObjectEdits::Setting &setting : settings)
+        setting.value = value;
+    apply(scene->sceneModel(), settings, false);
+}
+
+void CommandPlacedSetting::undo()
+{
+    SceneDocument *scene = CommandContext::stepSceneFor(m_mapSerial);
+    if (!scene)
+        return;
+    apply(scene->sceneModel(), m_recorded, true);
+    CommandContext::showMapSelection();
+}
