@@ -966,8 +966,8 @@ void MapView::selectSimilar()
         if (!isTile(item))
             continue;
         auto *tile = static_cast<Tile *>(item);
-        // A parked tile (its prop deleted) is no longer the prop's.
-        if (!tile->owner || tileOf(tile->owner) != tile
+        // A parked tile's prop was deleted.
+        if (!tile->owner || m_parkedTiles.value(tile->owner) == tile
             || MapItemKeys::layer(item) == ruravor::MAPLAYER_GROUNDDECO)
             continue;
         if (!families.contains(tile->owner->familyName) || already.contains(item))
@@ -1053,7 +1053,7 @@ void MapView::setOverdrawMode(bool on)
     for (QGraphicsItem *item : all) {
         // A parked tile takes the mode when it is shown again.
         auto *tile = isTile(item) ? static_cast<Tile *>(item) : nullptr;
-        if (tile && (!tile->owner || tileOf(tile->owner) == tile))
+        if (tile && m_parkedTiles.value(tile->owner) != tile)
             tile->setOverdrawMode(on);
     }
     overdrawMode = on;
