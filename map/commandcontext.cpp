@@ -409,6 +409,8 @@ QGraphicsItem *CommandContext::takeMapProp(MapView *view, QGraphicsItem *item)
     // it, and its tile goes.
     view->removePropInstance(prop);
     MapView::mapObjectGone(prop, true);
+    // Its tile waits, hidden, for an undo that puts the prop back.
+    view->parkTile(prop);
     prop->setMapView(nullptr);
     return new HeldPropItem(prop);
 }
@@ -438,7 +440,8 @@ QGraphicsItem *CommandContext::placeHeldProp(MapView *view, QGraphicsItem *held)
 }
 
 QList<QGraphicsItem *> CommandContext::placeHeldProps(MapView *view,
-                                                      const QList<QGraphicsItem *> &held)
+                                                      const QList<QGraphicsItem *> &held,
+                                                      int highlightState)
 {
     QList<QGraphicsItem *> placed(held.size(), nullptr);
     SceneDocument *document = scene();
@@ -454,8 +457,11 @@ QList<QGraphicsItem *> CommandContext::placeHeldProps(MapView *view,
     }
     document->placeMapProps(props, view);
     for (qsizetype i = 0; i < props.size(); ++i) {
-        if (props.at(i))
-            placed[i] = view->tileOf(props.at(i));
+        if (!props.at(i))
+            continue;
+        placed[i] = view->tileOf(props.at(i));
+        // A tile shown again still has the highlight it was taken off with.
+        props.at(i)->setHighlightState(highlightState);
     }
     return placed;
 }
@@ -544,9 +550,12 @@ void CommandContext::restoreSelection(MapView *view, const QList<int> &recordedI
             highlight(item, 0);
     }
     view->selectedItems.clear();
+    QSet<QGraphicsItem *> selected;
+    selected.reserve(recordedIds.size());
     for (int id : std::as_const(recordedIds)) {
         QGraphicsItem *item = findItem(id);
-        if (item && !view->selectedItems.contains(item)) {
+        if (item && !selected.contains(item)) {
+            selected.insert(item);
             view->selectedItems.append(item);
             highlight(item, 2);
         }

@@ -132,8 +132,10 @@ public:
     // map prop (an actor, a region, a path node).
     static QGraphicsItem *placeHeldProp(MapView *view, QGraphicsItem *held);
     // placeHeldProp for each item, in order, with one addition signal of the model for all of
-    // their props; one entry per item, null (the item left alone) where it holds no map prop.
-    static QList<QGraphicsItem *> placeHeldProps(MapView *view, const QList<QGraphicsItem *> &held);
+    // their props, each highlighted in the state given; one entry per item, null (the item left
+    // alone) where it holds no map prop.
+    static QList<QGraphicsItem *> placeHeldProps(MapView *view, const QList<QGraphicsItem *> &held,
+                                                 int highlightState = 0);
 
     // Gives the props among the items their definitions again by family name; one that no
     // longer resolves keeps its definition, and all such names go in one warning.

@@ -89,12 +89,10 @@ void CommandPropInstanceDeleteActive::undo()
     // The map props come back first, all in one step of the model; they hold no places that
     // the other objects' order depends on.
     QList<QGraphicsItem *> reversed(heldCopies.crbegin(), heldCopies.crend());
-    QList<QGraphicsItem *> restored = CommandContext::placeHeldProps(view, reversed);
+    QList<QGraphicsItem *> restored = CommandContext::placeHeldProps(view, reversed, 2);
     for (qsizetype r = 0; r < reversed.size(); ++r) {
-        if (restored.at(r)) {
-            CommandContext::highlight(restored.at(r), 2);
+        if (restored.at(r))
             continue;
-        }
         const qsizetype i = heldCopies.size() - 1 - r;
         QGraphicsItem *copy = reversed.at(r);
         restored[r] = scene->cloneMapItem(copy, true, true);

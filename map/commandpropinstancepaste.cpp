@@ -44,12 +44,12 @@ void CommandPropInstancePaste::redo()
     if (!pastedIds.isEmpty() || !m_heldCopies.isEmpty()) {
         // A redo puts back the objects of the first paste, under their numbers and ids.
         // The map props come back in one step of the model, the other objects in order after.
-        QList<QGraphicsItem *> restored = CommandContext::placeHeldProps(view, m_heldCopies);
+        QList<QGraphicsItem *> restored = CommandContext::placeHeldProps(view, m_heldCopies, 2);
         for (qsizetype i = 0; i < m_heldCopies.size(); ++i) {
-            if (!restored.at(i)) {
-                restored[i] = scene->cloneMapItem(m_heldCopies.at(i), true, true);
-                CommandContext::destroyDetachedCopy(m_heldCopies.at(i));
-            }
+            if (restored.at(i))
+                continue;
+            restored[i] = scene->cloneMapItem(m_heldCopies.at(i), true, true);
+            CommandContext::destroyDetachedCopy(m_heldCopies.at(i));
             if (restored.at(i))
                 CommandContext::highlight(restored.at(i), 2);
         }

@@ -21,6 +21,7 @@ public:
 
     // Unique numbers of the pasted objects, fixed at the first redo.
     QList<int> pastedIds;
+    const QList<QGraphicsItem *> &heldCopies() const { return m_heldCopies; }
 
 private slots:
     void handlePropDefRefresh();

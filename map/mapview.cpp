@@ -144,6 +144,14 @@ void MapView::mapObjectGone(const void *object, bool placed)
         view->forgetMapObject(object);
 }
 
+void MapView::releaseParkedTile(const PropInstance *instance)
+{
+    for (MapView *view : std::as_const(openViews())) {
+        if (!view->m_parkedTiles.isEmpty())
+            delete view->m_parkedTiles.take(instance);
+    }
+}
+
 MapView::MapView(QWidget *parent, SceneMap *map)
     : QGraphicsView(parent)
     , m_ownMap(map ? nullptr : std::make_unique<SceneMap>())
@@ -233,6 +241,11 @@ MapView::~MapView()
     }
     m_tiles.clear();
     m_coverMarkers.clear();
+    for (Tile *tile : std::as_const(m_parkedTiles)) {
+        tile->mapView = nullptr;
+        sceneTiles.insert(tile);
+    }
+    m_parkedTiles.clear();
 
     delete compassLabel;
     compassLabel = nullptr;
@@ -953,7 +966,9 @@ void MapView::selectSimilar()
         if (!isTile(item))
             continue;
         auto *tile = static_cast<Tile *>(item);
-        if (!tile->owner || MapItemKeys::layer(item) == ruravor::MAPLAYER_GROUNDDECO)
+        // A parked tile's prop was deleted.
+        if (!tile->owner || m_parkedTiles.value(tile->owner) == tile
+            || MapItemKeys::layer(item) == ruravor::MAPLAYER_GROUNDDECO)
             continue;
         if (!families.contains(tile->owner->familyName) || already.contains(item))
             continue;
@@ -1026,9 +1041,12 @@ void MapView::setOverdrawMode(bool on)
     if (on == overdrawMode)
         return;
     const QList<QGraphicsItem *> all = items();
-    for (QGraphicsItem *item : all)
-        if (isTile(item))
-            static_cast<Tile *>(item)->setOverdrawMode(on);
+    for (QGraphicsItem *item : all) {
+        // A parked tile takes the mode when it is shown again.
+        auto *tile = isTile(item) ? static_cast<Tile *>(item) : nullptr;
+        if (tile && m_parkedTiles.value(tile->owner) != tile)
+            tile->setOverdrawMode(on);
+    }
     overdrawMode = on;
     viewport()->update();
 }

@@ -80,11 +80,18 @@ public:
     Tile *tileFor(int id) const { return m_tiles.value(id); }
     // The instance's tile on this view; null when this view does not show it.
     Tile *tileOf(const PropInstance *instance) const;
-    // Shows the instance on this view (its tile made once, in the scene); null for an instance
-    // without data, which cannot be drawn.
+    // Shows the instance on this view (its tile made once, in the scene; a parked tile shown
+    // again); null for an instance without data, which cannot be drawn.
     Tile *showTile(PropInstance *instance);
     // The instance leaves this view: its tile and cover markers are freed.
     void dropTile(PropInstance *instance);
+    // The instance leaves this view for an undo step that may put it back: its tile stays in
+    // the scene, hidden and out of the view's tiles, until showTile shows it again or the
+    // instance is freed. Taking thousands of tiles out of the scene costs more than the rest
+    // of such a step.
+    void parkTile(PropInstance *instance);
+    // The instance is being freed: every open view frees the tile it parked for it.
+    static void releaseParkedTile(const PropInstance *instance);
     void renumberTile(PropInstance *instance, int oldId);
     void updateCoverMarkers(PropInstance *instance, bool show);
     // The scene point of the cell that holds a grid position.
@@ -267,6 +274,7 @@ private:
     // The map's props come on this view, a bar telling how far when they take long.
     void showMapProps(const QList<PropInstance *> &props);
     QHash<int, Tile *> m_tiles;
+    QHash<const PropInstance *, Tile *> m_parkedTiles;
     QHash<int, QList<QGraphicsPixmapItem *>> m_coverMarkers;
 
 public:

@@ -1,4 +1,5 @@
 #include "maphighlight.h"
+#include "mapitemindex.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
 #include "mapviewlinks.h"
@@ -58,6 +59,16 @@ Tile *MapView::showTile(PropInstance *instance)
         return nullptr;
     instance->setMapView(this);
     Tile *tile = tileOf(instance);
+    if (!tile && (tile = m_parkedTiles.take(instance))) {
+        tile->renew();
+        if (MapItemKeys::uniqueId(tile) != instance->uniqueId)
+            MapItemKeys::setUniqueId(tile, instance->uniqueId);
+        m_tiles.insert(instance->uniqueId, tile);
+        tile->show();
+        MapItemIndex::itemChanged(tile);
+        if (tile->orientation != int(instance->propView.orientation()))
+            tile->setOrientation(instance->propView.orientation(), false);
+    }
     if (!tile) {
         tile = new Tile(instance, true);
         tile->mapLayer = instance->mapLayer;
@@ -82,6 +93,22 @@ void MapView::dropTile(PropInstance *instance)
     if (!selectedItems.isEmpty() || hoverItem)
         dropFromSelection(instance);
     delete tile;
+}
+
+void MapView::parkTile(PropInstance *instance)
+{
+    Tile *tile = tileOf(instance);
+    if (!tile)
+        return;
+    m_tiles.remove(instance->uniqueId);
+    // A tile made again would have none.
+    qDeleteAll(m_coverMarkers.take(instance->uniqueId));
+    if (!selectedItems.isEmpty() || hoverItem)
+        dropFromSelection(instance);
+    tile->hide();
+    // Hidden, it is neither drawn nor found by the scene's lookups; the grid forgets it.
+    MapItemIndex::itemGone(tile);
+    m_parkedTiles.insert(instance, tile);
 }
 
 void MapView::renumberTile(PropInstance *instance, int oldId)

@@ -55,6 +55,8 @@ PropInstance::~PropInstance()
     MapView::mapObjectGone(this, mapView != nullptr);
     if (mapView)
         mapView->dropTile(this);
+    else
+        MapView::releaseParkedTile(this);
 }
 
 Tile *PropInstance::shownTile() const

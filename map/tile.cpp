@@ -217,6 +217,21 @@ QString Tile::buildHoverText() const
     return owner->displayName + suffix;
 }
 
+void Tile::renew()
+{
+    if (!owner)
+        return;
+    propDef = owner->propDef.get();
+    if (mapLayer != owner->mapLayer)
+        setMapLayer(owner->mapLayer);
+    const QString text = buildHoverText();
+    if (text != badgeHoverText) {
+        MapItemKeys::setHoverText(this, text);
+        setBadgeHoverText(text);
+    }
+    refresh();
+}
+
 void Tile::refresh()
 {
     // A definition without views has nothing to draw (and indexing its views would be
@@ -445,7 +460,5 @@ HeldPropItem::HeldPropItem(PropInstance *owner)
     , layer(owner->mapLayer)
     , uniqueId(owner->uniqueId)
 {
-    MapItemKeys::setOwner(this, owner);
-    MapItemKeys::setLayer(this, owner->mapLayer);
-    MapItemKeys::setUniqueId(this, owner->uniqueId);
+    // MapItemKeys reads the keys from the members: no entry in the items' shared data store.
 }

@@ -32,6 +32,9 @@ public:
     int type() const override { return Type; }
 
     void refresh();
+    // Before a parked tile is shown again: takes what its owner may have changed meanwhile
+    // (its definition, its layer, the names in its hover text). The caller places it.
+    void renew();
     void setPosition(double x, double y, double z, bool deferRefresh);
     void setOrientation(int orientation, bool deferRefresh);
     void setOverdrawMode(bool on);

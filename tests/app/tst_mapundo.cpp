@@ -4,7 +4,9 @@
 // the docks show what the step left.
 #include "appfixtures.h"
 #include "commandcontext.h"
+#include "commandpropinstancedeleteactive.h"
 #include "commandpropinstancedeselect.h"
+#include "commandpropinstancepaste.h"
 #include "commandpropinstanceselectsingle.h"
 #include "dialogscript.h"
 #include "mainwindow.h"
@@ -27,6 +29,7 @@
 #include "sceneregion.h"
 #include "tile.h"
 
+#include <functional>
 #include <google/protobuf/text_format.h>
 #include <memory>
 
@@ -496,11 +499,26 @@ QString TestMapUndo::danglingReference() const
                     .arg(int(kind));
         }
     }
+    // A deleted prop's tile stays in the scene, hidden, while an undo step holds the prop.
+    QSet<const void *> heldProps;
+    std::function<void(const QUndoCommand *)> collect = [&](const QUndoCommand *command) {
+        QList<QGraphicsItem *> copies;
+        if (const auto *deletion = dynamic_cast<const CommandPropInstanceDeleteActive *>(command))
+            copies = deletion->heldCopies;
+        else if (const auto *paste = dynamic_cast<const CommandPropInstancePaste *>(command))
+            copies = paste->heldCopies();
+        for (const QGraphicsItem *copy : std::as_const(copies))
+            heldProps.insert(MapItemKeys::owner(copy));
+        for (int i = 0; i < command->childCount(); ++i)
+            collect(command->child(i));
+    };
+    for (int i = 0; i < stack()->count(); ++i)
+        collect(stack()->command(i));
     const QList<QGraphicsItem *> items = view()->scene()->items();
     const QSet<QGraphicsItem *> onMap(items.cbegin(), items.cend());
     for (QGraphicsItem *item : items) {
         const void *owner = MapItemKeys::owner(item);
-        if (owner && !live.contains(owner))
+        if (owner && !live.contains(owner) && (item->isVisible() || !heldProps.contains(owner)))
             return QStringLiteral("a map item of an object that went");
     }
     for (QGraphicsItem *selected : std::as_const(view()->selectedItems)) {

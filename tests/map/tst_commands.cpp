@@ -34,6 +34,7 @@
 #include <QAction>
 #include <QFile>
 #include <QGraphicsScene>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -83,6 +84,7 @@ private slots:
     void cleanupTestCase();
     void editSessionUndoesAndRedoes();
     void deleteUndoKeepsIdsAndReferences();
+    void deletedTileWaitsUnseen();
     void stepsTellTheModelOnce();
     void commandsIgnoreAnotherMap();
     void viewlessDefinitionIsNotPlaced();
@@ -333,6 +335,82 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     m_stack->clear();
     QVERIFY(!scene()->sceneModel()->placedObject(uid));
     QVERIFY(!view()->sceneMap()->propInstances.contains(uid));
+}
+
+void TestCommands::deletedTileWaitsUnseen()
+{
+    PropInstance *first = view()->sceneMap()->propInstances.first();
+    PropInstance *second = view()->sceneMap()->propInstances.last();
+    const int uid = first->uniqueId;
+    Tile *tile = first->shownTile();
+    const QPointF onTile = tile->sceneBoundingRect().center();
+    const QVector3 position = first->position;
+    // Whether the scene draws anything at the tile's centre (the crate, or its highlight).
+    const auto drawn = [&] {
+        QImage image(40, 40, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        view()->scene()->render(&painter, image.rect(),
+                                QRectF(onTile - QPointF(5, 5), QSizeF(10, 10)));
+        return image.pixelColor(20, 20) != QColor(Qt::white);
+    };
+    // The scene's tiles of the first crate, and which of them are shown.
+    const auto tilesOfFirst = [&](bool shownOnly) {
+        int count = 0;
+        for (QGraphicsItem *item : view()->scene()->items()) {
+            if (item->type() == Tile::Type && static_cast<Tile *>(item)->owner == first
+                && (!shownOnly || item->isVisible()))
+                ++count;
+        }
+        return count;
+    };
+    QVERIFY(drawn());
+
+    // Deleted, undone, deleted by a new step and undone again, redone: each time the crate is
+    // shown once, where it stood, selected, and gone between.
+    for (int round = 0; round < 3; ++round) {
+        if (round < 2) {
+            select(first->shownTile());
+            m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+        } else {
+            m_stack->redo();
+        }
+        QVERIFY(!view()->tileFor(uid));
+        QCOMPARE(tilesOfFirst(true), 0);
+        QVERIFY(!drawn());
+        QVERIFY(view()->selectedItems.isEmpty());
+        // Neither the hover, the area selection nor Select Similar finds the hidden tile.
+        QCOMPARE(view()->itemAtScenePoint(onTile), nullptr);
+        QCOMPARE(view()->sceneItemAt(onTile), nullptr);
+        view()->areaStart = QVector3(0, 0, 0);
+        view()->areaEnd = QVector3(12, 0, 12);
+        view()->showSelectionArea();
+        QCOMPARE(view()->itemsInSelectionArea(), (QList<QGraphicsItem *> { second->shownTile() }));
+        view()->selectedItems = { second->shownTile() };
+        view()->selectSimilar();
+        QCOMPARE(selectionIds(), QList<int> { second->uniqueId });
+        view()->selectedItems.clear();
+        // A mode set meanwhile reaches the tile when it is shown again.
+        view()->setOverdrawMode(round == 1);
+
+        m_stack->undo();
+        QCOMPARE(view()->sceneMap()->propInstances.value(uid), first);
+        QCOMPARE(first->shownTile(), tile);
+        QCOMPARE(tilesOfFirst(false), 1);
+        QCOMPARE(tilesOfFirst(true), 1);
+        QCOMPARE(first->position, position);
+        QCOMPARE(tile->pos(), QPointF(MapView::cellOrigin(position)));
+        QCOMPARE(selectionIds(), QList<int> { uid });
+        QVERIFY(tile->graphicsEffect());
+        QCOMPARE(tile->isOverdrawMode(), round == 1);
+        QCOMPARE(view()->itemAtScenePoint(onTile), tile);
+        view()->setOverdrawMode(false);
+        QVERIFY(drawn());
+    }
+    // A step dropped while it holds the crate frees its tile.
+    m_stack->redo();
+    m_stack->clear();
+    QCOMPARE(tilesOfFirst(false), 0);
 }
 
 void TestCommands::stepsTellTheModelOnce()
