@@ -794,6 +794,20 @@ void addScriptLibrary(SceneDocument &scene)
     add("Do", "any", 2);
 }
 
+// The library, two events "Siren", a goal "Escape" and a variable "alarm".
+void addCountedNames(SceneDocument &scene)
+{
+    addScriptLibrary(scene);
+    scene.addEvent("Siren");
+    scene.addEvent("Siren");
+    auto *goal = new ruravor::SceneGoal;
+    goal->set_name("Escape");
+    scene.addGoal(goal);
+    auto *variable = new ruravor::TsVariant;
+    variable->mutable_variableref_value()->set_name("alarm");
+    scene.addVariable(variable);
+}
+
 ruravor::TsCall getter(const char *function, const char *name)
 {
     ruravor::TsCall call;
@@ -953,15 +967,7 @@ void TestSceneDocumentData::triggerEditsReachTheModel()
 void TestSceneDocumentData::referenceCounts()
 {
     SceneDocument &s = *m_scene;
-    addScriptLibrary(s);
-    s.addEvent("Siren");
-    s.addEvent("Siren");
-    auto *goal = new ruravor::SceneGoal;
-    goal->set_name("Escape");
-    s.addGoal(goal);
-    auto *variable = new ruravor::TsVariant;
-    variable->mutable_variableref_value()->set_name("alarm");
-    s.addVariable(variable);
+    addCountedNames(s);
 
     ruravor::TsCall nested;
     nested.set_functionname("Do");
@@ -1025,15 +1031,7 @@ void TestSceneDocumentData::recountFollowsTheNames()
     QFETCH(int, fromUses);
     QFETCH(int, toUses);
     SceneDocument &s = *m_scene;
-    addScriptLibrary(s);
-    s.addEvent("Siren");
-    s.addEvent("Siren");
-    auto *goal = new ruravor::SceneGoal;
-    goal->set_name("Escape");
-    s.addGoal(goal);
-    auto *variable = new ruravor::TsVariant;
-    variable->mutable_variableref_value()->set_name("alarm");
-    s.addVariable(variable);
+    addCountedNames(s);
     const ruravor::TsTriggerDef def =
         triggerOf({ getter("Get Map Item (Event)", "Siren"), getter("Get Map Item (Event)", "Horn"),
                     getter("Get Map Item (Goal)", "Escape"), getter("Get Map Item (Goal)", "Flee"),
