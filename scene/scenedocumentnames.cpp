@@ -8,7 +8,7 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
-#include "scenenamewalk.h"
+#include "scenenamewalkcalls.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
 #include "triggerdata.h"

@@ -8,7 +8,7 @@
 #include "scenedatalist.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
-#include "scenenamewalk.h"
+#include "scenenamewalkcalls.h"
 #include "scenescripttypes.h"
 #include "scenewindow.h"
 #include "stringconversion.h"

@@ -1,4 +1,5 @@
 #include "scenenamewalk.h"
+#include "scenenamewalkcalls.h"
 
 #include "ruravor.pb.h"
 #include "stringconversion.h"

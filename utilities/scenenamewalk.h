@@ -54,14 +54,6 @@ QList<SceneNameRef> references(const google::protobuf::Message &message);
 using Visitor =
     std::function<void(SceneNameKind kind, const std::string &name, int index, bool declaration)>;
 void visit(const google::protobuf::Message &message, const Visitor &visitor);
-// Also the text arguments of the calls that start a conversation, in the order they are met: a
-// count reads a block once for both.
-using ConversationVisitor = std::function<void(const std::string &conversationId)>;
-void visit(const google::protobuf::Message &message, const Visitor &visitor,
-           const ConversationVisitor &conversations);
-
-// Whether a call of that function starts the conversation its text argument names.
-bool startsConversation(const std::string &functionName);
 
 // Rewrites every use of the names of one kind found in renames (old to new, all at once, so a
 // swap is no chain); declarations too when asked. The number of places changed.
