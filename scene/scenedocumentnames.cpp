@@ -8,12 +8,12 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenenamewalkcalls.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
 #include "triggerdata.h"
 
 #include <memory>
-#include <string_view>
 #include <typeinfo>
 
 #include <QDir>
@@ -29,16 +29,9 @@ std::function<int(const QString &, const std::function<int(google::protobuf::Mes
 
 namespace {
 
-bool callsConversation(const std::string &function)
-{
-    // Views compare lengths before text: most functions are told apart by length alone.
-    return function == std::string_view("Conversation")
-        || function == std::string_view("Get Map Item (Conversation)");
-}
-
 void conversationCalls(const ruravor::TsCall &call, QStringList *ids)
 {
-    const bool names = callsConversation(call.functionname());
+    const bool names = SceneNameWalk::startsConversation(call.functionname());
     for (const ruravor::TsVariant &argument : call.args()) {
         if (argument.has_call_value())
             conversationCalls(argument.call_value(), ids);
@@ -49,7 +42,7 @@ void conversationCalls(const ruravor::TsCall &call, QStringList *ids)
 
 void conversationCalls(const ruravor::TsFunction &function, QStringList *ids)
 {
-    const bool names = callsConversation(function.name());
+    const bool names = SceneNameWalk::startsConversation(function.name());
     for (const ruravor::TsParam &param : function.params()) {
         const ruravor::TsVariant &argument = param.defaultvalue();
         if (argument.has_call_value())

@@ -5,9 +5,10 @@
 #include "mapitemkeys.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
+#include "scenedatalist.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
-#include "scenenamewalk.h"
+#include "scenenamewalkcalls.h"
 #include "scenescripttypes.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
@@ -15,6 +16,7 @@
 #include "triggerdata.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -80,23 +82,70 @@ QString conversationOf(const PropInstance *prop)
 // A name of a group's rows: how many rows carry it, and the uses found so far.
 struct Counted
 {
+    // The name as the uses are listed under it.
+    QString name;
     int rows = 0;
     std::vector<SceneNameUses::Use> uses;
-    // The user the last use came from, by its turn in the count.
-    int lastUser = -1;
+    // How many users the last count found, to make room for as many at once.
+    size_t lastUsers = 0;
+    // The user the last use came from, by its turn across counts.
+    quint64 lastUser = 0;
 };
-using Names = std::unordered_map<std::string, Counted>;
 
-// The names of the model's entries of a kind in UTF-8.
-Names namesOf(const SceneModel &model, SceneObjectKind kind)
+// One kind's names as the model held them when the table was made: a count looks its names up
+// in UTF-8, as the walk finds them, and makes the table again only when an entry was added,
+// removed or renamed since.
+struct NameTable
 {
-    Names texts;
-    const auto ids = model.dataList(kind).ids();
-    texts.reserve(size_t(ids.size()));
-    for (const int id : ids)
-        ++texts[ToStdString(model.dataName(kind, id))].rows;
-    return texts;
-}
+    QList<int> ids;
+    // The ids' names, in the same order.
+    std::vector<QString> texts;
+    std::unordered_map<std::string, Counted> names;
+    // The names this count found a use of, in the order it found them.
+    std::vector<Counted *> used;
+
+    bool holds(const SceneDataList &list) const
+    {
+        if (list.ids() != ids)
+            return false;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const SceneDataList::Entry *entry = list.entry(ids.at(qsizetype(i)));
+            if (!entry || entry->name != texts[i])
+                return false;
+        }
+        return true;
+    }
+
+    void make(const SceneDataList &list)
+    {
+        ids = list.ids();
+        texts.clear();
+        names.clear();
+        used.clear();
+        texts.reserve(size_t(ids.size()));
+        names.reserve(size_t(ids.size()));
+        for (const int id : std::as_const(ids)) {
+            const SceneDataList::Entry *entry = list.entry(id);
+            texts.push_back(entry ? entry->name : QString());
+            const std::string text = ToStdString(texts.back());
+            Counted &counted = names[text];
+            if (counted.rows++ == 0)
+                counted.name = FromStdString(text);
+        }
+    }
+};
+
+// The tables of the last count, kept for the next: most counts follow an edit of a script,
+// with the scene's variables, events and goals as they were.
+struct NameTables
+{
+    NameTable events;
+    NameTable goals;
+    NameTable variables;
+    // Turns go on across counts, so that a name's last user is never one of an earlier count.
+    quint64 turn = 0;
+    bool counting = false;
+};
 
 } // namespace
 
@@ -107,19 +156,36 @@ class SceneReferenceCounter
 public:
     explicit SceneReferenceCounter(SceneDocument *document)
         : scene(document)
-        , events(namesOf(*document->sceneModel(), SceneObjectKind::Event))
-        , goals(namesOf(*document->sceneModel(), SceneObjectKind::Goal))
-        , variables(namesOf(*document->sceneModel(), SceneObjectKind::Variable))
     {
+        // A count started while another is under way (from a file it loads) gets tables of
+        // its own.
+        static thread_local NameTables kept;
+        if (kept.counting) {
+            own = std::make_unique<NameTables>();
+            tables = own.get();
+        } else {
+            tables = &kept;
+        }
+        tables->counting = true;
+        const SceneModel &model = *document->sceneModel();
+        for (const auto &[table, kind] :
+             { std::pair(&tables->events, SceneObjectKind::Event),
+               std::pair(&tables->goals, SceneObjectKind::Goal),
+               std::pair(&tables->variables, SceneObjectKind::Variable) }) {
+            const SceneDataList &list = model.dataList(kind);
+            if (!table->holds(list))
+                table->make(list);
+        }
     }
 
     // The uses found replace the model's at the end.
     ~SceneReferenceCounter()
     {
         SceneNameUses &uses = scene->sceneModel()->nameUses();
-        uses.replace(SceneNameKind::Event, found(&events));
-        uses.replace(SceneNameKind::Goal, found(&goals));
-        uses.replace(SceneNameKind::Variable, found(&variables));
+        uses.replace(SceneNameKind::Event, found(&tables->events));
+        uses.replace(SceneNameKind::Goal, found(&tables->goals));
+        uses.replace(SceneNameKind::Variable, found(&tables->variables));
+        tables->counting = false;
     }
 
     void countConversation(const QString &id)
@@ -127,9 +193,9 @@ public:
         // Each conversation once a recount: its uses are its own whoever starts it, and
         // conversations that start one another from many responses would otherwise be walked
         // once per path through them (or without end, round a loop).
-        if (counted.contains(id))
+        if (countedConversations.contains(id))
             return;
-        counted.insert(id);
+        countedConversations.insert(id);
         ruravor::Conversation *conversation = findConversation(id);
         if (!conversation)
             return;
@@ -142,8 +208,21 @@ public:
     void countNames(const SceneNameUser &user, const google::protobuf::Message &message)
     {
         countedUser = user;
-        ++userTurn;
+        ++tables->turn;
         SceneNameWalk::visit(message, countName);
+    }
+
+    // A trigger's block: its names and the conversations it starts in one walk.
+    void countBlock(const SceneNameUser &user, const QString &sourceId,
+                    const ruravor::TsBlock &block)
+    {
+        countedUser = user;
+        ++tables->turn;
+        std::vector<std::string> called;
+        calls = &called;
+        SceneNameWalk::visit(block, countName, collectCall);
+        calls = nullptr;
+        countConversations(sourceId, called);
     }
 
     void countObject(const PropInstance *object)
@@ -162,57 +241,73 @@ public:
     }
 
 private:
-    // One use per row that carries the name; names no row carries are not counted.
-    void add(Names *names, const std::string &text)
+    void countConversations(const QString &sourceId, const std::vector<std::string> &ids)
     {
-        const auto found = names->find(text);
-        if (found == names->end())
+        for (const std::string &text : ids) {
+            const QString id = FromStdString(text);
+            if (id != sourceId)
+                countConversation(id);
+        }
+    }
+
+    // One use per row that carries the name; names no row carries are not counted.
+    void add(NameTable *table, const std::string &text)
+    {
+        const auto found = table->names.find(text);
+        if (found == table->names.end())
             return;
         Counted &counted = found->second;
-        if (counted.lastUser == userTurn) {
+        if (counted.lastUser == tables->turn) {
             counted.uses.back().count += counted.rows;
             return;
         }
+        if (counted.uses.empty()) {
+            counted.uses.reserve(counted.lastUsers);
+            table->used.push_back(&counted);
+        }
         counted.uses.push_back({ countedUser, counted.rows });
-        counted.lastUser = userTurn;
+        counted.lastUser = tables->turn;
     }
 
-    static SceneNameUses::Found found(Names *names)
+    static SceneNameUses::Found found(NameTable *table)
     {
-        SceneNameUses::Found table;
-        table.reserve(qsizetype(names->size()));
-        for (auto &entry : *names) {
-            if (!entry.second.uses.empty())
-                table.emplace(FromStdString(entry.first), std::move(entry.second.uses));
+        SceneNameUses::Found found;
+        found.reserve(qsizetype(table->used.size()));
+        for (Counted *counted : table->used) {
+            counted->lastUsers = counted->uses.size();
+            found.emplace(counted->name, std::move(counted->uses));
+            counted->uses.clear();
         }
-        names->clear();
-        return table;
+        table->used.clear();
+        return found;
     }
 
     SceneDocument *scene;
-    Names events;
-    Names goals;
-    Names variables;
-    QSet<QString> counted;
+    NameTables *tables = nullptr;
+    std::unique_ptr<NameTables> own;
+    QSet<QString> countedConversations;
     SceneNameUser countedUser;
-    int userTurn = 0;
+    std::vector<std::string> *calls = nullptr;
     const SceneNameWalk::Visitor countName = [this](SceneNameKind kind, const std::string &text,
                                                     int, bool declaration) {
         if (declaration)
             return;
         switch (kind) {
         case SceneNameKind::Event:
-            add(&events, text);
+            add(&tables->events, text);
             break;
         case SceneNameKind::Goal:
-            add(&goals, text);
+            add(&tables->goals, text);
             break;
         case SceneNameKind::Variable:
-            add(&variables, text);
+            add(&tables->variables, text);
             break;
         default:
             break;
         }
+    };
+    const SceneNameWalk::ConversationVisitor collectCall = [this](const std::string &id) {
+        calls->push_back(id);
     };
 };
 
@@ -262,10 +357,8 @@ void SceneDocument::recountReferences(bool refreshAnalysis)
             if (!data)
                 continue;
             const SceneNameUser user = SceneNameUser::trigger(data->objectId());
-            for (const ruravor::TsBlock *block : data->blocks()) {
-                counter.countNames(user, *block);
-                counter.countCalledConversations(data->objectId(), *block);
-            }
+            for (const ruravor::TsBlock *block : data->blocks())
+                counter.countBlock(user, data->objectId(), *block);
         }
         // Interaction prerequisites and the other scripts objects carry count under the
         // object's number.

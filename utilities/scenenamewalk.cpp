@@ -1,4 +1,5 @@
 #include "scenenamewalk.h"
+#include "scenenamewalkcalls.h"
 
 #include "ruravor.pb.h"
 #include "stringconversion.h"
@@ -8,6 +9,7 @@
 #include <google/protobuf/message.h>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
@@ -222,6 +224,7 @@ public:
     }
 
     const SceneNameWalk::Visitor *visitor = nullptr;
+    const SceneNameWalk::ConversationVisitor *conversations = nullptr;
     QList<SceneNameRef> *list = nullptr;
     SceneNameKind renameKind = SceneNameKind::Variable;
     const QHash<QString, QString> *renames = nullptr;
@@ -444,9 +447,10 @@ private:
         const std::optional<SceneNameKind> kind = SceneNameWalk::functionKind(call->functionname());
         const bool teamList = kind == SceneNameKind::Team && call->args_size() >= 2
             && call->args(0).string_value() == kFactionList;
+        const bool starts = startsConversation(call->functionname());
         for (int i = 0; i < call->args_size(); ++i) {
             push("args", i);
-            argument(call->mutable_args(i), kind, teamList && i == 1);
+            argument(call->mutable_args(i), kind, teamList && i == 1, starts);
             pop();
         }
     }
@@ -457,20 +461,23 @@ private:
         const std::optional<SceneNameKind> kind = SceneNameWalk::functionKind(function->name());
         const bool teamList = kind == SceneNameKind::Team && function->params_size() >= 2
             && function->params(0).defaultvalue().string_value() == kFactionList;
+        const bool starts = startsConversation(function->name());
         for (int i = 0; i < function->params_size(); ++i) {
             ruravor::TsParam *param = function->mutable_params(i);
             if (!param->has_defaultvalue())
                 continue;
             push("params", i);
             push("defaultValue");
-            argument(param->mutable_defaultvalue(), kind, teamList && i == 1);
+            argument(param->mutable_defaultvalue(), kind, teamList && i == 1, starts);
             pop();
             pop();
         }
     }
 
     // kind: what the called function's text arguments name; none for any other function.
-    void argument(ruravor::TsVariant *value, std::optional<SceneNameKind> kind, bool teamIndex)
+    // starts: the function starts the conversation a text argument names.
+    void argument(ruravor::TsVariant *value, std::optional<SceneNameKind> kind, bool teamIndex,
+                  bool starts)
     {
         if (teamIndex) {
             if (value->has_int_value())
@@ -478,7 +485,15 @@ private:
         } else if (kind && *kind != SceneNameKind::Team && value->has_string_value()) {
             name(*kind, value->mutable_string_value(), false, nullptr);
         }
+        // A nested call stands in for the text.
+        if (starts && !value->has_call_value() && value->has_string_value())
+            (*conversations)(value->string_value());
         walkVariant(value);
+    }
+
+    bool startsConversation(const std::string &function) const
+    {
+        return conversations && SceneNameWalk::startsConversation(function);
     }
 
     void tagList(google::protobuf::RepeatedPtrField<std::string> *tags, const char *field)
@@ -627,11 +642,25 @@ QList<SceneNameRef> references(const Message &message)
 
 void visit(const Message &message, const Visitor &visitor)
 {
+    visit(message, visitor, nullptr);
+}
+
+void visit(const Message &message, const Visitor &visitor, const ConversationVisitor &conversations)
+{
     if (!visitor)
         return;
     Walker walker(Walker::Mode::Visit);
     walker.visitor = &visitor;
+    if (conversations)
+        walker.conversations = &conversations;
     walker.walk(const_cast<Message *>(&message));
+}
+
+bool startsConversation(const std::string &functionName)
+{
+    // Views compare lengths before text: most functions are told apart by length alone.
+    return functionName == std::string_view("Conversation")
+        || functionName == std::string_view("Get Map Item (Conversation)");
 }
 
 int rename(Message *message, SceneNameKind kind, const QHash<QString, QString> &renames,

@@ -80,6 +80,8 @@ private slots:
     void triggerEditsReachTheModel_data();
     void triggerEditsReachTheModel();
     void referenceCounts();
+    void recountFollowsTheNames_data();
+    void recountFollowsTheNames();
     void renameRewritesMatchingArguments();
     void renamedNamesChangeAllAtOnce();
     void nameChangesFollowEntries_data();
@@ -839,6 +841,20 @@ void addScriptLibrary(SceneDocument &scene)
     add("Do", "any", 2);
 }
 
+// The library, two events "Siren", a goal "Escape" and a variable "alarm".
+void addCountedNames(SceneDocument &scene)
+{
+    addScriptLibrary(scene);
+    scene.addEvent("Siren");
+    scene.addEvent("Siren");
+    auto *goal = new ruravor::SceneGoal;
+    goal->set_name("Escape");
+    scene.addGoal(goal);
+    auto *variable = new ruravor::TsVariant;
+    variable->mutable_variableref_value()->set_name("alarm");
+    scene.addVariable(variable);
+}
+
 ruravor::TsCall getter(const char *function, const char *name)
 {
     ruravor::TsCall call;
@@ -998,15 +1014,7 @@ void TestSceneDocumentData::triggerEditsReachTheModel()
 void TestSceneDocumentData::referenceCounts()
 {
     SceneDocument &s = *m_scene;
-    addScriptLibrary(s);
-    s.addEvent("Siren");
-    s.addEvent("Siren");
-    auto *goal = new ruravor::SceneGoal;
-    goal->set_name("Escape");
-    s.addGoal(goal);
-    auto *variable = new ruravor::TsVariant;
-    variable->mutable_variableref_value()->set_name("alarm");
-    s.addVariable(variable);
+    addCountedNames(s);
 
     ruravor::TsCall nested;
     nested.set_functionname("Do");
@@ -1032,6 +1040,75 @@ void TestSceneDocumentData::referenceCounts()
     // Counting again starts from nothing.
     s.recountReferences(false);
     QCOMPARE(uses.count(SceneNameKind::Variable, "alarm"), 2);
+}
+
+void TestSceneDocumentData::recountFollowsTheNames_data()
+{
+    QTest::addColumn<SceneObjectKind>("kind");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("fromUses");
+    QTest::addColumn<int>("toUses");
+
+    QTest::newRow("variable renamed") << SceneObjectKind::Variable << "rename"
+                                      << "alarm"
+                                      << "alert" << 0 << 1;
+    QTest::newRow("event renamed, one of two rows") << SceneObjectKind::Event << "rename"
+                                                    << "Siren"
+                                                    << "Horn" << 1 << 1;
+    QTest::newRow("goal renamed") << SceneObjectKind::Goal << "rename"
+                                  << "Escape"
+                                  << "Flee" << 0 << 1;
+    QTest::newRow("variable removed") << SceneObjectKind::Variable << "remove"
+                                      << "alarm"
+                                      << "" << 0 << 0;
+    QTest::newRow("event added") << SceneObjectKind::Event << "add"
+                                 << "Siren"
+                                 << "Horn" << 2 << 1;
+}
+
+// Between two recounts the scene's names change: the second finds the names as they are now.
+void TestSceneDocumentData::recountFollowsTheNames()
+{
+    QFETCH(SceneObjectKind, kind);
+    QFETCH(QString, edit);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(int, fromUses);
+    QFETCH(int, toUses);
+    SceneDocument &s = *m_scene;
+    addCountedNames(s);
+    const ruravor::TsTriggerDef def =
+        triggerOf({ getter("Get Map Item (Event)", "Siren"), getter("Get Map Item (Event)", "Horn"),
+                    getter("Get Map Item (Goal)", "Escape"), getter("Get Map Item (Goal)", "Flee"),
+                    getter("Get Variable (int)", "alarm"), getter("Get Variable (int)", "alert") });
+    s.addStoredTrigger(&def);
+    const SceneNameKind nameKind = kind == SceneObjectKind::Variable ? SceneNameKind::Variable
+        : kind == SceneObjectKind::Event                             ? SceneNameKind::Event
+                                                                     : SceneNameKind::Goal;
+    s.recountReferences(false);
+    const SceneNameUses &uses = s.nameUses();
+    QCOMPARE(uses.count(nameKind, from), kind == SceneObjectKind::Event ? 2 : 1);
+    QCOMPARE(uses.count(nameKind, to), 0);
+
+    SceneModel *model = s.sceneModel();
+    const int id = model->findData(kind, from);
+    if (edit == QLatin1String("rename"))
+        QVERIFY(model->renameData(kind, id, to));
+    else if (edit == QLatin1String("remove"))
+        QVERIFY(model->removeData(kind, id));
+    else
+        model->addEvent(to);
+    s.recountReferences(false);
+    QCOMPARE(uses.count(nameKind, from), fromUses);
+    QCOMPARE(uses.count(nameKind, to), toUses);
+    QCOMPARE(uses.total(nameKind), fromUses + toUses);
+
+    // The next recount finds the same.
+    s.recountReferences(false);
+    QCOMPARE(uses.count(nameKind, from), fromUses);
+    QCOMPARE(uses.count(nameKind, to), toUses);
 }
 
 void TestSceneDocumentData::renameRewritesMatchingArguments()
