@@ -1,7 +1,7 @@
 #include "scenenamewalk.h"
-#include "scenenamewalkcalls.h"
 
 #include "ruravor.pb.h"
+#include "scenenamewalkcalls.h"
 #include "stringconversion.h"
 
 #include <algorithm>
