@@ -106,7 +106,10 @@ struct NameTable
 
     bool holds(const SceneDataList &list) const
     {
-        if (list.ids() != ids)
+        // Compared by hand: QList's own comparison hands memcmp a null pointer for an empty list.
+        const QList<int> &current = list.ids();
+        if (current.size() != ids.size()
+            || !std::equal(current.cbegin(), current.cend(), ids.cbegin()))
             return false;
         for (size_t i = 0; i < texts.size(); ++i) {
             const SceneDataList::Entry *entry = list.entry(ids.at(qsizetype(i)));
