@@ -7,6 +7,7 @@
 #include "scenemodel.h"
 #include "tile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -119,8 +120,15 @@ void SceneAnalysisView::watchSceneModel(SceneModel *model)
             });
     connect(model, &SceneModel::objectsChanged, this,
             [this, placed](SceneObjectKind kind, const QList<int> &ids) {
-                if (!placed(kind) || !rateAfterChange)
+                if (!placed(kind) || !analysisEnabled)
                     return;
+                if (!rateAfterChange) {
+                    // A move counts nothing anew, but the map's extent may have changed.
+                    if (std::any_of(ids.cbegin(), ids.cend(),
+                                    [this](int id) { return mapPropOf(id) != nullptr; }))
+                        analyzeMapData(false);
+                    return;
+                }
                 rateAfterChange = false;
                 const QSet<int> recount = std::exchange(recountIds, {});
                 for (int id : ids) {

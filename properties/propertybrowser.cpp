@@ -177,6 +177,8 @@ void PropertyBrowser::holdShown(SceneObjectKind kind, int id, SceneModel *model)
     connect(model, &SceneModel::objectsAboutToBeRemoved, this,
             &PropertyBrowser::placedObjectsGoing);
     connect(model, &SceneModel::objectsChanged, this, &PropertyBrowser::shownObjectsChanged);
+    connect(model, &SceneModel::objectsAdded, this, &PropertyBrowser::sceneNamesChanged);
+    connect(model, &SceneModel::objectsRemoved, this, &PropertyBrowser::sceneNamesChanged);
 }
 
 void PropertyBrowser::placedObjectsGoing(SceneObjectKind kind, const QList<int> &ids)
@@ -192,6 +194,18 @@ void PropertyBrowser::shownObjectsChanged(SceneObjectKind kind, const QList<int>
     if (kind == SceneObjectKind::Goal && kind == m_shownKind && m_pageKind == GoalPage
         && m_shownPlacedId && ids.contains(m_shownPlacedId))
         showGoal(m_placedModel, m_shownPlacedId);
+    else
+        sceneNamesChanged(kind, ids);
+}
+
+void PropertyBrowser::sceneNamesChanged(SceneObjectKind kind, const QList<int> &)
+{
+    // An actor's page lists the scene's teams and dimensions to choose from.
+    if (kind != SceneObjectKind::Team && kind != SceneObjectKind::Dimension)
+        return;
+    PropInstance *prop = m_pageKind == PropPage ? selectedPropInstance() : nullptr;
+    if (prop && prop->isActor)
+        showPropInstance(prop);
 }
 
 bool PropertyBrowser::isShowing(const void *object) const

@@ -231,6 +231,7 @@ private:
     void holdShown(SceneObjectKind kind, int id, SceneModel *model);
     void placedObjectsGoing(SceneObjectKind kind, const QList<int> &ids);
     void shownObjectsChanged(SceneObjectKind kind, const QList<int> &ids);
+    void sceneNamesChanged(SceneObjectKind kind, const QList<int> &ids);
 
     int m_shownPlacedId = 0;
     SceneObjectKind m_shownKind = SceneObjectKind::PlacedObject;

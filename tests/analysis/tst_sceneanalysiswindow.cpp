@@ -4,6 +4,7 @@
 #include "commandpropinstancedeleteactive.h"
 #include "commandpropinstancedeselect.h"
 #include "commandpropinstancelod.h"
+#include "commandpropinstancemove.h"
 #include "commandpropinstancepaste.h"
 #include "commandpropinstancerotate.h"
 #include "commandpropinstanceselectsingle.h"
@@ -218,6 +219,7 @@ private slots:
     void actorTextures();
     void sharedTextureRemovals();
     void rotationMovesAProp();
+    void movingAPropRatesTheMapSize();
     void mapStepsKeepTheCounts_data();
     void mapStepsKeepTheCounts();
     void hugeTextureTotal();
@@ -962,6 +964,38 @@ void TestSceneAnalysisWindow::rotationMovesAProp()
     QVERIFY(!dock->propUsage.contains("board.png"));
     QCOMPARE(dock->propUsage.value("sign.png").count, 1);
     QVERIFY(findEntry(dock->mapDataEntries, "Large Prop"));
+}
+
+// A move counts no prop anew, but the map's extent follows the props.
+void TestSceneAnalysisWindow::movingAPropRatesTheMapSize()
+{
+    SceneAnalysisView *dock = analysis();
+    const QString before = QStringLiteral("Total map dimensions are 10 x 8, (80 tiles)");
+    QCOMPARE(entryDescription(dock->mapDataEntries, "Map Dimensions"), before);
+    const QStringList figures = figuresOf(dock);
+    const auto extent = [this] {
+        int lowX = 0, highX = 0, lowZ = 0, highZ = 0;
+        view()->sceneMap()->propBounds(lowX, highX, lowZ, highZ);
+        const int x = highX + 1 - lowX;
+        const int z = highZ + 1 - lowZ;
+        return QStringLiteral("Total map dimensions are %1 x %2, (%3 tiles)")
+            .arg(x)
+            .arg(z)
+            .arg(x * z);
+    };
+    view()->selectedItems = { propNamed("sign")->shownTile() };
+    m_window->pushUndoCommand(new CommandPropInstanceMove(QVector3(300, 0, 0), false));
+    const QString moved = entryDescription(dock->mapDataEntries, "Map Dimensions");
+    QVERIFY(moved != before);
+    QCOMPARE(moved, extent());
+    QVERIFY(findEntry(dock->mapDataEntries, "Large Map Size"));
+    QCOMPARE(dock->propCount, 5);
+    m_stack->undo();
+    QCOMPARE(entryDescription(dock->mapDataEntries, "Map Dimensions"), before);
+    QVERIFY(!findEntry(dock->mapDataEntries, "Large Map Size"));
+    QCOMPARE(figuresOf(dock), figures);
+    m_stack->redo();
+    QCOMPARE(entryDescription(dock->mapDataEntries, "Map Dimensions"), moved);
 }
 
 void TestSceneAnalysisWindow::mapStepsKeepTheCounts_data()

@@ -3,6 +3,10 @@
 #include "modaldriver.h"
 #include "popupdriver.h"
 #include "projectfileindex.h"
+#include "propertybrowser.h"
+#include "propertybrowser/qtproperty.h"
+#include "propertybrowser/qtvariantpropertymanager.h"
+#include "propinstance.h"
 #include "rosteritemdelegate.h"
 #include "rosteroverridetable.h"
 #include "ruravor.pb.h"
@@ -295,6 +299,8 @@ private slots:
     void prerequisitesAreACopy();
     void objectsFollowTeamsAndDimensions_data();
     void objectsFollowTeamsAndDimensions();
+    void actorPageFollowsTeamsAndDimensions_data();
+    void actorPageFollowsTeamsAndDimensions();
     void removalAsksBeforeApply();
     void hiringPackChoiceKeepsWhatItCannotShow();
     void returnCommitsTheField();
@@ -1151,6 +1157,62 @@ void TestScenePropertyDialog::objectsFollowTeamsAndDimensions()
     QVERIFY(google::protobuf::TextFormat::ParseFromString(saved.toStdString(), &savedDef));
     QCOMPARE(savedDef.characters(1).interactionroot().prerequisites().ops(0).args(1).int_value(),
              crew->conditions().ops(0).args(1).int_value());
+}
+
+void TestScenePropertyDialog::actorPageFollowsTeamsAndDimensions_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::newRow("team added") << Change::TeamAdded;
+    QTest::newRow("dimension added") << Change::DimensionAdded;
+}
+
+// The actor's page stays open over an edit of the scene's teams and dimensions, and its lists
+// to choose from follow the edit, its undo and its redo.
+void TestScenePropertyDialog::actorPageFollowsTeamsAndDimensions()
+{
+    QFETCH(Change, change);
+    PropInstance *guard = scene()->getActorAt(0);
+    QVERIFY(guard && guard->isActor);
+    m_window->showPropInstanceProperties(guard);
+    PropertyBrowser *sheet = nullptr;
+    for (PropertyBrowser *browser : m_window->findChildren<PropertyBrowser *>()) {
+        if (browser->selectedPropInstance() == guard)
+            sheet = browser;
+    }
+    QVERIFY(sheet);
+    const auto choices = [sheet](const QString &row) {
+        for (QtProperty *property : sheet->variantManager()->properties()) {
+            if (property->propertyName() == row)
+                return sheet->variantManager()
+                    ->attributeValue(property, "enumNames")
+                    .toStringList();
+        }
+        return QStringList { "no row " + row };
+    };
+    const auto shown = [&] {
+        QStringList dimensions;
+        for (const ruravor::DimensionInformation *dimension : scene()->getFactionList())
+            dimensions << FromStdString(dimension->dimension_name());
+        return sheet->selectedPropInstance() == guard && choices("Team") == scene()->getTeamNames()
+            && choices("Scene Dimension") == dimensions;
+    };
+    QVERIFY(shown());
+    const QStringList before = choices("Team") + choices("Scene Dimension");
+
+    runDialog([&](ScenePropertyDialog *dialog) {
+        makeChange(dialog, change);
+        QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QVERIFY(shown());
+    const QStringList after = choices("Team") + choices("Scene Dimension");
+    QCOMPARE(after.size(), before.size() + 1);
+    QUndoStack *stack = m_window->sceneDocument()->undoStack();
+    stack->undo();
+    QVERIFY(shown());
+    QCOMPARE(choices("Team") + choices("Scene Dimension"), before);
+    stack->redo();
+    QVERIFY(shown());
+    QCOMPARE(choices("Team") + choices("Scene Dimension"), after);
 }
 
 void TestScenePropertyDialog::openSceneNamingTeamsAndDimensions()
