@@ -512,6 +512,10 @@ void TestSceneDocumentData::tagListEdits()
     ruravor::PropDef definition;
     definition.set_ui_name("guard");
     definition.set_maplayer(ruravor::MAPLAYER_CHARACTERS);
+    ruravor::PropView *view = definition.add_views();
+    view->set_orientation(ruravor::ORIENTATION_S);
+    view->mutable_grid_data()->set_width(1);
+    view->mutable_grid_data()->set_depth(1);
     ruravor::PropInstance message;
     message.add_generaltags("guard");
     message.add_generaltags("cargo");
@@ -536,8 +540,9 @@ void TestSceneDocumentData::tagListEdits()
     const QMap<int, std::string> objectsBefore = s.captureObjects();
 
     QStringList heard;
+    QObject listener;
     const auto listen = [&](auto signal, const char *name) {
-        QObject::connect(model, signal, model, [&heard, name](SceneObjectKind kind) {
+        QObject::connect(model, signal, &listener, [&heard, name](SceneObjectKind kind) {
             if (kind == SceneObjectKind::Tag)
                 heard.append(QLatin1String(name));
         });
@@ -545,15 +550,16 @@ void TestSceneDocumentData::tagListEdits()
     listen(&SceneModel::objectsAdded, "added");
     listen(&SceneModel::objectsRemoved, "removed");
     listen(&SceneModel::objectsChanged, "changed");
-    const auto carry = [&](const QStringList &tags) {
-        const QStringList old = actor->getTags();
+    // The actor's message takes the tags, and its uses follow.
+    const auto carry = [&](const QStringList &tags, const QStringList &dropped,
+                           const QStringList &added) {
         actor->instanceData->clear_generaltags();
         for (const QString &tag : tags)
             actor->instanceData->add_generaltags(tag.toStdString());
-        s.updateTagRefs(old, tags, actor->instanceData, carrier);
+        s.updateTagRefs(dropped, added, actor->instanceData, carrier);
     };
     if (edit == QLatin1String("object adds"))
-        carry({ "guard", "cargo", "crate" });
+        carry({ "guard", "cargo", "crate" }, {}, { "crate" });
     else if (edit == QLatin1String("scene adds"))
         s.updateTagRefs({}, { "Fresh" }, nullptr, SceneNameUser::scene());
     else if (edit == QLatin1String("rename guard"))
@@ -563,7 +569,7 @@ void TestSceneDocumentData::tagListEdits()
     else if (edit == QLatin1String("scene drops lookout"))
         QVERIFY(s.removeTagRefs("lookout", SceneNameUser::scene()));
     else if (edit == QLatin1String("object drops guard"))
-        carry({ "cargo" });
+        carry({ "cargo" }, { "guard" }, {});
     else
         QVERIFY(!s.removeTagRefs("cargo", SceneNameUser::scene()));
     QCOMPARE(heard.join(QLatin1Char(' ')), told);
