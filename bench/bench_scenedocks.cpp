@@ -97,7 +97,7 @@ void fillScene(SceneDocument *scene)
     QStringList tags;
     for (int i = 0; i < Tags; ++i)
         tags.append(nameOf("tag", i));
-    scene->updateTagRefs({}, tags, nullptr, SceneNameUser::scene(), QString());
+    scene->updateTagRefs({}, tags, nullptr, SceneNameUser::scene());
     for (int i = 0; i < Events; ++i)
         scene->addEvent(nameOf("event", i));
     for (int i = 0; i < Goals; ++i) {

@@ -15,6 +15,7 @@
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
+#include "scenemodel.h"
 #include "stringconversion.h"
 #include "triggerdisplaytree.h"
 #include "triggermodel.h"
@@ -433,9 +434,7 @@ void ConversationEditor::fillSpeakerChoices()
                                ? QByteArray::fromStdString(message->idref().id())
                                : QByteArray());
     }
-    const int tagRows = scene && scene->tagsGroup ? scene->tagsGroup->rowCount() : 0;
-    for (int row = 0; row < tagRows; ++row) {
-        const QString tag = scene->getTagAt(row);
+    for (const QString &tag : scene ? scene->tags() : QStringList()) {
         const QString text = QStringLiteral("[Tag] ") + tag;
         box->addItem(text);
         speakerNames.append(text);
@@ -453,18 +452,18 @@ void ConversationEditor::watchScene()
         return;
     // Reopening, replacing or clearing the scene frees its actors and fills the groups anew:
     // the lists follow once the scene has settled.
-    const auto watch = [this](QAbstractItemModel *sceneModel, QStandardItem *group) {
+    const auto schedule = [this] {
+        if (speakerRefreshPending)
+            return;
+        speakerRefreshPending = true;
+        QMetaObject::invokeMethod(
+            this, [this] { refreshSpeakers(); }, Qt::QueuedConnection);
+    };
+    const auto watch = [this, schedule](QAbstractItemModel *sceneModel, QStandardItem *group) {
         if (!sceneModel || !group)
             return;
         const auto ofGroup = [group](const QModelIndex &parent) {
             return parent == group->index();
-        };
-        const auto schedule = [this] {
-            if (speakerRefreshPending)
-                return;
-            speakerRefreshPending = true;
-            QMetaObject::invokeMethod(
-                this, [this] { refreshSpeakers(); }, Qt::QueuedConnection);
         };
         connect(sceneModel, &QAbstractItemModel::rowsInserted, this,
                 [=](const QModelIndex &parent) {
@@ -484,7 +483,15 @@ void ConversationEditor::watchScene()
                 });
     };
     watch(scene->contentsModel, scene->actorsGroup);
-    watch(scene->dataModel, scene->tagsGroup);
+    // The tags are the scene model's.
+    const auto ofTags = [schedule](SceneObjectKind kind) {
+        if (kind == SceneObjectKind::Tag)
+            schedule();
+    };
+    SceneModel *model = scene->sceneModel();
+    connect(model, &SceneModel::objectsAdded, this, ofTags);
+    connect(model, &SceneModel::objectsRemoved, this, ofTags);
+    connect(model, &SceneModel::objectsChanged, this, ofTags);
 }
 
 void ConversationEditor::refreshSpeakers()

@@ -566,7 +566,7 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
                 copy.add_generaltags(tag.toStdString());
             if (scene)
                 scene->updateTagRefs(oldTags, newTags, message,
-                                     SceneNameUser::object(prop->uniqueId), QString());
+                                     SceneNameUser::object(prop->uniqueId));
             break;
         }
         case AiIgnores:

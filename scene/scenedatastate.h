@@ -22,6 +22,9 @@ struct SceneDataState
     // Variables, events, goals and the scene's own tags, as one scene message.
     bool hasLists = false;
     std::string lists;
+    // Every tag in the order of the list, carried with the lists and the objects so that a
+    // tag put back takes its place again; never a part of its own.
+    QStringList tags;
     // The scene's properties, as one scene message.
     bool hasSettings = false;
     std::string settings;

@@ -67,11 +67,11 @@ void *rowPointer(const QStandardItem *group, int row)
     return value.canConvert<void *>() ? value.value<void *>() : nullptr;
 }
 
-QString rowText(const QStandardItem *group, int row)
+// Whether the scene itself uses the tag the row shows.
+void markSceneTag(QStandardItem *row, const SceneNameUses &uses)
 {
-    if (!group || row < 0 || row >= group->rowCount())
-        return QString();
-    return group->child(row)->data(Qt::DisplayRole).toString();
+    row->setData(uses.contains(SceneNameKind::Tag, row->text(), SceneNameUser::scene()),
+                 SceneDocument::SceneTagRole);
 }
 
 } // namespace
@@ -171,7 +171,7 @@ void SceneDocument::followDataLists()
 {
     const auto kept = [](SceneObjectKind kind) {
         return kind == SceneObjectKind::Variable || kind == SceneObjectKind::Event
-            || kind == SceneObjectKind::Goal;
+            || kind == SceneObjectKind::Goal || kind == SceneObjectKind::Tag;
     };
     QObject::connect(m_model, &SceneModel::objectsAdded, dataModel,
                      [this, kept](SceneObjectKind kind, const QList<int> &ids) {
@@ -195,6 +195,7 @@ void SceneDocument::addDataRows(int kind, const QList<int> &ids)
     const auto objectKind = SceneObjectKind(kind);
     QStandardItem *group = objectKind == SceneObjectKind::Variable ? variablesGroup
         : objectKind == SceneObjectKind::Event                     ? eventsGroup
+        : objectKind == SceneObjectKind::Tag                       ? tagsGroup
                                                                    : goalsGroup;
     const QList<int> &order = m_model->dataList(objectKind).ids();
     for (const int id : ids) {
@@ -208,6 +209,12 @@ void SceneDocument::addDataRows(int kind, const QList<int> &ids)
         case SceneObjectKind::Event:
             row = objectRow(name, ":/images/resources/megaphone.png", SceneDataKind::Event, true,
                             false);
+            break;
+        case SceneObjectKind::Tag:
+            row = objectRow(name, ":/images/resources/price-tag.png", SceneDataKind::Tag, true,
+                            false);
+            // Whether the scene's own use brought the tag.
+            markSceneTag(row, m_model->nameUses());
             break;
         default:
             row =
@@ -247,6 +254,10 @@ void SceneDocument::relabelDataRows(int kind, const QList<int> &ids)
         const QString name = m_model->dataName(SceneObjectKind(kind), id);
         if (row && row->text() != name)
             row->setText(name);
+        // A renamed tag, or one another was renamed onto, is the scene's own as the scene uses
+        // it now.
+        if (row && SceneObjectKind(kind) == SceneObjectKind::Tag)
+            markSceneTag(row, m_model->nameUses());
     }
 }
 
@@ -375,8 +386,7 @@ void SceneDocument::clearEvents()
 
 void SceneDocument::clearTags()
 {
-    removeAllRows(tagsGroup);
-    m_model->nameUses().clear(SceneNameKind::Tag);
+    m_model->clearData(SceneObjectKind::Tag);
 }
 
 void SceneDocument::clearGoals()
@@ -403,7 +413,8 @@ PatrolRoute *SceneDocument::getPatrolRouteAt(int row) const
 
 QString SceneDocument::getTagAt(int row) const
 {
-    return rowText(tagsGroup, row);
+    return m_model->dataName(SceneObjectKind::Tag,
+                             m_model->dataList(SceneObjectKind::Tag).ids().value(row));
 }
 
 TriggerData *SceneDocument::triggerDataAt(int row) const
@@ -450,6 +461,11 @@ QStringList SceneDocument::events() const
     return m_model->dataNames(SceneObjectKind::Event);
 }
 
+QStringList SceneDocument::tags() const
+{
+    return m_model->dataNames(SceneObjectKind::Tag);
+}
+
 QList<const ruravor::SceneGoal *> SceneDocument::goals() const
 {
     QList<const ruravor::SceneGoal *> found;
@@ -460,12 +476,7 @@ QList<const ruravor::SceneGoal *> SceneDocument::goals() const
 
 QString SceneDocument::hasTag(const QString &text) const
 {
-    for (int row = 0; row < tagsGroup->rowCount(); ++row) {
-        const QString tag = getTagAt(row);
-        if (tag == text)
-            return tag;
-    }
-    return QString();
+    return m_model->dataName(SceneObjectKind::Tag, m_model->findData(SceneObjectKind::Tag, text));
 }
 
 QString SceneDocument::hasEvent(const QString &text) const
@@ -558,43 +569,20 @@ void SceneDocument::removeVariable(int id)
 
 bool SceneDocument::addTagRef(const QString &tag, const SceneNameUser &owner)
 {
-    if (tag.isEmpty())
-        return false;
-    SceneNameUses &uses = m_model->nameUses();
-    bool created = false;
-    if (!uses.contains(SceneNameKind::Tag, tag)) {
-        QStandardItem *row =
-            objectRow(tag, ":/images/resources/price-tag.png", SceneDataKind::Tag, true, false);
-        row->setData(tag, ObjectRole);
-        row->setData(owner.kind == SceneNameUser::Scene, SceneTagRole);
-        tagsGroup->appendRow(row);
-        created = true;
-    }
-    uses.add(SceneNameKind::Tag, tag, owner);
-    return created;
+    return m_model->addTagUse(tag, owner);
 }
 
-bool SceneDocument::removeTagRefs(const QString &tag, const SceneNameUser &owner,
-                                  const QString &rowText)
+bool SceneDocument::removeTagRefs(const QString &tag, const SceneNameUser &owner)
 {
-    if (!m_model->nameUses().remove(SceneNameKind::Tag, tag, owner))
-        return false;
-    for (int row = 0; row < tagsGroup->rowCount(); ++row) {
-        const QString text = getTagAt(row);
-        if (text == tag || (!rowText.isEmpty() && text == rowText)) {
-            tagsGroup->removeRow(row);
-            return true;
-        }
-    }
-    return false;
+    return m_model->removeTagUses(tag, owner);
 }
 
 void SceneDocument::updateTagRefs(const QStringList &oldTags, const QStringList &newTags,
                                   ruravor::PropInstance *message, const SceneNameUser &owner,
-                                  const QString &rowText)
+                                  const QString &)
 {
     for (const QString &tag : oldTags)
-        removeTagRefs(tag, owner, rowText);
+        removeTagRefs(tag, owner);
     for (const QString &tag : newTags)
         addTagRef(tag, owner);
     if (message && !message->generaltags().empty() && !message->has_idref())

@@ -174,6 +174,7 @@ public:
     PropInstance *getActorAt(int row) const;
     SceneRegion *getRegionAt(int row) const;
     PatrolRoute *getPatrolRouteAt(int row) const;
+    // The model's tag at that place of the list; empty out of range.
     QString getTagAt(int row) const;
     PatrolRoute *findPatrolRoute(const QString &id) const;
     SceneRegion *findRegion(const QString &id) const;
@@ -183,12 +184,13 @@ public:
     TriggerData *findTriggerData(const QString &id) const;
     // The row of Scene Data's Triggers group of that trigger; null when it has none.
     QStandardItem *triggerRow(const QString &id) const;
-    // The scene's variables, events and goals live in its model (sceneModel()); these find
+    // The scene's variables, events, goals and tags live in its model (sceneModel()); these find
     // the first of a name, or list them in the order the scene saves them.
     const ruravor::TsVariant *findVariable(const QString &name) const;
     const ruravor::SceneGoal *findGoal(const QString &name) const;
     QList<const ruravor::TsVariant *> variables() const;
     QStringList events() const;
+    QStringList tags() const;
     QList<const ruravor::SceneGoal *> goals() const;
     PropInstance *findActorById(const QString &id) const;
     PropInstance *findInteractablePropById(const QString &id) const;
@@ -362,15 +364,18 @@ public:
     void removeVariable(int id);
     void removeEvent(int id);
     void removeGoal(int id);
-    // Scene Data's row of a variable, event or goal by its number; null when it has none.
+    // Scene Data's row of a variable, event, goal or tag by its number; null when it has none.
     QStandardItem *dataRow(int id) const { return m_dataRows.value(id); }
     // Tags are used by the scene itself (SceneNameUser::scene()) and by placed objects
-    // (SceneNameUser::object with the object's unique number). A tag's row comes with its
-    // first use and goes with its last.
+    // (SceneNameUser::object with the object's unique number). A tag is the model's from its
+    // first use to its last (SceneModel::addTagUse), and its row follows. The trailing text
+    // of updateTagRefs is not read.
     void updateTagRefs(const QStringList &oldTags, const QStringList &newTags,
                        ruravor::PropInstance *message, const SceneNameUser &owner,
-                       const QString &rowText);
-    bool removeTagRefs(const QString &tag, const SceneNameUser &owner, const QString &rowText);
+                       const QString & = QString());
+    // True when the tag went with the owner's uses.
+    bool removeTagRefs(const QString &tag, const SceneNameUser &owner);
+    // True when the use brought the tag.
     bool addTagRef(const QString &tag, const SceneNameUser &owner);
     // Who uses the scene's tags, variables, events and goals, as the last recount (scripts,
     // objects' interactions, conversations) and the tags' owners left it.
@@ -378,12 +383,11 @@ public:
     // A user as Scene Data's "Used In" list names it: "Scene", an object's row text, a
     // trigger's name, "Conversation- " with a conversation's name.
     QString nameUserLabel(const SceneNameUser &user) const;
-    // Renames a tag wherever it is: in the objects that carry it, in the scene's own tags, in
-    // the scripts, and on its row in the Tags group (editedRow, which may already show the new
-    // name). A new name that is a tag already takes the renamed tag in. False when nothing is
-    // renamed: the names are the same or the new one is empty.
-    bool renameTag(const QString &oldName, const QString &newName, QStandardItem *editedRow,
-                   QStringList *changes = nullptr);
+    // Renames a tag wherever it is: in the objects that carry it, in the scene's model (its
+    // own tags and the tag's users) and in the scripts. A new name that is a tag already takes
+    // the renamed tag in. False when nothing is renamed: the names are the same or the new
+    // one is empty.
+    bool renameTag(const QString &oldName, const QString &newName, QStringList *changes = nullptr);
     ruravor::TsCall *copyFunctionCall(const ruravor::TsFunction *function) const;
     // The call's library function with its arguments as parameter values; arguments beyond
     // the parameters are kept as further parameters. Null when the library lacks the function.
@@ -650,7 +654,7 @@ private:
     void readScene(ruravor::SceneDef *scene, const QString &filePath, bool takeContent,
                    const SceneObjectIds *replay, SceneObjectIds *made, bool quiet);
     void finishRead();
-    // Scene Data's variable, event and goal rows follow the model's signals.
+    // Scene Data's variable, event, goal and tag rows follow the model's signals.
     void followDataLists();
     void addDataRows(int kind, const QList<int> &ids);
     void removeDataRows(const QList<int> &ids);

@@ -226,7 +226,7 @@ PropInstance *SceneDocument::placeActor(const QVector3 &position, ruravor::PropD
     actor->contentsRow = actorRow(actorLabel(actor), actor, false);
     // The row is new and holds no tag yet: there is nothing to remove first.
     updateTagRefs({}, generalTags(actor), actor->instanceData,
-                  SceneNameUser::object(actor->uniqueId), QString());
+                  SceneNameUser::object(actor->uniqueId));
     actorsGroup->appendRow(actor->contentsRow);
     m_model->addPlacedObject(actor);
     // Shown on the view with its overdraw mode.
@@ -246,7 +246,7 @@ PropInstance *SceneDocument::cloneActor(PropInstance *source, bool keepIdentifie
         copy->setUniqueId(source->uniqueId);
     copy->contentsRow = actorRow(actorLabel(copy), copy, true);
     const QStringList tags = generalTags(copy);
-    updateTagRefs(tags, tags, copy->instanceData, SceneNameUser::object(copy->uniqueId), QString());
+    updateTagRefs(tags, tags, copy->instanceData, SceneNameUser::object(copy->uniqueId));
     actorsGroup->appendRow(copy->contentsRow);
     m_model->addPlacedObject(copy);
     placeActorsOnMapView(mapView, copy, true);
@@ -270,8 +270,7 @@ void SceneDocument::removeActor(PropInstance *actor)
     m_model->removePlacedObject(actor);
     EditorContext::instance()->clearPropertyBrowser();
     removeInteractableProp(actor);
-    updateTagRefs(generalTags(actor), {}, nullptr, SceneNameUser::object(actor->uniqueId),
-                  QString());
+    updateTagRefs(generalTags(actor), {}, nullptr, SceneNameUser::object(actor->uniqueId));
     if (actor->contentsRow) {
         actorsGroup->removeRow(actor->contentsRow->row());
         actor->contentsRow = nullptr;
@@ -381,22 +380,13 @@ void SceneDocument::forgetMapProps(const QSet<PropInstance *> &props,
 
     if (tags.isEmpty())
         return;
-    // A tag nothing refers to any more loses its row, as removeTagRefs does it.
-    SceneNameUses &uses = m_model->nameUses();
-    QSet<QString> emptied;
+    // A tag nothing refers to any more goes, as removeTagRefs does it, all in one signal.
+    QList<QPair<QString, SceneNameUser>> uses;
     for (auto owner = tags.cbegin(); owner != tags.cend(); ++owner) {
-        for (const QString &tag : owner.value()) {
-            if (!tag.isEmpty()
-                && uses.remove(SceneNameKind::Tag, tag, SceneNameUser::object(owner.key())))
-                emptied.insert(tag);
-        }
+        for (const QString &tag : owner.value())
+            uses.append({ tag, SceneNameUser::object(owner.key()) });
     }
-    QList<int> tagRows;
-    for (int row = 0; row < tagsGroup->rowCount() && !emptied.isEmpty(); ++row) {
-        if (emptied.remove(getTagAt(row)))
-            tagRows.append(row);
-    }
-    removeRowsOf(tagsGroup, tagRows);
+    m_model->removeTagUses(uses);
 }
 
 void SceneDocument::removeRowsOf(QStandardItem *group, QList<int> rows)

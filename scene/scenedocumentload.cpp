@@ -272,7 +272,7 @@ void SceneDocument::readScene(ruravor::SceneDef *scene, const QString &filePath,
     });
     guardedBlock(filePath, [&] {
         for (const std::string &tag : scene->sensetags()) {
-            updateTagRefs({}, { FromStdString(tag) }, nullptr, SceneNameUser::scene(), QString());
+            updateTagRefs({}, { FromStdString(tag) }, nullptr, SceneNameUser::scene());
             step(1);
         }
     });

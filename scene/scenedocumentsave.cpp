@@ -15,6 +15,7 @@
 #include "scenelighting.h"
 #include "scenemap.h"
 #include "scenemapdocument.h"
+#include "scenemodel.h"
 #include "scenesavecheck.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
@@ -286,11 +287,8 @@ ruravor::SceneDef *SceneDocument::toSceneDef()
     for (const QString &event : events())
         scene->add_mapevents(ToStdString(event));
     // Every tag the scene itself carries, also one whose row an actor's tag made first.
-    for (int row = 0; row < tagsGroup->rowCount(); ++row) {
-        const QString tag = getTagAt(row);
-        if (nameUses().contains(SceneNameKind::Tag, tag, SceneNameUser::scene()))
-            scene->add_sensetags(ToStdString(tag));
-    }
+    for (const QString &tag : m_model->tagsOf(SceneNameUser::scene()))
+        scene->add_sensetags(ToStdString(tag));
     for (const ruravor::SceneGoal *goal : goals()) {
         if (goal->has_name() && goal->has_type() && goal->has_status() && !goal->name().empty())
             *scene->add_goals() = *goal;

@@ -751,68 +751,35 @@ QMap<int, QStringList> SceneDocument::scriptsNamingTeams(const QSet<int> &teams)
     return users;
 }
 
-bool SceneDocument::renameTag(const QString &oldName, const QString &newName,
-                              QStandardItem *editedRow, QStringList *changes)
+bool SceneDocument::renameTag(const QString &oldName, const QString &newName, QStringList *changes)
 {
     if (oldName == newName || newName.isEmpty())
         return false;
-    SceneNameUses &uses = m_model->nameUses();
-    const SceneNameUses::Uses owners = uses.take(SceneNameKind::Tag, oldName);
     bool objectsChanged = false;
-    for (const SceneNameUses::Use &owner : owners) {
-        if (owner.user.kind != SceneNameUser::Scene) {
-            PropInstance *prop = owner.user.kind == SceneNameUser::Object
-                ? findPropInstanceByUniqueId(owner.user.number)
-                : nullptr;
-            if (prop && prop->instanceData) {
-                // The object carries the new name once, where it carried the old one.
-                google::protobuf::RepeatedPtrField<std::string> *tags =
-                    prop->instanceData->mutable_generaltags();
-                const std::string from = ToStdString(oldName);
-                const std::string to = ToStdString(newName);
-                std::vector<std::string> kept;
-                for (const std::string &tag : *tags) {
-                    const std::string &name = tag == from ? to : tag;
-                    if (std::find(kept.begin(), kept.end(), name) == kept.end())
-                        kept.push_back(name);
-                }
-                tags->Clear();
-                for (const std::string &tag : kept)
-                    *tags->Add() = tag;
-                objectsChanged = true;
-            }
-            // An object uses the new name once, however often it used the old one.
-            if (!uses.contains(SceneNameKind::Tag, newName, owner.user))
-                uses.add(SceneNameKind::Tag, newName, owner.user);
+    for (const SceneNameUses::Use &owner : nameUses().uses(SceneNameKind::Tag, oldName)) {
+        PropInstance *prop = owner.user.kind == SceneNameUser::Object
+            ? findPropInstanceByUniqueId(owner.user.number)
+            : nullptr;
+        if (!prop || !prop->instanceData)
             continue;
+        // The object carries the new name once, where it carried the old one.
+        google::protobuf::RepeatedPtrField<std::string> *tags =
+            prop->instanceData->mutable_generaltags();
+        const std::string from = ToStdString(oldName);
+        const std::string to = ToStdString(newName);
+        std::vector<std::string> kept;
+        for (const std::string &tag : *tags) {
+            const std::string &name = tag == from ? to : tag;
+            if (std::find(kept.begin(), kept.end(), name) == kept.end())
+                kept.push_back(name);
         }
-        uses.add(SceneNameKind::Tag, newName, owner.user, owner.count);
+        tags->Clear();
+        for (const std::string &tag : kept)
+            *tags->Add() = tag;
+        objectsChanged = true;
     }
-
-    // One row per tag: the edited row goes when the new name had a row already.
-    QStandardItem *row = editedRow && editedRow->parent() == tagsGroup ? editedRow : nullptr;
-    QStandardItem *existing = nullptr;
-    for (int i = 0; i < tagsGroup->rowCount(); ++i) {
-        QStandardItem *child = tagsGroup->child(i);
-        if (child == row)
-            continue;
-        if (!row && child->text() == oldName) {
-            row = child;
-            continue;
-        }
-        if (!existing && child->text() == newName)
-            existing = child;
-    }
-    const bool sceneOwned = uses.contains(SceneNameKind::Tag, newName, SceneNameUser::scene());
-    if (existing) {
-        if (row)
-            tagsGroup->removeRow(row->row());
-        existing->setData(sceneOwned, SceneTagRole);
-    } else if (row) {
-        row->setText(newName);
-        row->setData(newName, ObjectRole);
-        row->setData(sceneOwned, SceneTagRole);
-    }
+    // The uses follow the objects; the Tags row follows the model.
+    m_model->renameTag(oldName, newName);
 
     // Scripts, prerequisites, actors' own tags and conversations' speakers.
     const QStringList changed = renameSceneNames(SceneNameKind::Tag, { { oldName, newName } });

@@ -65,11 +65,9 @@ SceneDataState SceneDocument::captureDataState() const
         *lists.add_variables() = *variable;
     for (const QString &event : events())
         lists.add_mapevents(ToStdString(event));
-    for (int row = 0; tagsGroup && row < tagsGroup->rowCount(); ++row) {
-        const QString tag = getTagAt(row);
-        if (nameUses().contains(SceneNameKind::Tag, tag, SceneNameUser::scene()))
-            lists.add_sensetags(ToStdString(tag));
-    }
+    for (const QString &tag : m_model->tagsOf(SceneNameUser::scene()))
+        lists.add_sensetags(ToStdString(tag));
+    state.tags = tags();
     // Every goal row, also one the save would leave out as incomplete.
     for (const ruravor::SceneGoal *goal : goals())
         *lists.add_goals() = *goal;
@@ -145,6 +143,10 @@ void SceneDocument::recordDataStep(const QString &text, const QMap<int, std::str
             }
         }
     }
+    if (before.hasLists || !before.objects.isEmpty()) {
+        before.tags = was.tags;
+        after.tags = now.tags;
+    }
     *m_recordedData = std::move(now);
     if (!before.isEmpty() && push)
         m_document->pushStep(new CommandSceneData(text, std::move(before), std::move(after)));
@@ -209,6 +211,7 @@ void SceneDocument::restoreDataState(const SceneDataState &state)
         }
     }
 
+    QList<SceneModel::TagUsesChange> tagChanges;
     if (state.hasLists) {
         ruravor::SceneDef lists;
         lists.ParsePartialFromString(state.lists);
@@ -229,20 +232,8 @@ void SceneDocument::restoreDataState(const SceneDataState &state)
         QStringList wanted;
         for (const std::string &tag : lists.sensetags())
             wanted.append(FromStdString(tag));
-        QStringList own;
-        for (int row = 0; row < tagsGroup->rowCount(); ++row) {
-            const QString tag = getTagAt(row);
-            if (nameUses().contains(SceneNameKind::Tag, tag, SceneNameUser::scene()))
-                own.append(tag);
-        }
-        for (const QString &tag : std::as_const(own)) {
-            if (!wanted.contains(tag))
-                removeTagRefs(tag, SceneNameUser::scene(), QString());
-        }
-        for (const QString &tag : std::as_const(wanted)) {
-            if (!own.contains(tag))
-                updateTagRefs({}, { tag }, nullptr, SceneNameUser::scene(), QString());
-        }
+        tagChanges.append(
+            { SceneNameUser::scene(), m_model->tagsOf(SceneNameUser::scene()), wanted });
     }
 
     if (state.hasSettings) {
@@ -261,14 +252,15 @@ void SceneDocument::restoreDataState(const SceneDataState &state)
                 continue;
             const QStringList oldTags = object->getTags();
             *object->instanceData = message;
-            const QStringList newTags = object->getTags();
-            if (oldTags != newTags)
-                updateTagRefs(oldTags, newTags, object->instanceData,
-                              SceneNameUser::object(object->uniqueId), QString());
+            tagChanges.append(
+                { SceneNameUser::object(object->uniqueId), oldTags, object->getTags() });
             if (object->isActor)
                 updateActorAppearance(object);
         }
     }
+    // The tags follow their users at once: one that comes back takes its place again, and one
+    // the step renamed its number.
+    m_model->restoreTagUses(tagChanges, state.tags);
 
     recountReferences(true);
     relabelContents();

@@ -92,8 +92,8 @@ public:
     void removeObjects(const QList<SceneObject *> &objects);
     void objectsChangedOf(SceneObjectKind kind, const QList<int> &ids);
 
-    // The scene's variables, events, goals, teams and dimensions, in the order the scene saves
-    // them, owned here.
+    // The scene's variables, events, goals, tags, teams and dimensions, in the order the scene
+    // saves them, owned here.
     // Each gets a number of its kind for the scene's life; objectsAdded, objectsRemoved and
     // objectsChanged tell of them with their kind. position out of range appends.
     int addVariable(std::unique_ptr<ruravor::TsVariant> variable, int position = -1);
@@ -111,13 +111,17 @@ public:
     // The stored message is replaced; the name follows it. False when nothing changed.
     bool setVariable(int id, const ruravor::TsVariant &variable);
     bool setGoal(int id, const ruravor::SceneGoal &goal);
-    // The name alone; a variable's, goal's or dimension's message takes it too.
+    // The name alone; a variable's, goal's or dimension's message takes it too. A tag is
+    // renamed as renameTag does it.
     bool renameData(SceneObjectKind kind, int id, const QString &name);
-    // A team removed takes its column out of the other teams' relation rows.
+    // A team removed takes its column out of the other teams' relation rows. A tag goes with
+    // its last use, never by itself: false.
     bool removeData(SceneObjectKind kind, int id);
+    // Tags go with their uses.
     void clearData(SceneObjectKind kind);
     // The kind's entries become these, in this order: an entry whose name stays keeps its
-    // number, and only what differs is told (an undo puts the lists back this way).
+    // number, and only what differs is told (an undo puts the lists back this way). Tags
+    // follow their uses instead (restoreTagUses).
     void replaceData(SceneObjectKind kind, std::vector<SceneDataList::Entry> entries);
     // An entry as the model stores it, holding the message given: the name read from it.
     static SceneDataList::Entry variableEntry(std::unique_ptr<ruravor::TsVariant> variable);
@@ -138,9 +142,36 @@ public:
     void writeTeamsAndDimensions(ruravor::SceneDef *scene) const;
 
     // Who uses the scene's tags, variables, events and goals; a renumbered object's uses
-    // follow it.
+    // follow it. The tags' uses change only through the tag operations below.
     SceneNameUses &nameUses() { return m_nameUses; }
     const SceneNameUses &nameUses() const { return m_nameUses; }
+
+    // The scene's tags (Tag data, one entry a name) in the order their first users brought
+    // them: a tag comes with its first use (the scene's own or a placed object's) and goes
+    // with its last. True when the use brought the tag; an empty tag is none.
+    bool addTagUse(const QString &tag, const SceneNameUser &user);
+    // Drops every use of the tag by user; true when the tag went with it.
+    bool removeTagUses(const QString &tag, const SceneNameUser &user);
+    // The same for many at once (a map's props leaving): one signal for the tags that went.
+    void removeTagUses(const QList<QPair<QString, SceneNameUser>> &uses);
+    // The tag's users use newName instead, an object once however often it used the old
+    // name. Onto a tag of that name the two become one: a user of both keeps its uses of that
+    // name, the renamed entry goes and the other is told changed. False when nothing is
+    // renamed.
+    bool renameTag(const QString &oldName, const QString &newName);
+    // The tags user uses, in the list's order.
+    QStringList tagsOf(const SceneNameUser &user) const;
+    // One user's tags as they were and as they become.
+    struct TagUsesChange
+    {
+        SceneNameUser user;
+        QStringList before;
+        QStringList after;
+    };
+    // An undo or redo puts users' tags back: a tag that comes back takes its place in order
+    // (the list's names as they were), the others stay where they are, and a tag the step
+    // renamed keeps its number.
+    void restoreTagUses(const QList<TagUsesChange> &changes, const QStringList &order);
 
 signals:
     void objectsAdded(SceneObjectKind kind, const QList<int> &ids);
@@ -172,6 +203,9 @@ private:
 
     SceneDataList *dataTable(SceneObjectKind kind);
     int insertData(SceneObjectKind kind, SceneDataList::Entry entry, int position);
+    void replaceEntries(SceneObjectKind kind, std::vector<SceneDataList::Entry> entries);
+    // Takes the tags without a use left out of the list, with one signal.
+    void dropUnusedTags(const QList<int> &ids);
 
     QHash<int, PlacedObject *> m_placed;
     QHash<int, SceneObject *> m_regions;
@@ -182,6 +216,7 @@ private:
     SceneDataList m_variables;
     SceneDataList m_events;
     SceneDataList m_goals;
+    SceneDataList m_tags;
     SceneDataList m_teams;
     SceneDataList m_dimensions;
     int m_lastDataId = 0;

@@ -58,6 +58,8 @@ SceneDataList *SceneModel::dataTable(SceneObjectKind kind)
         return &m_events;
     case SceneObjectKind::Goal:
         return &m_goals;
+    case SceneObjectKind::Tag:
+        return &m_tags;
     case SceneObjectKind::Team:
         return &m_teams;
     case SceneObjectKind::Dimension:
@@ -166,6 +168,8 @@ bool SceneModel::setGoal(int id, const ruravor::SceneGoal &goal)
 
 bool SceneModel::renameData(SceneObjectKind kind, int id, const QString &name)
 {
+    if (kind == SceneObjectKind::Tag)
+        return m_tags.entry(id) && renameTag(m_tags.entry(id)->name, name);
     SceneDataList *list = dataTable(kind);
     SceneDataList::Entry *entry = list ? list->mutableEntry(id) : nullptr;
     if (!entry || (entry->name == name && entry->named))
@@ -184,7 +188,7 @@ bool SceneModel::renameData(SceneObjectKind kind, int id, const QString &name)
 bool SceneModel::removeData(SceneObjectKind kind, int id)
 {
     SceneDataList *list = dataTable(kind);
-    if (!list || !list->entry(id))
+    if (!list || !list->entry(id) || kind == SceneObjectKind::Tag)
         return false;
     const qsizetype place = list->ids().indexOf(id);
     emit objectsAboutToBeRemoved(kind, { id });
@@ -205,6 +209,8 @@ bool SceneModel::removeData(SceneObjectKind kind, int id)
 
 void SceneModel::clearData(SceneObjectKind kind)
 {
+    if (kind == SceneObjectKind::Tag)
+        m_nameUses.clear(SceneNameKind::Tag);
     SceneDataList *list = dataTable(kind);
     if (!list || list->ids().isEmpty())
         return;
@@ -230,6 +236,12 @@ QByteArray storedForm(const SceneDataList::Entry &entry)
 } // namespace
 
 void SceneModel::replaceData(SceneObjectKind kind, std::vector<SceneDataList::Entry> entries)
+{
+    if (kind != SceneObjectKind::Tag)
+        replaceEntries(kind, std::move(entries));
+}
+
+void SceneModel::replaceEntries(SceneObjectKind kind, std::vector<SceneDataList::Entry> entries)
 {
     SceneDataList *list = dataTable(kind);
     if (!list)

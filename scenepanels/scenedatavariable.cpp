@@ -19,7 +19,7 @@ SceneDataVariable::SceneDataVariable(QStandardItem *row, QWidget *parent)
     ui->setupUi(this);
     const SceneDocument *scene = SceneDocument::active();
     SceneModel *model = scene ? scene->sceneModel() : nullptr;
-    if (row && (kind == int(SceneDataKind::Variable) || kind == int(SceneDataKind::Goal)))
+    if (row && kind != int(SceneDataKind::Trigger))
         id = row->data(SceneDocument::ObjectRole).toInt();
     switch (SceneDataKind(kind)) {
     case SceneDataKind::Variable:
@@ -72,23 +72,29 @@ void SceneDataVariable::fillUsedInList()
     if (!scene || !row)
         return;
     SceneNameKind nameKind;
+    SceneObjectKind objectKind;
     switch (SceneDataKind(kind)) {
     case SceneDataKind::Variable:
         nameKind = SceneNameKind::Variable;
+        objectKind = SceneObjectKind::Variable;
         break;
     case SceneDataKind::Event:
         nameKind = SceneNameKind::Event;
+        objectKind = SceneObjectKind::Event;
         break;
     case SceneDataKind::Tag:
         nameKind = SceneNameKind::Tag;
+        objectKind = SceneObjectKind::Tag;
         break;
     case SceneDataKind::Goal:
         nameKind = SceneNameKind::Goal;
+        objectKind = SceneObjectKind::Goal;
         break;
     default:
         return;
     }
-    for (const SceneNameUser &user : scene->nameUses().users(nameKind, row->text()))
+    const QString name = scene->sceneModel()->dataName(objectKind, id);
+    for (const SceneNameUser &user : scene->nameUses().users(nameKind, name))
         ui->usedInList->addItem(scene->nameUserLabel(user));
 }
 

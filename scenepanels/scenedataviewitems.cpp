@@ -30,7 +30,7 @@
 
 namespace {
 
-// The number in the scene's model of the entry a variable, event or goal row shows.
+// The number in the scene's model of the entry a variable, event, goal or tag row shows.
 int rowId(const QStandardItem *row)
 {
     return row ? row->data(SceneDocument::ObjectRole).toInt() : 0;
@@ -115,8 +115,7 @@ void SceneDataView::on_actionCreate_Tag_triggered()
 {
     if (SceneDocument *document = scene()) {
         SceneDataStep step(tr("Create Tag"));
-        document->updateTagRefs({}, { QStringLiteral("New Tag") }, nullptr, SceneNameUser::scene(),
-                                QString());
+        document->updateTagRefs({}, { QStringLiteral("New Tag") }, nullptr, SceneNameUser::scene());
     }
 }
 
@@ -277,12 +276,10 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
     case SceneDataKind::Tag: {
         if (itemChangeGuard)
             return;
-        // The row keeps the tag's name in its object role until the rename is done.
-        QString oldName = row->data(SceneDocument::ObjectRole).toString();
-        if (oldName.isEmpty())
-            oldName = rememberedName;
+        // The model keeps the tag's name until the rename is done.
+        const QString oldName = document->sceneModel()->dataName(SceneObjectKind::Tag, rowId(row));
         const QString newName = row->text();
-        if (newName == oldName)
+        if (oldName.isEmpty() || newName == oldName)
             break;
         rememberedName = newName;
         // The rename may remove this very row, which is still inside its change signal.
@@ -419,20 +416,17 @@ void SceneDataView::renameTag(const QString &oldName, const QString &newName,
         return;
     }
     // Two tags of one name would become one: the row goes back to its name.
-    for (int i = 0; i < document->tagsGroup->rowCount(); ++i) {
-        QStandardItem *other = document->tagsGroup->child(i);
-        if (other != item && other->text() == newName) {
-            if (item)
-                item->setText(oldName);
-            rememberedName = oldName;
-            itemChangeGuard = false;
-            refuseRename(tr("tag"), newName);
-            return;
-        }
+    if (!document->hasTag(newName).isNull()) {
+        if (item)
+            item->setText(oldName);
+        rememberedName = oldName;
+        itemChangeGuard = false;
+        refuseRename(tr("tag"), newName);
+        return;
     }
     // The objects that carry the tag carry the new name; no second tag is made.
     QStringList changed;
-    const bool renamed = document->renameTag(oldName, newName, item, &changed);
+    const bool renamed = document->renameTag(oldName, newName, &changed);
     itemChangeGuard = false;
     if (renamed) {
         reportRename(oldName, newName, changed, QStringList());
@@ -671,7 +665,7 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
             break;
         }
         case SceneDataKind::Tag: {
-            if (document->hasTag(name).isNull())
+            if (!present(SceneObjectKind::Tag, it->key.toInt()))
                 break;
             const SceneNameUses &tagUses = document->nameUses();
             const int owners = tagUses.count(SceneNameKind::Tag, name);
@@ -682,7 +676,7 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
                 !document->findSceneNameUses(SceneNameKind::Tag, name).isEmpty();
             if (ownOnly && !scriptUses) {
                 if (goAhead())
-                    document->removeTagRefs(name, SceneNameUser::scene(), QString());
+                    document->removeTagRefs(name, SceneNameUser::scene());
                 break;
             }
             refuseInUse(tr("Cannot remove Tag"), tr("tag"), SceneNameKind::Tag, name,

@@ -961,8 +961,7 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
         } else if (argCategory == 21) {
             texts = scene->events();
         } else {
-            for (int row = 0; row < rows(scene->tagsGroup); ++row)
-                texts.append(scene->getTagAt(row));
+            texts = scene->tags();
         }
         for (const QString &text : std::as_const(texts))
             add(createCallCandidate(text, QString(), typeName, getter, text), argCategory - 4);

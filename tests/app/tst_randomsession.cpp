@@ -993,6 +993,20 @@ QString TestRandomSession::checkWindow() const
                 return QStringLiteral("the tag \"%1\" is held by an object that went").arg(tag);
         }
     }
+    // A tag is listed while it has a use, and its row shows it.
+    QStringList listed = scene->tags();
+    QStringList rows;
+    for (int row = 0; row < scene->tagsGroup->rowCount(); ++row)
+        rows.append(scene->tagsGroup->child(row)->text());
+    if (rows != listed)
+        return QStringLiteral("the Tags rows show %1, the scene's tags are %2")
+            .arg(rows.join(QLatin1Char(',')), listed.join(QLatin1Char(',')));
+    QStringList used = uses.names(SceneNameKind::Tag);
+    listed.sort();
+    used.sort();
+    if (listed != used)
+        return QStringLiteral("the scene's tags are %1, the used ones %2")
+            .arg(listed.join(QLatin1Char(',')), used.join(QLatin1Char(',')));
     return QString();
 }
 

@@ -856,7 +856,7 @@ void TestMapView::closingLetsTheSceneGoOfItsProps()
     QCOMPARE(scene->interactablePropsGroup->rowCount(), interactableBefore);
     QCOMPARE(scene->lightProps.size(), lightsBefore);
 
-    scene->removeTagRefs(QStringLiteral("quay"), SceneNameUser::scene(), QString());
+    scene->removeTagRefs(QStringLiteral("quay"), SceneNameUser::scene());
 }
 
 // A close turns glibc's fast bins off while the map's blocks are freed: they must be on again

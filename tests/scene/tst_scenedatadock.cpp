@@ -744,10 +744,29 @@ void TestSceneDataDock::rowsFollowTheModel()
             texts.append(model->dataName(kind, id));
         return texts;
     };
+    // The panel shown is the current row's: a tag's lists the tag's users as they are.
+    const auto panelFollows = [&] {
+        QStandardItem *current = view->sceneDataTree->itemAt(view->sceneDataTree->currentIndex());
+        auto *used = view->editorWidget
+            ? view->editorWidget->findChild<QListWidget *>(QStringLiteral("usedInList"))
+            : nullptr;
+        if (!used || !current || current->parent() != scene->tagsGroup)
+            return;
+        QStringList listed;
+        for (int i = 0; i < used->count(); ++i)
+            listed.append(used->item(i)->text());
+        QStringList users;
+        for (const SceneNameUser &user :
+             scene->nameUses().users(SceneNameKind::Tag, current->text()))
+            users.append(scene->nameUserLabel(user));
+        QCOMPARE(listed, users);
+    };
     const auto followed = [&] {
         QCOMPARE(shown(scene->variablesGroup), names(SceneObjectKind::Variable));
         QCOMPARE(shown(scene->eventsGroup), names(SceneObjectKind::Event));
         QCOMPARE(shown(scene->goalsGroup), names(SceneObjectKind::Goal));
+        QCOMPARE(shown(scene->tagsGroup), names(SceneObjectKind::Tag));
+        panelFollows();
     };
     const int start = stack->index();
     const int alarm = model->findData(SceneObjectKind::Variable, QStringLiteral("alarm"));
@@ -772,16 +791,48 @@ void TestSceneDataDock::rowsFollowTheModel()
     QVERIFY(view->sceneDataTree->currentIndex().data().toString() != QLatin1String("alarm"));
     QCOMPARE(shown(scene->eventsGroup), QStringList({ "Siren", "Quiet", "Tide" }));
     followed();
-    const int end = stack->index();
-    QCOMPARE(end, start + 3);
 
-    for (const int index : { start, end, start + 1, start }) {
+    // Tags: the shown panel goes with its tag.
+    const QStringList tags = shown(scene->tagsGroup);
+    clickRow(view, row(scene->tagsGroup, QStringLiteral("lookout")));
+    QVERIFY(qobject_cast<SceneDataVariable *>(view->editorWidget));
+    {
+        SceneDataStep step(QStringLiteral("Delete Tag"));
+        QVERIFY(scene->removeTagRefs(QStringLiteral("lookout"), SceneNameUser::scene()));
+    }
+    settle();
+    QVERIFY(!row(scene->tagsGroup, QStringLiteral("lookout")));
+    QVERIFY(view->sceneDataTree->currentIndex().data().toString() != QLatin1String("lookout"));
+    followed();
+    clickRow(view, row(scene->tagsGroup, QStringLiteral("patrol")));
+    {
+        SceneDataStep step(QStringLiteral("Rename Tag"), true);
+        QVERIFY(scene->renameTag(QStringLiteral("patrol"), QStringLiteral("sentry")));
+    }
+    settle();
+    action("actionCreate_Tag")->trigger();
+    settle();
+    clickRow(view, row(scene->tagsGroup, QStringLiteral("New Tag")));
+    followed();
+    QStringList renamed = tags;
+    renamed.removeAll(QStringLiteral("lookout"));
+    renamed.replace(renamed.indexOf(QStringLiteral("patrol")), QStringLiteral("sentry"));
+    QCOMPARE(shown(scene->tagsGroup), renamed + QStringList({ "New Tag" }));
+    const int end = stack->index();
+    QCOMPARE(end, start + 6);
+
+    for (const int index : { start, end, start + 4, start + 1, end, start }) {
         stack->setIndex(index);
         settle();
         followed();
+        // The new tag's panel goes with its row.
+        if (index < end)
+            QVERIFY(view->sceneDataTree->currentIndex().data().toString()
+                    != QLatin1String("New Tag"));
     }
     QCOMPARE(shown(scene->variablesGroup), QStringList({ "alarm", "spare" }));
     QCOMPARE(shown(scene->goalsGroup), QStringList({ "Escape", "Spare Goal" }));
+    QCOMPARE(shown(scene->tagsGroup), tags);
     QVERIFY(scene->save());
     QCOMPARE(m_fixture->savedScene().mapevents_size(), 2);
 }

@@ -1,6 +1,7 @@
 #include "contentpackregistry.h"
 #include "namechanges.h"
 #include "propertybrowser/qvector3.h"
+#include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
@@ -64,6 +65,8 @@ private slots:
     void dataListEdits_data();
     void dataListEdits();
     void dataListUndoJumps();
+    void tagListEdits_data();
+    void tagListEdits();
     void teamAndDimensionUndo();
     void libraryFunctionGroups_data();
     void libraryFunctionGroups();
@@ -172,7 +175,7 @@ void TestSceneDocumentData::newSceneClearsObjectsButKeepsDimensionsAndLibraries(
     auto *goal = new ruravor::SceneGoal;
     goal->set_name("Win");
     s.addGoal(goal);
-    s.updateTagRefs({}, { "quiet" }, nullptr, SceneNameUser::scene(), QString());
+    s.updateTagRefs({}, { "quiet" }, nullptr, SceneNameUser::scene());
     s.sceneName = "Docks";
     s.hiringMaximumKarma = 3;
 
@@ -266,6 +269,7 @@ QStringList checkedNames(SceneDocument &scene, SceneObjectKind kind)
     }
     QStandardItem *group = kind == SceneObjectKind::Variable ? scene.variablesGroup
         : kind == SceneObjectKind::Event                     ? scene.eventsGroup
+        : kind == SceneObjectKind::Tag                       ? scene.tagsGroup
                                                              : scene.goalsGroup;
     if (rowTexts(group) != rows || rows != names)
         names.append(QStringLiteral("(rows: %1)").arg(rowTexts(group).join(',')));
@@ -435,6 +439,188 @@ void TestSceneDocumentData::dataListUndoJumps()
     }
 }
 
+namespace {
+
+// Each tag with its users, as the "Used In" list names them (in any order).
+QStringList tagUsers(SceneDocument &scene)
+{
+    QStringList found;
+    for (const QString &tag : scene.tags()) {
+        QStringList users;
+        for (const SceneNameUser &user : scene.nameUses().users(SceneNameKind::Tag, tag))
+            users.append(scene.nameUserLabel(user));
+        users.sort();
+        found.append(tag + QLatin1Char(':') + users.join(QLatin1Char(',')));
+    }
+    return found;
+}
+
+QStringList sceneTagsSaved(SceneDocument &scene)
+{
+    const std::unique_ptr<ruravor::SceneDef> saved(scene.toSceneDef());
+    QStringList tags;
+    for (const std::string &tag : saved->sensetags())
+        tags.append(QString::fromStdString(tag));
+    return tags;
+}
+
+} // namespace
+
+void TestSceneDocumentData::tagListEdits_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("told"); // the signals of kind Tag, in order
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QStringList>("saved"); // the scene's own tags as saved
+    // Before: the actor brought "guard" and "cargo", the scene "lookout"; both use "cargo".
+    QTest::newRow("added by an object")
+        << "object adds"
+        << "added" << QStringList({ "guard", "cargo", "lookout", "crate" })
+        << QStringList({ "cargo", "lookout" });
+    QTest::newRow("added by the scene")
+        << "scene adds"
+        << "added" << QStringList({ "guard", "cargo", "lookout", "Fresh" })
+        << QStringList({ "cargo", "lookout", "Fresh" });
+    QTest::newRow("renamed") << "rename guard"
+                             << "changed" << QStringList({ "sentry", "cargo", "lookout" })
+                             << QStringList({ "cargo", "lookout" });
+    QTest::newRow("renamed onto another")
+        << "rename lookout onto cargo"
+        << "removed changed" << QStringList({ "guard", "cargo" }) << QStringList({ "cargo" });
+    QTest::newRow("last use removed")
+        << "scene drops lookout"
+        << "removed" << QStringList({ "guard", "cargo" }) << QStringList({ "cargo" });
+    QTest::newRow("object's last use removed")
+        << "object drops guard"
+        << "removed" << QStringList({ "cargo", "lookout" }) << QStringList({ "cargo", "lookout" });
+    QTest::newRow("use removed, another keeps it")
+        << "scene drops cargo"
+        << "" << QStringList({ "guard", "cargo", "lookout" }) << QStringList({ "lookout" });
+}
+
+// The scene's tags as the model's list without a window: a tag comes with its first user and
+// goes with its last, the rows of the Tags group follow the model's signals, the save writes
+// the scene's own tags, and undo and redo put the tags back in their places.
+void TestSceneDocumentData::tagListEdits()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, told);
+    QFETCH(QStringList, after);
+    QFETCH(QStringList, saved);
+    SceneDocument &s = *m_scene;
+    SceneModel *model = s.sceneModel();
+    ruravor::PropDef definition;
+    definition.set_ui_name("guard");
+    definition.set_maplayer(ruravor::MAPLAYER_CHARACTERS);
+    ruravor::PropView *view = definition.add_views();
+    view->set_orientation(ruravor::ORIENTATION_S);
+    view->mutable_grid_data()->set_width(1);
+    view->mutable_grid_data()->set_depth(1);
+    ruravor::PropInstance message;
+    message.add_generaltags("guard");
+    message.add_generaltags("cargo");
+    PropInstance *actor = s.addActor(QVector3(2, 0, 2), &definition, &message, nullptr);
+    QVERIFY(actor);
+    const SceneNameUser carrier = SceneNameUser::object(actor->uniqueId);
+    s.updateTagRefs({}, { "lookout", "cargo" }, nullptr, SceneNameUser::scene());
+    s.resetDataBaseline();
+    const QStringList before = checkedNames(s, SceneObjectKind::Tag);
+    QCOMPARE(before, QStringList({ "guard", "cargo", "lookout" }));
+    // The scene's own flag of a row: whether the scene brought the tag.
+    QVERIFY(!s.dataRow(model->findData(SceneObjectKind::Tag, "cargo"))
+                 ->data(SceneDocument::SceneTagRole)
+                 .toBool());
+    QVERIFY(s.dataRow(model->findData(SceneObjectKind::Tag, "lookout"))
+                ->data(SceneDocument::SceneTagRole)
+                .toBool());
+    const QStringList usersBefore = tagUsers(s);
+    const QStringList savedBefore = sceneTagsSaved(s);
+    const QList<int> idsBefore = model->dataList(SceneObjectKind::Tag).ids();
+    const QStringList carriedBefore = actor->getTags();
+    const QMap<int, std::string> objectsBefore = s.captureObjects();
+
+    QStringList heard;
+    QObject listener;
+    const auto listen = [&](auto signal, const char *name) {
+        QObject::connect(model, signal, &listener, [&heard, name](SceneObjectKind kind) {
+            if (kind == SceneObjectKind::Tag)
+                heard.append(QLatin1String(name));
+        });
+    };
+    listen(&SceneModel::objectsAdded, "added");
+    listen(&SceneModel::objectsRemoved, "removed");
+    listen(&SceneModel::objectsChanged, "changed");
+    // The actor's message takes the tags, and its uses follow.
+    const auto carry = [&](const QStringList &tags, const QStringList &dropped,
+                           const QStringList &added) {
+        actor->instanceData->clear_generaltags();
+        for (const QString &tag : tags)
+            actor->instanceData->add_generaltags(tag.toStdString());
+        s.updateTagRefs(dropped, added, actor->instanceData, carrier);
+    };
+    if (edit == QLatin1String("object adds"))
+        carry({ "guard", "cargo", "crate" }, {}, { "crate" });
+    else if (edit == QLatin1String("scene adds"))
+        s.updateTagRefs({}, { "Fresh" }, nullptr, SceneNameUser::scene());
+    else if (edit == QLatin1String("rename guard"))
+        QVERIFY(s.renameTag("guard", "sentry"));
+    else if (edit == QLatin1String("rename lookout onto cargo"))
+        QVERIFY(s.renameTag("lookout", "cargo"));
+    else if (edit == QLatin1String("scene drops lookout"))
+        QVERIFY(s.removeTagRefs("lookout", SceneNameUser::scene()));
+    else if (edit == QLatin1String("object drops guard"))
+        carry({ "cargo" }, { "guard" }, {});
+    else
+        QVERIFY(!s.removeTagRefs("cargo", SceneNameUser::scene()));
+    QCOMPARE(heard.join(QLatin1Char(' ')), told);
+    QCOMPARE(checkedNames(s, SceneObjectKind::Tag), after);
+    QCOMPARE(sceneTagsSaved(s), saved);
+    for (const QString &tag : after)
+        QCOMPARE(s.hasTag(tag), tag);
+    if (edit.startsWith(QLatin1String("rename"))) {
+        const QString from = edit.section(QLatin1Char(' '), 1, 1);
+        QVERIFY(s.hasTag(from).isNull());
+        QVERIFY(!model->nameUses().contains(SceneNameKind::Tag, from));
+    }
+    if (edit == QLatin1String("rename guard")) {
+        // The object carries the new name, and the tag keeps its number.
+        QCOMPARE(actor->getTags(), QStringList({ "sentry", "cargo" }));
+        QCOMPARE(model->findData(SceneObjectKind::Tag, "sentry"), idsBefore.at(0));
+    }
+    if (edit == QLatin1String("rename lookout onto cargo")) {
+        // Both users of the one tag; the scene uses it as its own now.
+        QCOMPARE(model->nameUses().count(SceneNameKind::Tag, "cargo"), 2);
+        QVERIFY(s.dataRow(model->findData(SceneObjectKind::Tag, "cargo"))
+                    ->data(SceneDocument::SceneTagRole)
+                    .toBool());
+    }
+    const QStringList usersAfter = tagUsers(s);
+    const QStringList carriedAfter = actor->getTags();
+    s.recordDataStep(QStringLiteral("Edit"), &objectsBefore);
+
+    QUndoStack *stack = s.document()->undoStack();
+    QCOMPARE(stack->count(), 1);
+    stack->undo();
+    QCOMPARE(checkedNames(s, SceneObjectKind::Tag), before);
+    QCOMPARE(tagUsers(s), usersBefore);
+    QCOMPARE(sceneTagsSaved(s), savedBefore);
+    QCOMPARE(actor->getTags(), carriedBefore);
+    // A tag the step left alone, or renamed, has its number still.
+    const QList<int> idsUndone = model->dataList(SceneObjectKind::Tag).ids();
+    for (int i = 0; i < before.size(); ++i) {
+        if (after.contains(before.at(i)) || edit == QLatin1String("rename guard"))
+            QCOMPARE(idsUndone.at(i), idsBefore.at(i));
+    }
+    stack->redo();
+    QCOMPARE(checkedNames(s, SceneObjectKind::Tag), after);
+    QCOMPARE(tagUsers(s), usersAfter);
+    QCOMPARE(sceneTagsSaved(s), saved);
+    QCOMPARE(actor->getTags(), carriedAfter);
+    s.clearScene();
+    QCOMPARE(checkedNames(s, SceneObjectKind::Tag), QStringList());
+    QCOMPARE(model->nameUses().total(SceneNameKind::Tag), 0);
+}
+
 // The scene settings' edit of teams and dimensions as one step without a window: undo puts the
 // names, the relations and the dimensions back under their numbers, and redo takes them again.
 void TestSceneDocumentData::teamAndDimensionUndo()
@@ -483,20 +669,20 @@ void TestSceneDocumentData::tagReferences()
     SceneDocument &s = *m_scene;
     const SceneNameUser actor = SceneNameUser::object(7);
     // An actor's tag makes the row; the scene then carries it as well.
-    s.updateTagRefs({}, { "guard" }, nullptr, actor, QString());
-    s.updateTagRefs({}, { "guard", "" }, nullptr, SceneNameUser::scene(), QString());
+    s.updateTagRefs({}, { "guard" }, nullptr, actor);
+    s.updateTagRefs({}, { "guard", "" }, nullptr, SceneNameUser::scene());
     QCOMPARE(s.tagsGroup->rowCount(), 1);
     QCOMPARE(s.nameUses().count(SceneNameKind::Tag, "guard"), 2);
     QVERIFY(!s.tagsGroup->child(0)->data(SceneDocument::SceneTagRole).toBool());
 
-    QVERIFY(!s.removeTagRefs("guard", actor, QString()));
+    QVERIFY(!s.removeTagRefs("guard", actor));
     QCOMPARE(s.tagsGroup->rowCount(), 1);
-    QVERIFY(s.removeTagRefs("guard", SceneNameUser::scene(), QString()));
+    QVERIFY(s.removeTagRefs("guard", SceneNameUser::scene()));
     QCOMPARE(s.tagsGroup->rowCount(), 0);
 
     ruravor::PropInstance message;
     message.add_generaltags("guard");
-    s.updateTagRefs({}, { "guard" }, &message, actor, QString());
+    s.updateTagRefs({}, { "guard" }, &message, actor);
     QCOMPARE(message.idref().id().size(), size_t(24));
 }
 

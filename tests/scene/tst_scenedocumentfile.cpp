@@ -299,8 +299,8 @@ void TestSceneDocumentFile::outOfRangeNumbersSaturate()
 
 void TestSceneDocumentFile::sceneTagMadeByAnActorIsSaved()
 {
-    m_scene->updateTagRefs({}, { "hidden", "guard" }, nullptr, SceneNameUser::object(3), QString());
-    m_scene->updateTagRefs({}, { "guard", "quiet" }, nullptr, SceneNameUser::scene(), QString());
+    m_scene->updateTagRefs({}, { "hidden", "guard" }, nullptr, SceneNameUser::object(3));
+    m_scene->updateTagRefs({}, { "guard", "quiet" }, nullptr, SceneNameUser::scene());
     std::unique_ptr<ruravor::SceneDef> saved(m_scene->toSceneDef());
     QCOMPARE(saved->sensetags_size(), 2);
     QCOMPARE(saved->sensetags(0), std::string("guard"));

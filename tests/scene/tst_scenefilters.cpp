@@ -53,7 +53,7 @@ void TestSceneFilters::init()
         m_scene->addVariable(variable);
     }
     for (const char *tag : { "tagged", "guard" })
-        m_scene->updateTagRefs({}, { tag }, nullptr, SceneNameUser::scene(), QString());
+        m_scene->updateTagRefs({}, { tag }, nullptr, SceneNameUser::scene());
     for (const char *event : { "alarm_raised", "Siren" })
         m_scene->addEvent(event);
     auto *goal = new ruravor::SceneGoal;

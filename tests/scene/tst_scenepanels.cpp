@@ -60,8 +60,7 @@ void TestScenePanels::init()
     auto *variable = new ruravor::TsVariant;
     variable->mutable_variableref_value()->set_name("alerted");
     m_scene->addVariable(variable);
-    m_scene->updateTagRefs({}, { QStringLiteral("guard") }, nullptr, SceneNameUser::scene(),
-                           QString());
+    m_scene->updateTagRefs({}, { QStringLiteral("guard") }, nullptr, SceneNameUser::scene());
     m_scene->addEvent(QStringLiteral("Siren"));
     auto *goal = new ruravor::SceneGoal;
     goal->set_name("Escape");
