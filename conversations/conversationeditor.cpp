@@ -15,6 +15,7 @@
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
+#include "scenemodel.h"
 #include "stringconversion.h"
 #include "triggerdisplaytree.h"
 #include "triggermodel.h"
@@ -403,7 +404,7 @@ void ConversationEditor::fillSpeakerChoices()
     box->addItem(tr("Owner"));
     SceneDocument *scene =
         EditorWindow::instance() ? EditorWindow::instance()->getActiveScene() : nullptr;
-    const int actorRows = scene && scene->actorsGroup ? scene->actorsGroup->rowCount() : 0;
+    const int actorRows = scene ? scene->actorCount() : 0;
     QHash<QString, QString> sheetNames; // one load per sheet, however many actors share it
     for (int row = 0; row < actorRows; ++row) {
         const PropInstance *actor = scene->getActorAt(row);
@@ -483,8 +484,27 @@ void ConversationEditor::watchScene()
                         schedule();
                 });
     };
-    watch(scene->contentsModel, scene->actorsGroup);
     watch(scene->dataModel, scene->tagsGroup);
+    // The actors as the scene's model tells of them: added, removed, renamed or moved.
+    SceneModel *objects = scene->sceneModel();
+    const auto scheduleFor = [this, objects](SceneObjectKind kind, const QList<int> &ids) {
+        if (kind != SceneObjectKind::PlacedObject || speakerRefreshPending)
+            return;
+        const bool actors = std::any_of(ids.cbegin(), ids.cend(), [objects](int id) {
+            const PlacedObject *object = objects->placedObject(id);
+            return object && object->isActor;
+        });
+        if (!actors)
+            return;
+        speakerRefreshPending = true;
+        QMetaObject::invokeMethod(
+            this, [this] { refreshSpeakers(); }, Qt::QueuedConnection);
+    };
+    connect(objects, &SceneModel::objectsAdded, this, scheduleFor);
+    connect(objects, &SceneModel::objectsAboutToBeRemoved, this, scheduleFor);
+    connect(objects, &SceneModel::objectsChanged, this, scheduleFor);
+    connect(objects, &SceneModel::objectMoved, this,
+            [scheduleFor](SceneObjectKind kind, int id) { scheduleFor(kind, { id }); });
 }
 
 void ConversationEditor::refreshSpeakers()
