@@ -124,7 +124,7 @@ void SceneAnalysisView::analyzeActors(bool deferSummary)
     ++actorRun;
 
     SceneDocument *scene = activeScene();
-    const int count = scene && scene->actorsGroup ? scene->actorsGroup->rowCount() : 0;
+    const int count = scene ? scene->actorCount() : 0;
     if (count > 0) {
         // The same texts for every actor.
         const QString spawning = tr("Actor Spawning");

@@ -320,7 +320,7 @@ struct BareWalk
         };
         int sum = 0;
         if (actors) {
-            const int actorCount = scene->actorsGroup->rowCount() - (skipLastActor ? 1 : 0);
+            const int actorCount = scene->actorCount() - (skipLastActor ? 1 : 0);
             for (int row = 0; row < actorCount; ++row) {
                 const PropInstance *actor = scene->getActorAt(row);
                 const ruravor::CharacterInstance &c = actor->instanceData->character_instance();
@@ -435,8 +435,8 @@ int main(int argc, char **argv)
         return 1;
     }
     const int shownRows = rowsBelow(analysis->detailModel->invisibleRootItem());
-    std::printf("scene: %d actors, %d triggers, %d props, %d tree rows\n",
-                scene->actorsGroup->rowCount(), scene->triggersGroup->rowCount(),
+    std::printf("scene: %d actors, %d triggers, %d props, %d tree rows\n", scene->actorCount(),
+                scene->triggersGroup->rowCount(),
                 int(window.getMapView()->sceneMap()->propInstances.size()), shownRows);
 
     QTreeView bareTree;

@@ -236,7 +236,7 @@ size_t bareWalk(SceneDocument *scene, ContentPack *pack, const QString &scratchF
             }
         }
     }
-    for (int row = 0; row < scene->actorsGroup->rowCount(); ++row) {
+    for (int row = 0; row < scene->actorCount(); ++row) {
         const PropInstance *actor = scene->getActorAt(row);
         pending.push_back(QString::fromStdString(
             actor->instanceData->interactionroot().conversationpoint().conversationid()));

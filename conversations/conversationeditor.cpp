@@ -404,7 +404,7 @@ void ConversationEditor::fillSpeakerChoices()
     box->addItem(tr("Owner"));
     SceneDocument *scene =
         EditorWindow::instance() ? EditorWindow::instance()->getActiveScene() : nullptr;
-    const int actorRows = scene && scene->actorsGroup ? scene->actorsGroup->rowCount() : 0;
+    const int actorRows = scene ? scene->actorCount() : 0;
     QHash<QString, QString> sheetNames; // one load per sheet, however many actors share it
     for (int row = 0; row < actorRows; ++row) {
         const PropInstance *actor = scene->getActorAt(row);
@@ -459,39 +459,30 @@ void ConversationEditor::watchScene()
         QMetaObject::invokeMethod(
             this, [this] { refreshSpeakers(); }, Qt::QueuedConnection);
     };
-    const auto watch = [this, schedule](QAbstractItemModel *sceneModel, QStandardItem *group) {
-        if (!sceneModel || !group)
+    // The actors and the tags as the scene's model tells of them: added, removed, renamed or
+    // moved.
+    SceneModel *objects = scene->sceneModel();
+    const auto scheduleFor = [schedule, objects](SceneObjectKind kind, const QList<int> &ids) {
+        if (kind == SceneObjectKind::Tag) {
+            schedule();
             return;
-        const auto ofGroup = [group](const QModelIndex &parent) {
-            return parent == group->index();
-        };
-        connect(sceneModel, &QAbstractItemModel::rowsInserted, this,
-                [=](const QModelIndex &parent) {
-                    if (ofGroup(parent))
-                        schedule();
-                });
-        connect(sceneModel, &QAbstractItemModel::rowsRemoved, this, [=](const QModelIndex &parent) {
-            if (ofGroup(parent))
-                schedule();
+        }
+        if (kind != SceneObjectKind::PlacedObject)
+            return;
+        const bool actors = std::any_of(ids.cbegin(), ids.cend(), [objects](int id) {
+            const PlacedObject *object = objects->placedObject(id);
+            return object && object->isActor;
         });
-        connect(sceneModel, &QAbstractItemModel::rowsMoved, this, schedule);
-        connect(sceneModel, &QAbstractItemModel::modelReset, this, schedule);
-        connect(sceneModel, &QAbstractItemModel::dataChanged, this,
-                [=](const QModelIndex &topLeft) {
-                    if (ofGroup(topLeft.parent()))
-                        schedule();
-                });
-    };
-    watch(scene->contentsModel, scene->actorsGroup);
-    // The tags are the scene model's.
-    const auto ofTags = [schedule](SceneObjectKind kind) {
-        if (kind == SceneObjectKind::Tag)
+        if (actors)
             schedule();
     };
-    SceneModel *model = scene->sceneModel();
-    connect(model, &SceneModel::objectsAdded, this, ofTags);
-    connect(model, &SceneModel::objectsRemoved, this, ofTags);
-    connect(model, &SceneModel::objectsChanged, this, ofTags);
+    connect(objects, &SceneModel::objectsAdded, this, scheduleFor);
+    // Removed actors are told while they still exist; removed tags once they are gone.
+    connect(objects, &SceneModel::objectsAboutToBeRemoved, this, scheduleFor);
+    connect(objects, &SceneModel::objectsRemoved, this, scheduleFor);
+    connect(objects, &SceneModel::objectsChanged, this, scheduleFor);
+    connect(objects, &SceneModel::objectMoved, this,
+            [scheduleFor](SceneObjectKind kind, int id) { scheduleFor(kind, { id }); });
 }
 
 void ConversationEditor::refreshSpeakers()

@@ -333,7 +333,7 @@ void Scratchpad::refreshVariables()
     }
 
     QStringList conversationIds;
-    for (int row = 0; row < scene->actorsGroup->rowCount(); ++row) {
+    for (int row = 0; row < scene->actorCount(); ++row) {
         const QString id = conversationOf(scene->getActorAt(row));
         if (!id.isEmpty())
             conversationIds.append(id);

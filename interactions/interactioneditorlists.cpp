@@ -194,7 +194,7 @@ void InteractionEditor::populateInteractableObjects()
     if (!scene)
         return;
     interactableObjects = scene->getInteractableProps();
-    const int actors = scene->actorsGroup ? scene->actorsGroup->rowCount() : 0;
+    const int actors = scene->actorCount();
     for (int row = 0; row < actors; ++row) {
         PropInstance *actor = scene->getActorAt(row);
         if (!actor || actor->isPlayerSpawner || interactableObjects.contains(actor))

@@ -92,8 +92,8 @@ void CommandPropInstanceAdd::redo()
         created->displayName = m_createdName;
         if (Tile *tile = created->shownTile())
             MapItemKeys::setHoverText(tile, tile->buildHoverText());
-        if (isActor && created->contentsRow)
-            created->contentsRow->setText(scene->actorLabel(created));
+        if (isActor)
+            CommandContext::placedObjectsChanged({ created->uniqueId });
     }
     if (!isActor)
         scene->placeMapProp(created, position, m_created ? created->orientation : -1, view);

@@ -65,8 +65,7 @@ void CommandPropInstanceDeleteActive::redo()
         if (QGraphicsItem *copy = CommandContext::detachedCopy(item)) {
             heldCopies.append(copy);
             const PropInstance *actor = CommandContext::propOf(item);
-            actorRows.append(
-                actor && actor->isActor && actor->contentsRow ? actor->contentsRow->row() : -1);
+            actorRows.append(actor && actor->isActor ? scene->actorPosition(actor) : -1);
         }
         scene->removeMapItem(item);
     }

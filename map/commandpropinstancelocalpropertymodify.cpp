@@ -95,18 +95,6 @@ void CommandPropInstanceLocalPropertyModify::apply(const QVariant &value, bool u
     if (propertyName == PropName) {
         prop->displayName = value.toString();
         message->set_displayname(prop->displayName.toStdString());
-        if (prop->contentsRow) {
-            // The scene's own label: an unnamed actor shows the default name.
-            SceneDocument *scene = CommandContext::scene();
-            QString label = prop->displayName;
-            if (message->has_character_instance()) {
-                label = scene ? scene->actorLabel(prop)
-                              : QStringLiteral("%1 : %2").arg(
-                                  QString::fromStdString(message->character_instance().char_name()),
-                                  prop->displayName);
-            }
-            prop->contentsRow->setData(label, Qt::DisplayRole);
-        }
         // The tile's own text: pack suffix, and the default name of an unnamed actor.
         if (Tile *tile = prop->shownTile()) {
             const QString hover = tile->buildHoverText();

@@ -71,9 +71,9 @@ QList<PropInstance *> actors()
 {
     QList<PropInstance *> result;
     SceneDocument *document = sceneDocument();
-    if (!document || !document->actorsGroup)
+    if (!document)
         return result;
-    for (int row = 0; row < document->actorsGroup->rowCount(); ++row)
+    for (int row = 0; row < document->actorCount(); ++row)
         if (PropInstance *actor = document->getActorAt(row))
             result.append(actor);
     return result;
@@ -81,18 +81,18 @@ QList<PropInstance *> actors()
 void dimRegions(int state)
 {
     SceneDocument *document = sceneDocument();
-    if (!document || !document->regionsGroup)
+    if (!document)
         return;
-    for (int row = 0; row < document->regionsGroup->rowCount(); ++row)
+    for (int row = 0; row < document->regionCount(); ++row)
         if (SceneRegion *region = document->getRegionAt(row))
             region->setDimState(state);
 }
 void dimPatrolRoutes(int state)
 {
     SceneDocument *document = sceneDocument();
-    if (!document || !document->pathsGroup)
+    if (!document)
         return;
-    for (int row = 0; row < document->pathsGroup->rowCount(); ++row)
+    for (int row = 0; row < document->patrolRouteCount(); ++row)
         if (PatrolRoute *route = document->getPatrolRouteAt(row))
             route->setDimState(state);
 }

@@ -513,10 +513,10 @@ bool MapView::removePropInstance(PropInstance *instance)
     SceneLink::removeInteractableProp(instance);
     const bool found = m_map->propInstances.remove(instance->uniqueId) > 0;
     forgetFamilyMember(instance);
-    // The contents row made when the prop was added; a later add makes a new one.
+    // The tags counted when the prop was added; a later add counts them again.
     if (found) {
         if (SceneDocument *document = sceneDocument())
-            document->dropPropContentsRow(instance);
+            document->dropMapPropTags(instance);
     }
     if (instance->instanceData && instance->instanceData->has_light())
         mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);

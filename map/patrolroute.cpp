@@ -6,8 +6,6 @@
 #include "patrolroutenode.h"
 #include "ruravor.pb.h"
 
-#include <QStandardItem>
-
 PatrolRoute::PatrolRoute(const ruravor::PathRoute *stored)
     : RouteData(stored)
 {
@@ -58,8 +56,6 @@ void PatrolRoute::setName(const QString &value)
         ObjectNamesChanged();
     name = value;
     relabelNodes();
-    if (row)
-        row->setData(name, Qt::DisplayRole);
     tellChanged();
 }
 

@@ -5,7 +5,6 @@
 #include <QList>
 
 class PatrolRouteNode;
-class QStandardItem;
 
 namespace ruravor {
 class PathRoute;
@@ -28,5 +27,4 @@ public:
     void setCanMoveBeyondNode(bool canMove);
 
     QList<PatrolRouteNode *> nodes;
-    QStandardItem *row = nullptr;
 };

@@ -57,8 +57,9 @@ public:
     Tile *shownTile() const;
 
     MapView *mapView = nullptr;
-    QStandardItem *contentsRow = nullptr;
-    QStandardItem *interactableRow = nullptr;
+    // Its tags are counted as a map prop's (SceneDocument::noteMapProp) until the map lets
+    // it go.
+    bool tagsNoted = false;
 
 private:
     // The tile draws the view chosen in propView.

@@ -13,7 +13,6 @@
 #include <QGraphicsPolygonItem>
 #include <QGraphicsScene>
 #include <QPen>
-#include <QStandardItem>
 
 namespace {
 
@@ -61,7 +60,7 @@ SceneRegion::SceneRegion(SceneDocument *owner, const ruravor::RegionDef *stored,
 
     if (stored)
         rebuildGeometry();
-    updateAppearance(true);
+    updateAppearance();
     for (QGraphicsItem *item : items()) {
         item->setData(38, name);
         item->setData(36, uniqueId);
@@ -89,8 +88,6 @@ void SceneRegion::setName(const QString &value)
     name = value;
     for (QGraphicsItem *item : items())
         item->setData(38, name);
-    if (row)
-        row->setData(name, Qt::DisplayRole);
     tellChanged();
 }
 
@@ -145,7 +142,7 @@ void SceneRegion::setDestinationRegion(const QString &value)
 void SceneRegion::setCamera(bool value)
 {
     isCamera = value;
-    updateAppearance(false);
+    updateAppearance();
     updateGraphics();
     tellChanged();
 }
@@ -153,7 +150,7 @@ void SceneRegion::setCamera(bool value)
 void SceneRegion::setTeleporter(bool value)
 {
     isTeleporter = value;
-    updateAppearance(false);
+    updateAppearance();
     updateGraphics();
     tellChanged();
 }
@@ -235,7 +232,7 @@ void SceneRegion::rebuildGeometry()
         MapItemIndex::itemChanged(item);
 }
 
-void SceneRegion::updateAppearance(bool keepRowIcon)
+void SceneRegion::updateAppearance()
 {
     QString anchor;
     QString icon;
@@ -262,8 +259,6 @@ void SceneRegion::updateAppearance(bool keepRowIcon)
     iconItem->setPixmap(resourcePixmap(icon));
     for (QGraphicsItem *item : items())
         MapItemIndex::itemChanged(item);
-    if (!keepRowIcon && row)
-        row->setData(QIcon(QStringLiteral(":/images/resources/") + icon), Qt::DecorationRole);
 }
 
 void SceneRegion::setItemDepth(QGraphicsItem *item, const QVector3 &p, const QVector3 &q)

@@ -6,7 +6,6 @@ class QGraphicsItem;
 class QGraphicsLineItem;
 class QGraphicsPixmapItem;
 class QGraphicsPolygonItem;
-class QStandardItem;
 class SceneDocument;
 
 // A region on the map: its data, and the seven items that draw it, which it owns.
@@ -35,7 +34,7 @@ public:
 
     void updateGraphics();
     void rebuildGeometry();
-    void updateAppearance(bool keepRowIcon);
+    void updateAppearance();
     void setItemDepth(QGraphicsItem *item, const QVector3 &gridPosition, const QVector3 &box);
     void setUniqueId(int id);
     void setHighlightState(int state);
@@ -49,5 +48,4 @@ public:
     QGraphicsPolygonItem *outlineItem = nullptr;
     QGraphicsLineItem *frameLines[4] = {};
     SceneDocument *scene = nullptr;
-    QStandardItem *row = nullptr;
 };

@@ -422,9 +422,9 @@ void PropertyBrowser::buildActorSection(PropInstance *prop)
 
         QStringList routes { QStringLiteral("None") };
         int routeIndex = 0;
-        if (scene && scene->pathsGroup) {
+        if (scene) {
             const QString wanted = fromStd(character.patrolroute());
-            for (int row = 0; row < scene->pathsGroup->rowCount(); ++row) {
+            for (int row = 0; row < scene->patrolRouteCount(); ++row) {
                 PatrolRoute *route = scene->getPatrolRouteAt(row);
                 routes << (route ? route->name : QString());
                 if (route && route->name == wanted)
@@ -619,13 +619,6 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
         // The prop may have been shown anew by the push; the copy still holds what was written.
         const QString suffix = packSuffix(prop);
         const QString charName = fromStd(copy.char_name());
-        if (field == ActorName && prop->contentsRow) {
-            SceneDocument *scene = CommandContext::scene();
-            prop->contentsRow->setData(
-                scene ? scene->actorLabel(prop)
-                      : QStringLiteral("%1 : %2").arg(charName, prop->displayName),
-                Qt::DisplayRole);
-        }
         if (field == ActorName || field == Team) {
             setHoverText(prop,
                          QStringLiteral("%1%2\n%3\n%4")

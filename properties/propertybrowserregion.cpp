@@ -61,9 +61,9 @@ bool isInOpenScene(const SceneRegion *region)
     const SceneDocument *scene = CommandContext::scene();
     if (!scene)
         scene = SceneDocument::active();
-    if (!scene || !scene->regionsGroup)
+    if (!scene)
         return true;
-    for (int row = 0; row < scene->regionsGroup->rowCount(); ++row) {
+    for (int row = 0; row < scene->regionCount(); ++row) {
         if (scene->getRegionAt(row) == region)
             return true;
     }
@@ -102,9 +102,9 @@ QStringList musicEntries(const SceneDocument *scene)
 QStringList regionNames(const SceneDocument *scene)
 {
     QStringList names;
-    if (!scene || !scene->regionsGroup)
+    if (!scene)
         return names;
-    for (int row = 0; row < scene->regionsGroup->rowCount(); ++row) {
+    for (int row = 0; row < scene->regionCount(); ++row) {
         if (const SceneRegion *region = scene->getRegionAt(row))
             names.append(region->name);
         else
@@ -215,8 +215,8 @@ void PropertyBrowser::showRegion(SceneRegion *region)
         destination->setAttribute(QStringLiteral("enumNames"),
                                   QStringList { QStringLiteral("None") } + regionNames(scene));
         int destinationRow = 0;
-        if (scene && scene->regionsGroup) {
-            for (int row = 0; row < scene->regionsGroup->rowCount(); ++row) {
+        if (scene) {
+            for (int row = 0; row < scene->regionCount(); ++row) {
                 const SceneRegion *other = scene->getRegionAt(row);
                 if (other && other->idRef == region->destinationRegion)
                     destinationRow = row + 1;

@@ -33,9 +33,9 @@ SceneDocument *activeScene()
 bool isInOpenScene(const PatrolRoute *route)
 {
     const SceneDocument *scene = activeScene();
-    if (!scene || !scene->pathsGroup)
+    if (!scene)
         return true;
-    for (int row = 0; row < scene->pathsGroup->rowCount(); ++row) {
+    for (int row = 0; row < scene->patrolRouteCount(); ++row) {
         if (scene->getPatrolRouteAt(row) == route)
             return true;
     }

@@ -3,14 +3,17 @@
 #include "contentpackitem.h"
 #include "editorcontext.h"
 #include "objectid.h"
+#include "patrolroute.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
+#include "scenecontentsrows.h"
 #include "scenedatastate.h"
 #include "sceneitemmodel.h"
 #include "scenelighting.h"
 #include "scenemap.h"
 #include "scenemapdocument.h"
 #include "scenemodel.h"
+#include "sceneregion.h"
 #include "scenescriptcheck.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
@@ -55,16 +58,6 @@ QStandardItem *objectRow(const QString &text, const char *icon, SceneDataKind ki
     item->setData(int(kind), SceneDocument::KindRole);
     item->setData(1, SceneDocument::ObjectRowRole);
     return item;
-}
-
-void *rowPointer(const QStandardItem *group, int row)
-{
-    if (!group || row < 0 || row >= group->rowCount())
-        return nullptr;
-    const QVariant value = group->child(row)->data(SceneDocument::ObjectRole);
-    if (value.metaType().id() == QMetaType::VoidStar)
-        return value.value<void *>();
-    return value.canConvert<void *>() ? value.value<void *>() : nullptr;
 }
 
 // Whether the scene itself uses the tag the row shows.
@@ -120,6 +113,8 @@ SceneDocument::~SceneDocument()
     releaseMap();
     // Objects held by rows go first, while the rows still say what they are.
     clearScene();
+    delete contentsRows;
+    contentsRows = nullptr;
     delete contentsModel;
     delete dataModel;
     delete playerIconPropDef;
@@ -153,6 +148,8 @@ void SceneDocument::createModels()
     pathsGroup = groupRow(QStringLiteral("Paths"), SceneDataKind::Path, false);
     for (QStandardItem *group : { actorsGroup, interactablePropsGroup, regionsGroup, pathsGroup })
         contentsModel->appendRow(group);
+    contentsRows = new SceneContentsRows(this, m_model, actorsGroup, interactablePropsGroup,
+                                         regionsGroup, pathsGroup);
 
     dataModel = new SceneItemModel;
     triggersGroup = groupRow(QStringLiteral("Triggers"), SceneDataKind::Trigger, false);
@@ -396,19 +393,63 @@ void SceneDocument::clearGoals()
 
 // ---- Rows and lookups ----
 
+namespace {
+
+int orderedId(const SceneModel *model, SceneObjectKind kind, int place)
+{
+    const QList<int> &order = model->order(kind);
+    return place >= 0 && place < order.size() ? order.at(place) : -1;
+}
+
+} // namespace
+
 PropInstance *SceneDocument::getActorAt(int row) const
 {
-    return static_cast<PropInstance *>(rowPointer(actorsGroup, row));
+    const int id = orderedId(m_model, SceneObjectKind::PlacedObject, row);
+    return id < 0 ? nullptr : static_cast<PropInstance *>(m_model->placedObject(id));
 }
 
 SceneRegion *SceneDocument::getRegionAt(int row) const
 {
-    return static_cast<SceneRegion *>(rowPointer(regionsGroup, row));
+    const int id = orderedId(m_model, SceneObjectKind::Region, row);
+    return id < 0 ? nullptr : static_cast<SceneRegion *>(m_model->region(id));
 }
 
 PatrolRoute *SceneDocument::getPatrolRouteAt(int row) const
 {
-    return static_cast<PatrolRoute *>(rowPointer(pathsGroup, row));
+    const int id = orderedId(m_model, SceneObjectKind::Route, row);
+    return id < 0 ? nullptr : static_cast<PatrolRoute *>(m_model->route(id));
+}
+
+int SceneDocument::actorCount() const
+{
+    return int(m_model->order(SceneObjectKind::PlacedObject).size());
+}
+
+int SceneDocument::regionCount() const
+{
+    return int(m_model->order(SceneObjectKind::Region).size());
+}
+
+int SceneDocument::patrolRouteCount() const
+{
+    return int(m_model->order(SceneObjectKind::Route).size());
+}
+
+QStandardItem *SceneDocument::contentsRow(SceneDataKind kind, int id) const
+{
+    switch (kind) {
+    case SceneDataKind::Actor:
+        return contentsRows->row(SceneContentsRows::Actors, id);
+    case SceneDataKind::InteractableProp:
+        return contentsRows->row(SceneContentsRows::InteractableProps, id);
+    case SceneDataKind::Region:
+        return contentsRows->row(SceneContentsRows::Regions, id);
+    case SceneDataKind::Path:
+        return contentsRows->row(SceneContentsRows::Routes, id);
+    default:
+        return nullptr;
+    }
 }
 
 QString SceneDocument::getTagAt(int row) const
@@ -603,7 +644,7 @@ QString SceneDocument::nameUserLabel(const SceneNameUser &user) const
         const PropInstance *object = findPropInstanceByUniqueId(user.number);
         if (!object)
             return QString();
-        return object->contentsRow ? object->contentsRow->text() : objectRowText(object);
+        return objectRowText(object);
     }
     case SceneNameUser::Trigger: {
         const TriggerData *data = findTriggerData(user.key);

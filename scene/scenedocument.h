@@ -33,6 +33,7 @@ class QVector3;
 class SceneLighting;
 class SceneMap;
 class SceneMapDocument;
+class SceneContentsRows;
 class SceneModel;
 class QObject;
 struct SceneDataState;
@@ -124,6 +125,8 @@ public:
     static SceneDocument *active();
     // The icon of a row kind, made once: rows of large scenes share it.
     static QIcon rowIcon(const QString &resource);
+    // Takes the rows off the group, each once (any order).
+    static void removeRowsOf(QStandardItem *group, QList<int> rows);
 
     // The scene's document: its undo history, files, saves and recovery copy.
     SceneMapDocument *document() const { return m_document; }
@@ -170,10 +173,16 @@ public:
     void clearTags();
     void clearGoals();
 
-    // Rows and lookups.
+    // Lookups. Actors, regions and routes by their place in the order the scene saves them.
     PropInstance *getActorAt(int row) const;
     SceneRegion *getRegionAt(int row) const;
     PatrolRoute *getPatrolRouteAt(int row) const;
+    int actorCount() const;
+    int regionCount() const;
+    int patrolRouteCount() const;
+    // Scene Contents' row of an actor, interactable prop, region or route; null when it has
+    // none in that group.
+    QStandardItem *contentsRow(SceneDataKind kind, int id) const;
     // The model's tag at that place of the list; empty out of range.
     QString getTagAt(int row) const;
     PatrolRoute *findPatrolRoute(const QString &id) const;
@@ -287,9 +296,11 @@ public:
                                 ruravor::PropInstance *message);
     // keepIdentifiers: the copy keeps the source's object id reference (a restored actor).
     PropInstance *cloneActor(PropInstance *source, bool keepIdentifiers = false);
-    // Puts the actor's row at that place of the Actors group, the order the scene saves its
-    // characters in; a place out of range leaves it where it is.
+    // Puts the actor at that place of the order the scene saves its characters in (the
+    // model's); a place out of range leaves it where it is.
     void moveActorRow(PropInstance *actor, int row);
+    // The actor's place in that order; -1 for anything else.
+    int actorPosition(const PropInstance *actor) const;
     void removeActor(PropInstance *actor);
     void addActorsToMapView(MapView *view);
     void updateActorAppearance(PropInstance *prop);
@@ -299,17 +310,17 @@ public:
     // the tags each prop that goes with the map carries, by its unique number.
     void forgetMapProps(const QSet<PropInstance *> &props, const QHash<int, QStringList> &tags);
     // "character : display name", the character from the instance or its sheet.
-    QString actorLabel(const PropInstance *prop);
+    QString actorLabel(const PropInstance *prop) const;
     // Gives every row of the contents tree the label of its object as the object is now.
     void relabelContents();
 
     // Map item operations.
-    // The data half of a map prop the map holds: its Scene Contents row, its tags and its
-    // interactions listed, and the model told (once a view shows it, so the docks count its
-    // view). A row left from an earlier placing goes first.
+    // The data half of a map prop the map holds: its tags counted and its interactions
+    // listed, and the model told (once a view shows it, so the docks count its view). Tags
+    // counted at an earlier placing are dropped first.
     void registerPlacedProp(PropInstance *instance);
-    // The prop's contents row goes, with the references it holds in the Tags group.
-    void dropPropContentsRow(PropInstance *instance);
+    // The references the prop's tags hold in the Tags group go.
+    void dropMapPropTags(PropInstance *instance);
     // Puts the prop on the map at position (orientation -1: its own): the map holds it, view
     // (when given) shows it, and the document registers it.
     void placeMapProp(PropInstance *instance, const QVector3 &position, int orientation,
@@ -561,6 +572,8 @@ public:
 
     MapView *mapView = nullptr;
     QStandardItemModel *contentsModel = nullptr;
+    // Fills the contents model's groups from the scene model.
+    SceneContentsRows *contentsRows = nullptr;
     QStandardItem *interactablePropsGroup = nullptr;
     QStandardItem *actorsGroup = nullptr;
     QStandardItem *regionsGroup = nullptr;
@@ -591,8 +604,6 @@ public:
 private:
     // Places the actors on the view; with onlyChanged, only changed and those not yet on it.
     void placeActorsOnMapView(MapView *view, const PropInstance *changed, bool onlyChanged);
-    // Takes the rows off the group, each once (any order).
-    static void removeRowsOf(QStandardItem *group, QList<int> rows);
     friend class SceneReferenceCounter;
     // While a scene loads: one copy of each actor definition, shared by the actors placed.
     QHash<const ruravor::PropDef *, std::shared_ptr<const ruravor::PropDef>> *loadDefinitions =
@@ -612,7 +623,7 @@ private:
     QStringList editSceneNames(const std::function<int(google::protobuf::Message *)> &edit,
                                QStringList *failures);
     QString objectRowText(const PropInstance *prop) const;
-    QHash<QString, QString> sheetNames; // character name by sheet id, read once per scene
+    mutable QHash<QString, QString> sheetNames; // character name by sheet id, read once per scene
     void removeAllRows(QStandardItem *group);
     // A new trigger's row, id and place in the trigger table.
     TriggerData *registerTrigger(std::unique_ptr<ruravor::TsTriggerDef> bound);

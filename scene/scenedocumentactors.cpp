@@ -7,6 +7,7 @@
 #include "propertybrowser/qvector3.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
+#include "scenecontentsrows.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
 #include "sceneregion.h"
@@ -22,28 +23,6 @@
 
 namespace {
 
-QIcon spawnerIcon(const PropInstance *prop)
-{
-    return SceneDocument::rowIcon(
-        prop->isPlayerSpawner ? QStringLiteral(":/images/resources/system_playerspawner.png")
-                              : QStringLiteral(":/images/resources/system_actorspawner.png"));
-}
-
-QStandardItem *actorRow(const QString &label, PropInstance *actor, bool acceptsDrops)
-{
-    auto *row = new QStandardItem(spawnerIcon(actor), label);
-    // One flags value, set once.
-    Qt::ItemFlags flags = (row->flags() | Qt::ItemIsSelectable)
-        & ~(Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
-    if (acceptsDrops)
-        flags |= Qt::ItemIsDropEnabled;
-    row->setFlags(flags);
-    row->setData(QVariant::fromValue(static_cast<void *>(actor)), SceneDocument::ObjectRole);
-    row->setData(int(SceneDataKind::Actor), SceneDocument::KindRole);
-    row->setData(1, SceneDocument::ObjectRowRole);
-    return row;
-}
-
 QStringList generalTags(const PropInstance *prop)
 {
     QStringList tags;
@@ -58,7 +37,7 @@ QStringList generalTags(const PropInstance *prop)
 
 PropInstance *SceneDocument::findActorById(const QString &id) const
 {
-    for (int row = 0; row < actorsGroup->rowCount(); ++row) {
+    for (int row = 0; row < actorCount(); ++row) {
         PropInstance *actor = getActorAt(row);
         if (actor && actor->instanceData && actor->instanceData->has_idref()
             && FromStdString(actor->instanceData->idref().id()) == id)
@@ -83,17 +62,16 @@ PropInstance *SceneDocument::findInteractablePropById(const QString &id) const
 
 void SceneDocument::clearInteractableProps()
 {
-    for (int i = int(interactableProps.size()) - 1; i >= 0; --i) {
-        PropInstance *prop = interactableProps.at(i);
-        if (prop->interactableRow) {
-            interactablePropsGroup->removeRow(prop->interactableRow->row());
-            prop->interactableRow = nullptr;
-        }
+    QList<int> changed;
+    for (PropInstance *prop : std::as_const(interactableProps)) {
         if (prop->instanceData)
             prop->instanceData->clear_interactionroot();
-        interactableProps.removeAt(i);
+        if (prop->sceneModel() == m_model)
+            changed.append(prop->uniqueId);
     }
+    interactableProps.clear();
     lightProps.clear();
+    m_model->placedObjectsChanged(changed);
 }
 
 void SceneDocument::clearActors()
@@ -102,22 +80,17 @@ void SceneDocument::clearActors()
     // large scene a fifth of its time.
     QList<PropInstance *> actors;
     QList<PlacedObject *> placed;
-    actors.reserve(actorsGroup->rowCount());
-    for (int row = 0; row < actorsGroup->rowCount(); ++row) {
+    actors.reserve(actorCount());
+    for (int row = 0; row < actorCount(); ++row) {
         PropInstance *actor = getActorAt(row);
         actors.append(actor);
         placed.append(actor);
     }
     m_model->removePlacedObjects(placed);
-    removeAllRows(actorsGroup);
-    for (PropInstance *actor : std::as_const(actors)) {
-        if (actor)
-            actor->contentsRow = nullptr;
-        delete actor;
-    }
+    qDeleteAll(actors);
 }
 
-QString SceneDocument::actorLabel(const PropInstance *prop)
+QString SceneDocument::actorLabel(const PropInstance *prop) const
 {
     QString character;
     const ruravor::PropInstance *message = prop->instanceData;
@@ -154,28 +127,7 @@ void SceneDocument::relabelContents()
 {
     // Character sheets may have been edited since their names were read.
     sheetNames.clear();
-    auto relabel = [](QStandardItem *row, const QString &label) {
-        if (row && row->text() != label)
-            row->setText(label);
-    };
-    for (int row = 0; row < actorsGroup->rowCount(); ++row) {
-        if (PropInstance *actor = getActorAt(row))
-            relabel(actorsGroup->child(row), actorLabel(actor));
-    }
-    for (PropInstance *prop : std::as_const(interactableProps)) {
-        if (prop && prop->instanceData)
-            relabel(prop->interactableRow,
-                    prop->instanceData->has_character_instance() ? actorLabel(prop)
-                                                                 : prop->displayName);
-    }
-    for (int row = 0; row < regionsGroup->rowCount(); ++row) {
-        if (SceneRegion *region = getRegionAt(row))
-            relabel(regionsGroup->child(row), region->name);
-    }
-    for (int row = 0; row < pathsGroup->rowCount(); ++row) {
-        if (PatrolRoute *route = getPatrolRouteAt(row))
-            relabel(pathsGroup->child(row), route->name);
-    }
+    contentsRows->relabelAll();
 }
 
 PropInstance *SceneDocument::addActor(const QVector3 &position, ruravor::PropDef *definition,
@@ -223,11 +175,9 @@ PropInstance *SceneDocument::placeActor(const QVector3 &position, ruravor::PropD
     if (message && actor->instanceData)
         actor->keepStoredName(taken ? storedName : *message);
     actor->setGridPoint(position);
-    actor->contentsRow = actorRow(actorLabel(actor), actor, false);
-    // The row is new and holds no tag yet: there is nothing to remove first.
+    // The actor is new and holds no tag yet: there is nothing to remove first.
     updateTagRefs({}, generalTags(actor), actor->instanceData,
                   SceneNameUser::object(actor->uniqueId));
-    actorsGroup->appendRow(actor->contentsRow);
     m_model->addPlacedObject(actor);
     // Shown on the view with its overdraw mode.
     placeActorsOnMapView(mapView, actor, true);
@@ -244,10 +194,8 @@ PropInstance *SceneDocument::cloneActor(PropInstance *source, bool keepIdentifie
     // A restored actor takes its number before its tags count under it.
     if (keepIdentifiers)
         copy->setUniqueId(source->uniqueId);
-    copy->contentsRow = actorRow(actorLabel(copy), copy, true);
     const QStringList tags = generalTags(copy);
     updateTagRefs(tags, tags, copy->instanceData, SceneNameUser::object(copy->uniqueId));
-    actorsGroup->appendRow(copy->contentsRow);
     m_model->addPlacedObject(copy);
     placeActorsOnMapView(mapView, copy, true);
     return copy;
@@ -255,11 +203,16 @@ PropInstance *SceneDocument::cloneActor(PropInstance *source, bool keepIdentifie
 
 void SceneDocument::moveActorRow(PropInstance *actor, int row)
 {
-    if (!actor || !actor->contentsRow || actor->contentsRow->parent() != actorsGroup || row < 0
-        || row >= actorsGroup->rowCount() || row == actor->contentsRow->row())
+    if (!actor || actor->sceneModel() != m_model || row < 0 || row >= actorCount())
         return;
-    const QList<QStandardItem *> taken = actorsGroup->takeRow(actor->contentsRow->row());
-    actorsGroup->insertRow(row, taken);
+    m_model->moveObject(SceneObjectKind::PlacedObject, actor->uniqueId, row);
+}
+
+int SceneDocument::actorPosition(const PropInstance *actor) const
+{
+    if (!actor || actor->sceneModel() != m_model)
+        return -1;
+    return m_model->position(SceneObjectKind::PlacedObject, actor->uniqueId);
 }
 
 void SceneDocument::removeActor(PropInstance *actor)
@@ -271,10 +224,6 @@ void SceneDocument::removeActor(PropInstance *actor)
     EditorContext::instance()->clearPropertyBrowser();
     removeInteractableProp(actor);
     updateTagRefs(generalTags(actor), {}, nullptr, SceneNameUser::object(actor->uniqueId));
-    if (actor->contentsRow) {
-        actorsGroup->removeRow(actor->contentsRow->row());
-        actor->contentsRow = nullptr;
-    }
     delete actor;
     placeActorsOnMapView(mapView, nullptr, true);
 }
@@ -289,7 +238,7 @@ void SceneDocument::placeActorsOnMapView(MapView *view, const PropInstance *chan
 {
     if (!view)
         return;
-    for (int row = 0; row < actorsGroup->rowCount(); ++row) {
+    for (int row = 0; row < actorCount(); ++row) {
         PropInstance *actor = getActorAt(row);
         if (!actor)
             continue;
@@ -314,39 +263,15 @@ void SceneDocument::updateActorAppearance(PropInstance *prop)
     const bool listed = interactableProps.contains(prop);
     if (listed && !interactive) {
         interactableProps.removeOne(prop);
-        if (prop->interactableRow) {
-            interactablePropsGroup->removeRow(prop->interactableRow->row());
-            prop->interactableRow = nullptr;
-        }
     } else if (!listed && interactive) {
         interactableProps.append(prop);
         if (!prop->instanceData->has_idref())
             prop->instanceData->mutable_idref()->set_id(
                 ToStdString(ObjectIdGenerator::instance()->newHexId()));
-        const QString text =
-            prop->instanceData->has_character_instance() ? actorLabel(prop) : prop->displayName;
-        QIcon icon;
-        if (prop->propDef && prop->propDef->views_size() > 0) {
-            icon = QIcon(ContentPack::getThumbnail(
-                EditorContext::instance()->activeProjectPath(),
-                FromStdString(prop->propDef->views(0).texture().filename()), false, false, 200));
-        } else if (prop->isActor || prop->isPlayerSpawner) {
-            icon = spawnerIcon(prop);
-        } else {
-            icon =
-                SceneDocument::rowIcon(QStringLiteral(":/images/resources/ed_visibility_prop.png"));
-        }
-        auto *row = new QStandardItem(icon, text);
-        row->setEditable(false);
-        row->setSelectable(true);
-        row->setDragEnabled(false);
-        row->setDropEnabled(false);
-        row->setData(QVariant::fromValue(static_cast<void *>(prop)), ObjectRole);
-        row->setData(int(SceneDataKind::InteractableProp), KindRole);
-        row->setData(1, ObjectRowRole);
-        prop->interactableRow = row;
-        interactablePropsGroup->appendRow(row);
     }
+    // Scene Contents shows or hides its row as the model tells.
+    if (listed != interactive && prop->sceneModel() == m_model)
+        m_model->placedObjectChanged(prop->uniqueId);
     if (prop->instanceData->has_light() && !lightProps.contains(prop))
         lightProps.append(prop);
 }
@@ -355,27 +280,14 @@ void SceneDocument::removeInteractableProp(PropInstance *prop)
 {
     if (!prop)
         return;
-    if (interactableProps.removeOne(prop) && prop->interactableRow) {
-        interactablePropsGroup->removeRow(prop->interactableRow->row());
-        prop->interactableRow = nullptr;
-    }
+    interactableProps.removeOne(prop);
     lightProps.removeOne(prop);
 }
 
 void SceneDocument::forgetMapProps(const QSet<PropInstance *> &props,
                                    const QHash<int, QStringList> &tags)
 {
-    QList<int> interactableRows;
-    interactableProps.removeIf([&](PropInstance *prop) {
-        if (!props.contains(prop))
-            return false;
-        if (prop->interactableRow) {
-            interactableRows.append(prop->interactableRow->row());
-            prop->interactableRow = nullptr;
-        }
-        return true;
-    });
-    removeRowsOf(interactablePropsGroup, interactableRows);
+    interactableProps.removeIf([&](PropInstance *prop) { return props.contains(prop); });
     lightProps.removeIf([&](PropInstance *prop) { return props.contains(prop); });
 
     if (tags.isEmpty())

@@ -243,17 +243,17 @@ QList<int> SceneDocument::objectIds()
         if (const TriggerData *data = triggerDataAt(row))
             ids.triggers.append(data->uniqueId);
     }
-    for (int row = 0; row < regionsGroup->rowCount(); ++row) {
+    for (int row = 0; row < regionCount(); ++row) {
         if (const SceneRegion *region = getRegionAt(row))
             ids.regions.append(region->uniqueId);
     }
-    for (int row = 0; row < pathsGroup->rowCount(); ++row) {
+    for (int row = 0; row < patrolRouteCount(); ++row) {
         if (const PatrolRoute *route = getPatrolRouteAt(row)) {
             for (const PatrolRouteNode *node : route->nodes)
                 ids.nodes.append(node->uniqueId);
         }
     }
-    for (int row = 0; row < actorsGroup->rowCount(); ++row) {
+    for (int row = 0; row < actorCount(); ++row) {
         if (const PropInstance *actor = getActorAt(row))
             ids.actors.append(actor->uniqueId);
     }

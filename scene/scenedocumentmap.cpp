@@ -41,7 +41,7 @@ const ruravor::TsFunction *SceneDocument::findLibraryFunction(const QString &nam
 
 PatrolRoute *SceneDocument::findPatrolRoute(const QString &id) const
 {
-    for (int row = 0; row < pathsGroup->rowCount(); ++row) {
+    for (int row = 0; row < patrolRouteCount(); ++row) {
         PatrolRoute *route = getPatrolRouteAt(row);
         if (route && route->idRef == id)
             return route;
@@ -51,7 +51,7 @@ PatrolRoute *SceneDocument::findPatrolRoute(const QString &id) const
 
 SceneRegion *SceneDocument::findRegion(const QString &id) const
 {
-    for (int row = 0; row < regionsGroup->rowCount(); ++row) {
+    for (int row = 0; row < regionCount(); ++row) {
         SceneRegion *region = getRegionAt(row);
         if (region && region->idRef == id)
             return region;
@@ -69,31 +69,23 @@ bool SceneDocument::noteMapProp(PropInstance *instance)
 {
     if (!instance || !instance->instanceData)
         return false;
-    dropPropContentsRow(instance);
-    auto *row = new QStandardItem(instance->displayName);
-    // Selectable only: not editable, no drag, no drop.
-    row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    row->setData(QVariant::fromValue(static_cast<void *>(instance)), ObjectRole);
-    row->setData(int(SceneDataKind::MapProp), KindRole);
-    row->setData(1, ObjectRowRole);
-    instance->contentsRow = row;
-    // The row is new, so it holds no references yet: taking the tags off it first would only
-    // search every reference of each tag.
+    dropMapPropTags(instance);
+    instance->tagsNoted = true;
+    // Nothing is counted for it now, so taking the tags off first would only search every
+    // reference of each tag.
     updateTagRefs(QStringList(), instance->getTags(), instance->instanceData,
                   SceneNameUser::object(instance->uniqueId), QString());
     updateActorAppearance(instance);
     return true;
 }
 
-void SceneDocument::dropPropContentsRow(PropInstance *instance)
+void SceneDocument::dropMapPropTags(PropInstance *instance)
 {
-    // A row in a model belongs to that model's group.
-    if (!instance || !instance->contentsRow || instance->contentsRow->model())
+    if (!instance || !instance->tagsNoted)
         return;
     updateTagRefs(instance->getTags(), QStringList(), nullptr,
                   SceneNameUser::object(instance->uniqueId), QString());
-    delete instance->contentsRow;
-    instance->contentsRow = nullptr;
+    instance->tagsNoted = false;
 }
 
 namespace {
@@ -155,19 +147,14 @@ void SceneDocument::forgetPlacedProps(const std::vector<PropInstance *> &instanc
     going.reserve(qsizetype(instances.size()));
     for (PropInstance *instance : instances) {
         going.insert(instance);
-        // A row in a model belongs to that model's group. A prop without tags holds no tag
-        // references to drop.
-        if (instance->contentsRow && !instance->contentsRow->model() && instance->instanceData
+        // A prop without tags holds no tag references to drop.
+        if (instance->tagsNoted && instance->instanceData
             && instance->instanceData->generaltags_size() > 0)
             rowTags.insert(instance->uniqueId, instance->getTags());
     }
     forgetMapProps(going, rowTags);
-    for (PropInstance *instance : instances) {
-        if (instance->contentsRow && !instance->contentsRow->model()) {
-            delete instance->contentsRow;
-            instance->contentsRow = nullptr;
-        }
-    }
+    for (PropInstance *instance : instances)
+        instance->tagsNoted = false;
 }
 
 bool SceneDocument::openMap(const QString &path, const QString &packId, bool askToSave)
@@ -379,12 +366,12 @@ QGraphicsItem *SceneDocument::findMapItemByUniqueId(int uniqueId) const
         return nullptr;
     if (QGraphicsItem *tile = mapView->tileFor(uniqueId))
         return tile;
-    for (int row = 0; row < regionsGroup->rowCount(); ++row) {
+    for (int row = 0; row < regionCount(); ++row) {
         SceneRegion *region = getRegionAt(row);
         if (region && region->uniqueId == uniqueId)
             return region->anchorItem;
     }
-    for (int row = 0; row < pathsGroup->rowCount(); ++row) {
+    for (int row = 0; row < patrolRouteCount(); ++row) {
         PatrolRoute *route = getPatrolRouteAt(row);
         if (!route)
             continue;
@@ -504,20 +491,6 @@ bool SceneDocument::removeMapItem(QGraphicsItem *item)
 
 namespace {
 
-QStandardItem *mapObjectRow(const QString &name, const QString &icon, SceneDataKind kind,
-                            void *object)
-{
-    auto *row = new QStandardItem(SceneDocument::rowIcon(icon), name);
-    row->setEditable(false);
-    row->setSelectable(true);
-    row->setDragEnabled(false);
-    row->setDropEnabled(true);
-    row->setData(QVariant::fromValue(object), SceneDocument::ObjectRole);
-    row->setData(int(kind), SceneDocument::KindRole);
-    row->setData(1, SceneDocument::ObjectRowRole);
-    return row;
-}
-
 // A route and its nodes, as the model registers them.
 QList<SceneObject *> routeObjects(PatrolRoute *route)
 {
@@ -527,15 +500,6 @@ QList<SceneObject *> routeObjects(PatrolRoute *route)
     return objects;
 }
 
-QString regionIcon(const SceneRegion *region)
-{
-    if (region->isCamera)
-        return QStringLiteral(":/images/resources/ed_region_camera.png");
-    if (region->isTeleporter)
-        return QStringLiteral(":/images/resources/ed_region_teleporter.png");
-    return QStringLiteral(":/images/resources/ed_region_interactive.png");
-}
-
 } // namespace
 
 SceneRegion *SceneDocument::addRegion(const QVector3 &anchor, const ruravor::RegionDef *region,
@@ -543,8 +507,6 @@ SceneRegion *SceneDocument::addRegion(const QVector3 &anchor, const ruravor::Reg
 {
     auto *added = new SceneRegion(this, region, keepIdentifiers);
     added->setAnchorPosition(anchor);
-    added->row = mapObjectRow(added->name, regionIcon(added), SceneDataKind::Region, added);
-    regionsGroup->appendRow(added->row);
     m_model->addObjects({ added });
     refreshRegions(mapView);
     return added;
@@ -553,10 +515,6 @@ SceneRegion *SceneDocument::addRegion(const QVector3 &anchor, const ruravor::Reg
 PatrolRoute *SceneDocument::addPatrolRoute(const ruravor::PathRoute *route)
 {
     auto *added = new PatrolRoute(route);
-    added->row =
-        mapObjectRow(added->name, QStringLiteral(":/images/resources/ed_visibility_path.png"),
-                     SceneDataKind::Path, added);
-    pathsGroup->appendRow(added->row);
     m_model->addObjects(routeObjects(added));
     refreshPatrolRoutes(mapView);
     return added;
@@ -594,8 +552,6 @@ void SceneDocument::removePathNode(int index)
 void SceneDocument::deleteRegion(SceneRegion *region)
 {
     m_model->removeObjects({ region });
-    if (region->row)
-        regionsGroup->removeRow(region->row->row());
     delete region;
 }
 
@@ -604,8 +560,6 @@ void SceneDocument::deletePatrolRoute(PatrolRoute *route)
     if (route == activePatrolRoute)
         activePatrolRoute = nullptr;
     m_model->removeObjects(routeObjects(route));
-    if (route->row)
-        pathsGroup->removeRow(route->row->row());
     delete route;
 }
 
@@ -632,7 +586,7 @@ void SceneDocument::refreshRegions(MapView *view)
 {
     if (!view)
         return;
-    for (int row = 0; row < regionsGroup->rowCount(); ++row) {
+    for (int row = 0; row < regionCount(); ++row) {
         if (SceneRegion *region = getRegionAt(row))
             region->updateGraphics();
     }
@@ -642,7 +596,7 @@ void SceneDocument::refreshPatrolRoutes(MapView *view)
 {
     if (!view)
         return;
-    for (int row = 0; row < pathsGroup->rowCount(); ++row) {
+    for (int row = 0; row < patrolRouteCount(); ++row) {
         if (PatrolRoute *route = getPatrolRouteAt(row))
             route->relabelNodes();
     }
@@ -650,23 +604,15 @@ void SceneDocument::refreshPatrolRoutes(MapView *view)
 
 void SceneDocument::clearRegions()
 {
-    while (regionsGroup->rowCount() > 0) {
-        if (SceneRegion *region = getRegionAt(0))
-            deleteRegion(region);
-        else
-            regionsGroup->removeRow(0);
-    }
+    while (SceneRegion *region = getRegionAt(0))
+        deleteRegion(region);
 }
 
 void SceneDocument::clearPatrolRoutes()
 {
     activePatrolRoute = nullptr;
-    while (pathsGroup->rowCount() > 0) {
-        if (PatrolRoute *route = getPatrolRouteAt(0))
-            deletePatrolRoute(route);
-        else
-            pathsGroup->removeRow(0);
-    }
+    while (PatrolRoute *route = getPatrolRouteAt(0))
+        deletePatrolRoute(route);
 }
 
 bool SceneDocument::saveLinkedMap(bool asText)
@@ -677,21 +623,21 @@ bool SceneDocument::saveLinkedMap(bool asText)
 
 void SceneDocument::writeMapObjects(ruravor::SceneDef *scene)
 {
-    for (int row = 0; row < regionsGroup->rowCount(); ++row) {
+    for (int row = 0; row < regionCount(); ++row) {
         ruravor::RegionDef *entry = scene->add_regions();
         if (SceneRegion *region = getRegionAt(row)) {
             std::unique_ptr<ruravor::RegionDef> made(region->toRegionDef());
             entry->Swap(made.get());
         }
     }
-    for (int row = 0; row < pathsGroup->rowCount(); ++row) {
+    for (int row = 0; row < patrolRouteCount(); ++row) {
         ruravor::PathRoute *entry = scene->add_patrolroutes();
         if (PatrolRoute *route = getPatrolRouteAt(row)) {
             std::unique_ptr<ruravor::PathRoute> made(route->writeToPathRoute());
             entry->Swap(made.get());
         }
     }
-    for (int row = 0; row < actorsGroup->rowCount(); ++row) {
+    for (int row = 0; row < actorCount(); ++row) {
         PropInstance *actor = getActorAt(row);
         if (actor && actor->instanceData)
             *scene->add_characters() = *actor->instanceData;

@@ -9,6 +9,7 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemapstate.h"
+#include "scenemodel.h"
 #include "sceneregion.h"
 #include "scenewindow.h"
 
@@ -26,7 +27,7 @@ std::string serialized(const google::protobuf::Message &message)
     return text;
 }
 
-// The keys of the routes in row order, as SceneMapState keeps them.
+// The keys of the routes in saving order, as SceneMapState keeps them.
 QStringList routeKeys(const QList<PatrolRoute *> &routes)
 {
     QStringList keys;
@@ -39,26 +40,12 @@ QStringList routeKeys(const QList<PatrolRoute *> &routes)
     return keys;
 }
 
-// Puts the group's rows in the order of wanted; rows not in it keep their order after them.
-void orderRows(QStandardItem *group, const QList<QStandardItem *> &wanted)
-{
-    int place = 0;
-    for (QStandardItem *item : wanted) {
-        if (!item || item->parent() != group)
-            continue;
-        const int row = item->row();
-        if (row != place)
-            group->insertRow(place, group->takeRow(row));
-        ++place;
-    }
-}
-
 } // namespace
 
 QList<PatrolRoute *> SceneDocument::patrolRoutes() const
 {
     QList<PatrolRoute *> routes;
-    for (int row = 0; pathsGroup && row < pathsGroup->rowCount(); ++row) {
+    for (int row = 0; row < patrolRouteCount(); ++row) {
         if (PatrolRoute *route = getPatrolRouteAt(row))
             routes.append(route);
     }
@@ -70,7 +57,7 @@ SceneMapState SceneDocument::captureMapState() const
     SceneMapState state;
     const EditorWindow *window = SceneWindow::window();
     state.hasRegionOrder = true;
-    for (int row = 0; regionsGroup && row < regionsGroup->rowCount(); ++row) {
+    for (int row = 0; row < regionCount(); ++row) {
         const SceneRegion *region = getRegionAt(row);
         if (!region)
             continue;
@@ -99,7 +86,7 @@ SceneMapState SceneDocument::captureMapState() const
 
 void SceneDocument::restoreMapState(const SceneMapState &state)
 {
-    if (state.isEmpty() || !regionsGroup || !pathsGroup)
+    if (state.isEmpty())
         return;
     EditorWindow *window = SceneWindow::window();
     // The objects that take the places of those the Properties dock showed, or that it showed
@@ -109,7 +96,7 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
 
     if (state.hasRegionOrder) {
         QHash<int, SceneRegion *> current;
-        for (int row = 0; row < regionsGroup->rowCount(); ++row) {
+        for (int row = 0; row < regionCount(); ++row) {
             if (SceneRegion *region = getRegionAt(row))
                 current.insert(region->uniqueId, region);
         }
@@ -129,14 +116,9 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
             if (wasShown)
                 shownRegion = region;
         }
-        QList<QStandardItem *> rows;
-        for (int id : state.regionOrder) {
-            if (const SceneRegion *region = current.value(id))
-                rows.append(region->row);
-        }
         if (state.shownRegion)
             shownRegion = current.value(state.shownRegion, shownRegion);
-        orderRows(regionsGroup, rows);
+        m_model->reorder(SceneObjectKind::Region, state.regionOrder);
         refreshRegions(mapView);
     }
 
@@ -168,14 +150,14 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
             if (!activeKey.isEmpty() && entry.key() == activeKey)
                 activePatrolRoute = route;
         }
-        QList<QStandardItem *> rows;
+        QList<int> order;
         for (const QString &key : state.routeOrder) {
             if (const PatrolRoute *route = current.value(key))
-                rows.append(route->row);
+                order.append(route->uniqueId);
         }
         if (!state.shownRoute.isEmpty())
             shownRoute = current.value(state.shownRoute, shownRoute);
-        orderRows(pathsGroup, rows);
+        m_model->reorder(SceneObjectKind::Route, order);
         refreshPatrolRoutes(mapView);
     }
 

@@ -167,27 +167,24 @@ QString SceneDocument::sceneFileLabel() const
 
 QString SceneDocument::objectRowText(const PropInstance *prop) const
 {
-    for (QStandardItem *group : { actorsGroup, interactablePropsGroup }) {
-        if (!group)
-            continue;
-        for (int row = 0; row < group->rowCount(); ++row) {
-            const QVariant object = group->child(row)->data(ObjectRole);
-            if (object.metaType().id() == QMetaType::VoidStar
-                && object.value<void *>() == static_cast<const void *>(prop))
-                return group->child(row)->text();
-        }
-    }
-    return prop && prop->instanceData ? FromStdString(prop->instanceData->name()) : QString();
+    // The label Scene Contents shows it under.
+    if (!prop || !prop->instanceData)
+        return QString();
+    if (prop->isActor && prop->sceneModel() == m_model)
+        return actorLabel(prop);
+    if (interactableProps.contains(prop))
+        return prop->instanceData->has_character_instance() ? actorLabel(prop) : prop->displayName;
+    return FromStdString(prop->instanceData->name());
 }
 
 QList<PropInstance *> SceneDocument::nameCarryingObjects() const
 {
     QList<PropInstance *> objects;
     QSet<const PropInstance *> seen;
-    const qsizetype most = (actorsGroup ? actorsGroup->rowCount() : 0) + interactableProps.size();
+    const qsizetype most = actorCount() + interactableProps.size();
     objects.reserve(most);
     seen.reserve(most);
-    for (int row = 0; actorsGroup && row < actorsGroup->rowCount(); ++row) {
+    for (int row = 0; row < actorCount(); ++row) {
         PropInstance *actor = getActorAt(row);
         if (actor && actor->instanceData && !seen.contains(actor)) {
             seen.insert(actor);

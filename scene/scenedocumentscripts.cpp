@@ -338,7 +338,7 @@ QStringList SceneDocument::conversationOwners() const
                 ids.append(id);
         }
     }
-    for (int row = 0; row < actorsGroup->rowCount(); ++row) {
+    for (int row = 0; row < actorCount(); ++row) {
         const PropInstance *actor = getActorAt(row);
         if (actor && !actor->isPlayerSpawner) {
             const QString id = conversationOf(actor);
@@ -594,12 +594,12 @@ QString SceneDocument::followNameChanges(const NameChanges &teams, const NameCha
     QMap<QString, QStringList> teamUsers;
     QMap<QString, QStringList> dimensionUsers;
     bool actorsChanged = false;
-    for (int row = 0; row < actorsGroup->rowCount(); ++row) {
+    for (int row = 0; row < actorCount(); ++row) {
         PropInstance *actor = getActorAt(row);
         if (!actor || !actor->instanceData || !actor->instanceData->has_character_instance())
             continue;
         ruravor::CharacterInstance *character = actor->instanceData->mutable_character_instance();
-        const QString label = actorsGroup->child(row)->text();
+        const QString label = actorLabel(actor);
         if (character->has_team_id()) {
             const QString team = FromStdString(character->team_id());
             if (teams.renamed.contains(team)) {

@@ -5,6 +5,10 @@
 #include "routedata.h"
 #include "triggerdata.h"
 
+#include <algorithm>
+
+#include <QSet>
+
 template<typename T> bool SceneModel::hold(QHash<int, T *> &held, T *object)
 {
     if (!object || object->m_model == this)
@@ -12,8 +16,10 @@ template<typename T> bool SceneModel::hold(QHash<int, T *> &held, T *object)
     if (object->m_model)
         object->m_model->forget(object);
     // Two objects never share a number; a stale holder of this one is let go.
-    if (T *holder = held.value(object->uniqueId))
+    if (T *holder = held.value(object->uniqueId)) {
         holder->m_model = nullptr;
+        leaveOrder(holder);
+    }
     held.insert(object->uniqueId, object);
     object->m_model = this;
     return true;
@@ -29,8 +35,10 @@ template<typename T> void SceneModel::release(QHash<int, T *> &held, T *object, 
 template<typename T> void SceneModel::rekey(QHash<int, T *> &held, T *object, int oldId)
 {
     release(held, object, oldId);
-    if (T *holder = held.value(object->uniqueId); holder && holder != object)
+    if (T *holder = held.value(object->uniqueId); holder && holder != object) {
         holder->m_model = nullptr;
+        leaveOrder(holder);
+    }
     held.insert(object->uniqueId, object);
 }
 
@@ -67,8 +75,11 @@ void SceneModel::addPlacedObjects(const QList<PlacedObject *> &objects)
 {
     QList<int> ids;
     for (PlacedObject *object : objects) {
-        if (hold(m_placed, object))
+        if (hold(m_placed, object)) {
             ids.append(object->uniqueId);
+            if (object->isActor)
+                m_actorOrder.append(object->uniqueId);
+        }
     }
     if (!ids.isEmpty())
         emit objectsAdded(SceneObjectKind::PlacedObject, ids);
@@ -83,17 +94,23 @@ void SceneModel::removePlacedObjects(const QList<PlacedObject *> &objects)
 {
     QList<PlacedObject *> registered;
     QList<int> ids;
+    QList<int> actors;
     for (PlacedObject *object : objects) {
         if (object && object->m_model == this) {
             registered.append(object);
             ids.append(object->uniqueId);
+            if (object->isActor)
+                actors.append(object->uniqueId);
         }
     }
     if (ids.isEmpty())
         return;
     emit objectsAboutToBeRemoved(SceneObjectKind::PlacedObject, ids);
-    for (PlacedObject *object : std::as_const(registered))
-        forget(object);
+    for (PlacedObject *object : std::as_const(registered)) {
+        release(m_placed, object, object->uniqueId);
+        object->m_model = nullptr;
+    }
+    dropFromOrder(SceneObjectKind::PlacedObject, actors);
     emit objectsRemoved(SceneObjectKind::PlacedObject, ids);
 }
 
@@ -128,12 +145,94 @@ void SceneModel::forget(PlacedObject *object)
 {
     release(m_placed, object, object->uniqueId);
     object->m_model = nullptr;
+    leaveOrder(object);
+}
+
+void SceneModel::leaveOrder(const PlacedObject *object)
+{
+    if (object->isActor)
+        dropFromOrder(SceneObjectKind::PlacedObject, { object->uniqueId });
+}
+
+void SceneModel::leaveOrder(const SceneObject *object)
+{
+    dropFromOrder(object->m_kind, { object->uniqueId });
 }
 
 void SceneModel::renumber(PlacedObject *object, int oldId)
 {
     rekey(m_placed, object, oldId);
     m_nameUses.renumberObject(oldId, object->uniqueId);
+    if (object->isActor) {
+        const qsizetype place = m_actorOrder.indexOf(oldId);
+        if (place >= 0)
+            m_actorOrder[place] = object->uniqueId;
+    }
+    emit objectRenumbered(SceneObjectKind::PlacedObject, oldId, object->uniqueId);
+}
+
+QList<int> *SceneModel::orderTable(SceneObjectKind kind)
+{
+    switch (kind) {
+    case SceneObjectKind::PlacedObject:
+        return &m_actorOrder;
+    case SceneObjectKind::Region:
+        return &m_regionOrder;
+    case SceneObjectKind::Route:
+        return &m_routeOrder;
+    default:
+        return nullptr;
+    }
+}
+
+const QList<int> &SceneModel::order(SceneObjectKind kind) const
+{
+    static const QList<int> none;
+    const QList<int> *held = const_cast<SceneModel *>(this)->orderTable(kind);
+    return held ? *held : none;
+}
+
+int SceneModel::position(SceneObjectKind kind, int id) const
+{
+    return int(order(kind).indexOf(id));
+}
+
+bool SceneModel::moveObject(SceneObjectKind kind, int id, int position)
+{
+    QList<int> *held = orderTable(kind);
+    if (!held || held->isEmpty())
+        return false;
+    const qsizetype from = held->indexOf(id);
+    const int to = std::clamp(position, 0, int(held->size()) - 1);
+    if (from < 0 || from == to)
+        return false;
+    held->move(from, to);
+    emit objectMoved(kind, id, to);
+    return true;
+}
+
+void SceneModel::reorder(SceneObjectKind kind, const QList<int> &ids)
+{
+    int place = 0;
+    for (const int id : ids) {
+        if (position(kind, id) < 0)
+            continue;
+        moveObject(kind, id, place);
+        ++place;
+    }
+}
+
+void SceneModel::dropFromOrder(SceneObjectKind kind, const QList<int> &ids)
+{
+    QList<int> *held = orderTable(kind);
+    if (!held || ids.isEmpty())
+        return;
+    if (ids.size() == 1) {
+        held->removeOne(ids.first());
+        return;
+    }
+    const QSet<int> going(ids.cbegin(), ids.cend());
+    held->removeIf([&going](int id) { return going.contains(id); });
 }
 
 QHash<int, SceneObject *> *SceneModel::table(SceneObjectKind kind)
@@ -201,6 +300,8 @@ void SceneModel::addObjects(const QList<SceneObject *> &objects)
             if (object && object->m_kind == kind && hold(held, object))
                 ids.append(object->uniqueId);
         }
+        if (QList<int> *ordered = orderTable(kind))
+            ordered->append(ids);
         if (!ids.isEmpty())
             emit objectsAdded(kind, ids);
     }
@@ -222,9 +323,14 @@ void SceneModel::removeObjects(const QList<SceneObject *> &objects)
     for (const auto &[kind, ids] : std::as_const(told))
         emit objectsAboutToBeRemoved(kind, ids);
     for (SceneObject *object : objects) {
-        if (object && object->m_model == this)
-            forget(object);
+        if (object && object->m_model == this) {
+            if (QHash<int, SceneObject *> *held = table(object->m_kind))
+                release(*held, object, object->uniqueId);
+            object->m_model = nullptr;
+        }
     }
+    for (const auto &[kind, ids] : std::as_const(told))
+        dropFromOrder(kind, ids);
     for (const auto &[kind, ids] : std::as_const(told))
         emit objectsRemoved(kind, ids);
 }
@@ -241,10 +347,17 @@ void SceneModel::forget(SceneObject *object)
     if (QHash<int, SceneObject *> *held = table(object->m_kind))
         release(*held, object, object->uniqueId);
     object->m_model = nullptr;
+    leaveOrder(object);
 }
 
 void SceneModel::renumber(SceneObject *object, int oldId)
 {
     if (QHash<int, SceneObject *> *held = table(object->m_kind))
         rekey(*held, object, oldId);
+    if (QList<int> *ordered = orderTable(object->m_kind)) {
+        const qsizetype place = ordered->indexOf(oldId);
+        if (place >= 0)
+            (*ordered)[place] = object->uniqueId;
+    }
+    emit objectRenumbered(object->m_kind, oldId, object->uniqueId);
 }

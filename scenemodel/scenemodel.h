@@ -92,6 +92,19 @@ public:
     void removeObjects(const QList<SceneObject *> &objects);
     void objectsChangedOf(SceneObjectKind kind, const QList<int> &ids);
 
+    // The order the scene saves its actors (PlacedObject: the actors alone), regions and routes
+    // in. An object registered goes last and one that leaves gives up its place; an undo puts
+    // it back with moveObject. Empty for any other kind.
+    const QList<int> &order(SceneObjectKind kind) const;
+    const QList<int> &actorOrder() const { return m_actorOrder; }
+    // -1 when the object has no place in that order.
+    int position(SceneObjectKind kind, int id) const;
+    // An object of the order to position, clamped to the order; objectMoved tells of it. False
+    // when nothing moved.
+    bool moveObject(SceneObjectKind kind, int id, int position);
+    // The ids given come first in this order; the others keep theirs after them.
+    void reorder(SceneObjectKind kind, const QList<int> &ids);
+
     // The scene's variables, events, goals, tags, teams and dimensions, in the order the scene
     // saves them, owned here.
     // Each gets a number of its kind for the scene's life; objectsAdded, objectsRemoved and
@@ -181,6 +194,10 @@ signals:
     void objectsAboutToChange(SceneObjectKind kind, const QList<int> &ids);
     void objectsChanged(SceneObjectKind kind, const QList<int> &ids);
     void placedObjectsEdited();
+    // An object of an order (see order()) now stands at position.
+    void objectMoved(SceneObjectKind kind, int id, int position);
+    // A registered object took another number: a view keeping its id keeps the new one.
+    void objectRenumbered(SceneObjectKind kind, int oldId, int newId);
     // The scene's settings (name, title, hiring, lighting...) changed.
     void settingsChanged();
 
@@ -197,9 +214,15 @@ private:
     // The bookkeeping both registries share: false when the object is registered already.
     template<typename T> bool hold(QHash<int, T *> &held, T *object);
     template<typename T> static void release(QHash<int, T *> &held, T *object, int id);
-    template<typename T> static void rekey(QHash<int, T *> &held, T *object, int oldId);
+    template<typename T> void rekey(QHash<int, T *> &held, T *object, int oldId);
     // Both kinds' setUniqueId: a registered object is found by its new number.
     template<typename T> static void setUniqueId(T *object, int id);
+
+    QList<int> *orderTable(SceneObjectKind kind);
+    // The ids leave the kind's order; an object leaves its own (a prop has none).
+    void leaveOrder(const PlacedObject *object);
+    void leaveOrder(const SceneObject *object);
+    void dropFromOrder(SceneObjectKind kind, const QList<int> &ids);
 
     SceneDataList *dataTable(SceneObjectKind kind);
     int insertData(SceneObjectKind kind, SceneDataList::Entry entry, int position);
@@ -212,6 +235,9 @@ private:
     QHash<int, SceneObject *> m_routes;
     QHash<int, SceneObject *> m_routeNodes;
     QHash<int, SceneObject *> m_triggers;
+    QList<int> m_actorOrder;
+    QList<int> m_regionOrder;
+    QList<int> m_routeOrder;
     SceneNameUses m_nameUses;
     SceneDataList m_variables;
     SceneDataList m_events;

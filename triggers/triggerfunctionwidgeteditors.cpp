@@ -836,7 +836,7 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
     case 1:
         if (!scene)
             break;
-        for (int row = 0; row < rows(scene->actorsGroup); ++row) {
+        for (int row = 0; row < scene->actorCount(); ++row) {
             const PropInstance *actor = scene->getActorAt(row);
             if (!actor || (argCategory == 0 && actor->isPlayerSpawner))
                 continue;
@@ -906,7 +906,7 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
                     argCategory == 12 ? 10 : 12);
             }
         }
-        for (int row = 0; row < rows(scene->actorsGroup); ++row) {
+        for (int row = 0; row < scene->actorCount(); ++row) {
             const PropInstance *actor = scene->getActorAt(row);
             if (!actor || !actor->instanceData || !actor->instanceData->has_interactionroot())
                 continue;
@@ -920,7 +920,7 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
     case 18:
         if (!scene)
             break;
-        for (int row = 0; row < rows(scene->regionsGroup); ++row) {
+        for (int row = 0; row < scene->regionCount(); ++row) {
             const SceneRegion *region = scene->getRegionAt(row);
             if (!region || (argCategory == 18 && !region->isCamera))
                 continue;
@@ -938,7 +938,7 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
             16);
         if (!scene)
             break;
-        for (int row = 0; row < rows(scene->pathsGroup); ++row) {
+        for (int row = 0; row < scene->patrolRouteCount(); ++row) {
             if (const PatrolRoute *route = scene->getPatrolRouteAt(row)) {
                 add(createCallCandidate(route->name, QString(), typeName,
                                         QStringLiteral("Get Map Item (PatrolRoute)"), route->idRef),

@@ -306,7 +306,7 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     QCOMPARE(scene()->sceneModel()->placedObject(uid), static_cast<PlacedObject *>(restored));
     QVERIFY(restored->shownTile());
     QCOMPARE(restored->shownTile()->scene(), view()->scene());
-    QVERIFY(restored->contentsRow);
+    QVERIFY(restored->tagsNoted);
     SceneRegion *back = scene()->findRegion(regionIdRef);
     QVERIFY(back);
     QCOMPARE(back->uniqueId, regionUid);

@@ -220,7 +220,8 @@ void TestPropertyBrowserPagesMap::regionNamedLikeARow()
              QStringList({ "Region Name", "  Region Name_1", "  Region Type" }));
     QVERIFY(typeInto(*m_dock, "Region Name_1", "Dock \u00e9"));
     QCOMPARE(region->name, QStringLiteral("Dock \u00e9"));
-    QCOMPARE(region->row->text(), QStringLiteral("Dock \u00e9"));
+    QCOMPARE(scene()->contentsRow(SceneDataKind::Region, region->uniqueId)->text(),
+             QStringLiteral("Dock \u00e9"));
     QCOMPARE(region->anchorItem->data(38).toString(), QStringLiteral("Dock \u00e9"));
     QVERIFY(m_window->isWindowModified());
     // The title waits for the next showing.
@@ -335,7 +336,8 @@ void TestPropertyBrowserPagesMap::routeRowsAndEdits()
     QVERIFY(toggle(*m_dock, "Allow Movement Beyond Node"));
     QVERIFY(route->canMoveBeyondNode);
     QVERIFY(typeInto(*m_dock, "Path Name", "Night Watch"));
-    QCOMPARE(route->row->text(), QStringLiteral("Night Watch"));
+    QCOMPARE(scene()->contentsRow(SceneDataKind::Path, route->uniqueId)->text(),
+             QStringLiteral("Night Watch"));
     QCOMPARE(labels(route), QStringList({ "Night Watch\n0", "Night Watch\n1" }));
     QCOMPARE(rows(*m_dock).first(), QStringLiteral("Watch"));
     QCOMPARE(changed.count(), 5);

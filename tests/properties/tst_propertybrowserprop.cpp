@@ -745,7 +745,9 @@ void TestPropertyBrowserProp::actorEdits()
         QCOMPARE(actor->shownTile()->data(38).toString(), QString("Dock Guard\nDock Guard\nCrew"));
     }
     if (rowName == "Actor Name") {
-        QCOMPARE(actor->contentsRow->text(), QString("Rex : Dock Guard"));
+        QCOMPARE(
+            m_window->getActiveScene()->contentsRow(SceneDataKind::Actor, actor->uniqueId)->text(),
+            QString("Rex : Dock Guard"));
         QCOMPARE(actor->shownTile()->data(38).toString(), QString("Dock Guard\nRex\nGuards"));
     }
     if (rowName == "Tags") {

@@ -13,6 +13,7 @@
 #include "tile.h"
 
 #include <QAction>
+#include <QSet>
 #include <QStandardItem>
 #include <QToolButton>
 #include <QUndoStack>
@@ -36,6 +37,7 @@ private slots:
     void regionCentresOnItsMiddle();
     void deletedInteractablePropComesBackOnUndo();
     void refreshRelabelsRows();
+    void rowsFollowTheModelThroughHistoryJumps();
 
 private:
     bool open(bool withPlayerDefinitions = true)
@@ -82,6 +84,43 @@ QVector3 positionOf(const QStandardItem *row, const QString &group)
         return route->nodes.isEmpty() ? QVector3(-1, -1, -1) : route->nodes.first()->position;
     }
     return static_cast<PropInstance *>(object)->position;
+}
+
+// The rows of the contents groups as the user reads them, each checked against the scene's
+// model: a row showing another object than the one at its place is marked "!", and each group
+// ends with how many objects the model holds for it.
+QStringList contentsAsModelled(SceneDocument *scene)
+{
+    QStringList rows;
+    const auto group = [&rows](QStandardItem *item, int count, const auto &objectAt) {
+        for (int row = 0; row < item->rowCount(); ++row) {
+            QStandardItem *child = item->child(row);
+            const bool same =
+                child->data(SceneDocument::ObjectRole).value<void *>() == objectAt(row);
+            rows.append((same ? QString() : QStringLiteral("!")) + child->text());
+        }
+        rows.append(item->text() + QLatin1Char(' ') + QString::number(count));
+    };
+    group(scene->actorsGroup, scene->actorCount(),
+          [scene](int row) -> void * { return scene->getActorAt(row); });
+    group(scene->regionsGroup, scene->regionCount(),
+          [scene](int row) -> void * { return scene->getRegionAt(row); });
+    group(scene->pathsGroup, scene->patrolRouteCount(),
+          [scene](int row) -> void * { return scene->getPatrolRouteAt(row); });
+    // Interactable props in no particular order: each row one of them, once.
+    QSet<void *> interactable;
+    for (PlacedObject *object : scene->sceneModel()->placedObjects()) {
+        if (object->instanceData && object->instanceData->has_interactionroot())
+            interactable.insert(static_cast<PropInstance *>(object));
+    }
+    QStandardItem *props = scene->interactablePropsGroup;
+    for (int row = 0; row < props->rowCount(); ++row) {
+        if (!interactable.remove(
+                props->child(row)->data(SceneDocument::ObjectRole).value<void *>()))
+            rows.append(QStringLiteral("!") + props->child(row)->text());
+    }
+    rows.append(QStringLiteral("unlisted interactable props %1").arg(interactable.size()));
+    return rows;
 }
 
 // The press that a real double-click starts with, then the double-click itself.
@@ -321,7 +360,7 @@ void TestSceneContentsDock::refreshRelabelsRows()
         m_fixture->contentsView()->findChild<QToolButton *>(QStringLiteral("filterToolButton"));
     QVERIFY(!gear->toolTip().contains(QStringLiteral("Search")));
 
-    // An undoable rename that does not touch the row leaves its label behind.
+    // An undoable rename shows at once, and so does its undo.
     QStandardItem *guardRow = nullptr;
     for (int row = 0; row < scene->actorsGroup->rowCount(); ++row) {
         if (scene->actorsGroup->child(row)->text().startsWith(QLatin1String("Dock Guard")))
@@ -333,7 +372,7 @@ void TestSceneContentsDock::refreshRelabelsRows()
     ruravor::CharacterInstance renamed = guard->instanceData->character_instance();
     renamed.set_char_name("Harbour Watch");
     m_fixture->window()->pushUndoCommand(new CommandCharInstanceModify(guard, renamed));
-    QVERIFY(guardRow->text().startsWith(QLatin1String("Dock Guard")));
+    QCOMPARE(guardRow->text(), QStringLiteral("Harbour Watch : ") + guard->displayName);
 
     const QStringList entries = menuEntries([gear] { QTest::mouseClick(gear, Qt::LeftButton); });
     QCOMPARE(entries.last(), QStringLiteral("Refresh"));
@@ -341,8 +380,73 @@ void TestSceneContentsDock::refreshRelabelsRows()
     QCOMPARE(guardRow->text(), QStringLiteral("Harbour Watch : ") + guard->displayName);
 
     m_fixture->undoStack()->undo();
+    QCOMPARE(guardRow->text(), QStringLiteral("Dock Guard : ") + guard->displayName);
     action("actionRefresh")->trigger();
     QCOMPARE(guardRow->text(), QStringLiteral("Dock Guard : ") + guard->displayName);
+}
+
+void TestSceneContentsDock::rowsFollowTheModelThroughHistoryJumps()
+{
+    QVERIFY(open());
+    SceneDocument *scene = m_fixture->scene();
+    SceneContentsView *view = m_fixture->contentsView();
+    QUndoStack *undo = m_fixture->undoStack();
+    undo->clear();
+    QVERIFY(scene->actorsGroup->rowCount() >= 2);
+    QVERIFY(scene->regionsGroup->rowCount() >= 1);
+    const QStringList start = contentsAsModelled(scene);
+    QVERIFY2(!start.join('\n').contains('!'), qPrintable(start.join('\n')));
+    const auto deleteCurrent = [this] {
+        MessageLog log;
+        action("actionDelete_Item")->trigger();
+        settle();
+    };
+
+    // An actor added, a region deleted, the first actor deleted.
+    action("actionCreate_Actor")->trigger();
+    settle();
+    QStandardItem *added = scene->actorsGroup->child(scene->actorsGroup->rowCount() - 1);
+    QCOMPARE(added->data(SceneDocument::ObjectRole).value<void *>(),
+             static_cast<void *>(scene->getActorAt(scene->actorCount() - 1)));
+    const QString region = scene->regionsGroup->child(0)->text();
+    clickRow(view, scene->regionsGroup->child(0));
+    deleteCurrent();
+    QCOMPARE(groupTexts(scene->regionsGroup).contains(region), false);
+    const int firstId = scene->getActorAt(0)->uniqueId;
+    clickRow(view, scene->actorsGroup->child(0));
+    deleteCurrent();
+    QVERIFY(!scene->contentsRow(SceneDataKind::Actor, firstId));
+    const QStringList edited = contentsAsModelled(scene);
+    QVERIFY2(!edited.join('\n').contains('!'), qPrintable(edited.join('\n')));
+    QCOMPARE(undo->count(), 3);
+
+    // One undo puts the actor back at its place, in the model and in the rows.
+    undo->undo();
+    settle();
+    QCOMPARE(scene->getActorAt(0)->uniqueId, firstId);
+    QVERIFY(scene->contentsRow(SceneDataKind::Actor, firstId));
+    QCOMPARE(scene->contentsRow(SceneDataKind::Actor, firstId)->row(), 0);
+
+    // The added actor's row is the one shown; jumping the Undo History to the start takes it
+    // away with its actor, and everything is as it was.
+    clickRow(view, scene->actorsGroup->child(scene->actorsGroup->rowCount() - 1));
+    undo->setIndex(0);
+    settle();
+    QCOMPARE(contentsAsModelled(scene), start);
+    const QModelIndex current = view->contentsTree->currentIndex();
+    if (current.isValid()
+        && current.data(SceneDocument::KindRole).toInt() == int(SceneDataKind::Actor)
+        && current.parent().isValid()) {
+        void *shown = current.data(SceneDocument::ObjectRole).value<void *>();
+        bool held = false;
+        for (int row = 0; row < scene->actorCount(); ++row)
+            held = held || scene->getActorAt(row) == shown;
+        QVERIFY(held);
+    }
+    // And to the end again.
+    undo->setIndex(undo->count());
+    settle();
+    QCOMPARE(contentsAsModelled(scene), edited);
 }
 
 QTEST_MAIN(TestSceneContentsDock)

@@ -17,6 +17,7 @@
 #include "triggerviews.h"
 #include "zip/unzip.h"
 
+#include <google/protobuf/text_format.h>
 #include <google/protobuf/util/message_differencer.h>
 #include <limits>
 
@@ -53,6 +54,7 @@ private slots:
     void loadDefaultsAndRepairs();
     void outOfRangeNumbersSaturate();
     void sceneTagMadeByAnActorIsSaved();
+    void actorsSaveInTheModelsOrder();
     void zippedSceneOpensFromTheDialogRecord();
     void openedCallsMatchCopiedCalls();
     void libraryDefaultsNestingTheirCallStayUnset();
@@ -66,6 +68,8 @@ private:
     // Writes the scene (and the map it names) into the pack and indexes the pack.
     void writeScene(const ruravor::SceneDef &scene, bool binary = false);
     bool open();
+    // Actors drawn with a player icon of the test's own, so that a scene with actors opens.
+    void usePlayerIcon();
 
     QScopedPointer<QTemporaryDir> m_work;
     SceneTestContext m_context;
@@ -108,6 +112,15 @@ void TestSceneDocumentFile::writeScene(const ruravor::SceneDef &scene, bool bina
 bool TestSceneDocumentFile::open()
 {
     return m_scene->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt"));
+}
+
+void TestSceneDocumentFile::usePlayerIcon()
+{
+    auto *icon = new ruravor::PropDef;
+    icon->set_ui_name("Player");
+    icon->add_views()->mutable_texture()->set_filename("player.png");
+    delete m_scene->playerIconPropDef;
+    m_scene->playerIconPropDef = icon;
 }
 
 void TestSceneDocumentFile::unchangedSceneSavesByteForByte()
@@ -307,6 +320,72 @@ void TestSceneDocumentFile::sceneTagMadeByAnActorIsSaved()
     QCOMPARE(saved->sensetags(1), std::string("quiet"));
 }
 
+void TestSceneDocumentFile::actorsSaveInTheModelsOrder()
+{
+    usePlayerIcon();
+    ruravor::SceneDef source = richScene();
+    source.clear_characters();
+    for (const char *name : { "Ann", "Bo", "Cy", "Di" }) {
+        ruravor::PropInstance *actor = source.add_characters();
+        actor->set_name("chars_icon_playerIcon");
+        actor->mutable_gridpoint()->set_x(2);
+        actor->set_orientation(
+            ruravor::Orientation(ruravor::Orientation_descriptor()->value(0)->number()));
+        actor->mutable_character_instance()->set_char_name(name);
+    }
+    writeScene(source);
+    QVERIFY(open());
+    const auto names = [this] {
+        QStringList names;
+        for (int i = 0; i < m_scene->actorCount(); ++i)
+            names.append(QString::fromStdString(
+                m_scene->getActorAt(i)->instanceData->character_instance().char_name()));
+        return names;
+    };
+    // Scene Contents lists them as the model orders them.
+    const auto rowsFollow = [this, &names] {
+        QStringList rows;
+        for (int row = 0; row < m_scene->actorsGroup->rowCount(); ++row)
+            rows.append(m_scene->actorsGroup->child(row)->text().section(QLatin1Char(' '), 0, 0));
+        return rows == names();
+    };
+    QCOMPARE(names(), QStringList({ "Ann", "Bo", "Cy", "Di" }));
+    QVERIFY(rowsFollow());
+
+    // A removal undone as the delete command does it: a copy back, then to its old place.
+    PropInstance *bo = m_scene->getActorAt(1);
+    const int boId = bo->uniqueId;
+    const int place = m_scene->actorPosition(bo);
+    QCOMPARE(place, 1);
+    std::unique_ptr<PropInstance> held(bo->clone(true, true));
+    held->setUniqueId(boId);
+    m_scene->removeActor(bo);
+    QCOMPARE(names(), QStringList({ "Ann", "Cy", "Di" }));
+    QVERIFY(!m_scene->contentsRow(SceneDataKind::Actor, boId));
+    QVERIFY(rowsFollow());
+    PropInstance *back = m_scene->cloneActor(held.get(), true);
+    QCOMPARE(names(), QStringList({ "Ann", "Cy", "Di", "Bo" }));
+    m_scene->moveActorRow(back, place);
+    QCOMPARE(names(), QStringList({ "Ann", "Bo", "Cy", "Di" }));
+    QCOMPARE(back->uniqueId, boId);
+    QVERIFY(rowsFollow());
+
+    // A move, and a place out of range that leaves the order alone.
+    m_scene->moveActorRow(m_scene->getActorAt(3), 0);
+    m_scene->moveActorRow(m_scene->getActorAt(0), 4);
+    QCOMPARE(names(), QStringList({ "Di", "Ann", "Bo", "Cy" }));
+    QVERIFY(rowsFollow());
+
+    QVERIFY(m_scene->writeSceneFile(m_scene->sceneName, true, false));
+    ruravor::SceneDef saved;
+    QVERIFY(
+        google::protobuf::TextFormat::ParseFromString(readFile(scenePath()).toStdString(), &saved));
+    QStringList savedNames;
+    for (const ruravor::PropInstance &actor : saved.characters())
+        savedNames.append(QString::fromStdString(actor.character_instance().char_name()));
+    QCOMPARE(savedNames, QStringList({ "Di", "Ann", "Bo", "Cy" }));
+}
+
 void TestSceneDocumentFile::zippedSceneOpensFromTheDialogRecord()
 {
     const QString archive = m_work->path() + "/Zipped.zip";
@@ -360,11 +439,7 @@ void TestSceneDocumentFile::openedCallsMatchCopiedCalls()
     };
     library("Do", 2, "library default");
     library("Get", 1, nullptr);
-    auto *icon = new ruravor::PropDef;
-    icon->set_ui_name("Player");
-    icon->add_views()->mutable_texture()->set_filename("player.png");
-    delete m_scene->playerIconPropDef;
-    m_scene->playerIconPropDef = icon;
+    usePlayerIcon();
 
     ruravor::SceneDef source = richScene();
     ruravor::TsTriggerDef *trigger = source.add_triggers();

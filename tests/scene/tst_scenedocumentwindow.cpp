@@ -66,7 +66,7 @@ QStringList placedProps(SceneDocument *scene)
                         .arg(prop->orientation)
                         .arg(QString::fromStdString(prop->instanceData->idref().id()))
                         .arg(scene->findPropInstanceByUniqueId(id) == prop)
-                        .arg(prop->contentsRow != nullptr));
+                        .arg(prop->tagsNoted));
     }
     rows.append(QString::number(scene->sceneModel()->placedObjects().size()));
     return rows;
@@ -155,10 +155,12 @@ void TestSceneDocumentWindow::newActorGoesByItsCharacter()
     PropInstance *actor =
         m_scene->addActor(QVector3(2, 0, 2), m_scene->playerIconPropDef, nullptr, nullptr);
     QVERIFY(actor);
-    QCOMPARE(actor->contentsRow->text(), QStringLiteral("New Actor"));
+    QCOMPARE(m_scene->contentsRow(SceneDataKind::Actor, actor->uniqueId)->text(),
+             QStringLiteral("New Actor"));
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
         actor, QStringLiteral("Prop Name"), QStringLiteral("Lookout")));
-    QCOMPARE(actor->contentsRow->text(), QStringLiteral("New Actor : Lookout"));
+    QCOMPARE(m_scene->contentsRow(SceneDataKind::Actor, actor->uniqueId)->text(),
+             QStringLiteral("New Actor : Lookout"));
 }
 
 void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()

@@ -128,6 +128,7 @@ private slots:
     void triggerEdits();
     void teamAndDimensionEdits_data();
     void teamAndDimensionEdits();
+    void savingOrderFollowsEdits();
     void kindsHeldElsewhereFindNoObjects_data();
     void kindsHeldElsewhereFindNoObjects();
 };
@@ -800,6 +801,70 @@ void TestSceneModel::teamAndDimensionEdits()
     QCOMPARE(SceneModel::teamRelationsOf(scene).teamNames, model.teamRelations().teamNames);
     QCOMPARE(SceneModel::teamRelationsOf(scene).relationRows, model.teamRelations().relationRows);
     QCOMPARE(model.dataNames(SceneObjectKind::Team), model.teamRelations().teamNames);
+}
+
+void TestSceneModel::savingOrderFollowsEdits()
+{
+    SceneModel model;
+    QSignalSpy moved(&model, &SceneModel::objectMoved);
+    QSignalSpy renumbered(&model, &SceneModel::objectRenumbered);
+    const auto def = definitionWithViews({ ruravor::ORIENTATION_S });
+    std::vector<std::unique_ptr<PlacedObject>> actors;
+    for (int id : { 11, 12, 13, 14 }) {
+        actors.push_back(newProp(def, {}, true));
+        actors.back()->setUniqueId(id);
+    }
+    // A prop has no place among the actors.
+    const std::unique_ptr<PlacedObject> prop = newProp(def);
+    prop->setUniqueId(20);
+    model.addPlacedObjects({ actors[0].get(), prop.get(), actors[1].get(), actors[2].get() });
+    model.addPlacedObject(actors[3].get());
+    QCOMPARE(model.actorOrder(), QList<int>({ 11, 12, 13, 14 }));
+    QCOMPARE(model.position(SceneObjectKind::PlacedObject, 20), -1);
+
+    // A removal gives up the place; putting it back and moving it restores it.
+    model.removePlacedObject(actors[1].get());
+    QCOMPARE(model.actorOrder(), QList<int>({ 11, 13, 14 }));
+    model.addPlacedObject(actors[1].get());
+    QVERIFY(model.moveObject(SceneObjectKind::PlacedObject, 12, 1));
+    QCOMPARE(model.actorOrder(), QList<int>({ 11, 12, 13, 14 }));
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(moved.at(0).at(1).toInt(), 12);
+    QCOMPARE(moved.at(0).at(2).toInt(), 1);
+    // Past the end clamps; in place, unknown or a prop moves nothing.
+    QVERIFY(model.moveObject(SceneObjectKind::PlacedObject, 11, 99));
+    QCOMPARE(model.actorOrder(), QList<int>({ 12, 13, 14, 11 }));
+    QVERIFY(!model.moveObject(SceneObjectKind::PlacedObject, 11, 3));
+    QVERIFY(!model.moveObject(SceneObjectKind::PlacedObject, 99, 0));
+    QVERIFY(!model.moveObject(SceneObjectKind::PlacedObject, 20, 0));
+    QCOMPARE(moved.size(), 2);
+
+    // A renumbered actor keeps its place; a freed one leaves it.
+    actors[2]->setUniqueId(31);
+    QCOMPARE(model.actorOrder(), QList<int>({ 12, 31, 14, 11 }));
+    QCOMPARE(renumbered.size(), 1);
+    QCOMPARE(renumbered.at(0).at(1).toInt(), 13);
+    QCOMPARE(renumbered.at(0).at(2).toInt(), 31);
+    actors[3].reset();
+    QCOMPARE(model.actorOrder(), QList<int>({ 12, 31, 11 }));
+    model.removePlacedObjects({ actors[0].get(), actors[1].get(), prop.get() });
+    QCOMPARE(model.actorOrder(), QList<int>({ 31 }));
+
+    // Regions keep their order the same way, and a reorder puts a saved one back.
+    std::vector<std::unique_ptr<RegionData>> regions;
+    QList<SceneObject *> objects;
+    for (int id : { 1, 2, 3 }) {
+        regions.push_back(std::make_unique<RegionData>(nullptr, true));
+        regions.back()->setUniqueId(id);
+        objects.append(regions.back().get());
+    }
+    model.addObjects(objects);
+    QCOMPARE(model.order(SceneObjectKind::Region), QList<int>({ 1, 2, 3 }));
+    model.reorder(SceneObjectKind::Region, { 3, 7, 1 });
+    QCOMPARE(model.order(SceneObjectKind::Region), QList<int>({ 3, 1, 2 }));
+    model.removeObjects({ regions[0].get(), regions[2].get() });
+    QCOMPARE(model.order(SceneObjectKind::Region), QList<int>({ 2 }));
+    QVERIFY(model.order(SceneObjectKind::Trigger).isEmpty());
 }
 
 void TestSceneModel::kindsHeldElsewhereFindNoObjects_data()

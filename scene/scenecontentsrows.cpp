@@ -1,0 +1,291 @@
+#include "scenecontentsrows.h"
+
+#include "contentpack.h"
+#include "editorcontext.h"
+#include "patrolroute.h"
+#include "propinstance.h"
+#include "ruravor.pb.h"
+#include "scenedocument.h"
+#include "sceneregion.h"
+#include "stringconversion.h"
+
+#include <QIcon>
+#include <QStandardItem>
+
+namespace {
+
+QIcon spawnerIcon(const PlacedObject *prop)
+{
+    return SceneDocument::rowIcon(
+        prop->isPlayerSpawner ? QStringLiteral(":/images/resources/system_playerspawner.png")
+                              : QStringLiteral(":/images/resources/system_actorspawner.png"));
+}
+
+QIcon interactableIcon(const PlacedObject *prop)
+{
+    if (prop->propDef && prop->propDef->views_size() > 0)
+        return QIcon(ContentPack::getThumbnail(
+            EditorContext::instance()->activeProjectPath(),
+            FromStdString(prop->propDef->views(0).texture().filename()), false, false, 200));
+    if (prop->isActor || prop->isPlayerSpawner)
+        return spawnerIcon(prop);
+    return SceneDocument::rowIcon(QStringLiteral(":/images/resources/ed_visibility_prop.png"));
+}
+
+QIcon regionIcon(const SceneRegion *region)
+{
+    if (region->isCamera)
+        return SceneDocument::rowIcon(QStringLiteral(":/images/resources/ed_region_camera.png"));
+    if (region->isTeleporter)
+        return SceneDocument::rowIcon(
+            QStringLiteral(":/images/resources/ed_region_teleporter.png"));
+    return SceneDocument::rowIcon(QStringLiteral(":/images/resources/ed_region_interactive.png"));
+}
+
+QIcon routeIcon()
+{
+    return SceneDocument::rowIcon(QStringLiteral(":/images/resources/ed_visibility_path.png"));
+}
+
+bool isInteractable(const PlacedObject *object)
+{
+    return object && object->instanceData && object->instanceData->has_interactionroot();
+}
+
+QStandardItem *objectRow(const QIcon &icon, const QString &label, void *object, SceneDataKind kind,
+                         bool acceptsDrops)
+{
+    auto *row = new QStandardItem(icon, label);
+    // One flags value, set once: selectable, never edited or dragged.
+    Qt::ItemFlags flags = (row->flags() | Qt::ItemIsSelectable)
+        & ~(Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
+    if (acceptsDrops)
+        flags |= Qt::ItemIsDropEnabled;
+    row->setFlags(flags);
+    row->setData(QVariant::fromValue(object), SceneDocument::ObjectRole);
+    row->setData(int(kind), SceneDocument::KindRole);
+    row->setData(1, SceneDocument::ObjectRowRole);
+    return row;
+}
+
+void setIfChanged(QStandardItem *row, const QIcon *icon, const QString &label)
+{
+    if (row->text() != label)
+        row->setText(label);
+    // Icons come from one cache: the same key is the same picture.
+    if (icon && row->icon().cacheKey() != icon->cacheKey())
+        row->setIcon(*icon);
+}
+
+} // namespace
+
+SceneContentsRows::SceneContentsRows(SceneDocument *document, SceneModel *model,
+                                     QStandardItem *actors, QStandardItem *interactableProps,
+                                     QStandardItem *regions, QStandardItem *routes)
+    : QObject(model)
+    , m_document(document)
+    , m_model(model)
+    , m_groups { actors, interactableProps, regions, routes }
+{
+    connect(model, &SceneModel::objectsAdded, this, &SceneContentsRows::added);
+    connect(model, &SceneModel::objectsAboutToBeRemoved, this,
+            &SceneContentsRows::aboutToBeRemoved);
+    connect(model, &SceneModel::objectsChanged, this, &SceneContentsRows::changed);
+    connect(model, &SceneModel::objectMoved, this, &SceneContentsRows::moved);
+    connect(model, &SceneModel::objectRenumbered, this, &SceneContentsRows::renumbered);
+}
+
+SceneContentsRows::Group SceneContentsRows::groupOf(SceneObjectKind kind)
+{
+    switch (kind) {
+    case SceneObjectKind::PlacedObject:
+        return Actors;
+    case SceneObjectKind::Region:
+        return Regions;
+    case SceneObjectKind::Route:
+        return Routes;
+    default:
+        return GroupCount;
+    }
+}
+
+void SceneContentsRows::added(SceneObjectKind kind, const QList<int> &ids)
+{
+    if (kind == SceneObjectKind::PlacedObject) {
+        for (const int id : ids) {
+            PlacedObject *object = m_model->placedObject(id);
+            if (!object)
+                continue;
+            if (object->isActor)
+                addActorRow(object);
+            if (isInteractable(object))
+                showInteractable(object);
+        }
+    } else if (groupOf(kind) != GroupCount) {
+        for (const int id : ids)
+            addMapObjectRow(kind, id);
+    }
+}
+
+void SceneContentsRows::addActorRow(PlacedObject *object)
+{
+    if (m_rows[Actors].contains(object->uniqueId))
+        return;
+    auto *actor = static_cast<PropInstance *>(object);
+    QStandardItem *row = objectRow(spawnerIcon(actor), m_document->actorLabel(actor), actor,
+                                   SceneDataKind::Actor, false);
+    m_rows[Actors].insert(actor->uniqueId, row);
+    QStandardItem *group = m_groups[Actors];
+    // Its place in the saving order; the rows above it are the actors before it.
+    const int position = m_model->position(SceneObjectKind::PlacedObject, actor->uniqueId);
+    if (position >= 0 && position < group->rowCount())
+        group->insertRow(position, row);
+    else
+        group->appendRow(row);
+}
+
+void SceneContentsRows::showInteractable(PlacedObject *object)
+{
+    QHash<int, QStandardItem *> &rows = m_rows[InteractableProps];
+    const bool shown = rows.contains(object->uniqueId);
+    if (shown == isInteractable(object))
+        return;
+    if (shown) {
+        dropRows(InteractableProps, { object->uniqueId });
+        return;
+    }
+    auto *prop = static_cast<PropInstance *>(object);
+    const QString label = prop->instanceData->has_character_instance()
+        ? m_document->actorLabel(prop)
+        : prop->displayName;
+    QStandardItem *row =
+        objectRow(interactableIcon(prop), label, prop, SceneDataKind::InteractableProp, false);
+    rows.insert(prop->uniqueId, row);
+    m_groups[InteractableProps]->appendRow(row);
+}
+
+void SceneContentsRows::addMapObjectRow(SceneObjectKind kind, int id)
+{
+    const Group group = groupOf(kind);
+    if (m_rows[group].contains(id))
+        return;
+    QStandardItem *row = nullptr;
+    if (kind == SceneObjectKind::Region) {
+        auto *region = static_cast<SceneRegion *>(m_model->region(id));
+        if (!region)
+            return;
+        row = objectRow(regionIcon(region), region->name, region, SceneDataKind::Region, true);
+    } else {
+        auto *route = static_cast<PatrolRoute *>(m_model->route(id));
+        if (!route)
+            return;
+        row = objectRow(routeIcon(), route->name, route, SceneDataKind::Path, true);
+    }
+    m_rows[group].insert(id, row);
+    const int position = m_model->position(kind, id);
+    if (position >= 0 && position < m_groups[group]->rowCount())
+        m_groups[group]->insertRow(position, row);
+    else
+        m_groups[group]->appendRow(row);
+}
+
+void SceneContentsRows::aboutToBeRemoved(SceneObjectKind kind, const QList<int> &ids)
+{
+    const Group group = groupOf(kind);
+    if (group == GroupCount)
+        return;
+    dropRows(group, ids);
+    if (kind == SceneObjectKind::PlacedObject)
+        dropRows(InteractableProps, ids);
+}
+
+void SceneContentsRows::dropRows(Group group, const QList<int> &ids)
+{
+    QList<int> rows;
+    for (const int id : ids) {
+        if (QStandardItem *row = m_rows[group].take(id))
+            rows.append(row->row());
+    }
+    SceneDocument::removeRowsOf(m_groups[group], rows);
+}
+
+void SceneContentsRows::changed(SceneObjectKind kind, const QList<int> &ids)
+{
+    const Group group = groupOf(kind);
+    if (group == GroupCount)
+        return;
+    for (const int id : ids) {
+        relabel(group, id);
+        if (kind != SceneObjectKind::PlacedObject)
+            continue;
+        // Interactions given or taken away show or hide the prop's row.
+        if (PlacedObject *object = m_model->placedObject(id)) {
+            showInteractable(object);
+            relabel(InteractableProps, id);
+        }
+    }
+}
+
+void SceneContentsRows::relabel(Group group, int id)
+{
+    QStandardItem *row = m_rows[group].value(id);
+    if (!row)
+        return;
+    switch (group) {
+    case Actors:
+        if (auto *actor = static_cast<PropInstance *>(m_model->placedObject(id)))
+            setIfChanged(row, nullptr, m_document->actorLabel(actor));
+        break;
+    case InteractableProps:
+        if (auto *prop = static_cast<PropInstance *>(m_model->placedObject(id));
+            prop && prop->instanceData)
+            setIfChanged(row, nullptr,
+                         prop->instanceData->has_character_instance() ? m_document->actorLabel(prop)
+                                                                      : prop->displayName);
+        break;
+    case Regions:
+        if (auto *region = static_cast<SceneRegion *>(m_model->region(id))) {
+            const QIcon icon = regionIcon(region);
+            setIfChanged(row, &icon, region->name);
+        }
+        break;
+    case Routes:
+        if (const RouteData *route = m_model->route(id))
+            setIfChanged(row, nullptr, static_cast<const PatrolRoute *>(route)->name);
+        break;
+    case GroupCount:
+        break;
+    }
+}
+
+void SceneContentsRows::relabelAll()
+{
+    for (int group = 0; group < GroupCount; ++group) {
+        for (auto row = m_rows[group].cbegin(); row != m_rows[group].cend(); ++row)
+            relabel(Group(group), row.key());
+    }
+}
+
+void SceneContentsRows::moved(SceneObjectKind kind, int id, int position)
+{
+    const Group group = groupOf(kind);
+    QStandardItem *row = group == GroupCount ? nullptr : m_rows[group].value(id);
+    if (!row || position < 0 || position >= m_groups[group]->rowCount() || row->row() == position)
+        return;
+    QStandardItem *parent = m_groups[group];
+    parent->insertRow(position, parent->takeRow(row->row()));
+}
+
+void SceneContentsRows::renumbered(SceneObjectKind kind, int oldId, int newId)
+{
+    const Group group = groupOf(kind);
+    if (group == GroupCount)
+        return;
+    const Group groups[] = { group, InteractableProps };
+    for (const Group held : groups) {
+        if (held == InteractableProps && kind != SceneObjectKind::PlacedObject)
+            continue;
+        if (QStandardItem *row = m_rows[held].take(oldId))
+            m_rows[held].insert(newId, row);
+    }
+}
