@@ -269,6 +269,13 @@ void SceneDocument::removeActor(PropInstance *actor)
     // The map and the docks let go of it as the model tells them.
     m_model->removePlacedObject(actor);
     EditorContext::instance()->clearPropertyBrowser();
+    detachActor(actor);
+    delete actor;
+    placeActorsOnMapView(mapView, nullptr, true);
+}
+
+void SceneDocument::detachActor(PropInstance *actor)
+{
     removeInteractableProp(actor);
     updateTagRefs(generalTags(actor), {}, nullptr, SceneNameUser::object(actor->uniqueId),
                   QString());
@@ -276,8 +283,25 @@ void SceneDocument::removeActor(PropInstance *actor)
         actorsGroup->removeRow(actor->contentsRow->row());
         actor->contentsRow = nullptr;
     }
-    delete actor;
-    placeActorsOnMapView(mapView, nullptr, true);
+}
+
+void SceneDocument::attachActor(PropInstance *actor, int place)
+{
+    actor->contentsRow = actorRow(actorLabel(actor), actor, true);
+    updateTagRefs({}, generalTags(actor), actor->instanceData,
+                  SceneNameUser::object(actor->uniqueId), QString());
+    if (place >= 0 && place <= actorsGroup->rowCount())
+        actorsGroup->insertRow(place, actor->contentsRow);
+    else
+        actorsGroup->appendRow(actor->contentsRow);
+    updateActorAppearance(actor);
+}
+
+int SceneDocument::actorPlace(const PropInstance *actor) const
+{
+    return actor && actor->contentsRow && actor->contentsRow->parent() == actorsGroup
+        ? actor->contentsRow->row()
+        : -1;
 }
 
 void SceneDocument::addActorsToMapView(MapView *view)

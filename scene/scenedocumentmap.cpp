@@ -4,6 +4,7 @@
 #include "editorcontext.h"
 #include "editorwindow.h"
 #include "filedropdowndialog.h"
+#include "heldmapobjects.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
 #include "patrolroute.h"
@@ -21,7 +22,9 @@
 #include "stringconversion.h"
 #include "tile.h"
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
 
 #include <QDir>
 #include <QFile>
@@ -538,12 +541,256 @@ QString regionIcon(const SceneRegion *region)
 
 } // namespace
 
+namespace {
+
+QStandardItem *regionRow(SceneRegion *region)
+{
+    return mapObjectRow(region->name, regionIcon(region), SceneDataKind::Region, region);
+}
+
+// The order held objects go back in: rising places, each then finds the objects before it
+// in place; those without a place append after, in their own order.
+std::vector<size_t> placingOrder(const std::vector<HeldMapObjects::Entry> &entries)
+{
+    std::vector<size_t> order(entries.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&entries](size_t a, size_t b) {
+        // -1 sorts last.
+        return unsigned(entries[a].place) < unsigned(entries[b].place);
+    });
+    return order;
+}
+
+// What an object needs to come back, read from the scene: a region's or node's stored form
+// and place, and for a prop or actor the object itself (in *prop) and an actor's place. False
+// when the scene does not hold it.
+bool describeMapObject(const SceneDocument &scene, HeldMapObjects::Entry &entry,
+                       PropInstance **prop)
+{
+    const SceneModel *model = scene.sceneModel();
+    *prop = nullptr;
+    switch (entry.object.kind) {
+    case SceneObjectKind::PlacedObject:
+        *prop = scene.findPropInstanceByUniqueId(entry.object.id);
+        if (!*prop || !(*prop)->instanceData)
+            return false;
+        // A prop of the scene's map, or an actor.
+        if (!(*prop)->isActor && scene.sceneMap()->propInstances.value(entry.object.id) != *prop)
+            return false;
+        entry.place = (*prop)->isActor ? scene.actorPlace(*prop) : -1;
+        return true;
+    case SceneObjectKind::Region:
+        if (const auto *region = static_cast<const SceneRegion *>(model->region(entry.object.id))) {
+            entry.region.reset(region->toRegionDef());
+            entry.position = region->anchorPosition;
+            entry.place = region->row ? region->row->row() : -1;
+            return true;
+        }
+        return false;
+    case SceneObjectKind::RouteNode:
+        if (auto *node = static_cast<PatrolRouteNode *>(model->routeNode(entry.object.id))) {
+            entry.node.reset(node->writeToPathNode());
+            entry.position = node->position;
+            entry.routeIdRef = node->routeIdRef;
+            entry.place = node->route ? int(node->route->nodes.indexOf(node)) : -1;
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+// Each object once, in order.
+QList<MapObjectRef> distinctObjects(const QList<MapObjectRef> &objects)
+{
+    QList<MapObjectRef> distinct;
+    QSet<QPair<int, int>> seen;
+    for (const MapObjectRef &object : objects) {
+        const QPair<int, int> key(int(object.kind), object.id);
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            distinct.append(object);
+        }
+    }
+    return distinct;
+}
+
+} // namespace
+
+HeldMapObjects SceneDocument::copyMapObjects(const QList<MapObjectRef> &objects) const
+{
+    HeldMapObjects held;
+    for (const MapObjectRef &object : distinctObjects(objects)) {
+        HeldMapObjects::Entry entry;
+        entry.object = object;
+        PropInstance *prop = nullptr;
+        if (!describeMapObject(*this, entry, &prop))
+            continue;
+        if (prop) {
+            entry.prop.reset(prop->clone(true, prop->isActor));
+            if (!entry.prop)
+                continue;
+            entry.prop->setUniqueId(prop->uniqueId);
+            entry.prop->setGridPoint(prop->position);
+        }
+        held.entries().push_back(std::move(entry));
+    }
+    return held;
+}
+
+HeldMapObjects SceneDocument::takeMapObjects(const QList<MapObjectRef> &objects)
+{
+    // Every place is read before anything goes: the places the objects had together.
+    HeldMapObjects held;
+    QList<PlacedObject *> placed;
+    std::vector<PropInstance *> mapProps;
+    QList<PropInstance *> actors;
+    QList<SceneRegion *> regions;
+    QList<PatrolRouteNode *> nodes;
+    for (const MapObjectRef &object : distinctObjects(objects)) {
+        HeldMapObjects::Entry entry;
+        entry.object = object;
+        PropInstance *prop = nullptr;
+        if (!describeMapObject(*this, entry, &prop))
+            continue;
+        if (prop) {
+            placed.append(prop);
+            if (prop->isActor)
+                actors.append(prop);
+            else
+                mapProps.push_back(prop);
+        } else if (object.kind == SceneObjectKind::Region) {
+            regions.append(static_cast<SceneRegion *>(m_model->region(object.id)));
+        } else {
+            nodes.append(static_cast<PatrolRouteNode *>(m_model->routeNode(object.id)));
+        }
+        held.entries().push_back(std::move(entry));
+    }
+    // The views let go of all of them, once for each kind, while they still exist.
+    m_model->removePlacedObjects(placed);
+    QList<SceneObject *> others(regions.cbegin(), regions.cend());
+    others.append(QList<SceneObject *>(nodes.cbegin(), nodes.cend()));
+    m_model->removeObjects(others);
+
+    forgetPlacedProps(mapProps);
+    for (PropInstance *prop : mapProps)
+        m_sceneMap->propInstances.remove(prop->uniqueId);
+    for (PropInstance *actor : std::as_const(actors))
+        detachActor(actor);
+    // The props and actors are held themselves; regions and nodes were read.
+    size_t next = 0;
+    for (HeldMapObjects::Entry &entry : held.entries()) {
+        if (entry.object.kind == SceneObjectKind::PlacedObject)
+            entry.prop.reset(static_cast<PropInstance *>(placed.at(qsizetype(next++))));
+    }
+    for (SceneRegion *region : std::as_const(regions)) {
+        if (region->row)
+            regionsGroup->removeRow(region->row->row());
+        delete region;
+    }
+    QSet<PatrolRoute *> routes;
+    for (PatrolRouteNode *node : std::as_const(nodes)) {
+        if (node->route && node->route->nodes.removeOne(node))
+            routes.insert(node->route);
+        delete node;
+    }
+    if (!regions.isEmpty())
+        refreshRegions(mapView);
+    for (PatrolRoute *route : std::as_const(routes))
+        route->relabelNodes();
+    return held;
+}
+
+QList<MapObjectRef> SceneDocument::putMapObjects(HeldMapObjects &held, QStringList *madeRoutes)
+{
+    std::vector<HeldMapObjects::Entry> &entries = held.entries();
+    std::vector<bool> put(entries.size(), false);
+    QList<PlacedObject *> placed;
+    QList<SceneObject *> others;
+    QSet<PatrolRoute *> routes;
+    // The routes made for nodes whose route is gone, by the id those nodes name.
+    QHash<QString, PatrolRoute *> made;
+    bool regions = false;
+    for (const size_t i : placingOrder(entries)) {
+        HeldMapObjects::Entry &entry = entries[i];
+        const bool kept = entry.object.id != 0;
+        if (entry.prop) {
+            if (!entry.prop->instanceData)
+                continue;
+            PropInstance *prop = entry.prop.release();
+            if (prop->isActor) {
+                attachActor(prop, entry.place);
+            } else {
+                m_sceneMap->propInstances.insert(prop->uniqueId, prop);
+                noteMapProp(prop);
+            }
+            placed.append(prop);
+            entry.object.id = prop->uniqueId;
+        } else if (entry.region) {
+            auto *region = new SceneRegion(this, entry.region.get(), kept);
+            if (kept)
+                region->setUniqueId(entry.object.id);
+            region->setAnchorPosition(entry.position);
+            region->row = regionRow(region);
+            if (entry.place >= 0 && entry.place <= regionsGroup->rowCount())
+                regionsGroup->insertRow(entry.place, region->row);
+            else
+                regionsGroup->appendRow(region->row);
+            others.append(region);
+            regions = true;
+            entry.object.id = region->uniqueId;
+        } else if (entry.node) {
+            PatrolRoute *route = made.value(entry.routeIdRef);
+            if (!route && !entry.routeIdRef.isEmpty())
+                route = findPatrolRoute(entry.routeIdRef);
+            if (!route) {
+                // A node put back brings its route back under that route's id; a new node
+                // starts a route of its own.
+                route = addPatrolRoute(nullptr);
+                if (kept && !entry.routeIdRef.isEmpty())
+                    route->idRef = entry.routeIdRef;
+                made.insert(entry.routeIdRef, route);
+                if (madeRoutes)
+                    madeRoutes->append(route->idRef);
+            }
+            auto *node = new PatrolRouteNode(entry.node.get(), route);
+            if (kept)
+                node->setUniqueId(entry.object.id);
+            node->setPosition(entry.position);
+            if (entry.place >= 0 && entry.place <= route->nodes.size())
+                route->nodes.insert(entry.place, node);
+            else
+                route->nodes.append(node);
+            others.append(node);
+            routes.insert(route);
+            entry.object.id = node->uniqueId;
+        } else {
+            continue;
+        }
+        put[i] = true;
+    }
+    m_model->addPlacedObjects(placed);
+    m_model->addObjects(others);
+    if (regions)
+        refreshRegions(mapView);
+    for (PatrolRoute *route : std::as_const(routes))
+        route->relabelNodes();
+    QList<MapObjectRef> objects;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (put[i])
+            objects.append(entries[i].object);
+    }
+    held.clear();
+    return objects;
+}
+
 SceneRegion *SceneDocument::addRegion(const QVector3 &anchor, const ruravor::RegionDef *region,
                                       bool keepIdentifiers)
 {
     auto *added = new SceneRegion(this, region, keepIdentifiers);
     added->setAnchorPosition(anchor);
-    added->row = mapObjectRow(added->name, regionIcon(added), SceneDataKind::Region, added);
+    added->row = regionRow(added);
     regionsGroup->appendRow(added->row);
     m_model->addObjects({ added });
     refreshRegions(mapView);

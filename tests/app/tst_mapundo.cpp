@@ -502,13 +502,13 @@ QString TestMapUndo::danglingReference() const
     // A deleted prop's tile stays in the scene, hidden, while an undo step holds the prop.
     QSet<const void *> heldProps;
     std::function<void(const QUndoCommand *)> collect = [&](const QUndoCommand *command) {
-        QList<QGraphicsItem *> copies;
+        QList<PropInstance *> held;
         if (const auto *deletion = dynamic_cast<const CommandPropInstanceDeleteActive *>(command))
-            copies = deletion->heldCopies;
+            held = deletion->held().props();
         else if (const auto *paste = dynamic_cast<const CommandPropInstancePaste *>(command))
-            copies = paste->heldCopies();
-        for (const QGraphicsItem *copy : std::as_const(copies))
-            heldProps.insert(MapItemKeys::owner(copy));
+            held = paste->held().props();
+        for (const PropInstance *prop : std::as_const(held))
+            heldProps.insert(prop);
         for (int i = 0; i < command->childCount(); ++i)
             collect(command->child(i));
     };
