@@ -9,6 +9,7 @@
 #include "commandpropinstancepaste.h"
 #include "commandpropinstanceselectsingle.h"
 #include "dialogscript.h"
+#include "heldmapobjects.h"
 #include "mainwindow.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
@@ -75,6 +76,7 @@ private slots:
     void laterMapStepsFindRestoredObjects();
     void undoHistoryJumpsAcrossMapSteps();
     void mapFollowsTheModelAcrossJumps();
+    void deletesAndPastesFollowAcrossJumps();
 
 private:
     void openExamples();
@@ -809,6 +811,89 @@ void TestMapUndo::mapFollowsTheModelAcrossJumps()
     QTRY_VERIFY(m_window->findChild<QUndoView *>("undoHistoryView")->isVisible());
     for (int row : { 0, last, 4, last - 1, 2, last, 1, 6, 0, last })
         jumpInHistory(row, states);
+}
+
+void TestMapUndo::deletesAndPastesFollowAcrossJumps()
+{
+    openExamples();
+    SceneDocument *document = scene();
+    contentsAction("actionCreate_Region")->trigger();
+    contentsAction("actionCreate_Path_Route")->trigger();
+    QVERIFY(pickContentsRow(document->pathsGroup, "New Patrol Route"));
+    contentsAction("actionCreate_Path_Node")->trigger();
+    contentsAction("actionCreate_Path_Node")->trigger();
+    PatrolRoute *route = document->getPatrolRouteAt(0);
+    QVERIFY(route && route->nodes.size() == 3);
+    const int middleNode = route->nodes.at(1)->uniqueId;
+
+    QStringList states;
+    auto stepDone = [&] {
+        states.resize(stack()->index());
+        states.append(sceneState() + placedState());
+        const QString mismatch = mapMismatch();
+        QVERIFY2(mismatch.isEmpty(), qPrintable(stack()->undoText() + ": " + mismatch));
+    };
+    stepDone();
+    const int first = stack()->index();
+    const auto selectedIds = [this] {
+        QList<int> ids;
+        for (QGraphicsItem *item : std::as_const(view()->selectedItems))
+            ids.append(CommandContext::objectId(item));
+        return ids;
+    };
+
+    // Every crate by Select Similar, with the region and the route's middle node: copied and
+    // deleted, then pasted twice.
+    PropInstance *crate = nullptr;
+    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
+        if (prop->propDefId == "crate")
+            crate = prop;
+    }
+    QVERIFY(crate);
+    m_window->pushUndoCommand(new CommandPropInstanceDeselect);
+    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(crate->shownTile()));
+    windowAction(*m_window, "actionSelect_Similar")->trigger();
+    m_window->pushUndoCommand(
+        new CommandPropInstanceSelectSingle(document->getRegionAt(0)->anchorItem));
+    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(route->nodes.at(1)->iconItem));
+    const QList<int> deleted = selectedIds();
+    QVERIFY(deleted.size() >= 3);
+    windowAction(*m_window, "actionCopy")->trigger();
+    view()->setFocus();
+    QTest::keyClick(view(), Qt::Key_Delete);
+    QVERIFY(view()->selectedItems.isEmpty());
+    QCOMPARE(route->nodes.size(), 2);
+    stepDone();
+    QTest::keyClick(m_window.data(), Qt::Key_V, Qt::ControlModifier);
+    // The paste is selected: new objects, one for each deleted.
+    const QList<int> pasted = selectedIds();
+    QCOMPARE(pasted.size(), deleted.size());
+    for (int id : pasted)
+        QVERIFY(!deleted.contains(id));
+    stepDone();
+    // The pasted crates and every other crate left, by Select Similar, deleted; the
+    // clipboard pasted again.
+    windowAction(*m_window, "actionSelect_Similar")->trigger();
+    view()->setFocus();
+    QTest::keyClick(view(), Qt::Key_Delete);
+    stepDone();
+    QTest::keyClick(m_window.data(), Qt::Key_V, Qt::ControlModifier);
+    stepDone();
+    const int last = stack()->index();
+    QCOMPARE(states.size(), last + 1);
+
+    windowAction(*m_window, "actionUndo_History")->trigger();
+    QTRY_VERIFY(m_window->findChild<QUndoView *>("undoHistoryView")->isVisible());
+    // Row 0 is before the region and the route were made.
+    for (int row : { 0, last, first, last - 1, 0, first + 1, last, first + 2, first })
+        jumpInHistory(row, states);
+    // Back before the delete: the deleted objects are there under their numbers, the node
+    // at its place.
+    route = document->getPatrolRouteAt(0);
+    QCOMPARE(route->nodes.size(), 3);
+    QCOMPARE(route->nodes.at(1)->uniqueId, middleNode);
+    for (int id : deleted)
+        QVERIFY(CommandContext::findItem(id));
 }
 
 QTEST_MAIN(TestMapUndo)
