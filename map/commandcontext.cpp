@@ -294,36 +294,6 @@ void CommandContext::setItemOpacity(QGraphicsItem *item, int state)
     SetGraphicsItemOpacity(item, state);
 }
 
-void CommandContext::destroyDetachedCopy(QGraphicsItem *item)
-{
-    void *object = MapItemKeys::owner(item);
-    if (!object)
-        return;
-    switch (MapItemKeys::layer(item)) {
-    case ruravor::MAPLAYER_REGIONS:
-        delete static_cast<SceneRegion *>(object);
-        break;
-    case ruravor::MAPLAYER_PATHS:
-        delete static_cast<PatrolRouteNode *>(object);
-        break;
-    default:
-        delete static_cast<PropInstance *>(object);
-        // A shown object's tile went with it; the item of a copy is the holder's.
-        if (item->type() == HeldPropItem::Type)
-            delete item;
-        break;
-    }
-}
-
-QGraphicsItem *CommandContext::heldCopyItem(PropInstance *copy)
-{
-    if (!copy || !copy->instanceData) {
-        delete copy;
-        return nullptr;
-    }
-    return new HeldPropItem(copy);
-}
-
 int CommandContext::objectId(const QGraphicsItem *item)
 {
     void *object = MapItemKeys::owner(item);

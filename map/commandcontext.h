@@ -118,9 +118,6 @@ public:
     // The objects selected on the open map, each once, in order; none without a map. A region
     // whose kind icon is selected alone moves by its far corner: regionCorner says so.
     static QList<MapObjectRef> selectedMapObjects(bool *regionCorner = nullptr);
-    // The item that stands for a prop or actor copy no view shows: its holder frees both with
-    // destroyDetachedCopy. Null for a copy without data.
-    static QGraphicsItem *heldCopyItem(PropInstance *copy);
     // The prop or actor behind an item, or null (regions, path nodes, empty instances).
     static PropInstance *propOf(const QGraphicsItem *item);
 
@@ -132,7 +129,4 @@ public:
     static void beginPropDefRefresh();
     static void notePropDefMissing(const QString &identifier);
     static void endPropDefRefresh();
-
-    // Frees a detached copy: its object and, with it, every item of the object.
-    static void destroyDetachedCopy(QGraphicsItem *item);
 };

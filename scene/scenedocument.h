@@ -324,8 +324,6 @@ public:
     void moveMapItem(QGraphicsItem *item, QVector3 &value, bool relative);
     QVector3 getMapItemPosition(QGraphicsItem *item) const;
     QGraphicsItem *findMapItemByUniqueId(int uniqueId) const;
-    QGraphicsItem *cloneMapItem(QGraphicsItem *item, bool addToMap, bool keepUniqueId);
-    bool removeMapItem(QGraphicsItem *item);
     // Map objects by kind and number. takeMapObjects takes them off the scene, each once, with
     // one removal of the model for each kind: props and actors themselves, regions and route
     // nodes as stored, each with its place. What the scene does not hold is skipped.

@@ -399,112 +399,6 @@ QGraphicsItem *SceneDocument::findMapItemByUniqueId(int uniqueId) const
     return nullptr;
 }
 
-QGraphicsItem *SceneDocument::cloneMapItem(QGraphicsItem *item, bool addToMap, bool keepUniqueId)
-{
-    if (!mapView)
-        return nullptr;
-    switch (objectKind(item)) {
-    case MapObject::Prop: {
-        auto *source = ownerOf<PropInstance>(item);
-        const ruravor::PropInstance message(*source->instanceData);
-        auto *copy = new PropInstance(source->propDef, source->contentPackId, &message,
-                                      keepUniqueId, false, nullptr);
-        if (keepUniqueId)
-            copy->setUniqueId(source->uniqueId);
-        if (!addToMap)
-            return CommandContext::heldCopyItem(copy);
-        placeMapProp(copy, source->position, source->orientation, mapView);
-        return mapView->tileOf(copy);
-    }
-    case MapObject::Actor: {
-        auto *source = ownerOf<PropInstance>(item);
-        PropInstance *copy = nullptr;
-        if (addToMap) {
-            // A restored actor keeps its id, so that triggers and teleporters still name it.
-            copy = cloneActor(source, keepUniqueId);
-        } else {
-            const ruravor::PropInstance message(*source->instanceData);
-            copy = new PropInstance(source->propDef, source->contentPackId, &message, keepUniqueId,
-                                    true, nullptr);
-        }
-        if (!copy)
-            return nullptr;
-        if (keepUniqueId)
-            copy->setUniqueId(source->uniqueId);
-        return addToMap ? mapView->tileOf(copy) : CommandContext::heldCopyItem(copy);
-    }
-    case MapObject::Region: {
-        auto *source = ownerOf<SceneRegion>(item);
-        std::unique_ptr<ruravor::RegionDef> stored(source->toRegionDef());
-        SceneRegion *copy = addToMap ? addRegion(source->anchorPosition, stored.get(), keepUniqueId)
-                                     : new SceneRegion(this, stored.get(), keepUniqueId);
-        if (keepUniqueId)
-            copy->setUniqueId(source->uniqueId);
-        return copy->anchorItem;
-    }
-    case MapObject::PathNode: {
-        auto *source = ownerOf<PatrolRouteNode>(item);
-        PatrolRouteNode *copy = nullptr;
-        if (addToMap) {
-            // The source may be a kept copy whose route was deleted since: find the route
-            // by its id, or start a new one. A node restored under its own number goes back
-            // to its place; a pasted one is a new last node.
-            activePatrolRoute = findPatrolRoute(source->routeIdRef);
-            // A node put back whose route is gone gets that route again under its id, so
-            // that a redone paste saves as the paste did.
-            if (!activePatrolRoute && keepUniqueId && !source->routeIdRef.isEmpty()) {
-                activePatrolRoute = addPatrolRoute(nullptr);
-                activePatrolRoute->idRef = source->routeIdRef;
-            }
-            copy = addPathNode(source->position, keepUniqueId ? source->index : -1);
-        } else {
-            std::unique_ptr<ruravor::PathNode> stored(source->writeToPathNode());
-            copy = new PatrolRouteNode(stored.get(), findPatrolRoute(source->routeIdRef));
-            copy->routeIdRef = source->routeIdRef;
-        }
-        if (keepUniqueId)
-            copy->setUniqueId(source->uniqueId);
-        return copy->iconItem;
-    }
-    case MapObject::None:
-        break;
-    }
-    return nullptr;
-}
-
-bool SceneDocument::removeMapItem(QGraphicsItem *item)
-{
-    if (!mapView)
-        return false;
-    switch (objectKind(item)) {
-    case MapObject::Prop: {
-        auto *prop = ownerOf<PropInstance>(item);
-        if (prop->isActor) {
-            removeActor(prop);
-        } else {
-            mapView->removePropInstance(prop);
-            delete prop;
-        }
-        return true;
-    }
-    case MapObject::Actor:
-        removeActor(ownerOf<PropInstance>(item));
-        return true;
-    case MapObject::Region:
-        removeRegion(ownerOf<SceneRegion>(item));
-        return true;
-    case MapObject::PathNode: {
-        auto *node = ownerOf<PatrolRouteNode>(item);
-        activePatrolRoute = findPatrolRoute(node->routeIdRef);
-        removePathNode(activePatrolRoute ? int(activePatrolRoute->nodes.indexOf(node)) : -1);
-        return true;
-    }
-    case MapObject::None:
-        break;
-    }
-    return false;
-}
-
 namespace {
 
 QStandardItem *mapObjectRow(const QString &name, const QString &icon, SceneDataKind kind,
@@ -616,25 +510,41 @@ QList<MapObjectRef> distinctObjects(const QList<MapObjectRef> &objects)
     return distinct;
 }
 
-} // namespace
-
-HeldMapObjects SceneDocument::copyMapObjects(const QList<MapObjectRef> &objects) const
+// The objects the scene holds, each once, as entries without their props; props gets the
+// prop or actor of each entry that has one, in order.
+HeldMapObjects readMapObjects(const SceneDocument &scene, const QList<MapObjectRef> &objects,
+                              QList<PropInstance *> *props)
 {
     HeldMapObjects held;
     for (const MapObjectRef &object : distinctObjects(objects)) {
         HeldMapObjects::Entry entry;
         entry.object = object;
         PropInstance *prop = nullptr;
-        if (!describeMapObject(*this, entry, &prop))
+        if (!describeMapObject(scene, entry, &prop))
             continue;
-        if (prop) {
-            entry.prop.reset(prop->clone(true, prop->isActor));
-            if (!entry.prop)
-                continue;
-            entry.prop->setUniqueId(prop->uniqueId);
-            entry.prop->setGridPoint(prop->position);
-        }
+        if (prop)
+            props->append(prop);
         held.entries().push_back(std::move(entry));
+    }
+    return held;
+}
+
+} // namespace
+
+HeldMapObjects SceneDocument::copyMapObjects(const QList<MapObjectRef> &objects) const
+{
+    QList<PropInstance *> props;
+    HeldMapObjects held = readMapObjects(*this, objects, &props);
+    qsizetype next = 0;
+    for (HeldMapObjects::Entry &entry : held.entries()) {
+        if (entry.object.kind != SceneObjectKind::PlacedObject)
+            continue;
+        const PropInstance *prop = props.at(next++);
+        entry.prop.reset(prop->clone(true, prop->isActor));
+        if (!entry.prop)
+            continue;
+        entry.prop->setUniqueId(prop->uniqueId);
+        entry.prop->setGridPoint(prop->position);
     }
     return held;
 }
@@ -642,30 +552,24 @@ HeldMapObjects SceneDocument::copyMapObjects(const QList<MapObjectRef> &objects)
 HeldMapObjects SceneDocument::takeMapObjects(const QList<MapObjectRef> &objects)
 {
     // Every place is read before anything goes: the places the objects had together.
-    HeldMapObjects held;
-    QList<PlacedObject *> placed;
+    QList<PropInstance *> props;
+    HeldMapObjects held = readMapObjects(*this, objects, &props);
+    const QList<PlacedObject *> placed(props.cbegin(), props.cend());
     std::vector<PropInstance *> mapProps;
     QList<PropInstance *> actors;
+    for (PropInstance *prop : std::as_const(props)) {
+        if (prop->isActor)
+            actors.append(prop);
+        else
+            mapProps.push_back(prop);
+    }
     QList<SceneRegion *> regions;
     QList<PatrolRouteNode *> nodes;
-    for (const MapObjectRef &object : distinctObjects(objects)) {
-        HeldMapObjects::Entry entry;
-        entry.object = object;
-        PropInstance *prop = nullptr;
-        if (!describeMapObject(*this, entry, &prop))
-            continue;
-        if (prop) {
-            placed.append(prop);
-            if (prop->isActor)
-                actors.append(prop);
-            else
-                mapProps.push_back(prop);
-        } else if (object.kind == SceneObjectKind::Region) {
-            regions.append(static_cast<SceneRegion *>(m_model->region(object.id)));
-        } else {
-            nodes.append(static_cast<PatrolRouteNode *>(m_model->routeNode(object.id)));
-        }
-        held.entries().push_back(std::move(entry));
+    for (const HeldMapObjects::Entry &entry : held.entries()) {
+        if (entry.object.kind == SceneObjectKind::Region)
+            regions.append(static_cast<SceneRegion *>(m_model->region(entry.object.id)));
+        else if (entry.object.kind == SceneObjectKind::RouteNode)
+            nodes.append(static_cast<PatrolRouteNode *>(m_model->routeNode(entry.object.id)));
     }
     // The views let go of all of them, once for each kind, while they still exist.
     m_model->removePlacedObjects(placed);
@@ -679,10 +583,10 @@ HeldMapObjects SceneDocument::takeMapObjects(const QList<MapObjectRef> &objects)
     for (PropInstance *actor : std::as_const(actors))
         detachActor(actor);
     // The props and actors are held themselves; regions and nodes were read.
-    size_t next = 0;
+    qsizetype next = 0;
     for (HeldMapObjects::Entry &entry : held.entries()) {
         if (entry.object.kind == SceneObjectKind::PlacedObject)
-            entry.prop.reset(static_cast<PropInstance *>(placed.at(qsizetype(next++))));
+            entry.prop.reset(props.at(next++));
     }
     for (SceneRegion *region : std::as_const(regions)) {
         if (region->row)

@@ -80,6 +80,12 @@ private slots:
 
 private:
     void openExamples();
+    // The examples opened, a region and a route made in Scene Contents, and nodes added to the
+    // route that many times; answers the route.
+    PatrolRoute *openWithRegionAndRoute(int nodeAdds);
+    // The scene's state after the step just done, at its row of the history; the map is
+    // checked against the model.
+    void recordStep(QStringList *states);
     MapView *view() const { return m_window->getMapView(); }
     SceneDocument *scene() const { return m_window->getActiveScene(); }
     QUndoStack *stack() const { return m_window->findChild<QUndoStack *>(); }
@@ -728,25 +734,36 @@ void TestMapUndo::undoHistoryJumpsAcrossMapSteps()
     }
 }
 
-void TestMapUndo::mapFollowsTheModelAcrossJumps()
+PatrolRoute *TestMapUndo::openWithRegionAndRoute(int nodeAdds)
 {
     openExamples();
     SceneDocument *document = scene();
     contentsAction("actionCreate_Region")->trigger();
     contentsAction("actionCreate_Path_Route")->trigger();
-    QVERIFY(pickContentsRow(document->pathsGroup, "New Patrol Route"));
-    contentsAction("actionCreate_Path_Node")->trigger();
-    PatrolRoute *route = document->getPatrolRouteAt(0);
+    if (!pickContentsRow(document->pathsGroup, "New Patrol Route"))
+        return nullptr;
+    for (int i = 0; i < nodeAdds; ++i)
+        contentsAction("actionCreate_Path_Node")->trigger();
+    return document->getPatrolRouteAt(0);
+}
+
+void TestMapUndo::recordStep(QStringList *states)
+{
+    states->resize(stack()->index());
+    states->append(sceneState() + placedState());
+    const QString mismatch = mapMismatch();
+    QVERIFY2(mismatch.isEmpty(), qPrintable(stack()->undoText() + ": " + mismatch));
+}
+
+void TestMapUndo::mapFollowsTheModelAcrossJumps()
+{
+    SceneDocument *document = scene();
+    PatrolRoute *route = openWithRegionAndRoute(1);
     QVERIFY(route && route->nodes.size() == 2);
 
     // The state after each step by the history's row; a selection is no step.
     QStringList states;
-    auto stepDone = [&] {
-        states.resize(stack()->index());
-        states.append(sceneState() + placedState());
-        const QString mismatch = mapMismatch();
-        QVERIFY2(mismatch.isEmpty(), qPrintable(stack()->undoText() + ": " + mismatch));
-    };
+    auto stepDone = [&] { recordStep(&states); };
     stepDone();
 
     const auto select = [this](QGraphicsItem *item) {
@@ -815,24 +832,13 @@ void TestMapUndo::mapFollowsTheModelAcrossJumps()
 
 void TestMapUndo::deletesAndPastesFollowAcrossJumps()
 {
-    openExamples();
     SceneDocument *document = scene();
-    contentsAction("actionCreate_Region")->trigger();
-    contentsAction("actionCreate_Path_Route")->trigger();
-    QVERIFY(pickContentsRow(document->pathsGroup, "New Patrol Route"));
-    contentsAction("actionCreate_Path_Node")->trigger();
-    contentsAction("actionCreate_Path_Node")->trigger();
-    PatrolRoute *route = document->getPatrolRouteAt(0);
+    PatrolRoute *route = openWithRegionAndRoute(2);
     QVERIFY(route && route->nodes.size() == 3);
     const int middleNode = route->nodes.at(1)->uniqueId;
 
     QStringList states;
-    auto stepDone = [&] {
-        states.resize(stack()->index());
-        states.append(sceneState() + placedState());
-        const QString mismatch = mapMismatch();
-        QVERIFY2(mismatch.isEmpty(), qPrintable(stack()->undoText() + ": " + mismatch));
-    };
+    auto stepDone = [&] { recordStep(&states); };
     stepDone();
     const int first = stack()->index();
     const auto selectedIds = [this] {
