@@ -3,6 +3,7 @@
 #include "contentpacklocation.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
+#include "heldmapobjects.h"
 #include "propertybrowser/qvector3.h"
 #include "reporter.h"
 
@@ -85,10 +86,10 @@ public:
 
     QWidget *asWidget() override { return this; }
     QStatusBar *getStatusBar() const override;
-    QList<QGraphicsItem *> *getPropClipboard() override { return &m_propClipboard; }
+    HeldMapObjects *getPropClipboard() override { return &m_propClipboard; }
     QVector3 getClipboardOrigin() const override { return m_clipboardOrigin; }
     void setClipboardOrigin(const QVector3 &origin) override { m_clipboardOrigin = origin; }
-    // Frees the clipboard's copies (the undo commands keep copies of their own).
+    // Frees the clipboard's objects (the undo commands keep copies of their own).
     void clearPropClipboard();
     // Copied triggers, owned by the list; they outlive every scene and go with the window.
     QList<std::shared_ptr<const ruravor::TsTriggerDef>> *getTriggerClipboard() override
@@ -447,7 +448,7 @@ private:
     ruravor::ProjectDef *m_activeProject = nullptr;
     UnZip *m_activeProjectArchive = nullptr;
     ruravor::StoryDef *m_activeStory = nullptr;
-    QList<QGraphicsItem *> m_propClipboard;
+    HeldMapObjects m_propClipboard;
     QList<std::shared_ptr<const ruravor::TsTriggerDef>> m_triggerClipboard;
     QVector3 m_clipboardOrigin;
     int m_assetLibraryIconSize = 0;

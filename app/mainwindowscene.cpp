@@ -509,9 +509,7 @@ void MainWindow::refreshClipboardPropDefs()
 
 void MainWindow::clearPropClipboard()
 {
-    const QList<QGraphicsItem *> entries = std::exchange(m_propClipboard, {});
-    for (QGraphicsItem *entry : entries)
-        CommandContext::destroyDetachedCopy(entry);
+    m_propClipboard.clear();
     m_clipboardOrigin = QVector3();
 }
 

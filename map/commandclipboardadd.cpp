@@ -1,25 +1,23 @@
 #include "commandclipboardadd.h"
 
 #include "commandcontext.h"
-#include "mapview.h"
+#include "scenedocument.h"
 
 CommandClipboardAdd::CommandClipboardAdd(QUndoCommand *parent)
     : CommandClipboardBase(parent)
 {
-    MapView *view = CommandContext::mapView();
-    if (!view)
+    SceneDocument *scene = CommandContext::scene();
+    if (!scene || !CommandContext::mapView())
         return;
-    holdCopiesOf(CommandContext::oneItemPerObject(view->selectedItems));
+    copies = scene->copyMapObjects(CommandContext::selectedMapObjects());
     previousOrigin = CommandContext::clipboardOrigin();
     followWindow();
 }
 
 void CommandClipboardAdd::redo()
 {
-    if (!fillClipboard())
-        return;
-    if (MapView *view = CommandContext::mapView())
-        CommandContext::setClipboardOrigin(view->getViewCenterGridPosition());
+    if (fillClipboard() && CommandContext::mapView())
+        CommandContext::setClipboardOrigin(CommandContext::viewCentre());
 }
 
 void CommandClipboardAdd::undo()

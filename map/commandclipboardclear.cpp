@@ -5,8 +5,8 @@
 CommandClipboardClear::CommandClipboardClear(QUndoCommand *parent)
     : CommandClipboardBase(parent)
 {
-    if (QList<QGraphicsItem *> *clipboard = CommandContext::clipboard())
-        holdCopiesOf(*clipboard);
+    if (const HeldMapObjects *clipboard = CommandContext::clipboard())
+        copies = clipboard->copy(true);
     previousOrigin = CommandContext::clipboardOrigin();
     followWindow();
 }

@@ -4,6 +4,7 @@
 #include "contentpackitem.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
+#include "heldmapobjects.h"
 #include "maphighlight.h"
 #include "mapitemkeys.h"
 #include "mapobjectedits.h"
@@ -127,7 +128,7 @@ void CommandContext::showPropInstanceProperties(PropInstance *instance)
         w->showPropInstanceProperties(instance);
 }
 
-QList<QGraphicsItem *> *CommandContext::clipboard()
+HeldMapObjects *CommandContext::clipboard()
 {
     EditorWindow *w = window();
     return w ? w->getPropClipboard() : nullptr;
@@ -143,6 +144,21 @@ void CommandContext::setClipboardOrigin(const QVector3 &origin)
 {
     if (EditorWindow *w = window())
         w->setClipboardOrigin(origin);
+}
+
+QVector3 CommandContext::viewCentre()
+{
+    const MapView *view = mapView();
+    return view ? view->getViewCenterGridPosition() : QVector3();
+}
+
+QVector3 CommandContext::clipboardOffset()
+{
+    if (!mapView())
+        return QVector3();
+    const QVector3 centre = viewCentre();
+    const QVector3 origin = clipboardOrigin();
+    return QVector3(centre.x - origin.x, centre.y - origin.y, centre.z - origin.z);
 }
 
 void *CommandContext::owner(const QGraphicsItem *item)
@@ -278,36 +294,6 @@ void CommandContext::setItemOpacity(QGraphicsItem *item, int state)
     SetGraphicsItemOpacity(item, state);
 }
 
-void CommandContext::destroyDetachedCopy(QGraphicsItem *item)
-{
-    void *object = MapItemKeys::owner(item);
-    if (!object)
-        return;
-    switch (MapItemKeys::layer(item)) {
-    case ruravor::MAPLAYER_REGIONS:
-        delete static_cast<SceneRegion *>(object);
-        break;
-    case ruravor::MAPLAYER_PATHS:
-        delete static_cast<PatrolRouteNode *>(object);
-        break;
-    default:
-        delete static_cast<PropInstance *>(object);
-        // A shown object's tile went with it; the item of a copy is the holder's.
-        if (item->type() == HeldPropItem::Type)
-            delete item;
-        break;
-    }
-}
-
-QGraphicsItem *CommandContext::heldCopyItem(PropInstance *copy)
-{
-    if (!copy || !copy->instanceData) {
-        delete copy;
-        return nullptr;
-    }
-    return new HeldPropItem(copy);
-}
-
 int CommandContext::objectId(const QGraphicsItem *item)
 {
     void *object = MapItemKeys::owner(item);
@@ -400,107 +386,6 @@ PropInstance *mapPropOf(const QGraphicsItem *item)
 
 } // namespace
 
-QGraphicsItem *CommandContext::takeMapProp(MapView *view, QGraphicsItem *item)
-{
-    PropInstance *prop = mapPropOf(item);
-    if (!view || !prop || prop->mapView != view)
-        return nullptr;
-    // What deleting it does, without the delete: the view, the model and the docks let go of
-    // it, and its tile goes.
-    view->removePropInstance(prop);
-    MapView::mapObjectGone(prop, true);
-    // Its tile waits, hidden, for an undo that puts the prop back.
-    view->parkTile(prop);
-    prop->setMapView(nullptr);
-    return new HeldPropItem(prop);
-}
-
-QList<QGraphicsItem *> CommandContext::takeMapProps(MapView *view,
-                                                    const QList<QGraphicsItem *> &items)
-{
-    QList<PlacedObject *> registered;
-    for (QGraphicsItem *item : items) {
-        PropInstance *prop = mapPropOf(item);
-        if (view && prop && prop->mapView == view && prop->sceneModel())
-            registered.append(prop);
-    }
-    // The props' model tells its views once; each prop is then taken off as it would be alone.
-    if (!registered.isEmpty())
-        registered.first()->sceneModel()->removePlacedObjects(registered);
-    QList<QGraphicsItem *> held;
-    held.reserve(items.size());
-    for (QGraphicsItem *item : items)
-        held.append(takeMapProp(view, item));
-    return held;
-}
-
-QGraphicsItem *CommandContext::placeHeldProp(MapView *view, QGraphicsItem *held)
-{
-    return placeHeldProps(view, { held }).constFirst();
-}
-
-QList<QGraphicsItem *> CommandContext::placeHeldProps(MapView *view,
-                                                      const QList<QGraphicsItem *> &held,
-                                                      int highlightState)
-{
-    QList<QGraphicsItem *> placed(held.size(), nullptr);
-    SceneDocument *document = scene();
-    if (!view || !document)
-        return placed;
-    QList<PropInstance *> props;
-    props.reserve(held.size());
-    for (QGraphicsItem *item : held) {
-        PropInstance *prop = item && item->type() == HeldPropItem::Type ? mapPropOf(item) : nullptr;
-        props.append(prop && !prop->mapView ? prop : nullptr);
-        if (props.constLast())
-            delete item;
-    }
-    document->placeMapProps(props, view);
-    for (qsizetype i = 0; i < props.size(); ++i) {
-        if (!props.at(i))
-            continue;
-        placed[i] = view->tileOf(props.at(i));
-        // A tile shown again still has the highlight it was taken off with.
-        props.at(i)->setHighlightState(highlightState);
-    }
-    return placed;
-}
-
-QGraphicsItem *CommandContext::detachedCopy(QGraphicsItem *item)
-{
-    void *object = MapItemKeys::owner(item);
-    if (!object)
-        return nullptr;
-    switch (MapItemKeys::layer(item)) {
-    case ruravor::MAPLAYER_REGIONS: {
-        auto *source = static_cast<SceneRegion *>(object);
-        std::unique_ptr<ruravor::RegionDef> stored(source->toRegionDef());
-        auto *copy = new SceneRegion(source->scene, stored.get(), true);
-        copy->setUniqueId(source->uniqueId);
-        return copy->anchorItem;
-    }
-    case ruravor::MAPLAYER_PATHS: {
-        auto *source = static_cast<PatrolRouteNode *>(object);
-        std::unique_ptr<ruravor::PathNode> stored(source->writeToPathNode());
-        // A copy never follows the route pointer: the route may be deleted while it is held.
-        auto *copy = new PatrolRouteNode(stored.get(), nullptr);
-        copy->routeIdRef = source->routeIdRef;
-        copy->setUniqueId(source->uniqueId);
-        return copy->iconItem;
-    }
-    default: {
-        PropInstance *source = propOf(item);
-        if (!source)
-            return nullptr;
-        PropInstance *copy = source->clone(true, source->isActor);
-        if (!copy)
-            return nullptr;
-        copy->setUniqueId(source->uniqueId);
-        return heldCopyItem(copy);
-    }
-    }
-}
-
 namespace {
 int g_refreshDepth = 0;
 QStringList g_missingFamilies;
@@ -528,13 +413,10 @@ void CommandContext::endPropDefRefresh()
     g_missingFamilies.clear();
 }
 
-void CommandContext::refreshPropDefs(const QList<QGraphicsItem *> &items)
+void CommandContext::refreshPropDefs(const HeldMapObjects &held)
 {
     beginPropDefRefresh();
-    for (QGraphicsItem *item : items) {
-        PropInstance *prop = propOf(item);
-        if (!prop)
-            continue;
+    for (PropInstance *prop : held.props()) {
         if (auto def = findPropDef(prop->propDefId))
             prop->setPropDef(def);
         else
@@ -561,4 +443,17 @@ void CommandContext::restoreSelection(MapView *view, const QList<int> &recordedI
         }
     }
     view->updateSelectionBoxes(true);
+}
+
+void CommandContext::selectObjects(const QList<MapObjectRef> &objects)
+{
+    MapView *view = mapView();
+    if (!view)
+        return;
+    QList<int> ids;
+    ids.reserve(objects.size());
+    for (const MapObjectRef &object : objects)
+        ids.append(object.id);
+    restoreSelection(view, ids);
+    showSelection(view);
 }

@@ -12,6 +12,7 @@
 #include <QString>
 
 class EditorWindow;
+class HeldMapObjects;
 struct MapObjectRef;
 class MapView;
 class PropInstance;
@@ -56,9 +57,13 @@ public:
     static void showMapSelection();
     static void showPropInstanceProperties(PropInstance *instance);
 
-    static QList<QGraphicsItem *> *clipboard();
+    static HeldMapObjects *clipboard();
     static QVector3 clipboardOrigin();
     static void setClipboardOrigin(const QVector3 &origin);
+    // The grid position at the centre of the map view; none without one.
+    static QVector3 viewCentre();
+    // What a paste moves the clipboard's objects by: from its origin to the view's centre.
+    static QVector3 clipboardOffset();
 
     // Map item keys: the object behind an item, its map layer and its unique number.
     static void *owner(const QGraphicsItem *item);
@@ -67,6 +72,9 @@ public:
     static void highlight(QGraphicsItem *item, int state);
     // Unmarks the view's selection and selects the objects of the recorded ids again.
     static void restoreSelection(MapView *view, const QList<int> &recordedIds);
+    // The map view selects exactly these objects (none: an empty selection), and the
+    // Properties dock shows the first.
+    static void selectObjects(const QList<MapObjectRef> &objects);
     static bool isLayerDimmed(const QGraphicsItem *item);
 
     // The open map's item for a unique number; null without a map or when no object has it.
@@ -110,42 +118,15 @@ public:
     // The objects selected on the open map, each once, in order; none without a map. A region
     // whose kind icon is selected alone moves by its far corner: regionCorner says so.
     static QList<MapObjectRef> selectedMapObjects(bool *regionCorner = nullptr);
-    // A copy of the object behind an item, on no map, with the same unique number and object
-    // id reference; its holder owns it. Works without a map. Null for an item without object.
-    static QGraphicsItem *detachedCopy(QGraphicsItem *item);
-    // The item that stands for a prop or actor copy no view shows: its holder frees both with
-    // destroyDetachedCopy. Null for a copy without data.
-    static QGraphicsItem *heldCopyItem(PropInstance *copy);
     // The prop or actor behind an item, or null (regions, path nodes, empty instances).
     static PropInstance *propOf(const QGraphicsItem *item);
 
-    // Takes a map prop (not an actor) off the view as deleting it would, but keeps the prop
-    // itself: the returned item holds it, and its holder frees both with destroyDetachedCopy
-    // or puts the prop back with placeHeldProp. An undo step of thousands of props then makes
-    // no copies. Null for any other object, which the caller copies and removes.
-    static QGraphicsItem *takeMapProp(MapView *view, QGraphicsItem *item);
-    // takeMapProp for each item, with one removal signal of the model for all of their props;
-    // one entry per item, null for an item that is not a map prop.
-    static QList<QGraphicsItem *> takeMapProps(MapView *view, const QList<QGraphicsItem *> &items);
-    // Puts the map prop a held item holds back on the view, under its own number, and frees
-    // the holder; answers the prop's tile. Null, with the item left alone, when it holds no
-    // map prop (an actor, a region, a path node).
-    static QGraphicsItem *placeHeldProp(MapView *view, QGraphicsItem *held);
-    // placeHeldProp for each item, in order, with one addition signal of the model for all of
-    // their props, each highlighted in the state given; one entry per item, null (the item left
-    // alone) where it holds no map prop.
-    static QList<QGraphicsItem *> placeHeldProps(MapView *view, const QList<QGraphicsItem *> &held,
-                                                 int highlightState = 0);
-
-    // Gives the props among the items their definitions again by family name; one that no
-    // longer resolves keeps its definition, and all such names go in one warning.
-    static void refreshPropDefs(const QList<QGraphicsItem *> &items);
+    // Gives held props and actors their definitions again by identifier; one that no longer
+    // resolves keeps its definition, and all such names go in one warning.
+    static void refreshPropDefs(const HeldMapObjects &held);
     // A refresh of every holder of definitions (view, clipboard, commands) between these two
     // calls reports its lost families in one warning at the end.
     static void beginPropDefRefresh();
     static void notePropDefMissing(const QString &identifier);
     static void endPropDefRefresh();
-
-    // Frees a detached copy: its object and, with it, every item of the object.
-    static void destroyDetachedCopy(QGraphicsItem *item);
 };

@@ -1,38 +1,38 @@
 #pragma once
 
+#include "heldmapobjects.h"
+#include "mapobjectedits.h"
+
 #include <QList>
 #include <QObject>
 #include <QUndoCommand>
 
-class QGraphicsItem;
-
-// Deletes the selected map objects; undo puts them back as they were, under their old
-// unique numbers and object id references.
+// Deletes map objects (props, actors, regions, route nodes) by kind and number; undo puts them
+// back as they were, under their old unique numbers and object id references, actors and
+// route nodes at their places.
 class CommandPropInstanceDeleteActive : public QObject, public QUndoCommand
 {
     Q_OBJECT
 
 public:
+    // The objects selected on the map when it first runs.
     explicit CommandPropInstanceDeleteActive(QUndoCommand *parent = nullptr);
+    CommandPropInstanceDeleteActive(const QList<MapObjectRef> &objects,
+                                    QUndoCommand *parent = nullptr);
     ~CommandPropInstanceDeleteActive() override;
 
     void undo() override;
     void redo() override;
 
-    // The deleted objects, owned: map props themselves, the others as detached copies; empty
-    // while undone.
-    QList<QGraphicsItem *> heldCopies;
-    // For each copy, the row its actor had in the scene's Actors group when it went (the
-    // saved order of the characters); -1 for other objects.
-    QList<int> actorRows;
+    // The deleted objects while done; empty while undone.
+    const HeldMapObjects &held() const { return m_held; }
 
 private slots:
     void handlePropDefRefresh();
-    void handleMapViewClosed();
 
 private:
-    // The unique numbers of the objects the first redo deleted.
-    QList<int> m_ids;
+    QList<MapObjectRef> m_objects;
+    HeldMapObjects m_held;
     bool m_recorded = false;
-    int m_viewSerial = 0;
+    int m_mapSerial = 0;
 };

@@ -20,11 +20,6 @@ const Tile *ownedTile(const QGraphicsItem *item)
     return tile->owner ? tile : nullptr;
 }
 
-const HeldPropItem *heldItem(const QGraphicsItem *item)
-{
-    return item->type() == HeldPropItem::Type ? static_cast<const HeldPropItem *>(item) : nullptr;
-}
-
 } // namespace
 
 void setOwner(QGraphicsItem *item, void *owner)
@@ -39,8 +34,6 @@ void *owner(const QGraphicsItem *item)
         return nullptr;
     if (const Tile *tile = ownedTile(item))
         return tile->owner;
-    if (const HeldPropItem *held = heldItem(item))
-        return held->owner;
     const QVariant value = item->data(Owner);
     if (value.metaType().id() == QMetaType::VoidStar)
         return value.value<void *>();
@@ -61,8 +54,6 @@ int layer(const QGraphicsItem *item)
         return 0;
     if (const Tile *tile = ownedTile(item))
         return tile->mapLayer;
-    if (const HeldPropItem *held = heldItem(item))
-        return held->layer;
     return item->data(Layer).toInt();
 }
 
@@ -76,8 +67,6 @@ int uniqueId(const QGraphicsItem *item)
 {
     if (!item)
         return -1;
-    if (const HeldPropItem *held = heldItem(item))
-        return held->uniqueId;
     bool ok = false;
     const int id = item->data(UniqueId).toInt(&ok);
     return ok ? id : -1;

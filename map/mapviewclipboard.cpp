@@ -55,7 +55,7 @@ void MapView::cutTiles()
 void MapView::pasteTiles()
 {
     // A paste that adds nothing is no edit: no step, no modified mark.
-    const QList<QGraphicsItem *> *clipboard = CommandContext::clipboard();
+    const HeldMapObjects *clipboard = CommandContext::clipboard();
     if (!clipboard || clipboard->isEmpty())
         return;
     CommandContext::beginMacro(tr("Paste Tiles"));

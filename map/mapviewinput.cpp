@@ -545,7 +545,27 @@ void MapView::watchSceneModel(SceneModel *model)
     connect(
         model, &SceneModel::objectsAboutToBeRemoved, this,
         [this](SceneObjectKind kind, const QList<int> &ids) {
-            if (!m_sceneModel || (selectedItems.isEmpty() && !hoverItem))
+            if (!m_sceneModel)
+                return;
+            if (kind == SceneObjectKind::PlacedObject) {
+                // A prop or actor that leaves may come back with an undo: its tile waits,
+                // hidden, and is freed with the object.
+                bool light = false;
+                for (int id : ids) {
+                    auto *instance = static_cast<PropInstance *>(m_sceneModel->placedObject(id));
+                    if (!instance || instance->mapView != this || !tileOf(instance))
+                        continue;
+                    forgetFamilyMember(instance);
+                    parkTile(instance);
+                    instance->setMapView(nullptr);
+                    forgetMapObject(instance);
+                    light =
+                        light || (instance->instanceData && instance->instanceData->has_light());
+                }
+                if (light && mapScene)
+                    mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
+            }
+            if (selectedItems.isEmpty() && !hoverItem)
                 return;
             // An item's owner is the map's object, as the model registered it.
             for (int id : ids) {

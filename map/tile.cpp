@@ -454,11 +454,3 @@ void Tile::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 {
     event->ignore();
 }
-
-HeldPropItem::HeldPropItem(PropInstance *owner)
-    : owner(owner)
-    , layer(owner->mapLayer)
-    , uniqueId(owner->uniqueId)
-{
-    // MapItemKeys reads the keys from the members: no entry in the items' shared data store.
-}

@@ -116,22 +116,3 @@ private:
     bool overdrawMode = false;
     bool overdrawTintApplied = false;
 };
-
-// Stands for a prop or actor that no view shows (a copy an undo step or the clipboard holds):
-// it carries the keys that lead to the object and draws nothing. Its holder frees it with the
-// object (CommandContext::destroyDetachedCopy).
-class HeldPropItem : public QGraphicsItem
-{
-public:
-    explicit HeldPropItem(PropInstance *owner);
-
-    enum { Type = UserType + 2 };
-    int type() const override { return Type; }
-    QRectF boundingRect() const override { return QRectF(); }
-    void paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) override { }
-
-    // Its keys as it was made with them, for MapItemKeys to read without a data lookup.
-    PropInstance *const owner;
-    const int layer;
-    const int uniqueId;
-};

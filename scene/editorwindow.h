@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+class HeldMapObjects;
 class MapView;
 class PatrolRoute;
 class PropInstance;
@@ -118,7 +119,7 @@ public:
     virtual bool isShowMapCompass() const = 0;
     virtual bool isShowProjectInfo() const = 0;
     virtual bool isShowCountsOnHover() const = 0;
-    virtual QList<QGraphicsItem *> *getPropClipboard() = 0;
+    virtual HeldMapObjects *getPropClipboard() = 0;
     virtual QVector3 getClipboardOrigin() const = 0;
     virtual void setClipboardOrigin(const QVector3 &origin) = 0;
     virtual void refreshClipboardPropDefs() = 0;

@@ -20,6 +20,7 @@
 #include <QStringList>
 
 class ContentPackItem;
+class HeldMapObjects;
 class MapView;
 class PatrolRoute;
 class PatrolRouteNode;
@@ -36,6 +37,7 @@ class SceneMapDocument;
 class SceneContentsRows;
 class SceneModel;
 class QObject;
+struct MapObjectRef;
 struct SceneDataState;
 struct SceneMapState;
 struct SceneObjectIds;
@@ -335,8 +337,16 @@ public:
     void moveMapItem(QGraphicsItem *item, QVector3 &value, bool relative);
     QVector3 getMapItemPosition(QGraphicsItem *item) const;
     QGraphicsItem *findMapItemByUniqueId(int uniqueId) const;
-    QGraphicsItem *cloneMapItem(QGraphicsItem *item, bool addToMap, bool keepUniqueId);
-    bool removeMapItem(QGraphicsItem *item);
+    // Map objects by kind and number. takeMapObjects takes them off the scene, each once, with
+    // one removal of the model for each kind: props and actors themselves, regions and route
+    // nodes as stored, each with its place. What the scene does not hold is skipped.
+    HeldMapObjects takeMapObjects(const QList<MapObjectRef> &objects);
+    // Copies of them, on no map, with their numbers and places.
+    HeldMapObjects copyMapObjects(const QList<MapObjectRef> &objects) const;
+    // Puts held objects on the scene at their places, with one addition of the model for each
+    // kind, and empties held; answers what came, in held's order. A node whose route is gone
+    // brings the route back under its id: madeRoutes gets the ids of the routes so made.
+    QList<MapObjectRef> putMapObjects(HeldMapObjects &held, QStringList *madeRoutes = nullptr);
     static bool confirmDelete();
 
     // Factions and scene properties.
@@ -602,6 +612,10 @@ public:
     QList<ruravor::ItemDef *> sceneDisguises;
 
 private:
+    // An actor's tags and interactions go, or come; the model, its place in the saving order
+    // and the object are the caller's.
+    void detachActor(PropInstance *actor);
+    void attachActor(PropInstance *actor);
     // Places the actors on the view; with onlyChanged, only changed and those not yet on it.
     void placeActorsOnMapView(MapView *view, const PropInstance *changed, bool onlyChanged);
     friend class SceneReferenceCounter;

@@ -222,10 +222,22 @@ void SceneDocument::removeActor(PropInstance *actor)
     // The map and the docks let go of it as the model tells them.
     m_model->removePlacedObject(actor);
     EditorContext::instance()->clearPropertyBrowser();
-    removeInteractableProp(actor);
-    updateTagRefs(generalTags(actor), {}, nullptr, SceneNameUser::object(actor->uniqueId));
+    detachActor(actor);
     delete actor;
     placeActorsOnMapView(mapView, nullptr, true);
+}
+
+void SceneDocument::detachActor(PropInstance *actor)
+{
+    removeInteractableProp(actor);
+    updateTagRefs(generalTags(actor), {}, nullptr, SceneNameUser::object(actor->uniqueId));
+}
+
+void SceneDocument::attachActor(PropInstance *actor)
+{
+    updateTagRefs({}, generalTags(actor), actor->instanceData,
+                  SceneNameUser::object(actor->uniqueId));
+    updateActorAppearance(actor);
 }
 
 void SceneDocument::addActorsToMapView(MapView *view)

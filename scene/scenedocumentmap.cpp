@@ -4,6 +4,7 @@
 #include "editorcontext.h"
 #include "editorwindow.h"
 #include "filedropdowndialog.h"
+#include "heldmapobjects.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
 #include "patrolroute.h"
@@ -21,7 +22,9 @@
 #include "stringconversion.h"
 #include "tile.h"
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
 
 #include <QDir>
 #include <QFile>
@@ -383,112 +386,6 @@ QGraphicsItem *SceneDocument::findMapItemByUniqueId(int uniqueId) const
     return nullptr;
 }
 
-QGraphicsItem *SceneDocument::cloneMapItem(QGraphicsItem *item, bool addToMap, bool keepUniqueId)
-{
-    if (!mapView)
-        return nullptr;
-    switch (objectKind(item)) {
-    case MapObject::Prop: {
-        auto *source = ownerOf<PropInstance>(item);
-        const ruravor::PropInstance message(*source->instanceData);
-        auto *copy = new PropInstance(source->propDef, source->contentPackId, &message,
-                                      keepUniqueId, false, nullptr);
-        if (keepUniqueId)
-            copy->setUniqueId(source->uniqueId);
-        if (!addToMap)
-            return CommandContext::heldCopyItem(copy);
-        placeMapProp(copy, source->position, source->orientation, mapView);
-        return mapView->tileOf(copy);
-    }
-    case MapObject::Actor: {
-        auto *source = ownerOf<PropInstance>(item);
-        PropInstance *copy = nullptr;
-        if (addToMap) {
-            // A restored actor keeps its id, so that triggers and teleporters still name it.
-            copy = cloneActor(source, keepUniqueId);
-        } else {
-            const ruravor::PropInstance message(*source->instanceData);
-            copy = new PropInstance(source->propDef, source->contentPackId, &message, keepUniqueId,
-                                    true, nullptr);
-        }
-        if (!copy)
-            return nullptr;
-        if (keepUniqueId)
-            copy->setUniqueId(source->uniqueId);
-        return addToMap ? mapView->tileOf(copy) : CommandContext::heldCopyItem(copy);
-    }
-    case MapObject::Region: {
-        auto *source = ownerOf<SceneRegion>(item);
-        std::unique_ptr<ruravor::RegionDef> stored(source->toRegionDef());
-        SceneRegion *copy = addToMap ? addRegion(source->anchorPosition, stored.get(), keepUniqueId)
-                                     : new SceneRegion(this, stored.get(), keepUniqueId);
-        if (keepUniqueId)
-            copy->setUniqueId(source->uniqueId);
-        return copy->anchorItem;
-    }
-    case MapObject::PathNode: {
-        auto *source = ownerOf<PatrolRouteNode>(item);
-        PatrolRouteNode *copy = nullptr;
-        if (addToMap) {
-            // The source may be a kept copy whose route was deleted since: find the route
-            // by its id, or start a new one. A node restored under its own number goes back
-            // to its place; a pasted one is a new last node.
-            activePatrolRoute = findPatrolRoute(source->routeIdRef);
-            // A node put back whose route is gone gets that route again under its id, so
-            // that a redone paste saves as the paste did.
-            if (!activePatrolRoute && keepUniqueId && !source->routeIdRef.isEmpty()) {
-                activePatrolRoute = addPatrolRoute(nullptr);
-                activePatrolRoute->idRef = source->routeIdRef;
-            }
-            copy = addPathNode(source->position, keepUniqueId ? source->index : -1);
-        } else {
-            std::unique_ptr<ruravor::PathNode> stored(source->writeToPathNode());
-            copy = new PatrolRouteNode(stored.get(), findPatrolRoute(source->routeIdRef));
-            copy->routeIdRef = source->routeIdRef;
-        }
-        if (keepUniqueId)
-            copy->setUniqueId(source->uniqueId);
-        return copy->iconItem;
-    }
-    case MapObject::None:
-        break;
-    }
-    return nullptr;
-}
-
-bool SceneDocument::removeMapItem(QGraphicsItem *item)
-{
-    if (!mapView)
-        return false;
-    switch (objectKind(item)) {
-    case MapObject::Prop: {
-        auto *prop = ownerOf<PropInstance>(item);
-        if (prop->isActor) {
-            removeActor(prop);
-        } else {
-            mapView->removePropInstance(prop);
-            delete prop;
-        }
-        return true;
-    }
-    case MapObject::Actor:
-        removeActor(ownerOf<PropInstance>(item));
-        return true;
-    case MapObject::Region:
-        removeRegion(ownerOf<SceneRegion>(item));
-        return true;
-    case MapObject::PathNode: {
-        auto *node = ownerOf<PatrolRouteNode>(item);
-        activePatrolRoute = findPatrolRoute(node->routeIdRef);
-        removePathNode(activePatrolRoute ? int(activePatrolRoute->nodes.indexOf(node)) : -1);
-        return true;
-    }
-    case MapObject::None:
-        break;
-    }
-    return false;
-}
-
 namespace {
 
 // A route and its nodes, as the model registers them.
@@ -501,6 +398,256 @@ QList<SceneObject *> routeObjects(PatrolRoute *route)
 }
 
 } // namespace
+
+namespace {
+
+// The order held objects go back in: rising places, each then finds the objects before it
+// in place; those without a place append after, in their own order.
+std::vector<size_t> placingOrder(const std::vector<HeldMapObjects::Entry> &entries)
+{
+    std::vector<size_t> order(entries.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&entries](size_t a, size_t b) {
+        // -1 sorts last.
+        return unsigned(entries[a].place) < unsigned(entries[b].place);
+    });
+    return order;
+}
+
+// What an object needs to come back, read from the scene: a region's or node's stored form
+// and place, and for a prop or actor the object itself (in *prop) and an actor's place. False
+// when the scene does not hold it.
+bool describeMapObject(const SceneDocument &scene, HeldMapObjects::Entry &entry,
+                       PropInstance **prop)
+{
+    const SceneModel *model = scene.sceneModel();
+    *prop = nullptr;
+    switch (entry.object.kind) {
+    case SceneObjectKind::PlacedObject:
+        *prop = scene.findPropInstanceByUniqueId(entry.object.id);
+        if (!*prop || !(*prop)->instanceData)
+            return false;
+        // A prop of the scene's map, or an actor.
+        if (!(*prop)->isActor && scene.sceneMap()->propInstances.value(entry.object.id) != *prop)
+            return false;
+        entry.place = (*prop)->isActor ? scene.actorPosition(*prop) : -1;
+        return true;
+    case SceneObjectKind::Region:
+        if (const auto *region = static_cast<const SceneRegion *>(model->region(entry.object.id))) {
+            entry.region.reset(region->toRegionDef());
+            entry.position = region->anchorPosition;
+            entry.place = model->position(SceneObjectKind::Region, entry.object.id);
+            return true;
+        }
+        return false;
+    case SceneObjectKind::RouteNode:
+        if (auto *node = static_cast<PatrolRouteNode *>(model->routeNode(entry.object.id))) {
+            entry.node.reset(node->writeToPathNode());
+            entry.position = node->position;
+            entry.routeIdRef = node->routeIdRef;
+            entry.place = node->route ? int(node->route->nodes.indexOf(node)) : -1;
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+// Each object once, in order.
+QList<MapObjectRef> distinctObjects(const QList<MapObjectRef> &objects)
+{
+    QList<MapObjectRef> distinct;
+    QSet<QPair<int, int>> seen;
+    for (const MapObjectRef &object : objects) {
+        const QPair<int, int> key(int(object.kind), object.id);
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            distinct.append(object);
+        }
+    }
+    return distinct;
+}
+
+// The objects the scene holds, each once, as entries without their props; props gets the
+// prop or actor of each entry that has one, in order.
+HeldMapObjects readMapObjects(const SceneDocument &scene, const QList<MapObjectRef> &objects,
+                              QList<PropInstance *> *props)
+{
+    HeldMapObjects held;
+    for (const MapObjectRef &object : distinctObjects(objects)) {
+        HeldMapObjects::Entry entry;
+        entry.object = object;
+        PropInstance *prop = nullptr;
+        if (!describeMapObject(scene, entry, &prop))
+            continue;
+        if (prop)
+            props->append(prop);
+        held.entries().push_back(std::move(entry));
+    }
+    return held;
+}
+
+} // namespace
+
+HeldMapObjects SceneDocument::copyMapObjects(const QList<MapObjectRef> &objects) const
+{
+    QList<PropInstance *> props;
+    HeldMapObjects held = readMapObjects(*this, objects, &props);
+    qsizetype next = 0;
+    for (HeldMapObjects::Entry &entry : held.entries()) {
+        if (entry.object.kind != SceneObjectKind::PlacedObject)
+            continue;
+        const PropInstance *prop = props.at(next++);
+        entry.prop.reset(prop->clone(true, prop->isActor));
+        if (!entry.prop)
+            continue;
+        entry.prop->setUniqueId(prop->uniqueId);
+        entry.prop->setGridPoint(prop->position);
+    }
+    return held;
+}
+
+HeldMapObjects SceneDocument::takeMapObjects(const QList<MapObjectRef> &objects)
+{
+    // Every place is read before anything goes: the places the objects had together.
+    QList<PropInstance *> props;
+    HeldMapObjects held = readMapObjects(*this, objects, &props);
+    const QList<PlacedObject *> placed(props.cbegin(), props.cend());
+    std::vector<PropInstance *> mapProps;
+    QList<PropInstance *> actors;
+    for (PropInstance *prop : std::as_const(props)) {
+        if (prop->isActor)
+            actors.append(prop);
+        else
+            mapProps.push_back(prop);
+    }
+    QList<SceneRegion *> regions;
+    QList<PatrolRouteNode *> nodes;
+    for (const HeldMapObjects::Entry &entry : held.entries()) {
+        if (entry.object.kind == SceneObjectKind::Region)
+            regions.append(static_cast<SceneRegion *>(m_model->region(entry.object.id)));
+        else if (entry.object.kind == SceneObjectKind::RouteNode)
+            nodes.append(static_cast<PatrolRouteNode *>(m_model->routeNode(entry.object.id)));
+    }
+    // The views let go of all of them, once for each kind, while they still exist.
+    m_model->removePlacedObjects(placed);
+    QList<SceneObject *> others(regions.cbegin(), regions.cend());
+    others.append(QList<SceneObject *>(nodes.cbegin(), nodes.cend()));
+    m_model->removeObjects(others);
+
+    forgetPlacedProps(mapProps);
+    for (PropInstance *prop : mapProps)
+        m_sceneMap->propInstances.remove(prop->uniqueId);
+    for (PropInstance *actor : std::as_const(actors))
+        detachActor(actor);
+    // The props and actors are held themselves; regions and nodes were read.
+    qsizetype next = 0;
+    for (HeldMapObjects::Entry &entry : held.entries()) {
+        if (entry.object.kind == SceneObjectKind::PlacedObject)
+            entry.prop.reset(props.at(next++));
+    }
+    for (SceneRegion *region : std::as_const(regions))
+        delete region;
+    QSet<PatrolRoute *> routes;
+    for (PatrolRouteNode *node : std::as_const(nodes)) {
+        if (node->route && node->route->nodes.removeOne(node))
+            routes.insert(node->route);
+        delete node;
+    }
+    if (!regions.isEmpty())
+        refreshRegions(mapView);
+    for (PatrolRoute *route : std::as_const(routes))
+        route->relabelNodes();
+    return held;
+}
+
+QList<MapObjectRef> SceneDocument::putMapObjects(HeldMapObjects &held, QStringList *madeRoutes)
+{
+    std::vector<HeldMapObjects::Entry> &entries = held.entries();
+    std::vector<bool> put(entries.size(), false);
+    QList<PlacedObject *> placed;
+    QList<SceneObject *> others;
+    QSet<PatrolRoute *> routes;
+    // The routes made for nodes whose route is gone, by the id those nodes name.
+    QHash<QString, PatrolRoute *> made;
+    bool regions = false;
+    // The saving places of the actors and regions put back, in rising order.
+    QList<QPair<MapObjectRef, int>> places;
+    for (const size_t i : placingOrder(entries)) {
+        HeldMapObjects::Entry &entry = entries[i];
+        const bool kept = entry.object.id != 0;
+        if (entry.prop) {
+            if (!entry.prop->instanceData)
+                continue;
+            PropInstance *prop = entry.prop.release();
+            if (prop->isActor) {
+                attachActor(prop);
+                if (entry.place >= 0)
+                    places.append({ { SceneObjectKind::PlacedObject, prop->uniqueId }, entry.place });
+            } else {
+                m_sceneMap->propInstances.insert(prop->uniqueId, prop);
+                noteMapProp(prop);
+            }
+            placed.append(prop);
+            entry.object.id = prop->uniqueId;
+        } else if (entry.region) {
+            auto *region = new SceneRegion(this, entry.region.get(), kept);
+            if (kept)
+                region->setUniqueId(entry.object.id);
+            region->setAnchorPosition(entry.position);
+            if (entry.place >= 0)
+                places.append({ { SceneObjectKind::Region, region->uniqueId }, entry.place });
+            others.append(region);
+            regions = true;
+            entry.object.id = region->uniqueId;
+        } else if (entry.node) {
+            PatrolRoute *route = made.value(entry.routeIdRef);
+            if (!route && !entry.routeIdRef.isEmpty())
+                route = findPatrolRoute(entry.routeIdRef);
+            if (!route) {
+                // A node put back brings its route back under that route's id; a new node
+                // starts a route of its own.
+                route = addPatrolRoute(nullptr);
+                if (kept && !entry.routeIdRef.isEmpty())
+                    route->idRef = entry.routeIdRef;
+                made.insert(entry.routeIdRef, route);
+                if (madeRoutes)
+                    madeRoutes->append(route->idRef);
+            }
+            auto *node = new PatrolRouteNode(entry.node.get(), route);
+            if (kept)
+                node->setUniqueId(entry.object.id);
+            node->setPosition(entry.position);
+            if (entry.place >= 0 && entry.place <= route->nodes.size())
+                route->nodes.insert(entry.place, node);
+            else
+                route->nodes.append(node);
+            others.append(node);
+            routes.insert(route);
+            entry.object.id = node->uniqueId;
+        } else {
+            continue;
+        }
+        put[i] = true;
+    }
+    m_model->addPlacedObjects(placed);
+    m_model->addObjects(others);
+    // Each went last; in rising order each finds those before it in place.
+    for (const QPair<MapObjectRef, int> &place : std::as_const(places))
+        m_model->moveObject(place.first.kind, place.first.id, place.second);
+    if (regions)
+        refreshRegions(mapView);
+    for (PatrolRoute *route : std::as_const(routes))
+        route->relabelNodes();
+    QList<MapObjectRef> objects;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (put[i])
+            objects.append(entries[i].object);
+    }
+    held.clear();
+    return objects;
+}
 
 SceneRegion *SceneDocument::addRegion(const QVector3 &anchor, const ruravor::RegionDef *region,
                                       bool keepIdentifiers)

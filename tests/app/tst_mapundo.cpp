@@ -9,6 +9,7 @@
 #include "commandpropinstancepaste.h"
 #include "commandpropinstanceselectsingle.h"
 #include "dialogscript.h"
+#include "heldmapobjects.h"
 #include "mainwindow.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
@@ -75,9 +76,16 @@ private slots:
     void laterMapStepsFindRestoredObjects();
     void undoHistoryJumpsAcrossMapSteps();
     void mapFollowsTheModelAcrossJumps();
+    void deletesAndPastesFollowAcrossJumps();
 
 private:
     void openExamples();
+    // The examples opened, a region and a route made in Scene Contents, and nodes added to the
+    // route that many times; answers the route.
+    PatrolRoute *openWithRegionAndRoute(int nodeAdds);
+    // The scene's state after the step just done, at its row of the history; the map is
+    // checked against the model.
+    void recordStep(QStringList *states);
     MapView *view() const { return m_window->getMapView(); }
     SceneDocument *scene() const { return m_window->getActiveScene(); }
     QUndoStack *stack() const { return m_window->findChild<QUndoStack *>(); }
@@ -502,13 +510,13 @@ QString TestMapUndo::danglingReference() const
     // A deleted prop's tile stays in the scene, hidden, while an undo step holds the prop.
     QSet<const void *> heldProps;
     std::function<void(const QUndoCommand *)> collect = [&](const QUndoCommand *command) {
-        QList<QGraphicsItem *> copies;
+        QList<PropInstance *> held;
         if (const auto *deletion = dynamic_cast<const CommandPropInstanceDeleteActive *>(command))
-            copies = deletion->heldCopies;
+            held = deletion->held().props();
         else if (const auto *paste = dynamic_cast<const CommandPropInstancePaste *>(command))
-            copies = paste->heldCopies();
-        for (const QGraphicsItem *copy : std::as_const(copies))
-            heldProps.insert(MapItemKeys::owner(copy));
+            held = paste->held().props();
+        for (const PropInstance *prop : std::as_const(held))
+            heldProps.insert(prop);
         for (int i = 0; i < command->childCount(); ++i)
             collect(command->child(i));
     };
@@ -726,25 +734,36 @@ void TestMapUndo::undoHistoryJumpsAcrossMapSteps()
     }
 }
 
-void TestMapUndo::mapFollowsTheModelAcrossJumps()
+PatrolRoute *TestMapUndo::openWithRegionAndRoute(int nodeAdds)
 {
     openExamples();
     SceneDocument *document = scene();
     contentsAction("actionCreate_Region")->trigger();
     contentsAction("actionCreate_Path_Route")->trigger();
-    QVERIFY(pickContentsRow(document->pathsGroup, "New Patrol Route"));
-    contentsAction("actionCreate_Path_Node")->trigger();
-    PatrolRoute *route = document->getPatrolRouteAt(0);
+    if (!pickContentsRow(document->pathsGroup, "New Patrol Route"))
+        return nullptr;
+    for (int i = 0; i < nodeAdds; ++i)
+        contentsAction("actionCreate_Path_Node")->trigger();
+    return document->getPatrolRouteAt(0);
+}
+
+void TestMapUndo::recordStep(QStringList *states)
+{
+    states->resize(stack()->index());
+    states->append(sceneState() + placedState());
+    const QString mismatch = mapMismatch();
+    QVERIFY2(mismatch.isEmpty(), qPrintable(stack()->undoText() + ": " + mismatch));
+}
+
+void TestMapUndo::mapFollowsTheModelAcrossJumps()
+{
+    SceneDocument *document = scene();
+    PatrolRoute *route = openWithRegionAndRoute(1);
     QVERIFY(route && route->nodes.size() == 2);
 
     // The state after each step by the history's row; a selection is no step.
     QStringList states;
-    auto stepDone = [&] {
-        states.resize(stack()->index());
-        states.append(sceneState() + placedState());
-        const QString mismatch = mapMismatch();
-        QVERIFY2(mismatch.isEmpty(), qPrintable(stack()->undoText() + ": " + mismatch));
-    };
+    auto stepDone = [&] { recordStep(&states); };
     stepDone();
 
     const auto select = [this](QGraphicsItem *item) {
@@ -809,6 +828,78 @@ void TestMapUndo::mapFollowsTheModelAcrossJumps()
     QTRY_VERIFY(m_window->findChild<QUndoView *>("undoHistoryView")->isVisible());
     for (int row : { 0, last, 4, last - 1, 2, last, 1, 6, 0, last })
         jumpInHistory(row, states);
+}
+
+void TestMapUndo::deletesAndPastesFollowAcrossJumps()
+{
+    SceneDocument *document = scene();
+    PatrolRoute *route = openWithRegionAndRoute(2);
+    QVERIFY(route && route->nodes.size() == 3);
+    const int middleNode = route->nodes.at(1)->uniqueId;
+
+    QStringList states;
+    auto stepDone = [&] { recordStep(&states); };
+    stepDone();
+    const int first = stack()->index();
+    const auto selectedIds = [this] {
+        QList<int> ids;
+        for (QGraphicsItem *item : std::as_const(view()->selectedItems))
+            ids.append(CommandContext::objectId(item));
+        return ids;
+    };
+
+    // Every crate by Select Similar, with the region and the route's middle node: copied and
+    // deleted, then pasted twice.
+    PropInstance *crate = nullptr;
+    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
+        if (prop->propDefId == "crate")
+            crate = prop;
+    }
+    QVERIFY(crate);
+    m_window->pushUndoCommand(new CommandPropInstanceDeselect);
+    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(crate->shownTile()));
+    windowAction(*m_window, "actionSelect_Similar")->trigger();
+    m_window->pushUndoCommand(
+        new CommandPropInstanceSelectSingle(document->getRegionAt(0)->anchorItem));
+    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(route->nodes.at(1)->iconItem));
+    const QList<int> deleted = selectedIds();
+    QVERIFY(deleted.size() >= 3);
+    windowAction(*m_window, "actionCopy")->trigger();
+    view()->setFocus();
+    QTest::keyClick(view(), Qt::Key_Delete);
+    QVERIFY(view()->selectedItems.isEmpty());
+    QCOMPARE(route->nodes.size(), 2);
+    stepDone();
+    QTest::keyClick(m_window.data(), Qt::Key_V, Qt::ControlModifier);
+    // The paste is selected: new objects, one for each deleted.
+    const QList<int> pasted = selectedIds();
+    QCOMPARE(pasted.size(), deleted.size());
+    for (int id : pasted)
+        QVERIFY(!deleted.contains(id));
+    stepDone();
+    // The pasted crates and every other crate left, by Select Similar, deleted; the
+    // clipboard pasted again.
+    windowAction(*m_window, "actionSelect_Similar")->trigger();
+    view()->setFocus();
+    QTest::keyClick(view(), Qt::Key_Delete);
+    stepDone();
+    QTest::keyClick(m_window.data(), Qt::Key_V, Qt::ControlModifier);
+    stepDone();
+    const int last = stack()->index();
+    QCOMPARE(states.size(), last + 1);
+
+    windowAction(*m_window, "actionUndo_History")->trigger();
+    QTRY_VERIFY(m_window->findChild<QUndoView *>("undoHistoryView")->isVisible());
+    // Row 0 is before the region and the route were made.
+    for (int row : { 0, last, first, last - 1, 0, first + 1, last, first + 2, first })
+        jumpInHistory(row, states);
+    // Back before the delete: the deleted objects are there under their numbers, the node
+    // at its place.
+    route = document->getPatrolRouteAt(0);
+    QCOMPARE(route->nodes.size(), 3);
+    QCOMPARE(route->nodes.at(1)->uniqueId, middleNode);
+    for (int id : deleted)
+        QVERIFY(CommandContext::findItem(id));
 }
 
 QTEST_MAIN(TestMapUndo)

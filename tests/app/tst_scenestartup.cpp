@@ -7,6 +7,7 @@
 #include "contentpackdialoghooks.h"
 #include "contentpackregistry.h"
 #include "dialogscript.h"
+#include "heldmapobjects.h"
 #include "mainwindow.h"
 #include "mapview.h"
 #include "modalwatcher.h"
@@ -244,9 +245,9 @@ void TestSceneStartup::recentPackEmptiesPropClipboard()
     QVERIFY(scene->mapView);
     PropInstance *guard = scene->getActorAt(1);
     QVERIFY(guard && guard->shownTile());
-    QGraphicsItem *copy = CommandContext::detachedCopy(guard->shownTile());
-    QVERIFY(copy);
-    window.getPropClipboard()->append(copy);
+    window.getPropClipboard()->append(
+        scene->copyMapObjects({ { SceneObjectKind::PlacedObject, guard->uniqueId } }));
+    QCOMPARE(window.getPropClipboard()->size(), 1);
 
     QMenu *recent = window.findChild<QMenu *>("menuRecent_Content_Packs");
     QAction *entry = recent->actions().constFirst();
@@ -264,8 +265,8 @@ void TestSceneStartup::newPackStartsUnsavedSceneWithMap()
     MainWindow window { QString() };
     SceneDocument *scene = window.getActiveScene();
     QVERIFY(scene->mapView);
-    window.getPropClipboard()->append(
-        CommandContext::detachedCopy(scene->getActorAt(1)->shownTile()));
+    window.getPropClipboard()->append(scene->copyMapObjects(
+        { { SceneObjectKind::PlacedObject, scene->getActorAt(1)->uniqueId } }));
 
     ContentPackDialogHooks::pickFolder = [this](QWidget *, const QString &, const QString &) {
         return examples();

@@ -13,6 +13,7 @@
 #include "commandpropinstancerotate.h"
 #include "commandpropinstanceselectsingle.h"
 #include "contentpackregistry.h"
+#include "heldmapobjects.h"
 #include "mainwindow.h"
 #include "mapview.h"
 #include "patrolroute.h"
@@ -185,14 +186,9 @@ void TestCommands::cleanup()
 
 void TestCommands::cleanupTestCase()
 {
-    // The window frees what its clipboard still holds as it goes.
-    QList<QGraphicsItem *> *clipboard = m_window->getPropClipboard();
-    QVERIFY(!clipboard->isEmpty());
-    QGraphicsScene watcher;
-    for (QGraphicsItem *entry : std::as_const(*clipboard))
-        watcher.addItem(entry);
+    // The window frees what its clipboard still holds as it goes (the leak check sees it).
+    QVERIFY(!m_window->getPropClipboard()->isEmpty());
     m_window.reset();
-    QVERIFY(watcher.items().isEmpty());
     ClearContentPackRegistry(ContentPackRegistry());
 }
 
@@ -506,32 +502,28 @@ void TestCommands::viewlessDefinitionIsNotPlaced()
 
 void TestCommands::clipboardFreesItsCopies()
 {
-    // A freed entry leaves the scene that watches it.
-    QGraphicsScene watcher;
-    auto watch = [&watcher](QList<QGraphicsItem *> *clipboard) {
-        for (QGraphicsItem *entry : std::as_const(*clipboard))
-            watcher.addItem(entry);
-    };
-    QList<QGraphicsItem *> *clipboard = m_window->getPropClipboard();
+    HeldMapObjects *clipboard = m_window->getPropClipboard();
     QAction *copy = m_window->findChild<QAction *>(QStringLiteral("actionCopy"));
-    select(view()->sceneMap()->propInstances.first()->shownTile());
+    PropInstance *crate = view()->sceneMap()->propInstances.first();
+    select(crate->shownTile());
     copy->trigger();
     QCOMPARE(clipboard->size(), 1);
-    watch(clipboard);
 
-    // Replaced by a second copy: the old entries go. A copy is no undo step.
+    // Replaced by a second copy. A copy is no undo step, and its entry is data on no view
+    // under the crate's number.
     copy->trigger();
-    QVERIFY(watcher.items().isEmpty());
     QVERIFY(!m_stack->canUndo());
     QCOMPARE(clipboard->size(), 1);
-    QCOMPARE(scene()->getPropInstanceForItem(clipboard->first())->familyName,
-             QStringLiteral("crate"));
+    const PropInstance *entry = clipboard->props().constFirst();
+    QCOMPARE(entry->familyName, QStringLiteral("crate"));
+    QCOMPARE(entry->uniqueId, crate->uniqueId);
+    QVERIFY(entry != crate);
+    QVERIFY(!entry->mapView);
+    QCOMPARE(view()->tileFor(crate->uniqueId), crate->shownTile());
 
-    // Emptied by the window: its entries go with it.
-    watch(clipboard);
+    // Emptied by the window.
     m_window->clearPropClipboard();
     QVERIFY(clipboard->isEmpty());
-    QVERIFY(watcher.items().isEmpty());
     QCOMPARE(m_window->getClipboardOrigin(), QVector3());
     copy->trigger();
     QCOMPARE(clipboard->size(), 1);

@@ -5,6 +5,7 @@
 #include "commandpropinstancerotate.h"
 #include "commandpropinstanceselectsingle.h"
 #include "contentpackregistry.h"
+#include "heldmapobjects.h"
 #include "mainwindow.h"
 #include "maphighlight.h"
 #include "mapitemkeys.h"
@@ -351,10 +352,12 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
     view()->setZoom(100);
 
     // Removed objects leave the pick.
-    scene()->removeMapItem(camera->anchorItem);
-    scene()->removeMapItem(route->nodes.at(0)->iconItem);
+    QList<MapObjectRef> removed { { SceneObjectKind::Region, camera->uniqueId },
+                                  { SceneObjectKind::RouteNode, route->nodes.at(0)->uniqueId } };
+    const QList<PropInstance *> props = view()->sceneMap()->propInstances.values();
     for (int i = 1; i < 60; i += 2)
-        scene()->removeMapItem(view()->sceneMap()->propInstances.values().at(i)->shownTile());
+        removed.append({ SceneObjectKind::PlacedObject, props.at(i)->uniqueId });
+    scene()->takeMapObjects(removed);
     comparePicks("removed");
 }
 

@@ -1,8 +1,11 @@
-// The map's move, rotate and level-of-detail steps on a scene without a window: each acts on
-// the objects it names by number, changes their stored data and tells the model once per kind.
+// The map's steps on a scene without a window: each acts on the objects it names by number,
+// changes their stored data and tells the model once per kind.
+#include "commandpropinstancedeleteactive.h"
 #include "commandpropinstancelod.h"
 #include "commandpropinstancemove.h"
+#include "commandpropinstancepaste.h"
 #include "commandpropinstancerotate.h"
+#include "heldmapobjects.h"
 #include "patrolroute.h"
 #include "patrolroutenode.h"
 #include "propinstance.h"
@@ -17,12 +20,13 @@
 #include <memory>
 
 #include <QSignalSpy>
+#include <QStandardItem>
 #include <QUndoStack>
 #include <QtTest>
 
 namespace {
 
-enum class Step { Move, Resize, Place, Rotate, Lod };
+enum class Step { Move, Resize, Place, Rotate, Lod, Delete, Paste };
 
 ruravor::PropDef propDef(const char *name, int layer, std::initializer_list<int> orientations)
 {
@@ -59,8 +63,16 @@ private slots:
     void stepsChangeTheDataByNumber_data();
     void stepsChangeTheDataByNumber();
     void stepsSkipWhatTheSceneLost();
+    void deleteAndPasteByNumber_data();
+    void deleteAndPasteByNumber();
+    void pasteBringsBackItsRoute();
 
 private:
+    // The scene's map objects as a save writes them, with their numbers and places: the map's
+    // props by number, then the regions, routes (with their nodes) and actors in saving order.
+    QString savedForm() const;
+    // The model's signal of that kind per kind, each kind at most once.
+    static QMap<SceneObjectKind, QList<int>> toldOnce(const QSignalSpy &spy);
     // An object's state as stored (what a save writes), after checking that its fields agree.
     QString stored(const QString &name) const;
     MapObjectRef ref(const QString &name) const { return m_objects.value(name); }
@@ -100,12 +112,14 @@ void TestMapSteps::init()
     PropInstance *guard = m_scene->addActor(QVector3(3, 0, 3), &guardDef, nullptr, nullptr);
     QVERIFY(guard);
     m_objects.insert("guard", { SceneObjectKind::PlacedObject, guard->uniqueId });
+    PropInstance *porter = m_scene->addActor(QVector3(2, 0, 6), &guardDef, nullptr, nullptr);
+    m_objects.insert("porter", { SceneObjectKind::PlacedObject, porter->uniqueId });
 
     SceneRegion *region = m_scene->addRegion(QVector3(10, 0, 5), nullptr, false);
     region->setSize(QVector3(3, 0, 2));
     m_objects.insert("gate", { SceneObjectKind::Region, region->uniqueId });
     ruravor::PathRoute route;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
         ruravor::PathNode *node = route.add_nodes();
         node->set_index(i);
         node->mutable_position()->set_x(float(i));
@@ -114,6 +128,9 @@ void TestMapSteps::init()
     PatrolRoute *added = m_scene->addPatrolRoute(&route);
     m_objects.insert("first node", { SceneObjectKind::RouteNode, added->nodes.at(0)->uniqueId });
     m_objects.insert("second node", { SceneObjectKind::RouteNode, added->nodes.at(1)->uniqueId });
+    m_objects.insert("third node", { SceneObjectKind::RouteNode, added->nodes.at(2)->uniqueId });
+    SceneRegion *dock = m_scene->addRegion(QVector3(0, 0, 12), nullptr, false);
+    m_objects.insert("dock", { SceneObjectKind::Region, dock->uniqueId });
 }
 
 void TestMapSteps::cleanup()
@@ -304,6 +321,211 @@ void TestMapSteps::stepsSkipWhatTheSceneLost()
     m_scene->sceneMap()->setSerial(serial);
     stack()->undo();
     QCOMPARE(stored("crate"), QStringLiteral("4,0,4 o3 lod0"));
+}
+
+QString TestMapSteps::savedForm() const
+{
+    QStringList lines;
+    const auto message = [](const google::protobuf::Message &stored) {
+        return QString::fromStdString(stored.ShortDebugString());
+    };
+    QList<int> props = m_scene->sceneMap()->propInstances.keys();
+    std::sort(props.begin(), props.end());
+    for (int id : std::as_const(props))
+        lines << QStringLiteral("prop %1 %2")
+                     .arg(id)
+                     .arg(message(*m_scene->sceneMap()->propInstances.value(id)->instanceData));
+    for (int row = 0; row < m_scene->regionsGroup->rowCount(); ++row) {
+        const SceneRegion *region = m_scene->getRegionAt(row);
+        const std::unique_ptr<ruravor::RegionDef> stored(region->toRegionDef());
+        lines << QStringLiteral("region %1 %2").arg(region->uniqueId).arg(message(*stored));
+    }
+    for (int row = 0; row < m_scene->pathsGroup->rowCount(); ++row) {
+        const PatrolRoute *route = m_scene->getPatrolRouteAt(row);
+        const std::unique_ptr<ruravor::PathRoute> stored(route->writeToPathRoute());
+        QStringList nodes;
+        for (const PatrolRouteNode *node : route->nodes)
+            nodes << QString::number(node->uniqueId);
+        lines << QStringLiteral("route %1 %2").arg(nodes.join(','), message(*stored));
+    }
+    for (int row = 0; row < m_scene->actorsGroup->rowCount(); ++row) {
+        const PropInstance *actor = m_scene->getActorAt(row);
+        lines << QStringLiteral("actor %1 %2")
+                     .arg(actor->uniqueId)
+                     .arg(message(*actor->instanceData));
+    }
+    return lines.join('\n');
+}
+
+QMap<SceneObjectKind, QList<int>> TestMapSteps::toldOnce(const QSignalSpy &spy)
+{
+    // Objects come back in their places' order: the numbers are compared sorted.
+    QMap<SceneObjectKind, QList<int>> told;
+    for (const QList<QVariant> &call : spy) {
+        const auto kind = call.at(0).value<SceneObjectKind>();
+        QList<int> ids = call.at(1).value<QList<int>>();
+        std::sort(ids.begin(), ids.end());
+        told.insert(kind, told.contains(kind) ? QList<int> { -1 } : ids);
+    }
+    return told;
+}
+
+void TestMapSteps::deleteAndPasteByNumber_data()
+{
+    QTest::addColumn<Step>("step");
+    QTest::addColumn<QStringList>("objects");
+    // After a paste, the pasted objects as stored (new numbers), in the step's order; a node's
+    // place is its index in its route.
+    QTest::addColumn<QStringList>("pasted");
+
+    QTest::newRow("delete a prop") << Step::Delete << QStringList { "crate" } << QStringList();
+    QTest::newRow("delete props and the first actor")
+        << Step::Delete << QStringList { "lamp", "guard", "crate" } << QStringList();
+    QTest::newRow("delete both actors, the later first")
+        << Step::Delete << QStringList { "porter", "guard" } << QStringList();
+    QTest::newRow("delete the middle node and the first region")
+        << Step::Delete << QStringList { "second node", "gate" } << QStringList();
+    QTest::newRow("delete a route's nodes last first, named twice")
+        << Step::Delete << QStringList { "third node", "first node", "third node" }
+        << QStringList();
+    QTest::newRow("delete every kind at once")
+        << Step::Delete
+        << QStringList { "sign", "guard", "dock", "first node", "second node", "third node" }
+        << QStringList();
+    QTest::newRow("delete what the scene lacks: nothing")
+        << Step::Delete << QStringList { "nothing" } << QStringList();
+    QTest::newRow("paste a prop and an actor") << Step::Paste << QStringList { "crate", "guard" }
+                                               << QStringList { "7,0,5 o2 lod0", "6,0,4 o2 lod0" };
+    QTest::newRow("paste a region and nodes")
+        << Step::Paste << QStringList { "gate", "first node", "third node" }
+        << QStringList { "13,6 size 3,2 corner 16,8", "node 3 at 3,10", "node 4 at 5,10" };
+}
+
+void TestMapSteps::deleteAndPasteByNumber()
+{
+    QFETCH(Step, step);
+    QFETCH(QStringList, objects);
+    QFETCH(QStringList, pasted);
+
+    QList<MapObjectRef> refs;
+    // The numbers each kind's signals name, in the step's order, each once.
+    QMap<SceneObjectKind, QList<int>> named;
+    for (const QString &name : objects) {
+        const MapObjectRef object = m_objects.value(name, { SceneObjectKind::PlacedObject, -5 });
+        refs.append(object);
+        if (m_objects.contains(name) && !named.value(object.kind).contains(object.id))
+            named[object.kind].append(object.id);
+    }
+    for (QList<int> &ids : named)
+        std::sort(ids.begin(), ids.end());
+    const QVector3 offset(3, 0, 1);
+    QUndoCommand *command = step == Step::Delete
+        ? static_cast<QUndoCommand *>(new CommandPropInstanceDeleteActive(refs))
+        : new CommandPropInstancePaste(m_scene->copyMapObjects(refs), offset);
+    QCOMPARE(command->text(),
+             step == Step::Delete ? QStringLiteral("Delete") : QStringLiteral("Paste"));
+
+    SceneModel *model = m_scene->sceneModel();
+    QSignalSpy added(model, &SceneModel::objectsAdded);
+    QSignalSpy going(model, &SceneModel::objectsAboutToBeRemoved);
+    QSignalSpy gone(model, &SceneModel::objectsRemoved);
+    const auto spied = [&] {
+        QMap<QString, QMap<SceneObjectKind, QList<int>>> told { { "added", toldOnce(added) },
+                                                                { "going", toldOnce(going) },
+                                                                { "gone", toldOnce(gone) } };
+        added.clear();
+        going.clear();
+        gone.clear();
+        return told;
+    };
+    const QString before = savedForm();
+    const QMap<SceneObjectKind, QList<int>> none;
+
+    m_scene->document()->pushStep(command);
+    const QString after = savedForm();
+    if (step == Step::Delete) {
+        for (const QString &name : objects) {
+            if (m_objects.contains(name))
+                QCOMPARE(stored(name), QStringLiteral("gone"));
+        }
+        QCOMPARE(spied(),
+                 (QMap<QString, QMap<SceneObjectKind, QList<int>>> {
+                     { "added", none }, { "going", named }, { "gone", named } }));
+        stack()->undo();
+        QCOMPARE(savedForm(), before);
+        QCOMPARE(spied(),
+                 (QMap<QString, QMap<SceneObjectKind, QList<int>>> {
+                     { "added", named }, { "going", none }, { "gone", none } }));
+    } else {
+        const auto *paste = static_cast<const CommandPropInstancePaste *>(command);
+        QStringList shown;
+        QMap<SceneObjectKind, QList<int>> made;
+        for (const MapObjectRef &object : paste->pasted()) {
+            made[object.kind].append(object.id);
+            QVERIFY(!std::any_of(m_objects.cbegin(), m_objects.cend(),
+                                 [&](const MapObjectRef &old) { return old.id == object.id; }));
+            const QString name = QStringLiteral("pasted %1").arg(object.id);
+            m_objects.insert(name, object);
+            if (object.kind == SceneObjectKind::RouteNode) {
+                const auto *node =
+                    static_cast<const PatrolRouteNode *>(model->routeNode(object.id));
+                shown << QStringLiteral("node %1 at %2")
+                             .arg(node->route->nodes.indexOf(node))
+                             .arg(stored(name));
+            } else {
+                shown << stored(name);
+            }
+        }
+        QCOMPARE(shown, pasted);
+        for (QList<int> &ids : made)
+            std::sort(ids.begin(), ids.end());
+        // New object ids: a copy names nothing the source's references name.
+        for (const QString &name : objects) {
+            const MapObjectRef object = ref(name);
+            if (object.kind == SceneObjectKind::PlacedObject)
+                QVERIFY(model->placedObject(object.id)->instanceData->idref().id()
+                        != model->placedObject(paste->pasted().at(objects.indexOf(name)).id)
+                               ->instanceData->idref()
+                               .id());
+        }
+        QCOMPARE(spied(),
+                 (QMap<QString, QMap<SceneObjectKind, QList<int>>> {
+                     { "added", made }, { "going", none }, { "gone", none } }));
+        stack()->undo();
+        QCOMPARE(savedForm(), before);
+        QCOMPARE(spied(),
+                 (QMap<QString, QMap<SceneObjectKind, QList<int>>> {
+                     { "added", none }, { "going", made }, { "gone", made } }));
+        named = made;
+    }
+    // A redo does it again to the same numbers.
+    stack()->redo();
+    QCOMPARE(savedForm(), after);
+    const QMap<SceneObjectKind, QList<int>> removed = step == Step::Delete ? named : none;
+    const QMap<SceneObjectKind, QList<int>> back = step == Step::Delete ? none : named;
+    QCOMPARE(spied(),
+             (QMap<QString, QMap<SceneObjectKind, QList<int>>> {
+                 { "added", back }, { "going", removed }, { "gone", removed } }));
+}
+
+void TestMapSteps::pasteBringsBackItsRoute()
+{
+    // Nodes copied from a route deleted since: the paste makes one route for them, its undo
+    // takes that route away, and a redo brings it back under the same id.
+    HeldMapObjects copied = m_scene->copyMapObjects({ ref("first node"), ref("second node") });
+    m_scene->removePatrolRoute(m_scene->getPatrolRouteAt(0));
+    QCOMPARE(m_scene->pathsGroup->rowCount(), 0);
+    const QString before = savedForm();
+    auto *paste = new CommandPropInstancePaste(copied, QVector3());
+    m_scene->document()->pushStep(paste);
+    QCOMPARE(m_scene->pathsGroup->rowCount(), 1);
+    const PatrolRoute *route = m_scene->getPatrolRouteAt(0);
+    QCOMPARE(route->nodes.size(), 2);
+    const QString after = savedForm();
+    stack()->undo();
+    QCOMPARE(savedForm(), before);
+    stack()->redo();
+    QCOMPARE(savedForm(), after);
 }
 
 QTEST_MAIN(TestMapSteps)

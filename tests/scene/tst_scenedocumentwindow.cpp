@@ -1,6 +1,7 @@
 #include "commandpropinstancedeleteactive.h"
 #include "commandpropinstancelocalpropertymodify.h"
 #include "contentpackregistry.h"
+#include "heldmapobjects.h"
 #include "mainwindow.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
@@ -450,23 +451,26 @@ void TestSceneDocumentWindow::mapItemsMoveCopyAndRemove()
     QVERIFY(route && node->iconItem);
     QCOMPARE(m_scene->getPropInstanceForItem(node->iconItem), nullptr);
     QCOMPARE(m_scene->findMapItemByUniqueId(node->uniqueId), node->iconItem);
-    QGraphicsItem *kept = m_scene->cloneMapItem(node->iconItem, false, true);
-    QVERIFY(kept);
+    HeldMapObjects kept =
+        m_scene->copyMapObjects({ { SceneObjectKind::RouteNode, node->uniqueId } });
+    QCOMPARE(kept.size(), 1);
     m_scene->removePatrolRoute(route);
     QCOMPARE(m_scene->pathsGroup->rowCount(), 0);
-    QGraphicsItem *pasted = m_scene->cloneMapItem(kept, true, false);
-    QVERIFY(pasted);
+    HeldMapObjects copies = kept.copy(false);
+    const QList<MapObjectRef> pasted = m_scene->putMapObjects(copies);
+    QCOMPARE(pasted.size(), 1);
     QCOMPARE(m_scene->pathsGroup->rowCount(), 1);
-    QVERIFY(m_scene->activePatrolRoute && m_scene->activePatrolRoute->nodes.size() == 1);
-    QCOMPARE(m_scene->activePatrolRoute->nodes.first()->position, QVector3(2, 0, 3));
-    delete static_cast<PatrolRouteNode *>(MapItemKeys::owner(kept));
+    PatrolRoute *made = m_scene->getPatrolRouteAt(0);
+    QCOMPARE(made->nodes.size(), 1);
+    QCOMPARE(made->nodes.first()->position, QVector3(2, 0, 3));
 
     // Removing the last node leaves its route, empty.
-    QVERIFY(m_scene->removeMapItem(pasted));
+    QCOMPARE(m_scene->takeMapObjects(pasted).size(), 1);
     QCOMPARE(m_scene->pathsGroup->rowCount(), 1);
-    QVERIFY(m_scene->activePatrolRoute->nodes.isEmpty());
+    QVERIFY(made->nodes.isEmpty());
 
-    QVERIFY(m_scene->removeMapItem(guard->shownTile()));
+    QCOMPARE(m_scene->takeMapObjects({ { SceneObjectKind::PlacedObject, guard->uniqueId } }).size(),
+             1);
     QCOMPARE(m_scene->actorsGroup->rowCount(), 1);
     QVERIFY(!m_scene->findActorById("65f2a1c0643431a51c000131"));
 }
@@ -487,7 +491,8 @@ void TestSceneDocumentWindow::propOnTheCharacterLayerIsRemovedAsAProp()
     const auto props = view->sceneMap()->propInstances.size();
     QVERIFY(view->sceneMap()->propInstances.values().contains(prop));
 
-    QVERIFY(m_scene->removeMapItem(prop->shownTile()));
+    QCOMPARE(m_scene->takeMapObjects({ { SceneObjectKind::PlacedObject, prop->uniqueId } }).size(),
+             1);
     QCOMPARE(view->sceneMap()->propInstances.size(), props - 1);
     QVERIFY(!view->sceneMap()->propInstances.values().contains(prop));
     QCOMPARE(m_scene->actorsGroup->rowCount(), actors);
@@ -528,14 +533,15 @@ void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
     QCOMPARE(positions(), QList<QVector3>({ four.at(0), four.at(3) }));
     m_window->findChild<QUndoStack *>()->undo();
     QCOMPARE(positions(), four);
-    m_scene->removeMapItem(route->nodes.at(3)->iconItem);
+    m_scene->takeMapObjects({ { SceneObjectKind::RouteNode, route->nodes.at(3)->uniqueId } });
     QCOMPARE(positions(), places);
 
     // A pasted copy is a new last node.
-    QGraphicsItem *kept = m_scene->cloneMapItem(route->nodes.at(0)->iconItem, false, false);
-    QVERIFY(m_scene->cloneMapItem(kept, true, false));
+    HeldMapObjects copies =
+        m_scene->copyMapObjects({ { SceneObjectKind::RouteNode, route->nodes.at(0)->uniqueId } })
+            .copy(false);
+    m_scene->putMapObjects(copies);
     QCOMPARE(positions(), places + QList<QVector3>({ places.at(0) }));
-    delete static_cast<PatrolRouteNode *>(MapItemKeys::owner(kept));
 }
 
 // One path for the map: the document places it in the window as without one, and the view
