@@ -858,7 +858,7 @@ void TestSceneModel::settingsEdits_data()
     QTest::newRow("title") << "title" << 1 << QStringList { "scene_title: \"Harbour\"" } << true;
     QTest::newRow("hiring slots") << "slots" << 1 << QStringList { "hiring_slot_count: 4" } << true;
     QTest::newRow("hiring conditions")
-        << "conditions" << 1 << QStringList { "functionname: \"Has Money\"" } << true;
+        << "conditions" << 1 << QStringList { "functionName: \"Has Money\"" } << true;
     // An empty pack id is not written, so it does not come back.
     QTest::newRow("hire-from packs")
         << "packs" << 1 << QStringList { "hire_from_content_pack: \"mercs\"" } << false;
