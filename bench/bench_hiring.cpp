@@ -10,7 +10,9 @@
 #include "rosteroverridetable.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenemodel.h"
 #include "scenepropertydialog.h"
+#include "scenesettings.h"
 #include "standardfolders.h"
 
 #include <cstdio>
@@ -138,8 +140,10 @@ int main(int argc, char **argv)
         overrideIds.append(id);
     }
     SceneDocument *scene = window.getActiveScene();
-    scene->hireFromContentPacks = { PackId };
-    *scene->rosterOverrides = roster;
+    scene->sceneModel()->editSettings([&roster](SceneSettings &settings) {
+        settings.hireFromContentPacks = { PackId };
+        settings.rosterOverrides = roster;
+    });
     ScenePropertyDialog properties(&window);
     properties.initFromScene();
     int tableRows = 0;

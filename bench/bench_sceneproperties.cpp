@@ -7,7 +7,9 @@
 #include "mainwindow.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenemodel.h"
 #include "scenepropertydialog.h"
+#include "scenesettings.h"
 #include "standardfolders.h"
 #include "stringconversion.h"
 
@@ -70,18 +72,20 @@ bool writePack(const QString &root)
 
 void setUpScene(SceneDocument *scene)
 {
-    scene->hireFromContentPacks = { PackId };
-    scene->hiringMinimumKarma = 3;
-    scene->hiringMaximumKarma = 15;
-    scene->rosterOverrides->Clear();
+    SceneSettings settings = scene->sceneModel()->settings();
+    settings.hireFromContentPacks = { PackId };
+    settings.hiringMinimumKarma = 3;
+    settings.hiringMaximumKarma = 15;
+    settings.rosterOverrides = ruravor::CharacterRoster();
     for (int o = 0; o < Overrides; ++o) {
-        ruravor::CharacterRosterEntry *entry = scene->rosterOverrides->add_roster_entries();
+        ruravor::CharacterRosterEntry *entry = settings.rosterOverrides->add_roster_entries();
         entry->set_reference_id(QStringLiteral("runner_%1")
                                     .arg(o * 13 % Characters, 4, 10, QLatin1Char('0'))
                                     .toStdString());
         entry->set_hiring_cost(-1);
         entry->mutable_hiring_conditions()->add_ops()->set_functionname("Has Money");
     }
+    scene->sceneModel()->setSettings(settings);
 }
 
 QStandardItem *cell(const QString &text)

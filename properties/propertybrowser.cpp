@@ -121,7 +121,7 @@ void PropertyBrowser::clearSelectedItem()
     m_shownPlacedId = 0;
     m_shownPlacedAddress = nullptr;
     selectedVariable = nullptr;
-    selectedLighting = nullptr;
+    m_lightingShown = false;
     selectedScratchpad = nullptr;
     setButtonsEnabled(false, false, false, false);
 }
@@ -179,6 +179,7 @@ void PropertyBrowser::holdShown(SceneObjectKind kind, int id, SceneModel *model)
     connect(model, &SceneModel::objectsChanged, this, &PropertyBrowser::shownObjectsChanged);
     connect(model, &SceneModel::objectsAdded, this, &PropertyBrowser::sceneNamesChanged);
     connect(model, &SceneModel::objectsRemoved, this, &PropertyBrowser::sceneNamesChanged);
+    connect(model, &SceneModel::settingsChanged, this, &PropertyBrowser::shownSettingsChanged);
 }
 
 void PropertyBrowser::placedObjectsGoing(SceneObjectKind kind, const QList<int> &ids)
@@ -213,8 +214,7 @@ bool PropertyBrowser::isShowing(const void *object) const
     return object
         && (object == m_shownPlacedAddress || object == selectedRegion()
             || object == activePatrolRoute() || object == selectedVariable
-            || object == selectedGoal() || object == selectedLighting
-            || object == selectedScratchpad);
+            || object == selectedGoal() || object == selectedScratchpad);
 }
 
 void PropertyBrowser::resetBrowser()
@@ -437,8 +437,8 @@ void PropertyBrowser::refreshSelectedItem()
         showSingleItem(selectedVariable, false);
     else if (selectedGoal())
         showGoal(m_placedModel, m_shownPlacedId);
-    else if (selectedLighting)
-        showMapLighting(selectedLighting);
+    else if (m_lightingShown)
+        showMapLighting(m_placedModel);
     else if (selectedScratchpad)
         showScratchpad(selectedScratchpad);
 }

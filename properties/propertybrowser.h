@@ -21,7 +21,6 @@ class QtProperty;
 class QtVariantEditorFactory;
 class QtVariantProperty;
 class QtVariantPropertyManager;
-class SceneLighting;
 class SceneRegion;
 struct RecoveryCopy;
 
@@ -74,7 +73,9 @@ public:
     // empties the page, and a change of it shows again.
     void showGoal(SceneModel *model, int id);
     void showScratchpad(ruravor::ScratchpadDef *scratchpad);
-    void showMapLighting(SceneLighting *lighting);
+    // The lighting of the model's settings; edits go through the model, and a change of the
+    // settings by anything else (an undo) shows again.
+    void showMapLighting(SceneModel *model);
     void showProtobufMessage(google::protobuf::Message *message);
     void showSingleItem(ruravor::TsVariant *variable, bool hideNameAndScope);
 
@@ -106,7 +107,6 @@ public:
     const ruravor::SceneGoal *selectedGoal() const;
     // The shown object: after a page is built only that page's pointer is set. Never owned.
     ruravor::TsVariant *selectedVariable = nullptr;
-    SceneLighting *selectedLighting = nullptr;
     ruravor::ScratchpadDef *selectedScratchpad = nullptr;
 
     static const QColor MainGroupColor;
@@ -232,12 +232,16 @@ private:
     void placedObjectsGoing(SceneObjectKind kind, const QList<int> &ids);
     void shownObjectsChanged(SceneObjectKind kind, const QList<int> &ids);
     void sceneNamesChanged(SceneObjectKind kind, const QList<int> &ids);
+    void shownSettingsChanged();
 
     int m_shownPlacedId = 0;
     SceneObjectKind m_shownKind = SceneObjectKind::PlacedObject;
     // Only compared, never followed: a prop no model registers is still let go when freed.
     const void *m_shownPlacedAddress = nullptr;
     QPointer<SceneModel> m_placedModel;
+    // The lighting page shows m_placedModel's; m_editingLighting while its own edit applies.
+    bool m_lightingShown = false;
+    bool m_editingLighting = false;
     int m_pageKind = NoPage;
     bool m_readOnly = false;
     bool m_building = false;

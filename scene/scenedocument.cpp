@@ -9,12 +9,12 @@
 #include "scenecontentsrows.h"
 #include "scenedatastate.h"
 #include "sceneitemmodel.h"
-#include "scenelighting.h"
 #include "scenemap.h"
 #include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "sceneregion.h"
 #include "scenescriptcheck.h"
+#include "scenesettings.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
 #include "triggerdata.h"
@@ -128,12 +128,7 @@ SceneDocument::~SceneDocument()
     delete animTypesManifest;
     freeFunctionCopies();
     delete clipboardFunction;
-    delete hiringPrereqConditions;
-    delete characterRoster;
-    delete rosterOverrides;
     delete m_model;
-    delete lighting;
-    clearDisguises();
     if (g_active == this)
         g_active = nullptr;
 }
@@ -267,47 +262,10 @@ void SceneDocument::newScene()
     scenesFolder = context->activeProjectPath() + QLatin1String("/data/scenes");
     sceneProjectId = packId;
     mapProjectId = packId;
-    sceneTitle = QStringLiteral("New Scene");
-    sceneSubtitle.clear();
-    sceneSynopsis.clear();
-    parentStory.clear();
-    sceneImage.clear();
-    worldMapFile.clear();
-    worldMapX = 0;
-    worldMapY = 0;
-    ambienceTemplate.clear();
-    combatMusic.clear();
-    matrixMusic.clear();
-    restoreRunnerHealth = false;
-    continueButtonSkip = false;
-    canMoveOutsideCameraRegions = true;
-    canStartBeforeTriggers = true;
-    isPersistantHasValue = false;
-    isPersistant = false;
-    allowDrawnWeapons = false;
-    canUseTeamAdvancement = false;
+    m_model->setSettings(SceneSettings());
     neverSaved = true;
     activePatrolRoute = nullptr;
     sheetNames.clear();
-    delete lighting;
-    lighting = new SceneLighting;
-    clearDisguises();
-    showHiringScreenOnSceneLoad = false;
-    showEquipScreenOnSceneLoad = false;
-    overrideHiringAverageCost = false;
-    useHiringCostWarning = false;
-    hiringSlotCount = 0;
-    hiringMinimumKarma = 0;
-    hiringAverageCost = 0;
-    hiringMaximumKarma = 25;
-    hiringPrereqDescription.clear();
-    delete hiringPrereqConditions;
-    delete characterRoster;
-    delete rosterOverrides;
-    characterRoster = new ruravor::CharacterRoster;
-    rosterOverrides = new ruravor::CharacterRoster;
-    hireFromContentPacks.clear();
-    hiringPrereqConditions = new ruravor::TsBlock;
     setDefaultFactions();
     clearScene();
     resetDataBaseline();
@@ -333,12 +291,6 @@ void SceneDocument::clearSceneData()
     clearKeepingFile();
     mapName = map;
     mapProjectId = mapPack;
-}
-
-void SceneDocument::clearDisguises()
-{
-    qDeleteAll(sceneDisguises);
-    sceneDisguises.clear();
 }
 
 void SceneDocument::removeAllRows(QStandardItem *group)

@@ -31,7 +31,6 @@ class QProgressDialog;
 class QStandardItem;
 class QStandardItemModel;
 class QVector3;
-class SceneLighting;
 class SceneMap;
 class SceneMapDocument;
 class SceneContentsRows;
@@ -548,36 +547,12 @@ public:
     ruravor::TsFunction *clipboardFunction = nullptr;
     int clipboardCategory = 0;
 
-    // Scene settings.
+    // The scene's file; its settings are its model's (sceneModel()->settings()).
     QString sceneName;
     QString mapName;
     QString scenesFolder;
     QString sceneProjectId;
     QString mapProjectId;
-    QString sceneTitle;
-    QString sceneSubtitle;
-    QString sceneSynopsis;
-    QString parentStory;
-    QString sceneImage;
-    bool restoreRunnerHealth = false;
-    bool continueButtonSkip = false;
-    bool canMoveOutsideCameraRegions = true;
-    bool canStartBeforeTriggers = true;
-    bool isPersistantHasValue = false;
-    bool isPersistant = false;
-    bool showHiringScreenOnSceneLoad = false;
-    bool showEquipScreenOnSceneLoad = false;
-    bool overrideHiringAverageCost = false;
-    bool useHiringCostWarning = false;
-    qint32 hiringSlotCount = 0;
-    qint32 hiringMinimumKarma = 0;
-    qint32 hiringMaximumKarma = 25;
-    qint32 hiringAverageCost = 0;
-    QString hiringPrereqDescription;
-    ruravor::TsBlock *hiringPrereqConditions = nullptr;
-    ruravor::CharacterRoster *characterRoster = nullptr;
-    ruravor::CharacterRoster *rosterOverrides = nullptr;
-    QStringList hireFromContentPacks;
     bool neverSaved = true;
 
     MapView *mapView = nullptr;
@@ -599,17 +574,6 @@ public:
     PatrolRoute *activePatrolRoute = nullptr;
     ruravor::PropDef *playerIconPropDef = nullptr;
     ruravor::PropDef *playerSpawnerPropDef = nullptr;
-    QString worldMapFile;
-    qint32 worldMapX = 0;
-    qint32 worldMapY = 0;
-    QString ambienceTemplate;
-    QString combatMusic;
-    QString matrixMusic;
-    SceneLighting *lighting = nullptr;
-    bool allowDrawnWeapons = false;
-    bool canUseTeamAdvancement = false;
-    // Owned copies: the message a scene was loaded from may be freed by its holder.
-    QList<ruravor::ItemDef *> sceneDisguises;
 
 private:
     // An actor's tags and interactions go, or come; the model, its place in the saving order
@@ -655,7 +619,6 @@ private:
     void collectScriptNames(const ruravor::TsFunction *function, int category,
                             const QSet<QString> &names, const QString &owner,
                             QMap<QString, QStringList> *users) const;
-    void clearDisguises();
     void freeFunctionCopies();
     bool saveLinkedMap(bool asText);
     bool adoptExternalScene();

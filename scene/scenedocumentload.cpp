@@ -1,5 +1,4 @@
 #include "charactersheetlookup.h"
-#include "commandcontext.h"
 #include "contentfile.h"
 #include "contentindex.h"
 #include "contentpackregistry.h"
@@ -12,10 +11,10 @@
 #include "reporter.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
-#include "scenelighting.h"
 #include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "sceneobjectids.h"
+#include "scenesettings.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
 #include "uniqueids.h"
@@ -38,16 +37,6 @@ constexpr qint64 ProgressIntervalMs = 40;
 QString tr(const char *text)
 {
     return QCoreApplication::translate("SceneDocument", text);
-}
-
-QColor colorOf(const ruravor::ColorValue &value)
-{
-    if (value.has_hex())
-        return QColor(FromStdString(value.hex()));
-    return QColor(CommandContext::toColorChannel(value.r()),
-                  CommandContext::toColorChannel(value.g()),
-                  CommandContext::toColorChannel(value.b()),
-                  value.has_a() ? CommandContext::toColorChannel(value.a()) : 255);
 }
 
 // One content block of a scene: a fatal error of the protobuf library skips the rest of that
@@ -311,77 +300,10 @@ void SceneDocument::readScene(ruravor::SceneDef *scene, const QString &filePath,
         }
     });
 
-    if (scene->has_scene_title())
-        sceneTitle = FromStdString(scene->scene_title());
-    if (scene->has_scene_subtitle())
-        sceneSubtitle = FromStdString(scene->scene_subtitle());
-    if (scene->has_scene_synopsis())
-        sceneSynopsis = FromStdString(scene->scene_synopsis());
-    if (scene->has_parentstory())
-        parentStory = FromStdString(scene->parentstory());
-    if (scene->has_scene_continue_button_skip())
-        continueButtonSkip = scene->scene_continue_button_skip();
-    if (scene->has_scene_restore_runner_health())
-        restoreRunnerHealth = scene->scene_restore_runner_health();
-    if (scene->has_can_move_outside_camera_regions())
-        canMoveOutsideCameraRegions = scene->can_move_outside_camera_regions();
-    if (scene->has_can_start_before_triggers())
-        canStartBeforeTriggers = scene->can_start_before_triggers();
-    if (scene->has_is_persistant_has_value())
-        isPersistantHasValue = scene->is_persistant_has_value();
-    if (scene->has_is_persistant())
-        isPersistant = scene->is_persistant();
-    if (scene->has_scene_image())
-        sceneImage = FromStdString(scene->scene_image());
-    const QColor white(255, 255, 255, 255);
-    lighting->ambientColor =
-        scene->has_ambient_light_color() ? colorOf(scene->ambient_light_color()) : white;
-    lighting->lightColor =
-        scene->has_directional_light_color() ? colorOf(scene->directional_light_color()) : white;
-    if (scene->has_directional_light_dir()) {
-        lighting->directionX = scene->directional_light_dir().x();
-        lighting->directionY = scene->directional_light_dir().y();
-        lighting->directionZ = scene->directional_light_dir().z();
-    } else {
-        lighting->directionX = 0;
-        lighting->directionY = -1;
-        lighting->directionZ = -1;
-    }
-    allowDrawnWeapons = scene->allow_drawn_weapons();
-    canUseTeamAdvancement = scene->can_use_team_advancement();
-    hiringSlotCount = scene->hiring_slot_count();
-    if (scene->has_hiring_minimum_karma())
-        hiringMinimumKarma = scene->hiring_minimum_karma();
-    if (scene->has_hiring_maximum_karma())
-        hiringMaximumKarma = scene->hiring_maximum_karma();
-    showHiringScreenOnSceneLoad = scene->show_hiring_screen_on_scene_load();
-    showEquipScreenOnSceneLoad = scene->show_equip_screen_on_scene_load();
-    overrideHiringAverageCost = scene->override_hiring_average_cost();
-    useHiringCostWarning = scene->use_hiring_cost_warning();
-    hiringAverageCost = scene->hiring_average_cost();
-    if (scene->has_scene_hiring_prerequisites()) {
-        const ruravor::RosterConfirmPrereq &prereq = scene->scene_hiring_prerequisites();
-        if (prereq.has_prereq_description())
-            hiringPrereqDescription = FromStdString(prereq.prereq_description());
-        if (prereq.has_prereq_conditions())
-            *hiringPrereqConditions = prereq.prereq_conditions();
-    }
-    if (scene->has_character_roster())
-        *characterRoster = scene->character_roster();
-    else
-        characterRoster->Clear();
-    if (scene->has_roster_overrides())
-        *rosterOverrides = scene->roster_overrides();
-    else
-        rosterOverrides->Clear();
-    hireFromContentPacks.clear();
-    for (const std::string &pack : scene->hire_from_content_pack())
-        hireFromContentPacks.append(FromStdString(pack));
+    // The file's settings over the new scene's: what it lacks keeps the new scene's value.
+    m_model->editSettings([scene](SceneSettings &settings) { settings.readFile(*scene); });
     step(10);
-
-    clearDisguises();
     for (const ruravor::ItemDef &disguise : scene->scene_disguises()) {
-        sceneDisguises.append(new ruravor::ItemDef(disguise));
         step(1);
         qDebug().noquote() << QLatin1Char('"') + FromStdString(disguise.id()) + QLatin1Char('"');
     }
@@ -405,18 +327,6 @@ void SceneDocument::readScene(ruravor::SceneDef *scene, const QString &filePath,
         dimensions.insert(dimensions.begin(), SceneModel::dimensionEntry(std::move(dimension)));
     }
     m_model->replaceData(SceneObjectKind::Dimension, std::move(dimensions));
-
-    if (scene->has_worldmaplocation()) {
-        worldMapFile = FromStdString(scene->worldmaplocation().filename());
-        worldMapX = CommandContext::toCell(scene->worldmaplocation().location().x());
-        worldMapY = CommandContext::toCell(scene->worldmaplocation().location().y());
-    }
-    if (scene->has_ambience_template())
-        ambienceTemplate = FromStdString(scene->ambience_template());
-    if (scene->has_combat_music())
-        combatMusic = FromStdString(scene->combat_music());
-    if (scene->has_matrix_music())
-        matrixMusic = FromStdString(scene->matrix_music());
 
     step(2);
     mapView = view;

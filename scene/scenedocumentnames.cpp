@@ -8,7 +8,9 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenemodel.h"
 #include "scenenamewalkcalls.h"
+#include "scenesettings.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
 #include "triggerdata.h"
@@ -252,12 +254,12 @@ QList<SceneNameUse> SceneDocument::findSceneNameUses(SceneNameKind kind, const Q
                           sceneFileLabel(), data->objectId() });
     }
     found = false;
-    if (hiringPrereqConditions)
-        SceneNameWalk::visit(*hiringPrereqConditions, match);
-    if (characterRoster)
-        SceneNameWalk::visit(*characterRoster, match);
-    if (rosterOverrides)
-        SceneNameWalk::visit(*rosterOverrides, match);
+    const SceneSettings &settings = m_model->settings();
+    SceneNameWalk::visit(settings.hiringPrereqConditions, match);
+    if (settings.characterRoster)
+        SceneNameWalk::visit(*settings.characterRoster, match);
+    if (settings.rosterOverrides)
+        SceneNameWalk::visit(*settings.rosterOverrides, match);
     if (found)
         uses.append(
             { SceneNameUse::Scene, QObject::tr("Scene Properties"), sceneFileLabel(), QString() });
@@ -303,13 +305,16 @@ SceneDocument::editSceneNames(const std::function<int(google::protobuf::Message 
         }
     }
     int own = 0;
-    for (google::protobuf::Message *message : std::initializer_list<google::protobuf::Message *> {
-             hiringPrereqConditions, characterRoster, rosterOverrides }) {
-        if (message)
-            own += edit(message);
-    }
-    if (own > 0)
+    SceneSettings settings = m_model->settings();
+    own += edit(&settings.hiringPrereqConditions);
+    if (settings.characterRoster)
+        own += edit(&*settings.characterRoster);
+    if (settings.rosterOverrides)
+        own += edit(&*settings.rosterOverrides);
+    if (own > 0) {
+        m_model->setSettings(settings);
         changed.append(QObject::tr("Scene Properties"));
+    }
     bool objectsChanged = false;
     for (PropInstance *object : nameCarryingObjects()) {
         if (edit(object->instanceData) > 0) {

@@ -1,7 +1,6 @@
 // The scene's data as undo steps: its state as stored messages, the steps recorded against the
 // last recorded state, and the parts a step puts back.
 
-#include "commandcontext.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
 #include "propinstance.h"
@@ -9,9 +8,9 @@
 #include "scenedatastate.h"
 #include "scenedatastep.h"
 #include "scenedocument.h"
-#include "scenelighting.h"
 #include "scenemapdocument.h"
 #include "scenemodel.h"
+#include "scenesettings.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
 #include "triggerdata.h"
@@ -28,23 +27,6 @@ std::string serialized(const google::protobuf::Message &message)
     std::string text;
     message.SerializePartialToString(&text);
     return text;
-}
-
-// As the save writes a colour, and back without rounding it to another.
-void setColor(ruravor::ColorValue *value, const QColor &color)
-{
-    value->set_r(float(color.redF()));
-    value->set_g(float(color.greenF()));
-    value->set_b(float(color.blueF()));
-    if (color.alpha() < 255)
-        value->set_a(float(color.alphaF()));
-}
-
-QColor colorOf(const ruravor::ColorValue &value)
-{
-    QColor color;
-    color.setRgbF(value.r(), value.g(), value.b(), value.has_a() ? value.a() : 1.0f);
-    return color;
 }
 
 } // namespace
@@ -272,117 +254,20 @@ void SceneDocument::restoreDataState(const SceneDataState &state)
 
 void SceneDocument::writeSettings(ruravor::SceneDef *scene) const
 {
-    ruravor::WorldMapLocation *world = scene->mutable_worldmaplocation();
-    world->set_filename(ToStdString(worldMapFile));
-    world->mutable_location()->set_x(float(worldMapX));
-    world->mutable_location()->set_y(float(worldMapY));
-    scene->set_parentstory(ToStdString(parentStory));
-    scene->set_scene_title(ToStdString(sceneTitle));
-    scene->set_scene_subtitle(ToStdString(sceneSubtitle));
-    scene->set_scene_synopsis(ToStdString(sceneSynopsis));
-    scene->set_scene_image(ToStdString(sceneImage));
-    scene->set_scene_continue_button_skip(continueButtonSkip);
-    scene->set_scene_restore_runner_health(restoreRunnerHealth);
-    ruravor::Vector *direction = scene->mutable_directional_light_dir();
-    direction->set_x(lighting->directionX);
-    direction->set_y(lighting->directionY);
-    direction->set_z(lighting->directionZ);
-    setColor(scene->mutable_directional_light_color(), lighting->lightColor);
-    setColor(scene->mutable_ambient_light_color(), lighting->ambientColor);
-    scene->set_allow_drawn_weapons(allowDrawnWeapons);
+    m_model->settings().write(scene);
     m_model->writeTeamsAndDimensions(scene);
-    for (const ruravor::ItemDef *disguise : std::as_const(sceneDisguises))
-        *scene->add_scene_disguises() = *disguise;
-    if (!ambienceTemplate.isEmpty())
-        scene->set_ambience_template(ToStdString(ambienceTemplate));
-    if (!combatMusic.isEmpty())
-        scene->set_combat_music(ToStdString(combatMusic));
-    if (!matrixMusic.isEmpty())
-        scene->set_matrix_music(ToStdString(matrixMusic));
-    if (characterRoster)
-        *scene->mutable_character_roster() = *characterRoster;
-    scene->set_show_hiring_screen_on_scene_load(showHiringScreenOnSceneLoad);
-    ruravor::RosterConfirmPrereq *prereq = scene->mutable_scene_hiring_prerequisites();
-    prereq->set_prereq_description(ToStdString(hiringPrereqDescription));
-    *prereq->mutable_prereq_conditions() = *hiringPrereqConditions;
-    scene->set_hiring_slot_count(hiringSlotCount);
-    scene->set_hiring_minimum_karma(hiringMinimumKarma);
-    scene->set_hiring_maximum_karma(hiringMaximumKarma);
-    for (const QString &pack : std::as_const(hireFromContentPacks)) {
-        if (!pack.isEmpty())
-            scene->add_hire_from_content_pack(ToStdString(pack));
-    }
-    if (rosterOverrides)
-        *scene->mutable_roster_overrides() = *rosterOverrides;
-    scene->set_use_hiring_cost_warning(useHiringCostWarning);
-    scene->set_hiring_average_cost(hiringAverageCost);
-    scene->set_override_hiring_average_cost(overrideHiringAverageCost);
-    scene->set_show_equip_screen_on_scene_load(showEquipScreenOnSceneLoad);
-    scene->set_is_persistant(isPersistant);
-    scene->set_is_persistant_has_value(isPersistantHasValue);
-    scene->set_can_move_outside_camera_regions(canMoveOutsideCameraRegions);
-    scene->set_can_start_before_triggers(canStartBeforeTriggers);
-    scene->set_can_use_team_advancement(canUseTeamAdvancement);
 }
 
 void SceneDocument::readSettings(const ruravor::SceneDef &scene)
 {
     // Every field as writeSettings wrote it, so that nothing of the other state stays.
-    worldMapFile = FromStdString(scene.worldmaplocation().filename());
-    worldMapX = CommandContext::toCell(scene.worldmaplocation().location().x());
-    worldMapY = CommandContext::toCell(scene.worldmaplocation().location().y());
-    parentStory = FromStdString(scene.parentstory());
-    sceneTitle = FromStdString(scene.scene_title());
-    sceneSubtitle = FromStdString(scene.scene_subtitle());
-    sceneSynopsis = FromStdString(scene.scene_synopsis());
-    sceneImage = FromStdString(scene.scene_image());
-    continueButtonSkip = scene.scene_continue_button_skip();
-    restoreRunnerHealth = scene.scene_restore_runner_health();
-    lighting->directionX = scene.directional_light_dir().x();
-    lighting->directionY = scene.directional_light_dir().y();
-    lighting->directionZ = scene.directional_light_dir().z();
-    lighting->lightColor = colorOf(scene.directional_light_color());
-    lighting->ambientColor = colorOf(scene.ambient_light_color());
-    allowDrawnWeapons = scene.allow_drawn_weapons();
+    m_model->setSettings(SceneSettings::read(scene));
     m_model->setTeamRelations(SceneModel::teamRelationsOf(scene));
     rebuildFactionListType();
-    clearDisguises();
-    for (const ruravor::ItemDef &disguise : scene.scene_disguises())
-        sceneDisguises.append(new ruravor::ItemDef(disguise));
     // By name, as the other lists: a dimension the step left alone keeps its number.
     std::vector<SceneDataList::Entry> dimensions;
     for (const ruravor::DimensionInformation &dimension : scene.scene_dimensions())
         dimensions.push_back(
             SceneModel::dimensionEntry(std::make_unique<ruravor::DimensionInformation>(dimension)));
     m_model->replaceData(SceneObjectKind::Dimension, std::move(dimensions));
-    ambienceTemplate = FromStdString(scene.ambience_template());
-    combatMusic = FromStdString(scene.combat_music());
-    matrixMusic = FromStdString(scene.matrix_music());
-    delete characterRoster;
-    characterRoster = scene.has_character_roster()
-        ? new ruravor::CharacterRoster(scene.character_roster())
-        : nullptr;
-    showHiringScreenOnSceneLoad = scene.show_hiring_screen_on_scene_load();
-    hiringPrereqDescription =
-        FromStdString(scene.scene_hiring_prerequisites().prereq_description());
-    *hiringPrereqConditions = scene.scene_hiring_prerequisites().prereq_conditions();
-    hiringSlotCount = scene.hiring_slot_count();
-    hiringMinimumKarma = scene.hiring_minimum_karma();
-    hiringMaximumKarma = scene.hiring_maximum_karma();
-    hireFromContentPacks.clear();
-    for (const std::string &pack : scene.hire_from_content_pack())
-        hireFromContentPacks.append(FromStdString(pack));
-    delete rosterOverrides;
-    rosterOverrides = scene.has_roster_overrides()
-        ? new ruravor::CharacterRoster(scene.roster_overrides())
-        : nullptr;
-    useHiringCostWarning = scene.use_hiring_cost_warning();
-    hiringAverageCost = scene.hiring_average_cost();
-    overrideHiringAverageCost = scene.override_hiring_average_cost();
-    showEquipScreenOnSceneLoad = scene.show_equip_screen_on_scene_load();
-    isPersistant = scene.is_persistant();
-    isPersistantHasValue = scene.is_persistant_has_value();
-    canMoveOutsideCameraRegions = scene.can_move_outside_camera_regions();
-    canStartBeforeTriggers = scene.can_start_before_triggers();
-    canUseTeamAdvancement = scene.can_use_team_advancement();
 }

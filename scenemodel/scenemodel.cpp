@@ -3,6 +3,7 @@
 #include "placedobject.h"
 #include "regiondata.h"
 #include "routedata.h"
+#include "scenesettings.h"
 #include "triggerdata.h"
 
 #include <algorithm>
@@ -57,7 +58,24 @@ template void SceneModel::setUniqueId(SceneObject *object, int id);
 
 SceneModel::SceneModel(QObject *parent)
     : QObject(parent)
+    , m_settings(std::make_unique<SceneSettings>())
 {
+}
+
+bool SceneModel::setSettings(const SceneSettings &settings)
+{
+    if (*m_settings == settings)
+        return false;
+    *m_settings = settings;
+    emit settingsChanged();
+    return true;
+}
+
+bool SceneModel::editSettings(const std::function<void(SceneSettings &)> &edit)
+{
+    SceneSettings settings = *m_settings;
+    edit(settings);
+    return setSettings(settings);
 }
 
 SceneModel::~SceneModel()

@@ -4,6 +4,7 @@
 #include "scenenameuses.h"
 #include "teamrelations.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,7 @@ class RegionData;
 class RouteData;
 class RouteNodeData;
 class SceneObject;
+class SceneSettings;
 class TriggerData;
 
 // The kinds of object a scene holds; an id is unique within its kind for the scene's life.
@@ -154,6 +156,13 @@ public:
     // The teams and dimensions into the scene message, as a save writes them.
     void writeTeamsAndDimensions(ruravor::SceneDef *scene) const;
 
+    // The scene's settings. setSettings replaces them and tells settingsChanged when they
+    // differ; false when they were equal.
+    const SceneSettings &settings() const { return *m_settings; }
+    bool setSettings(const SceneSettings &settings);
+    // setSettings with a copy of the settings that edit changed.
+    bool editSettings(const std::function<void(SceneSettings &)> &edit);
+
     // Who uses the scene's tags, variables, events and goals; a renumbered object's uses
     // follow it. The tags' uses change only through the tag operations below.
     SceneNameUses &nameUses() { return m_nameUses; }
@@ -198,7 +207,7 @@ signals:
     void objectMoved(SceneObjectKind kind, int id, int position);
     // A registered object took another number: a view keeping its id keeps the new one.
     void objectRenumbered(SceneObjectKind kind, int oldId, int newId);
-    // The scene's settings (name, title, hiring, lighting...) changed.
+    // The scene's settings (titles, hiring, lighting...) changed.
     void settingsChanged();
 
 private:
@@ -246,4 +255,5 @@ private:
     SceneDataList m_teams;
     SceneDataList m_dimensions;
     int m_lastDataId = 0;
+    std::unique_ptr<SceneSettings> m_settings;
 };

@@ -2,8 +2,11 @@
 #include "scenedocument.h"
 #include "scenemodel.h"
 #include "scenepropertydialog.h"
+#include "scenesettings.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
+
+#include <memory>
 
 #include <QDebug>
 #include <QMessageBox>
@@ -13,41 +16,44 @@
 // layer that knows it; the scene document itself never reaches up to its panels.
 void SceneDocument::applySceneProperties(ScenePropertyDialog *dialog)
 {
-    sceneTitle = dialog->sceneTitle;
-    sceneSubtitle = dialog->sceneSubtitle;
-    sceneSynopsis = dialog->sceneSynopsis;
-    sceneImage = dialog->sceneImage;
-    continueButtonSkip = dialog->sceneContinueButtonSkip;
-    restoreRunnerHealth = dialog->sceneRestoreRunnerHealth;
-    canMoveOutsideCameraRegions = dialog->canMoveOutsideCameraRegions;
-    canStartBeforeTriggers = dialog->canStartBeforeTriggers;
-    isPersistantHasValue = dialog->isPersistantHasValue;
-    isPersistant = dialog->isPersistant;
-    allowDrawnWeapons = dialog->allowDrawnWeapons;
-    canUseTeamAdvancement = dialog->canUseTeamAdvancement;
-    showHiringScreenOnSceneLoad = dialog->showHiringScreenOnSceneLoad;
-    showEquipScreenOnSceneLoad = dialog->showEquipScreenOnSceneLoad;
-    hiringSlotCount = dialog->hiringSlotCount();
-    hiringMinimumKarma = dialog->hiringMinimumKarma;
-    hiringMaximumKarma = dialog->hiringMaximumKarma;
-    overrideHiringAverageCost = dialog->overrideHiringAverageCost;
-    useHiringCostWarning = dialog->useHiringCostWarning;
-    hiringAverageCost = dialog->hiringAverageCost;
-    hiringPrereqDescription = dialog->hiringPrereqDescription;
-    *hiringPrereqConditions = dialog->hiringPrereqConditions;
+    SceneSettings settings = m_model->settings();
+    settings.sceneTitle = dialog->sceneTitle;
+    settings.sceneSubtitle = dialog->sceneSubtitle;
+    settings.sceneSynopsis = dialog->sceneSynopsis;
+    settings.sceneImage = dialog->sceneImage;
+    settings.continueButtonSkip = dialog->sceneContinueButtonSkip;
+    settings.restoreRunnerHealth = dialog->sceneRestoreRunnerHealth;
+    settings.canMoveOutsideCameraRegions = dialog->canMoveOutsideCameraRegions;
+    settings.canStartBeforeTriggers = dialog->canStartBeforeTriggers;
+    settings.isPersistantHasValue = dialog->isPersistantHasValue;
+    settings.isPersistant = dialog->isPersistant;
+    settings.allowDrawnWeapons = dialog->allowDrawnWeapons;
+    settings.canUseTeamAdvancement = dialog->canUseTeamAdvancement;
+    settings.showHiringScreenOnSceneLoad = dialog->showHiringScreenOnSceneLoad;
+    settings.showEquipScreenOnSceneLoad = dialog->showEquipScreenOnSceneLoad;
+    settings.hiringSlotCount = dialog->hiringSlotCount();
+    settings.hiringMinimumKarma = dialog->hiringMinimumKarma;
+    settings.hiringMaximumKarma = dialog->hiringMaximumKarma;
+    settings.overrideHiringAverageCost = dialog->overrideHiringAverageCost;
+    settings.useHiringCostWarning = dialog->useHiringCostWarning;
+    settings.hiringAverageCost = dialog->hiringAverageCost;
+    settings.hiringPrereqDescription = dialog->hiringPrereqDescription;
+    settings.hiringPrereqConditions = dialog->hiringPrereqConditions;
     // A scene without forced hires keeps an empty roster, as a loaded or new one does.
-    ruravor::CharacterRoster *forced = dialog->forcedHiresRoster();
-    delete characterRoster;
-    characterRoster = forced ? forced : new ruravor::CharacterRoster;
-    delete rosterOverrides;
-    rosterOverrides = dialog->rosterOverrides();
-    hireFromContentPacks = dialog->hireFromContentPackIds();
-    // The document keeps copies: the dialog's items belong to the window or the dialog.
-    clearDisguises();
+    const std::unique_ptr<ruravor::CharacterRoster> forced(dialog->forcedHiresRoster());
+    settings.characterRoster = forced ? *forced : ruravor::CharacterRoster();
+    const std::unique_ptr<ruravor::CharacterRoster> overrides(dialog->rosterOverrides());
+    settings.rosterOverrides.reset();
+    if (overrides)
+        settings.rosterOverrides = *overrides;
+    settings.hireFromContentPacks = dialog->hireFromContentPackIds();
+    // The settings keep copies: the dialog's items belong to the window or the dialog.
+    settings.sceneDisguises.clear();
     for (const ruravor::ItemDef *disguise : std::as_const(dialog->disguiseItems)) {
-        sceneDisguises.append(new ruravor::ItemDef(*disguise));
+        settings.sceneDisguises.push_back(*disguise);
         qDebug().noquote() << QLatin1Char('"') + FromStdString(disguise->id()) + QLatin1Char('"');
     }
+    m_model->setSettings(settings);
     const NameChanges teamChanges = dialog->teamNameChanges();
     const NameChanges dimensionChanges = dialog->dimensionNameChanges();
     const TeamRelations teams = dialog->teamRelations();

@@ -12,6 +12,7 @@
 #include "scenedocument.h"
 #include "scenemodel.h"
 #include "scenenameusesdialog.h"
+#include "scenesettings.h"
 #include "scenewindow.h"
 #include "simpletabledialog.h"
 #include "stringconversion.h"
@@ -136,11 +137,12 @@ void ScenePropertyDialog::initFromScene()
     const SceneDocument *scene = SceneDocument::active();
     if (!scene)
         return;
-    fillGeneralSettings(*scene);
-    fillDisguises(*scene);
+    const SceneSettings &settings = scene->sceneModel()->settings();
+    fillGeneralSettings(settings);
+    fillDisguises(settings);
 
-    allowDrawnWeapons = scene->allowDrawnWeapons;
-    canUseTeamAdvancement = scene->canUseTeamAdvancement;
+    allowDrawnWeapons = settings.allowDrawnWeapons;
+    canUseTeamAdvancement = settings.canUseTeamAdvancement;
     ui->allowWeaponsBox->setChecked(allowDrawnWeapons);
     ui->sceneCanUseAdvancement->setChecked(canUseTeamAdvancement);
 
@@ -150,25 +152,25 @@ void ScenePropertyDialog::initFromScene()
     ui->teamMatrix->propertyDialog = this;
 
     fillDimensions(*scene);
-    fillHiring(*scene);
+    fillHiring(settings);
 
     ui->tabWidget->setCurrentIndex(0);
     modified = false;
     m_filledState = resultState();
 }
 
-void ScenePropertyDialog::fillGeneralSettings(const SceneDocument &scene)
+void ScenePropertyDialog::fillGeneralSettings(const SceneSettings &settings)
 {
-    sceneTitle = scene.sceneTitle;
-    sceneSubtitle = scene.sceneSubtitle;
-    sceneSynopsis = scene.sceneSynopsis;
-    sceneImage = scene.sceneImage;
-    sceneRestoreRunnerHealth = scene.restoreRunnerHealth;
-    sceneContinueButtonSkip = scene.continueButtonSkip;
-    canMoveOutsideCameraRegions = scene.canMoveOutsideCameraRegions;
-    canStartBeforeTriggers = scene.canStartBeforeTriggers;
-    isPersistantHasValue = scene.isPersistantHasValue;
-    isPersistant = scene.isPersistant;
+    sceneTitle = settings.sceneTitle;
+    sceneSubtitle = settings.sceneSubtitle;
+    sceneSynopsis = settings.sceneSynopsis;
+    sceneImage = settings.sceneImage;
+    sceneRestoreRunnerHealth = settings.restoreRunnerHealth;
+    sceneContinueButtonSkip = settings.continueButtonSkip;
+    canMoveOutsideCameraRegions = settings.canMoveOutsideCameraRegions;
+    canStartBeforeTriggers = settings.canStartBeforeTriggers;
+    isPersistantHasValue = settings.isPersistantHasValue;
+    isPersistant = settings.isPersistant;
 
     ui->TitleBox->setText(sceneTitle);
     ui->SubtitleBox->setText(sceneSubtitle);
@@ -188,41 +190,40 @@ void ScenePropertyDialog::fillGeneralSettings(const SceneDocument &scene)
     ui->ImageSelectBox->setText(sceneImage);
 }
 
-void ScenePropertyDialog::fillHiring(const SceneDocument &scene)
+void ScenePropertyDialog::fillHiring(const SceneSettings &settings)
 {
-    if (scene.hiringPrereqConditions)
-        hiringPrereqConditions = *scene.hiringPrereqConditions;
-    fillLevelChoices(scene.hiringMinimumKarma, scene.hiringMaximumKarma);
+    hiringPrereqConditions = settings.hiringPrereqConditions;
+    fillLevelChoices(settings.hiringMinimumKarma, settings.hiringMaximumKarma);
 
-    m_storedHirePacks = scene.hireFromContentPacks;
+    m_storedHirePacks = settings.hireFromContentPacks;
     for (const QString &id : std::as_const(m_storedHirePacks)) {
         if (!id.isEmpty())
             hiringContentPacks.insert(id, contentPackRegistryCopy.value(id).name);
     }
-    hiringPrereqDescription = scene.hiringPrereqDescription;
+    hiringPrereqDescription = settings.hiringPrereqDescription;
     {
         const QSignalBlocker blocker(ui->HiringDescriptionBox);
         ui->HiringDescriptionBox->setText(hiringPrereqDescription);
     }
 
     collectCharacters();
-    if (scene.characterRoster) {
+    if (settings.characterRoster) {
         const QStringList recorded =
-            forcedHires.load(*scene.characterRoster,
+            forcedHires.load(*settings.characterRoster,
                              [this](const QString &id) { return contentPackOfHireable(id); });
         for (const QString &pack : recorded)
             hiring.addHireablePack(pack);
     }
     for (int slot = 0; slot < ForcedHireSlots::Count; ++slot)
         forcedHireSlotWidgets[slot]->setEnabled(forcedHires.isUsed(slot));
-    fillOverrides(scene);
+    fillOverrides(settings);
 
     {
         const QSignalBlocker blocker(ui->hiringSlotsSpinBox);
-        ui->hiringSlotsSpinBox->setValue(scene.hiringSlotCount);
+        ui->hiringSlotsSpinBox->setValue(settings.hiringSlotCount);
     }
     hiringSlots = ui->hiringSlotsSpinBox->value();
-    fillCostSettings(scene);
+    fillCostSettings(settings);
     // Raises the slot count to the forced hires and computes the average, if it is computed.
     refreshForcedHires();
 }
@@ -271,12 +272,12 @@ void ScenePropertyDialog::collectCharacters()
     }
 }
 
-void ScenePropertyDialog::fillOverrides(const SceneDocument &scene)
+void ScenePropertyDialog::fillOverrides(const SceneSettings &settings)
 {
-    if (!scene.rosterOverrides)
+    if (!settings.rosterOverrides)
         return;
-    overrideRoster = *scene.rosterOverrides;
-    m_storedOverrides = *scene.rosterOverrides;
+    overrideRoster = *settings.rosterOverrides;
+    m_storedOverrides = *settings.rosterOverrides;
     for (const ruravor::CharacterRosterEntry &entry : overrideRoster.roster_entries()) {
         if (!entry.has_reference_id())
             continue;
@@ -289,13 +290,13 @@ void ScenePropertyDialog::fillOverrides(const SceneDocument &scene)
     }
 }
 
-void ScenePropertyDialog::fillCostSettings(const SceneDocument &scene)
+void ScenePropertyDialog::fillCostSettings(const SceneSettings &settings)
 {
-    showHiringScreenOnSceneLoad = scene.showHiringScreenOnSceneLoad;
-    showEquipScreenOnSceneLoad = scene.showEquipScreenOnSceneLoad;
-    overrideHiringAverageCost = scene.overrideHiringAverageCost;
-    useHiringCostWarning = scene.useHiringCostWarning;
-    hiringAverageCost = scene.hiringAverageCost;
+    showHiringScreenOnSceneLoad = settings.showHiringScreenOnSceneLoad;
+    showEquipScreenOnSceneLoad = settings.showEquipScreenOnSceneLoad;
+    overrideHiringAverageCost = settings.overrideHiringAverageCost;
+    useHiringCostWarning = settings.useHiringCostWarning;
+    hiringAverageCost = settings.hiringAverageCost;
 
     const QSignalBlocker hiringScreen(ui->showHiringScreenLoadCheckBox);
     const QSignalBlocker equipScreen(ui->showEquipScreenLoadCheckBox);
@@ -1024,18 +1025,18 @@ void ScenePropertyDialog::on_removeForcedHiringButton_clicked()
 
 // ---- Disguises ----
 
-void ScenePropertyDialog::fillDisguises(const SceneDocument &scene)
+void ScenePropertyDialog::fillDisguises(const SceneSettings &settings)
 {
     EditorWindow *window = SceneWindow::window();
     if (window)
         m_keptDataLists.push_back(window->keepDataLists());
-    for (const ruravor::ItemDef *stored : scene.sceneDisguises) {
-        const QString id = FromStdString(stored->id());
+    for (const ruravor::ItemDef &stored : settings.sceneDisguises) {
+        const QString id = FromStdString(stored.id());
         ui->disguiseList->addItem(id);
         ruravor::ItemDef *item = window ? window->findDisguiseItem(id) : nullptr;
         if (!item) {
             // No loaded pack has it: the scene's own definition stays, shown by its id.
-            m_unresolvedDisguises.push_back(std::make_unique<ruravor::ItemDef>(*stored));
+            m_unresolvedDisguises.push_back(std::make_unique<ruravor::ItemDef>(stored));
             item = m_unresolvedDisguises.back().get();
         }
         disguiseItems.append(item);

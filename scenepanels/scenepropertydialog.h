@@ -28,6 +28,7 @@ class QStandardItem;
 class QStandardItemModel;
 class QTableWidgetItem;
 class SceneDocument;
+class SceneSettings;
 
 namespace Ui {
 class ScenePropertyDialog;
@@ -209,14 +210,14 @@ private slots:
 private:
     // Connected to the disguise mapper, not by name: no widget carries its name.
     void on_disguiseItemMenuSelected(const QString &id);
-    void fillGeneralSettings(const SceneDocument &scene);
-    void fillDisguises(const SceneDocument &scene);
+    void fillGeneralSettings(const SceneSettings &settings);
+    void fillDisguises(const SceneSettings &settings);
     void fillDimensions(const SceneDocument &scene);
-    void fillHiring(const SceneDocument &scene);
+    void fillHiring(const SceneSettings &settings);
     void fillLevelChoices(int minimum, int maximum);
     void collectCharacters();
-    void fillOverrides(const SceneDocument &scene);
-    void fillCostSettings(const SceneDocument &scene);
+    void fillOverrides(const SceneSettings &settings);
+    void fillCostSettings(const SceneSettings &settings);
     void showCostWidgets();
     bool defaultDimensionSelected() const;
     void updateDimensionRemoveButton();

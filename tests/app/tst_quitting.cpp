@@ -7,6 +7,8 @@
 #include "questitemeditor.h"
 #include "scenedatastep.h"
 #include "scenedocument.h"
+#include "scenemodel.h"
+#include "scenesettings.h"
 #include "testfiles.h"
 
 #include <QAbstractButton>
@@ -183,7 +185,8 @@ void TestQuitting::quitAsksEachEditor()
     }
     if (sceneEdited) {
         const SceneDataStep step(QStringLiteral("Edit Scene Properties"));
-        m_window->getActiveScene()->sceneTitle = QStringLiteral("Edited");
+        m_window->getActiveScene()->sceneModel()->editSettings(
+            [](SceneSettings &settings) { settings.sceneTitle = QStringLiteral("Edited"); });
     }
 
     BoxAnswers boxes(answers);

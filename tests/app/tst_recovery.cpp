@@ -23,6 +23,8 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemapdocument.h"
+#include "scenemodel.h"
+#include "scenesettings.h"
 #include "scratchpad.h"
 #include "testfiles.h"
 #include "tile.h"
@@ -747,7 +749,8 @@ void TestRecovery::failedSceneRecoveryShowsTheSavedScene()
              qPrintable(failure));
     QCOMPARE(window->getActiveScene()->sceneName, QStringLiteral("dockside"));
     QVERIFY(window->getMapView());
-    QCOMPARE(window->getActiveScene()->sceneTitle, QStringLiteral("Dockside"));
+    QCOMPARE(window->getActiveScene()->sceneModel()->settings().sceneTitle,
+             QStringLiteral("Dockside"));
     QVERIFY(!window->isWindowModified());
     window.reset();
     QVERIFY(QFileInfo::exists(copy));

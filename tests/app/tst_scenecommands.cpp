@@ -7,6 +7,8 @@
 #include "scenedatastep.h"
 #include "scenedocument.h"
 #include "scenemapdocument.h"
+#include "scenemodel.h"
+#include "scenesettings.h"
 #include "standardfolders.h"
 #include "testfiles.h"
 #include "triggerdata.h"
@@ -125,7 +127,8 @@ void TestSceneCommands::savePrompt()
     window.getActiveScene()->sceneName = QStringLiteral("Docks");
     if (modified) {
         const SceneDataStep step(QStringLiteral("Edit Scene Properties"));
-        window.getActiveScene()->sceneTitle = QStringLiteral("Edited");
+        window.getActiveScene()->sceneModel()->editSettings(
+            [](SceneSettings &settings) { settings.sceneTitle = QStringLiteral("Edited"); });
     }
     QString asked;
     ModalDriver driver([&](QWidget *modal) {
@@ -165,7 +168,8 @@ void TestSceneCommands::mapWindowOpensAndFollowsTheWindow()
     // Cancel at the save prompt changes nothing either.
     {
         const SceneDataStep step(QStringLiteral("Edit Scene Properties"));
-        window.getActiveScene()->sceneTitle = QStringLiteral("Edited");
+        window.getActiveScene()->sceneModel()->editSettings(
+            [](SceneSettings &settings) { settings.sceneTitle = QStringLiteral("Edited"); });
     }
     {
         ModalDriver driver([](QWidget *modal) {

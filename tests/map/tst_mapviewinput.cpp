@@ -19,6 +19,8 @@
 #include "scenedatastep.h"
 #include "scenedocument.h"
 #include "scenemapdocument.h"
+#include "scenemodel.h"
+#include "scenesettings.h"
 #include "testfiles.h"
 #include "tile.h"
 
@@ -596,7 +598,8 @@ void TestMapViewInput::closeAsksToSave()
 {
     {
         const SceneDataStep step(QStringLiteral("Edit Scene Properties"));
-        m_window->getActiveScene()->sceneTitle = QStringLiteral("Edited");
+        m_window->getActiveScene()->sceneModel()->editSettings(
+            [](SceneSettings &settings) { settings.sceneTitle = QStringLiteral("Edited"); });
     }
     QVERIFY(m_window->isWindowModified());
     {

@@ -4,8 +4,8 @@
 #include "ruravor.pb.h"
 #include "scenedatastep.h"
 #include "scenedocument.h"
-#include "scenelighting.h"
 #include "scenemapdocument.h"
+#include "scenesettings.h"
 
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/dynamic_message.h>
@@ -376,12 +376,16 @@ void TestPropertyBrowserPages::scratchpadSameNamesReachTheirVariables()
 
 void TestPropertyBrowserPages::lightingEdits()
 {
-    SceneLighting &lighting = *m_scene->lighting;
-    lighting.directionX = 0;
-    lighting.directionY = -1;
-    lighting.directionZ = -1;
-    lighting.ambientColor = QColor(10, 20, 30, 128);
-    m_dock->showMapLighting(&lighting);
+    SceneModel *model = m_scene->sceneModel();
+    model->editSettings([](SceneSettings &settings) {
+        settings.lighting.directionX = 0;
+        settings.lighting.directionY = -1;
+        settings.lighting.directionZ = -1;
+        settings.lighting.ambientColor = QColor(10, 20, 30, 128);
+    });
+    m_scene->resetDataBaseline();
+    const SceneLighting &lighting = model->settings().lighting;
+    m_dock->showMapLighting(model);
     showDock();
     QCOMPARE(rows(*m_dock),
              QStringList({ "Map Lighting", "  Ambient Color", "  Directional Color",
@@ -390,16 +394,26 @@ void TestPropertyBrowserPages::lightingEdits()
     QCOMPARE(m_dock->pageKind(), int(PropertyBrowser::LightingPage));
 
     QSignalSpy changed(m_dock.get(), &PropertyBrowser::selectedItemChanged);
+    QSignalSpy settingsChanged(model, &SceneModel::settingsChanged);
     QVERIFY(typeInto(*m_dock, "Y", "-0.5"));
     QCOMPARE(lighting.directionY, -0.5f);
     QCOMPARE(lighting.directionZ, -1.0f);
     QCOMPARE(changed.count(), 1);
+    QCOMPARE(settingsChanged.count(), 1);
     QCOMPARE(steps(), 1);
 
     // A component of the colour keeps the alpha of the whole.
     QVERIFY(typeInto(*m_dock, "Red", "200"));
     QCOMPARE(lighting.ambientColor, QColor(200, 20, 30, 128));
     QCOMPARE(lighting.lightColor, QColor(128, 128, 128, 255));
+
+    // Undo puts the settings back through the model, and the open page follows.
+    m_scene->document()->undoStack()->undo();
+    m_scene->document()->undoStack()->undo();
+    QCOMPARE(lighting.directionY, -1.0f);
+    QCOMPARE(lighting.ambientColor, QColor(10, 20, 30, 128));
+    QCOMPARE(shown(*m_dock, "Light Direction"), QStringLiteral("(0.00, -1.00, -1.00)"));
+    QCOMPARE(m_dock->pageKind(), int(PropertyBrowser::LightingPage));
 }
 
 void TestPropertyBrowserPages::messageRowsByFieldKind()

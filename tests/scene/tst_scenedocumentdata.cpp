@@ -9,6 +9,7 @@
 #include "scenelighting.h"
 #include "scenemapdocument.h"
 #include "scenemodel.h"
+#include "scenesettings.h"
 #include "testfiles.h"
 #include "triggerdata.h"
 #include "triggerdisplaytree.h"
@@ -126,17 +127,17 @@ void TestSceneDocumentData::newDocumentIsAnEmptyScene()
 {
     SceneDocument &s = *m_scene;
     QCOMPARE(s.sceneName, QStringLiteral("New Scene"));
-    QCOMPARE(s.sceneTitle, QStringLiteral("New Scene"));
+    QCOMPARE(s.sceneModel()->settings().sceneTitle, QStringLiteral("New Scene"));
     QVERIFY(s.mapName.isEmpty());
     QVERIFY(s.neverSaved);
     QCOMPARE(s.scenesFolder, m_context.packPath + QLatin1String("/data/scenes"));
     QCOMPARE(s.sceneProjectId, QStringLiteral("pack"));
-    QCOMPARE(s.hiringMaximumKarma, 25);
-    QCOMPARE(s.lighting->directionX, -0.5f);
-    QCOMPARE(s.lighting->directionY, -1.0f);
-    QCOMPARE(s.lighting->directionZ, -0.75f);
-    QCOMPARE(s.lighting->lightColor, QColor(128, 128, 128, 255));
-    QCOMPARE(s.lighting->ambientColor, QColor(128, 128, 128, 255));
+    QCOMPARE(s.sceneModel()->settings().hiringMaximumKarma, 25);
+    QCOMPARE(s.sceneModel()->settings().lighting.directionX, -0.5f);
+    QCOMPARE(s.sceneModel()->settings().lighting.directionY, -1.0f);
+    QCOMPARE(s.sceneModel()->settings().lighting.directionZ, -0.75f);
+    QCOMPARE(s.sceneModel()->settings().lighting.lightColor, QColor(128, 128, 128, 255));
+    QCOMPARE(s.sceneModel()->settings().lighting.ambientColor, QColor(128, 128, 128, 255));
     QCOMPARE(s.getTeamNames(),
              QStringList({ "Duskwirelners", "Gangers", "DeraZuro", "Civilians" }));
     QCOMPARE(s.sceneModel()->teamRelations().relationRows.at(2), QList<int>({ 1, 1, 0, 0 }));
@@ -177,7 +178,7 @@ void TestSceneDocumentData::newSceneClearsObjectsButKeepsDimensionsAndLibraries(
     s.addGoal(goal);
     s.updateTagRefs({}, { "quiet" }, nullptr, SceneNameUser::scene());
     s.sceneName = "Docks";
-    s.hiringMaximumKarma = 3;
+    s.sceneModel()->editSettings([](SceneSettings &settings) { settings.hiringMaximumKarma = 3; });
 
     s.newScene();
     for (QStandardItem *group :
@@ -186,7 +187,7 @@ void TestSceneDocumentData::newSceneClearsObjectsButKeepsDimensionsAndLibraries(
     QCOMPARE(s.triggerCount(), 0);
     QCOMPARE(s.nameUses().total(SceneNameKind::Tag), 0);
     QCOMPARE(s.sceneName, QStringLiteral("New Scene"));
-    QCOMPARE(s.hiringMaximumKarma, 25);
+    QCOMPARE(s.sceneModel()->settings().hiringMaximumKarma, 25);
     QCOMPARE(s.getFactionList().size(), 1);
     QVERIFY(s.libraryFunctions.contains("Keep"));
 }

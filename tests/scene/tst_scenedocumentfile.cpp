@@ -10,6 +10,7 @@
 #include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "sceneregion.h"
+#include "scenesettings.h"
 #include "scenewindow.h"
 #include "testfiles.h"
 #include "triggerdata.h"
@@ -130,7 +131,7 @@ void TestSceneDocumentFile::unchangedSceneSavesByteForByte()
     QVERIFY(open());
 
     QCOMPARE(m_scene->sceneName, QStringLiteral("dockside"));
-    QCOMPARE(m_scene->parentStory, QStringLiteral("story-7"));
+    QCOMPARE(m_scene->sceneModel()->settings().parentStory, QStringLiteral("story-7"));
     QVERIFY(!m_scene->neverSaved);
     QCOMPARE(m_scene->triggersGroup->child(0)->text(), QStringLiteral("Door opens"));
     QCOMPARE(m_scene->eventsGroup->rowCount(), 2);
@@ -173,7 +174,8 @@ void TestSceneDocumentFile::failedSaveKeepsTheFileAndTheFlag()
     QVERIFY(open());
     {
         const SceneDataStep step(QStringLiteral("Edit Scene Properties"));
-        m_scene->sceneTitle = QStringLiteral("Changed");
+        m_scene->sceneModel()->editSettings(
+            [](SceneSettings &settings) { settings.sceneTitle = QStringLiteral("Changed"); });
     }
     QVERIFY(m_scene->document()->isModified());
     // A folder where the new file must go: the rename over it fails.
@@ -233,7 +235,7 @@ void TestSceneDocumentFile::missingActorDefinitionRefusesTheScene()
     QVERIFY(!m_scene->loadScene(&withActor, scenePath()));
     QCOMPARE(m_reporter.boxes.size(), 1);
     QVERIFY(m_reporter.boxes.first().contains("system_spawner_playerSpawner.pb"));
-    QCOMPARE(m_scene->sceneTitle, QStringLiteral("Dockside"));
+    QCOMPARE(m_scene->sceneModel()->settings().sceneTitle, QStringLiteral("Dockside"));
     QCOMPARE(m_scene->triggersGroup->rowCount(), 1);
 }
 
@@ -259,11 +261,11 @@ void TestSceneDocumentFile::loadDefaultsAndRepairs()
     QVERIFY(open());
 
     QCOMPARE(m_reporter.progressMaximum, 18 + 2 + 2);
-    QCOMPARE(m_scene->sceneTitle, QStringLiteral("New Scene"));
-    QCOMPARE(m_scene->lighting->directionX, 0.0f);
-    QCOMPARE(m_scene->lighting->directionZ, -1.0f);
-    QCOMPARE(m_scene->lighting->lightColor, QColor(255, 255, 255, 255));
-    QCOMPARE(m_scene->lighting->ambientColor, QColor(254, 127, 0, 255));
+    QCOMPARE(m_scene->sceneModel()->settings().sceneTitle, QStringLiteral("New Scene"));
+    QCOMPARE(m_scene->sceneModel()->settings().lighting.directionX, 0.0f);
+    QCOMPARE(m_scene->sceneModel()->settings().lighting.directionZ, -1.0f);
+    QCOMPARE(m_scene->sceneModel()->settings().lighting.lightColor, QColor(255, 255, 255, 255));
+    QCOMPARE(m_scene->sceneModel()->settings().lighting.ambientColor, QColor(254, 127, 0, 255));
     QCOMPARE(m_scene->sceneModel()->teamRelations().relationRows,
              QList<QList<int>>({ { 0, 1 }, { 0, 0 } }));
     QCOMPARE(m_scene->scriptTypes.value("FactionList").presets(1).name(), std::string("Cops"));
@@ -301,9 +303,9 @@ void TestSceneDocumentFile::outOfRangeNumbersSaturate()
     writeScene(scene);
     QVERIFY(open());
 
-    QCOMPARE(m_scene->worldMapX, std::numeric_limits<int>::max());
-    QCOMPARE(m_scene->worldMapY, std::numeric_limits<int>::min());
-    QCOMPARE(m_scene->lighting->ambientColor, QColor(255, 0, 0, 255));
+    QCOMPARE(m_scene->sceneModel()->settings().worldMapX, std::numeric_limits<int>::max());
+    QCOMPARE(m_scene->sceneModel()->settings().worldMapY, std::numeric_limits<int>::min());
+    QCOMPARE(m_scene->sceneModel()->settings().lighting.ambientColor, QColor(255, 0, 0, 255));
     const SceneRegion *pier = m_scene->getRegionAt(0);
     QVERIFY(pier);
     QCOMPARE(pier->highlightColor, QColor(0, 255, 0, 255));
@@ -408,7 +410,7 @@ void TestSceneDocumentFile::zippedSceneOpensFromTheDialogRecord()
 
     QVERIFY(m_scene->openChosenScene(record));
     QCOMPARE(m_scene->sceneName, QStringLiteral("dockside"));
-    QCOMPARE(m_scene->sceneTitle, QStringLiteral("Dockside"));
+    QCOMPARE(m_scene->sceneModel()->settings().sceneTitle, QStringLiteral("Dockside"));
 
     ProjectFile missing = record;
     missing.zipped = false;

@@ -17,6 +17,7 @@
 #include "scenemap.h"
 #include "scenemapdocument.h"
 #include "scenemodel.h"
+#include "scenesettings.h"
 #include "testfiles.h"
 #include "tile.h"
 
@@ -171,7 +172,7 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     QVERIFY(m_scene->mapView);
     QCOMPARE(m_window->getMapView(), m_scene->mapView);
     QCOMPARE(m_window->getActiveSceneName(), QStringLiteral("dockside"));
-    QCOMPARE(m_scene->parentStory, QStringLiteral("A night at the docks"));
+    QCOMPARE(m_scene->sceneModel()->settings().parentStory, QStringLiteral("A night at the docks"));
     QCOMPARE(rowTexts(m_scene->actorsGroup),
              QStringList({ "New Actor : Player 1", "Dock Guard : Dock Guard" }));
     PropInstance *guard = m_scene->getActorAt(1);
@@ -387,7 +388,8 @@ void TestSceneDocumentWindow::failedMapSaveKeepsBothFiles()
     const QByteArray mapBefore = readFile(map());
     {
         const SceneDataStep step(QStringLiteral("Edit Scene Properties"));
-        m_scene->sceneTitle = QStringLiteral("Changed");
+        m_scene->sceneModel()->editSettings(
+            [](SceneSettings &settings) { settings.sceneTitle = QStringLiteral("Changed"); });
     }
     QVERIFY(m_window->isWindowModified());
 

@@ -2,8 +2,11 @@
 #include "regiondata.h"
 #include "routedata.h"
 #include "scenemodel.h"
+#include "scenesettings.h"
 #include "triggerdata.h"
 
+#include <climits>
+#include <cmath>
 #include <google/protobuf/text_format.h>
 #include <memory>
 #include <string>
@@ -131,6 +134,8 @@ private slots:
     void savingOrderFollowsEdits();
     void kindsHeldElsewhereFindNoObjects_data();
     void kindsHeldElsewhereFindNoObjects();
+    void settingsEdits_data();
+    void settingsEdits();
 };
 
 void TestSceneModel::noWidgetsLinked()
@@ -902,6 +907,96 @@ void TestSceneModel::kindsHeldElsewhereFindNoObjects()
     QCOMPARE(model.objects(SceneObjectKind::RouteNode).size(), 1);
     QCOMPARE(model.routeNode(7), &node);
     QCOMPARE(node.sceneModel(), &model);
+}
+
+void TestSceneModel::settingsEdits_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("signalCount");
+    // Lines the written message's text holds; one starting with "!" must be missing.
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<bool>("readsBackEqual");
+    QTest::newRow("same settings")
+        << "none" << 0
+        << QStringList { "scene_title: \"New Scene\"", "roster_overrides {", "!combat_music" }
+        << true;
+    QTest::newRow("title") << "title" << 1 << QStringList { "scene_title: \"Harbour\"" } << true;
+    QTest::newRow("hiring slots") << "slots" << 1 << QStringList { "hiring_slot_count: 4" } << true;
+    QTest::newRow("hiring conditions")
+        << "conditions" << 1 << QStringList { "functionName: \"Has Money\"" } << true;
+    // An empty pack id is not written, so it does not come back.
+    QTest::newRow("hire-from packs")
+        << "packs" << 1 << QStringList { "hire_from_content_pack: \"mercs\"" } << false;
+    QTest::newRow("no roster overrides")
+        << "no overrides" << 1 << QStringList { "!roster_overrides" } << true;
+    QTest::newRow("combat music") << "music" << 1 << QStringList { "combat_music: \"drums\"" }
+                                  << true;
+    QTest::newRow("translucent ambient light")
+        << "ambient" << 1 << QStringList { "a: 0.50196" } << true;
+    // NaN is no number, yet setting it again changes nothing.
+    QTest::newRow("direction not a number") << "nan" << 1 << QStringList { "x: nan" } << true;
+    QTest::newRow("world map at the int's edge")
+        << "world" << 1 << QStringList { "filename: \"city\"" } << true;
+    QTest::newRow("disguise") << "disguise" << 1 << QStringList { "id: \"coat\"" } << true;
+}
+
+// Settings go through the model: one signal for a change, none when equal, and what is written
+// reads back as it was.
+void TestSceneModel::settingsEdits()
+{
+    QFETCH(QString, edit);
+    QFETCH(int, signalCount);
+    QFETCH(QStringList, stored);
+    QFETCH(bool, readsBackEqual);
+
+    SceneModel model;
+    QSignalSpy changed(&model, &SceneModel::settingsChanged);
+    SceneSettings settings = model.settings();
+    if (edit == QLatin1String("title"))
+        settings.sceneTitle = QStringLiteral("Harbour");
+    else if (edit == QLatin1String("slots"))
+        settings.hiringSlotCount = 4;
+    else if (edit == QLatin1String("conditions"))
+        settings.hiringPrereqConditions.add_ops()->set_functionname("Has Money");
+    else if (edit == QLatin1String("packs"))
+        settings.hireFromContentPacks = QStringList { "mercs", "" };
+    else if (edit == QLatin1String("no overrides"))
+        settings.rosterOverrides.reset();
+    else if (edit == QLatin1String("music"))
+        settings.combatMusic = QStringLiteral("drums");
+    else if (edit == QLatin1String("ambient"))
+        settings.lighting.ambientColor = QColor(10, 20, 30, 128);
+    else if (edit == QLatin1String("nan"))
+        settings.lighting.directionX = std::nanf("");
+    else if (edit == QLatin1String("world")) {
+        settings.worldMapFile = QStringLiteral("city");
+        settings.worldMapX = INT_MAX;
+        settings.worldMapY = INT_MIN;
+    } else if (edit == QLatin1String("disguise")) {
+        ruravor::ItemDef disguise;
+        disguise.set_id("coat");
+        settings.sceneDisguises.push_back(disguise);
+    }
+    QCOMPARE(model.setSettings(settings), signalCount > 0);
+    QVERIFY(!model.setSettings(settings));
+    QCOMPARE(changed.count(), signalCount);
+    QVERIFY(model.settings() == settings);
+
+    ruravor::SceneDef scene;
+    model.settings().write(&scene);
+    const QString text = QString::fromStdString(textOf(scene));
+    for (const QString &line : stored) {
+        if (line.startsWith(QLatin1Char('!')))
+            QVERIFY2(!text.contains(line.mid(1)), qPrintable(text));
+        else
+            QVERIFY2(text.contains(line), qPrintable(text));
+    }
+    const SceneSettings back = SceneSettings::read(scene);
+    QCOMPARE(back == settings, readsBackEqual);
+    // What was read writes the same message again.
+    ruravor::SceneDef again;
+    back.write(&again);
+    QCOMPARE(again.SerializeAsString(), scene.SerializeAsString());
 }
 
 QTEST_GUILESS_MAIN(TestSceneModel)

@@ -16,6 +16,7 @@
 #include "scenenameusesdialog.h"
 #include "scenepropertydialog.h"
 #include "scenepropsfixture.h"
+#include "scenesettings.h"
 #include "stringconversion.h"
 #include "testfiles.h"
 #include "triggereditorpopup.h"
@@ -36,6 +37,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardItem>
 #include <QStandardItemModel>
@@ -307,6 +309,7 @@ private slots:
 
 private:
     SceneDocument *scene() const { return m_window->getActiveScene(); }
+    const SceneSettings &settings() const { return scene()->sceneModel()->settings(); }
     // Opens the dialog from the window's action and runs steps in it; steps close it.
     void runDialog(const Steps &steps);
     QByteArray savedScene();
@@ -488,8 +491,8 @@ void TestScenePropertyDialog::derivedValuesOnOpen()
         QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     });
     QVERIFY(!m_window->isWindowModified());
-    QCOMPARE(scene()->hiringSlotCount, slotsBack);
-    QCOMPARE(scene()->hiringAverageCost, averageBack);
+    QCOMPARE(settings().hiringSlotCount, slotsBack);
+    QCOMPARE(settings().hiringAverageCost, averageBack);
 }
 
 void TestScenePropertyDialog::makeChange(ScenePropertyDialog *dialog, Change change)
@@ -590,6 +593,7 @@ void TestScenePropertyDialog::cancelAsksAfterEachChange()
     const QList<int> dimensions = model->dataList(SceneObjectKind::Dimension).ids();
     QSignalSpy changed(model, &SceneModel::objectsChanged);
     QSignalSpy removed(model, &SceneModel::objectsRemoved);
+    QSignalSpy settingsChanged(model, &SceneModel::settingsChanged);
     runDialog([&](ScenePropertyDialog *dialog) {
         makeChange(dialog, change);
         if (change == Change::None || change == Change::TitleTakenBack) {
@@ -610,6 +614,7 @@ void TestScenePropertyDialog::cancelAsksAfterEachChange()
     QCOMPARE(sceneState(), before);
     QCOMPARE(changed.count(), 0);
     QCOMPARE(removed.count(), 0);
+    QCOMPARE(settingsChanged.count(), 0);
     QCOMPARE(model->dataList(SceneObjectKind::Team).ids(), teams);
     QCOMPARE(model->dataList(SceneObjectKind::Dimension).ids(), dimensions);
 }
@@ -633,9 +638,9 @@ void TestScenePropertyDialog::generalSettings()
         QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     });
     QVERIFY(m_window->isWindowModified());
-    QCOMPARE(scene()->sceneTitle, QStringLiteral("Dockside at night "));
-    QCOMPARE(scene()->sceneImage, QStringLiteral("harbour"));
-    QVERIFY(scene()->restoreRunnerHealth);
+    QCOMPARE(settings().sceneTitle, QStringLiteral("Dockside at night "));
+    QCOMPARE(settings().sceneImage, QStringLiteral("harbour"));
+    QVERIFY(settings().restoreRunnerHealth);
 }
 
 void TestScenePropertyDialog::teams_data()
@@ -824,13 +829,13 @@ void TestScenePropertyDialog::disguises()
         QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     });
     QVERIFY(m_window->isWindowModified());
-    const QList<ruravor::ItemDef *> stored = scene()->sceneDisguises;
-    QCOMPARE(stored.size(), 2);
-    QCOMPARE(stored.at(0)->id(), std::string("ghost_suit"));
-    QCOMPARE(stored.at(0)->uirep().description(), std::string("No loaded pack has it"));
-    QCOMPARE(stored.at(1)->id(), std::string("disguise_cap"));
-    // The document's own copies, not the window's items.
-    QVERIFY(!m_window->getDisguiseItems().contains(stored.at(1)));
+    const std::vector<ruravor::ItemDef> &stored = settings().sceneDisguises;
+    QCOMPARE(stored.size(), size_t(2));
+    QCOMPARE(stored.at(0).id(), std::string("ghost_suit"));
+    QCOMPARE(stored.at(0).uirep().description(), std::string("No loaded pack has it"));
+    QCOMPARE(stored.at(1).id(), std::string("disguise_cap"));
+    // The settings' own copies, not the window's items.
+    QVERIFY(!m_window->getDisguiseItems().contains(&stored.at(1)));
 }
 
 void TestScenePropertyDialog::forcedHires()
@@ -887,8 +892,9 @@ void TestScenePropertyDialog::forcedHires()
         QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     });
     QVERIFY(m_window->isWindowModified());
-    QCOMPARE(scene()->hiringSlotCount, 3);
-    const ruravor::CharacterRoster *roster = scene()->characterRoster;
+    QCOMPARE(settings().hiringSlotCount, 3);
+    QVERIFY(settings().characterRoster);
+    const ruravor::CharacterRoster *roster = &*settings().characterRoster;
     QCOMPARE(rosterIds(roster), (QStringList { "runner_a", "merc_b" }));
     for (const ruravor::CharacterRosterEntry &entry : roster->roster_entries()) {
         QCOMPARE(entry.hiring_cost(), -1);
@@ -958,7 +964,7 @@ void TestScenePropertyDialog::hiringPacksAndRoster()
                  QString::fromUtf8("Ace | \u00A5100 | Override Hire | Dockside Story"),
              }));
     // The stored pack first, then the new one.
-    QCOMPARE(scene()->hireFromContentPacks,
+    QCOMPARE(settings().hireFromContentPacks,
              (QStringList { ScenePropsFixture::StoryId, ScenePropsFixture::MercsBId }));
     QVERIFY(m_window->isWindowModified());
 }
@@ -996,7 +1002,8 @@ void TestScenePropertyDialog::overrideTable()
     QVERIFY(ids.contains("dock_guard"));
     QCOMPARE(names.at(1), QStringLiteral("Harbor Guard"));
     // In row order now; the stored entry of runner_a keeps its cost and pack.
-    const ruravor::CharacterRoster *overrides = scene()->rosterOverrides;
+    QVERIFY(settings().rosterOverrides);
+    const ruravor::CharacterRoster *overrides = &*settings().rosterOverrides;
     QCOMPARE(rosterIds(overrides), (QStringList { "runner_a", "runner_b", "dock_guard" }));
     QCOMPARE(overrides->roster_entries(0).hiring_cost(), 77);
     QCOMPARE(overrides->roster_entries(1).hiring_cost(), -1);
@@ -1041,14 +1048,15 @@ void TestScenePropertyDialog::prerequisitesAreACopy()
         dialog->setHiringPrerequisites(edited);
         QVERIFY(!cancelAnswering(dialog, QMessageBox::Yes).isEmpty());
     });
-    QCOMPARE(scene()->hiringPrereqConditions->ops(0).functionname(), std::string("Team Is Strong"));
+    QCOMPARE(settings().hiringPrereqConditions.ops(0).functionname(),
+             std::string("Team Is Strong"));
     runDialog([&](ScenePropertyDialog *dialog) {
         dialog->setHiringPrerequisites(edited);
         QTest::keyClicks(child<QLineEdit>(dialog, "HiringDescriptionBox"), "!");
         QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     });
-    QCOMPARE(scene()->hiringPrereqConditions->ops(0).functionname(), std::string("Has A Decker"));
-    QCOMPARE(scene()->hiringPrereqDescription, QStringLiteral("Bring muscle!"));
+    QCOMPARE(settings().hiringPrereqConditions.ops(0).functionname(), std::string("Has A Decker"));
+    QCOMPARE(settings().hiringPrereqDescription, QStringLiteral("Bring muscle!"));
 }
 
 enum class NameEdit { Renamed, Swapped, DimensionRemoved, TeamRemoved };
@@ -1335,12 +1343,16 @@ void TestScenePropertyDialog::hiringPackChoiceKeepsWhatItCannotShow()
         QVERIFY(dialog->modified);
         QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     });
-    QCOMPARE(scene()->hireFromContentPacks,
+    QCOMPARE(settings().hireFromContentPacks,
              (QStringList { "unloaded-pack", ScenePropsFixture::MercsBId }));
 }
 
 void TestScenePropertyDialog::returnCommitsTheField()
 {
+    const SceneSettings before = settings();
+    QUndoStack *history = m_window->sceneDocument()->undoStack();
+    const int steps = history->count();
+    QSignalSpy settingsChanged(scene()->sceneModel(), &SceneModel::settingsChanged);
     runDialog([](ScenePropertyDialog *dialog) {
         auto *title = child<QLineEdit>(dialog, "TitleBox");
         title->setFocus();
@@ -1364,8 +1376,22 @@ void TestScenePropertyDialog::returnCommitsTheField()
         QTest::keyClick(box, Qt::Key_Return);
         QVERIFY(!dialog->isVisible());
     });
-    QCOMPARE(scene()->sceneTitle, QStringLiteral("Dockside!"));
-    QCOMPARE(scene()->hiringSlotCount, 3);
+    QCOMPARE(settings().sceneTitle, QStringLiteral("Dockside!"));
+    QCOMPARE(settings().hiringSlotCount, 3);
+    QCOMPARE(settingsChanged.count(), 1);
+
+    // One step, which undo and redo take back and forth through the model.
+    QCOMPARE(history->count(), steps + 1);
+    history->undo();
+    QVERIFY(settings() == before);
+    QVERIFY(!m_window->isWindowModified());
+    history->redo();
+    QCOMPARE(settings().sceneTitle, QStringLiteral("Dockside!"));
+    QCOMPARE(settings().hiringSlotCount, 3);
+    QCOMPARE(settingsChanged.count(), 3);
+    const QByteArray saved = savedScene();
+    QVERIFY(saved.contains("scene_title: \"Dockside!\""));
+    QVERIFY(saved.contains("hiring_slot_count: 3"));
 }
 
 QTEST_MAIN(TestScenePropertyDialog)

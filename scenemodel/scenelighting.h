@@ -11,4 +11,8 @@ public:
     float directionZ = -0.75f;
     QColor lightColor = QColor(128, 128, 128, 255);
     QColor ambientColor = QColor(128, 128, 128, 255);
+
+    // A direction read as NaN equals itself, so that putting it back is no change.
+    bool operator==(const SceneLighting &other) const;
+    bool operator!=(const SceneLighting &other) const { return !(*this == other); }
 };
