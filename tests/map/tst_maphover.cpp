@@ -354,9 +354,9 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
     // Removed objects leave the pick.
     QList<MapObjectRef> removed { { SceneObjectKind::Region, camera->uniqueId },
                                   { SceneObjectKind::RouteNode, route->nodes.at(0)->uniqueId } };
-    const QList<PropInstance *> props = view()->sceneMap()->propInstances.values();
+    const QList<PropInstance *> left = view()->sceneMap()->propInstances.values();
     for (int i = 1; i < 60; i += 2)
-        removed.append({ SceneObjectKind::PlacedObject, props.at(i)->uniqueId });
+        removed.append({ SceneObjectKind::PlacedObject, left.at(i)->uniqueId });
     scene()->takeMapObjects(removed);
     comparePicks("removed");
 }
