@@ -35,8 +35,9 @@ void CommandPropInstanceDeleteActive::redo()
         m_objects = CommandContext::selectedMapObjects();
         m_recorded = true;
     }
-    m_held = scene->takeMapObjects(m_objects);
+    // The selection goes first: the view then lets go of each object without searching it.
     CommandContext::selectObjects({});
+    m_held = scene->takeMapObjects(m_objects);
     scene->sceneModel()->finishPlacedObjectsEdit();
 }
 

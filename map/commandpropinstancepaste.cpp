@@ -54,13 +54,13 @@ void CommandPropInstancePaste::undo()
     SceneDocument *scene = CommandContext::stepSceneFor(m_mapSerial);
     if (!scene)
         return;
+    CommandContext::selectObjects({});
     m_held = scene->takeMapObjects(m_pasted);
     for (const QString &id : std::as_const(m_madeRoutes)) {
         PatrolRoute *route = scene->findPatrolRoute(id);
         if (route && route->nodes.isEmpty())
             scene->removePatrolRoute(route);
     }
-    CommandContext::selectObjects({});
     scene->sceneModel()->finishPlacedObjectsEdit();
 }
 

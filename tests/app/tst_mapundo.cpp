@@ -757,8 +757,8 @@ void TestMapUndo::recordStep(QStringList *states)
 
 void TestMapUndo::mapFollowsTheModelAcrossJumps()
 {
-    SceneDocument *document = scene();
     PatrolRoute *route = openWithRegionAndRoute(1);
+    SceneDocument *document = scene();
     QVERIFY(route && route->nodes.size() == 2);
 
     // The state after each step by the history's row; a selection is no step.
@@ -832,8 +832,8 @@ void TestMapUndo::mapFollowsTheModelAcrossJumps()
 
 void TestMapUndo::deletesAndPastesFollowAcrossJumps()
 {
-    SceneDocument *document = scene();
     PatrolRoute *route = openWithRegionAndRoute(2);
+    SceneDocument *document = scene();
     QVERIFY(route && route->nodes.size() == 3);
     const int middleNode = route->nodes.at(1)->uniqueId;
 
