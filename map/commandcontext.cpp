@@ -4,6 +4,7 @@
 #include "contentpackitem.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
+#include "gridcell.h"
 #include "heldmapobjects.h"
 #include "maphighlight.h"
 #include "mapitemkeys.h"
@@ -264,14 +265,12 @@ QPoint CommandContext::gridToScene(int a, int b)
 
 int CommandContext::toCell(double value)
 {
-    if (std::isnan(value))
-        return 0;
-    return int(qBound(double(INT_MIN), std::trunc(value), double(INT_MAX)));
+    return gridCellOf(value);
 }
 
 int CommandContext::toColorChannel(double unitValue)
 {
-    return qBound(0, toCell(unitValue * 255), 255);
+    return colorChannelOf(unitValue);
 }
 
 QPoint CommandContext::cellToScene(const QVector3 &position)

@@ -1,5 +1,6 @@
 #include "scenesettings.h"
 
+#include "gridcell.h"
 #include "stringconversion.h"
 
 #include <climits>
@@ -25,18 +26,10 @@ QColor colorOf(const ruravor::ColorValue &value)
     return color;
 }
 
-// A world-map coordinate is a whole cell; a stored value beyond an int is held at its bound.
-qint32 cellOf(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    return qint32(qBound(double(INT_MIN), std::trunc(value), double(INT_MAX)));
-}
-
 // A scene file's colour: its hex text when it has one, else 8-bit channels.
 QColor fileColorOf(const ruravor::ColorValue &value)
 {
-    const auto channel = [](float unit) { return qBound(0, cellOf(double(unit) * 255), 255); };
+    const auto channel = [](float unit) { return colorChannelOf(double(unit)); };
     if (value.has_hex())
         return QColor(FromStdString(value.hex()));
     return QColor(channel(value.r()), channel(value.g()), channel(value.b()),
@@ -161,8 +154,8 @@ SceneSettings SceneSettings::read(const ruravor::SceneDef &scene)
 {
     SceneSettings settings;
     settings.worldMapFile = FromStdString(scene.worldmaplocation().filename());
-    settings.worldMapX = cellOf(scene.worldmaplocation().location().x());
-    settings.worldMapY = cellOf(scene.worldmaplocation().location().y());
+    settings.worldMapX = gridCellOf(scene.worldmaplocation().location().x());
+    settings.worldMapY = gridCellOf(scene.worldmaplocation().location().y());
     settings.parentStory = FromStdString(scene.parentstory());
     settings.sceneTitle = FromStdString(scene.scene_title());
     settings.sceneSubtitle = FromStdString(scene.scene_subtitle());
@@ -276,8 +269,8 @@ void SceneSettings::readFile(const ruravor::SceneDef &scene)
     sceneDisguises.assign(scene.scene_disguises().begin(), scene.scene_disguises().end());
     if (scene.has_worldmaplocation()) {
         worldMapFile = FromStdString(scene.worldmaplocation().filename());
-        worldMapX = cellOf(scene.worldmaplocation().location().x());
-        worldMapY = cellOf(scene.worldmaplocation().location().y());
+        worldMapX = gridCellOf(scene.worldmaplocation().location().x());
+        worldMapY = gridCellOf(scene.worldmaplocation().location().y());
     }
     if (scene.has_ambience_template())
         ambienceTemplate = FromStdString(scene.ambience_template());
