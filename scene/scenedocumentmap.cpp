@@ -584,7 +584,8 @@ QList<MapObjectRef> SceneDocument::putMapObjects(HeldMapObjects &held, QStringLi
             if (prop->isActor) {
                 attachActor(prop);
                 if (entry.place >= 0)
-                    places.append({ { SceneObjectKind::PlacedObject, prop->uniqueId }, entry.place });
+                    places.append(
+                        { { SceneObjectKind::PlacedObject, prop->uniqueId }, entry.place });
             } else {
                 m_sceneMap->propInstances.insert(prop->uniqueId, prop);
                 noteMapProp(prop);
