@@ -191,10 +191,24 @@ bool CommandContext::isLayerDimmed(const QGraphicsItem *item)
     return layer >= 0 && layer < view->layerStates.size() && view->layerStates.at(layer) != 0;
 }
 
-QGraphicsItem *CommandContext::findItem(int uniqueId)
+QGraphicsItem *CommandContext::findItem(int uniqueId, bool regionCorner)
 {
     SceneDocument *document = scene();
-    return document && mapView() ? document->findMapItemByUniqueId(uniqueId) : nullptr;
+    QGraphicsItem *item =
+        document && mapView() ? document->findMapItemByUniqueId(uniqueId) : nullptr;
+    if (regionCorner && item && MapItemKeys::layer(item) == ruravor::MAPLAYER_REGIONS) {
+        if (auto *region = static_cast<SceneRegion *>(MapItemKeys::owner(item)))
+            return region->iconItem;
+    }
+    return item;
+}
+
+bool CommandContext::isRegionCorner(const QGraphicsItem *item)
+{
+    if (!item || MapItemKeys::layer(item) != ruravor::MAPLAYER_REGIONS)
+        return false;
+    const auto *region = static_cast<const SceneRegion *>(MapItemKeys::owner(item));
+    return region && item == region->iconItem;
 }
 
 PropInstance *CommandContext::findPropInstance(int uniqueId)
@@ -354,11 +368,8 @@ QList<MapObjectRef> CommandContext::selectedMapObjects(bool *regionCorner)
     if (!view)
         return {};
     const QList<QGraphicsItem *> &selected = view->selectedItems;
-    if (regionCorner && selected.size() == 1
-        && MapItemKeys::layer(selected.first()) == ruravor::MAPLAYER_REGIONS) {
-        const auto *region = static_cast<const SceneRegion *>(MapItemKeys::owner(selected.first()));
-        *regionCorner = region && selected.first() == region->iconItem;
-    }
+    if (regionCorner && selected.size() == 1)
+        *regionCorner = isRegionCorner(selected.first());
     return mapObjectsOf(selected);
 }
 
@@ -424,7 +435,8 @@ void CommandContext::refreshPropDefs(const HeldMapObjects &held)
     endPropDefRefresh();
 }
 
-void CommandContext::restoreSelection(MapView *view, const QList<int> &recordedIds)
+void CommandContext::restoreSelection(MapView *view, const QList<int> &recordedIds,
+                                      bool regionCorner)
 {
     for (QGraphicsItem *item : std::as_const(view->selectedItems)) {
         if (!isLayerDimmed(item))
@@ -434,7 +446,7 @@ void CommandContext::restoreSelection(MapView *view, const QList<int> &recordedI
     QSet<QGraphicsItem *> selected;
     selected.reserve(recordedIds.size());
     for (int id : std::as_const(recordedIds)) {
-        QGraphicsItem *item = findItem(id);
+        QGraphicsItem *item = findItem(id, regionCorner && recordedIds.size() == 1);
         if (item && !selected.contains(item)) {
             selected.insert(item);
             view->selectedItems.append(item);
@@ -444,7 +456,7 @@ void CommandContext::restoreSelection(MapView *view, const QList<int> &recordedI
     view->updateSelectionBoxes(true);
 }
 
-void CommandContext::selectObjects(const QList<MapObjectRef> &objects)
+void CommandContext::selectObjects(const QList<MapObjectRef> &objects, bool regionCorner)
 {
     MapView *view = mapView();
     if (!view)
@@ -453,6 +465,6 @@ void CommandContext::selectObjects(const QList<MapObjectRef> &objects)
     ids.reserve(objects.size());
     for (const MapObjectRef &object : objects)
         ids.append(object.id);
-    restoreSelection(view, ids);
+    restoreSelection(view, ids, regionCorner);
     showSelection(view);
 }

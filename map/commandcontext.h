@@ -70,15 +70,20 @@ public:
     static int layer(const QGraphicsItem *item);
     static int uniqueId(const QGraphicsItem *item);
     static void highlight(QGraphicsItem *item, int state);
-    // Unmarks the view's selection and selects the objects of the recorded ids again.
-    static void restoreSelection(MapView *view, const QList<int> &recordedIds);
+    // Unmarks the view's selection and selects the objects of the recorded ids again. With
+    // regionCorner, a region selected alone comes back by its kind icon, which resizes it.
+    static void restoreSelection(MapView *view, const QList<int> &recordedIds,
+                                 bool regionCorner = false);
     // The map view selects exactly these objects (none: an empty selection), and the
     // Properties dock shows the first.
-    static void selectObjects(const QList<MapObjectRef> &objects);
+    static void selectObjects(const QList<MapObjectRef> &objects, bool regionCorner = false);
     static bool isLayerDimmed(const QGraphicsItem *item);
 
     // The open map's item for a unique number; null without a map or when no object has it.
-    static QGraphicsItem *findItem(int uniqueId);
+    // With regionCorner, a region's kind icon rather than its anchor.
+    static QGraphicsItem *findItem(int uniqueId, bool regionCorner = false);
+    // The item is a region's kind icon: moving it resizes the region.
+    static bool isRegionCorner(const QGraphicsItem *item);
     // The prop or actor with a unique number, with or without an open map.
     static PropInstance *findPropInstance(int uniqueId);
     // Tells the scene's views that the placed objects among these numbers changed (their

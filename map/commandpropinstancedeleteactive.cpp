@@ -32,7 +32,7 @@ void CommandPropInstanceDeleteActive::redo()
         return;
     // The first run takes the selection; later ones the same objects, whatever is selected.
     if (!m_recorded) {
-        m_objects = CommandContext::selectedMapObjects();
+        m_objects = CommandContext::selectedMapObjects(&m_regionCorner);
         m_recorded = true;
     }
     // The selection goes first: the view then lets go of each object without searching it.
@@ -48,7 +48,7 @@ void CommandPropInstanceDeleteActive::undo()
         return;
     // Each object comes back as it was, so triggers and teleporters that name it still find
     // it; the selection keeps the deletion order.
-    CommandContext::selectObjects(scene->putMapObjects(m_held));
+    CommandContext::selectObjects(scene->putMapObjects(m_held), m_regionCorner);
     scene->sceneModel()->finishPlacedObjectsEdit();
 }
 

@@ -34,5 +34,7 @@ private:
     QList<MapObjectRef> m_objects;
     HeldMapObjects m_held;
     bool m_recorded = false;
+    // A region selected alone by its kind icon comes back selected so.
+    bool m_regionCorner = false;
     int m_mapSerial = 0;
 };

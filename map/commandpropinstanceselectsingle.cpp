@@ -8,6 +8,7 @@ CommandPropInstanceSelectSingle::CommandPropInstanceSelectSingle(QGraphicsItem *
                                                                  QUndoCommand *parent)
     : CommandViewState(parent)
     , itemId(CommandContext::objectId(item))
+    , regionCorner(CommandContext::isRegionCorner(item))
     , m_viewSerial(CommandContext::viewSerial())
 {
 }
@@ -17,7 +18,7 @@ void CommandPropInstanceSelectSingle::redo()
     MapView *view = CommandContext::mapViewFor(m_viewSerial);
     if (!view)
         return;
-    if (QGraphicsItem *item = CommandContext::findItem(itemId)) {
+    if (QGraphicsItem *item = CommandContext::findItem(itemId, regionCorner)) {
         void *object = MapItemKeys::owner(item);
         bool present = false;
         for (QGraphicsItem *selected : std::as_const(view->selectedItems))

@@ -17,6 +17,8 @@ public:
     void redo() override;
 
     int itemId = 0;
+    // The item is a region's kind icon, not its anchor.
+    bool regionCorner = false;
     QList<int> recordedIds;
 
 private:

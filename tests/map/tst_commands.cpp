@@ -86,6 +86,7 @@ private slots:
     void editSessionUndoesAndRedoes();
     void deleteUndoKeepsIdsAndReferences();
     void deletedTileWaitsUnseen();
+    void regionDeletedByItsIconComesBackSo();
     void stepsTellTheModelOnce();
     void commandsIgnoreAnotherMap();
     void viewlessDefinitionIsNotPlaced();
@@ -331,6 +332,38 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     m_stack->clear();
     QVERIFY(!scene()->sceneModel()->placedObject(uid));
     QVERIFY(!view()->sceneMap()->propInstances.contains(uid));
+}
+
+void TestCommands::regionDeletedByItsIconComesBackSo()
+{
+    // The kind icon is the region's resize handle: after Undo the next move still resizes.
+    SceneRegion *region = scene()->addRegion(QVector3(2, 0, 3), nullptr, false);
+    QVERIFY(region);
+    const int uid = region->uniqueId;
+    const QVector3 anchor = region->anchorPosition;
+    const QVector3 size = region->size;
+    select(region->iconItem);
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    QVERIFY(!scene()->sceneModel()->region(uid));
+    m_stack->undo();
+
+    auto *restored = static_cast<SceneRegion *>(scene()->sceneModel()->region(uid));
+    QVERIFY(restored);
+    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ restored->iconItem }));
+    m_window->pushUndoCommand(new CommandPropInstanceMove(QVector3(1, 0, 1), false));
+    QCOMPARE(restored->anchorPosition, anchor);
+    QCOMPARE(restored->size, QVector3(size.x + 1, size.y, size.z + 1));
+
+    // Selected by its anchor, it comes back by its anchor, and a move takes the whole region.
+    select(restored->anchorItem);
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    m_stack->undo();
+    restored = static_cast<SceneRegion *>(scene()->sceneModel()->region(uid));
+    QVERIFY(restored);
+    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ restored->anchorItem }));
+    m_window->pushUndoCommand(new CommandPropInstanceMove(QVector3(1, 0, 0), false));
+    QCOMPARE(restored->anchorPosition, QVector3(anchor.x + 1, anchor.y, anchor.z));
+    QCOMPARE(restored->size, QVector3(size.x + 1, size.y, size.z + 1));
 }
 
 void TestCommands::deletedTileWaitsUnseen()
