@@ -28,7 +28,7 @@ class QDockWidget;
 class QGraphicsItem;
 class QStandardItem;
 class QUndoCommand;
-class SceneRegion;
+class RegionData;
 class TriggerViews;
 class QProgressDialog;
 class QSpinBox;
@@ -155,7 +155,7 @@ public:
     void refreshStoryDataView() override;
     void showSceneDataTrigger(const QString &id) override;
     void showPropInstanceProperties(PropInstance *prop) override;
-    void showRegionProperties(SceneRegion *region) override;
+    void showRegionProperties(RegionData *region) override;
     void showPatrolRouteProperties(PatrolRoute *route) override;
     // Shows the page of the object behind a map item, by the item's map layer.
     void showItemProperties(QGraphicsItem *item) override;

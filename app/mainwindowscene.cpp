@@ -857,7 +857,7 @@ void MainWindow::showPropInstanceProperties(PropInstance *prop)
     ui->propertyBrowser->showPropInstance(prop);
 }
 
-void MainWindow::showRegionProperties(SceneRegion *region)
+void MainWindow::showRegionProperties(RegionData *region)
 {
     ui->propertyBrowser->showRegion(region);
 }
@@ -889,7 +889,7 @@ void MainWindow::showItemProperties(QGraphicsItem *item)
     if (!owner)
         return;
     if (layer == ruravor::MAPLAYER_REGIONS)
-        showRegionProperties(static_cast<SceneRegion *>(owner));
+        showRegionProperties(static_cast<RegionData *>(owner));
     else if (layer == ruravor::MAPLAYER_PATHS)
         showPatrolRouteProperties(static_cast<PatrolRouteNode *>(owner)->route);
     else

@@ -13,10 +13,11 @@
 #include "patrolroute.h"
 #include "patrolroutenode.h"
 #include "propinstance.h"
+#include "regiondata.h"
+#include "regionitems.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
-#include "sceneregion.h"
 #include "tile.h"
 
 #include <algorithm>
@@ -300,7 +301,7 @@ int CommandContext::objectId(const QGraphicsItem *item)
         return -1;
     switch (MapItemKeys::layer(item)) {
     case ruravor::MAPLAYER_REGIONS:
-        return static_cast<SceneRegion *>(object)->uniqueId;
+        return static_cast<RegionData *>(object)->uniqueId;
     case ruravor::MAPLAYER_PATHS:
         return static_cast<PatrolRouteNode *>(object)->uniqueId;
     default:
@@ -356,8 +357,8 @@ QList<MapObjectRef> CommandContext::selectedMapObjects(bool *regionCorner)
     const QList<QGraphicsItem *> &selected = view->selectedItems;
     if (regionCorner && selected.size() == 1
         && MapItemKeys::layer(selected.first()) == ruravor::MAPLAYER_REGIONS) {
-        const auto *region = static_cast<const SceneRegion *>(MapItemKeys::owner(selected.first()));
-        *regionCorner = region && selected.first() == region->iconItem;
+        const RegionItems *items = view->regionItems(objectId(selected.first()));
+        *regionCorner = items && selected.first() == items->iconItem;
     }
     return mapObjectsOf(selected);
 }

@@ -1,9 +1,9 @@
 #include "maphighlight.h"
 
 #include "mapitemkeys.h"
+#include "mapview.h"
 #include "patrolroutenode.h"
 #include "propinstance.h"
-#include "sceneregion.h"
 
 #include <QGraphicsColorizeEffect>
 #include <QGraphicsItem>
@@ -167,7 +167,7 @@ void HighlightMapItem(QGraphicsItem *item, int state)
     if (!owner)
         return;
     if (layer == 6)
-        static_cast<SceneRegion *>(owner)->setHighlightState(state);
+        MapView::highlightSceneObject(item, state);
     else if (layer == 7)
         static_cast<PatrolRouteNode *>(owner)->setHighlightState(state);
     else

@@ -11,11 +11,11 @@
 #include "patrolroute.h"
 #include "propinstance.h"
 #include "referencechecks.h"
+#include "regionitems.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemap.h"
 #include "scenemodel.h"
-#include "sceneregion.h"
 #include "tile.h"
 
 #include <algorithm>
@@ -78,15 +78,6 @@ QList<PropInstance *> actors()
             result.append(actor);
     return result;
 }
-void dimRegions(int state)
-{
-    SceneDocument *document = sceneDocument();
-    if (!document)
-        return;
-    for (int row = 0; row < document->regionCount(); ++row)
-        if (SceneRegion *region = document->getRegionAt(row))
-            region->setDimState(state);
-}
 void dimPatrolRoutes(int state)
 {
     SceneDocument *document = sceneDocument();
@@ -142,6 +133,24 @@ void MapView::mapObjectGone(const void *object, bool placed)
     }
     for (MapView *view : std::as_const(openViews()))
         view->forgetMapObject(object);
+}
+
+void MapView::highlightSceneObject(QGraphicsItem *item, int state)
+{
+    const QGraphicsScene *scene = item ? item->scene() : nullptr;
+    if (!scene)
+        return;
+    for (const MapView *view : std::as_const(openViews())) {
+        if (view->mapScene != scene)
+            continue;
+        const int id = MapItemKeys::uniqueId(item);
+        if (MapItemKeys::layer(item) == ruravor::MAPLAYER_REGIONS) {
+            RegionItems *items = view->m_regionItems.value(id);
+            if (items && items->holds(item))
+                items->setHighlightState(state);
+        }
+        return;
+    }
 }
 
 void MapView::releaseParkedTile(const PropInstance *instance)
@@ -1005,7 +1014,8 @@ void MapView::setLayerState(int layer, int state)
 void MapView::dimLayer(int layer, int state)
 {
     if (layer == ruravor::MAPLAYER_REGIONS) {
-        SceneLink::dimRegions(state);
+        for (RegionItems *items : std::as_const(m_regionItems))
+            items->setDimState(state);
     } else if (layer == ruravor::MAPLAYER_PATHS) {
         SceneLink::dimPatrolRoutes(state);
     } else if (layer == ruravor::MAPLAYER_CHARACTERS) {

@@ -21,6 +21,7 @@
 class ActiveFileInfoWidget;
 class MapItemIndex;
 class PropInstance;
+class RegionItems;
 class SceneModel;
 enum class SceneObjectKind;
 class Tile;
@@ -96,6 +97,15 @@ public:
     void updateCoverMarkers(PropInstance *instance, bool show);
     // The scene point of the cell that holds a grid position.
     static QPoint cellOrigin(const QVector3 &position);
+
+    // --- The items of the scene's regions (mapviewregions.cpp) ---
+    // The view of the scene's map draws each region the watched model registers, keeps the
+    // items by the region's number and frees them when the region leaves the model.
+    // Null when this view does not draw that region.
+    const RegionItems *regionItems(int id) const { return m_regionItems.value(id); }
+    // Gives the state to the items of the region or route node the item draws, on the view
+    // whose scene holds it.
+    static void highlightSceneObject(QGraphicsItem *item, int state);
 
     // --- Contents and selection display ---
     // Shows a prop the map holds at position (orientation -1: its own), dimmed as its layer
@@ -274,6 +284,18 @@ private:
     // The map's props come on this view, a bar telling how far when they take long.
     void showMapProps(const QList<PropInstance *> &props);
     QHash<int, Tile *> m_tiles;
+    QHash<int, RegionItems *> m_regionItems;
+    // Whether this view draws the scene's regions and routes: it is the scene's map view.
+    bool drawsSceneObjects() const;
+    // Draws the registered regions this view does not draw yet.
+    void showSceneObjects();
+    void showRegions(const QList<int> &ids);
+    void dropRegions(const QList<int> &ids);
+    // The items leave the selection and the hover before they are freed.
+    void forgetItems(const QList<QGraphicsItem *> &items);
+    // Frees every region item, for a view leaving its model.
+    void dropSceneObjects();
+    void renumberSceneObject(SceneObjectKind kind, int oldId, int newId);
     QHash<const PropInstance *, Tile *> m_parkedTiles;
     QHash<int, QList<QGraphicsPixmapItem *>> m_coverMarkers;
 

@@ -21,7 +21,6 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
-#include "sceneregion.h"
 #include "stringconversion.h"
 #include "tile.h"
 
@@ -525,18 +524,28 @@ bool MapView::removePropInstance(PropInstance *instance)
 
 void MapView::watchSceneModel(SceneModel *model)
 {
-    if (model == m_sceneModel)
+    if (model == m_sceneModel) {
+        // The view may have become the scene's map view since.
+        showSceneObjects();
         return;
+    }
     if (m_sceneModel)
         disconnect(m_sceneModel, nullptr, this, nullptr);
+    // The items drawn stand for the other model's objects.
+    dropSceneObjects();
     m_sceneModel = model;
     if (!model)
         return;
     connect(model, &SceneModel::objectsAdded, this,
             [this](SceneObjectKind kind, const QList<int> &ids) {
-                if (m_sceneModel && kind == SceneObjectKind::PlacedObject)
+                if (!m_sceneModel)
+                    return;
+                if (kind == SceneObjectKind::PlacedObject)
                     showAddedObjects(ids);
+                else if (kind == SceneObjectKind::Region && drawsSceneObjects())
+                    showRegions(ids);
             });
+    connect(model, &SceneModel::objectRenumbered, this, &MapView::renumberSceneObject);
     connect(model, &SceneModel::objectsChanged, this,
             [this](SceneObjectKind kind, const QList<int> &ids) {
                 if (m_sceneModel)
@@ -565,6 +574,13 @@ void MapView::watchSceneModel(SceneModel *model)
                 if (light && mapScene)
                     mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
             }
+            if (kind == SceneObjectKind::Region) {
+                // The property dock lets go of the region too.
+                for (int id : ids)
+                    forgetMapObject(m_sceneModel->region(id));
+                dropRegions(ids);
+                return;
+            }
             if (selectedItems.isEmpty() && !hoverItem)
                 return;
             // An item's owner is the map's object, as the model registered it.
@@ -572,9 +588,6 @@ void MapView::watchSceneModel(SceneModel *model)
                 switch (kind) {
                 case SceneObjectKind::PlacedObject:
                     dropFromSelection(static_cast<PropInstance *>(m_sceneModel->placedObject(id)));
-                    break;
-                case SceneObjectKind::Region:
-                    dropFromSelection(static_cast<SceneRegion *>(m_sceneModel->region(id)));
                     break;
                 case SceneObjectKind::RouteNode:
                     dropFromSelection(static_cast<PatrolRouteNode *>(m_sceneModel->routeNode(id)));

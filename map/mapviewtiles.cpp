@@ -6,10 +6,11 @@
 #include "patrolroute.h"
 #include "patrolroutenode.h"
 #include "propinstance.h"
+#include "regiondata.h"
+#include "regionitems.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
-#include "sceneregion.h"
 #include "tile.h"
 
 #include <cmath>
@@ -168,10 +169,11 @@ void MapView::showChangedObjects(SceneObjectKind kind, const QList<int> &ids)
         break;
     case SceneObjectKind::Region:
         for (int id : ids) {
-            auto *region = static_cast<SceneRegion *>(m_sceneModel->region(id));
-            if (!sceneView || !region)
+            const RegionData *region = m_sceneModel->region(id);
+            RegionItems *items = m_regionItems.value(id);
+            if (!region || !items)
                 continue;
-            region->updateGraphics();
+            items->show(*region, mapScene);
             changed.insert(region);
         }
         break;

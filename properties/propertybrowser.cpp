@@ -5,8 +5,8 @@
 #include "patrolroute.h"
 #include "propertybrowser/qtpropertybrowser.h"
 #include "propinstance.h"
+#include "regiondata.h"
 #include "ruravor.pb.h"
-#include "sceneregion.h"
 #include "ui_propertybrowser.h"
 
 #include <QApplication>
@@ -134,11 +134,11 @@ PropInstance *PropertyBrowser::selectedPropInstance() const
         : nullptr;
 }
 
-SceneRegion *PropertyBrowser::selectedRegion() const
+RegionData *PropertyBrowser::selectedRegion() const
 {
     // The scene registers only the map's regions.
     return m_shownKind == SceneObjectKind::Region && m_shownPlacedId && m_placedModel
-        ? static_cast<SceneRegion *>(m_placedModel->region(m_shownPlacedId))
+        ? static_cast<RegionData *>(m_placedModel->region(m_shownPlacedId))
         : nullptr;
 }
 
@@ -429,7 +429,7 @@ void PropertyBrowser::refreshSelectedItem()
 {
     if (selectedPropInstance())
         showPropInstance(selectedPropInstance());
-    else if (SceneRegion *region = selectedRegion())
+    else if (RegionData *region = selectedRegion())
         showRegion(region);
     else if (PatrolRoute *route = activePatrolRoute())
         showPatrolRoute(route);

@@ -21,7 +21,7 @@ class QtProperty;
 class QtVariantEditorFactory;
 class QtVariantProperty;
 class QtVariantPropertyManager;
-class SceneRegion;
+class RegionData;
 struct RecoveryCopy;
 
 namespace Ui {
@@ -67,7 +67,7 @@ public:
 
     // Page entry points; a null object empties the dock.
     void showPropInstance(PropInstance *prop);
-    void showRegion(SceneRegion *region);
+    void showRegion(RegionData *region);
     void showPatrolRoute(PatrolRoute *route);
     // The goal of that number in the model, looked up on each use: an undo that removes it
     // empties the page, and a change of it shows again.
@@ -102,7 +102,7 @@ public:
     // shown. The dock empties itself when the model says the object goes.
     PropInstance *selectedPropInstance() const;
     // The shown region or route, looked up by its number like the prop.
-    SceneRegion *selectedRegion() const;
+    RegionData *selectedRegion() const;
     PatrolRoute *activePatrolRoute() const;
     const ruravor::SceneGoal *selectedGoal() const;
     // The shown object: after a page is built only that page's pointer is set. Never owned.

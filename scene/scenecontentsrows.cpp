@@ -4,9 +4,9 @@
 #include "editorcontext.h"
 #include "patrolroute.h"
 #include "propinstance.h"
+#include "regiondata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
-#include "sceneregion.h"
 #include "stringconversion.h"
 
 #include <QIcon>
@@ -32,7 +32,7 @@ QIcon interactableIcon(const PlacedObject *prop)
     return SceneDocument::rowIcon(QStringLiteral(":/images/resources/ed_visibility_prop.png"));
 }
 
-QIcon regionIcon(const SceneRegion *region)
+QIcon regionIcon(const RegionData *region)
 {
     if (region->isCamera)
         return SceneDocument::rowIcon(QStringLiteral(":/images/resources/ed_region_camera.png"));
@@ -171,7 +171,7 @@ void SceneContentsRows::addMapObjectRow(SceneObjectKind kind, int id)
         return;
     QStandardItem *row = nullptr;
     if (kind == SceneObjectKind::Region) {
-        auto *region = static_cast<SceneRegion *>(m_model->region(id));
+        auto *region = static_cast<RegionData *>(m_model->region(id));
         if (!region)
             return;
         row = objectRow(regionIcon(region), region->name, region, SceneDataKind::Region, true);
@@ -244,7 +244,7 @@ void SceneContentsRows::relabel(Group group, int id)
                                                                       : prop->displayName);
         break;
     case Regions:
-        if (auto *region = static_cast<SceneRegion *>(m_model->region(id))) {
+        if (auto *region = static_cast<RegionData *>(m_model->region(id))) {
             const QIcon icon = regionIcon(region);
             setIfChanged(row, &icon, region->name);
         }

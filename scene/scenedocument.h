@@ -40,7 +40,7 @@ struct MapObjectRef;
 struct SceneDataState;
 struct SceneMapState;
 struct SceneObjectIds;
-class SceneRegion;
+class RegionData;
 class ScenePropertyDialog;
 class TriggerData;
 
@@ -176,7 +176,7 @@ public:
 
     // Lookups. Actors, regions and routes by their place in the order the scene saves them.
     PropInstance *getActorAt(int row) const;
-    SceneRegion *getRegionAt(int row) const;
+    RegionData *getRegionAt(int row) const;
     PatrolRoute *getPatrolRouteAt(int row) const;
     int actorCount() const;
     int regionCount() const;
@@ -187,7 +187,7 @@ public:
     // The model's tag at that place of the list; empty out of range.
     QString getTagAt(int row) const;
     PatrolRoute *findPatrolRoute(const QString &id) const;
-    SceneRegion *findRegion(const QString &id) const;
+    RegionData *findRegion(const QString &id) const;
     int triggerCount() const { return int(m_triggerData.size()); }
     TriggerData *triggerDataAt(int row) const;
     // The scene's trigger of that identifier as stored; null when it has none.
@@ -505,19 +505,18 @@ public:
     int externalEdits() const { return m_externalEdits; }
 
     // Regions and patrol routes.
-    SceneRegion *addRegion(const QVector3 &anchor, const ruravor::RegionDef *region,
-                           bool keepIdentifiers);
+    RegionData *addRegion(const QVector3 &anchor, const ruravor::RegionDef *region,
+                          bool keepIdentifiers);
     PatrolRoute *addPatrolRoute(const ruravor::PathRoute *route);
     // index: the node's place in the route; -1 (or out of range) appends it.
     PatrolRouteNode *addPathNode(const QVector3 &position, int index = -1);
     void removePathNode(int index);
-    void removeRegion(SceneRegion *region);
+    void removeRegion(RegionData *region);
     // Tells the model (the map and the Properties dock let go of it), drops the row and frees
     // the object; a route goes with its nodes.
-    void deleteRegion(SceneRegion *region);
+    void deleteRegion(RegionData *region);
     void deletePatrolRoute(PatrolRoute *route);
     void removePatrolRoute(PatrolRoute *route);
-    void refreshRegions(MapView *view);
     void refreshPatrolRoutes(MapView *view);
     void clearRegions();
     void clearPatrolRoutes();
@@ -586,7 +585,7 @@ private:
     // While a scene loads: one copy of each actor definition, shared by the actors placed.
     QHash<const ruravor::PropDef *, std::shared_ptr<const ruravor::PropDef>> *loadDefinitions =
         nullptr;
-    bool movesRegionCorner(const SceneRegion *region) const;
+    bool movesRegionCorner(const RegionData *region) const;
     PropInstance *placeActor(const QVector3 &position, ruravor::PropDef *definition,
                              const ruravor::PropInstance *message, ruravor::PropInstance *taken,
                              const ruravor::CharacterInstance *characterInstance);

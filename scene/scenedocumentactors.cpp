@@ -6,11 +6,11 @@
 #include "patrolroute.h"
 #include "propertybrowser/qvector3.h"
 #include "propinstance.h"
+#include "regiondata.h"
 #include "ruravor.pb.h"
 #include "scenecontentsrows.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
-#include "sceneregion.h"
 #include "stringconversion.h"
 #include "tile.h"
 

@@ -12,13 +12,13 @@
 #include "patrolroutenode.h"
 #include "projectfileindex.h"
 #include "propinstance.h"
+#include "regiondata.h"
 #include "reporter.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemap.h"
 #include "scenemapdocument.h"
 #include "sceneobjectids.h"
-#include "sceneregion.h"
 #include "scenewindow.h"
 #include "triggerdata.h"
 #include "uniqueids.h"
@@ -244,7 +244,7 @@ QList<int> SceneDocument::objectIds()
             ids.triggers.append(data->uniqueId);
     }
     for (int row = 0; row < regionCount(); ++row) {
-        if (const SceneRegion *region = getRegionAt(row))
+        if (const RegionData *region = getRegionAt(row))
             ids.regions.append(region->uniqueId);
     }
     for (int row = 0; row < patrolRouteCount(); ++row) {

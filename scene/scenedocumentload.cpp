@@ -378,7 +378,6 @@ void SceneDocument::addItemsToMapView()
 {
     if (mapView)
         mapView->watchSceneModel(m_model);
-    refreshRegions(mapView);
     refreshPatrolRoutes(mapView);
     addActorsToMapView(mapView);
     recountReferences(false);

@@ -6,18 +6,20 @@
 #include "filedropdowndialog.h"
 #include "heldmapobjects.h"
 #include "mapitemkeys.h"
+#include "mapobjectedits.h"
 #include "mapview.h"
 #include "patrolroute.h"
 #include "patrolroutenode.h"
 #include "projectfileindex.h"
 #include "propertybrowser/qvector3.h"
 #include "propinstance.h"
+#include "regiondata.h"
+#include "regionitems.h"
 #include "reporter.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemap.h"
 #include "scenemodel.h"
-#include "sceneregion.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
 #include "tile.h"
@@ -52,10 +54,10 @@ PatrolRoute *SceneDocument::findPatrolRoute(const QString &id) const
     return nullptr;
 }
 
-SceneRegion *SceneDocument::findRegion(const QString &id) const
+RegionData *SceneDocument::findRegion(const QString &id) const
 {
     for (int row = 0; row < regionCount(); ++row) {
-        SceneRegion *region = getRegionAt(row);
+        RegionData *region = getRegionAt(row);
         if (region && region->idRef == id)
             return region;
     }
@@ -299,10 +301,11 @@ PropInstance *SceneDocument::getPropInstanceForItem(QGraphicsItem *item) const
 }
 
 // Whether a move of this region item drags its far corner: its kind icon, selected alone.
-bool SceneDocument::movesRegionCorner(const SceneRegion *region) const
+bool SceneDocument::movesRegionCorner(const RegionData *region) const
 {
-    return mapView && mapView->selectedItems.size() == 1
-        && mapView->selectedItems.first() == region->iconItem;
+    const RegionItems *items = mapView ? mapView->regionItems(region->uniqueId) : nullptr;
+    return items && mapView->selectedItems.size() == 1
+        && mapView->selectedItems.first() == items->iconItem;
 }
 
 void SceneDocument::moveMapItem(QGraphicsItem *item, QVector3 &value, bool relative)
@@ -320,15 +323,11 @@ void SceneDocument::moveMapItem(QGraphicsItem *item, QVector3 &value, bool relat
         break;
     }
     case MapObject::Region: {
-        auto *region = ownerOf<SceneRegion>(item);
-        if (movesRegionCorner(region)) {
-            moved(region->position);
-            region->setPosition(value);
-        } else {
-            moved(region->anchorPosition);
-            region->setAnchorPosition(value);
-        }
-        region->updateGraphics();
+        auto *region = ownerOf<RegionData>(item);
+        const bool corner = movesRegionCorner(region);
+        moved(corner ? region->position : region->anchorPosition);
+        MapObjectEdits::place(m_model, { { { SceneObjectKind::Region, region->uniqueId }, value } },
+                              corner);
         break;
     }
     case MapObject::PathNode: {
@@ -352,7 +351,7 @@ QVector3 SceneDocument::getMapItemPosition(QGraphicsItem *item) const
         return ownerOf<PropInstance>(item)->position;
     case MapObject::Region: {
         // The corner a move of this item changes, so that an undo puts back what it moved.
-        const auto *region = ownerOf<SceneRegion>(item);
+        const auto *region = ownerOf<RegionData>(item);
         return movesRegionCorner(region) ? region->position : region->anchorPosition;
     }
     case MapObject::PathNode:
@@ -369,11 +368,8 @@ QGraphicsItem *SceneDocument::findMapItemByUniqueId(int uniqueId) const
         return nullptr;
     if (QGraphicsItem *tile = mapView->tileFor(uniqueId))
         return tile;
-    for (int row = 0; row < regionCount(); ++row) {
-        SceneRegion *region = getRegionAt(row);
-        if (region && region->uniqueId == uniqueId)
-            return region->anchorItem;
-    }
+    if (const RegionItems *items = mapView->regionItems(uniqueId))
+        return items->anchorItem;
     for (int row = 0; row < patrolRouteCount(); ++row) {
         PatrolRoute *route = getPatrolRouteAt(row);
         if (!route)
@@ -433,7 +429,7 @@ bool describeMapObject(const SceneDocument &scene, HeldMapObjects::Entry &entry,
         entry.place = (*prop)->isActor ? scene.actorPosition(*prop) : -1;
         return true;
     case SceneObjectKind::Region:
-        if (const auto *region = static_cast<const SceneRegion *>(model->region(entry.object.id))) {
+        if (const auto *region = static_cast<const RegionData *>(model->region(entry.object.id))) {
             entry.region.reset(region->toRegionDef());
             entry.position = region->anchorPosition;
             entry.place = model->position(SceneObjectKind::Region, entry.object.id);
@@ -522,11 +518,11 @@ HeldMapObjects SceneDocument::takeMapObjects(const QList<MapObjectRef> &objects)
         else
             mapProps.push_back(prop);
     }
-    QList<SceneRegion *> regions;
+    QList<RegionData *> regions;
     QList<PatrolRouteNode *> nodes;
     for (const HeldMapObjects::Entry &entry : held.entries()) {
         if (entry.object.kind == SceneObjectKind::Region)
-            regions.append(static_cast<SceneRegion *>(m_model->region(entry.object.id)));
+            regions.append(static_cast<RegionData *>(m_model->region(entry.object.id)));
         else if (entry.object.kind == SceneObjectKind::RouteNode)
             nodes.append(static_cast<PatrolRouteNode *>(m_model->routeNode(entry.object.id)));
     }
@@ -547,7 +543,7 @@ HeldMapObjects SceneDocument::takeMapObjects(const QList<MapObjectRef> &objects)
         if (entry.object.kind == SceneObjectKind::PlacedObject)
             entry.prop.reset(props.at(next++));
     }
-    for (SceneRegion *region : std::as_const(regions))
+    for (RegionData *region : std::as_const(regions))
         delete region;
     QSet<PatrolRoute *> routes;
     for (PatrolRouteNode *node : std::as_const(nodes)) {
@@ -555,8 +551,6 @@ HeldMapObjects SceneDocument::takeMapObjects(const QList<MapObjectRef> &objects)
             routes.insert(node->route);
         delete node;
     }
-    if (!regions.isEmpty())
-        refreshRegions(mapView);
     for (PatrolRoute *route : std::as_const(routes))
         route->relabelNodes();
     return held;
@@ -571,7 +565,6 @@ QList<MapObjectRef> SceneDocument::putMapObjects(HeldMapObjects &held, QStringLi
     QSet<PatrolRoute *> routes;
     // The routes made for nodes whose route is gone, by the id those nodes name.
     QHash<QString, PatrolRoute *> made;
-    bool regions = false;
     // The saving places of the actors and regions put back, in rising order.
     QList<QPair<MapObjectRef, int>> places;
     for (const size_t i : placingOrder(entries)) {
@@ -593,14 +586,14 @@ QList<MapObjectRef> SceneDocument::putMapObjects(HeldMapObjects &held, QStringLi
             placed.append(prop);
             entry.object.id = prop->uniqueId;
         } else if (entry.region) {
-            auto *region = new SceneRegion(this, entry.region.get(), kept);
+            auto *region = new RegionData(entry.region.get(), kept);
             if (kept)
                 region->setUniqueId(entry.object.id);
-            region->setAnchorPosition(entry.position);
+            region->anchorPosition = entry.position;
+            region->placeFarCorner();
             if (entry.place >= 0)
                 places.append({ { SceneObjectKind::Region, region->uniqueId }, entry.place });
             others.append(region);
-            regions = true;
             entry.object.id = region->uniqueId;
         } else if (entry.node) {
             PatrolRoute *route = made.value(entry.routeIdRef);
@@ -637,8 +630,6 @@ QList<MapObjectRef> SceneDocument::putMapObjects(HeldMapObjects &held, QStringLi
     // Each went last; in rising order each finds those before it in place.
     for (const QPair<MapObjectRef, int> &place : std::as_const(places))
         m_model->moveObject(place.first.kind, place.first.id, place.second);
-    if (regions)
-        refreshRegions(mapView);
     for (PatrolRoute *route : std::as_const(routes))
         route->relabelNodes();
     QList<MapObjectRef> objects;
@@ -650,13 +641,13 @@ QList<MapObjectRef> SceneDocument::putMapObjects(HeldMapObjects &held, QStringLi
     return objects;
 }
 
-SceneRegion *SceneDocument::addRegion(const QVector3 &anchor, const ruravor::RegionDef *region,
-                                      bool keepIdentifiers)
+RegionData *SceneDocument::addRegion(const QVector3 &anchor, const ruravor::RegionDef *region,
+                                     bool keepIdentifiers)
 {
-    auto *added = new SceneRegion(this, region, keepIdentifiers);
-    added->setAnchorPosition(anchor);
+    auto *added = new RegionData(region, keepIdentifiers);
+    added->anchorPosition = anchor;
+    added->placeFarCorner();
     m_model->addObjects({ added });
-    refreshRegions(mapView);
     return added;
 }
 
@@ -697,7 +688,7 @@ void SceneDocument::removePathNode(int index)
     refreshPatrolRoutes(mapView);
 }
 
-void SceneDocument::deleteRegion(SceneRegion *region)
+void SceneDocument::deleteRegion(RegionData *region)
 {
     m_model->removeObjects({ region });
     delete region;
@@ -711,13 +702,12 @@ void SceneDocument::deletePatrolRoute(PatrolRoute *route)
     delete route;
 }
 
-void SceneDocument::removeRegion(SceneRegion *region)
+void SceneDocument::removeRegion(RegionData *region)
 {
     if (!region)
         return;
     deleteRegion(region);
     EditorContext::instance()->clearPropertyBrowser();
-    refreshRegions(mapView);
 }
 
 void SceneDocument::removePatrolRoute(PatrolRoute *route)
@@ -728,16 +718,6 @@ void SceneDocument::removePatrolRoute(PatrolRoute *route)
     deletePatrolRoute(route);
     EditorContext::instance()->clearPropertyBrowser();
     refreshPatrolRoutes(mapView);
-}
-
-void SceneDocument::refreshRegions(MapView *view)
-{
-    if (!view)
-        return;
-    for (int row = 0; row < regionCount(); ++row) {
-        if (SceneRegion *region = getRegionAt(row))
-            region->updateGraphics();
-    }
 }
 
 void SceneDocument::refreshPatrolRoutes(MapView *view)
@@ -752,7 +732,7 @@ void SceneDocument::refreshPatrolRoutes(MapView *view)
 
 void SceneDocument::clearRegions()
 {
-    while (SceneRegion *region = getRegionAt(0))
+    while (RegionData *region = getRegionAt(0))
         deleteRegion(region);
 }
 
@@ -773,7 +753,7 @@ void SceneDocument::writeMapObjects(ruravor::SceneDef *scene)
 {
     for (int row = 0; row < regionCount(); ++row) {
         ruravor::RegionDef *entry = scene->add_regions();
-        if (SceneRegion *region = getRegionAt(row)) {
+        if (RegionData *region = getRegionAt(row)) {
             std::unique_ptr<ruravor::RegionDef> made(region->toRegionDef());
             entry->Swap(made.get());
         }

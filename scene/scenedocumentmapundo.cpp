@@ -6,11 +6,11 @@
 #include "patrolroute.h"
 #include "patrolroutenode.h"
 #include "propertybrowser/qvector3.h"
+#include "regiondata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemapstate.h"
 #include "scenemodel.h"
-#include "sceneregion.h"
 #include "scenewindow.h"
 
 #include <memory>
@@ -58,7 +58,7 @@ SceneMapState SceneDocument::captureMapState() const
     const EditorWindow *window = SceneWindow::window();
     state.hasRegionOrder = true;
     for (int row = 0; row < regionCount(); ++row) {
-        const SceneRegion *region = getRegionAt(row);
+        const RegionData *region = getRegionAt(row);
         if (!region)
             continue;
         const std::unique_ptr<ruravor::RegionDef> def(region->toRegionDef());
@@ -91,25 +91,25 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
     EditorWindow *window = SceneWindow::window();
     // The objects that take the places of those the Properties dock showed, or that it showed
     // in that state.
-    SceneRegion *shownRegion = nullptr;
+    RegionData *shownRegion = nullptr;
     PatrolRoute *shownRoute = nullptr;
 
     if (state.hasRegionOrder) {
-        QHash<int, SceneRegion *> current;
+        QHash<int, RegionData *> current;
         for (int row = 0; row < regionCount(); ++row) {
-            if (SceneRegion *region = getRegionAt(row))
+            if (RegionData *region = getRegionAt(row))
                 current.insert(region->uniqueId, region);
         }
         for (auto entry = state.regions.cbegin(); entry != state.regions.cend(); ++entry) {
             bool wasShown = false;
-            if (SceneRegion *old = current.take(entry.key())) {
+            if (RegionData *old = current.take(entry.key())) {
                 wasShown = window && window->isShowingObject(old);
                 deleteRegion(old);
             }
             ruravor::RegionDef def;
             if (!entry.value() || !def.ParsePartialFromString(*entry.value()))
                 continue;
-            SceneRegion *region =
+            RegionData *region =
                 addRegion(QVector3(def.position().x(), 0, def.position().y()), &def, true);
             region->setUniqueId(entry.key());
             current.insert(entry.key(), region);
@@ -119,7 +119,6 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
         if (state.shownRegion)
             shownRegion = current.value(state.shownRegion, shownRegion);
         m_model->reorder(SceneObjectKind::Region, state.regionOrder);
-        refreshRegions(mapView);
     }
 
     if (state.hasRouteOrder) {

@@ -10,12 +10,13 @@
 #include "patrolroute.h"
 #include "patrolroutenode.h"
 #include "propinstance.h"
+#include "regiondata.h"
+#include "regionitems.h"
 #include "reporter.h"
 #include "scenecontentssortfilterproxymodel.h"
 #include "scenedatatree.h"
 #include "scenedocument.h"
 #include "scenemapstep.h"
-#include "sceneregion.h"
 #include "scenetreeview.h"
 #include "scenewindow.h"
 #include "tile.h"
@@ -68,7 +69,7 @@ QSet<QPair<int, int>> occupiedCells(SceneDocument *document, const MapView *view
     QSet<QPair<int, int>> cells;
     for (int row = 0; PropInstance *actor = document->getActorAt(row); ++row)
         cells.insert(cellOf(actor->position));
-    for (int row = 0; SceneRegion *region = document->getRegionAt(row); ++row) {
+    for (int row = 0; RegionData *region = document->getRegionAt(row); ++row) {
         cells.insert(cellOf(region->anchorPosition));
         cells.insert(cellOf(region->position));
     }
@@ -251,11 +252,14 @@ void SceneContentsView::contentsTree_currentChanged(const QModelIndex &current, 
         break;
     }
     case SceneDataKind::Region: {
-        auto *region = static_cast<SceneRegion *>(row.object);
+        auto *region = static_cast<RegionData *>(row.object);
+        const SceneDocument *document = scene();
+        const MapView *view = document ? document->mapView : nullptr;
+        const RegionItems *items = view ? view->regionItems(region->uniqueId) : nullptr;
         window->beginUndoMacro(tr("Add Selected"));
         window->pushUndoCommand(new CommandPropInstanceDeselect);
-        if (region->anchorItem)
-            window->pushUndoCommand(new CommandPropInstanceSelectSingle(region->anchorItem));
+        if (items)
+            window->pushUndoCommand(new CommandPropInstanceSelectSingle(items->anchorItem));
         window->endUndoMacro();
         window->showRegionProperties(region);
         break;
@@ -293,7 +297,7 @@ void SceneContentsView::centerOn(const QModelIndex &index)
         break;
     }
     case SceneDataKind::Region: {
-        const auto *region = static_cast<SceneRegion *>(row.object);
+        const auto *region = static_cast<RegionData *>(row.object);
         window->centerMapViewOn(QPointF(double(region->anchorPosition.x) + region->size.x * 0.5,
                                         double(region->anchorPosition.z) + region->size.z * 0.5));
         break;
@@ -447,7 +451,7 @@ void SceneContentsView::on_actionDelete_Item_triggered()
     }
     case SceneDataKind::Region: {
         const SceneMapStep step(tr("Delete Region"));
-        document->removeRegion(static_cast<SceneRegion *>(row.object));
+        document->removeRegion(static_cast<RegionData *>(row.object));
         break;
     }
     case SceneDataKind::Path: {

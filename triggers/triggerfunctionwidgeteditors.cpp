@@ -4,10 +4,10 @@
 #include "imagedropdowndialog.h"
 #include "patrolroute.h"
 #include "propinstance.h"
+#include "regiondata.h"
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
-#include "sceneregion.h"
 #include "stringconversion.h"
 #include "stringinputdialog.h"
 #include "triggerdata.h"
@@ -322,7 +322,7 @@ QString TriggerFunctionWidget::valueGetterText(const SceneDocument *scene,
     case 17:
     case 18:
         if (scene && hasFirst) {
-            const SceneRegion *region = scene->findRegion(first);
+            const RegionData *region = scene->findRegion(first);
             if (region && (getterCategory == 17 || region->isCamera))
                 return region->name;
         }
@@ -921,7 +921,7 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
         if (!scene)
             break;
         for (int row = 0; row < scene->regionCount(); ++row) {
-            const SceneRegion *region = scene->getRegionAt(row);
+            const RegionData *region = scene->getRegionAt(row);
             if (!region || (argCategory == 18 && !region->isCamera))
                 continue;
             add(createCallCandidate(region->name, QString(), typeName,

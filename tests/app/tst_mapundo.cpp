@@ -21,13 +21,14 @@
 #include "propertybrowser/qtvariantproperty.h"
 #include "propertyrows.h"
 #include "propinstance.h"
+#include "regiondata.h"
+#include "regionitems.h"
 #include "ruravor.pb.h"
 #include "scenecontentsview.h"
 #include "scenedatatree.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
 #include "sceneobject.h"
-#include "sceneregion.h"
 #include "tile.h"
 
 #include <functional>
@@ -168,12 +169,14 @@ QString TestMapUndo::sceneState() const
     QStringList lines { QString::fromStdString(text) };
     QSet<const QGraphicsItem *> expected;
     for (int row = 0; row < scene()->regionsGroup->rowCount(); ++row) {
-        const SceneRegion *region = scene()->getRegionAt(row);
+        const RegionData *region = scene()->getRegionAt(row);
         lines.append(QStringLiteral("region %1 row %2")
                          .arg(region->uniqueId)
                          .arg(scene()->regionsGroup->child(row)->text()));
-        for (const QGraphicsItem *item : region->items())
-            expected.insert(item);
+        if (const RegionItems *drawn = view()->regionItems(region->uniqueId)) {
+            for (const QGraphicsItem *item : drawn->items())
+                expected.insert(item);
+        }
     }
     for (int row = 0; row < scene()->pathsGroup->rowCount(); ++row) {
         const PatrolRoute *route = scene()->getPatrolRouteAt(row);
@@ -206,7 +209,7 @@ QString TestMapUndo::shownObject() const
     // A queued refresh of the dock runs first.
     QApplication::processEvents();
     const PropertyBrowser *dock = m_window->findChild<PropertyBrowser *>();
-    if (const SceneRegion *region = dock->selectedRegion()) {
+    if (const RegionData *region = dock->selectedRegion()) {
         if (!scene()->findRegion(region->idRef))
             return QStringLiteral("a region the scene lost");
         return QStringLiteral("region %1 named %2")
@@ -265,8 +268,8 @@ void TestMapUndo::eachChangeIsOneStep()
     contentsAction("actionCreate_Region")->trigger();
     contentsAction("actionCreate_Region")->trigger();
     QCOMPARE(document->regionsGroup->rowCount(), 2);
-    document->getRegionAt(0)->setName("Pier Gate");
-    document->regionsGroup->child(0)->setText("Pier Gate");
+    document->getRegionAt(0)->name = QStringLiteral("Pier Gate");
+    document->getRegionAt(0)->tellChanged();
     contentsAction("actionCreate_Path_Route")->trigger();
     QCOMPARE(document->pathsGroup->rowCount(), 1);
     QVERIFY(pickContentsRow(document->pathsGroup, "New Patrol Route"));
@@ -403,7 +406,7 @@ void TestMapUndo::laterMapStepsFindRestoredObjects()
     openExamples();
     SceneDocument *document = scene();
     contentsAction("actionCreate_Region")->trigger();
-    SceneRegion *region = document->getRegionAt(0);
+    RegionData *region = document->getRegionAt(0);
     QVERIFY(region);
     const int uniqueId = region->uniqueId;
 
@@ -479,7 +482,7 @@ QString TestMapUndo::danglingReference() const
     // And exactly the regions, routes and route nodes, each by its number.
     QHash<SceneObjectKind, QList<const SceneObject *>> held;
     for (int row = 0; row < scene()->regionsGroup->rowCount(); ++row) {
-        const SceneRegion *region = scene()->getRegionAt(row);
+        const RegionData *region = scene()->getRegionAt(row);
         live.insert(region);
         held[SceneObjectKind::Region].append(region);
     }
@@ -569,10 +572,19 @@ QString TestMapUndo::mapMismatch() const
         return item->pos() == QPointF(CommandContext::cellToScene(position));
     };
     for (SceneObject *object : model->objects(SceneObjectKind::Region)) {
-        const auto *region = static_cast<const SceneRegion *>(object);
-        if (!inCell(region->anchorItem, region->anchorPosition)
-            || !inCell(region->iconItem, region->position))
+        const auto *region = static_cast<const RegionData *>(object);
+        const RegionItems *drawn = view()->regionItems(region->uniqueId);
+        if (!drawn)
+            return QStringLiteral("region %1 is not drawn").arg(region->uniqueId);
+        if (!inCell(drawn->anchorItem, region->anchorPosition)
+            || !inCell(drawn->iconItem, region->position))
             return QStringLiteral("region %1 is drawn elsewhere").arg(region->uniqueId);
+        for (const QGraphicsItem *item : drawn->items()) {
+            if (MapItemKeys::owner(item) != region
+                || MapItemKeys::uniqueId(item) != region->uniqueId
+                || MapItemKeys::hoverText(item) != region->name)
+                return QStringLiteral("region %1 is drawn with other keys").arg(region->uniqueId);
+        }
     }
     for (SceneObject *object : model->objects(SceneObjectKind::RouteNode)) {
         const auto *node = static_cast<const PatrolRouteNode *>(object);
@@ -810,12 +822,12 @@ void TestMapUndo::mapFollowsTheModelAcrossJumps()
     stepDone();
 
     // The region moved by its anchor, then resized by its kind icon; a route node moved.
-    SceneRegion *region = document->getRegionAt(0);
+    RegionData *region = document->getRegionAt(0);
     QVERIFY(pickContentsRow(document->regionsGroup, "New Region"));
     view()->setFocus();
     QTest::keyClick(view(), Qt::Key_Left);
     stepDone();
-    select(region->iconItem);
+    select(view()->regionItems(region->uniqueId)->iconItem);
     QTest::keyClick(view(), Qt::Key_Up);
     stepDone();
     select(route->nodes.at(1)->iconItem);
@@ -859,8 +871,8 @@ void TestMapUndo::deletesAndPastesFollowAcrossJumps()
     m_window->pushUndoCommand(new CommandPropInstanceDeselect);
     m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(crate->shownTile()));
     windowAction(*m_window, "actionSelect_Similar")->trigger();
-    m_window->pushUndoCommand(
-        new CommandPropInstanceSelectSingle(document->getRegionAt(0)->anchorItem));
+    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(
+        view()->regionItems(document->getRegionAt(0)->uniqueId)->anchorItem));
     m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(route->nodes.at(1)->iconItem));
     const QList<int> deleted = selectedIds();
     QVERIFY(deleted.size() >= 3);

@@ -38,11 +38,12 @@
 #include "propinstance.h"
 #include "questitemeditor.h"
 #include "randomanswerer.h"
+#include "regiondata.h"
+#include "regionitems.h"
 #include "ruravor.pb.h"
 #include "scenedataview.h"
 #include "scenedatawidget.h"
 #include "scenedocument.h"
-#include "sceneregion.h"
 #include "storydataview.h"
 #include "testfiles.h"
 #include "tile.h"
@@ -336,8 +337,9 @@ QList<QGraphicsItem *> TestRandomSession::objectItems() const
             items.append(actor->shownTile());
     }
     for (int row = 0; row < scene->regionsGroup->rowCount(); ++row) {
-        if (SceneRegion *region = scene->getRegionAt(row))
-            items.append(region->iconItem);
+        const RegionData *region = scene->getRegionAt(row);
+        if (const RegionItems *drawn = region ? view->regionItems(region->uniqueId) : nullptr)
+            items.append(drawn->iconItem);
     }
     for (int row = 0; row < scene->pathsGroup->rowCount(); ++row) {
         if (PatrolRoute *route = scene->getPatrolRouteAt(row)) {

@@ -20,12 +20,12 @@
 #include "propertybrowser/qtpropertybrowser.h"
 #include "propinstance.h"
 #include "referencechecks.h"
+#include "regiondata.h"
 #include "ruravor.pb.h"
 #include "scenecontentsview.h"
 #include "scenedatatree.h"
 #include "scenedocument.h"
 #include "scenemapdocument.h"
-#include "sceneregion.h"
 #include "storydataview.h"
 #include "testfiles.h"
 #include "tile.h"
@@ -935,7 +935,7 @@ void TestWindowMends::createdObjectsStandApart()
         contentsAction("actionCreate_Actor")->trigger();
         made += 3;
     }
-    for (int row = 0; SceneRegion *region = scene()->getRegionAt(row); ++row)
+    for (int row = 0; RegionData *region = scene()->getRegionAt(row); ++row)
         cells.insert(cellOf(region->anchorPosition));
     for (int row = 0; PatrolRoute *route = scene()->getPatrolRouteAt(row); ++row)
         cells.insert(cellOf(route->nodes.first()->position));

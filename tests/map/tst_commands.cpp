@@ -21,11 +21,12 @@
 #include "propertybrowser/qdimension.h"
 #include "propertybrowser/qtvariantpropertymanager.h"
 #include "propinstance.h"
+#include "regiondata.h"
+#include "regionitems.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemapdocument.h"
 #include "scenemodel.h"
-#include "sceneregion.h"
 #include "testfiles.h"
 #include "tile.h"
 
@@ -279,7 +280,7 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     const int uid = first->uniqueId;
     const std::string idRef = first->instanceData->idref().id();
     // A teleporter that leads to a region deleted along with the prop.
-    SceneRegion *target = scene()->addRegion(QVector3(1, 0, 1), nullptr, false);
+    RegionData *target = scene()->addRegion(QVector3(1, 0, 1), nullptr, false);
     QVERIFY(target);
     const QString regionIdRef = target->idRef;
     const int regionUid = target->uniqueId;
@@ -287,7 +288,7 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     select(first->shownTile());
     // Both the tile and its badge selected, then the region: each object goes once.
     view()->selectedItems.append(first->shownTile()->getBadge());
-    view()->selectedItems.append(target->anchorItem);
+    view()->selectedItems.append(view()->regionItems(target->uniqueId)->anchorItem);
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
     QVERIFY(!view()->sceneMap()->propInstances.contains(uid));
     QVERIFY(!scene()->findRegion(regionIdRef));
@@ -303,7 +304,7 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     QVERIFY(restored->shownTile());
     QCOMPARE(restored->shownTile()->scene(), view()->scene());
     QVERIFY(restored->tagsNoted);
-    SceneRegion *back = scene()->findRegion(regionIdRef);
+    RegionData *back = scene()->findRegion(regionIdRef);
     QVERIFY(back);
     QCOMPARE(back->uniqueId, regionUid);
     QCOMPARE(selectionIds(), (QList<int> { uid, regionUid }));
@@ -414,10 +415,11 @@ void TestCommands::stepsTellTheModelOnce()
     // Both props and a region between them: the props come and go in one signal of the model
     // each way, and the selection keeps its order.
     const QList<PropInstance *> props = view()->sceneMap()->propInstances.values();
-    SceneRegion *region = scene()->addRegion(QVector3(1, 0, 1), nullptr, false);
+    RegionData *region = scene()->addRegion(QVector3(1, 0, 1), nullptr, false);
     QVERIFY(region);
     const QList<int> order { props.at(0)->uniqueId, region->uniqueId, props.at(1)->uniqueId };
-    view()->selectedItems = { props.at(0)->shownTile(), region->anchorItem,
+    view()->selectedItems = { props.at(0)->shownTile(),
+                              view()->regionItems(region->uniqueId)->anchorItem,
                               props.at(1)->shownTile() };
     SceneModel *model = scene()->sceneModel();
     QSignalSpy added(model, &SceneModel::objectsAdded);
@@ -601,27 +603,31 @@ void TestCommands::regionsAndRoutesOnTheMap()
 {
     QFETCH(QString, kind);
     auto top = [](int x, int z) { return QPointF(MapView::gridToScene(x, z)) - QPointF(0, 20); };
-    SceneRegion *region = scene()->addRegion(QVector3(10, 0, 5), nullptr, false);
-    region->setCamera(kind == QLatin1String("camera"));
-    region->setTeleporter(kind == QLatin1String("teleporter"));
-    region->setSize(QVector3(3, 0, 2));
-    for (QGraphicsItem *item : region->items())
+    RegionData *region = scene()->addRegion(QVector3(10, 0, 5), nullptr, false);
+    region->isCamera = kind == QLatin1String("camera");
+    region->isTeleporter = kind == QLatin1String("teleporter");
+    region->size = QVector3(3, 0, 2);
+    region->placeFarCorner();
+    region->tellChanged();
+    const RegionItems *drawn = view()->regionItems(region->uniqueId);
+    QVERIFY(drawn);
+    for (QGraphicsItem *item : drawn->items())
         QCOMPARE(item->scene(), view()->mapScene);
-    QCOMPARE(region->iconItem->pos(), QPointF(MapView::gridToScene(13, 7)));
-    QCOMPARE(region->anchorItem->pos(), QPointF(MapView::gridToScene(10, 5)));
+    QCOMPARE(drawn->iconItem->pos(), QPointF(MapView::gridToScene(13, 7)));
+    QCOMPARE(drawn->anchorItem->pos(), QPointF(MapView::gridToScene(10, 5)));
     const QList<QPointF> corners { top(10, 5), top(13, 5), top(13, 7), top(10, 7) };
     if (kind == QLatin1String("camera")) {
-        QVERIFY(!region->outlineItem->isVisible());
+        QVERIFY(!drawn->outlineItem->isVisible());
         for (int i = 0; i < 4; ++i) {
-            QVERIFY(region->frameLines[i]->isVisible());
-            QCOMPARE(region->frameLines[i]->line().p1(), corners.at(i));
-            QCOMPARE(region->frameLines[i]->line().p2(), corners.at((i + 1) % 4));
+            QVERIFY(drawn->frameLines[i]->isVisible());
+            QCOMPARE(drawn->frameLines[i]->line().p1(), corners.at(i));
+            QCOMPARE(drawn->frameLines[i]->line().p2(), corners.at((i + 1) % 4));
         }
     } else {
-        QVERIFY(region->outlineItem->isVisible());
-        QVERIFY(!region->frameLines[0]->isVisible());
-        QCOMPARE(region->outlineItem->polygon(), QPolygonF(corners));
-        const QColor pen = region->outlineItem->pen().color();
+        QVERIFY(drawn->outlineItem->isVisible());
+        QVERIFY(!drawn->frameLines[0]->isVisible());
+        QCOMPARE(drawn->outlineItem->polygon(), QPolygonF(corners));
+        const QColor pen = drawn->outlineItem->pen().color();
         QCOMPARE(pen == QColor(Qt::magenta), kind == QLatin1String("plain"));
     }
     std::unique_ptr<ruravor::RegionDef> saved(region->toRegionDef());
@@ -711,7 +717,7 @@ void TestCommands::editsAcrossTwoMaps()
     guard.set_maplayer(ruravor::MAPLAYER_CHARACTERS);
     PropInstance *actor = scene()->addActor(QVector3(3, 0, 3), &guard, nullptr, nullptr);
     QVERIFY(actor && actor->shownTile()->scene() == view()->mapScene);
-    SceneRegion *region = scene()->addRegion(QVector3(6, 0, 6), nullptr, false);
+    RegionData *region = scene()->addRegion(QVector3(6, 0, 6), nullptr, false);
     ruravor::PathRoute stored;
     for (int i = 0; i < 2; ++i) {
         ruravor::PathNode *node = stored.add_nodes();
@@ -723,7 +729,8 @@ void TestCommands::editsAcrossTwoMaps()
 
     m_window->beginUndoMacro(QStringLiteral("Add Selected"));
     m_window->pushUndoCommand(new CommandPropInstanceDeselect);
-    const QList<QGraphicsItem *> items { prop->shownTile(), actor->shownTile(), region->anchorItem,
+    const QList<QGraphicsItem *> items { prop->shownTile(), actor->shownTile(),
+                                         view()->regionItems(region->uniqueId)->anchorItem,
                                          route->nodes.first()->iconItem };
     for (QGraphicsItem *item : items)
         m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(item));

@@ -6,10 +6,11 @@
 #include "pagesheet.h"
 #include "patrolroute.h"
 #include "patrolroutenode.h"
+#include "regiondata.h"
+#include "regionitems.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemapdocument.h"
-#include "sceneregion.h"
 #include "testfiles.h"
 
 #include <google/protobuf/text_format.h>
@@ -80,7 +81,7 @@ private:
     }
     QString mapPath() const { return packPath("data/maps/yard.qvm.txt"); }
     SceneDocument *scene() const { return m_window->getActiveScene(); }
-    SceneRegion *addRegion(const char *text)
+    RegionData *addRegion(const char *text)
     {
         const auto stored = parsed<ruravor::RegionDef>(text);
         return scene()->addRegion(QVector3(stored.position().x(), 0, stored.position().y()),
@@ -184,7 +185,7 @@ void TestPropertyBrowserPagesMap::regionGroupsByType()
 
 void TestPropertyBrowserPagesMap::regionTypeChangeRegroups()
 {
-    SceneRegion *region = addRegion("name: \"Gate\" is_teleporter_region: true");
+    RegionData *region = addRegion("name: \"Gate\" is_teleporter_region: true");
     m_dock->showRegion(region);
     showDock();
     QVERIFY(rows(*m_dock).contains("Teleport Region Properties"));
@@ -213,7 +214,7 @@ void TestPropertyBrowserPagesMap::regionTypeChangeRegroups()
 
 void TestPropertyBrowserPagesMap::regionNamedLikeARow()
 {
-    SceneRegion *region = addRegion("name: \"Region Name\"");
+    RegionData *region = addRegion("name: \"Region Name\"");
     m_dock->showRegion(region);
     showDock();
     QCOMPARE(rows(*m_dock).mid(0, 3),
@@ -222,7 +223,8 @@ void TestPropertyBrowserPagesMap::regionNamedLikeARow()
     QCOMPARE(region->name, QStringLiteral("Dock \u00e9"));
     QCOMPARE(scene()->contentsRow(SceneDataKind::Region, region->uniqueId)->text(),
              QStringLiteral("Dock \u00e9"));
-    QCOMPARE(region->anchorItem->data(38).toString(), QStringLiteral("Dock \u00e9"));
+    QCOMPARE(scene()->mapView->regionItems(region->uniqueId)->anchorItem->data(38).toString(),
+             QStringLiteral("Dock \u00e9"));
     QVERIFY(m_window->isWindowModified());
     // The title waits for the next showing.
     QCOMPARE(rows(*m_dock).first(), QStringLiteral("Region Name"));
@@ -233,7 +235,7 @@ void TestPropertyBrowserPagesMap::regionNamedLikeARow()
 void TestPropertyBrowserPagesMap::regionLists()
 {
     addRegion("name: \"Other\" idRef { id: \"aaaaaaaaaaaaaaaaaaaaaaaa\" }");
-    SceneRegion *region = addRegion(R"(name: "Gate" is_camera_region: true
+    RegionData *region = addRegion(R"(name: "Gate" is_camera_region: true
         is_teleporter_region: true teleport_facing: -1 ambience_template: "rain"
         default_music: "Gone" combat_music: "Night"
         linked_teleporter_region: "aaaaaaaaaaaaaaaaaaaaaaaa"
@@ -286,7 +288,7 @@ void TestPropertyBrowserPagesMap::regionLists()
 
 void TestPropertyBrowserPagesMap::regionGeometry()
 {
-    SceneRegion *region = addRegion(
+    RegionData *region = addRegion(
         "name: \"Yard\" position { x: 2 y: 3 width: 1 height: 1 } is_camera_region: true");
     m_dock->showRegion(region);
     showDock();
@@ -304,7 +306,8 @@ void TestPropertyBrowserPagesMap::regionGeometry()
     QCOMPARE(region->size, QVector3(4, 0, 3));
     QCOMPARE(region->position.x, 10.0);
     QCOMPARE(region->position.z, 6.0);
-    QCOMPARE(region->iconItem->pos(), QPointF(MapView::gridToScene(10, 6)));
+    QCOMPARE(scene()->mapView->regionItems(region->uniqueId)->iconItem->pos(),
+             QPointF(MapView::gridToScene(10, 6)));
 
     QVERIFY(typeInto(*m_dock, component(*m_dock, "Light Direction", "Y"), "-0.25"));
     QCOMPARE(region->lightDirection[1], -0.25f);

@@ -9,13 +9,13 @@
 #include "patrolroute.h"
 #include "patrolroutenode.h"
 #include "propinstance.h"
+#include "regiondata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenefixture.h"
 #include "scenemap.h"
 #include "scenemapdocument.h"
 #include "scenemodel.h"
-#include "sceneregion.h"
 
 #include <memory>
 
@@ -115,8 +115,10 @@ void TestMapSteps::init()
     PropInstance *porter = m_scene->addActor(QVector3(2, 0, 6), &guardDef, nullptr, nullptr);
     m_objects.insert("porter", { SceneObjectKind::PlacedObject, porter->uniqueId });
 
-    SceneRegion *region = m_scene->addRegion(QVector3(10, 0, 5), nullptr, false);
-    region->setSize(QVector3(3, 0, 2));
+    RegionData *region = m_scene->addRegion(QVector3(10, 0, 5), nullptr, false);
+    region->size = QVector3(3, 0, 2);
+    region->placeFarCorner();
+    region->tellChanged();
     m_objects.insert("gate", { SceneObjectKind::Region, region->uniqueId });
     ruravor::PathRoute route;
     for (int i = 0; i < 3; ++i) {
@@ -129,7 +131,7 @@ void TestMapSteps::init()
     m_objects.insert("first node", { SceneObjectKind::RouteNode, added->nodes.at(0)->uniqueId });
     m_objects.insert("second node", { SceneObjectKind::RouteNode, added->nodes.at(1)->uniqueId });
     m_objects.insert("third node", { SceneObjectKind::RouteNode, added->nodes.at(2)->uniqueId });
-    SceneRegion *dock = m_scene->addRegion(QVector3(0, 0, 12), nullptr, false);
+    RegionData *dock = m_scene->addRegion(QVector3(0, 0, 12), nullptr, false);
     m_objects.insert("dock", { SceneObjectKind::Region, dock->uniqueId });
 }
 
@@ -303,8 +305,7 @@ void TestMapSteps::stepsSkipWhatTheSceneLost()
         { ref("crate"), ref("gate"), ref("guard") }, QVector3(1, 0, 0), false));
     m_scene->document()->pushStep(new CommandPropInstanceRotate({ ref("crate"), ref("guard") }, 3));
     // The region and the actor go outside the history: the steps act on what is left.
-    m_scene->removeRegion(
-        static_cast<SceneRegion *>(m_scene->sceneModel()->region(ref("gate").id)));
+    m_scene->removeRegion(static_cast<RegionData *>(m_scene->sceneModel()->region(ref("gate").id)));
     m_scene->removeActor(m_scene->findPropInstanceByUniqueId(ref("guard").id));
     stack()->undo();
     stack()->undo();
@@ -336,7 +337,7 @@ QString TestMapSteps::savedForm() const
                      .arg(id)
                      .arg(message(*m_scene->sceneMap()->propInstances.value(id)->instanceData));
     for (int row = 0; row < m_scene->regionsGroup->rowCount(); ++row) {
-        const SceneRegion *region = m_scene->getRegionAt(row);
+        const RegionData *region = m_scene->getRegionAt(row);
         const std::unique_ptr<ruravor::RegionDef> stored(region->toRegionDef());
         lines << QStringLiteral("region %1 %2").arg(region->uniqueId).arg(message(*stored));
     }

@@ -10,6 +10,8 @@
 #include "projectfileindex.h"
 #include "propertybrowser/qvector3.h"
 #include "propinstance.h"
+#include "regiondata.h"
+#include "regionitems.h"
 #include "ruravor.pb.h"
 #include "scenedatastep.h"
 #include "scenedocument.h"
@@ -106,6 +108,7 @@ private slots:
     void propOnTheCharacterLayerIsRemovedAsAProp();
     void deletedPathNodeComesBackInPlace();
     void mapOpensTheSameWithAndWithoutTheWindow();
+    void regionsOutliveTheMapView();
 
 private:
     QString story() const { return m_work->path() + "/examples/story"; }
@@ -590,6 +593,44 @@ void TestSceneDocumentWindow::mapOpensTheSameWithAndWithoutTheWindow()
     QVERIFY(scene.openScene(index->getProjectFile("dockside.qvt")));
     QVERIFY(!scene.mapView);
     QCOMPARE(placedProps(&scene), withWindow);
+}
+
+// Regions are the scene's data: without a map view nothing draws them and the scene keeps,
+// edits and saves them; the view opened later draws each as it stands.
+void TestSceneDocumentWindow::regionsOutliveTheMapView()
+{
+    QVERIFY(openDockside());
+    const auto regionItemsOnMap = [this] {
+        int count = 0;
+        for (const QGraphicsItem *item : m_window->getMapView()->mapScene->items())
+            count += MapItemKeys::layer(item) == ruravor::MAPLAYER_REGIONS;
+        return count;
+    };
+    RegionData *gone = m_scene->addRegion(QVector3(4, 0, 2), nullptr, false);
+    QVERIFY(m_scene->mapView->regionItems(gone->uniqueId));
+    QCOMPARE(regionItemsOnMap(), 7);
+
+    m_window->closeMapView();
+    QVERIFY(!m_scene->mapView && !m_window->getMapView());
+    RegionData *kept = m_scene->addRegion(QVector3(6, 0, 5), nullptr, false);
+    kept->isCamera = true;
+    kept->size = QVector3(2, 0, 3);
+    kept->placeFarCorner();
+    kept->tellChanged();
+    m_scene->removeRegion(gone);
+    const std::unique_ptr<ruravor::SceneDef> saved(m_scene->toSceneDef());
+    QCOMPARE(saved->regions_size(), 1);
+    QCOMPARE(saved->regions(0).position().width(), 2.0f);
+
+    m_window->beginMapView();
+    m_window->showMapView(QString());
+    MapView *view = m_window->getMapView();
+    QVERIFY(view && m_scene->mapView == view);
+    QCOMPARE(regionItemsOnMap(), 7);
+    const RegionItems *drawn = view->regionItems(kept->uniqueId);
+    QVERIFY(drawn);
+    QCOMPARE(drawn->iconItem->pos(), QPointF(MapView::gridToScene(8, 8)));
+    QVERIFY(drawn->frameLines[0]->isVisible() && !drawn->outlineItem->isVisible());
 }
 
 QTEST_MAIN(TestSceneDocumentWindow)
