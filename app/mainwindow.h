@@ -22,7 +22,7 @@
 
 class ContentPack;
 class MapView;
-class PatrolRoute;
+class RouteData;
 class PropInstance;
 class QDockWidget;
 class QGraphicsItem;
@@ -156,7 +156,7 @@ public:
     void showSceneDataTrigger(const QString &id) override;
     void showPropInstanceProperties(PropInstance *prop) override;
     void showRegionProperties(RegionData *region) override;
-    void showPatrolRouteProperties(PatrolRoute *route) override;
+    void showPatrolRouteProperties(RouteData *route) override;
     // Shows the page of the object behind a map item, by the item's map layer.
     void showItemProperties(QGraphicsItem *item) override;
     // An object is going: the property dock is cleared when it shows that object.

@@ -15,12 +15,12 @@
 #include "mainwindow.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
-#include "patrolroutenode.h"
 #include "projectfileindex.h"
 #include "propeditor.h"
 #include "propinstance.h"
 #include "questitemeditor.h"
 #include "recoverystore.h"
+#include "routedata.h"
 #include "ruravor.pb.h"
 #include "sceneanalysisview.h"
 #include "scenecontentsview.h"
@@ -862,7 +862,7 @@ void MainWindow::showRegionProperties(RegionData *region)
     ui->propertyBrowser->showRegion(region);
 }
 
-void MainWindow::showPatrolRouteProperties(PatrolRoute *route)
+void MainWindow::showPatrolRouteProperties(RouteData *route)
 {
     ui->propertyBrowser->showPatrolRoute(route);
 }
@@ -891,7 +891,7 @@ void MainWindow::showItemProperties(QGraphicsItem *item)
     if (layer == ruravor::MAPLAYER_REGIONS)
         showRegionProperties(static_cast<RegionData *>(owner));
     else if (layer == ruravor::MAPLAYER_PATHS)
-        showPatrolRouteProperties(static_cast<PatrolRouteNode *>(owner)->route);
+        showPatrolRouteProperties(static_cast<RouteNodeData *>(owner)->route);
     else
         showPropInstanceProperties(static_cast<PropInstance *>(owner));
 }

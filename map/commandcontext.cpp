@@ -10,11 +10,10 @@
 #include "mapitemkeys.h"
 #include "mapobjectedits.h"
 #include "mapview.h"
-#include "patrolroute.h"
-#include "patrolroutenode.h"
 #include "propinstance.h"
 #include "regiondata.h"
 #include "regionitems.h"
+#include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
@@ -303,7 +302,7 @@ int CommandContext::objectId(const QGraphicsItem *item)
     case ruravor::MAPLAYER_REGIONS:
         return static_cast<RegionData *>(object)->uniqueId;
     case ruravor::MAPLAYER_PATHS:
-        return static_cast<PatrolRouteNode *>(object)->uniqueId;
+        return static_cast<RouteNodeData *>(object)->uniqueId;
     default:
         return MapItemKeys::layer(item) <= ruravor::MAPLAYER_UNDERFLOOR
             ? static_cast<PropInstance *>(object)->uniqueId

@@ -2,7 +2,6 @@
 
 #include "mapitemkeys.h"
 #include "mapview.h"
-#include "patrolroutenode.h"
 #include "propinstance.h"
 
 #include <QGraphicsColorizeEffect>
@@ -166,10 +165,8 @@ void HighlightMapItem(QGraphicsItem *item, int state)
     void *owner = MapItemKeys::owner(item);
     if (!owner)
         return;
-    if (layer == 6)
+    if (layer == 6 || layer == 7)
         MapView::highlightSceneObject(item, state);
-    else if (layer == 7)
-        static_cast<PatrolRouteNode *>(owner)->setHighlightState(state);
     else
         static_cast<PropInstance *>(owner)->setHighlightState(state);
 }

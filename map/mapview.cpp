@@ -8,10 +8,10 @@
 #include "mapitemindex.h"
 #include "mapitemkeys.h"
 #include "mapviewlinks.h"
-#include "patrolroute.h"
 #include "propinstance.h"
 #include "referencechecks.h"
 #include "regionitems.h"
+#include "routenodeitems.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemap.h"
@@ -78,15 +78,6 @@ QList<PropInstance *> actors()
             result.append(actor);
     return result;
 }
-void dimPatrolRoutes(int state)
-{
-    SceneDocument *document = sceneDocument();
-    if (!document)
-        return;
-    for (int row = 0; row < document->patrolRouteCount(); ++row)
-        if (PatrolRoute *route = document->getPatrolRouteAt(row))
-            route->setDimState(state);
-}
 QList<PropInstance *> lightProps()
 {
     SceneDocument *document = sceneDocument();
@@ -146,6 +137,10 @@ void MapView::highlightSceneObject(QGraphicsItem *item, int state)
         const int id = MapItemKeys::uniqueId(item);
         if (MapItemKeys::layer(item) == ruravor::MAPLAYER_REGIONS) {
             RegionItems *items = view->m_regionItems.value(id);
+            if (items && items->holds(item))
+                items->setHighlightState(state);
+        } else if (MapItemKeys::layer(item) == ruravor::MAPLAYER_PATHS) {
+            RouteNodeItems *items = view->m_nodeItems.value(id);
             if (items && items->holds(item))
                 items->setHighlightState(state);
         }
@@ -263,9 +258,10 @@ MapView::~MapView()
 
     if (EditorWindow *w = mainWindow())
         w->setSceneMapView(nullptr);
-    // What is left belongs to the scene document (regions, route nodes): take it out of the
-    // scene before the scene goes. In no particular order (the index's unsorted list): sorting
-    // every item by stacking costs a fifth of the close, and the order does not matter here.
+    // What is left is not the view's to free (its region and route items went with the model
+    // above): take it out of the scene before the scene goes. In no particular order (the index's
+    // unsorted list): sorting every item by stacking costs a fifth of the close, and the order does
+    // not matter here.
     const QList<QGraphicsItem *> remaining = mapScene->items(Qt::SortOrder(-1));
     for (QGraphicsItem *item : remaining) {
         if (item->parentItem() || item == hoverText || item == areaPolygon
@@ -1017,7 +1013,8 @@ void MapView::dimLayer(int layer, int state)
         for (RegionItems *items : std::as_const(m_regionItems))
             items->setDimState(state);
     } else if (layer == ruravor::MAPLAYER_PATHS) {
-        SceneLink::dimPatrolRoutes(state);
+        for (RouteNodeItems *items : std::as_const(m_nodeItems))
+            items->setDimState(state);
     } else if (layer == ruravor::MAPLAYER_CHARACTERS) {
         for (PropInstance *actor : SceneLink::actors())
             actor->setDimState(state);

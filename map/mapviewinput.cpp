@@ -16,7 +16,6 @@
 #include "mapitemkeys.h"
 #include "mapview.h"
 #include "mapviewlinks.h"
-#include "patrolroutenode.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -524,11 +523,8 @@ bool MapView::removePropInstance(PropInstance *instance)
 
 void MapView::watchSceneModel(SceneModel *model)
 {
-    if (model == m_sceneModel) {
-        // The view may have become the scene's map view since.
-        showSceneObjects();
+    if (model == m_sceneModel)
         return;
-    }
     if (m_sceneModel)
         disconnect(m_sceneModel, nullptr, this, nullptr);
     // The items drawn stand for the other model's objects.
@@ -540,12 +536,19 @@ void MapView::watchSceneModel(SceneModel *model)
             [this](SceneObjectKind kind, const QList<int> &ids) {
                 if (!m_sceneModel)
                     return;
-                if (kind == SceneObjectKind::PlacedObject)
+                if (kind == SceneObjectKind::PlacedObject) {
                     showAddedObjects(ids);
-                else if (kind == SceneObjectKind::Region && drawsSceneObjects())
-                    showRegions(ids);
+                } else if (drawsSceneObjects()) {
+                    if (kind == SceneObjectKind::Region)
+                        showRegions(ids);
+                    else if (kind == SceneObjectKind::Route)
+                        layRoutes(QSet<int>(ids.cbegin(), ids.cend()));
+                    else if (kind == SceneObjectKind::RouteNode)
+                        layRoutes(routesOf(ids));
+                }
             });
     connect(model, &SceneModel::objectRenumbered, this, &MapView::renumberSceneObject);
+    showSceneObjects();
     connect(model, &SceneModel::objectsChanged, this,
             [this](SceneObjectKind kind, const QList<int> &ids) {
                 if (m_sceneModel)
@@ -581,21 +584,25 @@ void MapView::watchSceneModel(SceneModel *model)
                 dropRegions(ids);
                 return;
             }
-            if (selectedItems.isEmpty() && !hoverItem)
+            if (kind == SceneObjectKind::RouteNode) {
+                for (int id : ids)
+                    forgetMapObject(m_sceneModel->routeNode(id));
+                dropRouteNodes(ids);
+                // The nodes left in their routes close up.
+                if (drawsSceneObjects())
+                    layRoutes(routesOf(ids), QSet<int>(ids.cbegin(), ids.cend()));
+                return;
+            }
+            if (kind == SceneObjectKind::Route) {
+                for (int id : ids)
+                    forgetMapObject(m_sceneModel->route(id));
+                return;
+            }
+            if (kind != SceneObjectKind::PlacedObject || (selectedItems.isEmpty() && !hoverItem))
                 return;
             // An item's owner is the map's object, as the model registered it.
-            for (int id : ids) {
-                switch (kind) {
-                case SceneObjectKind::PlacedObject:
-                    dropFromSelection(static_cast<PropInstance *>(m_sceneModel->placedObject(id)));
-                    break;
-                case SceneObjectKind::RouteNode:
-                    dropFromSelection(static_cast<PatrolRouteNode *>(m_sceneModel->routeNode(id)));
-                    break;
-                default:
-                    break;
-                }
-            }
+            for (int id : ids)
+                dropFromSelection(static_cast<PropInstance *>(m_sceneModel->placedObject(id)));
         });
 }
 

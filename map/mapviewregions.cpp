@@ -3,11 +3,54 @@
 #include "mapviewlinks.h"
 #include "regiondata.h"
 #include "regionitems.h"
+#include "routedata.h"
+#include "routenodeitems.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
 
 #include <QGraphicsSimpleTextItem>
+
+namespace {
+
+// The items the view holds for the object, made (and dimmed as their layer is) when it holds
+// none yet.
+template<typename Items, typename Object>
+Items *heldItems(QHash<int, Items *> &held, const Object *object, int dimmed)
+{
+    Items *items = held.value(object->uniqueId);
+    if (!items) {
+        items = new Items(object);
+        held.insert(object->uniqueId, items);
+        if (dimmed)
+            items->setDimState(dimmed);
+    }
+    return items;
+}
+
+// Frees the items held for the ids, once forget let go of them.
+template<typename Items, typename Forget>
+void dropHeld(QHash<int, Items *> &held, const QList<int> &ids, Forget forget)
+{
+    for (int id : ids) {
+        Items *items = held.take(id);
+        if (!items)
+            continue;
+        forget(items->items());
+        delete items;
+    }
+}
+
+template<typename Items> void rekey(QHash<int, Items *> &held, int oldId, int newId)
+{
+    Items *items = held.take(oldId);
+    if (!items)
+        return;
+    held.insert(newId, items);
+    items->setUniqueId(newId);
+}
+
+} // namespace
 
 bool MapView::drawsSceneObjects() const
 {
@@ -26,6 +69,8 @@ void MapView::showSceneObjects()
             missing.append(id);
     }
     showRegions(missing);
+    const QList<int> &routes = m_sceneModel->order(SceneObjectKind::Route);
+    layRoutes(QSet<int>(routes.cbegin(), routes.cend()));
 }
 
 void MapView::showRegions(const QList<int> &ids)
@@ -36,26 +81,54 @@ void MapView::showRegions(const QList<int> &ids)
         const RegionData *region = m_sceneModel->region(id);
         if (!region)
             continue;
-        RegionItems *items = m_regionItems.value(id);
-        if (!items) {
-            items = new RegionItems(region);
-            m_regionItems.insert(id, items);
-            if (dimmed)
-                items->setDimState(dimmed);
-        }
-        items->show(*region, mapScene);
+        heldItems(m_regionItems, region, dimmed)->show(*region, mapScene);
     }
 }
 
 void MapView::dropRegions(const QList<int> &ids)
 {
-    for (int id : ids) {
-        RegionItems *items = m_regionItems.take(id);
-        if (!items)
-            continue;
-        forgetItems(items->items());
-        delete items;
+    dropHeld(m_regionItems, ids,
+             [this](const QList<QGraphicsItem *> &items) { forgetItems(items); });
+}
+
+QSet<int> MapView::routesOf(const QList<int> &nodeIds) const
+{
+    QSet<int> routes;
+    for (int id : nodeIds) {
+        const RouteNodeData *node = m_sceneModel->routeNode(id);
+        if (node && node->route)
+            routes.insert(node->route->uniqueId);
     }
+    return routes;
+}
+
+void MapView::layRoutes(const QSet<int> &routeIds, const QSet<int> &leavingNodes)
+{
+    const int layer = ruravor::MAPLAYER_PATHS;
+    const int dimmed = layer < layerStates.size() ? layerStates.at(layer) : 0;
+    for (int routeId : routeIds) {
+        const RouteData *route = m_sceneModel->route(routeId);
+        if (!route)
+            continue;
+        int place = 0;
+        QVector3 previous;
+        for (const RouteNodeData *node : route->nodes) {
+            // A node joins the route's list before the model registers it.
+            if (leavingNodes.contains(node->uniqueId)
+                || m_sceneModel->routeNode(node->uniqueId) != node)
+                continue;
+            if (place == 0)
+                previous = node->position;
+            heldItems(m_nodeItems, node, dimmed)
+                ->lay(*node, route->name, place++, previous, mapScene);
+            previous = node->position;
+        }
+    }
+}
+
+void MapView::dropRouteNodes(const QList<int> &ids)
+{
+    dropHeld(m_nodeItems, ids, [this](const QList<QGraphicsItem *> &items) { forgetItems(items); });
 }
 
 void MapView::forgetItems(const QList<QGraphicsItem *> &items)
@@ -73,16 +146,19 @@ void MapView::forgetItems(const QList<QGraphicsItem *> &items)
 void MapView::dropSceneObjects()
 {
     dropRegions(m_regionItems.keys());
+    dropRouteNodes(m_nodeItems.keys());
 }
 
 void MapView::renumberSceneObject(SceneObjectKind kind, int oldId, int newId)
 {
-    if (kind != SceneObjectKind::Region || oldId == newId)
+    if (oldId == newId)
         return;
-    RegionItems *items = m_regionItems.take(oldId);
-    if (!items)
-        return;
-    delete m_regionItems.take(newId);
-    m_regionItems.insert(newId, items);
-    items->setUniqueId(newId);
+    // Items still held under the new number stand for nothing the model holds.
+    if (kind == SceneObjectKind::Region) {
+        dropRegions({ newId });
+        rekey(m_regionItems, oldId, newId);
+    } else if (kind == SceneObjectKind::RouteNode) {
+        dropRouteNodes({ newId });
+        rekey(m_nodeItems, oldId, newId);
+    }
 }

@@ -2,10 +2,10 @@
 
 #include "commandcontext.h"
 #include "commandpropinstancelocalpropertyadd.h"
-#include "patrolroute.h"
 #include "propertybrowser/qtpropertybrowser.h"
 #include "propinstance.h"
 #include "regiondata.h"
+#include "routedata.h"
 #include "ruravor.pb.h"
 #include "ui_propertybrowser.h"
 
@@ -149,10 +149,10 @@ const ruravor::SceneGoal *PropertyBrowser::selectedGoal() const
         : nullptr;
 }
 
-PatrolRoute *PropertyBrowser::activePatrolRoute() const
+RouteData *PropertyBrowser::activePatrolRoute() const
 {
     return m_shownKind == SceneObjectKind::Route && m_shownPlacedId && m_placedModel
-        ? static_cast<PatrolRoute *>(m_placedModel->route(m_shownPlacedId))
+        ? static_cast<RouteData *>(m_placedModel->route(m_shownPlacedId))
         : nullptr;
 }
 
@@ -431,7 +431,7 @@ void PropertyBrowser::refreshSelectedItem()
         showPropInstance(selectedPropInstance());
     else if (RegionData *region = selectedRegion())
         showRegion(region);
-    else if (PatrolRoute *route = activePatrolRoute())
+    else if (RouteData *route = activePatrolRoute())
         showPatrolRoute(route);
     else if (selectedVariable)
         showSingleItem(selectedVariable, false);

@@ -14,7 +14,7 @@
 #include <QVariant>
 #include <QWidget>
 
-class PatrolRoute;
+class RouteData;
 class PropInstance;
 class QtBrowserItem;
 class QtProperty;
@@ -68,7 +68,7 @@ public:
     // Page entry points; a null object empties the dock.
     void showPropInstance(PropInstance *prop);
     void showRegion(RegionData *region);
-    void showPatrolRoute(PatrolRoute *route);
+    void showPatrolRoute(RouteData *route);
     // The goal of that number in the model, looked up on each use: an undo that removes it
     // empties the page, and a change of it shows again.
     void showGoal(SceneModel *model, int id);
@@ -103,7 +103,7 @@ public:
     PropInstance *selectedPropInstance() const;
     // The shown region or route, looked up by its number like the prop.
     RegionData *selectedRegion() const;
-    PatrolRoute *activePatrolRoute() const;
+    RouteData *activePatrolRoute() const;
     const ruravor::SceneGoal *selectedGoal() const;
     // The shown object: after a page is built only that page's pointer is set. Never owned.
     ruravor::TsVariant *selectedVariable = nullptr;

@@ -14,7 +14,7 @@
 
 class HeldMapObjects;
 class MapView;
-class PatrolRoute;
+class RouteData;
 class PropInstance;
 class QGraphicsItem;
 class QSpinBox;
@@ -132,7 +132,7 @@ public:
     virtual void showSceneDataTrigger(const QString &id) = 0;
     virtual void showPropInstanceProperties(PropInstance *prop) = 0;
     virtual void showRegionProperties(RegionData *region) = 0;
-    virtual void showPatrolRouteProperties(PatrolRoute *route) = 0;
+    virtual void showPatrolRouteProperties(RouteData *route) = 0;
     virtual void showItemProperties(QGraphicsItem *item) = 0;
     virtual void forgetShownObject(const void *object) = 0;
     // Whether the Properties dock shows that object.

@@ -2,9 +2,9 @@
 
 #include "contentpack.h"
 #include "editorcontext.h"
-#include "patrolroute.h"
 #include "propinstance.h"
 #include "regiondata.h"
+#include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "stringconversion.h"
@@ -176,7 +176,7 @@ void SceneContentsRows::addMapObjectRow(SceneObjectKind kind, int id)
             return;
         row = objectRow(regionIcon(region), region->name, region, SceneDataKind::Region, true);
     } else {
-        auto *route = static_cast<PatrolRoute *>(m_model->route(id));
+        auto *route = static_cast<RouteData *>(m_model->route(id));
         if (!route)
             return;
         row = objectRow(routeIcon(), route->name, route, SceneDataKind::Path, true);
@@ -251,7 +251,7 @@ void SceneContentsRows::relabel(Group group, int id)
         break;
     case Routes:
         if (const RouteData *route = m_model->route(id))
-            setIfChanged(row, nullptr, static_cast<const PatrolRoute *>(route)->name);
+            setIfChanged(row, nullptr, static_cast<const RouteData *>(route)->name);
         break;
     case GroupCount:
         break;

@@ -3,9 +3,9 @@
 #include "contentpackitem.h"
 #include "editorcontext.h"
 #include "objectid.h"
-#include "patrolroute.h"
 #include "propinstance.h"
 #include "regiondata.h"
+#include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenecontentsrows.h"
 #include "scenedatastate.h"
@@ -367,10 +367,10 @@ RegionData *SceneDocument::getRegionAt(int row) const
     return id < 0 ? nullptr : static_cast<RegionData *>(m_model->region(id));
 }
 
-PatrolRoute *SceneDocument::getPatrolRouteAt(int row) const
+RouteData *SceneDocument::getPatrolRouteAt(int row) const
 {
     const int id = orderedId(m_model, SceneObjectKind::Route, row);
-    return id < 0 ? nullptr : static_cast<PatrolRoute *>(m_model->route(id));
+    return id < 0 ? nullptr : static_cast<RouteData *>(m_model->route(id));
 }
 
 int SceneDocument::actorCount() const

@@ -8,12 +8,11 @@
 #include "editorwindow.h"
 #include "mapview.h"
 #include "mapviewlinks.h"
-#include "patrolroute.h"
-#include "patrolroutenode.h"
 #include "projectfileindex.h"
 #include "propinstance.h"
 #include "regiondata.h"
 #include "reporter.h"
+#include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemap.h"
@@ -248,8 +247,8 @@ QList<int> SceneDocument::objectIds()
             ids.regions.append(region->uniqueId);
     }
     for (int row = 0; row < patrolRouteCount(); ++row) {
-        if (const PatrolRoute *route = getPatrolRouteAt(row)) {
-            for (const PatrolRouteNode *node : route->nodes)
+        if (const RouteData *route = getPatrolRouteAt(row)) {
+            for (const RouteNodeData *node : route->nodes)
                 ids.nodes.append(node->uniqueId);
         }
     }

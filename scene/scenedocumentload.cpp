@@ -376,8 +376,10 @@ void SceneDocument::setMapView(MapView *view)
 
 void SceneDocument::addItemsToMapView()
 {
-    if (mapView)
+    if (mapView) {
         mapView->watchSceneModel(m_model);
+        mapView->showSceneObjects();
+    }
     refreshPatrolRoutes(mapView);
     addActorsToMapView(mapView);
     recountReferences(false);

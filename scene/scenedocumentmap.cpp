@@ -8,14 +8,14 @@
 #include "mapitemkeys.h"
 #include "mapobjectedits.h"
 #include "mapview.h"
-#include "patrolroute.h"
-#include "patrolroutenode.h"
 #include "projectfileindex.h"
 #include "propertybrowser/qvector3.h"
 #include "propinstance.h"
 #include "regiondata.h"
 #include "regionitems.h"
 #include "reporter.h"
+#include "routedata.h"
+#include "routenodeitems.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemap.h"
@@ -44,10 +44,10 @@ const ruravor::TsFunction *SceneDocument::findLibraryFunction(const QString &nam
     return libraryFunctions.value(name, nullptr);
 }
 
-PatrolRoute *SceneDocument::findPatrolRoute(const QString &id) const
+RouteData *SceneDocument::findPatrolRoute(const QString &id) const
 {
     for (int row = 0; row < patrolRouteCount(); ++row) {
-        PatrolRoute *route = getPatrolRouteAt(row);
+        RouteData *route = getPatrolRouteAt(row);
         if (route && route->idRef == id)
             return route;
     }
@@ -331,11 +331,10 @@ void SceneDocument::moveMapItem(QGraphicsItem *item, QVector3 &value, bool relat
         break;
     }
     case MapObject::PathNode: {
-        auto *node = ownerOf<PatrolRouteNode>(item);
+        auto *node = ownerOf<RouteNodeData>(item);
         moved(node->position);
-        node->setPosition(value);
-        if (PatrolRoute *route = findPatrolRoute(node->routeIdRef))
-            route->relabelNodes();
+        MapObjectEdits::place(m_model,
+                              { { { SceneObjectKind::RouteNode, node->uniqueId }, value } }, false);
         break;
     }
     case MapObject::None:
@@ -355,7 +354,7 @@ QVector3 SceneDocument::getMapItemPosition(QGraphicsItem *item) const
         return movesRegionCorner(region) ? region->position : region->anchorPosition;
     }
     case MapObject::PathNode:
-        return ownerOf<PatrolRouteNode>(item)->position;
+        return ownerOf<RouteNodeData>(item)->position;
     case MapObject::None:
         break;
     }
@@ -370,25 +369,18 @@ QGraphicsItem *SceneDocument::findMapItemByUniqueId(int uniqueId) const
         return tile;
     if (const RegionItems *items = mapView->regionItems(uniqueId))
         return items->anchorItem;
-    for (int row = 0; row < patrolRouteCount(); ++row) {
-        PatrolRoute *route = getPatrolRouteAt(row);
-        if (!route)
-            continue;
-        for (PatrolRouteNode *node : std::as_const(route->nodes)) {
-            if (node->uniqueId == uniqueId)
-                return node->iconItem;
-        }
-    }
+    if (const RouteNodeItems *items = mapView->routeNodeItems(uniqueId))
+        return items->iconItem;
     return nullptr;
 }
 
 namespace {
 
 // A route and its nodes, as the model registers them.
-QList<SceneObject *> routeObjects(PatrolRoute *route)
+QList<SceneObject *> routeObjects(RouteData *route)
 {
     QList<SceneObject *> objects { route };
-    for (PatrolRouteNode *node : std::as_const(route->nodes))
+    for (RouteNodeData *node : std::as_const(route->nodes))
         objects.append(node);
     return objects;
 }
@@ -437,7 +429,7 @@ bool describeMapObject(const SceneDocument &scene, HeldMapObjects::Entry &entry,
         }
         return false;
     case SceneObjectKind::RouteNode:
-        if (auto *node = static_cast<PatrolRouteNode *>(model->routeNode(entry.object.id))) {
+        if (auto *node = static_cast<RouteNodeData *>(model->routeNode(entry.object.id))) {
             entry.node.reset(node->writeToPathNode());
             entry.position = node->position;
             entry.routeIdRef = node->routeIdRef;
@@ -519,12 +511,12 @@ HeldMapObjects SceneDocument::takeMapObjects(const QList<MapObjectRef> &objects)
             mapProps.push_back(prop);
     }
     QList<RegionData *> regions;
-    QList<PatrolRouteNode *> nodes;
+    QList<RouteNodeData *> nodes;
     for (const HeldMapObjects::Entry &entry : held.entries()) {
         if (entry.object.kind == SceneObjectKind::Region)
             regions.append(static_cast<RegionData *>(m_model->region(entry.object.id)));
         else if (entry.object.kind == SceneObjectKind::RouteNode)
-            nodes.append(static_cast<PatrolRouteNode *>(m_model->routeNode(entry.object.id)));
+            nodes.append(static_cast<RouteNodeData *>(m_model->routeNode(entry.object.id)));
     }
     // The views let go of all of them, once for each kind, while they still exist.
     m_model->removePlacedObjects(placed);
@@ -545,14 +537,14 @@ HeldMapObjects SceneDocument::takeMapObjects(const QList<MapObjectRef> &objects)
     }
     for (RegionData *region : std::as_const(regions))
         delete region;
-    QSet<PatrolRoute *> routes;
-    for (PatrolRouteNode *node : std::as_const(nodes)) {
+    QSet<RouteData *> routes;
+    for (RouteNodeData *node : std::as_const(nodes)) {
         if (node->route && node->route->nodes.removeOne(node))
             routes.insert(node->route);
         delete node;
     }
-    for (PatrolRoute *route : std::as_const(routes))
-        route->relabelNodes();
+    for (RouteData *route : std::as_const(routes))
+        renumberRoute(route);
     return held;
 }
 
@@ -562,9 +554,9 @@ QList<MapObjectRef> SceneDocument::putMapObjects(HeldMapObjects &held, QStringLi
     std::vector<bool> put(entries.size(), false);
     QList<PlacedObject *> placed;
     QList<SceneObject *> others;
-    QSet<PatrolRoute *> routes;
+    QSet<RouteData *> routes;
     // The routes made for nodes whose route is gone, by the id those nodes name.
-    QHash<QString, PatrolRoute *> made;
+    QHash<QString, RouteData *> made;
     // The saving places of the actors and regions put back, in rising order.
     QList<QPair<MapObjectRef, int>> places;
     for (const size_t i : placingOrder(entries)) {
@@ -596,7 +588,7 @@ QList<MapObjectRef> SceneDocument::putMapObjects(HeldMapObjects &held, QStringLi
             others.append(region);
             entry.object.id = region->uniqueId;
         } else if (entry.node) {
-            PatrolRoute *route = made.value(entry.routeIdRef);
+            RouteData *route = made.value(entry.routeIdRef);
             if (!route && !entry.routeIdRef.isEmpty())
                 route = findPatrolRoute(entry.routeIdRef);
             if (!route) {
@@ -609,10 +601,10 @@ QList<MapObjectRef> SceneDocument::putMapObjects(HeldMapObjects &held, QStringLi
                 if (madeRoutes)
                     madeRoutes->append(route->idRef);
             }
-            auto *node = new PatrolRouteNode(entry.node.get(), route);
+            auto *node = new RouteNodeData(entry.node.get(), route);
             if (kept)
                 node->setUniqueId(entry.object.id);
-            node->setPosition(entry.position);
+            node->position = entry.position;
             if (entry.place >= 0 && entry.place <= route->nodes.size())
                 route->nodes.insert(entry.place, node);
             else
@@ -630,8 +622,8 @@ QList<MapObjectRef> SceneDocument::putMapObjects(HeldMapObjects &held, QStringLi
     // Each went last; in rising order each finds those before it in place.
     for (const QPair<MapObjectRef, int> &place : std::as_const(places))
         m_model->moveObject(place.first.kind, place.first.id, place.second);
-    for (PatrolRoute *route : std::as_const(routes))
-        route->relabelNodes();
+    for (RouteData *route : std::as_const(routes))
+        renumberRoute(route);
     QList<MapObjectRef> objects;
     for (size_t i = 0; i < entries.size(); ++i) {
         if (put[i])
@@ -651,28 +643,27 @@ RegionData *SceneDocument::addRegion(const QVector3 &anchor, const ruravor::Regi
     return added;
 }
 
-PatrolRoute *SceneDocument::addPatrolRoute(const ruravor::PathRoute *route)
+RouteData *SceneDocument::addPatrolRoute(const ruravor::PathRoute *route)
 {
-    auto *added = new PatrolRoute(route);
+    auto *added = new RouteData(route);
     m_model->addObjects(routeObjects(added));
     refreshPatrolRoutes(mapView);
     return added;
 }
 
-PatrolRouteNode *SceneDocument::addPathNode(const QVector3 &position, int index)
+RouteNodeData *SceneDocument::addPathNode(const QVector3 &position, int index)
 {
     if (!activePatrolRoute)
         activePatrolRoute = addPatrolRoute(nullptr);
-    auto *node = new PatrolRouteNode(nullptr, activePatrolRoute);
-    node->setPosition(position);
-    QList<PatrolRouteNode *> &nodes = activePatrolRoute->nodes;
+    auto *node = new RouteNodeData(nullptr, activePatrolRoute);
+    node->position = position;
+    QList<RouteNodeData *> &nodes = activePatrolRoute->nodes;
     if (index >= 0 && index <= nodes.size())
         nodes.insert(index, node);
     else
         nodes.append(node);
+    renumberRoute(activePatrolRoute);
     m_model->addObjects({ node });
-    activePatrolRoute->relabelNodes();
-    refreshPatrolRoutes(mapView);
     return node;
 }
 
@@ -680,12 +671,11 @@ void SceneDocument::removePathNode(int index)
 {
     if (!activePatrolRoute || index < 0 || index >= activePatrolRoute->nodes.size())
         return;
-    PatrolRouteNode *node = activePatrolRoute->nodes.at(index);
+    RouteNodeData *node = activePatrolRoute->nodes.at(index);
     m_model->removeObjects({ node });
     activePatrolRoute->nodes.removeAt(index);
     delete node;
-    activePatrolRoute->relabelNodes();
-    refreshPatrolRoutes(mapView);
+    renumberRoute(activePatrolRoute);
 }
 
 void SceneDocument::deleteRegion(RegionData *region)
@@ -694,7 +684,7 @@ void SceneDocument::deleteRegion(RegionData *region)
     delete region;
 }
 
-void SceneDocument::deletePatrolRoute(PatrolRoute *route)
+void SceneDocument::deletePatrolRoute(RouteData *route)
 {
     if (route == activePatrolRoute)
         activePatrolRoute = nullptr;
@@ -710,24 +700,29 @@ void SceneDocument::removeRegion(RegionData *region)
     EditorContext::instance()->clearPropertyBrowser();
 }
 
-void SceneDocument::removePatrolRoute(PatrolRoute *route)
+void SceneDocument::removePatrolRoute(RouteData *route)
 {
     activePatrolRoute = nullptr;
     if (!route)
         return;
     deletePatrolRoute(route);
     EditorContext::instance()->clearPropertyBrowser();
-    refreshPatrolRoutes(mapView);
+}
+
+void SceneDocument::renumberRoute(RouteData *route)
+{
+    // The map view shows each node's place in its route; the stored indices follow what it
+    // shows. A scene without one keeps the indices as read.
+    if (mapView && route)
+        route->renumberNodes();
 }
 
 void SceneDocument::refreshPatrolRoutes(MapView *view)
 {
     if (!view)
         return;
-    for (int row = 0; row < patrolRouteCount(); ++row) {
-        if (PatrolRoute *route = getPatrolRouteAt(row))
-            route->relabelNodes();
-    }
+    for (int row = 0; row < patrolRouteCount(); ++row)
+        renumberRoute(getPatrolRouteAt(row));
 }
 
 void SceneDocument::clearRegions()
@@ -739,7 +734,7 @@ void SceneDocument::clearRegions()
 void SceneDocument::clearPatrolRoutes()
 {
     activePatrolRoute = nullptr;
-    while (PatrolRoute *route = getPatrolRouteAt(0))
+    while (RouteData *route = getPatrolRouteAt(0))
         deletePatrolRoute(route);
 }
 
@@ -760,7 +755,7 @@ void SceneDocument::writeMapObjects(ruravor::SceneDef *scene)
     }
     for (int row = 0; row < patrolRouteCount(); ++row) {
         ruravor::PathRoute *entry = scene->add_patrolroutes();
-        if (PatrolRoute *route = getPatrolRouteAt(row)) {
+        if (RouteData *route = getPatrolRouteAt(row)) {
             std::unique_ptr<ruravor::PathRoute> made(route->writeToPathRoute());
             entry->Swap(made.get());
         }

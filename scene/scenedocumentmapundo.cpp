@@ -3,10 +3,9 @@
 
 #include "editorwindow.h"
 #include "objectnamesrevision.h"
-#include "patrolroute.h"
-#include "patrolroutenode.h"
 #include "propertybrowser/qvector3.h"
 #include "regiondata.h"
+#include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemapstate.h"
@@ -28,11 +27,11 @@ std::string serialized(const google::protobuf::Message &message)
 }
 
 // The keys of the routes in saving order, as SceneMapState keeps them.
-QStringList routeKeys(const QList<PatrolRoute *> &routes)
+QStringList routeKeys(const QList<RouteData *> &routes)
 {
     QStringList keys;
     QHash<QString, int> seen;
-    for (const PatrolRoute *route : routes) {
+    for (const RouteData *route : routes) {
         const int repeat = seen[route->idRef]++;
         keys.append(repeat == 0 ? route->idRef
                                 : route->idRef + QLatin1Char('#') + QString::number(repeat));
@@ -42,11 +41,11 @@ QStringList routeKeys(const QList<PatrolRoute *> &routes)
 
 } // namespace
 
-QList<PatrolRoute *> SceneDocument::patrolRoutes() const
+QList<RouteData *> SceneDocument::patrolRoutes() const
 {
-    QList<PatrolRoute *> routes;
+    QList<RouteData *> routes;
     for (int row = 0; row < patrolRouteCount(); ++row) {
-        if (PatrolRoute *route = getPatrolRouteAt(row))
+        if (RouteData *route = getPatrolRouteAt(row))
             routes.append(route);
     }
     return routes;
@@ -68,14 +67,14 @@ SceneMapState SceneDocument::captureMapState() const
             state.shownRegion = region->uniqueId;
     }
     state.hasRouteOrder = true;
-    const QList<PatrolRoute *> routes = patrolRoutes();
+    const QList<RouteData *> routes = patrolRoutes();
     state.routeOrder = routeKeys(routes);
     for (int i = 0; i < routes.size(); ++i) {
-        const PatrolRoute *route = routes.at(i);
+        const RouteData *route = routes.at(i);
         const std::unique_ptr<ruravor::PathRoute> def(route->writeToPathRoute());
         SceneMapState::Route stored;
         stored.message = serialized(*def);
-        for (const PatrolRouteNode *node : route->nodes)
+        for (const RouteNodeData *node : route->nodes)
             stored.nodeIds.append(node->uniqueId);
         state.routes.insert(state.routeOrder.at(i), std::move(stored));
         if (window && window->isShowingObject(route))
@@ -92,7 +91,7 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
     // The objects that take the places of those the Properties dock showed, or that it showed
     // in that state.
     RegionData *shownRegion = nullptr;
-    PatrolRoute *shownRoute = nullptr;
+    RouteData *shownRoute = nullptr;
 
     if (state.hasRegionOrder) {
         QHash<int, RegionData *> current;
@@ -122,23 +121,23 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
     }
 
     if (state.hasRouteOrder) {
-        const QList<PatrolRoute *> routes = patrolRoutes();
+        const QList<RouteData *> routes = patrolRoutes();
         const QStringList keys = routeKeys(routes);
-        QHash<QString, PatrolRoute *> current;
+        QHash<QString, RouteData *> current;
         for (int i = 0; i < routes.size(); ++i)
             current.insert(keys.at(i), routes.at(i));
         const QString activeKey =
             activePatrolRoute ? current.key(activePatrolRoute, QString()) : QString();
         for (auto entry = state.routes.cbegin(); entry != state.routes.cend(); ++entry) {
             bool wasShown = false;
-            if (PatrolRoute *old = current.take(entry.key())) {
+            if (RouteData *old = current.take(entry.key())) {
                 wasShown = window && window->isShowingObject(old);
                 deletePatrolRoute(old);
             }
             ruravor::PathRoute def;
             if (!entry.value() || !def.ParsePartialFromString(entry.value()->message))
                 continue;
-            PatrolRoute *route = addPatrolRoute(&def);
+            RouteData *route = addPatrolRoute(&def);
             const QList<int> &ids = entry.value()->nodeIds;
             for (int i = 0; i < route->nodes.size() && i < ids.size(); ++i)
                 route->nodes.at(i)->setUniqueId(ids.at(i));
@@ -151,7 +150,7 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
         }
         QList<int> order;
         for (const QString &key : state.routeOrder) {
-            if (const PatrolRoute *route = current.value(key))
+            if (const RouteData *route = current.value(key))
                 order.append(route->uniqueId);
         }
         if (!state.shownRoute.isEmpty())

@@ -7,12 +7,12 @@
 #include "commandpropinstanceselectsingle.h"
 #include "editorwindow.h"
 #include "mapview.h"
-#include "patrolroute.h"
-#include "patrolroutenode.h"
 #include "propinstance.h"
 #include "regiondata.h"
 #include "regionitems.h"
 #include "reporter.h"
+#include "routedata.h"
+#include "routenodeitems.h"
 #include "scenecontentssortfilterproxymodel.h"
 #include "scenedatatree.h"
 #include "scenedocument.h"
@@ -73,8 +73,8 @@ QSet<QPair<int, int>> occupiedCells(SceneDocument *document, const MapView *view
         cells.insert(cellOf(region->anchorPosition));
         cells.insert(cellOf(region->position));
     }
-    for (int row = 0; PatrolRoute *route = document->getPatrolRouteAt(row); ++row) {
-        for (const PatrolRouteNode *node : std::as_const(route->nodes))
+    for (int row = 0; RouteData *route = document->getPatrolRouteAt(row); ++row) {
+        for (const RouteNodeData *node : std::as_const(route->nodes))
             cells.insert(cellOf(node->position));
     }
     for (PropInstance *prop : view->sceneMap()->propInstances) {
@@ -265,14 +265,17 @@ void SceneContentsView::contentsTree_currentChanged(const QModelIndex &current, 
         break;
     }
     case SceneDataKind::Path: {
-        auto *route = static_cast<PatrolRoute *>(row.object);
+        auto *route = static_cast<RouteData *>(row.object);
+        const SceneDocument *document = scene();
+        const MapView *view = document ? document->mapView : nullptr;
         window->beginUndoMacro(tr("Add Selected"));
         window->pushUndoCommand(new CommandPropInstanceDeselect);
-        for (PatrolRouteNode *node : std::as_const(route->nodes)) {
-            if (node->iconItem)
-                window->pushUndoCommand(new CommandPropInstanceSelectSingle(node->iconItem));
-            if (node->linkLine)
-                window->pushUndoCommand(new CommandPropInstanceSelectSingle(node->linkLine));
+        for (const RouteNodeData *node : std::as_const(route->nodes)) {
+            const RouteNodeItems *items = view ? view->routeNodeItems(node->uniqueId) : nullptr;
+            if (!items)
+                continue;
+            window->pushUndoCommand(new CommandPropInstanceSelectSingle(items->iconItem));
+            window->pushUndoCommand(new CommandPropInstanceSelectSingle(items->linkLine));
         }
         window->endUndoMacro();
         window->showPatrolRouteProperties(route);
@@ -304,7 +307,7 @@ void SceneContentsView::centerOn(const QModelIndex &index)
     }
     case SceneDataKind::Path: {
         // A route without nodes has no place to show.
-        const auto *route = static_cast<PatrolRoute *>(row.object);
+        const auto *route = static_cast<RouteData *>(row.object);
         if (!route->nodes.isEmpty()) {
             const QVector3 &at = route->nodes.first()->position;
             window->centerMapViewOn(QPointF(at.x, at.z));
@@ -456,7 +459,7 @@ void SceneContentsView::on_actionDelete_Item_triggered()
     }
     case SceneDataKind::Path: {
         const SceneMapStep step(tr("Delete Patrol Route"));
-        document->removePatrolRoute(static_cast<PatrolRoute *>(row.object));
+        document->removePatrolRoute(static_cast<RouteData *>(row.object));
         break;
     }
     default:

@@ -1,9 +1,9 @@
 #include "triggerfunctionwidget.h"
 
 #include "imagedropdowndialog.h"
-#include "patrolroute.h"
 #include "propinstance.h"
 #include "regiondata.h"
+#include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"

@@ -2,9 +2,9 @@
 // choices offered for each argument.
 
 #include "imagedropdowndialog.h"
-#include "patrolroute.h"
 #include "propinstance.h"
 #include "regiondata.h"
+#include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
@@ -329,7 +329,7 @@ QString TriggerFunctionWidget::valueGetterText(const SceneDocument *scene,
         return notFound;
     case 19:
         if (scene && hasFirst) {
-            if (const PatrolRoute *route = scene->findPatrolRoute(first))
+            if (const RouteData *route = scene->findPatrolRoute(first))
                 return route->name;
         }
         return QStringLiteral("No Patrol Route");
@@ -939,7 +939,7 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
         if (!scene)
             break;
         for (int row = 0; row < scene->patrolRouteCount(); ++row) {
-            if (const PatrolRoute *route = scene->getPatrolRouteAt(row)) {
+            if (const RouteData *route = scene->getPatrolRouteAt(row)) {
                 add(createCallCandidate(route->name, QString(), typeName,
                                         QStringLiteral("Get Map Item (PatrolRoute)"), route->idRef),
                     16);

@@ -2,9 +2,9 @@
 // and applying what is chosen.
 
 #include "imagedropdowndialog.h"
-#include "patrolroute.h"
 #include "propinstance.h"
 #include "regiondata.h"
+#include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"

@@ -13,8 +13,6 @@
 #include "mainwindow.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
-#include "patrolroute.h"
-#include "patrolroutenode.h"
 #include "projectfileindex.h"
 #include "propertybrowser.h"
 #include "propertybrowser/qttreepropertybrowser.h"
@@ -23,6 +21,8 @@
 #include "propinstance.h"
 #include "regiondata.h"
 #include "regionitems.h"
+#include "routedata.h"
+#include "routenodeitems.h"
 #include "ruravor.pb.h"
 #include "scenecontentsview.h"
 #include "scenedatatree.h"
@@ -83,7 +83,7 @@ private:
     void openExamples();
     // The examples opened, a region and a route made in Scene Contents, and nodes added to the
     // route that many times; answers the route.
-    PatrolRoute *openWithRegionAndRoute(int nodeAdds);
+    RouteData *openWithRegionAndRoute(int nodeAdds);
     // The scene's state after the step just done, at its row of the history; the map is
     // checked against the model.
     void recordStep(QStringList *states);
@@ -179,12 +179,14 @@ QString TestMapUndo::sceneState() const
         }
     }
     for (int row = 0; row < scene()->pathsGroup->rowCount(); ++row) {
-        const PatrolRoute *route = scene()->getPatrolRouteAt(row);
+        const RouteData *route = scene()->getPatrolRouteAt(row);
         QStringList nodes;
-        for (const PatrolRouteNode *node : route->nodes) {
+        for (const RouteNodeData *node : route->nodes) {
             nodes.append(QString::number(node->uniqueId));
-            expected.insert(node->iconItem);
-            expected.insert(node->linkLine);
+            if (const RouteNodeItems *drawn = view()->routeNodeItems(node->uniqueId)) {
+                expected.insert(drawn->iconItem);
+                expected.insert(drawn->linkLine);
+            }
         }
         lines.append(QStringLiteral("route %1 row %2 nodes %3")
                          .arg(route->idRef, scene()->pathsGroup->child(row)->text(),
@@ -216,7 +218,7 @@ QString TestMapUndo::shownObject() const
             .arg(region->uniqueId)
             .arg(propertyRow(browser(), "Region Name")->value().toString());
     }
-    if (const PatrolRoute *route = dock->activePatrolRoute()) {
+    if (const RouteData *route = dock->activePatrolRoute()) {
         if (!scene()->patrolRoutes().contains(route))
             return QStringLiteral("a route the scene lost");
         return QStringLiteral("route %1 named %2 with %3")
@@ -487,10 +489,10 @@ QString TestMapUndo::danglingReference() const
         held[SceneObjectKind::Region].append(region);
     }
     for (int row = 0; row < scene()->pathsGroup->rowCount(); ++row) {
-        const PatrolRoute *route = scene()->getPatrolRouteAt(row);
+        const RouteData *route = scene()->getPatrolRouteAt(row);
         live.insert(route);
         held[SceneObjectKind::Route].append(route);
-        for (const PatrolRouteNode *node : route->nodes) {
+        for (const RouteNodeData *node : route->nodes) {
             live.insert(node);
             held[SceneObjectKind::RouteNode].append(node);
         }
@@ -587,9 +589,21 @@ QString TestMapUndo::mapMismatch() const
         }
     }
     for (SceneObject *object : model->objects(SceneObjectKind::RouteNode)) {
-        const auto *node = static_cast<const PatrolRouteNode *>(object);
-        if (!inCell(node->iconItem, node->position))
+        const auto *node = static_cast<const RouteNodeData *>(object);
+        const RouteNodeItems *drawn = view()->routeNodeItems(node->uniqueId);
+        if (!drawn)
+            return QStringLiteral("route node %1 is not drawn").arg(node->uniqueId);
+        if (!inCell(drawn->iconItem, node->position))
             return QStringLiteral("route node %1 is drawn elsewhere").arg(node->uniqueId);
+        // The label names the route and the node's place in it.
+        const QString label = node->route
+            ? QStringLiteral("%1\n%2").arg(node->route->name).arg(node->route->nodes.indexOf(node))
+            : QString();
+        for (const QGraphicsItem *item : drawn->items()) {
+            if (MapItemKeys::owner(item) != node || MapItemKeys::uniqueId(item) != node->uniqueId
+                || MapItemKeys::hoverText(item) != label)
+                return QStringLiteral("route node %1 is drawn with other keys").arg(node->uniqueId);
+        }
     }
     for (const QGraphicsItem *item : std::as_const(view()->selectedItems)) {
         if (!item->graphicsEffect())
@@ -746,7 +760,7 @@ void TestMapUndo::undoHistoryJumpsAcrossMapSteps()
     }
 }
 
-PatrolRoute *TestMapUndo::openWithRegionAndRoute(int nodeAdds)
+RouteData *TestMapUndo::openWithRegionAndRoute(int nodeAdds)
 {
     openExamples();
     SceneDocument *document = scene();
@@ -769,7 +783,7 @@ void TestMapUndo::recordStep(QStringList *states)
 
 void TestMapUndo::mapFollowsTheModelAcrossJumps()
 {
-    PatrolRoute *route = openWithRegionAndRoute(1);
+    RouteData *route = openWithRegionAndRoute(1);
     SceneDocument *document = scene();
     QVERIFY(route && route->nodes.size() == 2);
 
@@ -830,7 +844,7 @@ void TestMapUndo::mapFollowsTheModelAcrossJumps()
     select(view()->regionItems(region->uniqueId)->iconItem);
     QTest::keyClick(view(), Qt::Key_Up);
     stepDone();
-    select(route->nodes.at(1)->iconItem);
+    select(view()->routeNodeItems(route->nodes.at(1)->uniqueId)->iconItem);
     QTest::keyClick(view(), Qt::Key_Right);
     stepDone();
     const int last = stack()->index();
@@ -844,7 +858,7 @@ void TestMapUndo::mapFollowsTheModelAcrossJumps()
 
 void TestMapUndo::deletesAndPastesFollowAcrossJumps()
 {
-    PatrolRoute *route = openWithRegionAndRoute(2);
+    RouteData *route = openWithRegionAndRoute(2);
     SceneDocument *document = scene();
     QVERIFY(route && route->nodes.size() == 3);
     const int middleNode = route->nodes.at(1)->uniqueId;
@@ -873,7 +887,8 @@ void TestMapUndo::deletesAndPastesFollowAcrossJumps()
     windowAction(*m_window, "actionSelect_Similar")->trigger();
     m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(
         view()->regionItems(document->getRegionAt(0)->uniqueId)->anchorItem));
-    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(route->nodes.at(1)->iconItem));
+    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(
+        view()->routeNodeItems(route->nodes.at(1)->uniqueId)->iconItem));
     const QList<int> deleted = selectedIds();
     QVERIFY(deleted.size() >= 3);
     windowAction(*m_window, "actionCopy")->trigger();

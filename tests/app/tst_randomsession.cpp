@@ -30,8 +30,6 @@
 #include "fileoperations.h"
 #include "mainwindow.h"
 #include "mapview.h"
-#include "patrolroute.h"
-#include "patrolroutenode.h"
 #include "projectfileindex.h"
 #include "propertybrowser.h"
 #include "propertybrowser/qtpropertybrowser.h"
@@ -40,6 +38,8 @@
 #include "randomanswerer.h"
 #include "regiondata.h"
 #include "regionitems.h"
+#include "routedata.h"
+#include "routenodeitems.h"
 #include "ruravor.pb.h"
 #include "scenedataview.h"
 #include "scenedatawidget.h"
@@ -342,9 +342,11 @@ QList<QGraphicsItem *> TestRandomSession::objectItems() const
             items.append(drawn->iconItem);
     }
     for (int row = 0; row < scene->pathsGroup->rowCount(); ++row) {
-        if (PatrolRoute *route = scene->getPatrolRouteAt(row)) {
-            for (PatrolRouteNode *node : std::as_const(route->nodes))
-                items.append(node->iconItem);
+        if (RouteData *route = scene->getPatrolRouteAt(row)) {
+            for (RouteNodeData *node : std::as_const(route->nodes)) {
+                if (const RouteNodeItems *drawn = view->routeNodeItems(node->uniqueId))
+                    items.append(drawn->iconItem);
+            }
         }
     }
     return items;

@@ -12,8 +12,6 @@
 #include "mainwindow.h"
 #include "mapview.h"
 #include "modalwatcher.h"
-#include "patrolroute.h"
-#include "patrolroutenode.h"
 #include "projectfileindex.h"
 #include "propeditor.h"
 #include "propertybrowser.h"
@@ -21,6 +19,8 @@
 #include "propinstance.h"
 #include "referencechecks.h"
 #include "regiondata.h"
+#include "routedata.h"
+#include "routenodeitems.h"
 #include "ruravor.pb.h"
 #include "scenecontentsview.h"
 #include "scenedatatree.h"
@@ -570,10 +570,10 @@ void TestWindowMends::removalsLeaveSelectionAndHover()
         scene()->activePatrolRoute = nullptr;
         for (int x : { 2, 4, 6 })
             scene()->addPathNode(QVector3(x, 0, 10));
-        PatrolRoute *route = scene()->activePatrolRoute;
+        RouteData *route = scene()->activePatrolRoute;
         QVERIFY(route && route->nodes.size() == 3);
-        m_window->pushUndoCommand(
-            new CommandPropInstanceSelectSingle(route->nodes.at(2)->iconItem));
+        m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(
+            view()->routeNodeItems(route->nodes.at(2)->uniqueId)->iconItem));
         QCOMPARE(view()->selectedItems.size(), 1);
         m_window->showPatrolRouteProperties(route);
         QtProperty *count = rowNamed(dock(), "Number of Nodes");
@@ -937,7 +937,7 @@ void TestWindowMends::createdObjectsStandApart()
     }
     for (int row = 0; RegionData *region = scene()->getRegionAt(row); ++row)
         cells.insert(cellOf(region->anchorPosition));
-    for (int row = 0; PatrolRoute *route = scene()->getPatrolRouteAt(row); ++row)
+    for (int row = 0; RouteData *route = scene()->getPatrolRouteAt(row); ++row)
         cells.insert(cellOf(route->nodes.first()->position));
     for (int row = 0; PropInstance *actor = scene()->getActorAt(row); ++row)
         cells.insert(cellOf(actor->position));

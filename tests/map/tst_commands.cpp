@@ -16,13 +16,13 @@
 #include "heldmapobjects.h"
 #include "mainwindow.h"
 #include "mapview.h"
-#include "patrolroute.h"
-#include "patrolroutenode.h"
 #include "propertybrowser/qdimension.h"
 #include "propertybrowser/qtvariantpropertymanager.h"
 #include "propinstance.h"
 #include "regiondata.h"
 #include "regionitems.h"
+#include "routedata.h"
+#include "routenodeitems.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemapdocument.h"
@@ -647,17 +647,19 @@ void TestCommands::regionsAndRoutesOnTheMap()
         node->mutable_position()->set_x(float(i));
         node->mutable_position()->set_z(1.0f);
     }
-    PatrolRoute *route = scene()->addPatrolRoute(&stored);
+    RouteData *route = scene()->addPatrolRoute(&stored);
     QCOMPARE(route->nodes.size(), 3);
     for (int i = 0; i < 3; ++i) {
-        PatrolRouteNode *node = route->nodes.at(i);
+        RouteNodeData *node = route->nodes.at(i);
         QCOMPARE(node->index, i);
-        QCOMPARE(node->iconItem->scene(), view()->mapScene);
-        QCOMPARE(node->iconItem->pos(), QPointF(MapView::gridToScene(5 + 2 * i, 1)));
+        QCOMPARE(view()->routeNodeItems(node->uniqueId)->iconItem->scene(), view()->mapScene);
+        QCOMPARE(view()->routeNodeItems(node->uniqueId)->iconItem->pos(),
+                 QPointF(MapView::gridToScene(5 + 2 * i, 1)));
         if (i > 0)
-            QCOMPARE(node->linkLine->line().length() > 0, true);
+            QCOMPARE(view()->routeNodeItems(node->uniqueId)->linkLine->line().length() > 0, true);
     }
-    QCOMPARE(route->nodes.first()->linkLine->line().length(), 0.0);
+    QCOMPARE(view()->routeNodeItems(route->nodes.first()->uniqueId)->linkLine->line().length(),
+             0.0);
     std::unique_ptr<ruravor::PathRoute> written(route->writeToPathRoute());
     QCOMPARE(written->nodes(2).index(), 2);
     QCOMPARE(written->nodes(2).position().x(), 9.0f);
@@ -724,14 +726,15 @@ void TestCommands::editsAcrossTwoMaps()
         node->mutable_position()->set_x(float(i));
         node->mutable_position()->set_z(9.0f);
     }
-    PatrolRoute *route = scene()->addPatrolRoute(&stored);
+    RouteData *route = scene()->addPatrolRoute(&stored);
     PropInstance *prop = view()->sceneMap()->propInstances.first();
 
     m_window->beginUndoMacro(QStringLiteral("Add Selected"));
     m_window->pushUndoCommand(new CommandPropInstanceDeselect);
-    const QList<QGraphicsItem *> items { prop->shownTile(), actor->shownTile(),
-                                         view()->regionItems(region->uniqueId)->anchorItem,
-                                         route->nodes.first()->iconItem };
+    const QList<QGraphicsItem *> items {
+        prop->shownTile(), actor->shownTile(), view()->regionItems(region->uniqueId)->anchorItem,
+        view()->routeNodeItems(route->nodes.first()->uniqueId)->iconItem
+    };
     for (QGraphicsItem *item : items)
         m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(item));
     m_window->endUndoMacro();

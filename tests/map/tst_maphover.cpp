@@ -11,10 +11,10 @@
 #include "mapitemkeys.h"
 #include "mapobjectedits.h"
 #include "mapview.h"
-#include "patrolroute.h"
-#include "patrolroutenode.h"
 #include "propinstance.h"
 #include "regiondata.h"
+#include "routedata.h"
+#include "routenodeitems.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemapdocument.h"
@@ -271,7 +271,7 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
         node->mutable_position()->set_x(float(2 + 3 * i));
         node->mutable_position()->set_z(float(9 - 2 * i));
     }
-    PatrolRoute *route = scene()->addPatrolRoute(&stored);
+    RouteData *route = scene()->addPatrolRoute(&stored);
     QCOMPARE(route->nodes.size(), 4);
     const QList<PropInstance *> props = view()->sceneMap()->propInstances.values();
     for (int i = 0; i < props.size(); i += 9)
@@ -306,9 +306,13 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
     MapObjectEdits::place(scene()->sceneModel(),
                           { { { SceneObjectKind::Region, region->uniqueId }, QVector3(9, 0, 9) } },
                           true);
-    route->nodes.at(1)->setPosition(QVector3(6, 0, 2));
+    MapObjectEdits::place(
+        scene()->sceneModel(),
+        { { { SceneObjectKind::RouteNode, route->nodes.at(1)->uniqueId }, QVector3(6, 0, 2) } },
+        false);
     QVector3 step(1, 0, 1);
-    scene()->moveMapItem(route->nodes.at(2)->iconItem, step, true);
+    scene()->moveMapItem(view()->routeNodeItems(route->nodes.at(2)->uniqueId)->iconItem, step,
+                         true);
     comparePicks("regions and nodes moved");
     if (QTest::currentTestFailed())
         return;

@@ -1,7 +1,7 @@
-#include "patrolroute.h"
-#include "patrolroutenode.h"
 #include "regiondata.h"
 #include "regionitems.h"
+#include "routedata.h"
+#include "routenodeitems.h"
 #include "ruravor.pb.h"
 
 #include <memory>
@@ -177,7 +177,7 @@ void TestRegions::idRefRules()
 
 void TestRegions::newRouteDefaults()
 {
-    PatrolRoute route(nullptr);
+    RouteData route(nullptr);
     QCOMPARE(route.name, QStringLiteral("New Patrol Route"));
     QCOMPARE(route.pathType, 0);
     QVERIFY(!route.canMoveBeyondNode);
@@ -198,15 +198,19 @@ void TestRegions::storedRouteKeepsIndicesWithoutMap()
         node->mutable_position()->set_z(1.0f);
         node->set_name("ignored");
     }
-    PatrolRoute route(&stored);
+    RouteData route(&stored);
     QCOMPARE(route.idRef, QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbb"));
     QCOMPARE(route.nodes.size(), 3);
     QCOMPARE(route.nodes[1]->index, 7);
     QCOMPARE(route.nodes[1]->position, QVector3(7, 0, 1));
     QCOMPARE(route.nodes[1]->routeIdRef, route.idRef);
-    QCOMPARE(route.nodes[1]->iconItem->data(34).value<void *>(),
-             static_cast<void *>(route.nodes[1]));
-    QCOMPARE(route.nodes[1]->iconItem->data(35).toInt(), 7);
+    QCOMPARE(route.nodes[1]->route, &route);
+    const RouteNodeItems drawn(route.nodes[1]);
+    for (const QGraphicsItem *item : drawn.items()) {
+        QCOMPARE(item->data(34).value<void *>(), static_cast<void *>(route.nodes[1]));
+        QCOMPARE(item->data(35).toInt(), 7);
+        QCOMPARE(item->data(36).toInt(), route.nodes[1]->uniqueId);
+    }
 
     std::unique_ptr<ruravor::PathRoute> written(route.writeToPathRoute());
     QCOMPARE(written->nodes_size(), 3);

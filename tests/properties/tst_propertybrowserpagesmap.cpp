@@ -4,10 +4,10 @@
 #include "mainwindow.h"
 #include "mapview.h"
 #include "pagesheet.h"
-#include "patrolroute.h"
-#include "patrolroutenode.h"
 #include "regiondata.h"
 #include "regionitems.h"
+#include "routedata.h"
+#include "routenodeitems.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemapdocument.h"
@@ -41,11 +41,14 @@ template<typename T> T parsed(const char *text)
     return message;
 }
 
-QStringList labels(const PatrolRoute *route)
+// The labels the map view shows on the route's nodes; a node it does not draw has none.
+QStringList labels(const MapView *view, const RouteData *route)
 {
     QStringList texts;
-    for (const PatrolRouteNode *node : route->nodes)
-        texts << node->iconItem->data(38).toString();
+    for (const RouteNodeData *node : route->nodes) {
+        const RouteNodeItems *drawn = view->routeNodeItems(node->uniqueId);
+        texts << (drawn ? drawn->iconItem->data(38).toString() : QString());
+    }
     return texts;
 }
 
@@ -318,7 +321,7 @@ void TestPropertyBrowserPagesMap::routeRowsAndEdits()
 {
     const auto stored = parsed<ruravor::PathRoute>(R"(name: "Watch" pathType: 1
         nodes { position { x: 1 z: 1 } } nodes { position { x: 2 z: 1 } })");
-    PatrolRoute *route = scene()->addPatrolRoute(&stored);
+    RouteData *route = scene()->addPatrolRoute(&stored);
     scene()->activePatrolRoute = nullptr;
     m_dock->showPatrolRoute(route);
     showDock();
@@ -341,7 +344,7 @@ void TestPropertyBrowserPagesMap::routeRowsAndEdits()
     QVERIFY(typeInto(*m_dock, "Path Name", "Night Watch"));
     QCOMPARE(scene()->contentsRow(SceneDataKind::Path, route->uniqueId)->text(),
              QStringLiteral("Night Watch"));
-    QCOMPARE(labels(route), QStringList({ "Night Watch\n0", "Night Watch\n1" }));
+    QCOMPARE(labels(scene()->mapView, route), QStringList({ "Night Watch\n0", "Night Watch\n1" }));
     QCOMPARE(rows(*m_dock).first(), QStringLiteral("Watch"));
     QCOMPARE(changed.count(), 5);
     QVERIFY(m_window->isWindowModified());
@@ -351,9 +354,9 @@ void TestPropertyBrowserPagesMap::routeNodeCount()
 {
     const auto stored = parsed<ruravor::PathRoute>(
         R"(name: "Watch" nodes { position { x: 1 z: 1 } } nodes { position { x: 2 z: 1 } })");
-    PatrolRoute *route = scene()->addPatrolRoute(&stored);
+    RouteData *route = scene()->addPatrolRoute(&stored);
     // Another route being current must not take this page's nodes.
-    PatrolRoute *other = scene()->addPatrolRoute(&stored);
+    RouteData *other = scene()->addPatrolRoute(&stored);
     m_dock->showPatrolRoute(route);
     showDock();
     scene()->activePatrolRoute = other;
@@ -364,8 +367,10 @@ void TestPropertyBrowserPagesMap::routeNodeCount()
     const QVector3 centre = scene()->mapView->getViewCenterGridPosition();
     for (int i = 2; i < 5; ++i)
         QCOMPARE(route->nodes.at(i)->position, centre);
-    QCOMPARE(labels(route).mid(2), QStringList({ "Watch\n2", "Watch\n3", "Watch\n4" }));
-    QCOMPARE(route->nodes.at(4)->iconItem->scene(), scene()->mapView->mapScene);
+    QCOMPARE(labels(scene()->mapView, route).mid(2),
+             QStringList({ "Watch\n2", "Watch\n3", "Watch\n4" }));
+    QCOMPARE(scene()->mapView->routeNodeItems(route->nodes.at(4)->uniqueId)->iconItem->scene(),
+             scene()->mapView->mapScene);
 
     QVERIFY(typeInto(*m_dock, "Number of Nodes", "2"));
     QCOMPARE(route->nodes.size(), 2);
@@ -385,7 +390,7 @@ void TestPropertyBrowserPagesMap::routeNodeCount()
     ruravor::PathRoute longer;
     for (int i = 0; i < 1005; ++i)
         longer.add_nodes()->mutable_position()->set_x(float(i % 20));
-    PatrolRoute *longRoute = scene()->addPatrolRoute(&longer);
+    RouteData *longRoute = scene()->addPatrolRoute(&longer);
     m_dock->showPatrolRoute(longRoute);
     QCOMPARE(shown(*m_dock, "Number of Nodes"), QStringLiteral("1005"));
     QVERIFY(typeInto(*m_dock, "Number of Nodes", "1004"));
@@ -396,7 +401,7 @@ void TestPropertyBrowserPagesMap::routeNodeCountWithoutMap()
 {
     const auto stored = parsed<ruravor::PathRoute>(
         R"(name: "Watch" nodes { position { x: 1 z: 1 } } nodes { position { x: 2 z: 1 } })");
-    PatrolRoute *route = scene()->addPatrolRoute(&stored);
+    RouteData *route = scene()->addPatrolRoute(&stored);
     m_window->closeMapWindow();
     QVERIFY(!scene()->mapView);
     m_dock->showPatrolRoute(route);

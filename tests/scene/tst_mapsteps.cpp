@@ -6,10 +6,9 @@
 #include "commandpropinstancepaste.h"
 #include "commandpropinstancerotate.h"
 #include "heldmapobjects.h"
-#include "patrolroute.h"
-#include "patrolroutenode.h"
 #include "propinstance.h"
 #include "regiondata.h"
+#include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenefixture.h"
@@ -127,7 +126,7 @@ void TestMapSteps::init()
         node->mutable_position()->set_x(float(i));
         node->mutable_position()->set_z(9.0f);
     }
-    PatrolRoute *added = m_scene->addPatrolRoute(&route);
+    RouteData *added = m_scene->addPatrolRoute(&route);
     m_objects.insert("first node", { SceneObjectKind::RouteNode, added->nodes.at(0)->uniqueId });
     m_objects.insert("second node", { SceneObjectKind::RouteNode, added->nodes.at(1)->uniqueId });
     m_objects.insert("third node", { SceneObjectKind::RouteNode, added->nodes.at(2)->uniqueId });
@@ -342,10 +341,10 @@ QString TestMapSteps::savedForm() const
         lines << QStringLiteral("region %1 %2").arg(region->uniqueId).arg(message(*stored));
     }
     for (int row = 0; row < m_scene->pathsGroup->rowCount(); ++row) {
-        const PatrolRoute *route = m_scene->getPatrolRouteAt(row);
+        const RouteData *route = m_scene->getPatrolRouteAt(row);
         const std::unique_ptr<ruravor::PathRoute> stored(route->writeToPathRoute());
         QStringList nodes;
-        for (const PatrolRouteNode *node : route->nodes)
+        for (const RouteNodeData *node : route->nodes)
             nodes << QString::number(node->uniqueId);
         lines << QStringLiteral("route %1 %2").arg(nodes.join(','), message(*stored));
     }
@@ -468,8 +467,7 @@ void TestMapSteps::deleteAndPasteByNumber()
             const QString name = QStringLiteral("pasted %1").arg(object.id);
             m_objects.insert(name, object);
             if (object.kind == SceneObjectKind::RouteNode) {
-                const auto *node =
-                    static_cast<const PatrolRouteNode *>(model->routeNode(object.id));
+                const auto *node = static_cast<const RouteNodeData *>(model->routeNode(object.id));
                 shown << QStringLiteral("node %1 at %2")
                              .arg(node->route->nodes.indexOf(node))
                              .arg(stored(name));
@@ -520,7 +518,7 @@ void TestMapSteps::pasteBringsBackItsRoute()
     auto *paste = new CommandPropInstancePaste(copied, QVector3());
     m_scene->document()->pushStep(paste);
     QCOMPARE(m_scene->pathsGroup->rowCount(), 1);
-    const PatrolRoute *route = m_scene->getPatrolRouteAt(0);
+    const RouteData *route = m_scene->getPatrolRouteAt(0);
     QCOMPARE(route->nodes.size(), 2);
     const QString after = savedForm();
     stack()->undo();

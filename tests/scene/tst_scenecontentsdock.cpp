@@ -1,11 +1,10 @@
 #include "commandcharinstancemodify.h"
 #include "mainwindow.h"
 #include "mapview.h"
-#include "patrolroute.h"
-#include "patrolroutenode.h"
 #include "propertybrowser/qvector3.h"
 #include "propinstance.h"
 #include "regiondata.h"
+#include "routedata.h"
 #include "scenecontentsview.h"
 #include "scenedatatree.h"
 #include "scenedocksfixture.h"
@@ -80,7 +79,7 @@ QVector3 positionOf(const QStandardItem *row, const QString &group)
     if (group == QLatin1String("Regions"))
         return static_cast<RegionData *>(object)->anchorPosition;
     if (group == QLatin1String("Paths")) {
-        const auto *route = static_cast<PatrolRoute *>(object);
+        const auto *route = static_cast<RouteData *>(object);
         return route->nodes.isEmpty() ? QVector3(-1, -1, -1) : route->nodes.first()->position;
     }
     return static_cast<PropInstance *>(object)->position;

@@ -1,7 +1,6 @@
-#include "patrolroute.h"
-#include "patrolroutenode.h"
 #include "propertybrowser/qvector3.h"
 #include "regiondata.h"
+#include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenefixture.h"
