@@ -22,13 +22,13 @@
 
 class ContentPack;
 class MapView;
-class PatrolRoute;
+class RouteData;
 class PropInstance;
 class QDockWidget;
 class QGraphicsItem;
 class QStandardItem;
 class QUndoCommand;
-class SceneRegion;
+class RegionData;
 class TriggerViews;
 class QProgressDialog;
 class QSpinBox;
@@ -155,8 +155,8 @@ public:
     void refreshStoryDataView() override;
     void showSceneDataTrigger(const QString &id) override;
     void showPropInstanceProperties(PropInstance *prop) override;
-    void showRegionProperties(SceneRegion *region) override;
-    void showPatrolRouteProperties(PatrolRoute *route) override;
+    void showRegionProperties(RegionData *region) override;
+    void showPatrolRouteProperties(RouteData *route) override;
     // Shows the page of the object behind a map item, by the item's map layer.
     void showItemProperties(QGraphicsItem *item) override;
     // An object is going: the property dock is cleared when it shows that object.

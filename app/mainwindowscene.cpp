@@ -15,12 +15,12 @@
 #include "mainwindow.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
-#include "patrolroutenode.h"
 #include "projectfileindex.h"
 #include "propeditor.h"
 #include "propinstance.h"
 #include "questitemeditor.h"
 #include "recoverystore.h"
+#include "routedata.h"
 #include "ruravor.pb.h"
 #include "sceneanalysisview.h"
 #include "scenecontentsview.h"
@@ -857,12 +857,12 @@ void MainWindow::showPropInstanceProperties(PropInstance *prop)
     ui->propertyBrowser->showPropInstance(prop);
 }
 
-void MainWindow::showRegionProperties(SceneRegion *region)
+void MainWindow::showRegionProperties(RegionData *region)
 {
     ui->propertyBrowser->showRegion(region);
 }
 
-void MainWindow::showPatrolRouteProperties(PatrolRoute *route)
+void MainWindow::showPatrolRouteProperties(RouteData *route)
 {
     ui->propertyBrowser->showPatrolRoute(route);
 }
@@ -889,9 +889,9 @@ void MainWindow::showItemProperties(QGraphicsItem *item)
     if (!owner)
         return;
     if (layer == ruravor::MAPLAYER_REGIONS)
-        showRegionProperties(static_cast<SceneRegion *>(owner));
+        showRegionProperties(static_cast<RegionData *>(owner));
     else if (layer == ruravor::MAPLAYER_PATHS)
-        showPatrolRouteProperties(static_cast<PatrolRouteNode *>(owner)->route);
+        showPatrolRouteProperties(static_cast<RouteNodeData *>(owner)->route);
     else
         showPropInstanceProperties(static_cast<PropInstance *>(owner));
 }

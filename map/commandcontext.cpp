@@ -10,13 +10,13 @@
 #include "mapitemkeys.h"
 #include "mapobjectedits.h"
 #include "mapview.h"
-#include "patrolroute.h"
-#include "patrolroutenode.h"
 #include "propinstance.h"
+#include "regiondata.h"
+#include "regionitems.h"
+#include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
-#include "sceneregion.h"
 #include "tile.h"
 
 #include <algorithm>
@@ -197,18 +197,19 @@ QGraphicsItem *CommandContext::findItem(int uniqueId, bool regionCorner)
     QGraphicsItem *item =
         document && mapView() ? document->findMapItemByUniqueId(uniqueId) : nullptr;
     if (regionCorner && item && MapItemKeys::layer(item) == ruravor::MAPLAYER_REGIONS) {
-        if (auto *region = static_cast<SceneRegion *>(MapItemKeys::owner(item)))
-            return region->iconItem;
+        if (const RegionItems *items = mapView()->regionItems(uniqueId))
+            return items->iconItem;
     }
     return item;
 }
 
 bool CommandContext::isRegionCorner(const QGraphicsItem *item)
 {
-    if (!item || MapItemKeys::layer(item) != ruravor::MAPLAYER_REGIONS)
+    MapView *view = mapView();
+    if (!view || !item || MapItemKeys::layer(item) != ruravor::MAPLAYER_REGIONS)
         return false;
-    const auto *region = static_cast<const SceneRegion *>(MapItemKeys::owner(item));
-    return region && item == region->iconItem;
+    const RegionItems *items = view->regionItems(objectId(item));
+    return items && item == items->iconItem;
 }
 
 PropInstance *CommandContext::findPropInstance(int uniqueId)
@@ -314,9 +315,9 @@ int CommandContext::objectId(const QGraphicsItem *item)
         return -1;
     switch (MapItemKeys::layer(item)) {
     case ruravor::MAPLAYER_REGIONS:
-        return static_cast<SceneRegion *>(object)->uniqueId;
+        return static_cast<RegionData *>(object)->uniqueId;
     case ruravor::MAPLAYER_PATHS:
-        return static_cast<PatrolRouteNode *>(object)->uniqueId;
+        return static_cast<RouteNodeData *>(object)->uniqueId;
     default:
         return MapItemKeys::layer(item) <= ruravor::MAPLAYER_UNDERFLOOR
             ? static_cast<PropInstance *>(object)->uniqueId

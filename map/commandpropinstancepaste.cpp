@@ -2,7 +2,7 @@
 
 #include "commandcontext.h"
 #include "editorwindow.h"
-#include "patrolroute.h"
+#include "routedata.h"
 #include "scenedocument.h"
 
 #include <QDebug>
@@ -57,7 +57,7 @@ void CommandPropInstancePaste::undo()
     CommandContext::selectObjects({});
     m_held = scene->takeMapObjects(m_pasted);
     for (const QString &id : std::as_const(m_madeRoutes)) {
-        PatrolRoute *route = scene->findPatrolRoute(id);
+        RouteData *route = scene->findPatrolRoute(id);
         if (route && route->nodes.isEmpty())
             scene->removePatrolRoute(route);
     }

@@ -1,9 +1,8 @@
 #include "maphighlight.h"
 
 #include "mapitemkeys.h"
-#include "patrolroutenode.h"
+#include "mapview.h"
 #include "propinstance.h"
-#include "sceneregion.h"
 
 #include <QGraphicsColorizeEffect>
 #include <QGraphicsItem>
@@ -166,10 +165,8 @@ void HighlightMapItem(QGraphicsItem *item, int state)
     void *owner = MapItemKeys::owner(item);
     if (!owner)
         return;
-    if (layer == 6)
-        static_cast<SceneRegion *>(owner)->setHighlightState(state);
-    else if (layer == 7)
-        static_cast<PatrolRouteNode *>(owner)->setHighlightState(state);
+    if (layer == 6 || layer == 7)
+        MapView::highlightSceneObject(item, state);
     else
         static_cast<PropInstance *>(owner)->setHighlightState(state);
 }

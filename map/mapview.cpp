@@ -8,14 +8,14 @@
 #include "mapitemindex.h"
 #include "mapitemkeys.h"
 #include "mapviewlinks.h"
-#include "patrolroute.h"
 #include "propinstance.h"
 #include "referencechecks.h"
+#include "regionitems.h"
+#include "routenodeitems.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemap.h"
 #include "scenemodel.h"
-#include "sceneregion.h"
 #include "tile.h"
 
 #include <algorithm>
@@ -78,24 +78,6 @@ QList<PropInstance *> actors()
             result.append(actor);
     return result;
 }
-void dimRegions(int state)
-{
-    SceneDocument *document = sceneDocument();
-    if (!document)
-        return;
-    for (int row = 0; row < document->regionCount(); ++row)
-        if (SceneRegion *region = document->getRegionAt(row))
-            region->setDimState(state);
-}
-void dimPatrolRoutes(int state)
-{
-    SceneDocument *document = sceneDocument();
-    if (!document)
-        return;
-    for (int row = 0; row < document->patrolRouteCount(); ++row)
-        if (PatrolRoute *route = document->getPatrolRouteAt(row))
-            route->setDimState(state);
-}
 QList<PropInstance *> lightProps()
 {
     SceneDocument *document = sceneDocument();
@@ -142,6 +124,28 @@ void MapView::mapObjectGone(const void *object, bool placed)
     }
     for (MapView *view : std::as_const(openViews()))
         view->forgetMapObject(object);
+}
+
+void MapView::highlightSceneObject(QGraphicsItem *item, int state)
+{
+    const QGraphicsScene *scene = item ? item->scene() : nullptr;
+    if (!scene)
+        return;
+    for (const MapView *view : std::as_const(openViews())) {
+        if (view->mapScene != scene)
+            continue;
+        const int id = MapItemKeys::uniqueId(item);
+        if (MapItemKeys::layer(item) == ruravor::MAPLAYER_REGIONS) {
+            RegionItems *items = view->m_regionItems.value(id);
+            if (items && items->holds(item))
+                items->setHighlightState(state);
+        } else if (MapItemKeys::layer(item) == ruravor::MAPLAYER_PATHS) {
+            RouteNodeItems *items = view->m_nodeItems.value(id);
+            if (items && items->holds(item))
+                items->setHighlightState(state);
+        }
+        return;
+    }
 }
 
 void MapView::releaseParkedTile(const PropInstance *instance)
@@ -254,9 +258,10 @@ MapView::~MapView()
 
     if (EditorWindow *w = mainWindow())
         w->setSceneMapView(nullptr);
-    // What is left belongs to the scene document (regions, route nodes): take it out of the
-    // scene before the scene goes. In no particular order (the index's unsorted list): sorting
-    // every item by stacking costs a fifth of the close, and the order does not matter here.
+    // What is left is not the view's to free (its region and route items went with the model
+    // above): take it out of the scene before the scene goes. In no particular order (the index's
+    // unsorted list): sorting every item by stacking costs a fifth of the close, and the order does
+    // not matter here.
     const QList<QGraphicsItem *> remaining = mapScene->items(Qt::SortOrder(-1));
     for (QGraphicsItem *item : remaining) {
         if (item->parentItem() || item == hoverText || item == areaPolygon
@@ -1005,9 +1010,11 @@ void MapView::setLayerState(int layer, int state)
 void MapView::dimLayer(int layer, int state)
 {
     if (layer == ruravor::MAPLAYER_REGIONS) {
-        SceneLink::dimRegions(state);
+        for (RegionItems *items : std::as_const(m_regionItems))
+            items->setDimState(state);
     } else if (layer == ruravor::MAPLAYER_PATHS) {
-        SceneLink::dimPatrolRoutes(state);
+        for (RouteNodeItems *items : std::as_const(m_nodeItems))
+            items->setDimState(state);
     } else if (layer == ruravor::MAPLAYER_CHARACTERS) {
         for (PropInstance *actor : SceneLink::actors())
             actor->setDimState(state);

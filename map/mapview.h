@@ -21,6 +21,8 @@
 class ActiveFileInfoWidget;
 class MapItemIndex;
 class PropInstance;
+class RegionItems;
+class RouteNodeItems;
 class SceneModel;
 enum class SceneObjectKind;
 class Tile;
@@ -96,6 +98,19 @@ public:
     void updateCoverMarkers(PropInstance *instance, bool show);
     // The scene point of the cell that holds a grid position.
     static QPoint cellOrigin(const QVector3 &position);
+
+    // --- The items of the scene's regions and route nodes (mapviewregions.cpp) ---
+    // The view of the scene's map draws each region and route node the watched model
+    // registers, keeps the items by the object's number and frees them when the object leaves
+    // the model. Null when this view does not draw that object.
+    const RegionItems *regionItems(int id) const { return m_regionItems.value(id); }
+    const RouteNodeItems *routeNodeItems(int id) const { return m_nodeItems.value(id); }
+    // Draws the registered regions and route nodes this view does not draw yet, when it is
+    // the scene's map view: for a view that became it after it started watching the model.
+    void showSceneObjects();
+    // Gives the state to the items of the region or route node the item draws, on the view
+    // whose scene holds it.
+    static void highlightSceneObject(QGraphicsItem *item, int state);
 
     // --- Contents and selection display ---
     // Shows a prop the map holds at position (orientation -1: its own), dimmed as its layer
@@ -274,6 +289,23 @@ private:
     // The map's props come on this view, a bar telling how far when they take long.
     void showMapProps(const QList<PropInstance *> &props);
     QHash<int, Tile *> m_tiles;
+    QHash<int, RegionItems *> m_regionItems;
+    QHash<int, RouteNodeItems *> m_nodeItems;
+    // Whether this view draws the scene's regions and routes: it is the scene's map view.
+    bool drawsSceneObjects() const;
+    void showRegions(const QList<int> &ids);
+    void dropRegions(const QList<int> &ids);
+    // Lays out the registered nodes of the routes again (each line comes from the node
+    // before it), those leaving left out; a node not drawn yet gets its items.
+    void layRoutes(const QSet<int> &routeIds, const QSet<int> &leavingNodes = {});
+    // The routes of the registered nodes.
+    QSet<int> routesOf(const QList<int> &nodeIds) const;
+    void dropRouteNodes(const QList<int> &ids);
+    // The items leave the selection and the hover before they are freed.
+    void forgetItems(const QList<QGraphicsItem *> &items);
+    // Frees every region and route node item, for a view leaving its model.
+    void dropSceneObjects();
+    void renumberSceneObject(SceneObjectKind kind, int oldId, int newId);
     QHash<const PropInstance *, Tile *> m_parkedTiles;
     QHash<int, QList<QGraphicsPixmapItem *>> m_coverMarkers;
 

@@ -16,12 +16,10 @@
 #include "mapitemkeys.h"
 #include "mapview.h"
 #include "mapviewlinks.h"
-#include "patrolroutenode.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
-#include "sceneregion.h"
 #include "stringconversion.h"
 #include "tile.h"
 
@@ -529,14 +527,28 @@ void MapView::watchSceneModel(SceneModel *model)
         return;
     if (m_sceneModel)
         disconnect(m_sceneModel, nullptr, this, nullptr);
+    // The items drawn stand for the other model's objects.
+    dropSceneObjects();
     m_sceneModel = model;
     if (!model)
         return;
     connect(model, &SceneModel::objectsAdded, this,
             [this](SceneObjectKind kind, const QList<int> &ids) {
-                if (m_sceneModel && kind == SceneObjectKind::PlacedObject)
+                if (!m_sceneModel)
+                    return;
+                if (kind == SceneObjectKind::PlacedObject) {
                     showAddedObjects(ids);
+                } else if (drawsSceneObjects()) {
+                    if (kind == SceneObjectKind::Region)
+                        showRegions(ids);
+                    else if (kind == SceneObjectKind::Route)
+                        layRoutes(QSet<int>(ids.cbegin(), ids.cend()));
+                    else if (kind == SceneObjectKind::RouteNode)
+                        layRoutes(routesOf(ids));
+                }
             });
+    connect(model, &SceneModel::objectRenumbered, this, &MapView::renumberSceneObject);
+    showSceneObjects();
     connect(model, &SceneModel::objectsChanged, this,
             [this](SceneObjectKind kind, const QList<int> &ids) {
                 if (m_sceneModel)
@@ -565,24 +577,32 @@ void MapView::watchSceneModel(SceneModel *model)
                 if (light && mapScene)
                     mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
             }
-            if (selectedItems.isEmpty() && !hoverItem)
+            if (kind == SceneObjectKind::Region) {
+                // The property dock lets go of the region too.
+                for (int id : ids)
+                    forgetMapObject(m_sceneModel->region(id));
+                dropRegions(ids);
+                return;
+            }
+            if (kind == SceneObjectKind::RouteNode) {
+                for (int id : ids)
+                    forgetMapObject(m_sceneModel->routeNode(id));
+                dropRouteNodes(ids);
+                // The nodes left in their routes close up.
+                if (drawsSceneObjects())
+                    layRoutes(routesOf(ids), QSet<int>(ids.cbegin(), ids.cend()));
+                return;
+            }
+            if (kind == SceneObjectKind::Route) {
+                for (int id : ids)
+                    forgetMapObject(m_sceneModel->route(id));
+                return;
+            }
+            if (kind != SceneObjectKind::PlacedObject || (selectedItems.isEmpty() && !hoverItem))
                 return;
             // An item's owner is the map's object, as the model registered it.
-            for (int id : ids) {
-                switch (kind) {
-                case SceneObjectKind::PlacedObject:
-                    dropFromSelection(static_cast<PropInstance *>(m_sceneModel->placedObject(id)));
-                    break;
-                case SceneObjectKind::Region:
-                    dropFromSelection(static_cast<SceneRegion *>(m_sceneModel->region(id)));
-                    break;
-                case SceneObjectKind::RouteNode:
-                    dropFromSelection(static_cast<PatrolRouteNode *>(m_sceneModel->routeNode(id)));
-                    break;
-                default:
-                    break;
-                }
-            }
+            for (int id : ids)
+                dropFromSelection(static_cast<PropInstance *>(m_sceneModel->placedObject(id)));
         });
 }
 

@@ -17,8 +17,6 @@ namespace SceneLink {
 void updateActorAppearance(PropInstance *instance);
 void removeInteractableProp(PropInstance *instance);
 QList<PropInstance *> actors();
-void dimRegions(int state);
-void dimPatrolRoutes(int state);
 QList<PropInstance *> lightProps();
 } // namespace SceneLink
 

@@ -3,13 +3,13 @@
 #include "mapitemkeys.h"
 #include "mapview.h"
 #include "mapviewlinks.h"
-#include "patrolroute.h"
-#include "patrolroutenode.h"
 #include "propinstance.h"
+#include "regiondata.h"
+#include "regionitems.h"
+#include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
-#include "sceneregion.h"
 #include "tile.h"
 
 #include <cmath>
@@ -149,9 +149,6 @@ void MapView::showAddedObjects(const QList<int> &ids)
 
 void MapView::showChangedObjects(SceneObjectKind kind, const QList<int> &ids)
 {
-    // The scene's regions and routes are drawn on the view of the scene's map only.
-    const SceneDocument *document = MapViewLinks::sceneDocument();
-    const bool sceneView = document && document->mapView == this;
     // The objects as the items' keys name them.
     QSet<const void *> changed;
     switch (kind) {
@@ -168,26 +165,30 @@ void MapView::showChangedObjects(SceneObjectKind kind, const QList<int> &ids)
         break;
     case SceneObjectKind::Region:
         for (int id : ids) {
-            auto *region = static_cast<SceneRegion *>(m_sceneModel->region(id));
-            if (!sceneView || !region)
+            const RegionData *region = m_sceneModel->region(id);
+            RegionItems *items = m_regionItems.value(id);
+            if (!region || !items)
                 continue;
-            region->updateGraphics();
+            items->show(*region, mapScene);
             changed.insert(region);
         }
         break;
+    case SceneObjectKind::Route:
     case SceneObjectKind::RouteNode: {
-        // Each node's line runs from the node before it: the whole route is laid out again.
-        QSet<PatrolRoute *> routes;
-        for (int id : ids) {
-            auto *node = static_cast<PatrolRouteNode *>(m_sceneModel->routeNode(id));
-            if (!sceneView || !node)
-                continue;
-            changed.insert(node);
-            if (node->route && !routes.contains(node->route)) {
-                routes.insert(node->route);
-                node->route->relabelNodes();
+        // Each node's line runs from the node before it, and its label names the route: the
+        // whole route is laid out again.
+        const QSet<int> routes =
+            kind == SceneObjectKind::Route ? QSet<int>(ids.cbegin(), ids.cend()) : routesOf(ids);
+        for (int routeId : routes) {
+            if (const RouteData *route = m_sceneModel->route(routeId)) {
+                for (const RouteNodeData *node : route->nodes) {
+                    if (m_nodeItems.contains(node->uniqueId))
+                        changed.insert(node);
+                }
             }
         }
+        if (!changed.isEmpty())
+            layRoutes(routes);
         break;
     }
     default:

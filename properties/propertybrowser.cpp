@@ -2,11 +2,11 @@
 
 #include "commandcontext.h"
 #include "commandpropinstancelocalpropertyadd.h"
-#include "patrolroute.h"
 #include "propertybrowser/qtpropertybrowser.h"
 #include "propinstance.h"
+#include "regiondata.h"
+#include "routedata.h"
 #include "ruravor.pb.h"
-#include "sceneregion.h"
 #include "ui_propertybrowser.h"
 
 #include <QApplication>
@@ -134,11 +134,11 @@ PropInstance *PropertyBrowser::selectedPropInstance() const
         : nullptr;
 }
 
-SceneRegion *PropertyBrowser::selectedRegion() const
+RegionData *PropertyBrowser::selectedRegion() const
 {
     // The scene registers only the map's regions.
     return m_shownKind == SceneObjectKind::Region && m_shownPlacedId && m_placedModel
-        ? static_cast<SceneRegion *>(m_placedModel->region(m_shownPlacedId))
+        ? static_cast<RegionData *>(m_placedModel->region(m_shownPlacedId))
         : nullptr;
 }
 
@@ -149,10 +149,10 @@ const ruravor::SceneGoal *PropertyBrowser::selectedGoal() const
         : nullptr;
 }
 
-PatrolRoute *PropertyBrowser::activePatrolRoute() const
+RouteData *PropertyBrowser::activePatrolRoute() const
 {
     return m_shownKind == SceneObjectKind::Route && m_shownPlacedId && m_placedModel
-        ? static_cast<PatrolRoute *>(m_placedModel->route(m_shownPlacedId))
+        ? static_cast<RouteData *>(m_placedModel->route(m_shownPlacedId))
         : nullptr;
 }
 
@@ -429,9 +429,9 @@ void PropertyBrowser::refreshSelectedItem()
 {
     if (selectedPropInstance())
         showPropInstance(selectedPropInstance());
-    else if (SceneRegion *region = selectedRegion())
+    else if (RegionData *region = selectedRegion())
         showRegion(region);
-    else if (PatrolRoute *route = activePatrolRoute())
+    else if (RouteData *route = activePatrolRoute())
         showPatrolRoute(route);
     else if (selectedVariable)
         showSingleItem(selectedVariable, false);

@@ -14,14 +14,14 @@
 #include <QVariant>
 #include <QWidget>
 
-class PatrolRoute;
+class RouteData;
 class PropInstance;
 class QtBrowserItem;
 class QtProperty;
 class QtVariantEditorFactory;
 class QtVariantProperty;
 class QtVariantPropertyManager;
-class SceneRegion;
+class RegionData;
 struct RecoveryCopy;
 
 namespace Ui {
@@ -67,8 +67,8 @@ public:
 
     // Page entry points; a null object empties the dock.
     void showPropInstance(PropInstance *prop);
-    void showRegion(SceneRegion *region);
-    void showPatrolRoute(PatrolRoute *route);
+    void showRegion(RegionData *region);
+    void showPatrolRoute(RouteData *route);
     // The goal of that number in the model, looked up on each use: an undo that removes it
     // empties the page, and a change of it shows again.
     void showGoal(SceneModel *model, int id);
@@ -102,8 +102,8 @@ public:
     // shown. The dock empties itself when the model says the object goes.
     PropInstance *selectedPropInstance() const;
     // The shown region or route, looked up by its number like the prop.
-    SceneRegion *selectedRegion() const;
-    PatrolRoute *activePatrolRoute() const;
+    RegionData *selectedRegion() const;
+    RouteData *activePatrolRoute() const;
     const ruravor::SceneGoal *selectedGoal() const;
     // The shown object: after a page is built only that page's pointer is set. Never owned.
     ruravor::TsVariant *selectedVariable = nullptr;

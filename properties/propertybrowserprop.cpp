@@ -22,11 +22,11 @@
 #include "interactioneditor.h"
 #include "mapview.h"
 #include "openscenefile.h"
-#include "patrolroute.h"
 #include "propertybrowser.h"
 #include "propertybrowser/qtpropertybrowser.h"
 #include "propinstance.h"
 #include "recoverystore.h"
+#include "routedata.h"
 #include "ruravor.pb.h"
 #include "sceneanalysisview.h"
 #include "scenedocument.h"
@@ -425,7 +425,7 @@ void PropertyBrowser::buildActorSection(PropInstance *prop)
         if (scene) {
             const QString wanted = fromStd(character.patrolroute());
             for (int row = 0; row < scene->patrolRouteCount(); ++row) {
-                PatrolRoute *route = scene->getPatrolRouteAt(row);
+                RouteData *route = scene->getPatrolRouteAt(row);
                 routes << (route ? route->name : QString());
                 if (route && route->name == wanted)
                     routeIndex = row + 1;

@@ -1,11 +1,12 @@
 #include "commandcontext.h"
 #include "contentpackfiles.h"
+#include "objectnamesrevision.h"
 #include "propertybrowser.h"
 #include "propertybrowser/qtpropertybrowser.h"
+#include "regiondata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemapstep.h"
-#include "sceneregion.h"
 #include "stringconversion.h"
 
 #include <QDebug>
@@ -42,25 +43,25 @@ enum RegionField {
     TeleportDestinationFx,
 };
 
-int regionKind(const SceneRegion *region)
+int regionKind(const RegionData *region)
 {
     if (region->isCamera)
         return 1;
     return region->isTeleporter ? 2 : 0;
 }
 
-SceneDocument *sceneOf(const SceneRegion *region)
+// The open scene, which holds the regions the dock shows.
+SceneDocument *sceneOf(const RegionData *)
 {
-    return region->scene ? region->scene : SceneDocument::active();
+    SceneDocument *scene = CommandContext::scene();
+    return scene ? scene : SceneDocument::active();
 }
 
 // A scene emptied without emptying the dock takes the shown region along; only the open
 // scene's rows tell, without touching the region, that it is still there.
-bool isInOpenScene(const SceneRegion *region)
+bool isInOpenScene(const RegionData *region)
 {
-    const SceneDocument *scene = CommandContext::scene();
-    if (!scene)
-        scene = SceneDocument::active();
+    const SceneDocument *scene = sceneOf(region);
     if (!scene)
         return true;
     for (int row = 0; row < scene->regionCount(); ++row) {
@@ -105,7 +106,7 @@ QStringList regionNames(const SceneDocument *scene)
     if (!scene)
         return names;
     for (int row = 0; row < scene->regionCount(); ++row) {
-        if (const SceneRegion *region = scene->getRegionAt(row))
+        if (const RegionData *region = scene->getRegionAt(row))
             names.append(region->name);
         else
             names.append(QString());
@@ -126,7 +127,7 @@ QString chosenEntry(const QStringList &entries, int index)
 
 } // namespace
 
-void PropertyBrowser::showRegion(SceneRegion *region)
+void PropertyBrowser::showRegion(RegionData *region)
 {
     if (!region || !isInOpenScene(region)) {
         resetBrowser();
@@ -217,7 +218,7 @@ void PropertyBrowser::showRegion(SceneRegion *region)
         int destinationRow = 0;
         if (scene) {
             for (int row = 0; row < scene->regionCount(); ++row) {
-                const SceneRegion *other = scene->getRegionAt(row);
+                const RegionData *other = scene->getRegionAt(row);
                 if (other && other->idRef == region->destinationRegion)
                     destinationRow = row + 1;
             }
@@ -258,7 +259,7 @@ void PropertyBrowser::showRegion(SceneRegion *region)
 void PropertyBrowser::selectedRegionValueChanged(QtProperty *property, const QVariant &value)
 {
     const RowTarget *target = rowTarget(property);
-    SceneRegion *region = selectedRegion();
+    RegionData *region = selectedRegion();
     if (!target || !region || pageKind() != RegionPage)
         return;
     if (!isInOpenScene(region)) {
@@ -274,10 +275,12 @@ void PropertyBrowser::selectedRegionValueChanged(QtProperty *property, const QVa
 
     switch (RegionField(target->field)) {
     case RegionName:
-        region->setName(value.toString());
+        if (value.toString() != region->name)
+            ObjectNamesChanged();
+        region->name = value.toString();
         break;
     case EnabledAtStart:
-        region->setEnabledAtStart(value.toBool());
+        region->enabledAtStart = value.toBool();
         break;
     case VisibleAtStart:
         region->visibleAtStart = value.toBool();
@@ -291,45 +294,45 @@ void PropertyBrowser::selectedRegionValueChanged(QtProperty *property, const QVa
     case RegionType: {
         const int kind = value.toInt();
         typeChanged = kind != regionKind(region);
-        region->setCamera(kind == 1);
-        region->setTeleporter(kind == 2);
+        region->isCamera = kind == 1;
+        region->isTeleporter = kind == 2;
         break;
     }
     case DestinationRegion: {
         const int index = value.toInt();
         if (index <= 0) {
-            region->setDestinationRegion(QString());
-        } else if (const SceneRegion *other = scene ? scene->getRegionAt(index - 1) : nullptr) {
-            region->setDestinationRegion(other->idRef);
+            region->destinationRegion.clear();
+        } else if (const RegionData *other = scene ? scene->getRegionAt(index - 1) : nullptr) {
+            region->destinationRegion = other->idRef;
         }
         break;
     }
     case TeleportPcOnly:
-        region->setTeleportPcOnly(value.toBool());
+        region->teleportPcOnly = value.toBool();
         break;
     case TeleportFacing:
-        region->setTeleportFacing(value.toInt() - 1);
+        region->teleportFacing = value.toInt() - 1;
         break;
     case TeleportSoundEffect:
-        region->setTeleportSoundEffect(value.toString());
+        region->teleportSoundEffect = value.toString();
         break;
     case TeleportSoundVolume:
-        region->setTeleportSoundVolume(value.toFloat());
+        region->teleportSoundVolume = value.toFloat();
         break;
     case TeleportSourceFx:
-        region->setTeleportSourceFx(value.toString());
+        region->teleportSourceFx = value.toString();
         break;
     case TeleportDestinationFx:
-        region->setTeleportDestinationFx(value.toString());
+        region->teleportDestinationFx = value.toString();
         break;
     case AnchorPosition: {
         const QVector3 anchor = row->value().value<QVector3>();
-        region->setAnchorPosition(QVector3(anchor.x, 0, anchor.z));
+        region->anchorPosition = QVector3(anchor.x, 0, anchor.z);
         break;
     }
     case RegionSize: {
         const QVector3 size = row->value().value<QVector3>();
-        region->setSize(QVector3(size.x, 0, size.z));
+        region->size = QVector3(size.x, 0, size.z);
         break;
     }
     case AmbientLightColor:
@@ -367,6 +370,9 @@ void PropertyBrowser::selectedRegionValueChanged(QtProperty *property, const QVa
         region->noFowInRegion = value.toBool();
         break;
     }
+    // The map view redraws the region from its data.
+    region->placeFarCorner();
+    region->tellChanged();
 
     emit selectedItemChanged();
     // The camera and teleport groups come and go with the type; the page cannot be rebuilt

@@ -1,8 +1,9 @@
 #include "commandcontext.h"
 #include "mapview.h"
-#include "patrolroute.h"
+#include "objectnamesrevision.h"
 #include "propertybrowser.h"
 #include "propertybrowser/qtpropertybrowser.h"
+#include "routedata.h"
 #include "scenedocument.h"
 #include "scenemapstep.h"
 
@@ -30,7 +31,7 @@ SceneDocument *activeScene()
 
 // A scene emptied without emptying the dock takes the shown route along; only the open
 // scene's rows tell, without touching the route, that it is still there.
-bool isInOpenScene(const PatrolRoute *route)
+bool isInOpenScene(const RouteData *route)
 {
     const SceneDocument *scene = activeScene();
     if (!scene)
@@ -44,7 +45,7 @@ bool isInOpenScene(const PatrolRoute *route)
 
 } // namespace
 
-void PropertyBrowser::showPatrolRoute(PatrolRoute *route)
+void PropertyBrowser::showPatrolRoute(RouteData *route)
 {
     if (!route || !isInOpenScene(route)) {
         resetBrowser();
@@ -82,7 +83,7 @@ void PropertyBrowser::selectedPathValueChanged(QtProperty *property, const QVari
     // Putting the count back into its row reports the row again; that report changes nothing.
     static bool restoringCount = false;
     const RowTarget *target = rowTarget(property);
-    PatrolRoute *route = activePatrolRoute();
+    RouteData *route = activePatrolRoute();
     if (!target || !route || pageKind() != PatrolRoutePage || restoringCount)
         return;
     if (!isInOpenScene(route)) {
@@ -105,13 +106,18 @@ void PropertyBrowser::selectedPathValueChanged(QtProperty *property, const QVari
 
     switch (RouteField(target->field)) {
     case PathName:
-        route->setName(value.toString());
+        if (value.toString() != route->name)
+            ObjectNamesChanged();
+        route->name = value.toString();
+        route->tellChanged();
         break;
     case PathType:
-        route->setPathType(value.toInt());
+        route->pathType = value.toInt();
+        route->tellChanged();
         break;
     case AllowBeyondNode:
-        route->setCanMoveBeyondNode(value.toBool());
+        route->canMoveBeyondNode = value.toBool();
+        route->tellChanged();
         break;
     case NumberOfNodes: {
         SceneDocument *scene = activeScene();

@@ -14,7 +14,7 @@
 
 class HeldMapObjects;
 class MapView;
-class PatrolRoute;
+class RouteData;
 class PropInstance;
 class QGraphicsItem;
 class QSpinBox;
@@ -24,7 +24,7 @@ class QUndoCommand;
 class QWidget;
 class SceneAnalysisView;
 class SceneDocument;
-class SceneRegion;
+class RegionData;
 class UnZip;
 class ContentPack;
 
@@ -131,8 +131,8 @@ public:
     // Shows the trigger of that identifier in the trigger editor.
     virtual void showSceneDataTrigger(const QString &id) = 0;
     virtual void showPropInstanceProperties(PropInstance *prop) = 0;
-    virtual void showRegionProperties(SceneRegion *region) = 0;
-    virtual void showPatrolRouteProperties(PatrolRoute *route) = 0;
+    virtual void showRegionProperties(RegionData *region) = 0;
+    virtual void showPatrolRouteProperties(RouteData *route) = 0;
     virtual void showItemProperties(QGraphicsItem *item) = 0;
     virtual void forgetShownObject(const void *object) = 0;
     // Whether the Properties dock shows that object.

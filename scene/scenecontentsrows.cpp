@@ -2,11 +2,11 @@
 
 #include "contentpack.h"
 #include "editorcontext.h"
-#include "patrolroute.h"
 #include "propinstance.h"
+#include "regiondata.h"
+#include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
-#include "sceneregion.h"
 #include "stringconversion.h"
 
 #include <QIcon>
@@ -32,7 +32,7 @@ QIcon interactableIcon(const PlacedObject *prop)
     return SceneDocument::rowIcon(QStringLiteral(":/images/resources/ed_visibility_prop.png"));
 }
 
-QIcon regionIcon(const SceneRegion *region)
+QIcon regionIcon(const RegionData *region)
 {
     if (region->isCamera)
         return SceneDocument::rowIcon(QStringLiteral(":/images/resources/ed_region_camera.png"));
@@ -171,12 +171,12 @@ void SceneContentsRows::addMapObjectRow(SceneObjectKind kind, int id)
         return;
     QStandardItem *row = nullptr;
     if (kind == SceneObjectKind::Region) {
-        auto *region = static_cast<SceneRegion *>(m_model->region(id));
+        auto *region = static_cast<RegionData *>(m_model->region(id));
         if (!region)
             return;
         row = objectRow(regionIcon(region), region->name, region, SceneDataKind::Region, true);
     } else {
-        auto *route = static_cast<PatrolRoute *>(m_model->route(id));
+        auto *route = static_cast<RouteData *>(m_model->route(id));
         if (!route)
             return;
         row = objectRow(routeIcon(), route->name, route, SceneDataKind::Path, true);
@@ -244,14 +244,14 @@ void SceneContentsRows::relabel(Group group, int id)
                                                                       : prop->displayName);
         break;
     case Regions:
-        if (auto *region = static_cast<SceneRegion *>(m_model->region(id))) {
+        if (auto *region = static_cast<RegionData *>(m_model->region(id))) {
             const QIcon icon = regionIcon(region);
             setIfChanged(row, &icon, region->name);
         }
         break;
     case Routes:
         if (const RouteData *route = m_model->route(id))
-            setIfChanged(row, nullptr, static_cast<const PatrolRoute *>(route)->name);
+            setIfChanged(row, nullptr, static_cast<const RouteData *>(route)->name);
         break;
     case GroupCount:
         break;

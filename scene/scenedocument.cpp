@@ -3,8 +3,9 @@
 #include "contentpackitem.h"
 #include "editorcontext.h"
 #include "objectid.h"
-#include "patrolroute.h"
 #include "propinstance.h"
+#include "regiondata.h"
+#include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenecontentsrows.h"
 #include "scenedatastate.h"
@@ -12,7 +13,6 @@
 #include "scenemap.h"
 #include "scenemapdocument.h"
 #include "scenemodel.h"
-#include "sceneregion.h"
 #include "scenescriptcheck.h"
 #include "scenesettings.h"
 #include "scenewindow.h"
@@ -361,16 +361,16 @@ PropInstance *SceneDocument::getActorAt(int row) const
     return id < 0 ? nullptr : static_cast<PropInstance *>(m_model->placedObject(id));
 }
 
-SceneRegion *SceneDocument::getRegionAt(int row) const
+RegionData *SceneDocument::getRegionAt(int row) const
 {
     const int id = orderedId(m_model, SceneObjectKind::Region, row);
-    return id < 0 ? nullptr : static_cast<SceneRegion *>(m_model->region(id));
+    return id < 0 ? nullptr : static_cast<RegionData *>(m_model->region(id));
 }
 
-PatrolRoute *SceneDocument::getPatrolRouteAt(int row) const
+RouteData *SceneDocument::getPatrolRouteAt(int row) const
 {
     const int id = orderedId(m_model, SceneObjectKind::Route, row);
-    return id < 0 ? nullptr : static_cast<PatrolRoute *>(m_model->route(id));
+    return id < 0 ? nullptr : static_cast<RouteData *>(m_model->route(id));
 }
 
 int SceneDocument::actorCount() const

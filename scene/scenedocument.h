@@ -22,8 +22,8 @@
 class ContentPackItem;
 class HeldMapObjects;
 class MapView;
-class PatrolRoute;
-class PatrolRouteNode;
+class RouteData;
+class RouteNodeData;
 class PropInstance;
 class QGraphicsItem;
 class QIcon;
@@ -40,7 +40,7 @@ struct MapObjectRef;
 struct SceneDataState;
 struct SceneMapState;
 struct SceneObjectIds;
-class SceneRegion;
+class RegionData;
 class ScenePropertyDialog;
 class TriggerData;
 
@@ -176,8 +176,8 @@ public:
 
     // Lookups. Actors, regions and routes by their place in the order the scene saves them.
     PropInstance *getActorAt(int row) const;
-    SceneRegion *getRegionAt(int row) const;
-    PatrolRoute *getPatrolRouteAt(int row) const;
+    RegionData *getRegionAt(int row) const;
+    RouteData *getPatrolRouteAt(int row) const;
     int actorCount() const;
     int regionCount() const;
     int patrolRouteCount() const;
@@ -186,8 +186,8 @@ public:
     QStandardItem *contentsRow(SceneDataKind kind, int id) const;
     // The model's tag at that place of the list; empty out of range.
     QString getTagAt(int row) const;
-    PatrolRoute *findPatrolRoute(const QString &id) const;
-    SceneRegion *findRegion(const QString &id) const;
+    RouteData *findPatrolRoute(const QString &id) const;
+    RegionData *findRegion(const QString &id) const;
     int triggerCount() const { return int(m_triggerData.size()); }
     TriggerData *triggerDataAt(int row) const;
     // The scene's trigger of that identifier as stored; null when it has none.
@@ -505,23 +505,24 @@ public:
     int externalEdits() const { return m_externalEdits; }
 
     // Regions and patrol routes.
-    SceneRegion *addRegion(const QVector3 &anchor, const ruravor::RegionDef *region,
-                           bool keepIdentifiers);
-    PatrolRoute *addPatrolRoute(const ruravor::PathRoute *route);
+    RegionData *addRegion(const QVector3 &anchor, const ruravor::RegionDef *region,
+                          bool keepIdentifiers);
+    RouteData *addPatrolRoute(const ruravor::PathRoute *route);
     // index: the node's place in the route; -1 (or out of range) appends it.
-    PatrolRouteNode *addPathNode(const QVector3 &position, int index = -1);
+    RouteNodeData *addPathNode(const QVector3 &position, int index = -1);
     void removePathNode(int index);
-    void removeRegion(SceneRegion *region);
+    void removeRegion(RegionData *region);
     // Tells the model (the map and the Properties dock let go of it), drops the row and frees
     // the object; a route goes with its nodes.
-    void deleteRegion(SceneRegion *region);
-    void deletePatrolRoute(PatrolRoute *route);
-    void removePatrolRoute(PatrolRoute *route);
-    void refreshRegions(MapView *view);
+    void deleteRegion(RegionData *region);
+    void deletePatrolRoute(RouteData *route);
+    void removePatrolRoute(RouteData *route);
+    // With a map view, the route's nodes take their places as indices; see renumberRoute.
     void refreshPatrolRoutes(MapView *view);
+    void renumberRoute(RouteData *route);
     void clearRegions();
     void clearPatrolRoutes();
-    QList<PatrolRoute *> patrolRoutes() const;
+    QList<RouteData *> patrolRoutes() const;
     // Undo of the regions and routes: all of them as stored messages, and the objects a state
     // holds put back under their unique numbers (those it holds as absent removed).
     SceneMapState captureMapState() const;
@@ -571,7 +572,7 @@ public:
     QStandardItem *variablesGroup = nullptr;
     QList<PropInstance *> interactableProps;
     QList<PropInstance *> lightProps;
-    PatrolRoute *activePatrolRoute = nullptr;
+    RouteData *activePatrolRoute = nullptr;
     ruravor::PropDef *playerIconPropDef = nullptr;
     ruravor::PropDef *playerSpawnerPropDef = nullptr;
 
@@ -586,7 +587,7 @@ private:
     // While a scene loads: one copy of each actor definition, shared by the actors placed.
     QHash<const ruravor::PropDef *, std::shared_ptr<const ruravor::PropDef>> *loadDefinitions =
         nullptr;
-    bool movesRegionCorner(const SceneRegion *region) const;
+    bool movesRegionCorner(const RegionData *region) const;
     PropInstance *placeActor(const QVector3 &position, ruravor::PropDef *definition,
                              const ruravor::PropInstance *message, ruravor::PropInstance *taken,
                              const ruravor::CharacterInstance *characterInstance);

@@ -8,17 +8,16 @@
 #include "editorwindow.h"
 #include "mapview.h"
 #include "mapviewlinks.h"
-#include "patrolroute.h"
-#include "patrolroutenode.h"
 #include "projectfileindex.h"
 #include "propinstance.h"
+#include "regiondata.h"
 #include "reporter.h"
+#include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemap.h"
 #include "scenemapdocument.h"
 #include "sceneobjectids.h"
-#include "sceneregion.h"
 #include "scenewindow.h"
 #include "triggerdata.h"
 #include "uniqueids.h"
@@ -244,12 +243,12 @@ QList<int> SceneDocument::objectIds()
             ids.triggers.append(data->uniqueId);
     }
     for (int row = 0; row < regionCount(); ++row) {
-        if (const SceneRegion *region = getRegionAt(row))
+        if (const RegionData *region = getRegionAt(row))
             ids.regions.append(region->uniqueId);
     }
     for (int row = 0; row < patrolRouteCount(); ++row) {
-        if (const PatrolRoute *route = getPatrolRouteAt(row)) {
-            for (const PatrolRouteNode *node : route->nodes)
+        if (const RouteData *route = getPatrolRouteAt(row)) {
+            for (const RouteNodeData *node : route->nodes)
                 ids.nodes.append(node->uniqueId);
         }
     }

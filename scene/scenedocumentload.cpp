@@ -376,9 +376,10 @@ void SceneDocument::setMapView(MapView *view)
 
 void SceneDocument::addItemsToMapView()
 {
-    if (mapView)
+    if (mapView) {
         mapView->watchSceneModel(m_model);
-    refreshRegions(mapView);
+        mapView->showSceneObjects();
+    }
     refreshPatrolRoutes(mapView);
     addActorsToMapView(mapView);
     recountReferences(false);

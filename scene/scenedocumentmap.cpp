@@ -6,18 +6,20 @@
 #include "filedropdowndialog.h"
 #include "heldmapobjects.h"
 #include "mapitemkeys.h"
+#include "mapobjectedits.h"
 #include "mapview.h"
-#include "patrolroute.h"
-#include "patrolroutenode.h"
 #include "projectfileindex.h"
 #include "propertybrowser/qvector3.h"
 #include "propinstance.h"
+#include "regiondata.h"
+#include "regionitems.h"
 #include "reporter.h"
+#include "routedata.h"
+#include "routenodeitems.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemap.h"
 #include "scenemodel.h"
-#include "sceneregion.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
 #include "tile.h"
@@ -42,20 +44,20 @@ const ruravor::TsFunction *SceneDocument::findLibraryFunction(const QString &nam
     return libraryFunctions.value(name, nullptr);
 }
 
-PatrolRoute *SceneDocument::findPatrolRoute(const QString &id) const
+RouteData *SceneDocument::findPatrolRoute(const QString &id) const
 {
     for (int row = 0; row < patrolRouteCount(); ++row) {
-        PatrolRoute *route = getPatrolRouteAt(row);
+        RouteData *route = getPatrolRouteAt(row);
         if (route && route->idRef == id)
             return route;
     }
     return nullptr;
 }
 
-SceneRegion *SceneDocument::findRegion(const QString &id) const
+RegionData *SceneDocument::findRegion(const QString &id) const
 {
     for (int row = 0; row < regionCount(); ++row) {
-        SceneRegion *region = getRegionAt(row);
+        RegionData *region = getRegionAt(row);
         if (region && region->idRef == id)
             return region;
     }
@@ -299,10 +301,11 @@ PropInstance *SceneDocument::getPropInstanceForItem(QGraphicsItem *item) const
 }
 
 // Whether a move of this region item drags its far corner: its kind icon, selected alone.
-bool SceneDocument::movesRegionCorner(const SceneRegion *region) const
+bool SceneDocument::movesRegionCorner(const RegionData *region) const
 {
-    return mapView && mapView->selectedItems.size() == 1
-        && mapView->selectedItems.first() == region->iconItem;
+    const RegionItems *items = mapView ? mapView->regionItems(region->uniqueId) : nullptr;
+    return items && mapView->selectedItems.size() == 1
+        && mapView->selectedItems.first() == items->iconItem;
 }
 
 void SceneDocument::moveMapItem(QGraphicsItem *item, QVector3 &value, bool relative)
@@ -320,23 +323,18 @@ void SceneDocument::moveMapItem(QGraphicsItem *item, QVector3 &value, bool relat
         break;
     }
     case MapObject::Region: {
-        auto *region = ownerOf<SceneRegion>(item);
-        if (movesRegionCorner(region)) {
-            moved(region->position);
-            region->setPosition(value);
-        } else {
-            moved(region->anchorPosition);
-            region->setAnchorPosition(value);
-        }
-        region->updateGraphics();
+        auto *region = ownerOf<RegionData>(item);
+        const bool corner = movesRegionCorner(region);
+        moved(corner ? region->position : region->anchorPosition);
+        MapObjectEdits::place(m_model, { { { SceneObjectKind::Region, region->uniqueId }, value } },
+                              corner);
         break;
     }
     case MapObject::PathNode: {
-        auto *node = ownerOf<PatrolRouteNode>(item);
+        auto *node = ownerOf<RouteNodeData>(item);
         moved(node->position);
-        node->setPosition(value);
-        if (PatrolRoute *route = findPatrolRoute(node->routeIdRef))
-            route->relabelNodes();
+        MapObjectEdits::place(m_model,
+                              { { { SceneObjectKind::RouteNode, node->uniqueId }, value } }, false);
         break;
     }
     case MapObject::None:
@@ -352,11 +350,11 @@ QVector3 SceneDocument::getMapItemPosition(QGraphicsItem *item) const
         return ownerOf<PropInstance>(item)->position;
     case MapObject::Region: {
         // The corner a move of this item changes, so that an undo puts back what it moved.
-        const auto *region = ownerOf<SceneRegion>(item);
+        const auto *region = ownerOf<RegionData>(item);
         return movesRegionCorner(region) ? region->position : region->anchorPosition;
     }
     case MapObject::PathNode:
-        return ownerOf<PatrolRouteNode>(item)->position;
+        return ownerOf<RouteNodeData>(item)->position;
     case MapObject::None:
         break;
     }
@@ -369,30 +367,20 @@ QGraphicsItem *SceneDocument::findMapItemByUniqueId(int uniqueId) const
         return nullptr;
     if (QGraphicsItem *tile = mapView->tileFor(uniqueId))
         return tile;
-    for (int row = 0; row < regionCount(); ++row) {
-        SceneRegion *region = getRegionAt(row);
-        if (region && region->uniqueId == uniqueId)
-            return region->anchorItem;
-    }
-    for (int row = 0; row < patrolRouteCount(); ++row) {
-        PatrolRoute *route = getPatrolRouteAt(row);
-        if (!route)
-            continue;
-        for (PatrolRouteNode *node : std::as_const(route->nodes)) {
-            if (node->uniqueId == uniqueId)
-                return node->iconItem;
-        }
-    }
+    if (const RegionItems *items = mapView->regionItems(uniqueId))
+        return items->anchorItem;
+    if (const RouteNodeItems *items = mapView->routeNodeItems(uniqueId))
+        return items->iconItem;
     return nullptr;
 }
 
 namespace {
 
 // A route and its nodes, as the model registers them.
-QList<SceneObject *> routeObjects(PatrolRoute *route)
+QList<SceneObject *> routeObjects(RouteData *route)
 {
     QList<SceneObject *> objects { route };
-    for (PatrolRouteNode *node : std::as_const(route->nodes))
+    for (RouteNodeData *node : std::as_const(route->nodes))
         objects.append(node);
     return objects;
 }
@@ -433,7 +421,7 @@ bool describeMapObject(const SceneDocument &scene, HeldMapObjects::Entry &entry,
         entry.place = (*prop)->isActor ? scene.actorPosition(*prop) : -1;
         return true;
     case SceneObjectKind::Region:
-        if (const auto *region = static_cast<const SceneRegion *>(model->region(entry.object.id))) {
+        if (const auto *region = static_cast<const RegionData *>(model->region(entry.object.id))) {
             entry.region.reset(region->toRegionDef());
             entry.position = region->anchorPosition;
             entry.place = model->position(SceneObjectKind::Region, entry.object.id);
@@ -441,7 +429,7 @@ bool describeMapObject(const SceneDocument &scene, HeldMapObjects::Entry &entry,
         }
         return false;
     case SceneObjectKind::RouteNode:
-        if (auto *node = static_cast<PatrolRouteNode *>(model->routeNode(entry.object.id))) {
+        if (auto *node = static_cast<RouteNodeData *>(model->routeNode(entry.object.id))) {
             entry.node.reset(node->writeToPathNode());
             entry.position = node->position;
             entry.routeIdRef = node->routeIdRef;
@@ -522,13 +510,13 @@ HeldMapObjects SceneDocument::takeMapObjects(const QList<MapObjectRef> &objects)
         else
             mapProps.push_back(prop);
     }
-    QList<SceneRegion *> regions;
-    QList<PatrolRouteNode *> nodes;
+    QList<RegionData *> regions;
+    QList<RouteNodeData *> nodes;
     for (const HeldMapObjects::Entry &entry : held.entries()) {
         if (entry.object.kind == SceneObjectKind::Region)
-            regions.append(static_cast<SceneRegion *>(m_model->region(entry.object.id)));
+            regions.append(static_cast<RegionData *>(m_model->region(entry.object.id)));
         else if (entry.object.kind == SceneObjectKind::RouteNode)
-            nodes.append(static_cast<PatrolRouteNode *>(m_model->routeNode(entry.object.id)));
+            nodes.append(static_cast<RouteNodeData *>(m_model->routeNode(entry.object.id)));
     }
     // The views let go of all of them, once for each kind, while they still exist.
     m_model->removePlacedObjects(placed);
@@ -547,18 +535,16 @@ HeldMapObjects SceneDocument::takeMapObjects(const QList<MapObjectRef> &objects)
         if (entry.object.kind == SceneObjectKind::PlacedObject)
             entry.prop.reset(props.at(next++));
     }
-    for (SceneRegion *region : std::as_const(regions))
+    for (RegionData *region : std::as_const(regions))
         delete region;
-    QSet<PatrolRoute *> routes;
-    for (PatrolRouteNode *node : std::as_const(nodes)) {
+    QSet<RouteData *> routes;
+    for (RouteNodeData *node : std::as_const(nodes)) {
         if (node->route && node->route->nodes.removeOne(node))
             routes.insert(node->route);
         delete node;
     }
-    if (!regions.isEmpty())
-        refreshRegions(mapView);
-    for (PatrolRoute *route : std::as_const(routes))
-        route->relabelNodes();
+    for (RouteData *route : std::as_const(routes))
+        renumberRoute(route);
     return held;
 }
 
@@ -568,10 +554,9 @@ QList<MapObjectRef> SceneDocument::putMapObjects(HeldMapObjects &held, QStringLi
     std::vector<bool> put(entries.size(), false);
     QList<PlacedObject *> placed;
     QList<SceneObject *> others;
-    QSet<PatrolRoute *> routes;
+    QSet<RouteData *> routes;
     // The routes made for nodes whose route is gone, by the id those nodes name.
-    QHash<QString, PatrolRoute *> made;
-    bool regions = false;
+    QHash<QString, RouteData *> made;
     // The saving places of the actors and regions put back, in rising order.
     QList<QPair<MapObjectRef, int>> places;
     for (const size_t i : placingOrder(entries)) {
@@ -593,17 +578,17 @@ QList<MapObjectRef> SceneDocument::putMapObjects(HeldMapObjects &held, QStringLi
             placed.append(prop);
             entry.object.id = prop->uniqueId;
         } else if (entry.region) {
-            auto *region = new SceneRegion(this, entry.region.get(), kept);
+            auto *region = new RegionData(entry.region.get(), kept);
             if (kept)
                 region->setUniqueId(entry.object.id);
-            region->setAnchorPosition(entry.position);
+            region->anchorPosition = entry.position;
+            region->placeFarCorner();
             if (entry.place >= 0)
                 places.append({ { SceneObjectKind::Region, region->uniqueId }, entry.place });
             others.append(region);
-            regions = true;
             entry.object.id = region->uniqueId;
         } else if (entry.node) {
-            PatrolRoute *route = made.value(entry.routeIdRef);
+            RouteData *route = made.value(entry.routeIdRef);
             if (!route && !entry.routeIdRef.isEmpty())
                 route = findPatrolRoute(entry.routeIdRef);
             if (!route) {
@@ -616,10 +601,10 @@ QList<MapObjectRef> SceneDocument::putMapObjects(HeldMapObjects &held, QStringLi
                 if (madeRoutes)
                     madeRoutes->append(route->idRef);
             }
-            auto *node = new PatrolRouteNode(entry.node.get(), route);
+            auto *node = new RouteNodeData(entry.node.get(), route);
             if (kept)
                 node->setUniqueId(entry.object.id);
-            node->setPosition(entry.position);
+            node->position = entry.position;
             if (entry.place >= 0 && entry.place <= route->nodes.size())
                 route->nodes.insert(entry.place, node);
             else
@@ -637,10 +622,8 @@ QList<MapObjectRef> SceneDocument::putMapObjects(HeldMapObjects &held, QStringLi
     // Each went last; in rising order each finds those before it in place.
     for (const QPair<MapObjectRef, int> &place : std::as_const(places))
         m_model->moveObject(place.first.kind, place.first.id, place.second);
-    if (regions)
-        refreshRegions(mapView);
-    for (PatrolRoute *route : std::as_const(routes))
-        route->relabelNodes();
+    for (RouteData *route : std::as_const(routes))
+        renumberRoute(route);
     QList<MapObjectRef> objects;
     for (size_t i = 0; i < entries.size(); ++i) {
         if (put[i])
@@ -650,38 +633,37 @@ QList<MapObjectRef> SceneDocument::putMapObjects(HeldMapObjects &held, QStringLi
     return objects;
 }
 
-SceneRegion *SceneDocument::addRegion(const QVector3 &anchor, const ruravor::RegionDef *region,
-                                      bool keepIdentifiers)
+RegionData *SceneDocument::addRegion(const QVector3 &anchor, const ruravor::RegionDef *region,
+                                     bool keepIdentifiers)
 {
-    auto *added = new SceneRegion(this, region, keepIdentifiers);
-    added->setAnchorPosition(anchor);
+    auto *added = new RegionData(region, keepIdentifiers);
+    added->anchorPosition = anchor;
+    added->placeFarCorner();
     m_model->addObjects({ added });
-    refreshRegions(mapView);
     return added;
 }
 
-PatrolRoute *SceneDocument::addPatrolRoute(const ruravor::PathRoute *route)
+RouteData *SceneDocument::addPatrolRoute(const ruravor::PathRoute *route)
 {
-    auto *added = new PatrolRoute(route);
+    auto *added = new RouteData(route);
     m_model->addObjects(routeObjects(added));
     refreshPatrolRoutes(mapView);
     return added;
 }
 
-PatrolRouteNode *SceneDocument::addPathNode(const QVector3 &position, int index)
+RouteNodeData *SceneDocument::addPathNode(const QVector3 &position, int index)
 {
     if (!activePatrolRoute)
         activePatrolRoute = addPatrolRoute(nullptr);
-    auto *node = new PatrolRouteNode(nullptr, activePatrolRoute);
-    node->setPosition(position);
-    QList<PatrolRouteNode *> &nodes = activePatrolRoute->nodes;
+    auto *node = new RouteNodeData(nullptr, activePatrolRoute);
+    node->position = position;
+    QList<RouteNodeData *> &nodes = activePatrolRoute->nodes;
     if (index >= 0 && index <= nodes.size())
         nodes.insert(index, node);
     else
         nodes.append(node);
+    renumberRoute(activePatrolRoute);
     m_model->addObjects({ node });
-    activePatrolRoute->relabelNodes();
-    refreshPatrolRoutes(mapView);
     return node;
 }
 
@@ -689,21 +671,20 @@ void SceneDocument::removePathNode(int index)
 {
     if (!activePatrolRoute || index < 0 || index >= activePatrolRoute->nodes.size())
         return;
-    PatrolRouteNode *node = activePatrolRoute->nodes.at(index);
+    RouteNodeData *node = activePatrolRoute->nodes.at(index);
     m_model->removeObjects({ node });
     activePatrolRoute->nodes.removeAt(index);
     delete node;
-    activePatrolRoute->relabelNodes();
-    refreshPatrolRoutes(mapView);
+    renumberRoute(activePatrolRoute);
 }
 
-void SceneDocument::deleteRegion(SceneRegion *region)
+void SceneDocument::deleteRegion(RegionData *region)
 {
     m_model->removeObjects({ region });
     delete region;
 }
 
-void SceneDocument::deletePatrolRoute(PatrolRoute *route)
+void SceneDocument::deletePatrolRoute(RouteData *route)
 {
     if (route == activePatrolRoute)
         activePatrolRoute = nullptr;
@@ -711,55 +692,49 @@ void SceneDocument::deletePatrolRoute(PatrolRoute *route)
     delete route;
 }
 
-void SceneDocument::removeRegion(SceneRegion *region)
+void SceneDocument::removeRegion(RegionData *region)
 {
     if (!region)
         return;
     deleteRegion(region);
     EditorContext::instance()->clearPropertyBrowser();
-    refreshRegions(mapView);
 }
 
-void SceneDocument::removePatrolRoute(PatrolRoute *route)
+void SceneDocument::removePatrolRoute(RouteData *route)
 {
     activePatrolRoute = nullptr;
     if (!route)
         return;
     deletePatrolRoute(route);
     EditorContext::instance()->clearPropertyBrowser();
-    refreshPatrolRoutes(mapView);
 }
 
-void SceneDocument::refreshRegions(MapView *view)
+void SceneDocument::renumberRoute(RouteData *route)
 {
-    if (!view)
-        return;
-    for (int row = 0; row < regionCount(); ++row) {
-        if (SceneRegion *region = getRegionAt(row))
-            region->updateGraphics();
-    }
+    // The map view shows each node's place in its route; the stored indices follow what it
+    // shows. A scene without one keeps the indices as read.
+    if (mapView && route)
+        route->renumberNodes();
 }
 
 void SceneDocument::refreshPatrolRoutes(MapView *view)
 {
     if (!view)
         return;
-    for (int row = 0; row < patrolRouteCount(); ++row) {
-        if (PatrolRoute *route = getPatrolRouteAt(row))
-            route->relabelNodes();
-    }
+    for (int row = 0; row < patrolRouteCount(); ++row)
+        renumberRoute(getPatrolRouteAt(row));
 }
 
 void SceneDocument::clearRegions()
 {
-    while (SceneRegion *region = getRegionAt(0))
+    while (RegionData *region = getRegionAt(0))
         deleteRegion(region);
 }
 
 void SceneDocument::clearPatrolRoutes()
 {
     activePatrolRoute = nullptr;
-    while (PatrolRoute *route = getPatrolRouteAt(0))
+    while (RouteData *route = getPatrolRouteAt(0))
         deletePatrolRoute(route);
 }
 
@@ -773,14 +748,14 @@ void SceneDocument::writeMapObjects(ruravor::SceneDef *scene)
 {
     for (int row = 0; row < regionCount(); ++row) {
         ruravor::RegionDef *entry = scene->add_regions();
-        if (SceneRegion *region = getRegionAt(row)) {
+        if (RegionData *region = getRegionAt(row)) {
             std::unique_ptr<ruravor::RegionDef> made(region->toRegionDef());
             entry->Swap(made.get());
         }
     }
     for (int row = 0; row < patrolRouteCount(); ++row) {
         ruravor::PathRoute *entry = scene->add_patrolroutes();
-        if (PatrolRoute *route = getPatrolRouteAt(row)) {
+        if (RouteData *route = getPatrolRouteAt(row)) {
             std::unique_ptr<ruravor::PathRoute> made(route->writeToPathRoute());
             entry->Swap(made.get());
         }

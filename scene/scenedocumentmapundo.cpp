@@ -3,14 +3,13 @@
 
 #include "editorwindow.h"
 #include "objectnamesrevision.h"
-#include "patrolroute.h"
-#include "patrolroutenode.h"
 #include "propertybrowser/qvector3.h"
+#include "regiondata.h"
+#include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemapstate.h"
 #include "scenemodel.h"
-#include "sceneregion.h"
 #include "scenewindow.h"
 
 #include <memory>
@@ -28,11 +27,11 @@ std::string serialized(const google::protobuf::Message &message)
 }
 
 // The keys of the routes in saving order, as SceneMapState keeps them.
-QStringList routeKeys(const QList<PatrolRoute *> &routes)
+QStringList routeKeys(const QList<RouteData *> &routes)
 {
     QStringList keys;
     QHash<QString, int> seen;
-    for (const PatrolRoute *route : routes) {
+    for (const RouteData *route : routes) {
         const int repeat = seen[route->idRef]++;
         keys.append(repeat == 0 ? route->idRef
                                 : route->idRef + QLatin1Char('#') + QString::number(repeat));
@@ -42,11 +41,11 @@ QStringList routeKeys(const QList<PatrolRoute *> &routes)
 
 } // namespace
 
-QList<PatrolRoute *> SceneDocument::patrolRoutes() const
+QList<RouteData *> SceneDocument::patrolRoutes() const
 {
-    QList<PatrolRoute *> routes;
+    QList<RouteData *> routes;
     for (int row = 0; row < patrolRouteCount(); ++row) {
-        if (PatrolRoute *route = getPatrolRouteAt(row))
+        if (RouteData *route = getPatrolRouteAt(row))
             routes.append(route);
     }
     return routes;
@@ -58,7 +57,7 @@ SceneMapState SceneDocument::captureMapState() const
     const EditorWindow *window = SceneWindow::window();
     state.hasRegionOrder = true;
     for (int row = 0; row < regionCount(); ++row) {
-        const SceneRegion *region = getRegionAt(row);
+        const RegionData *region = getRegionAt(row);
         if (!region)
             continue;
         const std::unique_ptr<ruravor::RegionDef> def(region->toRegionDef());
@@ -68,14 +67,14 @@ SceneMapState SceneDocument::captureMapState() const
             state.shownRegion = region->uniqueId;
     }
     state.hasRouteOrder = true;
-    const QList<PatrolRoute *> routes = patrolRoutes();
+    const QList<RouteData *> routes = patrolRoutes();
     state.routeOrder = routeKeys(routes);
     for (int i = 0; i < routes.size(); ++i) {
-        const PatrolRoute *route = routes.at(i);
+        const RouteData *route = routes.at(i);
         const std::unique_ptr<ruravor::PathRoute> def(route->writeToPathRoute());
         SceneMapState::Route stored;
         stored.message = serialized(*def);
-        for (const PatrolRouteNode *node : route->nodes)
+        for (const RouteNodeData *node : route->nodes)
             stored.nodeIds.append(node->uniqueId);
         state.routes.insert(state.routeOrder.at(i), std::move(stored));
         if (window && window->isShowingObject(route))
@@ -91,25 +90,25 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
     EditorWindow *window = SceneWindow::window();
     // The objects that take the places of those the Properties dock showed, or that it showed
     // in that state.
-    SceneRegion *shownRegion = nullptr;
-    PatrolRoute *shownRoute = nullptr;
+    RegionData *shownRegion = nullptr;
+    RouteData *shownRoute = nullptr;
 
     if (state.hasRegionOrder) {
-        QHash<int, SceneRegion *> current;
+        QHash<int, RegionData *> current;
         for (int row = 0; row < regionCount(); ++row) {
-            if (SceneRegion *region = getRegionAt(row))
+            if (RegionData *region = getRegionAt(row))
                 current.insert(region->uniqueId, region);
         }
         for (auto entry = state.regions.cbegin(); entry != state.regions.cend(); ++entry) {
             bool wasShown = false;
-            if (SceneRegion *old = current.take(entry.key())) {
+            if (RegionData *old = current.take(entry.key())) {
                 wasShown = window && window->isShowingObject(old);
                 deleteRegion(old);
             }
             ruravor::RegionDef def;
             if (!entry.value() || !def.ParsePartialFromString(*entry.value()))
                 continue;
-            SceneRegion *region =
+            RegionData *region =
                 addRegion(QVector3(def.position().x(), 0, def.position().y()), &def, true);
             region->setUniqueId(entry.key());
             current.insert(entry.key(), region);
@@ -119,27 +118,26 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
         if (state.shownRegion)
             shownRegion = current.value(state.shownRegion, shownRegion);
         m_model->reorder(SceneObjectKind::Region, state.regionOrder);
-        refreshRegions(mapView);
     }
 
     if (state.hasRouteOrder) {
-        const QList<PatrolRoute *> routes = patrolRoutes();
+        const QList<RouteData *> routes = patrolRoutes();
         const QStringList keys = routeKeys(routes);
-        QHash<QString, PatrolRoute *> current;
+        QHash<QString, RouteData *> current;
         for (int i = 0; i < routes.size(); ++i)
             current.insert(keys.at(i), routes.at(i));
         const QString activeKey =
             activePatrolRoute ? current.key(activePatrolRoute, QString()) : QString();
         for (auto entry = state.routes.cbegin(); entry != state.routes.cend(); ++entry) {
             bool wasShown = false;
-            if (PatrolRoute *old = current.take(entry.key())) {
+            if (RouteData *old = current.take(entry.key())) {
                 wasShown = window && window->isShowingObject(old);
                 deletePatrolRoute(old);
             }
             ruravor::PathRoute def;
             if (!entry.value() || !def.ParsePartialFromString(entry.value()->message))
                 continue;
-            PatrolRoute *route = addPatrolRoute(&def);
+            RouteData *route = addPatrolRoute(&def);
             const QList<int> &ids = entry.value()->nodeIds;
             for (int i = 0; i < route->nodes.size() && i < ids.size(); ++i)
                 route->nodes.at(i)->setUniqueId(ids.at(i));
@@ -152,7 +150,7 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
         }
         QList<int> order;
         for (const QString &key : state.routeOrder) {
-            if (const PatrolRoute *route = current.value(key))
+            if (const RouteData *route = current.value(key))
                 order.append(route->uniqueId);
         }
         if (!state.shownRoute.isEmpty())

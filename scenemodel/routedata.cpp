@@ -4,6 +4,8 @@
 #include "ruravor.pb.h"
 #include "uniqueids.h"
 
+#include <memory>
+
 namespace {
 
 // Routes are numbered apart from the map's objects, so that the numbers a recovery copy
@@ -30,6 +32,13 @@ RouteData::RouteData(const ruravor::PathRoute *stored)
         canMoveBeyondNode = stored->can_move_beyond_node();
     idRef = stored->has_idref() ? QString::fromStdString(stored->idref().id())
                                 : ObjectIdGenerator::instance()->newHexId();
+    for (const ruravor::PathNode &node : stored->nodes())
+        nodes.append(new RouteNodeData(&node, this));
+}
+
+RouteData::~RouteData()
+{
+    qDeleteAll(nodes);
 }
 
 void RouteData::writeFields(ruravor::PathRoute *route) const
@@ -40,9 +49,29 @@ void RouteData::writeFields(ruravor::PathRoute *route) const
     route->mutable_idref()->set_id(idRef.toStdString());
 }
 
-RouteNodeData::RouteNodeData(const ruravor::PathNode *stored)
-    : SceneObject(SceneObjectKind::RouteNode)
+ruravor::PathRoute *RouteData::writeToPathRoute() const
 {
+    auto *route = new ruravor::PathRoute;
+    writeFields(route);
+    for (const RouteNodeData *node : nodes) {
+        std::unique_ptr<ruravor::PathNode> written(node->writeToPathNode());
+        route->add_nodes()->Swap(written.get());
+    }
+    return route;
+}
+
+void RouteData::renumberNodes()
+{
+    for (int i = 0; i < nodes.size(); ++i)
+        nodes[i]->index = i;
+}
+
+RouteNodeData::RouteNodeData(const ruravor::PathNode *stored, RouteData *owner)
+    : SceneObject(SceneObjectKind::RouteNode)
+    , route(owner)
+{
+    if (route)
+        routeIdRef = route->idRef;
     uniqueId = NextUniqueId();
     if (stored) {
         index = stored->index();

@@ -7,15 +7,16 @@
 #include "commandpropinstanceselectsingle.h"
 #include "editorwindow.h"
 #include "mapview.h"
-#include "patrolroute.h"
-#include "patrolroutenode.h"
 #include "propinstance.h"
+#include "regiondata.h"
+#include "regionitems.h"
 #include "reporter.h"
+#include "routedata.h"
+#include "routenodeitems.h"
 #include "scenecontentssortfilterproxymodel.h"
 #include "scenedatatree.h"
 #include "scenedocument.h"
 #include "scenemapstep.h"
-#include "sceneregion.h"
 #include "scenetreeview.h"
 #include "scenewindow.h"
 #include "tile.h"
@@ -68,12 +69,12 @@ QSet<QPair<int, int>> occupiedCells(SceneDocument *document, const MapView *view
     QSet<QPair<int, int>> cells;
     for (int row = 0; PropInstance *actor = document->getActorAt(row); ++row)
         cells.insert(cellOf(actor->position));
-    for (int row = 0; SceneRegion *region = document->getRegionAt(row); ++row) {
+    for (int row = 0; RegionData *region = document->getRegionAt(row); ++row) {
         cells.insert(cellOf(region->anchorPosition));
         cells.insert(cellOf(region->position));
     }
-    for (int row = 0; PatrolRoute *route = document->getPatrolRouteAt(row); ++row) {
-        for (const PatrolRouteNode *node : std::as_const(route->nodes))
+    for (int row = 0; RouteData *route = document->getPatrolRouteAt(row); ++row) {
+        for (const RouteNodeData *node : std::as_const(route->nodes))
             cells.insert(cellOf(node->position));
     }
     for (PropInstance *prop : view->sceneMap()->propInstances) {
@@ -251,24 +252,30 @@ void SceneContentsView::contentsTree_currentChanged(const QModelIndex &current, 
         break;
     }
     case SceneDataKind::Region: {
-        auto *region = static_cast<SceneRegion *>(row.object);
+        auto *region = static_cast<RegionData *>(row.object);
+        const SceneDocument *document = scene();
+        const MapView *view = document ? document->mapView : nullptr;
+        const RegionItems *items = view ? view->regionItems(region->uniqueId) : nullptr;
         window->beginUndoMacro(tr("Add Selected"));
         window->pushUndoCommand(new CommandPropInstanceDeselect);
-        if (region->anchorItem)
-            window->pushUndoCommand(new CommandPropInstanceSelectSingle(region->anchorItem));
+        if (items)
+            window->pushUndoCommand(new CommandPropInstanceSelectSingle(items->anchorItem));
         window->endUndoMacro();
         window->showRegionProperties(region);
         break;
     }
     case SceneDataKind::Path: {
-        auto *route = static_cast<PatrolRoute *>(row.object);
+        auto *route = static_cast<RouteData *>(row.object);
+        const SceneDocument *document = scene();
+        const MapView *view = document ? document->mapView : nullptr;
         window->beginUndoMacro(tr("Add Selected"));
         window->pushUndoCommand(new CommandPropInstanceDeselect);
-        for (PatrolRouteNode *node : std::as_const(route->nodes)) {
-            if (node->iconItem)
-                window->pushUndoCommand(new CommandPropInstanceSelectSingle(node->iconItem));
-            if (node->linkLine)
-                window->pushUndoCommand(new CommandPropInstanceSelectSingle(node->linkLine));
+        for (const RouteNodeData *node : std::as_const(route->nodes)) {
+            const RouteNodeItems *items = view ? view->routeNodeItems(node->uniqueId) : nullptr;
+            if (!items)
+                continue;
+            window->pushUndoCommand(new CommandPropInstanceSelectSingle(items->iconItem));
+            window->pushUndoCommand(new CommandPropInstanceSelectSingle(items->linkLine));
         }
         window->endUndoMacro();
         window->showPatrolRouteProperties(route);
@@ -293,14 +300,14 @@ void SceneContentsView::centerOn(const QModelIndex &index)
         break;
     }
     case SceneDataKind::Region: {
-        const auto *region = static_cast<SceneRegion *>(row.object);
+        const auto *region = static_cast<RegionData *>(row.object);
         window->centerMapViewOn(QPointF(double(region->anchorPosition.x) + region->size.x * 0.5,
                                         double(region->anchorPosition.z) + region->size.z * 0.5));
         break;
     }
     case SceneDataKind::Path: {
         // A route without nodes has no place to show.
-        const auto *route = static_cast<PatrolRoute *>(row.object);
+        const auto *route = static_cast<RouteData *>(row.object);
         if (!route->nodes.isEmpty()) {
             const QVector3 &at = route->nodes.first()->position;
             window->centerMapViewOn(QPointF(at.x, at.z));
@@ -447,12 +454,12 @@ void SceneContentsView::on_actionDelete_Item_triggered()
     }
     case SceneDataKind::Region: {
         const SceneMapStep step(tr("Delete Region"));
-        document->removeRegion(static_cast<SceneRegion *>(row.object));
+        document->removeRegion(static_cast<RegionData *>(row.object));
         break;
     }
     case SceneDataKind::Path: {
         const SceneMapStep step(tr("Delete Patrol Route"));
-        document->removePatrolRoute(static_cast<PatrolRoute *>(row.object));
+        document->removePatrolRoute(static_cast<RouteData *>(row.object));
         break;
     }
     default:

@@ -2,12 +2,12 @@
 // choices offered for each argument.
 
 #include "imagedropdowndialog.h"
-#include "patrolroute.h"
 #include "propinstance.h"
+#include "regiondata.h"
+#include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
-#include "sceneregion.h"
 #include "stringconversion.h"
 #include "stringinputdialog.h"
 #include "triggerdata.h"
@@ -322,14 +322,14 @@ QString TriggerFunctionWidget::valueGetterText(const SceneDocument *scene,
     case 17:
     case 18:
         if (scene && hasFirst) {
-            const SceneRegion *region = scene->findRegion(first);
+            const RegionData *region = scene->findRegion(first);
             if (region && (getterCategory == 17 || region->isCamera))
                 return region->name;
         }
         return notFound;
     case 19:
         if (scene && hasFirst) {
-            if (const PatrolRoute *route = scene->findPatrolRoute(first))
+            if (const RouteData *route = scene->findPatrolRoute(first))
                 return route->name;
         }
         return QStringLiteral("No Patrol Route");
@@ -921,7 +921,7 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
         if (!scene)
             break;
         for (int row = 0; row < scene->regionCount(); ++row) {
-            const SceneRegion *region = scene->getRegionAt(row);
+            const RegionData *region = scene->getRegionAt(row);
             if (!region || (argCategory == 18 && !region->isCamera))
                 continue;
             add(createCallCandidate(region->name, QString(), typeName,
@@ -939,7 +939,7 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
         if (!scene)
             break;
         for (int row = 0; row < scene->patrolRouteCount(); ++row) {
-            if (const PatrolRoute *route = scene->getPatrolRouteAt(row)) {
+            if (const RouteData *route = scene->getPatrolRouteAt(row)) {
                 add(createCallCandidate(route->name, QString(), typeName,
                                         QStringLiteral("Get Map Item (PatrolRoute)"), route->idRef),
                     16);

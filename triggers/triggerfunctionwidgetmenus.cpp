@@ -2,12 +2,12 @@
 // and applying what is chosen.
 
 #include "imagedropdowndialog.h"
-#include "patrolroute.h"
 #include "propinstance.h"
+#include "regiondata.h"
+#include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
-#include "sceneregion.h"
 #include "stringconversion.h"
 #include "stringinputdialog.h"
 #include "triggerfunctionwidget.h"

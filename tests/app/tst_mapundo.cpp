@@ -13,21 +13,22 @@
 #include "mainwindow.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
-#include "patrolroute.h"
-#include "patrolroutenode.h"
 #include "projectfileindex.h"
 #include "propertybrowser.h"
 #include "propertybrowser/qttreepropertybrowser.h"
 #include "propertybrowser/qtvariantproperty.h"
 #include "propertyrows.h"
 #include "propinstance.h"
+#include "regiondata.h"
+#include "regionitems.h"
+#include "routedata.h"
+#include "routenodeitems.h"
 #include "ruravor.pb.h"
 #include "scenecontentsview.h"
 #include "scenedatatree.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
 #include "sceneobject.h"
-#include "sceneregion.h"
 #include "tile.h"
 
 #include <functional>
@@ -82,7 +83,7 @@ private:
     void openExamples();
     // The examples opened, a region and a route made in Scene Contents, and nodes added to the
     // route that many times; answers the route.
-    PatrolRoute *openWithRegionAndRoute(int nodeAdds);
+    RouteData *openWithRegionAndRoute(int nodeAdds);
     // The scene's state after the step just done, at its row of the history; the map is
     // checked against the model.
     void recordStep(QStringList *states);
@@ -168,20 +169,24 @@ QString TestMapUndo::sceneState() const
     QStringList lines { QString::fromStdString(text) };
     QSet<const QGraphicsItem *> expected;
     for (int row = 0; row < scene()->regionsGroup->rowCount(); ++row) {
-        const SceneRegion *region = scene()->getRegionAt(row);
+        const RegionData *region = scene()->getRegionAt(row);
         lines.append(QStringLiteral("region %1 row %2")
                          .arg(region->uniqueId)
                          .arg(scene()->regionsGroup->child(row)->text()));
-        for (const QGraphicsItem *item : region->items())
-            expected.insert(item);
+        if (const RegionItems *drawn = view()->regionItems(region->uniqueId)) {
+            for (const QGraphicsItem *item : drawn->items())
+                expected.insert(item);
+        }
     }
     for (int row = 0; row < scene()->pathsGroup->rowCount(); ++row) {
-        const PatrolRoute *route = scene()->getPatrolRouteAt(row);
+        const RouteData *route = scene()->getPatrolRouteAt(row);
         QStringList nodes;
-        for (const PatrolRouteNode *node : route->nodes) {
+        for (const RouteNodeData *node : route->nodes) {
             nodes.append(QString::number(node->uniqueId));
-            expected.insert(node->iconItem);
-            expected.insert(node->linkLine);
+            if (const RouteNodeItems *drawn = view()->routeNodeItems(node->uniqueId)) {
+                expected.insert(drawn->iconItem);
+                expected.insert(drawn->linkLine);
+            }
         }
         lines.append(QStringLiteral("route %1 row %2 nodes %3")
                          .arg(route->idRef, scene()->pathsGroup->child(row)->text(),
@@ -206,14 +211,14 @@ QString TestMapUndo::shownObject() const
     // A queued refresh of the dock runs first.
     QApplication::processEvents();
     const PropertyBrowser *dock = m_window->findChild<PropertyBrowser *>();
-    if (const SceneRegion *region = dock->selectedRegion()) {
+    if (const RegionData *region = dock->selectedRegion()) {
         if (!scene()->findRegion(region->idRef))
             return QStringLiteral("a region the scene lost");
         return QStringLiteral("region %1 named %2")
             .arg(region->uniqueId)
             .arg(propertyRow(browser(), "Region Name")->value().toString());
     }
-    if (const PatrolRoute *route = dock->activePatrolRoute()) {
+    if (const RouteData *route = dock->activePatrolRoute()) {
         if (!scene()->patrolRoutes().contains(route))
             return QStringLiteral("a route the scene lost");
         return QStringLiteral("route %1 named %2 with %3")
@@ -265,8 +270,8 @@ void TestMapUndo::eachChangeIsOneStep()
     contentsAction("actionCreate_Region")->trigger();
     contentsAction("actionCreate_Region")->trigger();
     QCOMPARE(document->regionsGroup->rowCount(), 2);
-    document->getRegionAt(0)->setName("Pier Gate");
-    document->regionsGroup->child(0)->setText("Pier Gate");
+    document->getRegionAt(0)->name = QStringLiteral("Pier Gate");
+    document->getRegionAt(0)->tellChanged();
     contentsAction("actionCreate_Path_Route")->trigger();
     QCOMPARE(document->pathsGroup->rowCount(), 1);
     QVERIFY(pickContentsRow(document->pathsGroup, "New Patrol Route"));
@@ -403,7 +408,7 @@ void TestMapUndo::laterMapStepsFindRestoredObjects()
     openExamples();
     SceneDocument *document = scene();
     contentsAction("actionCreate_Region")->trigger();
-    SceneRegion *region = document->getRegionAt(0);
+    RegionData *region = document->getRegionAt(0);
     QVERIFY(region);
     const int uniqueId = region->uniqueId;
 
@@ -479,15 +484,15 @@ QString TestMapUndo::danglingReference() const
     // And exactly the regions, routes and route nodes, each by its number.
     QHash<SceneObjectKind, QList<const SceneObject *>> held;
     for (int row = 0; row < scene()->regionsGroup->rowCount(); ++row) {
-        const SceneRegion *region = scene()->getRegionAt(row);
+        const RegionData *region = scene()->getRegionAt(row);
         live.insert(region);
         held[SceneObjectKind::Region].append(region);
     }
     for (int row = 0; row < scene()->pathsGroup->rowCount(); ++row) {
-        const PatrolRoute *route = scene()->getPatrolRouteAt(row);
+        const RouteData *route = scene()->getPatrolRouteAt(row);
         live.insert(route);
         held[SceneObjectKind::Route].append(route);
-        for (const PatrolRouteNode *node : route->nodes) {
+        for (const RouteNodeData *node : route->nodes) {
             live.insert(node);
             held[SceneObjectKind::RouteNode].append(node);
         }
@@ -569,15 +574,36 @@ QString TestMapUndo::mapMismatch() const
         return item->pos() == QPointF(CommandContext::cellToScene(position));
     };
     for (SceneObject *object : model->objects(SceneObjectKind::Region)) {
-        const auto *region = static_cast<const SceneRegion *>(object);
-        if (!inCell(region->anchorItem, region->anchorPosition)
-            || !inCell(region->iconItem, region->position))
+        const auto *region = static_cast<const RegionData *>(object);
+        const RegionItems *drawn = view()->regionItems(region->uniqueId);
+        if (!drawn)
+            return QStringLiteral("region %1 is not drawn").arg(region->uniqueId);
+        if (!inCell(drawn->anchorItem, region->anchorPosition)
+            || !inCell(drawn->iconItem, region->position))
             return QStringLiteral("region %1 is drawn elsewhere").arg(region->uniqueId);
+        for (const QGraphicsItem *item : drawn->items()) {
+            if (MapItemKeys::owner(item) != region
+                || MapItemKeys::uniqueId(item) != region->uniqueId
+                || MapItemKeys::hoverText(item) != region->name)
+                return QStringLiteral("region %1 is drawn with other keys").arg(region->uniqueId);
+        }
     }
     for (SceneObject *object : model->objects(SceneObjectKind::RouteNode)) {
-        const auto *node = static_cast<const PatrolRouteNode *>(object);
-        if (!inCell(node->iconItem, node->position))
+        const auto *node = static_cast<const RouteNodeData *>(object);
+        const RouteNodeItems *drawn = view()->routeNodeItems(node->uniqueId);
+        if (!drawn)
+            return QStringLiteral("route node %1 is not drawn").arg(node->uniqueId);
+        if (!inCell(drawn->iconItem, node->position))
             return QStringLiteral("route node %1 is drawn elsewhere").arg(node->uniqueId);
+        // The label names the route and the node's place in it.
+        const QString label = node->route
+            ? QStringLiteral("%1\n%2").arg(node->route->name).arg(node->route->nodes.indexOf(node))
+            : QString();
+        for (const QGraphicsItem *item : drawn->items()) {
+            if (MapItemKeys::owner(item) != node || MapItemKeys::uniqueId(item) != node->uniqueId
+                || MapItemKeys::hoverText(item) != label)
+                return QStringLiteral("route node %1 is drawn with other keys").arg(node->uniqueId);
+        }
     }
     for (const QGraphicsItem *item : std::as_const(view()->selectedItems)) {
         if (!item->graphicsEffect())
@@ -734,7 +760,7 @@ void TestMapUndo::undoHistoryJumpsAcrossMapSteps()
     }
 }
 
-PatrolRoute *TestMapUndo::openWithRegionAndRoute(int nodeAdds)
+RouteData *TestMapUndo::openWithRegionAndRoute(int nodeAdds)
 {
     openExamples();
     SceneDocument *document = scene();
@@ -757,7 +783,7 @@ void TestMapUndo::recordStep(QStringList *states)
 
 void TestMapUndo::mapFollowsTheModelAcrossJumps()
 {
-    PatrolRoute *route = openWithRegionAndRoute(1);
+    RouteData *route = openWithRegionAndRoute(1);
     SceneDocument *document = scene();
     QVERIFY(route && route->nodes.size() == 2);
 
@@ -810,15 +836,15 @@ void TestMapUndo::mapFollowsTheModelAcrossJumps()
     stepDone();
 
     // The region moved by its anchor, then resized by its kind icon; a route node moved.
-    SceneRegion *region = document->getRegionAt(0);
+    RegionData *region = document->getRegionAt(0);
     QVERIFY(pickContentsRow(document->regionsGroup, "New Region"));
     view()->setFocus();
     QTest::keyClick(view(), Qt::Key_Left);
     stepDone();
-    select(region->iconItem);
+    select(view()->regionItems(region->uniqueId)->iconItem);
     QTest::keyClick(view(), Qt::Key_Up);
     stepDone();
-    select(route->nodes.at(1)->iconItem);
+    select(view()->routeNodeItems(route->nodes.at(1)->uniqueId)->iconItem);
     QTest::keyClick(view(), Qt::Key_Right);
     stepDone();
     const int last = stack()->index();
@@ -832,7 +858,7 @@ void TestMapUndo::mapFollowsTheModelAcrossJumps()
 
 void TestMapUndo::deletesAndPastesFollowAcrossJumps()
 {
-    PatrolRoute *route = openWithRegionAndRoute(2);
+    RouteData *route = openWithRegionAndRoute(2);
     SceneDocument *document = scene();
     QVERIFY(route && route->nodes.size() == 3);
     const int middleNode = route->nodes.at(1)->uniqueId;
@@ -859,9 +885,10 @@ void TestMapUndo::deletesAndPastesFollowAcrossJumps()
     m_window->pushUndoCommand(new CommandPropInstanceDeselect);
     m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(crate->shownTile()));
     windowAction(*m_window, "actionSelect_Similar")->trigger();
-    m_window->pushUndoCommand(
-        new CommandPropInstanceSelectSingle(document->getRegionAt(0)->anchorItem));
-    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(route->nodes.at(1)->iconItem));
+    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(
+        view()->regionItems(document->getRegionAt(0)->uniqueId)->anchorItem));
+    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(
+        view()->routeNodeItems(route->nodes.at(1)->uniqueId)->iconItem));
     const QList<int> deleted = selectedIds();
     QVERIFY(deleted.size() >= 3);
     windowAction(*m_window, "actionCopy")->trigger();

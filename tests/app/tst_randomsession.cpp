@@ -30,19 +30,20 @@
 #include "fileoperations.h"
 #include "mainwindow.h"
 #include "mapview.h"
-#include "patrolroute.h"
-#include "patrolroutenode.h"
 #include "projectfileindex.h"
 #include "propertybrowser.h"
 #include "propertybrowser/qtpropertybrowser.h"
 #include "propinstance.h"
 #include "questitemeditor.h"
 #include "randomanswerer.h"
+#include "regiondata.h"
+#include "regionitems.h"
+#include "routedata.h"
+#include "routenodeitems.h"
 #include "ruravor.pb.h"
 #include "scenedataview.h"
 #include "scenedatawidget.h"
 #include "scenedocument.h"
-#include "sceneregion.h"
 #include "storydataview.h"
 #include "testfiles.h"
 #include "tile.h"
@@ -336,13 +337,16 @@ QList<QGraphicsItem *> TestRandomSession::objectItems() const
             items.append(actor->shownTile());
     }
     for (int row = 0; row < scene->regionsGroup->rowCount(); ++row) {
-        if (SceneRegion *region = scene->getRegionAt(row))
-            items.append(region->iconItem);
+        const RegionData *region = scene->getRegionAt(row);
+        if (const RegionItems *drawn = region ? view->regionItems(region->uniqueId) : nullptr)
+            items.append(drawn->iconItem);
     }
     for (int row = 0; row < scene->pathsGroup->rowCount(); ++row) {
-        if (PatrolRoute *route = scene->getPatrolRouteAt(row)) {
-            for (PatrolRouteNode *node : std::as_const(route->nodes))
-                items.append(node->iconItem);
+        if (RouteData *route = scene->getPatrolRouteAt(row)) {
+            for (RouteNodeData *node : std::as_const(route->nodes)) {
+                if (const RouteNodeItems *drawn = view->routeNodeItems(node->uniqueId))
+                    items.append(drawn->iconItem);
+            }
         }
     }
     return items;

@@ -12,20 +12,20 @@
 #include "mainwindow.h"
 #include "mapview.h"
 #include "modalwatcher.h"
-#include "patrolroute.h"
-#include "patrolroutenode.h"
 #include "projectfileindex.h"
 #include "propeditor.h"
 #include "propertybrowser.h"
 #include "propertybrowser/qtpropertybrowser.h"
 #include "propinstance.h"
 #include "referencechecks.h"
+#include "regiondata.h"
+#include "routedata.h"
+#include "routenodeitems.h"
 #include "ruravor.pb.h"
 #include "scenecontentsview.h"
 #include "scenedatatree.h"
 #include "scenedocument.h"
 #include "scenemapdocument.h"
-#include "sceneregion.h"
 #include "storydataview.h"
 #include "testfiles.h"
 #include "tile.h"
@@ -570,10 +570,10 @@ void TestWindowMends::removalsLeaveSelectionAndHover()
         scene()->activePatrolRoute = nullptr;
         for (int x : { 2, 4, 6 })
             scene()->addPathNode(QVector3(x, 0, 10));
-        PatrolRoute *route = scene()->activePatrolRoute;
+        RouteData *route = scene()->activePatrolRoute;
         QVERIFY(route && route->nodes.size() == 3);
-        m_window->pushUndoCommand(
-            new CommandPropInstanceSelectSingle(route->nodes.at(2)->iconItem));
+        m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(
+            view()->routeNodeItems(route->nodes.at(2)->uniqueId)->iconItem));
         QCOMPARE(view()->selectedItems.size(), 1);
         m_window->showPatrolRouteProperties(route);
         QtProperty *count = rowNamed(dock(), "Number of Nodes");
@@ -935,9 +935,9 @@ void TestWindowMends::createdObjectsStandApart()
         contentsAction("actionCreate_Actor")->trigger();
         made += 3;
     }
-    for (int row = 0; SceneRegion *region = scene()->getRegionAt(row); ++row)
+    for (int row = 0; RegionData *region = scene()->getRegionAt(row); ++row)
         cells.insert(cellOf(region->anchorPosition));
-    for (int row = 0; PatrolRoute *route = scene()->getPatrolRouteAt(row); ++row)
+    for (int row = 0; RouteData *route = scene()->getPatrolRouteAt(row); ++row)
         cells.insert(cellOf(route->nodes.first()->position));
     for (int row = 0; PropInstance *actor = scene()->getActorAt(row); ++row)
         cells.insert(cellOf(actor->position));

@@ -16,16 +16,17 @@
 #include "heldmapobjects.h"
 #include "mainwindow.h"
 #include "mapview.h"
-#include "patrolroute.h"
-#include "patrolroutenode.h"
 #include "propertybrowser/qdimension.h"
 #include "propertybrowser/qtvariantpropertymanager.h"
 #include "propinstance.h"
+#include "regiondata.h"
+#include "regionitems.h"
+#include "routedata.h"
+#include "routenodeitems.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemapdocument.h"
 #include "scenemodel.h"
-#include "sceneregion.h"
 #include "testfiles.h"
 #include "tile.h"
 
@@ -280,7 +281,7 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     const int uid = first->uniqueId;
     const std::string idRef = first->instanceData->idref().id();
     // A teleporter that leads to a region deleted along with the prop.
-    SceneRegion *target = scene()->addRegion(QVector3(1, 0, 1), nullptr, false);
+    RegionData *target = scene()->addRegion(QVector3(1, 0, 1), nullptr, false);
     QVERIFY(target);
     const QString regionIdRef = target->idRef;
     const int regionUid = target->uniqueId;
@@ -288,7 +289,7 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     select(first->shownTile());
     // Both the tile and its badge selected, then the region: each object goes once.
     view()->selectedItems.append(first->shownTile()->getBadge());
-    view()->selectedItems.append(target->anchorItem);
+    view()->selectedItems.append(view()->regionItems(target->uniqueId)->anchorItem);
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
     QVERIFY(!view()->sceneMap()->propInstances.contains(uid));
     QVERIFY(!scene()->findRegion(regionIdRef));
@@ -304,7 +305,7 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     QVERIFY(restored->shownTile());
     QCOMPARE(restored->shownTile()->scene(), view()->scene());
     QVERIFY(restored->tagsNoted);
-    SceneRegion *back = scene()->findRegion(regionIdRef);
+    RegionData *back = scene()->findRegion(regionIdRef);
     QVERIFY(back);
     QCOMPARE(back->uniqueId, regionUid);
     QCOMPARE(selectionIds(), (QList<int> { uid, regionUid }));
@@ -337,30 +338,30 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
 void TestCommands::regionDeletedByItsIconComesBackSo()
 {
     // The kind icon is the region's resize handle: after Undo the next move still resizes.
-    SceneRegion *region = scene()->addRegion(QVector3(2, 0, 3), nullptr, false);
+    RegionData *region = scene()->addRegion(QVector3(2, 0, 3), nullptr, false);
     QVERIFY(region);
     const int uid = region->uniqueId;
     const QVector3 anchor = region->anchorPosition;
     const QVector3 size = region->size;
-    select(region->iconItem);
+    select(view()->regionItems(uid)->iconItem);
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
     QVERIFY(!scene()->sceneModel()->region(uid));
     m_stack->undo();
 
-    auto *restored = static_cast<SceneRegion *>(scene()->sceneModel()->region(uid));
+    RegionData *restored = scene()->sceneModel()->region(uid);
     QVERIFY(restored);
-    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ restored->iconItem }));
+    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ view()->regionItems(uid)->iconItem }));
     m_window->pushUndoCommand(new CommandPropInstanceMove(QVector3(1, 0, 1), false));
     QCOMPARE(restored->anchorPosition, anchor);
     QCOMPARE(restored->size, QVector3(size.x + 1, size.y, size.z + 1));
 
     // Selected by its anchor, it comes back by its anchor, and a move takes the whole region.
-    select(restored->anchorItem);
+    select(view()->regionItems(uid)->anchorItem);
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
     m_stack->undo();
-    restored = static_cast<SceneRegion *>(scene()->sceneModel()->region(uid));
+    restored = scene()->sceneModel()->region(uid);
     QVERIFY(restored);
-    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ restored->anchorItem }));
+    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ view()->regionItems(uid)->anchorItem }));
     m_window->pushUndoCommand(new CommandPropInstanceMove(QVector3(1, 0, 0), false));
     QCOMPARE(restored->anchorPosition, QVector3(anchor.x + 1, anchor.y, anchor.z));
     QCOMPARE(restored->size, QVector3(size.x + 1, size.y, size.z + 1));
@@ -447,10 +448,11 @@ void TestCommands::stepsTellTheModelOnce()
     // Both props and a region between them: the props come and go in one signal of the model
     // each way, and the selection keeps its order.
     const QList<PropInstance *> props = view()->sceneMap()->propInstances.values();
-    SceneRegion *region = scene()->addRegion(QVector3(1, 0, 1), nullptr, false);
+    RegionData *region = scene()->addRegion(QVector3(1, 0, 1), nullptr, false);
     QVERIFY(region);
     const QList<int> order { props.at(0)->uniqueId, region->uniqueId, props.at(1)->uniqueId };
-    view()->selectedItems = { props.at(0)->shownTile(), region->anchorItem,
+    view()->selectedItems = { props.at(0)->shownTile(),
+                              view()->regionItems(region->uniqueId)->anchorItem,
                               props.at(1)->shownTile() };
     SceneModel *model = scene()->sceneModel();
     QSignalSpy added(model, &SceneModel::objectsAdded);
@@ -634,27 +636,31 @@ void TestCommands::regionsAndRoutesOnTheMap()
 {
     QFETCH(QString, kind);
     auto top = [](int x, int z) { return QPointF(MapView::gridToScene(x, z)) - QPointF(0, 20); };
-    SceneRegion *region = scene()->addRegion(QVector3(10, 0, 5), nullptr, false);
-    region->setCamera(kind == QLatin1String("camera"));
-    region->setTeleporter(kind == QLatin1String("teleporter"));
-    region->setSize(QVector3(3, 0, 2));
-    for (QGraphicsItem *item : region->items())
+    RegionData *region = scene()->addRegion(QVector3(10, 0, 5), nullptr, false);
+    region->isCamera = kind == QLatin1String("camera");
+    region->isTeleporter = kind == QLatin1String("teleporter");
+    region->size = QVector3(3, 0, 2);
+    region->placeFarCorner();
+    region->tellChanged();
+    const RegionItems *drawn = view()->regionItems(region->uniqueId);
+    QVERIFY(drawn);
+    for (QGraphicsItem *item : drawn->items())
         QCOMPARE(item->scene(), view()->mapScene);
-    QCOMPARE(region->iconItem->pos(), QPointF(MapView::gridToScene(13, 7)));
-    QCOMPARE(region->anchorItem->pos(), QPointF(MapView::gridToScene(10, 5)));
+    QCOMPARE(drawn->iconItem->pos(), QPointF(MapView::gridToScene(13, 7)));
+    QCOMPARE(drawn->anchorItem->pos(), QPointF(MapView::gridToScene(10, 5)));
     const QList<QPointF> corners { top(10, 5), top(13, 5), top(13, 7), top(10, 7) };
     if (kind == QLatin1String("camera")) {
-        QVERIFY(!region->outlineItem->isVisible());
+        QVERIFY(!drawn->outlineItem->isVisible());
         for (int i = 0; i < 4; ++i) {
-            QVERIFY(region->frameLines[i]->isVisible());
-            QCOMPARE(region->frameLines[i]->line().p1(), corners.at(i));
-            QCOMPARE(region->frameLines[i]->line().p2(), corners.at((i + 1) % 4));
+            QVERIFY(drawn->frameLines[i]->isVisible());
+            QCOMPARE(drawn->frameLines[i]->line().p1(), corners.at(i));
+            QCOMPARE(drawn->frameLines[i]->line().p2(), corners.at((i + 1) % 4));
         }
     } else {
-        QVERIFY(region->outlineItem->isVisible());
-        QVERIFY(!region->frameLines[0]->isVisible());
-        QCOMPARE(region->outlineItem->polygon(), QPolygonF(corners));
-        const QColor pen = region->outlineItem->pen().color();
+        QVERIFY(drawn->outlineItem->isVisible());
+        QVERIFY(!drawn->frameLines[0]->isVisible());
+        QCOMPARE(drawn->outlineItem->polygon(), QPolygonF(corners));
+        const QColor pen = drawn->outlineItem->pen().color();
         QCOMPARE(pen == QColor(Qt::magenta), kind == QLatin1String("plain"));
     }
     std::unique_ptr<ruravor::RegionDef> saved(region->toRegionDef());
@@ -674,17 +680,19 @@ void TestCommands::regionsAndRoutesOnTheMap()
         node->mutable_position()->set_x(float(i));
         node->mutable_position()->set_z(1.0f);
     }
-    PatrolRoute *route = scene()->addPatrolRoute(&stored);
+    RouteData *route = scene()->addPatrolRoute(&stored);
     QCOMPARE(route->nodes.size(), 3);
     for (int i = 0; i < 3; ++i) {
-        PatrolRouteNode *node = route->nodes.at(i);
+        RouteNodeData *node = route->nodes.at(i);
         QCOMPARE(node->index, i);
-        QCOMPARE(node->iconItem->scene(), view()->mapScene);
-        QCOMPARE(node->iconItem->pos(), QPointF(MapView::gridToScene(5 + 2 * i, 1)));
+        QCOMPARE(view()->routeNodeItems(node->uniqueId)->iconItem->scene(), view()->mapScene);
+        QCOMPARE(view()->routeNodeItems(node->uniqueId)->iconItem->pos(),
+                 QPointF(MapView::gridToScene(5 + 2 * i, 1)));
         if (i > 0)
-            QCOMPARE(node->linkLine->line().length() > 0, true);
+            QCOMPARE(view()->routeNodeItems(node->uniqueId)->linkLine->line().length() > 0, true);
     }
-    QCOMPARE(route->nodes.first()->linkLine->line().length(), 0.0);
+    QCOMPARE(view()->routeNodeItems(route->nodes.first()->uniqueId)->linkLine->line().length(),
+             0.0);
     std::unique_ptr<ruravor::PathRoute> written(route->writeToPathRoute());
     QCOMPARE(written->nodes(2).index(), 2);
     QCOMPARE(written->nodes(2).position().x(), 9.0f);
@@ -744,20 +752,22 @@ void TestCommands::editsAcrossTwoMaps()
     guard.set_maplayer(ruravor::MAPLAYER_CHARACTERS);
     PropInstance *actor = scene()->addActor(QVector3(3, 0, 3), &guard, nullptr, nullptr);
     QVERIFY(actor && actor->shownTile()->scene() == view()->mapScene);
-    SceneRegion *region = scene()->addRegion(QVector3(6, 0, 6), nullptr, false);
+    RegionData *region = scene()->addRegion(QVector3(6, 0, 6), nullptr, false);
     ruravor::PathRoute stored;
     for (int i = 0; i < 2; ++i) {
         ruravor::PathNode *node = stored.add_nodes();
         node->mutable_position()->set_x(float(i));
         node->mutable_position()->set_z(9.0f);
     }
-    PatrolRoute *route = scene()->addPatrolRoute(&stored);
+    RouteData *route = scene()->addPatrolRoute(&stored);
     PropInstance *prop = view()->sceneMap()->propInstances.first();
 
     m_window->beginUndoMacro(QStringLiteral("Add Selected"));
     m_window->pushUndoCommand(new CommandPropInstanceDeselect);
-    const QList<QGraphicsItem *> items { prop->shownTile(), actor->shownTile(), region->anchorItem,
-                                         route->nodes.first()->iconItem };
+    const QList<QGraphicsItem *> items {
+        prop->shownTile(), actor->shownTile(), view()->regionItems(region->uniqueId)->anchorItem,
+        view()->routeNodeItems(route->nodes.first()->uniqueId)->iconItem
+    };
     for (QGraphicsItem *item : items)
         m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(item));
     m_window->endUndoMacro();

@@ -9,14 +9,15 @@
 #include "mainwindow.h"
 #include "maphighlight.h"
 #include "mapitemkeys.h"
+#include "mapobjectedits.h"
 #include "mapview.h"
-#include "patrolroute.h"
-#include "patrolroutenode.h"
 #include "propinstance.h"
+#include "regiondata.h"
+#include "routedata.h"
+#include "routenodeitems.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemapdocument.h"
-#include "sceneregion.h"
 #include "testfiles.h"
 #include "tile.h"
 
@@ -251,14 +252,18 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
         return;
 
     // Regions and a route among the props, with a warning badge on some props.
-    SceneRegion *region = scene()->addRegion(QVector3(3, 0, 3), nullptr, false);
-    region->setSize(QVector3(4, 0, 3));
-    SceneRegion *camera = scene()->addRegion(QVector3(8, 0, 1), nullptr, false);
-    camera->setCamera(true);
-    camera->setSize(QVector3(2, 0, 5));
+    const auto addRegion = [this](const QVector3 &anchor, const QVector3 &size, bool camera) {
+        RegionData *region = scene()->addRegion(anchor, nullptr, false);
+        region->isCamera = camera;
+        region->size = size;
+        region->placeFarCorner();
+        region->tellChanged();
+        return region;
+    };
+    RegionData *region = addRegion(QVector3(3, 0, 3), QVector3(4, 0, 3), false);
+    const RegionData *camera = addRegion(QVector3(8, 0, 1), QVector3(2, 0, 5), true);
     // One wider than the grid takes in its cells.
-    SceneRegion *wide = scene()->addRegion(QVector3(-1, 0, 0), nullptr, false);
-    wide->setSize(QVector3(13, 0, 12));
+    addRegion(QVector3(-1, 0, 0), QVector3(13, 0, 12), false);
     ruravor::PathRoute stored;
     for (int i = 0; i < 4; ++i) {
         ruravor::PathNode *node = stored.add_nodes();
@@ -266,7 +271,7 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
         node->mutable_position()->set_x(float(2 + 3 * i));
         node->mutable_position()->set_z(float(9 - 2 * i));
     }
-    PatrolRoute *route = scene()->addPatrolRoute(&stored);
+    RouteData *route = scene()->addPatrolRoute(&stored);
     QCOMPARE(route->nodes.size(), 4);
     const QList<PropInstance *> props = view()->sceneMap()->propInstances.values();
     for (int i = 0; i < props.size(); i += 9)
@@ -298,10 +303,16 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
         return;
 
     // Regions and route nodes move too.
-    region->setPosition(QVector3(9, 0, 9));
-    route->nodes.at(1)->setPosition(QVector3(6, 0, 2));
+    MapObjectEdits::place(scene()->sceneModel(),
+                          { { { SceneObjectKind::Region, region->uniqueId }, QVector3(9, 0, 9) } },
+                          true);
+    MapObjectEdits::place(
+        scene()->sceneModel(),
+        { { { SceneObjectKind::RouteNode, route->nodes.at(1)->uniqueId }, QVector3(6, 0, 2) } },
+        false);
     QVector3 step(1, 0, 1);
-    scene()->moveMapItem(route->nodes.at(2)->iconItem, step, true);
+    scene()->moveMapItem(view()->routeNodeItems(route->nodes.at(2)->uniqueId)->iconItem, step,
+                         true);
     comparePicks("regions and nodes moved");
     if (QTest::currentTestFailed())
         return;

@@ -1,7 +1,8 @@
-#include "patrolroute.h"
-#include "patrolroutenode.h"
+#include "regiondata.h"
+#include "regionitems.h"
+#include "routedata.h"
+#include "routenodeitems.h"
 #include "ruravor.pb.h"
-#include "sceneregion.h"
 
 #include <memory>
 
@@ -29,7 +30,7 @@ static const QRegularExpression HexId(QStringLiteral("^[0-9a-f]{24}$"));
 
 void TestRegions::newRegionDefaults()
 {
-    SceneRegion region(nullptr, nullptr, false);
+    RegionData region(nullptr, false);
     QCOMPARE(region.name, QStringLiteral("New Region"));
     QVERIFY(!region.isCamera && !region.isTeleporter);
     QVERIFY(region.enabledAtStart);
@@ -42,20 +43,22 @@ void TestRegions::newRegionDefaults()
     QCOMPARE(region.lightDirection[2], -0.75f);
     QCOMPARE(region.ambientLightColor, QColor(128, 128, 128, 255));
     QCOMPARE(region.directionalLightColor, QColor(128, 128, 128, 255));
-    // Every item answers with the same owner, layer, number and hover text.
-    for (QGraphicsItem *item : region.items()) {
+    // Every item drawing it answers with the same owner, layer, number and hover text.
+    RegionItems drawn(&region);
+    drawn.show(region, nullptr);
+    for (QGraphicsItem *item : drawn.items()) {
         QCOMPARE(item->data(34).value<void *>(), static_cast<void *>(&region));
         QCOMPARE(item->data(35).toInt(), 6);
         QCOMPARE(item->data(36).toInt(), region.uniqueId);
         QCOMPARE(item->data(38).toString(), region.name);
     }
-    QVERIFY(region.outlineItem->isVisible());
-    QVERIFY(!region.frameLines[0]->isVisible());
+    QVERIFY(drawn.outlineItem->isVisible());
+    QVERIFY(!drawn.frameLines[0]->isVisible());
 }
 
 void TestRegions::newRegionSavesWithoutTeleporterFields()
 {
-    SceneRegion region(nullptr, nullptr, false);
+    RegionData region(nullptr, false);
     std::unique_ptr<ruravor::RegionDef> def(region.toRegionDef());
     QVERIFY(def->has_highlight_color());
     QCOMPARE(def->highlight_color().r(), 0.0f);
@@ -66,15 +69,15 @@ void TestRegions::newRegionSavesWithoutTeleporterFields()
     QVERIFY(!def->has_linked_teleporter_region());
     QCOMPARE(QString::fromStdString(def->idref().id()), region.idRef);
 
-    SceneRegion loaded(nullptr, def.get(), true);
+    RegionData loaded(def.get(), true);
     QCOMPARE(loaded.teleportFacing, 0);
     QCOMPARE(loaded.idRef, region.idRef);
 }
 
 void TestRegions::teleporterRoundTrip()
 {
-    SceneRegion region(nullptr, nullptr, false);
-    region.setName(QStringLiteral("Gate"));
+    RegionData region(nullptr, false);
+    region.name = QStringLiteral("Gate");
     region.anchorPosition = QVector3(10, 0, 5);
     region.size = QVector3(3, 0, 2);
     region.isTeleporter = true;
@@ -96,7 +99,7 @@ void TestRegions::teleporterRoundTrip()
     QCOMPARE(def->position().width(), 3.0f);
     QCOMPARE(def->position().height(), 2.0f);
 
-    SceneRegion loaded(nullptr, def.get(), true);
+    RegionData loaded(def.get(), true);
     QCOMPARE(loaded.name, QStringLiteral("Gate"));
     QCOMPARE(loaded.anchorPosition, QVector3(10, 0, 5));
     QCOMPARE(loaded.size, QVector3(3, 0, 2));
@@ -143,7 +146,7 @@ void TestRegions::highlightColorReading()
     // A hex text on the ambient colour is not read.
     def.mutable_ambient_light_color()->set_hex("#00ff00");
     def.mutable_ambient_light_color()->set_r(1.0f);
-    SceneRegion region(nullptr, &def, true);
+    RegionData region(&def, true);
     QCOMPARE(region.highlightColor, expected);
     QCOMPARE(region.ambientLightColor, QColor(255, 0, 0, 255));
 }
@@ -167,14 +170,14 @@ void TestRegions::idRefRules()
     ruravor::RegionDef def;
     if (stored)
         def.mutable_idref()->set_id(old.toStdString());
-    SceneRegion region(nullptr, &def, keep);
+    RegionData region(&def, keep);
     QVERIFY(HexId.match(region.idRef).hasMatch());
     QCOMPARE(region.idRef == old, kept);
 }
 
 void TestRegions::newRouteDefaults()
 {
-    PatrolRoute route(nullptr);
+    RouteData route(nullptr);
     QCOMPARE(route.name, QStringLiteral("New Patrol Route"));
     QCOMPARE(route.pathType, 0);
     QVERIFY(!route.canMoveBeyondNode);
@@ -195,15 +198,19 @@ void TestRegions::storedRouteKeepsIndicesWithoutMap()
         node->mutable_position()->set_z(1.0f);
         node->set_name("ignored");
     }
-    PatrolRoute route(&stored);
+    RouteData route(&stored);
     QCOMPARE(route.idRef, QStringLiteral("bbbbbbbbbbbbbbbbbbbbbbbb"));
     QCOMPARE(route.nodes.size(), 3);
     QCOMPARE(route.nodes[1]->index, 7);
     QCOMPARE(route.nodes[1]->position, QVector3(7, 0, 1));
     QCOMPARE(route.nodes[1]->routeIdRef, route.idRef);
-    QCOMPARE(route.nodes[1]->iconItem->data(34).value<void *>(),
-             static_cast<void *>(route.nodes[1]));
-    QCOMPARE(route.nodes[1]->iconItem->data(35).toInt(), 7);
+    QCOMPARE(route.nodes[1]->route, &route);
+    const RouteNodeItems drawn(route.nodes[1]);
+    for (const QGraphicsItem *item : drawn.items()) {
+        QCOMPARE(item->data(34).value<void *>(), static_cast<void *>(route.nodes[1]));
+        QCOMPARE(item->data(35).toInt(), 7);
+        QCOMPARE(item->data(36).toInt(), route.nodes[1]->uniqueId);
+    }
 
     std::unique_ptr<ruravor::PathRoute> written(route.writeToPathRoute());
     QCOMPARE(written->nodes_size(), 3);

@@ -4,12 +4,13 @@
 #include "mainwindow.h"
 #include "mapview.h"
 #include "pagesheet.h"
-#include "patrolroute.h"
-#include "patrolroutenode.h"
+#include "regiondata.h"
+#include "regionitems.h"
+#include "routedata.h"
+#include "routenodeitems.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemapdocument.h"
-#include "sceneregion.h"
 #include "testfiles.h"
 
 #include <google/protobuf/text_format.h>
@@ -40,11 +41,14 @@ template<typename T> T parsed(const char *text)
     return message;
 }
 
-QStringList labels(const PatrolRoute *route)
+// The labels the map view shows on the route's nodes; a node it does not draw has none.
+QStringList labels(const MapView *view, const RouteData *route)
 {
     QStringList texts;
-    for (const PatrolRouteNode *node : route->nodes)
-        texts << node->iconItem->data(38).toString();
+    for (const RouteNodeData *node : route->nodes) {
+        const RouteNodeItems *drawn = view->routeNodeItems(node->uniqueId);
+        texts << (drawn ? drawn->iconItem->data(38).toString() : QString());
+    }
     return texts;
 }
 
@@ -80,7 +84,7 @@ private:
     }
     QString mapPath() const { return packPath("data/maps/yard.qvm.txt"); }
     SceneDocument *scene() const { return m_window->getActiveScene(); }
-    SceneRegion *addRegion(const char *text)
+    RegionData *addRegion(const char *text)
     {
         const auto stored = parsed<ruravor::RegionDef>(text);
         return scene()->addRegion(QVector3(stored.position().x(), 0, stored.position().y()),
@@ -184,7 +188,7 @@ void TestPropertyBrowserPagesMap::regionGroupsByType()
 
 void TestPropertyBrowserPagesMap::regionTypeChangeRegroups()
 {
-    SceneRegion *region = addRegion("name: \"Gate\" is_teleporter_region: true");
+    RegionData *region = addRegion("name: \"Gate\" is_teleporter_region: true");
     m_dock->showRegion(region);
     showDock();
     QVERIFY(rows(*m_dock).contains("Teleport Region Properties"));
@@ -213,7 +217,7 @@ void TestPropertyBrowserPagesMap::regionTypeChangeRegroups()
 
 void TestPropertyBrowserPagesMap::regionNamedLikeARow()
 {
-    SceneRegion *region = addRegion("name: \"Region Name\"");
+    RegionData *region = addRegion("name: \"Region Name\"");
     m_dock->showRegion(region);
     showDock();
     QCOMPARE(rows(*m_dock).mid(0, 3),
@@ -222,7 +226,8 @@ void TestPropertyBrowserPagesMap::regionNamedLikeARow()
     QCOMPARE(region->name, QStringLiteral("Dock \u00e9"));
     QCOMPARE(scene()->contentsRow(SceneDataKind::Region, region->uniqueId)->text(),
              QStringLiteral("Dock \u00e9"));
-    QCOMPARE(region->anchorItem->data(38).toString(), QStringLiteral("Dock \u00e9"));
+    QCOMPARE(scene()->mapView->regionItems(region->uniqueId)->anchorItem->data(38).toString(),
+             QStringLiteral("Dock \u00e9"));
     QVERIFY(m_window->isWindowModified());
     // The title waits for the next showing.
     QCOMPARE(rows(*m_dock).first(), QStringLiteral("Region Name"));
@@ -233,7 +238,7 @@ void TestPropertyBrowserPagesMap::regionNamedLikeARow()
 void TestPropertyBrowserPagesMap::regionLists()
 {
     addRegion("name: \"Other\" idRef { id: \"aaaaaaaaaaaaaaaaaaaaaaaa\" }");
-    SceneRegion *region = addRegion(R"(name: "Gate" is_camera_region: true
+    RegionData *region = addRegion(R"(name: "Gate" is_camera_region: true
         is_teleporter_region: true teleport_facing: -1 ambience_template: "rain"
         default_music: "Gone" combat_music: "Night"
         linked_teleporter_region: "aaaaaaaaaaaaaaaaaaaaaaaa"
@@ -286,7 +291,7 @@ void TestPropertyBrowserPagesMap::regionLists()
 
 void TestPropertyBrowserPagesMap::regionGeometry()
 {
-    SceneRegion *region = addRegion(
+    RegionData *region = addRegion(
         "name: \"Yard\" position { x: 2 y: 3 width: 1 height: 1 } is_camera_region: true");
     m_dock->showRegion(region);
     showDock();
@@ -304,7 +309,8 @@ void TestPropertyBrowserPagesMap::regionGeometry()
     QCOMPARE(region->size, QVector3(4, 0, 3));
     QCOMPARE(region->position.x, 10.0);
     QCOMPARE(region->position.z, 6.0);
-    QCOMPARE(region->iconItem->pos(), QPointF(MapView::gridToScene(10, 6)));
+    QCOMPARE(scene()->mapView->regionItems(region->uniqueId)->iconItem->pos(),
+             QPointF(MapView::gridToScene(10, 6)));
 
     QVERIFY(typeInto(*m_dock, component(*m_dock, "Light Direction", "Y"), "-0.25"));
     QCOMPARE(region->lightDirection[1], -0.25f);
@@ -315,7 +321,7 @@ void TestPropertyBrowserPagesMap::routeRowsAndEdits()
 {
     const auto stored = parsed<ruravor::PathRoute>(R"(name: "Watch" pathType: 1
         nodes { position { x: 1 z: 1 } } nodes { position { x: 2 z: 1 } })");
-    PatrolRoute *route = scene()->addPatrolRoute(&stored);
+    RouteData *route = scene()->addPatrolRoute(&stored);
     scene()->activePatrolRoute = nullptr;
     m_dock->showPatrolRoute(route);
     showDock();
@@ -338,7 +344,7 @@ void TestPropertyBrowserPagesMap::routeRowsAndEdits()
     QVERIFY(typeInto(*m_dock, "Path Name", "Night Watch"));
     QCOMPARE(scene()->contentsRow(SceneDataKind::Path, route->uniqueId)->text(),
              QStringLiteral("Night Watch"));
-    QCOMPARE(labels(route), QStringList({ "Night Watch\n0", "Night Watch\n1" }));
+    QCOMPARE(labels(scene()->mapView, route), QStringList({ "Night Watch\n0", "Night Watch\n1" }));
     QCOMPARE(rows(*m_dock).first(), QStringLiteral("Watch"));
     QCOMPARE(changed.count(), 5);
     QVERIFY(m_window->isWindowModified());
@@ -348,9 +354,9 @@ void TestPropertyBrowserPagesMap::routeNodeCount()
 {
     const auto stored = parsed<ruravor::PathRoute>(
         R"(name: "Watch" nodes { position { x: 1 z: 1 } } nodes { position { x: 2 z: 1 } })");
-    PatrolRoute *route = scene()->addPatrolRoute(&stored);
+    RouteData *route = scene()->addPatrolRoute(&stored);
     // Another route being current must not take this page's nodes.
-    PatrolRoute *other = scene()->addPatrolRoute(&stored);
+    RouteData *other = scene()->addPatrolRoute(&stored);
     m_dock->showPatrolRoute(route);
     showDock();
     scene()->activePatrolRoute = other;
@@ -361,8 +367,10 @@ void TestPropertyBrowserPagesMap::routeNodeCount()
     const QVector3 centre = scene()->mapView->getViewCenterGridPosition();
     for (int i = 2; i < 5; ++i)
         QCOMPARE(route->nodes.at(i)->position, centre);
-    QCOMPARE(labels(route).mid(2), QStringList({ "Watch\n2", "Watch\n3", "Watch\n4" }));
-    QCOMPARE(route->nodes.at(4)->iconItem->scene(), scene()->mapView->mapScene);
+    QCOMPARE(labels(scene()->mapView, route).mid(2),
+             QStringList({ "Watch\n2", "Watch\n3", "Watch\n4" }));
+    QCOMPARE(scene()->mapView->routeNodeItems(route->nodes.at(4)->uniqueId)->iconItem->scene(),
+             scene()->mapView->mapScene);
 
     QVERIFY(typeInto(*m_dock, "Number of Nodes", "2"));
     QCOMPARE(route->nodes.size(), 2);
@@ -382,7 +390,7 @@ void TestPropertyBrowserPagesMap::routeNodeCount()
     ruravor::PathRoute longer;
     for (int i = 0; i < 1005; ++i)
         longer.add_nodes()->mutable_position()->set_x(float(i % 20));
-    PatrolRoute *longRoute = scene()->addPatrolRoute(&longer);
+    RouteData *longRoute = scene()->addPatrolRoute(&longer);
     m_dock->showPatrolRoute(longRoute);
     QCOMPARE(shown(*m_dock, "Number of Nodes"), QStringLiteral("1005"));
     QVERIFY(typeInto(*m_dock, "Number of Nodes", "1004"));
@@ -393,7 +401,7 @@ void TestPropertyBrowserPagesMap::routeNodeCountWithoutMap()
 {
     const auto stored = parsed<ruravor::PathRoute>(
         R"(name: "Watch" nodes { position { x: 1 z: 1 } } nodes { position { x: 2 z: 1 } })");
-    PatrolRoute *route = scene()->addPatrolRoute(&stored);
+    RouteData *route = scene()->addPatrolRoute(&stored);
     m_window->closeMapWindow();
     QVERIFY(!scene()->mapView);
     m_dock->showPatrolRoute(route);

@@ -6,16 +6,15 @@
 #include "commandpropinstancepaste.h"
 #include "commandpropinstancerotate.h"
 #include "heldmapobjects.h"
-#include "patrolroute.h"
-#include "patrolroutenode.h"
 #include "propinstance.h"
+#include "regiondata.h"
+#include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenefixture.h"
 #include "scenemap.h"
 #include "scenemapdocument.h"
 #include "scenemodel.h"
-#include "sceneregion.h"
 
 #include <memory>
 
@@ -115,8 +114,10 @@ void TestMapSteps::init()
     PropInstance *porter = m_scene->addActor(QVector3(2, 0, 6), &guardDef, nullptr, nullptr);
     m_objects.insert("porter", { SceneObjectKind::PlacedObject, porter->uniqueId });
 
-    SceneRegion *region = m_scene->addRegion(QVector3(10, 0, 5), nullptr, false);
-    region->setSize(QVector3(3, 0, 2));
+    RegionData *region = m_scene->addRegion(QVector3(10, 0, 5), nullptr, false);
+    region->size = QVector3(3, 0, 2);
+    region->placeFarCorner();
+    region->tellChanged();
     m_objects.insert("gate", { SceneObjectKind::Region, region->uniqueId });
     ruravor::PathRoute route;
     for (int i = 0; i < 3; ++i) {
@@ -125,11 +126,11 @@ void TestMapSteps::init()
         node->mutable_position()->set_x(float(i));
         node->mutable_position()->set_z(9.0f);
     }
-    PatrolRoute *added = m_scene->addPatrolRoute(&route);
+    RouteData *added = m_scene->addPatrolRoute(&route);
     m_objects.insert("first node", { SceneObjectKind::RouteNode, added->nodes.at(0)->uniqueId });
     m_objects.insert("second node", { SceneObjectKind::RouteNode, added->nodes.at(1)->uniqueId });
     m_objects.insert("third node", { SceneObjectKind::RouteNode, added->nodes.at(2)->uniqueId });
-    SceneRegion *dock = m_scene->addRegion(QVector3(0, 0, 12), nullptr, false);
+    RegionData *dock = m_scene->addRegion(QVector3(0, 0, 12), nullptr, false);
     m_objects.insert("dock", { SceneObjectKind::Region, dock->uniqueId });
 }
 
@@ -303,8 +304,7 @@ void TestMapSteps::stepsSkipWhatTheSceneLost()
         { ref("crate"), ref("gate"), ref("guard") }, QVector3(1, 0, 0), false));
     m_scene->document()->pushStep(new CommandPropInstanceRotate({ ref("crate"), ref("guard") }, 3));
     // The region and the actor go outside the history: the steps act on what is left.
-    m_scene->removeRegion(
-        static_cast<SceneRegion *>(m_scene->sceneModel()->region(ref("gate").id)));
+    m_scene->removeRegion(static_cast<RegionData *>(m_scene->sceneModel()->region(ref("gate").id)));
     m_scene->removeActor(m_scene->findPropInstanceByUniqueId(ref("guard").id));
     stack()->undo();
     stack()->undo();
@@ -336,15 +336,15 @@ QString TestMapSteps::savedForm() const
                      .arg(id)
                      .arg(message(*m_scene->sceneMap()->propInstances.value(id)->instanceData));
     for (int row = 0; row < m_scene->regionsGroup->rowCount(); ++row) {
-        const SceneRegion *region = m_scene->getRegionAt(row);
+        const RegionData *region = m_scene->getRegionAt(row);
         const std::unique_ptr<ruravor::RegionDef> stored(region->toRegionDef());
         lines << QStringLiteral("region %1 %2").arg(region->uniqueId).arg(message(*stored));
     }
     for (int row = 0; row < m_scene->pathsGroup->rowCount(); ++row) {
-        const PatrolRoute *route = m_scene->getPatrolRouteAt(row);
+        const RouteData *route = m_scene->getPatrolRouteAt(row);
         const std::unique_ptr<ruravor::PathRoute> stored(route->writeToPathRoute());
         QStringList nodes;
-        for (const PatrolRouteNode *node : route->nodes)
+        for (const RouteNodeData *node : route->nodes)
             nodes << QString::number(node->uniqueId);
         lines << QStringLiteral("route %1 %2").arg(nodes.join(','), message(*stored));
     }
@@ -467,8 +467,7 @@ void TestMapSteps::deleteAndPasteByNumber()
             const QString name = QStringLiteral("pasted %1").arg(object.id);
             m_objects.insert(name, object);
             if (object.kind == SceneObjectKind::RouteNode) {
-                const auto *node =
-                    static_cast<const PatrolRouteNode *>(model->routeNode(object.id));
+                const auto *node = static_cast<const RouteNodeData *>(model->routeNode(object.id));
                 shown << QStringLiteral("node %1 at %2")
                              .arg(node->route->nodes.indexOf(node))
                              .arg(stored(name));
@@ -519,7 +518,7 @@ void TestMapSteps::pasteBringsBackItsRoute()
     auto *paste = new CommandPropInstancePaste(copied, QVector3());
     m_scene->document()->pushStep(paste);
     QCOMPARE(m_scene->pathsGroup->rowCount(), 1);
-    const PatrolRoute *route = m_scene->getPatrolRouteAt(0);
+    const RouteData *route = m_scene->getPatrolRouteAt(0);
     QCOMPARE(route->nodes.size(), 2);
     const QString after = savedForm();
     stack()->undo();

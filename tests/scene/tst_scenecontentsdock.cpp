@@ -1,15 +1,14 @@
 #include "commandcharinstancemodify.h"
 #include "mainwindow.h"
 #include "mapview.h"
-#include "patrolroute.h"
-#include "patrolroutenode.h"
 #include "propertybrowser/qvector3.h"
 #include "propinstance.h"
+#include "regiondata.h"
+#include "routedata.h"
 #include "scenecontentsview.h"
 #include "scenedatatree.h"
 #include "scenedocksfixture.h"
 #include "scenedocument.h"
-#include "sceneregion.h"
 #include "tile.h"
 
 #include <QAction>
@@ -78,9 +77,9 @@ QVector3 positionOf(const QStandardItem *row, const QString &group)
 {
     void *object = row->data(SceneDocument::ObjectRole).value<void *>();
     if (group == QLatin1String("Regions"))
-        return static_cast<SceneRegion *>(object)->anchorPosition;
+        return static_cast<RegionData *>(object)->anchorPosition;
     if (group == QLatin1String("Paths")) {
-        const auto *route = static_cast<PatrolRoute *>(object);
+        const auto *route = static_cast<RouteData *>(object);
         return route->nodes.isEmpty() ? QVector3(-1, -1, -1) : route->nodes.first()->position;
     }
     return static_cast<PropInstance *>(object)->position;
@@ -303,7 +302,7 @@ void TestSceneContentsDock::regionCentresOnItsMiddle()
     }
     QVERIFY(pier);
     const auto *region =
-        static_cast<SceneRegion *>(pier->data(SceneDocument::ObjectRole).value<void *>());
+        static_cast<RegionData *>(pier->data(SceneDocument::ObjectRole).value<void *>());
     QCOMPARE(region->anchorPosition.x, 2);
     QCOMPARE(region->anchorPosition.z, 3);
 

@@ -2,6 +2,7 @@
 #include "contentpackregistry.h"
 #include "projectfileindex.h"
 #include "propinstance.h"
+#include "regiondata.h"
 #include "ruravor.pb.h"
 #include "scenedatastep.h"
 #include "scenedocument.h"
@@ -9,7 +10,6 @@
 #include "scenelighting.h"
 #include "scenemapdocument.h"
 #include "scenemodel.h"
-#include "sceneregion.h"
 #include "scenesettings.h"
 #include "scenewindow.h"
 #include "testfiles.h"
@@ -306,7 +306,7 @@ void TestSceneDocumentFile::outOfRangeNumbersSaturate()
     QCOMPARE(m_scene->sceneModel()->settings().worldMapX, std::numeric_limits<int>::max());
     QCOMPARE(m_scene->sceneModel()->settings().worldMapY, std::numeric_limits<int>::min());
     QCOMPARE(m_scene->sceneModel()->settings().lighting.ambientColor, QColor(255, 0, 0, 255));
-    const SceneRegion *pier = m_scene->getRegionAt(0);
+    const RegionData *pier = m_scene->getRegionAt(0);
     QVERIFY(pier);
     QCOMPARE(pier->highlightColor, QColor(0, 255, 0, 255));
     QCOMPARE(pier->ambientLightColor, QColor(0, 0, 0, 255));

@@ -5,11 +5,13 @@
 #include "mainwindow.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
-#include "patrolroute.h"
-#include "patrolroutenode.h"
 #include "projectfileindex.h"
 #include "propertybrowser/qvector3.h"
 #include "propinstance.h"
+#include "regiondata.h"
+#include "regionitems.h"
+#include "routedata.h"
+#include "routenodeitems.h"
 #include "ruravor.pb.h"
 #include "scenedatastep.h"
 #include "scenedocument.h"
@@ -106,6 +108,7 @@ private slots:
     void propOnTheCharacterLayerIsRemovedAsAProp();
     void deletedPathNodeComesBackInPlace();
     void mapOpensTheSameWithAndWithoutTheWindow();
+    void regionsAndRoutesOutliveTheMapView();
 
 private:
     QString story() const { return m_work->path() + "/examples/story"; }
@@ -448,11 +451,14 @@ void TestSceneDocumentWindow::mapItemsMoveCopyAndRemove()
     QCOMPARE(m_scene->findMapItemByUniqueId(guard->uniqueId), guard->shownTile());
 
     // A node kept for undo outlives its route: pasting it starts a new route.
-    PatrolRouteNode *node = m_scene->addPathNode(QVector3(2, 0, 3));
-    PatrolRoute *route = m_scene->activePatrolRoute;
-    QVERIFY(route && node->iconItem);
-    QCOMPARE(m_scene->getPropInstanceForItem(node->iconItem), nullptr);
-    QCOMPARE(m_scene->findMapItemByUniqueId(node->uniqueId), node->iconItem);
+    RouteNodeData *node = m_scene->addPathNode(QVector3(2, 0, 3));
+    RouteData *route = m_scene->activePatrolRoute;
+    QVERIFY(route && m_scene->mapView->routeNodeItems(node->uniqueId)->iconItem);
+    QCOMPARE(
+        m_scene->getPropInstanceForItem(m_scene->mapView->routeNodeItems(node->uniqueId)->iconItem),
+        nullptr);
+    QCOMPARE(m_scene->findMapItemByUniqueId(node->uniqueId),
+             m_scene->mapView->routeNodeItems(node->uniqueId)->iconItem);
     HeldMapObjects kept =
         m_scene->copyMapObjects({ { SceneObjectKind::RouteNode, node->uniqueId } });
     QCOMPARE(kept.size(), 1);
@@ -462,7 +468,7 @@ void TestSceneDocumentWindow::mapItemsMoveCopyAndRemove()
     const QList<MapObjectRef> pasted = m_scene->putMapObjects(copies);
     QCOMPARE(pasted.size(), 1);
     QCOMPARE(m_scene->pathsGroup->rowCount(), 1);
-    PatrolRoute *made = m_scene->getPatrolRouteAt(0);
+    RouteData *made = m_scene->getPatrolRouteAt(0);
     QCOMPARE(made->nodes.size(), 1);
     QCOMPARE(made->nodes.first()->position, QVector3(2, 0, 3));
 
@@ -507,18 +513,20 @@ void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
     const QList<QVector3> places { QVector3(1, 0, 1), QVector3(2, 0, 2), QVector3(3, 0, 3) };
     for (const QVector3 &place : places)
         m_scene->addPathNode(place);
-    PatrolRoute *route = m_scene->activePatrolRoute;
+    RouteData *route = m_scene->activePatrolRoute;
     QVERIFY(route);
     const auto positions = [route] {
         QList<QVector3> list;
-        for (const PatrolRouteNode *node : std::as_const(route->nodes))
+        for (const RouteNodeData *node : std::as_const(route->nodes))
             list.append(node->position);
         return list;
     };
 
     // Deleted from the middle and undone: the node is back between its neighbours.
     const int uniqueId = route->nodes.at(1)->uniqueId;
-    m_scene->mapView->selectedItems = { route->nodes.at(1)->iconItem };
+    m_scene->mapView->selectedItems = {
+        m_scene->mapView->routeNodeItems(route->nodes.at(1)->uniqueId)->iconItem
+    };
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
     QCOMPARE(positions(), QList<QVector3>({ places.at(0), places.at(2) }));
     m_window->findChild<QUndoStack *>()->undo();
@@ -529,8 +537,10 @@ void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
     // Two neighbours deleted together come back in their order.
     m_scene->addPathNode(QVector3(4, 0, 4));
     const QList<QVector3> four = positions();
-    m_scene->mapView->selectedItems = { route->nodes.at(1)->iconItem,
-                                        route->nodes.at(2)->iconItem };
+    m_scene->mapView->selectedItems = {
+        m_scene->mapView->routeNodeItems(route->nodes.at(1)->uniqueId)->iconItem,
+        m_scene->mapView->routeNodeItems(route->nodes.at(2)->uniqueId)->iconItem
+    };
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
     QCOMPARE(positions(), QList<QVector3>({ four.at(0), four.at(3) }));
     m_window->findChild<QUndoStack *>()->undo();
@@ -590,6 +600,66 @@ void TestSceneDocumentWindow::mapOpensTheSameWithAndWithoutTheWindow()
     QVERIFY(scene.openScene(index->getProjectFile("dockside.qvt")));
     QVERIFY(!scene.mapView);
     QCOMPARE(placedProps(&scene), withWindow);
+}
+
+// Regions and routes are the scene's data: without a map view nothing draws them and the
+// scene keeps, edits and saves them; the view opened later draws each as it stands.
+void TestSceneDocumentWindow::regionsAndRoutesOutliveTheMapView()
+{
+    QVERIFY(openDockside());
+    const auto itemsOnMap = [this](int layer) {
+        int count = 0;
+        for (const QGraphicsItem *item : m_window->getMapView()->mapScene->items())
+            count += MapItemKeys::layer(item) == layer;
+        return count;
+    };
+    RegionData *gone = m_scene->addRegion(QVector3(4, 0, 2), nullptr, false);
+    QVERIFY(m_scene->mapView->regionItems(gone->uniqueId));
+    QCOMPARE(itemsOnMap(ruravor::MAPLAYER_REGIONS), 7);
+
+    m_window->closeMapView();
+    QVERIFY(!m_scene->mapView && !m_window->getMapView());
+    RegionData *kept = m_scene->addRegion(QVector3(6, 0, 5), nullptr, false);
+    kept->isCamera = true;
+    kept->size = QVector3(2, 0, 3);
+    kept->placeFarCorner();
+    kept->tellChanged();
+    m_scene->removeRegion(gone);
+    m_scene->activePatrolRoute = nullptr;
+    for (int x : { 1, 3, 5 })
+        m_scene->addPathNode(QVector3(x, 0, 7));
+    RouteData *route = m_scene->activePatrolRoute;
+    QVERIFY(route && route->nodes.size() == 3);
+    route->name = QStringLiteral("Rounds");
+    route->tellChanged();
+    m_scene->activePatrolRoute = route;
+    m_scene->removePathNode(0);
+    const std::unique_ptr<ruravor::SceneDef> saved(m_scene->toSceneDef());
+    QCOMPARE(saved->regions_size(), 1);
+    QCOMPARE(saved->regions(0).position().width(), 2.0f);
+    QCOMPARE(saved->patrolroutes_size(), 1);
+    QCOMPARE(saved->patrolroutes(0).nodes_size(), 2);
+
+    m_window->beginMapView();
+    m_window->showMapView(QString());
+    MapView *view = m_window->getMapView();
+    QVERIFY(view && m_scene->mapView == view);
+    QCOMPARE(itemsOnMap(ruravor::MAPLAYER_REGIONS), 7);
+    const RegionItems *drawn = view->regionItems(kept->uniqueId);
+    QVERIFY(drawn);
+    QCOMPARE(drawn->iconItem->pos(), QPointF(MapView::gridToScene(8, 8)));
+    QVERIFY(drawn->frameLines[0]->isVisible() && !drawn->outlineItem->isVisible());
+    QCOMPARE(itemsOnMap(ruravor::MAPLAYER_PATHS), 4);
+    for (int i = 0; i < 2; ++i) {
+        const RouteNodeItems *node = view->routeNodeItems(route->nodes.at(i)->uniqueId);
+        QVERIFY(node);
+        QCOMPARE(node->iconItem->pos(), QPointF(MapView::gridToScene(3 + 2 * i, 7)));
+        QCOMPARE(MapItemKeys::hoverText(node->iconItem), QStringLiteral("Rounds\n%1").arg(i));
+    }
+    // The first node's line starts where it stands; the next comes from it.
+    QCOMPARE(view->routeNodeItems(route->nodes.at(0)->uniqueId)->linkLine->line().length(), 0.0);
+    QCOMPARE(view->routeNodeItems(route->nodes.at(1)->uniqueId)->linkLine->line().p1(),
+             QPointF(MapView::gridToScene(3, 7)));
 }
 
 QTEST_MAIN(TestSceneDocumentWindow)

@@ -1,11 +1,10 @@
-#include "patrolroute.h"
-#include "patrolroutenode.h"
 #include "propertybrowser/qvector3.h"
+#include "regiondata.h"
+#include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenefixture.h"
 #include "scenemapstate.h"
-#include "sceneregion.h"
 
 #include <QStandardItem>
 #include <QtTest>
@@ -109,7 +108,8 @@ void TestSceneMapState::restoreGivesBackTheObjects()
     } else if (change == "delete region") {
         m_scene->removeRegion(m_scene->getRegionAt(0));
     } else if (change == "edit") {
-        m_scene->getRegionAt(1)->setName("Harbour");
+        m_scene->getRegionAt(1)->name = QStringLiteral("Harbour");
+        m_scene->getRegionAt(1)->tellChanged();
         m_scene->activePatrolRoute = m_scene->getPatrolRouteAt(1);
         m_scene->removePathNode(0);
     } else if (change == "add") {

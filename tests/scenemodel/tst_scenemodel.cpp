@@ -492,15 +492,8 @@ void TestSceneModel::regionsAndRoutes()
         original = textOf(message);
         auto *data = new RouteData(&message);
         made.emplace_back(data);
-        ruravor::PathRoute copy;
-        data->writeFields(&copy);
-        for (const ruravor::PathNode &node : message.nodes()) {
-            auto *nodeData = new RouteNodeData(&node);
-            made.emplace_back(nodeData);
-            std::unique_ptr<ruravor::PathNode> nodeCopy(nodeData->writeToPathNode());
-            *copy.add_nodes() = *nodeCopy;
-        }
-        written = textOf(copy);
+        const std::unique_ptr<ruravor::PathRoute> copy(data->writeToPathRoute());
+        written = textOf(*copy);
     } else {
         const auto message = fromText<ruravor::RegionDef>(stored);
         original = textOf(message);
@@ -515,8 +508,14 @@ void TestSceneModel::regionsAndRoutes()
     QHash<SceneObjectKind, QList<int>> idsByKind;
     for (const auto &object : made) {
         objects.append(object.get());
-        idsByKind[object->kind()].append(object->uniqueId);
+        // A route owns its nodes; the model registers them apart.
+        if (object->kind() == SceneObjectKind::Route) {
+            for (RouteNodeData *node : static_cast<RouteData *>(object.get())->nodes)
+                objects.append(node);
+        }
     }
+    for (const SceneObject *object : std::as_const(objects))
+        idsByKind[object->kind()].append(object->uniqueId);
 
     SceneModel model;
     QSignalSpy added(&model, &SceneModel::objectsAdded);
@@ -887,7 +886,7 @@ void TestSceneModel::kindsHeldElsewhereFindNoObjects()
 {
     QFETCH(SceneObjectKind, kind);
     SceneModel model;
-    RouteNodeData node(nullptr);
+    RouteNodeData node(nullptr, nullptr);
     node.setUniqueId(7);
     model.addObjects({ &node });
     QCOMPARE(model.routeNode(7), &node);

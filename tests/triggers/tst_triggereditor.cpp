@@ -2,12 +2,13 @@
 #include "mainwindow.h"
 #include "modaldriver.h"
 #include "modalwatcher.h"
+#include "objectnamesrevision.h"
 #include "projectfileindex.h"
+#include "regiondata.h"
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
 #include "scenemapdocument.h"
-#include "sceneregion.h"
 #include "triggerdata.h"
 #include "triggerdisplaytree.h"
 #include "triggereditorpopup.h"
@@ -1130,7 +1131,7 @@ void TestTriggerEditor::rowsAreLaidOutOncePerChange()
     // A name the sentence shows, changed in the scene and counted again.
     QStandardItem *teleport = watch->actionsItem->child(0);
     const QImage pier = paintedRow(tree, teleport);
-    SceneRegion *region = m_fixture->scene()->findRegion(TriggerFixture::PierRegionId);
+    RegionData *region = m_fixture->scene()->findRegion(TriggerFixture::PierRegionId);
     QVERIFY(region);
     const QString name = region->name;
     region->name = QStringLiteral("Outer Breakwater");
@@ -1141,10 +1142,15 @@ void TestTriggerEditor::rowsAreLaidOutOncePerChange()
     // Renamed in place, as the Properties dock does, without a recount.
     m_fixture->scene()->recountReferences(false);
     const QImage before = paintedRow(tree, teleport);
-    region->setName(QStringLiteral("Outer Breakwater"));
+    const auto rename = [region](const QString &to) {
+        region->name = to;
+        ObjectNamesChanged();
+        region->tellChanged();
+    };
+    rename(QStringLiteral("Outer Breakwater"));
     const QImage inPlace = paintedRow(tree, teleport);
     QVERIFY(inPlace != before);
-    region->setName(name);
+    rename(name);
     QVERIFY(paintedRow(tree, teleport) != inPlace);
 }
 
