@@ -435,13 +435,12 @@ public:
 
     // Script reference counting.
     void recountReferences(bool refreshAnalysis);
-    void rebuildReferenceCounts(int category, const QString &oldName, const QString &newName);
+    // A rename of a name of that category where the scene uses it; failures lists the
+    // conversations that could not be rewritten.
+    void rebuildReferenceCounts(int category, const QString &oldName, const QString &newName,
+                                QStringList *failures = nullptr);
     void parseTsFunctionForRename(ruravor::TsFunction *function, int category,
                                   const QString &oldName, const QString &newName);
-    void parseTsBlockForRename(ruravor::TsBlock *block, int category, const QString &oldName,
-                               const QString &newName);
-    void parseConversationForRename(const QString &conversationId, int category,
-                                    const QString &oldName, const QString &newName);
     // Renames, in every script of the scene and of the conversations it uses, the arguments of
     // the category's calls that hold a key of renames, all at once; true when one did.
     bool renameScriptNames(int category, const QHash<QString, QString> &renames);
