@@ -77,7 +77,7 @@ bool SceneDocument::noteMapProp(PropInstance *instance)
     // Nothing is counted for it now, so taking the tags off first would only search every
     // reference of each tag.
     updateTagRefs(QStringList(), instance->getTags(), instance->instanceData,
-                  SceneNameUser::object(instance->uniqueId), QString());
+                  SceneNameUser::object(instance->uniqueId));
     updateActorAppearance(instance);
     return true;
 }
@@ -87,7 +87,7 @@ void SceneDocument::dropMapPropTags(PropInstance *instance)
     if (!instance || !instance->tagsNoted)
         return;
     updateTagRefs(instance->getTags(), QStringList(), nullptr,
-                  SceneNameUser::object(instance->uniqueId), QString());
+                  SceneNameUser::object(instance->uniqueId));
     instance->tagsNoted = false;
 }
 
@@ -296,71 +296,6 @@ PropInstance *SceneDocument::getPropInstanceForItem(QGraphicsItem *item) const
     const MapObject kind = objectKind(item);
     return kind == MapObject::Prop || kind == MapObject::Actor ? ownerOf<PropInstance>(item)
                                                                : nullptr;
-}
-
-// Whether a move of this region item drags its far corner: its kind icon, selected alone.
-bool SceneDocument::movesRegionCorner(const SceneRegion *region) const
-{
-    return mapView && mapView->selectedItems.size() == 1
-        && mapView->selectedItems.first() == region->iconItem;
-}
-
-void SceneDocument::moveMapItem(QGraphicsItem *item, QVector3 &value, bool relative)
-{
-    const auto moved = [&](const QVector3 &current) {
-        const QVector3 base = relative ? current : QVector3();
-        value = QVector3(base.x + value.x, base.y + value.y, base.z + value.z);
-    };
-    switch (objectKind(item)) {
-    case MapObject::Prop:
-    case MapObject::Actor: {
-        auto *prop = ownerOf<PropInstance>(item);
-        moved(prop->position);
-        prop->setPosition(value, false);
-        break;
-    }
-    case MapObject::Region: {
-        auto *region = ownerOf<SceneRegion>(item);
-        if (movesRegionCorner(region)) {
-            moved(region->position);
-            region->setPosition(value);
-        } else {
-            moved(region->anchorPosition);
-            region->setAnchorPosition(value);
-        }
-        region->updateGraphics();
-        break;
-    }
-    case MapObject::PathNode: {
-        auto *node = ownerOf<PatrolRouteNode>(item);
-        moved(node->position);
-        node->setPosition(value);
-        if (PatrolRoute *route = findPatrolRoute(node->routeIdRef))
-            route->relabelNodes();
-        break;
-    }
-    case MapObject::None:
-        break;
-    }
-}
-
-QVector3 SceneDocument::getMapItemPosition(QGraphicsItem *item) const
-{
-    switch (objectKind(item)) {
-    case MapObject::Prop:
-    case MapObject::Actor:
-        return ownerOf<PropInstance>(item)->position;
-    case MapObject::Region: {
-        // The corner a move of this item changes, so that an undo puts back what it moved.
-        const auto *region = ownerOf<SceneRegion>(item);
-        return movesRegionCorner(region) ? region->position : region->anchorPosition;
-    }
-    case MapObject::PathNode:
-        return ownerOf<PatrolRouteNode>(item)->position;
-    case MapObject::None:
-        break;
-    }
-    return QVector3();
 }
 
 QGraphicsItem *SceneDocument::findMapItemByUniqueId(int uniqueId) const

@@ -300,8 +300,9 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
     // Regions and route nodes move too.
     region->setPosition(QVector3(9, 0, 9));
     route->nodes.at(1)->setPosition(QVector3(6, 0, 2));
-    QVector3 step(1, 0, 1);
-    scene()->moveMapItem(route->nodes.at(2)->iconItem, step, true);
+    m_window->pushUndoCommand(new CommandPropInstanceMove(
+        { { SceneObjectKind::RouteNode, route->nodes.at(2)->uniqueId } }, QVector3(1, 0, 1), false,
+        false));
     comparePicks("regions and nodes moved");
     if (QTest::currentTestFailed())
         return;
