@@ -90,12 +90,20 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     };
     // Its "Update Crew" button edits the story's crews.
     ContentPackDialogHooks::editCrew = crewdialog::editStoryCrews;
-    // A story variable renamed in the pack's properties reaches the open scene's scripts.
+    // A story variable renamed in the pack's properties reaches the open scene's scripts and
+    // the conversations it uses.
     ContentPackDialogHooks::renameReferences = [this](int kind, const QString &oldName,
                                                       const QString &newName) {
-        // One step of the scene's history, with the objects whose data names it.
-        const SceneDataStep step(tr("Rename Story Name"), true);
-        m_sceneDocument->rebuildReferenceCounts(kind, oldName, newName);
+        QStringList failures;
+        {
+            // One step of the scene's history, with the objects whose data names it.
+            const SceneDataStep step(tr("Rename Story Name"), true);
+            m_sceneDocument->rebuildReferenceCounts(kind, oldName, newName, &failures);
+        }
+        if (!failures.isEmpty())
+            warningBox(tr("Renamed"),
+                       tr("These still name \"%1\":").arg(oldName) + QLatin1Char('\n')
+                           + failures.join(QLatin1Char('\n')));
     };
     ContentPackDialogHooks::dialogParent = [this]() -> QWidget * { return this; };
     ContentPackDialogHooks::maybeSaveScene = [this] { return maybeSaveScene(); };

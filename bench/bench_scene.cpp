@@ -1,4 +1,8 @@
 // Opening, saving and recounting one large scene against bare protobuf work on the same data.
+//
+//   bench_scene [actors, 5000 by default]
+//
+// More actors show how the open grows with the scene.
 #include "benchsupport.h"
 #include "contentfile.h"
 #include "contentpackregistry.h"
@@ -67,7 +71,7 @@ ruravor::TsLibrary triggerLibrary()
     return library;
 }
 
-ruravor::SceneDef largeScene()
+ruravor::SceneDef largeScene(int actors)
 {
     ruravor::SceneDef scene;
     scene.set_mapname("empty");
@@ -119,7 +123,7 @@ ruravor::SceneDef largeScene()
     }
     const auto orientation =
         ruravor::Orientation(ruravor::Orientation_descriptor()->value(0)->number());
-    for (int a = 0; a < 5000; ++a) {
+    for (int a = 0; a < actors; ++a) {
         ruravor::PropInstance *actor = scene.add_characters();
         actor->set_name("actor");
         actor->mutable_gridpoint()->set_x(a % 70);
@@ -166,6 +170,9 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s\n", qPrintable(text));
     });
 
+    const QStringList arguments = QCoreApplication::arguments();
+    const int actors = arguments.size() > 1 ? std::max(1, arguments.at(1).toInt()) : 5000;
+
     BenchContext context;
     context.root = home.path() + "/Bench";
     EditorContext::setInstance(&context);
@@ -192,7 +199,7 @@ int main(int argc, char **argv)
     // Big enough for every actor, for the variant that opens it in the map view.
     ruravor::MapDef map;
     map.set_numx(80);
-    map.set_numz(80);
+    map.set_numz(std::max(80, actors / 70 + 1));
     SaveProtobufFile(map, data + "/maps/empty.qvm.txt", true);
     ruravor::ProjectDef project;
     project.set_project_id("bench");
@@ -200,7 +207,7 @@ int main(int argc, char **argv)
     project.set_project_version("1.0");
     SaveProtobufFile(project, context.root + "/project.cpack.txt", true);
     const QString scenePath = data + "/scenes/large.qvt.txt";
-    SaveProtobufFile(largeScene(), scenePath, true);
+    SaveProtobufFile(largeScene(actors), scenePath, true);
 
     RegisterContentPack(ContentPackRegistry(), "bench", "Bench",
                         context.root + "/project.cpack.txt", context.root, QString(), false, false,
@@ -285,6 +292,7 @@ int main(int argc, char **argv)
     const qint64 walk = median(walks);
     const qint64 recount = median(recounts);
 
+    std::printf("%d actors\n", actors);
     std::printf("open without the map view %.1f ms, parse %.1f ms: ratio %.2f (goal <= 3)\n",
                 open / 1e6, parse / 1e6, ratio(open, parse));
     std::printf("save %.1f ms, bare save %.1f ms: ratio %.2f (limit 2)\n", save / 1e6,

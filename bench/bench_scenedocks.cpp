@@ -107,11 +107,15 @@ void fillScene(SceneDocument *scene)
         goal->set_status(ruravor::GoalStatus_Hidden);
         scene->addGoal(goal);
     }
-    // Actors need a map; the dock's filter reads only their rows' texts.
+    // Actors come through the scene's model, as a load brings them, and Scene Contents makes
+    // their rows; no map is open.
+    ruravor::PropDef actorDef;
+    actorDef.set_ui_name("Actor");
+    actorDef.add_views()->mutable_texture()->set_filename("actor.png");
     for (int i = 0; i < Actors; ++i) {
-        auto *row = new QStandardItem(nameOf("Actor", i));
-        row->setEditable(false);
-        scene->actorsGroup->appendRow(row);
+        ruravor::CharacterInstance character;
+        character.set_char_name(nameOf("Actor", i).toStdString());
+        scene->addActor(QVector3(i % 70, 0, i / 70), &actorDef, nullptr, &character);
     }
     for (int i = 0; i < Regions; ++i) {
         ruravor::RegionDef region;

@@ -118,8 +118,7 @@ void CommandPropInstanceLocalPropertyModify::apply(const QVariant &value, bool u
         for (const QString &tag : std::as_const(newTags))
             message->add_generaltags(tag.toStdString());
         if (SceneDocument *scene = CommandContext::scene()) {
-            scene->updateTagRefs(oldTags, newTags, message, SceneNameUser::object(prop->uniqueId),
-                                 QString());
+            scene->updateTagRefs(oldTags, newTags, message, SceneNameUser::object(prop->uniqueId));
             scene->recountReferences(false);
         }
     } else if (propertyName == LightColor) {

@@ -571,8 +571,7 @@ bool SceneDocument::removeTagRefs(const QString &tag, const SceneNameUser &owner
 }
 
 void SceneDocument::updateTagRefs(const QStringList &oldTags, const QStringList &newTags,
-                                  ruravor::PropInstance *message, const SceneNameUser &owner,
-                                  const QString &)
+                                  ruravor::PropInstance *message, const SceneNameUser &owner)
 {
     for (const QString &tag : oldTags)
         removeTagRefs(tag, owner);

@@ -87,7 +87,6 @@ enum class SceneDataKind {
     Event = 6,
     Tag = 7,
     Goal = 8,
-    MapProp = 9, // a map-prop row in no group
 };
 
 // One object of the scene or of its conversations that uses a scene-scoped name.
@@ -333,8 +332,6 @@ public:
     // contents rows and their references go. The caller frees them.
     void forgetPlacedProps(const std::vector<PropInstance *> &instances);
     PropInstance *getPropInstanceForItem(QGraphicsItem *item) const;
-    void moveMapItem(QGraphicsItem *item, QVector3 &value, bool relative);
-    QVector3 getMapItemPosition(QGraphicsItem *item) const;
     QGraphicsItem *findMapItemByUniqueId(int uniqueId) const;
     // Map objects by kind and number. takeMapObjects takes them off the scene, each once, with
     // one removal of the model for each kind: props and actors themselves, regions and route
@@ -388,11 +385,9 @@ public:
     QStandardItem *dataRow(int id) const { return m_dataRows.value(id); }
     // Tags are used by the scene itself (SceneNameUser::scene()) and by placed objects
     // (SceneNameUser::object with the object's unique number). A tag is the model's from its
-    // first use to its last (SceneModel::addTagUse), and its row follows. The trailing text
-    // of updateTagRefs is not read.
+    // first use to its last (SceneModel::addTagUse), and its row follows.
     void updateTagRefs(const QStringList &oldTags, const QStringList &newTags,
-                       ruravor::PropInstance *message, const SceneNameUser &owner,
-                       const QString & = QString());
+                       ruravor::PropInstance *message, const SceneNameUser &owner);
     // True when the tag went with the owner's uses.
     bool removeTagRefs(const QString &tag, const SceneNameUser &owner);
     // True when the use brought the tag.
@@ -435,13 +430,12 @@ public:
 
     // Script reference counting.
     void recountReferences(bool refreshAnalysis);
-    void rebuildReferenceCounts(int category, const QString &oldName, const QString &newName);
+    // A rename of a name of that category where the scene uses it; failures lists the
+    // conversations that could not be rewritten.
+    void rebuildReferenceCounts(int category, const QString &oldName, const QString &newName,
+                                QStringList *failures = nullptr);
     void parseTsFunctionForRename(ruravor::TsFunction *function, int category,
                                   const QString &oldName, const QString &newName);
-    void parseTsBlockForRename(ruravor::TsBlock *block, int category, const QString &oldName,
-                               const QString &newName);
-    void parseConversationForRename(const QString &conversationId, int category,
-                                    const QString &oldName, const QString &newName);
     // Renames, in every script of the scene and of the conversations it uses, the arguments of
     // the category's calls that hold a key of renames, all at once; true when one did.
     bool renameScriptNames(int category, const QHash<QString, QString> &renames);
@@ -587,7 +581,6 @@ private:
     // While a scene loads: one copy of each actor definition, shared by the actors placed.
     QHash<const ruravor::PropDef *, std::shared_ptr<const ruravor::PropDef>> *loadDefinitions =
         nullptr;
-    bool movesRegionCorner(const RegionData *region) const;
     PropInstance *placeActor(const QVector3 &position, ruravor::PropDef *definition,
                              const ruravor::PropInstance *message, ruravor::PropInstance *taken,
                              const ruravor::CharacterInstance *characterInstance);

@@ -302,11 +302,7 @@ void SceneDocument::readScene(ruravor::SceneDef *scene, const QString &filePath,
 
     // The file's settings over the new scene's: what it lacks keeps the new scene's value.
     m_model->editSettings([scene](SceneSettings &settings) { settings.readFile(*scene); });
-    step(10);
-    for (const ruravor::ItemDef &disguise : scene->scene_disguises()) {
-        step(1);
-        qDebug().noquote() << QLatin1Char('"') + FromStdString(disguise.id()) + QLatin1Char('"');
-    }
+    step(10 + scene->scene_disguises_size());
 
     if (scene->team_affiliations_size() > 0) {
         m_model->setTeamRelations(SceneModel::teamRelationsOf(*scene));

@@ -79,7 +79,7 @@ bool SceneDocument::noteMapProp(PropInstance *instance)
     // Nothing is counted for it now, so taking the tags off first would only search every
     // reference of each tag.
     updateTagRefs(QStringList(), instance->getTags(), instance->instanceData,
-                  SceneNameUser::object(instance->uniqueId), QString());
+                  SceneNameUser::object(instance->uniqueId));
     updateActorAppearance(instance);
     return true;
 }
@@ -89,7 +89,7 @@ void SceneDocument::dropMapPropTags(PropInstance *instance)
     if (!instance || !instance->tagsNoted)
         return;
     updateTagRefs(instance->getTags(), QStringList(), nullptr,
-                  SceneNameUser::object(instance->uniqueId), QString());
+                  SceneNameUser::object(instance->uniqueId));
     instance->tagsNoted = false;
 }
 
@@ -298,67 +298,6 @@ PropInstance *SceneDocument::getPropInstanceForItem(QGraphicsItem *item) const
     const MapObject kind = objectKind(item);
     return kind == MapObject::Prop || kind == MapObject::Actor ? ownerOf<PropInstance>(item)
                                                                : nullptr;
-}
-
-// Whether a move of this region item drags its far corner: its kind icon, selected alone.
-bool SceneDocument::movesRegionCorner(const RegionData *region) const
-{
-    const RegionItems *items = mapView ? mapView->regionItems(region->uniqueId) : nullptr;
-    return items && mapView->selectedItems.size() == 1
-        && mapView->selectedItems.first() == items->iconItem;
-}
-
-void SceneDocument::moveMapItem(QGraphicsItem *item, QVector3 &value, bool relative)
-{
-    const auto moved = [&](const QVector3 &current) {
-        const QVector3 base = relative ? current : QVector3();
-        value = QVector3(base.x + value.x, base.y + value.y, base.z + value.z);
-    };
-    switch (objectKind(item)) {
-    case MapObject::Prop:
-    case MapObject::Actor: {
-        auto *prop = ownerOf<PropInstance>(item);
-        moved(prop->position);
-        prop->setPosition(value, false);
-        break;
-    }
-    case MapObject::Region: {
-        auto *region = ownerOf<RegionData>(item);
-        const bool corner = movesRegionCorner(region);
-        moved(corner ? region->position : region->anchorPosition);
-        MapObjectEdits::place(m_model, { { { SceneObjectKind::Region, region->uniqueId }, value } },
-                              corner);
-        break;
-    }
-    case MapObject::PathNode: {
-        auto *node = ownerOf<RouteNodeData>(item);
-        moved(node->position);
-        MapObjectEdits::place(m_model,
-                              { { { SceneObjectKind::RouteNode, node->uniqueId }, value } }, false);
-        break;
-    }
-    case MapObject::None:
-        break;
-    }
-}
-
-QVector3 SceneDocument::getMapItemPosition(QGraphicsItem *item) const
-{
-    switch (objectKind(item)) {
-    case MapObject::Prop:
-    case MapObject::Actor:
-        return ownerOf<PropInstance>(item)->position;
-    case MapObject::Region: {
-        // The corner a move of this item changes, so that an undo puts back what it moved.
-        const auto *region = ownerOf<RegionData>(item);
-        return movesRegionCorner(region) ? region->position : region->anchorPosition;
-    }
-    case MapObject::PathNode:
-        return ownerOf<RouteNodeData>(item)->position;
-    case MapObject::None:
-        break;
-    }
-    return QVector3();
 }
 
 QGraphicsItem *SceneDocument::findMapItemByUniqueId(int uniqueId) const

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -59,6 +60,12 @@ QList<ruravor::TsBlock *> conversationBlocks(ruravor::Conversation *conversation
     for (ruravor::ConversationNode &node : *conversation->mutable_nodes()) {
         if (node.has_actions())
             blocks.append(node.mutable_actions());
+        for (ruravor::ConversationLink &link : *node.mutable_branches()) {
+            if (link.has_conditions())
+                blocks.append(link.mutable_conditions());
+            if (link.has_actions())
+                blocks.append(link.mutable_actions());
+        }
     }
     for (ruravor::ConversationLink &link : *conversation->mutable_roots()) {
         if (link.has_conditions())
@@ -377,7 +384,7 @@ void SceneDocument::recountReferences(bool refreshAnalysis)
 }
 
 void SceneDocument::rebuildReferenceCounts(int category, const QString &oldName,
-                                           const QString &newName)
+                                           const QString &newName, QStringList *failures)
 {
     // The scene's own names go through the one walk, which reaches every place they are used.
     const QHash<int, SceneNameKind> sceneKinds = {
@@ -389,18 +396,52 @@ void SceneDocument::rebuildReferenceCounts(int category, const QString &oldName,
     };
     if (sceneKinds.contains(category)) {
         if (oldName != newName)
-            renameSceneNames(sceneKinds.value(category), { { oldName, newName } });
+            renameSceneNames(sceneKinds.value(category), { { oldName, newName } }, failures);
         else
             recountReferences(false);
         return;
     }
-    for (int row = 0; row < triggersGroup->rowCount(); ++row) {
-        editTriggerCalls(triggerDataAt(row), [&](ruravor::TsFunction *fn) {
-            return int(renameFunctionNames(fn, category, { { oldName, newName } }));
-        });
-    }
-    for (const QString &id : conversationOwners())
-        parseConversationForRename(id, category, oldName, newName);
+    // Story names go the same way: triggers, objects' data and the conversations the scene
+    // uses, an open one as an edit in its editor, any other rewritten on its file.
+    const QHash<QString, QString> renames = { { oldName, newName } };
+    const auto renameCall = [&](ruravor::TsCall *call) {
+        const std::unique_ptr<ruravor::TsFunction> bound(boundOrStandIn(*call));
+        if (!renameFunctionNames(bound.get(), category, renames))
+            return 0;
+        std::unique_ptr<ruravor::TsCall> rebuilt(copyFunctionCall(bound.get()));
+        call->Swap(rebuilt.get());
+        return 1;
+    };
+    std::function<int(google::protobuf::Message *)> edit = [&](google::protobuf::Message *message) {
+        const std::type_info &type = typeid(*message);
+        if (type == typeid(ruravor::TsFunction))
+            return int(renameFunctionNames(static_cast<ruravor::TsFunction *>(message), category,
+                                           renames));
+        if (type == typeid(ruravor::TsCall))
+            return renameCall(static_cast<ruravor::TsCall *>(message));
+        int changed = 0;
+        if (type == typeid(ruravor::TsBlock)) {
+            for (ruravor::TsCall &call : *static_cast<ruravor::TsBlock *>(message)->mutable_ops())
+                changed += renameCall(&call);
+            return changed;
+        }
+        // Any other message: the scripts somewhere below it.
+        const google::protobuf::Reflection *reflection = message->GetReflection();
+        const google::protobuf::Descriptor *descriptor = message->GetDescriptor();
+        for (int i = 0; i < descriptor->field_count(); ++i) {
+            const google::protobuf::FieldDescriptor *field = descriptor->field(i);
+            if (field->cpp_type() != google::protobuf::FieldDescriptor::CPPTYPE_MESSAGE)
+                continue;
+            if (field->is_repeated()) {
+                for (int j = 0; j < reflection->FieldSize(*message, field); ++j)
+                    changed += edit(reflection->MutableRepeatedMessage(message, field, j));
+            } else if (reflection->HasField(*message, field)) {
+                changed += edit(reflection->MutableMessage(message, field));
+            }
+        }
+        return changed;
+    };
+    editSceneNames(edit, failures);
     recountReferences(false);
 }
 
@@ -518,14 +559,6 @@ bool SceneDocument::renameScriptNames(int category, const QHash<QString, QString
     return renamed;
 }
 
-void SceneDocument::parseTsBlockForRename(ruravor::TsBlock *block, int category,
-                                          const QString &oldName, const QString &newName)
-{
-    rewriteBlockCalls(block, [&](ruravor::TsFunction *function) {
-        parseTsFunctionForRename(function, category, oldName, newName);
-    });
-}
-
 ruravor::TsFunction *SceneDocument::boundOrStandIn(const ruravor::TsCall &call) const
 {
     ruravor::TsFunction *function = makeLibraryFunction(&call);
@@ -575,16 +608,6 @@ void SceneDocument::rewriteBlockCalls(ruravor::TsBlock *block,
         std::unique_ptr<ruravor::TsCall> rebuilt(copyFunctionCall(bound.get()));
         call.Swap(rebuilt.get());
     }
-}
-
-void SceneDocument::parseConversationForRename(const QString &conversationId, int category,
-                                               const QString &oldName, const QString &newName)
-{
-    ruravor::Conversation *conversation = findConversation(conversationId);
-    if (!conversation)
-        return;
-    for (ruravor::TsBlock *block : conversationBlocks(conversation))
-        parseTsBlockForRename(block, category, oldName, newName);
 }
 
 QString SceneDocument::followNameChanges(const NameChanges &teams, const NameChanges &dimensions,

@@ -96,7 +96,7 @@ void SceneModel::addPlacedObjects(const QList<PlacedObject *> &objects)
         if (hold(m_placed, object)) {
             ids.append(object->uniqueId);
             if (object->isActor)
-                m_actorOrder.append(object->uniqueId);
+                appendToOrder(SceneObjectKind::PlacedObject, { object->uniqueId });
         }
     }
     if (!ids.isEmpty())
@@ -181,15 +181,12 @@ void SceneModel::renumber(PlacedObject *object, int oldId)
 {
     rekey(m_placed, object, oldId);
     m_nameUses.renumberObject(oldId, object->uniqueId);
-    if (object->isActor) {
-        const qsizetype place = m_actorOrder.indexOf(oldId);
-        if (place >= 0)
-            m_actorOrder[place] = object->uniqueId;
-    }
+    if (object->isActor)
+        renumberInOrder(SceneObjectKind::PlacedObject, oldId, object->uniqueId);
     emit objectRenumbered(SceneObjectKind::PlacedObject, oldId, object->uniqueId);
 }
 
-QList<int> *SceneModel::orderTable(SceneObjectKind kind)
+SceneModel::Order *SceneModel::orderOf(SceneObjectKind kind)
 {
     switch (kind) {
     case SceneObjectKind::PlacedObject:
@@ -206,51 +203,90 @@ QList<int> *SceneModel::orderTable(SceneObjectKind kind)
 const QList<int> &SceneModel::order(SceneObjectKind kind) const
 {
     static const QList<int> none;
-    const QList<int> *held = const_cast<SceneModel *>(this)->orderTable(kind);
-    return held ? *held : none;
+    const Order *held = const_cast<SceneModel *>(this)->orderOf(kind);
+    return held ? held->ids : none;
+}
+
+void SceneModel::appendToOrder(SceneObjectKind kind, const QList<int> &ids)
+{
+    Order *held = orderOf(kind);
+    if (!held)
+        return;
+    for (const int id : ids) {
+        // The first place of an id is its position, as a search from the front finds it.
+        if (!held->stale && !held->places.contains(id))
+            held->places.insert(id, int(held->ids.size()));
+        held->ids.append(id);
+    }
+}
+
+void SceneModel::renumberInOrder(SceneObjectKind kind, int oldId, int newId)
+{
+    Order *held = orderOf(kind);
+    const qsizetype place = held ? held->ids.indexOf(oldId) : -1;
+    if (place < 0)
+        return;
+    held->ids[place] = newId;
+    held->stale = true;
 }
 
 int SceneModel::position(SceneObjectKind kind, int id) const
 {
-    return int(order(kind).indexOf(id));
+    const Order *held = const_cast<SceneModel *>(this)->orderOf(kind);
+    if (!held)
+        return -1;
+    if (held->stale) {
+        held->places.clear();
+        held->places.reserve(held->ids.size());
+        for (qsizetype i = 0; i < held->ids.size(); ++i) {
+            if (!held->places.contains(held->ids.at(i)))
+                held->places.insert(held->ids.at(i), int(i));
+        }
+        held->stale = false;
+    }
+    return held->places.value(id, -1);
 }
 
 bool SceneModel::moveObject(SceneObjectKind kind, int id, int position)
 {
-    QList<int> *held = orderTable(kind);
-    if (!held || held->isEmpty())
+    Order *held = orderOf(kind);
+    if (!held || held->ids.isEmpty())
         return false;
-    const qsizetype from = held->indexOf(id);
-    const int to = std::clamp(position, 0, int(held->size()) - 1);
+    const qsizetype from = held->ids.indexOf(id);
+    const int to = std::clamp(position, 0, int(held->ids.size()) - 1);
     if (from < 0 || from == to)
         return false;
-    held->move(from, to);
+    held->ids.move(from, to);
+    held->stale = true;
     emit objectMoved(kind, id, to);
     return true;
 }
 
 void SceneModel::reorder(SceneObjectKind kind, const QList<int> &ids)
 {
-    int place = 0;
+    // Which ids the order holds is asked before any of them moves: a move changes no answer.
+    QList<int> held;
     for (const int id : ids) {
-        if (position(kind, id) < 0)
-            continue;
-        moveObject(kind, id, place);
-        ++place;
+        if (position(kind, id) >= 0)
+            held.append(id);
     }
+    int place = 0;
+    for (const int id : std::as_const(held))
+        moveObject(kind, id, place++);
 }
 
 void SceneModel::dropFromOrder(SceneObjectKind kind, const QList<int> &ids)
 {
-    QList<int> *held = orderTable(kind);
+    Order *held = orderOf(kind);
     if (!held || ids.isEmpty())
         return;
+    held->stale = true;
     if (ids.size() == 1) {
-        held->removeOne(ids.first());
+        held->ids.removeOne(ids.first());
         return;
     }
     const QSet<int> going(ids.cbegin(), ids.cend());
-    held->removeIf([&going](int id) { return going.contains(id); });
+    held->ids.removeIf([&going](int id) { return going.contains(id); });
 }
 
 QHash<int, SceneObject *> *SceneModel::table(SceneObjectKind kind)
@@ -318,8 +354,7 @@ void SceneModel::addObjects(const QList<SceneObject *> &objects)
             if (object && object->m_kind == kind && hold(held, object))
                 ids.append(object->uniqueId);
         }
-        if (QList<int> *ordered = orderTable(kind))
-            ordered->append(ids);
+        appendToOrder(kind, ids);
         if (!ids.isEmpty())
             emit objectsAdded(kind, ids);
     }
@@ -330,10 +365,13 @@ void SceneModel::removeObjects(const QList<SceneObject *> &objects)
     QList<QPair<SceneObjectKind, QList<int>>> told;
     for (const SceneObjectKind kind : ObjectKinds) {
         QList<int> ids;
+        QSet<int> seen;
         for (SceneObject *object : objects) {
             if (object && object->m_kind == kind && object->m_model == this
-                && !ids.contains(object->uniqueId))
+                && !seen.contains(object->uniqueId)) {
+                seen.insert(object->uniqueId);
                 ids.append(object->uniqueId);
+            }
         }
         if (!ids.isEmpty())
             told.append({ kind, ids });
@@ -372,10 +410,6 @@ void SceneModel::renumber(SceneObject *object, int oldId)
 {
     if (QHash<int, SceneObject *> *held = table(object->m_kind))
         rekey(*held, object, oldId);
-    if (QList<int> *ordered = orderTable(object->m_kind)) {
-        const qsizetype place = ordered->indexOf(oldId);
-        if (place >= 0)
-            (*ordered)[place] = object->uniqueId;
-    }
+    renumberInOrder(object->m_kind, oldId, object->uniqueId);
     emit objectRenumbered(object->m_kind, oldId, object->uniqueId);
 }

@@ -98,7 +98,7 @@ public:
     // in. An object registered goes last and one that leaves gives up its place; an undo puts
     // it back with moveObject. Empty for any other kind.
     const QList<int> &order(SceneObjectKind kind) const;
-    const QList<int> &actorOrder() const { return m_actorOrder; }
+    const QList<int> &actorOrder() const { return m_actorOrder.ids; }
     // -1 when the object has no place in that order.
     int position(SceneObjectKind kind, int id) const;
     // An object of the order to position, clamped to the order; objectMoved tells of it. False
@@ -227,7 +227,18 @@ private:
     // Both kinds' setUniqueId: a registered object is found by its new number.
     template<typename T> static void setUniqueId(T *object, int id);
 
-    QList<int> *orderTable(SceneObjectKind kind);
+    // An order with its ids' places for position(), made again at the first look after the
+    // order changed other than by an append: a load that asks the place of each object it adds
+    // stays linear.
+    struct Order
+    {
+        QList<int> ids;
+        mutable QHash<int, int> places;
+        mutable bool stale = false;
+    };
+    Order *orderOf(SceneObjectKind kind);
+    void appendToOrder(SceneObjectKind kind, const QList<int> &ids);
+    void renumberInOrder(SceneObjectKind kind, int oldId, int newId);
     // The ids leave the kind's order; an object leaves its own (a prop has none).
     void leaveOrder(const PlacedObject *object);
     void leaveOrder(const SceneObject *object);
@@ -244,9 +255,9 @@ private:
     QHash<int, SceneObject *> m_routes;
     QHash<int, SceneObject *> m_routeNodes;
     QHash<int, SceneObject *> m_triggers;
-    QList<int> m_actorOrder;
-    QList<int> m_regionOrder;
-    QList<int> m_routeOrder;
+    Order m_actorOrder;
+    Order m_regionOrder;
+    Order m_routeOrder;
     SceneNameUses m_nameUses;
     SceneDataList m_variables;
     SceneDataList m_events;

@@ -4,11 +4,9 @@
 #include "scenepropertydialog.h"
 #include "scenesettings.h"
 #include "scenewindow.h"
-#include "stringconversion.h"
 
 #include <memory>
 
-#include <QDebug>
 #include <QMessageBox>
 #include <QSet>
 
@@ -49,10 +47,8 @@ void SceneDocument::applySceneProperties(ScenePropertyDialog *dialog)
     settings.hireFromContentPacks = dialog->hireFromContentPackIds();
     // The settings keep copies: the dialog's items belong to the window or the dialog.
     settings.sceneDisguises.clear();
-    for (const ruravor::ItemDef *disguise : std::as_const(dialog->disguiseItems)) {
+    for (const ruravor::ItemDef *disguise : std::as_const(dialog->disguiseItems))
         settings.sceneDisguises.push_back(*disguise);
-        qDebug().noquote() << QLatin1Char('"') + FromStdString(disguise->id()) + QLatin1Char('"');
-    }
     m_model->setSettings(settings);
     const NameChanges teamChanges = dialog->teamNameChanges();
     const NameChanges dimensionChanges = dialog->dimensionNameChanges();

@@ -310,9 +310,9 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
         scene()->sceneModel(),
         { { { SceneObjectKind::RouteNode, route->nodes.at(1)->uniqueId }, QVector3(6, 0, 2) } },
         false);
-    QVector3 step(1, 0, 1);
-    scene()->moveMapItem(view()->routeNodeItems(route->nodes.at(2)->uniqueId)->iconItem, step,
-                         true);
+    m_window->pushUndoCommand(new CommandPropInstanceMove(
+        { { SceneObjectKind::RouteNode, route->nodes.at(2)->uniqueId } }, QVector3(1, 0, 1), false,
+        false));
     comparePicks("regions and nodes moved");
     if (QTest::currentTestFailed())
         return;

@@ -1,5 +1,6 @@
 #include "commandpropinstancedeleteactive.h"
 #include "commandpropinstancelocalpropertymodify.h"
+#include "commandpropinstancemove.h"
 #include "contentpackregistry.h"
 #include "heldmapobjects.h"
 #include "mainwindow.h"
@@ -443,11 +444,10 @@ void TestSceneDocumentWindow::mapItemsMoveCopyAndRemove()
     QVERIFY(openDockside());
     PropInstance *guard = m_scene->getActorAt(1);
     QCOMPARE(m_scene->getPropInstanceForItem(guard->shownTile()), guard);
-    QVector3 offset(1, 0, 2);
     const QVector3 start = guard->position;
-    m_scene->moveMapItem(guard->shownTile(), offset, true);
-    QCOMPARE(offset, QVector3(start.x + 1, start.y, start.z + 2));
-    QCOMPARE(m_scene->getMapItemPosition(guard->shownTile()), offset);
+    m_window->pushUndoCommand(new CommandPropInstanceMove(
+        { { SceneObjectKind::PlacedObject, guard->uniqueId } }, QVector3(1, 0, 2), false, false));
+    QCOMPARE(guard->position, QVector3(start.x + 1, start.y, start.z + 2));
     QCOMPARE(m_scene->findMapItemByUniqueId(guard->uniqueId), guard->shownTile());
 
     // A node kept for undo outlives its route: pasting it starts a new route.

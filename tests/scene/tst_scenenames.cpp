@@ -1,4 +1,6 @@
+#include "contentpackdialoghooks.h"
 #include "contentpackitem.h"
+#include "conversationdocument.h"
 #include "conversationeditor.h"
 #include "mainwindow.h"
 #include "propertybrowser.h"
@@ -53,6 +55,8 @@ private slots:
     void usedInFollowsEdits();
     void teamsAndDimensionsReachConversationsOnDisk();
     void conversationsStartingEachOtherCountOnce();
+    void storyVariableRenameReachesConversations_data();
+    void storyVariableRenameReachesConversations();
 
 private:
     QString conversationPath() const
@@ -79,7 +83,11 @@ const char *const ConversationId = "65f2a1c0643431a51c000150";
 const char *const LinkScripts = R"pb(
 conditions { ops { functionName: "Compare Int"
   args { call_value { functionName: "Get Variable (int)" args { string_value: "alarm" } } }
-  args { int_value: 1 } } }
+  args { int_value: 1 } }
+  ops { functionName: "Compare Int"
+  args { call_value { functionName: "Get Story Variable (int)"
+    args { string_value: "harbor_open" } } }
+  args { int_value: 0 } } }
 actions {
   ops { functionName: "Fire Event"
     args { call_value { functionName: "Get Map Item (Event)" args { string_value: "Siren" } } } }
@@ -672,6 +680,56 @@ void TestSceneNames::conversationsStartingEachOtherCountOnce()
     for (int i = 0; i < ChainLength; ++i) {
         const SceneNameUser user = SceneNameUser::conversation(QStringLiteral("chain_%1").arg(i));
         QVERIFY(uses.contains(SceneNameKind::Variable, QStringLiteral("alarm"), user));
+    }
+}
+
+void TestSceneNames::storyVariableRenameReachesConversations_data()
+{
+    QTest::addColumn<bool>("open");
+    QTest::newRow("conversation on disk") << false;
+    QTest::newRow("conversation open") << true;
+}
+
+// A story variable renamed in the pack's properties: the conversation's response link that
+// reads it follows, and the change reaches its file.
+void TestSceneNames::storyVariableRenameReachesConversations()
+{
+    QFETCH(bool, open);
+    ConversationEditor *editor = open ? openConversation() : nullptr;
+    QCOMPARE(editor != nullptr, open);
+    const QByteArray before = readFile(conversationPath());
+    QVERIFY(before.contains("\"harbor_open\""));
+
+    ContentPackDialogHooks::renameReferences(31, QStringLiteral("harbor_open"),
+                                             QStringLiteral("harbor_ready"));
+    if (open) {
+        // An edit of the open conversation, one step of its own; the file waits for its save.
+        const auto shown = [editor] {
+            return QByteArray::fromStdString(editor->document()->conversation().DebugString());
+        };
+        QVERIFY(editor->isModified());
+        QVERIFY(shown().contains("\"harbor_ready\""));
+        QCOMPARE(readFile(conversationPath()), before);
+        editor->undoStack()->undo();
+        QVERIFY(shown().contains("\"harbor_open\""));
+        QVERIFY(!editor->isModified());
+        editor->undoStack()->redo();
+        NextBox saved(QMessageBox::Yes);
+        QTest::mouseClick(editor->findChild<QAbstractButton *>(QStringLiteral("saveButton")),
+                          Qt::LeftButton);
+        settle();
+        QVERIFY(!editor->isModified());
+    }
+    const QByteArray after = readFile(conversationPath());
+    QVERIFY2(after.contains("\"harbor_ready\""), after.constData());
+    QVERIFY(!after.contains("harbor_open"));
+    if (!open) {
+        // The pack's copy follows its file: an editor opened now shows the new name.
+        editor = openConversation();
+        QVERIFY(editor);
+        QVERIFY(!editor->isModified());
+        QVERIFY(QByteArray::fromStdString(editor->document()->conversation().DebugString())
+                    .contains("\"harbor_ready\""));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "scenesettings.h"
 #include "triggerdata.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <google/protobuf/text_format.h>
@@ -812,6 +813,16 @@ void TestSceneModel::savingOrderFollowsEdits()
     SceneModel model;
     QSignalSpy moved(&model, &SceneModel::objectMoved);
     QSignalSpy renumbered(&model, &SceneModel::objectRenumbered);
+    // Each id's position is its place in the order, after whatever edit came before.
+    const auto placesMatch = [&model](SceneObjectKind kind, const QList<int> &absent) {
+        const QList<int> &order = model.order(kind);
+        for (int i = 0; i < order.size(); ++i) {
+            if (model.position(kind, order.at(i)) != i)
+                return false;
+        }
+        return std::all_of(absent.cbegin(), absent.cend(),
+                           [&](int id) { return model.position(kind, id) == -1; });
+    };
     const auto def = definitionWithViews({ ruravor::ORIENTATION_S });
     std::vector<std::unique_ptr<PlacedObject>> actors;
     for (int id : { 11, 12, 13, 14 }) {
@@ -829,7 +840,9 @@ void TestSceneModel::savingOrderFollowsEdits()
     // A removal gives up the place; putting it back and moving it restores it.
     model.removePlacedObject(actors[1].get());
     QCOMPARE(model.actorOrder(), QList<int>({ 11, 13, 14 }));
+    QVERIFY(placesMatch(SceneObjectKind::PlacedObject, { 12, 20 }));
     model.addPlacedObject(actors[1].get());
+    QVERIFY(placesMatch(SceneObjectKind::PlacedObject, { 20 }));
     QVERIFY(model.moveObject(SceneObjectKind::PlacedObject, 12, 1));
     QCOMPARE(model.actorOrder(), QList<int>({ 11, 12, 13, 14 }));
     QCOMPARE(moved.size(), 1);
@@ -838,6 +851,7 @@ void TestSceneModel::savingOrderFollowsEdits()
     // Past the end clamps; in place, unknown or a prop moves nothing.
     QVERIFY(model.moveObject(SceneObjectKind::PlacedObject, 11, 99));
     QCOMPARE(model.actorOrder(), QList<int>({ 12, 13, 14, 11 }));
+    QVERIFY(placesMatch(SceneObjectKind::PlacedObject, { 20 }));
     QVERIFY(!model.moveObject(SceneObjectKind::PlacedObject, 11, 3));
     QVERIFY(!model.moveObject(SceneObjectKind::PlacedObject, 99, 0));
     QVERIFY(!model.moveObject(SceneObjectKind::PlacedObject, 20, 0));
@@ -846,13 +860,16 @@ void TestSceneModel::savingOrderFollowsEdits()
     // A renumbered actor keeps its place; a freed one leaves it.
     actors[2]->setUniqueId(31);
     QCOMPARE(model.actorOrder(), QList<int>({ 12, 31, 14, 11 }));
+    QVERIFY(placesMatch(SceneObjectKind::PlacedObject, { 13 }));
     QCOMPARE(renumbered.size(), 1);
     QCOMPARE(renumbered.at(0).at(1).toInt(), 13);
     QCOMPARE(renumbered.at(0).at(2).toInt(), 31);
     actors[3].reset();
     QCOMPARE(model.actorOrder(), QList<int>({ 12, 31, 11 }));
+    QVERIFY(placesMatch(SceneObjectKind::PlacedObject, { 14 }));
     model.removePlacedObjects({ actors[0].get(), actors[1].get(), prop.get() });
     QCOMPARE(model.actorOrder(), QList<int>({ 31 }));
+    QVERIFY(placesMatch(SceneObjectKind::PlacedObject, { 11, 12 }));
 
     // Regions keep their order the same way, and a reorder puts a saved one back.
     std::vector<std::unique_ptr<RegionData>> regions;
@@ -866,8 +883,14 @@ void TestSceneModel::savingOrderFollowsEdits()
     QCOMPARE(model.order(SceneObjectKind::Region), QList<int>({ 1, 2, 3 }));
     model.reorder(SceneObjectKind::Region, { 3, 7, 1 });
     QCOMPARE(model.order(SceneObjectKind::Region), QList<int>({ 3, 1, 2 }));
-    model.removeObjects({ regions[0].get(), regions[2].get() });
+    QVERIFY(placesMatch(SceneObjectKind::Region, { 7 }));
+    // An object named twice in a removal is told of once.
+    QSignalSpy going(&model, &SceneModel::objectsAboutToBeRemoved);
+    model.removeObjects({ regions[0].get(), regions[2].get(), regions[0].get() });
+    QCOMPARE(going.size(), 1);
+    QCOMPARE(idsOf(going, 0), QList<int>({ 1, 3 }));
     QCOMPARE(model.order(SceneObjectKind::Region), QList<int>({ 2 }));
+    QVERIFY(placesMatch(SceneObjectKind::Region, { 1, 3 }));
     QVERIFY(model.order(SceneObjectKind::Trigger).isEmpty());
 }
 
