@@ -361,7 +361,8 @@ void TestCommands::regionDeletedByItsIconComesBackSo()
     m_stack->undo();
     restored = scene()->sceneModel()->region(uid);
     QVERIFY(restored);
-    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ view()->regionItems(uid)->anchorItem }));
+    QCOMPARE(view()->selectedItems,
+             QList<QGraphicsItem *>({ view()->regionItems(uid)->anchorItem }));
     m_window->pushUndoCommand(new CommandPropInstanceMove(QVector3(1, 0, 0), false));
     QCOMPARE(restored->anchorPosition, QVector3(anchor.x + 1, anchor.y, anchor.z));
     QCOMPARE(restored->size, QVector3(size.x + 1, size.y, size.z + 1));
