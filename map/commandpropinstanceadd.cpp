@@ -90,8 +90,7 @@ void CommandPropInstanceAdd::redo()
     // The name it was shown under: a message without one of its own reads as another.
     if (m_created && !m_createdName.isEmpty() && created->displayName != m_createdName) {
         created->displayName = m_createdName;
-        if (Tile *tile = created->shownTile())
-            MapItemKeys::setHoverText(tile, tile->buildHoverText());
+        view->renewHoverText(created->uniqueId);
         if (isActor)
             CommandContext::placedObjectsChanged({ created->uniqueId });
     }

@@ -1,5 +1,7 @@
 #include "scenemap.h"
 
+#include "scenemodel.h"
+
 #include "commandcontext.h"
 #include "contentfile.h"
 #include "contentindex.h"
@@ -305,6 +307,8 @@ void SceneMap::refreshDefinitions(const std::function<void(const QString &)> &mi
     int count = 0;
     // One copy of each definition for all its props.
     QHash<const ruravor::PropDef *, PropInstance::PropDefPtr> shared;
+    // The views redraw the props from their models' signal, one for all of them.
+    QHash<SceneModel *, QList<int>> changed;
     for (PropInstance *instance : std::as_const(propInstances)) {
         if (pack) {
             ContentPackItem *item = pack->itemFromIndex(
@@ -316,7 +320,8 @@ void SceneMap::refreshDefinitions(const std::function<void(const QString &)> &mi
                 PropInstance::PropDefPtr &copy = shared[definition];
                 if (!copy)
                     copy = PropInstance::sharedPropDef(definition);
-                instance->setPropDef(copy);
+                if (instance->setPropDef(copy) && instance->sceneModel())
+                    changed[instance->sceneModel()].append(instance->uniqueId);
             } else {
                 missing(instance->propDefId);
             }
@@ -324,6 +329,8 @@ void SceneMap::refreshDefinitions(const std::function<void(const QString &)> &mi
         if (++count % 150 == 0 && refreshed)
             refreshed(count);
     }
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it)
+        it.key()->placedObjectsChanged(it.value());
 }
 
 void SceneMap::keepLoaded(std::unique_ptr<ruravor::MapDef> map)

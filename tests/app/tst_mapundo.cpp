@@ -631,7 +631,7 @@ void TestMapUndo::jumpInHistory(int row, const QStringList &states)
 
 void TestMapUndo::clickTile(const PropInstance *prop)
 {
-    const QPoint at = view()->mapFromScene(prop->shownTile()->sceneBoundingRect().center());
+    const QPoint at = view()->mapFromScene(mapTileOf(prop)->sceneBoundingRect().center());
     QTest::mouseMove(view()->viewport(), at);
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     view()->setFocus();
@@ -807,8 +807,8 @@ void TestMapUndo::mapFollowsTheModelAcrossJumps()
             barrel = prop;
     }
     QVERIFY(crate && barrel);
-    select(crate->shownTile());
-    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(barrel->shownTile()));
+    select(mapTileOf(crate));
+    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(mapTileOf(barrel)));
     QCOMPARE(view()->selectedItems.size(), 2);
     view()->setFocus();
     QTest::keyClick(view(), Qt::Key_Right);
@@ -816,7 +816,7 @@ void TestMapUndo::mapFollowsTheModelAcrossJumps()
     QTest::keyClick(view(), Qt::Key_Down);
     stepDone();
     const QVector3 dragged = crate->position;
-    const QPoint on = view()->mapFromScene(crate->shownTile()->sceneBoundingRect().center());
+    const QPoint on = view()->mapFromScene(mapTileOf(crate)->sceneBoundingRect().center());
     QTest::mousePress(view()->viewport(), Qt::LeftButton, Qt::NoModifier, on);
     // The press on a selected crate keeps both selected.
     QCOMPARE(view()->selectedItems.size(), 2);
@@ -832,7 +832,7 @@ void TestMapUndo::mapFollowsTheModelAcrossJumps()
     view()->cycleLodMode();
     QTest::keyClick(view(), Qt::Key_4, Qt::AltModifier);
     QCOMPARE(crate->lod, 3);
-    QVERIFY(crate->shownTile()->opacity() < 1.0);
+    QVERIFY(mapTileOf(crate)->opacity() < 1.0);
     stepDone();
 
     // The region moved by its anchor, then resized by its kind icon; a route node moved.
@@ -883,7 +883,7 @@ void TestMapUndo::deletesAndPastesFollowAcrossJumps()
     }
     QVERIFY(crate);
     m_window->pushUndoCommand(new CommandPropInstanceDeselect);
-    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(crate->shownTile()));
+    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(mapTileOf(crate)));
     windowAction(*m_window, "actionSelect_Similar")->trigger();
     m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(
         view()->regionItems(document->getRegionAt(0)->uniqueId)->anchorItem));

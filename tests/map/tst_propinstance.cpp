@@ -145,7 +145,7 @@ void TestPropInstance::storedOrientationIsKept()
             && m_view->showTile(&prop)->orientation == 2;
     };
     QVERIFY(kept());
-    prop.setPosition(QVector3(1, 0, 2), true);
+    prop.setPosition(QVector3(1, 0, 2));
     QVERIFY(kept());
     prop.setOrientation(3);
     QVERIFY(kept());
@@ -247,9 +247,9 @@ void TestPropInstance::viewlessDefinitionIsMissing()
     QVERIFY(!m_view->showTile(&prop));
     QVERIFY(!PropInstance::isPlaceable(&def));
     // The operations of an empty instance do nothing rather than crash.
-    prop.setPosition(QVector3(1, 0, 1), false);
+    prop.setPosition(QVector3(1, 0, 1));
     prop.setOrientation(1);
-    prop.setLOD(2, false);
+    prop.writeLod(2);
     QVERIFY(!prop.clone(true, false));
 }
 
@@ -346,7 +346,7 @@ void TestPropInstance::cloneKeepsContentsWithNewNumber()
     ruravor::PropDef def = definition({ 0, 2 });
     PropInstance prop(&def, QStringLiteral("pack"), nullptr, false, false, nullptr);
     prop.setGridPoint(QVector3(2.5, 1, 3));
-    prop.setLOD(2, true);
+    prop.writeLod(2);
     prop.instanceData->add_generaltags("crates");
     for (bool keep : { true, false }) {
         std::unique_ptr<PropInstance> copy(prop.clone(keep, false));
@@ -358,7 +358,7 @@ void TestPropInstance::cloneKeepsContentsWithNewNumber()
         QVERIFY(copy->uniqueId != prop.uniqueId);
         QCOMPARE(copy->instanceData->idref().id() == prop.instanceData->idref().id(), keep);
         // A copy is on no view, so nothing draws it.
-        QVERIFY(!copy->shownTile());
+        QVERIFY(!m_view->tileOf(copy.get()));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "commandcharinstancemodify.h"
+#include "appfixtures.h"
 #include "mainwindow.h"
 #include "mapview.h"
 #include "propertybrowser/qvector3.h"
@@ -194,7 +195,7 @@ void TestSceneContentsDock::newActorStandsBesideAnotherAndIsSelected()
         QVERIFY(scene->getActorAt(row)->position != made->position);
     QVERIFY(qMax(qAbs(made->position.x - centre.x), qAbs(made->position.z - centre.z)) <= 1);
     QCOMPARE(made->instanceData->name(), std::string("chars_icon_playerIcon"));
-    QCOMPARE(map()->selectedItems, QList<QGraphicsItem *> { made->shownTile() });
+    QCOMPARE(map()->selectedItems, QList<QGraphicsItem *> { mapTileOf(made) });
 }
 
 void TestSceneContentsDock::withoutPlayerDefinitionsNothingIsCreated_data()
