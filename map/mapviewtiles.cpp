@@ -62,6 +62,8 @@ Tile *MapView::showTile(PropInstance *instance)
         if (MapView *other = viewShowing(instance))
             other->dropTile(instance);
     }
+    // A tile made or shown again takes the view's states; one shown keeps those it has.
+    bool fresh = !tile;
     bool placed = false;
     if (!tile && (tile = m_parkedTiles.take(instance))) {
         tile->renew();
@@ -75,11 +77,10 @@ Tile *MapView::showTile(PropInstance *instance)
         tile->mapLayer = instance->mapLayer;
         MapItemKeys::setUniqueId(tile, instance->uniqueId);
         m_tiles.insert(instance->uniqueId, tile);
-        // Placed and drawn once: the constructor drew the image already.
+        // The constructor drew it at no position: drawn again where it stands.
         tile->setPosition(instance->position.x, instance->position.y, instance->position.z,
                           true);
-        if (tile->orientation != int(instance->propView.orientation()))
-            tile->setOrientation(instance->propView.orientation(), false);
+        tile->setOrientation(instance->propView.orientation(), false);
         placed = true;
     }
     if (!placed)
@@ -87,7 +88,10 @@ Tile *MapView::showTile(PropInstance *instance)
     if (mapScene && tile->scene() != mapScene)
         mapScene->addItem(tile);
     tile->setOverdrawMode(overdrawMode);
-    applyViewStates(tile, instance);
+    if (fresh)
+        applyViewStates(tile, instance);
+    else
+        dimTile(tile, dimStateOf(instance));
     return tile;
 }
 

@@ -451,10 +451,10 @@ void TestPropInstance::itemLayerTellsWhatItIs()
     QCOMPARE(MapItemKeys::layer(m_view->showTile(&prop)), shown);
     QCOMPARE(int(prop.propDef->maplayer()), defined);
     // Hovering it recolours its own tile.
-    HighlightMapItem(m_view->showTile(&prop), 1);
-    QVERIFY(qobject_cast<QGraphicsColorizeEffect *>(m_view->showTile(&prop)->graphicsEffect()));
-    HighlightMapItem(m_view->showTile(&prop), 0);
-    QVERIFY(!m_view->showTile(&prop)->graphicsEffect());
+    HighlightMapItem(m_view->tileOf(&prop), 1);
+    QVERIFY(qobject_cast<QGraphicsColorizeEffect *>(m_view->tileOf(&prop)->graphicsEffect()));
+    HighlightMapItem(m_view->tileOf(&prop), 0);
+    QVERIFY(!m_view->tileOf(&prop)->graphicsEffect());
 
     // A definition changed later moves the tile's and the badge's keys too.
     ruravor::PropDef other = definition({ 2 });
@@ -463,10 +463,11 @@ void TestPropInstance::itemLayerTellsWhatItIs()
     QGraphicsPixmapItem *badge = m_view->showTile(&changed)->getBadge();
     QVERIFY(changed.setPropDef(PropInstance::sharedPropDef(&def)));
     QCOMPARE(changed.mapLayer, shown);
+    // Unregistered, nothing tells the view: it is shown again as it is now.
     QCOMPARE(MapItemKeys::layer(m_view->showTile(&changed)), shown);
     QCOMPARE(MapItemKeys::layer(badge), shown);
     HighlightMapItem(badge, 1);
-    QVERIFY(qobject_cast<QGraphicsColorizeEffect *>(m_view->showTile(&changed)->graphicsEffect()));
+    QVERIFY(qobject_cast<QGraphicsColorizeEffect *>(m_view->tileOf(&changed)->graphicsEffect()));
 }
 
 void TestPropInstance::gridPointLeavesTile()
@@ -477,7 +478,7 @@ void TestPropInstance::gridPointLeavesTile()
     prop.setGridPoint(QVector3(4, 0, 4));
     QCOMPARE(prop.position, QVector3(4, 0, 4));
     QCOMPARE(prop.instanceData->gridpoint().x(), 4.0f);
-    QCOMPARE(m_view->showTile(&prop)->pos(), before);
+    QCOMPARE(m_view->tileOf(&prop)->pos(), before);
 }
 
 QTEST_MAIN(TestPropInstance)
