@@ -114,7 +114,8 @@ QList<MapView *> &openViews()
 }
 
 // Set before any instance can be freed: the property dock may hold one while no view is open.
-[[maybe_unused]] const bool freedHookSet = (PropInstance::setFreedHook(&MapView::placedObjectFreed), true);
+[[maybe_unused]] const bool freedHookSet =
+    (PropInstance::setFreedHook(&MapView::placedObjectFreed), true);
 
 } // namespace
 

@@ -78,8 +78,7 @@ Tile *MapView::showTile(PropInstance *instance)
         MapItemKeys::setUniqueId(tile, instance->uniqueId);
         m_tiles.insert(instance->uniqueId, tile);
         // The constructor drew it at no position: drawn again where it stands.
-        tile->setPosition(instance->position.x, instance->position.y, instance->position.z,
-                          true);
+        tile->setPosition(instance->position.x, instance->position.y, instance->position.z, true);
         tile->setOrientation(instance->propView.orientation(), false);
         placed = true;
     }
@@ -109,8 +108,7 @@ void MapView::placeTile(Tile *tile, const PropInstance *instance)
     const int shown = instance->propView.orientation();
     redraw = redraw || tile->orientation != shown;
     if (tile->getPosition() != instance->position)
-        tile->setPosition(instance->position.x, instance->position.y, instance->position.z,
-                          redraw);
+        tile->setPosition(instance->position.x, instance->position.y, instance->position.z, redraw);
     if (redraw)
         tile->setOrientation(shown, false);
 }

@@ -1,7 +1,5 @@
 #include "scenemap.h"
 
-#include "scenemodel.h"
-
 #include "commandcontext.h"
 #include "contentfile.h"
 #include "contentindex.h"
@@ -14,6 +12,7 @@
 #include "propinstance.h"
 #include "referencechecks.h"
 #include "ruravor.pb.h"
+#include "scenemodel.h"
 
 #include <algorithm>
 #include <climits>

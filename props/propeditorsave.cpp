@@ -663,8 +663,7 @@ void PropEditor::on_deletePropButton_clicked()
             const PropInstance *instance = CommandContext::findPropInstance(id);
             if (instance && instance->isActor && openSceneMeansIt)
                 ++openActors;
-            else if (instance && !instance->isActor && openMapMeansIt && view
-                     && view->tileFor(id))
+            else if (instance && !instance->isActor && openMapMeansIt && view && view->tileFor(id))
                 openProps << id;
         }
     }

@@ -432,7 +432,8 @@ void SceneContentsView::on_actionDelete_Item_triggered()
             return;
         window->beginUndoMacro(QStringLiteral("Delete Interactable Prop"));
         window->pushUndoCommand(new CommandPropInstanceDeselect);
-        window->pushUndoCommand(new CommandPropInstanceSelectSingle(CommandContext::placedObjectItem(prop->uniqueId)));
+        window->pushUndoCommand(
+            new CommandPropInstanceSelectSingle(CommandContext::placedObjectItem(prop->uniqueId)));
         window->pushUndoCommand(new CommandPropInstanceDeleteActive);
         window->endUndoMacro();
         break;
@@ -440,13 +441,15 @@ void SceneContentsView::on_actionDelete_Item_triggered()
     case SceneDataKind::Actor: {
         auto *actor = static_cast<PropInstance *>(row.object);
         // On the map it goes as a step, as a delete there does; without a map there is none.
-        if (!window || !CommandContext::placedObjectItem(actor->uniqueId) || !window->getMapView()) {
+        if (!window || !CommandContext::placedObjectItem(actor->uniqueId)
+            || !window->getMapView()) {
             document->removeActor(actor);
             break;
         }
         window->beginUndoMacro(tr("Delete Actor"));
         window->pushUndoCommand(new CommandPropInstanceDeselect);
-        window->pushUndoCommand(new CommandPropInstanceSelectSingle(CommandContext::placedObjectItem(actor->uniqueId)));
+        window->pushUndoCommand(
+            new CommandPropInstanceSelectSingle(CommandContext::placedObjectItem(actor->uniqueId)));
         window->pushUndoCommand(new CommandPropInstanceDeleteActive);
         window->endUndoMacro();
         break;

@@ -61,8 +61,8 @@ QSize opaqueSize(const QImage &image)
 QSize opaqueSizeOf(const ruravor::TextureRef &texture, bool *readable)
 {
     QImage read;
-    *readable = LoadImageFile(fileNameOf(texture), read, texture.flip_horizontal(),
-                              texture.flip_vertical())
+    *readable =
+        LoadImageFile(fileNameOf(texture), read, texture.flip_horizontal(), texture.flip_vertical())
         && !read.isNull();
     return opaqueSize(read);
 }

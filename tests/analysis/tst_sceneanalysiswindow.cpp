@@ -1,5 +1,5 @@
-#include "commandclipboardadd.h"
 #include "appfixtures.h"
+#include "commandclipboardadd.h"
 #include "commandclipboardclear.h"
 #include "commandpropinstanceadd.h"
 #include "commandpropinstancedeleteactive.h"

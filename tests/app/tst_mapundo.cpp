@@ -6,6 +6,7 @@
 #include "commandcontext.h"
 #include "commandpropinstancedeleteactive.h"
 #include "commandpropinstancedeselect.h"
+#include "commandpropinstancelod.h"
 #include "commandpropinstancepaste.h"
 #include "commandpropinstanceselectsingle.h"
 #include "dialogscript.h"
@@ -78,6 +79,8 @@ private slots:
     void undoHistoryJumpsAcrossMapSteps();
     void mapFollowsTheModelAcrossJumps();
     void deletesAndPastesFollowAcrossJumps();
+    void viewStatesFollowUndoAndReopen_data();
+    void viewStatesFollowUndoAndReopen();
 
 private:
     void openExamples();
@@ -927,6 +930,91 @@ void TestMapUndo::deletesAndPastesFollowAcrossJumps()
     QCOMPARE(route->nodes.at(1)->uniqueId, middleNode);
     for (int id : deleted)
         QVERIFY(CommandContext::findItem(id));
+}
+
+void TestMapUndo::viewStatesFollowUndoAndReopen_data()
+{
+    QTest::addColumn<bool>("cover");
+    QTest::addColumn<bool>("hiddenLevel");
+    QTest::newRow("plain") << false << false;
+    QTest::newRow("cover markers") << true << false;
+    QTest::newRow("level of detail dimmed") << false << true;
+    QTest::newRow("cover and dimmed") << true << true;
+}
+
+// What the view shows of a crate beyond its data (dimming, highlight, cover markers) is the
+// view's: a crate deleted while hovered and selected comes back with an undo as the view's
+// states say, a view opened again shows them as well, and once the crate is freed nothing of
+// it is left on show.
+void TestMapUndo::viewStatesFollowUndoAndReopen()
+{
+    QFETCH(bool, cover);
+    QFETCH(bool, hiddenLevel);
+    openExamples();
+    PropInstance *crate = nullptr;
+    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
+        if (prop->propDefId == "crate")
+            crate = prop;
+    }
+    QVERIFY(crate);
+    const int id = crate->uniqueId;
+    const auto select = [this, id] {
+        m_window->pushUndoCommand(new CommandPropInstanceDeselect);
+        m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(view()->tileFor(id)));
+    };
+    if (cover)
+        windowAction(*m_window, "actionToggleCover")->trigger();
+    if (hiddenLevel) {
+        m_window->pushUndoCommand(new CommandPropInstanceLOD(3, { view()->tileFor(id) }));
+        view()->cycleLodMode();
+    }
+    select();
+    const auto shownAsStates = [&]() -> QString {
+        const QGraphicsItem *tile = view()->tileFor(id);
+        if (!tile)
+            return QStringLiteral("no tile");
+        if ((view()->shownOpacity(id) < 1.0) != (crate->lod > view()->lodMode))
+            return QStringLiteral("dimmed against its level");
+        if ((view()->coverMarkerCount(id) > 0) != cover)
+            return QStringLiteral("cover markers against the window's");
+        const int highlight =
+            (view()->selectedItems.contains(tile) ? 2 : 0) + (view()->hoverItem == tile ? 1 : 0);
+        if (view()->shownHighlight(id) != highlight)
+            return QStringLiteral("highlight %1, expected %2")
+                .arg(view()->shownHighlight(id))
+                .arg(highlight);
+        return QString();
+    };
+    QCOMPARE(crate->lod > view()->lodMode, hiddenLevel);
+    QCOMPARE(shownAsStates(), QString());
+    QCOMPARE(view()->shownHighlight(id), 2);
+
+    // Deleted while selected: nothing on show keeps its tile.
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    QVERIFY(!view()->tileFor(id));
+    QVERIFY(view()->selectedItems.isEmpty());
+    stack()->undo();
+    QCOMPARE(crate, CommandContext::findPropInstance(id));
+    QCOMPARE(shownAsStates(), QString());
+
+    // A view opened again on the same map draws the crate as the window's states say.
+    m_window->closeMapView();
+    m_window->beginMapView();
+    m_window->setSceneMapView(view());
+    view()->showMap();
+    view()->initializeMap();
+    QCOMPARE(shownAsStates(), QString());
+    QCOMPARE(view()->shownHighlight(id), 0);
+
+    // Deleted again and freed with the history: the next paint finds nothing of it.
+    select();
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    stack()->clear();
+    QVERIFY(!CommandContext::findPropInstance(id));
+    const QList<QGraphicsItem *> items = view()->mapScene->items();
+    for (const QGraphicsItem *item : items)
+        QVERIFY(MapItemKeys::uniqueId(item) != id || MapItemKeys::layer(item) > 10);
+    view()->viewport()->grab();
 }
 
 QTEST_MAIN(TestMapUndo)

@@ -1,6 +1,6 @@
 #include "charfixtures.h"
-#include "appfixtures.h"
 
+#include "appfixtures.h"
 #include "chareditor.h"
 #include "contentpackregistry.h"
 #include "mainwindow.h"

@@ -1,5 +1,5 @@
-#include "contentpackregistry.h"
 #include "appfixtures.h"
+#include "contentpackregistry.h"
 #include "dialogscript.h"
 #include "interactioneditor.h"
 #include "mainwindow.h"

@@ -1,5 +1,5 @@
-#include "commandcharinstanceadd.h"
 #include "appfixtures.h"
+#include "commandcharinstanceadd.h"
 #include "commandcharinstancemodify.h"
 #include "commandclipboardadd.h"
 #include "commandcontext.h"

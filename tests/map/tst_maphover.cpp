@@ -1,5 +1,5 @@
-#include "commandpropinstancedeleteactive.h"
 #include "appfixtures.h"
+#include "commandpropinstancedeleteactive.h"
 #include "commandpropinstancedeselect.h"
 #include "commandpropinstancelod.h"
 #include "commandpropinstancemove.h"

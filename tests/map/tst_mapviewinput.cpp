@@ -1,5 +1,5 @@
-#include "assetlibraryview.h"
 #include "appfixtures.h"
+#include "assetlibraryview.h"
 #include "commandclipboardadd.h"
 #include "commandclipboardclear.h"
 #include "commandpropinstanceadd.h"
@@ -178,7 +178,8 @@ private:
     }
     QPoint propPoint(int index) const
     {
-        return m_view->mapFromScene(m_view->tileOf(m_props.at(index))->sceneBoundingRect().center());
+        return m_view->mapFromScene(
+            m_view->tileOf(m_props.at(index))->sceneBoundingRect().center());
     }
     QList<QGraphicsItem *> tilesOf(const QList<int> &indices) const
     {

@@ -1,5 +1,5 @@
-#include "contentpackregistry.h"
 #include "appfixtures.h"
+#include "contentpackregistry.h"
 #include "mainwindow.h"
 #include "mapview.h"
 #include "projectfileindex.h"

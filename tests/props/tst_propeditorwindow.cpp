@@ -1,5 +1,5 @@
-#include "assetlibraryview.h"
 #include "appfixtures.h"
+#include "assetlibraryview.h"
 #include "browserhooks.h"
 #include "contentpack.h"
 #include "contentpackitem.h"

@@ -1,5 +1,5 @@
-#include "commandcharinstancemodify.h"
 #include "appfixtures.h"
+#include "commandcharinstancemodify.h"
 #include "mainwindow.h"
 #include "mapview.h"
 #include "propertybrowser/qvector3.h"

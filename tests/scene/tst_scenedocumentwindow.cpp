@@ -1,5 +1,5 @@
-#include "commandpropinstancedeleteactive.h"
 #include "appfixtures.h"
+#include "commandpropinstancedeleteactive.h"
 #include "commandpropinstancelocalpropertymodify.h"
 #include "commandpropinstancemove.h"
 #include "contentpackregistry.h"
