@@ -3,11 +3,9 @@
 #include "commandcontext.h"
 #include "editorwindow.h"
 #include "imagegeometry.h"
-#include "mapitemkeys.h"
 #include "mapview.h"
 #include "propinstance.h"
 #include "scenedocument.h"
-#include "tile.h"
 
 #include <QDebug>
 #include <QStandardItem>

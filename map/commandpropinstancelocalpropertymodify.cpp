@@ -2,11 +2,9 @@
 
 #include "commandcontext.h"
 #include "commandcustomproperties.h"
-#include "mapitemkeys.h"
 #include "mapview.h"
 #include "propinstance.h"
 #include "scenedocument.h"
-#include "tile.h"
 
 #include <QColor>
 #include <QGraphicsScene>

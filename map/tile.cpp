@@ -16,9 +16,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
-#include <QFileInfo>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QMessageBox>
