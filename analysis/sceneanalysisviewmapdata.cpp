@@ -1,11 +1,10 @@
 #include "editorwindow.h"
-#include "mapview.h"
 #include "propinstance.h"
 #include "sceneanalysisview.h"
 #include "scenedocument.h"
 #include "scenemap.h"
 #include "scenemodel.h"
-#include "tile.h"
+#include "textureimage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,12 +26,12 @@ float logScaledPoints(double x, double factor)
 QSize SceneAnalysisView::opaqueSizeOf(const ruravor::TextureRef &texture)
 {
     // Scanning an image costs far more than placing its prop, and many props share one image.
-    const QString key = Tile::pixmapKeyOf(texture);
+    const QString key = TextureImage::pixmapKeyOf(texture);
     auto found = opaqueSizes.constFind(key);
     if (found != opaqueSizes.cend())
         return found.value();
     bool readable = false;
-    const QSize size = Tile::opaqueSizeOf(texture, &readable);
+    const QSize size = TextureImage::opaqueSizeOf(texture, &readable);
     // A missing image may turn up later; only a drawn one is kept.
     if (readable)
         opaqueSizes.insert(key, size);
@@ -49,7 +48,7 @@ void SceneAnalysisView::addPropUsage(PropInstance *prop)
     watchSceneModel(prop->sceneModel());
 
     const ruravor::TextureRef &texture = prop->propView.texture();
-    const QString key = Tile::imageFileNameOf(texture);
+    const QString key = TextureImage::fileNameOf(texture);
     const bool fx = prop->getFxScript();
     ++propCount;
     if (fx)

@@ -1,10 +1,10 @@
+#include "commandcontext.h"
 #include "commandpropinstancedeselect.h"
 #include "commandpropinstanceselectsingle.h"
 #include "editorwindow.h"
 #include "propinstance.h"
 #include "sceneanalysisview.h"
 #include "scenedocument.h"
-#include "tile.h"
 
 #include <QDebug>
 #include <QPointF>
@@ -68,10 +68,12 @@ void SceneAnalysisView::selectPlacedObject(PropInstance *object)
         return;
     window->centerMapViewOn(QPointF(object->position.x, object->position.z));
     // Only an object drawn on the open map can be selected there.
-    if (window->getMapView() && object->shownTile()) {
+    QGraphicsItem *item =
+        window->getMapView() ? CommandContext::placedObjectItem(object->uniqueId) : nullptr;
+    if (item) {
         window->beginUndoMacro(tr("Add Selected"));
         window->pushUndoCommand(new CommandPropInstanceDeselect);
-        window->pushUndoCommand(new CommandPropInstanceSelectSingle(object->shownTile()));
+        window->pushUndoCommand(new CommandPropInstanceSelectSingle(item));
         window->endUndoMacro();
     }
     window->showPropInstanceProperties(object);

@@ -146,6 +146,7 @@ void MainWindow::newMapView()
 {
     closeMapView();
     m_mapView = new MapView(ui->centralWidget, m_sceneDocument->sceneMap());
+    m_mapView->setCoverShown(m_showCover);
     resizeMapWindow();
     if (m_mapView->fileInfoWidget) {
         m_mapView->fileInfoWidget->setProjectName(m_activeProjectName);
@@ -658,10 +659,8 @@ void MainWindow::on_actionToggleCover_triggered()
     ui->actionToggleCover->setIcon(
         QIcon(m_showCover ? QStringLiteral(":/images/resources/cover_heavy_z.png")
                           : QStringLiteral(":/images/resources/coverDisabled.png")));
-    if (!m_mapView)
-        return;
-    for (PropInstance *prop : std::as_const(m_sceneDocument->sceneMap()->propInstances))
-        prop->updateCoverIndicators(m_showCover);
+    if (m_mapView)
+        m_mapView->setCoverShown(m_showCover);
 }
 
 static QString toggleSuffix(bool on)

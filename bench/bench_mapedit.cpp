@@ -123,7 +123,7 @@ int main(int argc, char **argv)
     bare.setSceneRect(view->scene()->sceneRect());
     std::vector<std::unique_ptr<ruravor::PropInstance>> messages;
     for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances)) {
-        const Tile *tile = prop->shownTile();
+        const Tile *tile = view->tileOf(prop);
         auto *item = bare.addPixmap(tile->pixmap());
         item->setOffset(tile->offset());
         item->setPos(tile->pos());

@@ -174,7 +174,7 @@ std::unique_ptr<QGraphicsScene> bareScene(const MapView &view)
 {
     auto scene = std::make_unique<QGraphicsScene>();
     for (PropInstance *instance : view.sceneMap()->propInstances) {
-        Tile *tile = instance->shownTile();
+        Tile *tile = view.tileOf(instance);
         auto *item = scene->addPixmap(tile->pixmap());
         item->setOffset(tile->offset());
         item->setPos(tile->pos());
@@ -192,7 +192,7 @@ double hoverMs(MapView &view)
     QWidget *viewport = view.viewport();
     QList<QPointF> points;
     for (int i = 0; i < HoverMoves; ++i) {
-        const Tile *tile = props.at(random.bounded(int(props.size())))->shownTile();
+        const Tile *tile = view.tileOf(props.at(random.bounded(int(props.size()))));
         points.append(view.mapFromScene(tile->sceneBoundingRect().center()));
     }
     QElapsedTimer timer;

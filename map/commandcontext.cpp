@@ -203,6 +203,12 @@ QGraphicsItem *CommandContext::findItem(int uniqueId, bool regionCorner)
     return item;
 }
 
+QGraphicsItem *CommandContext::placedObjectItem(int uniqueId)
+{
+    MapView *view = mapView();
+    return view ? view->tileFor(uniqueId) : nullptr;
+}
+
 bool CommandContext::isRegionCorner(const QGraphicsItem *item)
 {
     MapView *view = mapView();

@@ -82,6 +82,8 @@ public:
     // The open map's item for a unique number; null without a map or when no object has it.
     // With regionCorner, a region's kind icon rather than its anchor.
     static QGraphicsItem *findItem(int uniqueId, bool regionCorner = false);
+    // The tile of the placed prop or actor on the scene's map view; null when it shows none.
+    static QGraphicsItem *placedObjectItem(int uniqueId);
     // The item is a region's kind icon: moving it resizes the region.
     static bool isRegionCorner(const QGraphicsItem *item);
     // The prop or actor with a unique number, with or without an open map.

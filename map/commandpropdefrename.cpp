@@ -51,6 +51,7 @@ void CommandPropDefRename::redo()
         if (m_definition)
             prop->setPropDef(m_definition);
     }
+    CommandContext::placedObjectsChanged(m_ids);
 }
 
 void CommandPropDefRename::undo()
@@ -63,4 +64,5 @@ void CommandPropDefRename::undo()
         if (const PropDefPtr old = m_oldDefinitions.value(id))
             prop->setPropDef(old);
     }
+    CommandContext::placedObjectsChanged(m_ids);
 }

@@ -3,11 +3,9 @@
 #include "commandcontext.h"
 #include "editorwindow.h"
 #include "imagegeometry.h"
-#include "mapitemkeys.h"
 #include "mapview.h"
 #include "propinstance.h"
 #include "scenedocument.h"
-#include "tile.h"
 
 #include <QDebug>
 #include <QStandardItem>
@@ -90,8 +88,7 @@ void CommandPropInstanceAdd::redo()
     // The name it was shown under: a message without one of its own reads as another.
     if (m_created && !m_createdName.isEmpty() && created->displayName != m_createdName) {
         created->displayName = m_createdName;
-        if (Tile *tile = created->shownTile())
-            MapItemKeys::setHoverText(tile, tile->buildHoverText());
+        view->renewHoverText(created->uniqueId);
         if (isActor)
             CommandContext::placedObjectsChanged({ created->uniqueId });
     }

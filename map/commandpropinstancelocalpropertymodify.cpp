@@ -2,11 +2,9 @@
 
 #include "commandcontext.h"
 #include "commandcustomproperties.h"
-#include "mapitemkeys.h"
 #include "mapview.h"
 #include "propinstance.h"
 #include "scenedocument.h"
-#include "tile.h"
 
 #include <QColor>
 #include <QGraphicsScene>
@@ -29,10 +27,11 @@ QStringList tagsOf(const ruravor::PropInstance &message)
     return tags;
 }
 
-void redrawLights(PropInstance *prop)
+void redrawLights()
 {
-    if (prop->mapView && prop->mapView->scene())
-        prop->mapView->scene()->invalidate();
+    MapView *view = CommandContext::mapView();
+    if (view && view->scene())
+        view->scene()->invalidate();
 }
 
 } // namespace
@@ -96,11 +95,8 @@ void CommandPropInstanceLocalPropertyModify::apply(const QVariant &value, bool u
         prop->displayName = value.toString();
         message->set_displayname(prop->displayName.toStdString());
         // The tile's own text: pack suffix, and the default name of an unnamed actor.
-        if (Tile *tile = prop->shownTile()) {
-            const QString hover = tile->buildHoverText();
-            MapItemKeys::setHoverText(tile, hover);
-            tile->setBadgeHoverText(hover);
-        }
+        if (MapView *view = CommandContext::mapView())
+            view->renewHoverText(prop->uniqueId);
     } else if (propertyName == Tags) {
         QStringList newTags;
         if (undoing) {
@@ -137,14 +133,14 @@ void CommandPropInstanceLocalPropertyModify::apply(const QVariant &value, bool u
             else
                 stored->clear_hex();
         }
-        redrawLights(prop);
+        redrawLights();
     } else if (propertyName == LightRadius || propertyName == LightIntensity) {
         if (propertyName == LightRadius) {
             message->mutable_light()->set_range(value.toFloat());
         } else {
             message->mutable_light()->set_intensity(value.toFloat());
         }
-        redrawLights(prop);
+        redrawLights();
     } else if (propertyName == HideOnTablets) {
         message->set_tablet_optional(value.toBool());
     } else {

@@ -2,7 +2,6 @@
 
 #include "mapitemkeys.h"
 #include "mapview.h"
-#include "propinstance.h"
 
 #include <QGraphicsColorizeEffect>
 #include <QGraphicsItem>
@@ -133,6 +132,19 @@ void ApplyHighlightEffect(QGraphicsItem *item, int state)
     item->setGraphicsEffect(effect);
 }
 
+int HighlightStateOf(const QGraphicsItem *item)
+{
+    const auto *effect =
+        item ? qobject_cast<const QGraphicsColorizeEffect *>(item->graphicsEffect()) : nullptr;
+    if (!effect)
+        return 0;
+    for (int state = 1; state <= 4; ++state) {
+        if (GetHighlightColor(QColor(), state) == effect->color())
+            return state;
+    }
+    return 0;
+}
+
 void ReleaseHighlightsFromIndex(const QGraphicsScene *scene)
 {
     for (MapHighlightEffect *effect : std::as_const(MapHighlightEffect::live()))
@@ -165,8 +177,5 @@ void HighlightMapItem(QGraphicsItem *item, int state)
     void *owner = MapItemKeys::owner(item);
     if (!owner)
         return;
-    if (layer == 6 || layer == 7)
-        MapView::highlightSceneObject(item, state);
-    else
-        static_cast<PropInstance *>(owner)->setHighlightState(state);
+    MapView::highlightSceneObject(item, state);
 }

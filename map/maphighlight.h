@@ -9,6 +9,8 @@ class QGraphicsScene;
 QColor GetHighlightColor(const QColor &normal, int state);
 // Gives the item a colourize effect of the state's colour, or removes its effect.
 void ApplyHighlightEffect(QGraphicsItem *item, int state);
+// The state ApplyHighlightEffect gave the item; 0 for none.
+int HighlightStateOf(const QGraphicsItem *item);
 // Takes the scene's highlighted items out of its index under their present bounds, to be
 // indexed again under the new ones: before the view's zoom changes them.
 void ReleaseHighlightsFromIndex(const QGraphicsScene *scene);

@@ -113,6 +113,10 @@ QList<MapView *> &openViews()
     return views;
 }
 
+// Set before any instance can be freed: the property dock may hold one while no view is open.
+[[maybe_unused]] const bool freedHookSet =
+    (PropInstance::setFreedHook(&MapView::placedObjectFreed), true);
+
 } // namespace
 
 void MapView::mapObjectGone(const void *object, bool placed)
@@ -143,13 +147,31 @@ void MapView::highlightSceneObject(QGraphicsItem *item, int state)
             RouteNodeItems *items = view->m_nodeItems.value(id);
             if (items && items->holds(item))
                 items->setHighlightState(state);
+        } else if (auto *owner = static_cast<PropInstance *>(MapItemKeys::owner(item))) {
+            // A tile or its badge: the tile and the badge take the state together.
+            highlightTile(view->tileOf(owner), state);
         }
         return;
     }
 }
 
-void MapView::releaseParkedTile(const PropInstance *instance)
+MapView *MapView::viewShowing(const PropInstance *instance)
 {
+    for (MapView *view : std::as_const(openViews())) {
+        if (view->tileOf(instance))
+            return view;
+    }
+    return nullptr;
+}
+
+void MapView::placedObjectFreed(PropInstance *instance)
+{
+    // Only an instance shown on a view can be in its selection or hover; a copy an undo step
+    // holds never was, and thousands of those go at once.
+    MapView *shown = viewShowing(instance);
+    mapObjectGone(instance, shown != nullptr);
+    if (shown)
+        shown->dropTile(instance);
     for (MapView *view : std::as_const(openViews())) {
         if (!view->m_parkedTiles.isEmpty())
             delete view->m_parkedTiles.take(instance);
@@ -235,8 +257,6 @@ MapView::~MapView()
     QSet<QGraphicsItem *> sceneTiles;
     sceneTiles.reserve(qsizetype(m_tiles.size()));
     for (Tile *tile : std::as_const(m_tiles)) {
-        if (tile->owner && tile->owner->mapView == this)
-            tile->owner->mapView = nullptr;
         tile->mapView = nullptr;
         if (tile->scene() == mapScene)
             sceneTiles.insert(tile);
@@ -268,10 +288,7 @@ MapView::~MapView()
             || sceneTiles.contains(item))
             continue;
         if (isTile(item)) {
-            auto *tile = static_cast<Tile *>(item);
-            if (tile->owner && tile->owner->mapView == this)
-                tile->owner->mapView = nullptr;
-            tile->mapView = nullptr;
+            static_cast<Tile *>(item)->mapView = nullptr;
         }
         mapScene->removeItem(item);
     }
@@ -468,14 +485,14 @@ void MapView::initializeMap()
             state = 1;
         else if (inRange && layerStates[layer] == 0)
             state = 0;
-        instance->setDimState(state);
+        dimTile(tileOf(instance), state);
     }
     for (PropInstance *actor : SceneLink::actors()) {
         if (actor->lod > lodMode)
-            actor->setDimState(1);
+            dimTile(tileOf(actor), 1);
         else if (actor->mapLayer >= 0 && actor->mapLayer < layerStates.size()
                  && layerStates[actor->mapLayer] == 0)
-            actor->setDimState(0);
+            dimTile(tileOf(actor), 0);
     }
     mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
     mapReady = true;
@@ -615,20 +632,14 @@ void MapView::showPropInstance(PropInstance *instance, const QVector3 &position,
     const FamilyMembership membership { instance->familyName, instance->lod };
     memberFamily.insert(instance, membership);
     countFamilyMember(membership, 1);
-    showTile(instance);
-
-    instance->setPosition(position, orientation != -1);
+    instance->setPosition(position);
     if (orientation != -1)
         instance->setOrientation(orientation);
+    // The tile takes its layer's dimming and the level of detail: the others already carry
+    // theirs.
+    showTile(instance);
 
-    // Only the new instance needs its layer's dimming and the level of detail: the others
-    // already carry theirs.
     const int layer = instance->mapLayer;
-    const int layerState = (layer >= 0 && layer < layerStates.size()) ? layerStates[layer] : 0;
-    if (instance->lod > lodMode)
-        instance->setDimState(1);
-    else
-        instance->setDimState(layerState);
     if (layer == ruravor::MAPLAYER_LIGHTS)
         mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
 }
@@ -1017,11 +1028,11 @@ void MapView::dimLayer(int layer, int state)
             items->setDimState(state);
     } else if (layer == ruravor::MAPLAYER_CHARACTERS) {
         for (PropInstance *actor : SceneLink::actors())
-            actor->setDimState(state);
+            dimTile(tileOf(actor), state);
     } else {
         for (PropInstance *instance : std::as_const(m_map->propInstances))
             if (instance->mapLayer == layer)
-                instance->setDimState(state);
+                dimTile(tileOf(instance), state);
         if (layer == ruravor::MAPLAYER_LIGHTS)
             mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
     }

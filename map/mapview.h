@@ -83,7 +83,8 @@ public:
     // The instance's tile on this view; null when this view does not show it.
     Tile *tileOf(const PropInstance *instance) const;
     // Shows the instance on this view (its tile made once, in the scene; a parked tile shown
-    // again); null for an instance without data, which cannot be drawn.
+    // again), drawn as its data and the view's states are now; null for an instance without
+    // data, which cannot be drawn. Another view showing it lets it go.
     Tile *showTile(PropInstance *instance);
     // The instance leaves this view: its tile and cover markers are freed.
     void dropTile(PropInstance *instance);
@@ -92,10 +93,20 @@ public:
     // instance is freed. Taking thousands of tiles out of the scene costs more than the rest
     // of such a step.
     void parkTile(PropInstance *instance);
-    // The instance is being freed: every open view frees the tile it parked for it.
-    static void releaseParkedTile(const PropInstance *instance);
-    void renumberTile(PropInstance *instance, int oldId);
-    void updateCoverMarkers(PropInstance *instance, bool show);
+    // What the view shows of a placed object, by its number; nothing for one it does not show.
+    // Dim state 0 opaque, 1 dimmed; highlight states as HighlightMapItem takes them.
+    void setDimState(int id, int state);
+    void setHighlightState(int id, int state);
+    // The opacity and highlight the view gives the object's tile; -1 when it shows none.
+    double shownOpacity(int id) const;
+    int shownHighlight(int id) const;
+    // The object's tile and badge take its hover text anew (its name, team or pack changed).
+    void renewHoverText(int id);
+    // Cover markers on every prop of the view that gives cover, and on those shown later.
+    void setCoverShown(bool show);
+    bool coverShown() const { return m_coverShown; }
+    // The cover markers the view shows for the object.
+    int coverMarkerCount(int id) const { return int(m_coverMarkers.value(id).size()); }
     // The scene point of the cell that holds a grid position.
     static QPoint cellOrigin(const QVector3 &position);
 
@@ -108,8 +119,8 @@ public:
     // Draws the registered regions and route nodes this view does not draw yet, when it is
     // the scene's map view: for a view that became it after it started watching the model.
     void showSceneObjects();
-    // Gives the state to the items of the region or route node the item draws, on the view
-    // whose scene holds it.
+    // Gives the state to the items of the object the item draws (a prop's tile and badge, a
+    // region's or route node's items), on the view whose scene holds it.
     static void highlightSceneObject(QGraphicsItem *item, int state);
 
     // --- Contents and selection display ---
@@ -167,6 +178,8 @@ public:
     // every open view lets go of it, so none keeps an item or object it was not told about.
     // placed false: the object was never on a view, so only the property dock may hold it.
     static void mapObjectGone(const void *object, bool placed = true);
+    // An instance is being freed: the views let go of it and free its tiles, shown or parked.
+    static void placedObjectFreed(PropInstance *instance);
     void duplicateSelection();
 
     // --- Tablet and level-of-detail flags ---
@@ -308,6 +321,17 @@ private:
     void renumberSceneObject(SceneObjectKind kind, int oldId, int newId);
     QHash<const PropInstance *, Tile *> m_parkedTiles;
     QHash<int, QList<QGraphicsPixmapItem *>> m_coverMarkers;
+    bool m_coverShown = false;
+    // The tile draws the instance's data: its definition, layer, position and orientation.
+    static void placeTile(Tile *tile, const PropInstance *instance);
+    static void dimTile(Tile *tile, int state);
+    static void highlightTile(Tile *tile, int state);
+    // The view's states on a tile shown (again): dimming, highlight, cover markers.
+    void applyViewStates(Tile *tile, PropInstance *instance);
+    void updateCoverMarkers(PropInstance *instance);
+    void renumberTile(int oldId, int newId);
+    // The open view that shows the instance, if any.
+    static MapView *viewShowing(const PropInstance *instance);
 
 public:
     // A prop of this view changed its level of detail.
@@ -315,6 +339,8 @@ public:
     // Dims the instance when its level of detail is above the view's, or shows it again when
     // its layer is shown.
     void showLevelOfDetail(PropInstance *instance);
+    // The dim state the view's layers and level of detail give the instance.
+    int dimStateOf(const PropInstance *instance) const;
     // True the first time a tile of this view reports the image file as missing.
     bool claimMissingImageReport(const QString &fileName)
     {

@@ -565,11 +565,10 @@ void MapView::watchSceneModel(SceneModel *model)
                 bool light = false;
                 for (int id : ids) {
                     auto *instance = static_cast<PropInstance *>(m_sceneModel->placedObject(id));
-                    if (!instance || instance->mapView != this || !tileOf(instance))
+                    if (!instance || !tileOf(instance))
                         continue;
                     forgetFamilyMember(instance);
                     parkTile(instance);
-                    instance->setMapView(nullptr);
                     forgetMapObject(instance);
                     light =
                         light || (instance->instanceData && instance->instanceData->has_light());

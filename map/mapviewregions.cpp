@@ -160,5 +160,7 @@ void MapView::renumberSceneObject(SceneObjectKind kind, int oldId, int newId)
     } else if (kind == SceneObjectKind::RouteNode) {
         dropRouteNodes({ newId });
         rekey(m_nodeItems, oldId, newId);
+    } else if (kind == SceneObjectKind::PlacedObject) {
+        renumberTile(oldId, newId);
     }
 }

@@ -57,8 +57,14 @@ Tile *MapView::showTile(PropInstance *instance)
 {
     if (!instance || !instance->instanceData)
         return nullptr;
-    instance->setMapView(this);
     Tile *tile = tileOf(instance);
+    if (!tile) {
+        if (MapView *other = viewShowing(instance))
+            other->dropTile(instance);
+    }
+    // A tile made or shown again takes the view's states; one shown keeps those it has.
+    bool fresh = !tile;
+    bool placed = false;
     if (!tile && (tile = m_parkedTiles.take(instance))) {
         tile->renew();
         if (MapItemKeys::uniqueId(tile) != instance->uniqueId)
@@ -66,21 +72,111 @@ Tile *MapView::showTile(PropInstance *instance)
         m_tiles.insert(instance->uniqueId, tile);
         tile->show();
         MapItemIndex::itemChanged(tile);
-        if (tile->orientation != int(instance->propView.orientation()))
-            tile->setOrientation(instance->propView.orientation(), false);
-    }
-    if (!tile) {
-        tile = new Tile(instance, true);
+    } else if (!tile) {
+        tile = new Tile(instance, true, this);
         tile->mapLayer = instance->mapLayer;
         MapItemKeys::setUniqueId(tile, instance->uniqueId);
         m_tiles.insert(instance->uniqueId, tile);
-        if (tile->orientation != int(instance->propView.orientation()))
-            tile->setOrientation(instance->propView.orientation(), false);
+        // The constructor drew it at no position: drawn again where it stands.
+        tile->setPosition(instance->position.x, instance->position.y, instance->position.z, true);
+        tile->setOrientation(instance->propView.orientation(), false);
+        placed = true;
     }
+    if (!placed)
+        placeTile(tile, instance);
     if (mapScene && tile->scene() != mapScene)
         mapScene->addItem(tile);
     tile->setOverdrawMode(overdrawMode);
+    if (fresh)
+        applyViewStates(tile, instance);
+    else
+        dimTile(tile, dimStateOf(instance));
     return tile;
+}
+
+void MapView::placeTile(Tile *tile, const PropInstance *instance)
+{
+    bool redraw = false;
+    if (tile->propDef != instance->propDef.get()) {
+        tile->propDef = instance->propDef.get();
+        redraw = true;
+    }
+    if (tile->mapLayer != instance->mapLayer) {
+        tile->setMapLayer(instance->mapLayer);
+        redraw = true;
+    }
+    const int shown = instance->propView.orientation();
+    redraw = redraw || tile->orientation != shown;
+    if (tile->getPosition() != instance->position)
+        tile->setPosition(instance->position.x, instance->position.y, instance->position.z, redraw);
+    if (redraw)
+        tile->setOrientation(shown, false);
+}
+
+void MapView::dimTile(Tile *tile, int state)
+{
+    if (!tile)
+        return;
+    SetGraphicsItemOpacity(tile, state);
+    tile->setBadgeDimState(state);
+}
+
+void MapView::highlightTile(Tile *tile, int state)
+{
+    if (!tile)
+        return;
+    ApplyHighlightEffect(tile, state);
+    tile->setBadgeHighlightState(state);
+}
+
+void MapView::setDimState(int id, int state)
+{
+    dimTile(m_tiles.value(id), state);
+}
+
+void MapView::setHighlightState(int id, int state)
+{
+    highlightTile(m_tiles.value(id), state);
+}
+
+void MapView::renewHoverText(int id)
+{
+    Tile *tile = m_tiles.value(id);
+    if (!tile)
+        return;
+    const QString hover = tile->buildHoverText();
+    MapItemKeys::setHoverText(tile, hover);
+    tile->setBadgeHoverText(hover);
+}
+
+double MapView::shownOpacity(int id) const
+{
+    const Tile *tile = m_tiles.value(id);
+    return tile ? tile->opacity() : -1;
+}
+
+int MapView::shownHighlight(int id) const
+{
+    const Tile *tile = m_tiles.value(id);
+    return tile ? HighlightStateOf(tile) : -1;
+}
+
+void MapView::applyViewStates(Tile *tile, PropInstance *instance)
+{
+    dimTile(tile, dimStateOf(instance));
+    // A tile parked while selected or hovered left both: it comes back plain unless an undo
+    // put it back in the selection.
+    int highlight = 0;
+    for (const QGraphicsItem *item : std::as_const(selectedItems)) {
+        if (MapItemKeys::owner(item) == instance)
+            highlight = 2;
+    }
+    if (hoverItem && MapItemKeys::owner(hoverItem) == instance)
+        highlight = highlight == 2 ? 3 : 1;
+    if (highlight != 0 || HighlightStateOf(tile) != 0)
+        highlightTile(tile, highlight);
+    if (m_coverShown)
+        updateCoverMarkers(instance);
 }
 
 void MapView::dropTile(PropInstance *instance)
@@ -111,16 +207,16 @@ void MapView::parkTile(PropInstance *instance)
     m_parkedTiles.insert(instance, tile);
 }
 
-void MapView::renumberTile(PropInstance *instance, int oldId)
+void MapView::renumberTile(int oldId, int newId)
 {
     Tile *tile = m_tiles.value(oldId);
-    if (!tile || tile->owner != instance || oldId == instance->uniqueId)
+    if (!tile || oldId == newId || !tile->owner || tile->owner->uniqueId != newId)
         return;
     m_tiles.remove(oldId);
-    m_tiles.insert(instance->uniqueId, tile);
+    m_tiles.insert(newId, tile);
     if (auto markers = m_coverMarkers.take(oldId); !markers.isEmpty())
-        m_coverMarkers.insert(instance->uniqueId, markers);
-    MapItemKeys::setUniqueId(tile, instance->uniqueId);
+        m_coverMarkers.insert(newId, markers);
+    MapItemKeys::setUniqueId(tile, newId);
 }
 
 void MapView::showAddedObjects(const QList<int> &ids)
@@ -131,7 +227,7 @@ void MapView::showAddedObjects(const QList<int> &ids)
     QList<PropInstance *> mapProps;
     for (int id : ids) {
         auto *instance = static_cast<PropInstance *>(m_sceneModel->placedObject(id));
-        if (!instance || (instance->mapView && instance->mapView != this) || tileOf(instance))
+        if (!instance || viewShowing(instance))
             continue;
         // A prop of another map (a view of a map of its own) is not this view's to show.
         if (!instance->isActor) {
@@ -139,10 +235,7 @@ void MapView::showAddedObjects(const QList<int> &ids)
                 mapProps.append(instance);
             continue;
         }
-        if (!showTile(instance))
-            continue;
-        instance->setPosition(instance->position, true);
-        instance->setOrientation(instance->orientation);
+        showTile(instance);
     }
     showMapProps(mapProps);
 }
@@ -155,9 +248,10 @@ void MapView::showChangedObjects(SceneObjectKind kind, const QList<int> &ids)
     case SceneObjectKind::PlacedObject:
         for (int id : ids) {
             auto *instance = static_cast<PropInstance *>(m_sceneModel->placedObject(id));
-            if (!tileOf(instance))
+            Tile *tile = tileOf(instance);
+            if (!tile)
                 continue;
-            instance->showPlacement();
+            placeTile(tile, instance);
             propLodChanged(instance);
             showLevelOfDetail(instance);
             changed.insert(instance);
@@ -206,17 +300,37 @@ void MapView::showChangedObjects(SceneObjectKind kind, const QList<int> &ids)
 void MapView::showLevelOfDetail(PropInstance *instance)
 {
     if (instance->lod > lodMode) {
-        instance->setDimState(1);
+        dimTile(tileOf(instance), 1);
         return;
     }
     // A layer the view has no state for is never dimmed.
     const int layer = instance->mapLayer;
     if (layer < 0 || layer >= layerStates.size() || layerStates.at(layer) == 0)
-        instance->setDimState(0);
+        dimTile(tileOf(instance), 0);
 }
 
-void MapView::updateCoverMarkers(PropInstance *instance, bool show)
+int MapView::dimStateOf(const PropInstance *instance) const
 {
+    if (instance->lod > lodMode)
+        return 1;
+    const int layer = instance->mapLayer;
+    return layer >= 0 && layer < layerStates.size() ? layerStates.at(layer) : 0;
+}
+
+void MapView::setCoverShown(bool show)
+{
+    if (show == m_coverShown)
+        return;
+    m_coverShown = show;
+    for (Tile *tile : std::as_const(m_tiles)) {
+        if (tile->owner)
+            updateCoverMarkers(tile->owner);
+    }
+}
+
+void MapView::updateCoverMarkers(PropInstance *instance)
+{
+    const bool show = m_coverShown;
     Tile *tile = tileOf(instance);
     const ruravor::PropDef *propDef = instance->propDef.get();
     if (!propDef || !tile || propDef->coveramount() == ruravor::COVERAMOUNT_NONE)

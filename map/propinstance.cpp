@@ -1,12 +1,11 @@
 #include "propinstance.h"
 
 #include "commandcontext.h"
-#include "maphighlight.h"
-#include "mapview.h"
 #include "scenedocument.h"
-#include "tile.h"
 
 namespace {
+
+PropInstance::FreedHook freedHook = nullptr;
 
 // Only a new actor without a character joins a team: the others skip the scene's team list.
 PlacedObject::Placement placementInScene(bool joinsTeam)
@@ -50,18 +49,13 @@ PropInstance::PropInstance(const ruravor::PropDef *def, const QString &packId,
 
 PropInstance::~PropInstance()
 {
-    // Only an instance placed on a view can be in its selection or hover; a copy an undo step
-    // holds never was, and thousands of those go at once.
-    MapView::mapObjectGone(this, mapView != nullptr);
-    if (mapView)
-        mapView->dropTile(this);
-    else
-        MapView::releaseParkedTile(this);
+    if (freedHook)
+        freedHook(this);
 }
 
-Tile *PropInstance::shownTile() const
+void PropInstance::setFreedHook(FreedHook hook)
 {
-    return mapView ? mapView->tileOf(this) : nullptr;
+    freedHook = hook;
 }
 
 PropInstance *PropInstance::clone(bool keepIdRef, bool actor) const
@@ -75,107 +69,26 @@ PropInstance *PropInstance::clone(bool keepIdRef, bool actor) const
     return instance;
 }
 
-void PropInstance::setMapView(MapView *view)
+void PropInstance::setPosition(QVector3 value)
 {
-    if (view == mapView)
-        return;
-    // The old view's items of it go with it.
-    if (mapView)
-        mapView->dropTile(this);
-    mapView = view;
-}
-
-void PropInstance::setUniqueId(int id)
-{
-    const int oldId = uniqueId;
-    PlacedObject::setUniqueId(id);
-    if (mapView)
-        mapView->renumberTile(this, oldId);
-}
-
-void PropInstance::setPosition(QVector3 value, bool skipTileRefresh)
-{
-    if (!instanceData)
-        return;
-    setGridPoint(value);
-    // The view depends on the orientation and the definition only, which keep it current.
-    if (Tile *tile = shownTile())
-        tile->setPosition(value.x, value.y, value.z, skipTileRefresh);
+    if (instanceData)
+        setGridPoint(value);
 }
 
 void PropInstance::setOrientation(int value)
 {
-    // Applying the orientation the instance already has only draws it again.
-    if (turnTo(value))
-        showView();
+    turnTo(value);
 }
 
 void PropInstance::restoreOrientation(int value)
 {
-    if (turnBackTo(value))
-        showView();
+    turnBackTo(value);
 }
 
 bool PropInstance::setPropDef(PropDefPtr def)
 {
     if (!replacePropDef(std::move(def)))
         return false;
-    if (Tile *tile = shownTile()) {
-        tile->propDef = propDef.get();
-        tile->setMapLayer(mapLayer);
-    }
     setOrientation(orientation);
     return true;
-}
-
-void PropInstance::setLOD(int level, bool skipDisplayUpdate)
-{
-    writeLod(level);
-    if (mapView)
-        mapView->propLodChanged(this);
-    if (!skipDisplayUpdate && mapView)
-        mapView->showLevelOfDetail(this);
-}
-
-void PropInstance::setDimState(int state)
-{
-    Tile *tile = shownTile();
-    if (!tile)
-        return;
-    SetGraphicsItemOpacity(tile, state);
-    tile->setBadgeDimState(state);
-}
-
-void PropInstance::setHighlightState(int state)
-{
-    Tile *tile = shownTile();
-    if (!tile)
-        return;
-    ApplyHighlightEffect(tile, state);
-    tile->setBadgeHighlightState(state);
-}
-
-void PropInstance::updateCoverIndicators(bool show)
-{
-    if (mapView)
-        mapView->updateCoverMarkers(this, show);
-}
-
-void PropInstance::showPlacement()
-{
-    Tile *tile = shownTile();
-    if (!tile)
-        return;
-    const int shown = propView.orientation();
-    const bool turned = tile->orientation != shown;
-    if (tile->getPosition() != position)
-        tile->setPosition(position.x, position.y, position.z, turned);
-    if (turned)
-        tile->setOrientation(shown, false);
-}
-
-void PropInstance::showView()
-{
-    if (Tile *tile = shownTile())
-        tile->setOrientation(propView.orientation(), false);
 }

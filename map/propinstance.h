@@ -4,14 +4,9 @@
 
 #include <QList>
 
-class MapView;
-class QStandardItem;
-class Tile;
-
-// One prop or actor placed in a scene: its data, its rows, and the view it is shown on. The
-// view makes and keeps the items that draw it; a copy no view shows (an undo step's, one being
-// loaded) has none. The definition is shared, so a content refresh that rebuilds the model
-// never leaves an instance with a dead one.
+// One prop or actor placed in a scene, as data. The views that draw it keep their items by its
+// number and follow the model's signals; whoever changes it tells the model. The definition is
+// shared, so a content refresh that rebuilds the model never leaves an instance with a dead one.
 class PropInstance : public PlacedObject
 {
 public:
@@ -37,9 +32,7 @@ public:
 
     // A copy of what is stored: an unnamed actor stays unnamed.
     PropInstance *clone(bool keepIdRef, bool isActor) const;
-    void setMapView(MapView *view);
-    void setUniqueId(int id);
-    void setPosition(QVector3 position, bool skipTileRefresh);
+    void setPosition(QVector3 position);
     // A turn: an orientation the definition has no view for falls back to one it has.
     void setOrientation(int orientation);
     // Gives back an orientation the instance had, kept even without a view of its own.
@@ -47,21 +40,13 @@ public:
     // A null or viewless definition is refused and the old one kept; false then. The instance
     // keeps the identifier it refers to: only setPropDefId changes that.
     bool setPropDef(PropDefPtr propDef);
-    void setLOD(int level, bool skipDisplayUpdate);
-    void setDimState(int state);
-    void setHighlightState(int state);
-    void updateCoverIndicators(bool show);
-    // The tile draws the data as it is now: its position and the view of its orientation.
-    void showPlacement();
-    // The item that draws it on its view; null while no view shows it.
-    Tile *shownTile() const;
 
-    MapView *mapView = nullptr;
+    // Told of each instance being freed, while it still exists: whoever draws instances lets
+    // go of it, however it goes.
+    using FreedHook = void (*)(PropInstance *instance);
+    static void setFreedHook(FreedHook hook);
+
     // Its tags are counted as a map prop's (SceneDocument::noteMapProp) until the map lets
     // it go.
     bool tagsNoted = false;
-
-private:
-    // The tile draws the view chosen in propView.
-    void showView();
 };

@@ -12,6 +12,7 @@
 #include "propinstance.h"
 #include "referencechecks.h"
 #include "ruravor.pb.h"
+#include "scenemodel.h"
 
 #include <algorithm>
 #include <climits>
@@ -305,6 +306,8 @@ void SceneMap::refreshDefinitions(const std::function<void(const QString &)> &mi
     int count = 0;
     // One copy of each definition for all its props.
     QHash<const ruravor::PropDef *, PropInstance::PropDefPtr> shared;
+    // The views redraw the props from their models' signal, one for all of them.
+    QHash<SceneModel *, QList<int>> changed;
     for (PropInstance *instance : std::as_const(propInstances)) {
         if (pack) {
             ContentPackItem *item = pack->itemFromIndex(
@@ -316,7 +319,8 @@ void SceneMap::refreshDefinitions(const std::function<void(const QString &)> &mi
                 PropInstance::PropDefPtr &copy = shared[definition];
                 if (!copy)
                     copy = PropInstance::sharedPropDef(definition);
-                instance->setPropDef(copy);
+                if (instance->setPropDef(copy) && instance->sceneModel())
+                    changed[instance->sceneModel()].append(instance->uniqueId);
             } else {
                 missing(instance->propDefId);
             }
@@ -324,6 +328,8 @@ void SceneMap::refreshDefinitions(const std::function<void(const QString &)> &mi
         if (++count % 150 == 0 && refreshed)
             refreshed(count);
     }
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it)
+        it.key()->placedObjectsChanged(it.value());
 }
 
 void SceneMap::keepLoaded(std::unique_ptr<ruravor::MapDef> map)

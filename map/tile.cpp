@@ -11,13 +11,12 @@
 #include "mapview.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
+#include "textureimage.h"
 
 #include <cmath>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
-#include <QFileInfo>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QMessageBox>
@@ -47,34 +46,10 @@ QPixmap overdrawTint(const QPixmap &source)
     return QPixmap::fromImage(tinted);
 }
 
-// A texture's file name and its pixmap cache key, taken apart once per texture rather than
-// at every refresh of every tile (a map load refreshes each tile twice).
-struct TextureNames
-{
-    QString fileName;
-    QString key;
-};
-
-const TextureNames &textureNames(const ruravor::TextureRef &texture)
-{
-    static std::unordered_map<std::string, TextureNames> known[4];
-    auto &names = known[(texture.flip_horizontal() ? 2 : 0) + (texture.flip_vertical() ? 1 : 0)];
-    auto found = names.find(texture.filename());
-    if (found == names.end()) {
-        TextureNames made;
-        made.fileName = QFileInfo(QString::fromStdString(texture.filename())).fileName();
-        made.key = QStringLiteral("%1%2%3").arg(
-            texture.flip_horizontal() ? QStringLiteral("Ht|") : QStringLiteral("Hf|"),
-            texture.flip_vertical() ? QStringLiteral("Vt|") : QStringLiteral("Vf|"), made.fileName);
-        found = names.emplace(texture.filename(), made).first;
-    }
-    return found->second;
-}
-
 } // namespace
 
-Tile::Tile(PropInstance *owner, bool renderEnabled, QGraphicsItem *parent)
-    : QGraphicsPixmapItem(parent)
+Tile::Tile(PropInstance *owner, bool renderEnabled, MapView *view)
+    : mapView(view)
     , renderEnabled(renderEnabled)
     , owner(owner)
 {
@@ -84,7 +59,6 @@ Tile::Tile(PropInstance *owner, bool renderEnabled, QGraphicsItem *parent)
         propDef = owner->propDef.get();
         mapLayer = owner->mapLayer;
         orientation = owner->orientation;
-        mapView = owner->mapView;
     }
     badgeHoverText = buildHoverText();
     MapItemKeys::setHoverText(this, badgeHoverText);
@@ -253,9 +227,8 @@ void Tile::refresh()
     const ruravor::PropView &view = propDef->views(chosen);
     const ruravor::TextureRef &texture = view.texture();
 
-    const TextureNames &names = textureNames(texture);
-    imageFileName = names.fileName;
-    const QString &key = names.key;
+    imageFileName = TextureImage::fileNameOf(texture);
+    const QString key = TextureImage::pixmapKeyOf(texture);
     // A missing image is looked for again on the next refresh, so that it is reported once
     // the tile is on a view.
     const bool render = key != pixmapKey || overdrawMode != overdrawTintApplied || image.isNull();
@@ -385,40 +358,9 @@ void Tile::setWarningBadgeVisible(bool visible)
         badge->setVisible(visible);
 }
 
-QString Tile::imageFileNameOf(const ruravor::TextureRef &texture)
-{
-    return textureNames(texture).fileName;
-}
-
-QString Tile::pixmapKeyOf(const ruravor::TextureRef &texture)
-{
-    return textureNames(texture).key;
-}
-
-namespace {
-
-QSize opaqueSize(const QImage &image)
-{
-    const QRect bounds = GetOpaqueBounds(image, 15);
-    if (bounds.isNull())
-        return QSize(0, 0);
-    return QSize(bounds.right() - bounds.left() + 1, bounds.bottom() - bounds.top() + 1);
-}
-
-} // namespace
-
-QSize Tile::opaqueSizeOf(const ruravor::TextureRef &texture, bool *readable)
-{
-    QImage read;
-    *readable = LoadImageFile(textureNames(texture).fileName, read, texture.flip_horizontal(),
-                              texture.flip_vertical())
-        && !read.isNull();
-    return opaqueSize(read);
-}
-
 QSize Tile::getOpaqueImageSize() const
 {
-    return opaqueSize(image);
+    return TextureImage::opaqueSize(image);
 }
 
 bool Tile::isOpaqueAt(int x, int y) const

@@ -24,7 +24,8 @@ class TextureRef;
 class Tile : public QGraphicsPixmapItem
 {
 public:
-    Tile(PropInstance *owner, bool renderEnabled, QGraphicsItem *parent = nullptr);
+    // view: the view it is drawn on, which places it and hears of its missing images.
+    Tile(PropInstance *owner, bool renderEnabled, MapView *view = nullptr);
     Tile(const QString &hoverText, QGraphicsItem *parent = nullptr);
     ~Tile() override;
 
@@ -47,12 +48,6 @@ public:
     void updateDepth(const ruravor::PropView &view);
     // The hover text of its owner: name, pack suffix, and an actor's character and team.
     QString buildHoverText() const;
-    // What a tile of this texture draws, known without one: the image's file name, its key
-    // (file and flips), and the size of its opaque part (empty when the image cannot be read).
-    static QString imageFileNameOf(const ruravor::TextureRef &texture);
-    static QString pixmapKeyOf(const ruravor::TextureRef &texture);
-    static QSize opaqueSizeOf(const ruravor::TextureRef &texture, bool *readable);
-
     // The badge, made and joined to the tile first if it is not yet.
     QGraphicsPixmapItem *getBadge();
     // The badge if it was ever made, else null: most are never shown, so a badge is made only

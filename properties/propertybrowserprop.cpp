@@ -198,7 +198,8 @@ QString packSuffix(const PropInstance *prop)
 
 void setHoverText(PropInstance *prop, const QString &text)
 {
-    Tile *tile = prop->shownTile();
+    MapView *view = CommandContext::mapView();
+    Tile *tile = view ? view->tileOf(prop) : nullptr;
     if (!tile)
         return;
     tile->setData(38, text);

@@ -359,9 +359,11 @@ void PropEditor::refreshPlacedProps()
         return;
     // One copy for all of them: the placed props never refer to the document's definition.
     const PropInstance::PropDefPtr shared = PropInstance::sharedPropDef(propDef);
-    for (int id : CommandPropDefRename::instancesOf(identifier))
+    const QList<int> ids = CommandPropDefRename::instancesOf(identifier);
+    for (int id : ids)
         if (PropInstance *instance = CommandContext::findPropInstance(id))
             instance->setPropDef(shared);
+    CommandContext::placedObjectsChanged(ids);
 }
 
 bool PropEditor::isModified() const

@@ -657,12 +657,13 @@ void PropEditor::on_deletePropButton_clicked()
     const bool openSceneMeansIt = resolvesHere(openSceneFiles());
     QList<int> openProps;
     int openActors = 0;
+    const MapView *view = CommandContext::mapView();
     if (!propDefId.isEmpty()) {
         for (int id : CommandPropDefRename::instancesOf(propDefId)) {
             const PropInstance *instance = CommandContext::findPropInstance(id);
             if (instance && instance->isActor && openSceneMeansIt)
                 ++openActors;
-            else if (instance && !instance->isActor && instance->shownTile() && openMapMeansIt)
+            else if (instance && !instance->isActor && openMapMeansIt && view && view->tileFor(id))
                 openProps << id;
         }
     }

@@ -256,12 +256,10 @@ void SceneDocument::placeActorsOnMapView(MapView *view, const PropInstance *chan
             continue;
         // Placing an actor that already stands on this view draws it again in the same place:
         // adding or removing one actor leaves the others as they are.
-        if (onlyChanged && actor != changed && actor->mapView == view && view->mapScene
-            && actor->shownTile() && actor->shownTile()->scene() == view->mapScene)
+        if (onlyChanged && actor != changed && view->mapScene && view->tileOf(actor)
+            && view->tileOf(actor)->scene() == view->mapScene)
             continue;
         view->showTile(actor);
-        actor->setPosition(actor->position, true);
-        actor->setOrientation(actor->orientation);
     }
 }
 
@@ -270,8 +268,8 @@ void SceneDocument::updateActorAppearance(PropInstance *prop)
     if (!prop || !prop->instanceData)
         return;
     const bool interactive = prop->instanceData->has_interactionroot();
-    if (prop->shownTile())
-        prop->shownTile()->setWarningBadgeVisible(interactive);
+    if (Tile *tile = mapView ? mapView->tileOf(prop) : nullptr)
+        tile->setWarningBadgeVisible(interactive);
     const bool listed = interactableProps.contains(prop);
     if (listed && !interactive) {
         interactableProps.removeOne(prop);

@@ -103,7 +103,7 @@ void putOnMap(SceneMap *map, PropInstance *instance, const QVector3 &position, i
     if (view) {
         view->showPropInstance(instance, position, orientation);
     } else {
-        instance->setPosition(position, orientation != -1);
+        instance->setPosition(position);
         if (orientation != -1)
             instance->setOrientation(orientation);
     }

@@ -2,7 +2,7 @@
 #include "contentpackitem.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
-#include "mapitemkeys.h"
+#include "mapview.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedatalist.h"
@@ -12,7 +12,6 @@
 #include "scenescripttypes.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
-#include "tile.h"
 #include "triggerdata.h"
 
 #include <algorithm>
@@ -629,11 +628,8 @@ QString SceneDocument::followNameChanges(const NameChanges &teams, const NameCha
                 character->set_team_id(ToStdString(teams.renamed.value(team)));
                 actorsChanged = true;
                 // The map's hover text shows the team.
-                if (Tile *tile = actor->shownTile()) {
-                    const QString hover = tile->buildHoverText();
-                    MapItemKeys::setHoverText(tile, hover);
-                    tile->setBadgeHoverText(hover);
-                }
+                if (mapView)
+                    mapView->renewHoverText(actor->uniqueId);
             } else if (teams.gone.contains(team)) {
                 teamUsers[team].append(label);
             }

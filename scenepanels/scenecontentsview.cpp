@@ -19,7 +19,6 @@
 #include "scenemapstep.h"
 #include "scenetreeview.h"
 #include "scenewindow.h"
-#include "tile.h"
 #include "ui_scenecontentsview.h"
 
 #include <QGraphicsLineItem>
@@ -245,8 +244,8 @@ void SceneContentsView::contentsTree_currentChanged(const QModelIndex &current, 
         auto *prop = static_cast<PropInstance *>(row.object);
         window->beginUndoMacro(tr("Add Selected"));
         window->pushUndoCommand(new CommandPropInstanceDeselect);
-        if (prop->shownTile())
-            window->pushUndoCommand(new CommandPropInstanceSelectSingle(prop->shownTile()));
+        if (QGraphicsItem *item = CommandContext::placedObjectItem(prop->uniqueId))
+            window->pushUndoCommand(new CommandPropInstanceSelectSingle(item));
         window->endUndoMacro();
         window->showPropInstanceProperties(prop);
         break;
@@ -364,8 +363,8 @@ void SceneContentsView::createActor(bool spawner)
         return;
     // Selected, as a click on its row selects it.
     window->pushUndoCommand(new CommandPropInstanceDeselect);
-    if (actor->shownTile())
-        window->pushUndoCommand(new CommandPropInstanceSelectSingle(actor->shownTile()));
+    if (QGraphicsItem *item = CommandContext::placedObjectItem(actor->uniqueId))
+        window->pushUndoCommand(new CommandPropInstanceSelectSingle(item));
     window->showPropInstanceProperties(actor);
 }
 
@@ -429,11 +428,12 @@ void SceneContentsView::on_actionDelete_Item_triggered()
     switch (SceneDataKind(row.kind)) {
     case SceneDataKind::InteractableProp: {
         auto *prop = static_cast<PropInstance *>(row.object);
-        if (!window || !prop->shownTile())
+        if (!window || !CommandContext::placedObjectItem(prop->uniqueId))
             return;
         window->beginUndoMacro(QStringLiteral("Delete Interactable Prop"));
         window->pushUndoCommand(new CommandPropInstanceDeselect);
-        window->pushUndoCommand(new CommandPropInstanceSelectSingle(prop->shownTile()));
+        window->pushUndoCommand(
+            new CommandPropInstanceSelectSingle(CommandContext::placedObjectItem(prop->uniqueId)));
         window->pushUndoCommand(new CommandPropInstanceDeleteActive);
         window->endUndoMacro();
         break;
@@ -441,13 +441,15 @@ void SceneContentsView::on_actionDelete_Item_triggered()
     case SceneDataKind::Actor: {
         auto *actor = static_cast<PropInstance *>(row.object);
         // On the map it goes as a step, as a delete there does; without a map there is none.
-        if (!window || !actor->shownTile() || !window->getMapView()) {
+        if (!window || !CommandContext::placedObjectItem(actor->uniqueId)
+            || !window->getMapView()) {
             document->removeActor(actor);
             break;
         }
         window->beginUndoMacro(tr("Delete Actor"));
         window->pushUndoCommand(new CommandPropInstanceDeselect);
-        window->pushUndoCommand(new CommandPropInstanceSelectSingle(actor->shownTile()));
+        window->pushUndoCommand(
+            new CommandPropInstanceSelectSingle(CommandContext::placedObjectItem(actor->uniqueId)));
         window->pushUndoCommand(new CommandPropInstanceDeleteActive);
         window->endUndoMacro();
         break;

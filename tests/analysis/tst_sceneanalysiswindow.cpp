@@ -1,3 +1,4 @@
+#include "appfixtures.h"
 #include "commandclipboardadd.h"
 #include "commandclipboardclear.h"
 #include "commandpropinstanceadd.h"
@@ -500,7 +501,7 @@ void TestSceneAnalysisWindow::lodFilterCycles()
     // The sign goes to level of detail 1: filtered out from level 0 on.
     PropInstance *sign = propNamed("sign");
     QVERIFY(sign);
-    m_window->pushUndoCommand(new CommandPropInstanceLOD(1, { sign->shownTile() }));
+    m_window->pushUndoCommand(new CommandPropInstanceLOD(1, { mapTileOf(sign) }));
     QCOMPARE(dock->propUsage.value("sign.png").lod, 1);
     QVERIFY(findEntry(dock->mapDataEntries, "Large Prop"));
 
@@ -577,7 +578,7 @@ void TestSceneAnalysisWindow::selectingFromTheTree()
     // The lamp is selected to begin with.
     m_window->beginUndoMacro(QStringLiteral("Add Selected"));
     m_window->pushUndoCommand(new CommandPropInstanceDeselect);
-    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(lamp->shownTile()));
+    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(mapTileOf(lamp)));
     m_window->endUndoMacro();
     m_window->centerMapViewOn(QPointF(40, 40));
     const int steps = m_stack->count();
@@ -594,7 +595,7 @@ void TestSceneAnalysisWindow::selectingFromTheTree()
     QCOMPARE(signRow->text(), QStringLiteral("Prop Only Used Once"));
     doubleClick(signRow);
     QVERIFY(centredOn(sign->position.x, sign->position.z));
-    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ sign->shownTile() }));
+    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ mapTileOf(sign) }));
     auto *browser = m_window->findChild<PropertyBrowser *>();
     QVERIFY(browser);
     QCOMPARE(browser->selectedPropInstance(), sign);
@@ -604,14 +605,14 @@ void TestSceneAnalysisWindow::selectingFromTheTree()
     // The group row gathers two entries: it has no target and does nothing.
     doubleClick(group);
     QCOMPARE(m_stack->index(), steps);
-    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ sign->shownTile() }));
+    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ mapTileOf(sign) }));
 }
 
 void TestSceneAnalysisWindow::actorRowSelectsTheActor()
 {
     SceneAnalysisView *dock = analysis();
     PropInstance *guard = scene()->findActorById(GuardId);
-    QVERIFY(guard && guard->shownTile());
+    QVERIFY(guard && mapTileOf(guard));
     m_window->centerMapViewOn(QPointF(-30, 50));
     const int steps = m_stack->count();
     // The guard's one entry is its group row; its Description cell serves as well as its name.
@@ -621,7 +622,7 @@ void TestSceneAnalysisWindow::actorRowSelectsTheActor()
     doubleClick(row->parent() ? row->parent()->child(row->row(), 5)
                               : dock->detailModel->item(row->row(), 5));
     QVERIFY(centredOn(guard->position.x, guard->position.z));
-    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ guard->shownTile() }));
+    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ mapTileOf(guard) }));
     QCOMPARE(m_window->findChild<PropertyBrowser *>()->selectedPropInstance(), guard);
     QCOMPARE(m_stack->count(), steps);
 
@@ -630,7 +631,7 @@ void TestSceneAnalysisWindow::actorRowSelectsTheActor()
     QStandardItem *runnerGroup = rowNamed(dock->sceneActorsItem, "Runner");
     QVERIFY(runnerGroup && runnerGroup->rowCount() == 2);
     doubleClick(runnerGroup->child(0, 0));
-    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ runner->shownTile() }));
+    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ mapTileOf(runner) }));
     QCOMPARE(m_stack->count(), steps);
 }
 
@@ -915,7 +916,7 @@ void TestSceneAnalysisWindow::sharedTextureRemovals()
     QCOMPARE(dock->vfxPropCount, 1);
 
     // The effects crate goes: the effects count follows it, not the texture's last prop.
-    view()->selectedItems = { spark->shownTile() };
+    view()->selectedItems = { mapTileOf(spark) };
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
     QCOMPARE(dock->vfxPropCount, 0);
     QCOMPARE(dock->propCount, 4);
@@ -927,7 +928,7 @@ void TestSceneAnalysisWindow::sharedTextureRemovals()
     spark = propNamed("sparkcrate");
 
     // Both plain crates go: the one left is the effects crate, and its row targets it.
-    view()->selectedItems = { crateA->shownTile(), crateB->shownTile() };
+    view()->selectedItems = { mapTileOf(crateA), mapTileOf(crateB) };
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
     const PropUsage usage = dock->propUsage.value("crate.png");
     QCOMPARE(usage.count, 1);
@@ -953,7 +954,7 @@ void TestSceneAnalysisWindow::rotationMovesAProp()
 {
     SceneAnalysisView *dock = analysis();
     PropInstance *sign = propNamed("sign");
-    view()->selectedItems = { sign->shownTile() };
+    view()->selectedItems = { mapTileOf(sign) };
     m_window->pushUndoCommand(new CommandPropInstanceRotate(ruravor::ORIENTATION_N));
     QVERIFY(!dock->propUsage.contains("sign.png"));
     QCOMPARE(dock->propUsage.value("board.png").count, 1);
@@ -983,7 +984,7 @@ void TestSceneAnalysisWindow::movingAPropRatesTheMapSize()
             .arg(z)
             .arg(x * z);
     };
-    view()->selectedItems = { propNamed("sign")->shownTile() };
+    view()->selectedItems = { mapTileOf(propNamed("sign")) };
     m_window->pushUndoCommand(new CommandPropInstanceMove(QVector3(300, 0, 0), false));
     const QString moved = entryDescription(dock->mapDataEntries, "Map Dimensions");
     QVERIFY(moved != before);
@@ -1026,7 +1027,7 @@ void TestSceneAnalysisWindow::mapStepsKeepTheCounts()
     const auto select = [this](const QList<PropInstance *> &objects) {
         view()->selectedItems.clear();
         for (PropInstance *object : objects)
-            view()->selectedItems.append(object->shownTile());
+            view()->selectedItems.append(mapTileOf(object));
     };
     const auto countsMatchTheMap = [&] {
         QMap<QString, int> uses;
@@ -1034,7 +1035,7 @@ void TestSceneAnalysisWindow::mapStepsKeepTheCounts()
         for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
             if (prop->isActor)
                 continue;
-            ++uses[prop->shownTile()->getImageFileName()];
+            ++uses[mapTileOf(prop)->getImageFileName()];
             effects += prop->getFxScript() ? 1 : 0;
         }
         QMap<QString, int> counted;
@@ -1061,7 +1062,7 @@ void TestSceneAnalysisWindow::mapStepsKeepTheCounts()
                                                                          : ruravor::ORIENTATION_N));
         } else if (step == "lod") {
             m_window->pushUndoCommand(new CommandPropInstanceLOD(
-                2, { propNamed("crate")->shownTile(), propNamed("lamp")->shownTile() }));
+                2, { mapTileOf(propNamed("crate")), mapTileOf(propNamed("lamp")) }));
         } else if (step == "paste") {
             select({ propNamed("crate"), propNamed("sparkcrate") });
             m_window->pushUndoCommand(new CommandClipboardClear);

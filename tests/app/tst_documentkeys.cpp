@@ -207,7 +207,7 @@ void TestDocumentKeys::keysActOnTheFocusedDocument()
 
     // The crate selected and copied, moved twice and one move undone: each key has something
     // to act on in the scene.
-    const QPoint at = view()->mapFromScene(prop->shownTile()->sceneBoundingRect().center());
+    const QPoint at = view()->mapFromScene(mapTileOf(prop)->sceneBoundingRect().center());
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     view()->setFocus();
     QTest::keyClick(view(), Qt::Key_C, Qt::ControlModifier);
@@ -217,7 +217,7 @@ void TestDocumentKeys::keysActOnTheFocusedDocument()
     QUndoStack *scene = m_window->sceneDocument()->undoStack();
     QCOMPARE(scene->count(), 2);
     QCOMPARE(scene->index(), 1);
-    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *> { prop->shownTile() });
+    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *> { mapTileOf(prop) });
 
     QWidget *focus = nullptr;
     focusPlace(place, &focus);

@@ -421,7 +421,7 @@ void TestExamplesRoundTrip::newActorsNameTheirDefinition()
     QCOMPARE(names, QStringList(3, PropInstance::PlayerIconPropDefId));
     // The actor the dock made is selected, and stands on no other actor.
     PropInstance *made = scene->getActorAt(before + 2);
-    QVERIFY(view->selectedItems.contains(static_cast<QGraphicsItem *>(made->shownTile())));
+    QVERIFY(view->selectedItems.contains(static_cast<QGraphicsItem *>(mapTileOf(made))));
     for (int row = 0; row < before + 2; ++row)
         QVERIFY(scene->getActorAt(row)->position != made->position);
 

@@ -6,6 +6,7 @@
 #include "commandcontext.h"
 #include "commandpropinstancedeleteactive.h"
 #include "commandpropinstancedeselect.h"
+#include "commandpropinstancelod.h"
 #include "commandpropinstancepaste.h"
 #include "commandpropinstanceselectsingle.h"
 #include "dialogscript.h"
@@ -78,6 +79,8 @@ private slots:
     void undoHistoryJumpsAcrossMapSteps();
     void mapFollowsTheModelAcrossJumps();
     void deletesAndPastesFollowAcrossJumps();
+    void viewStatesFollowUndoAndReopen_data();
+    void viewStatesFollowUndoAndReopen();
 
 private:
     void openExamples();
@@ -631,7 +634,7 @@ void TestMapUndo::jumpInHistory(int row, const QStringList &states)
 
 void TestMapUndo::clickTile(const PropInstance *prop)
 {
-    const QPoint at = view()->mapFromScene(prop->shownTile()->sceneBoundingRect().center());
+    const QPoint at = view()->mapFromScene(mapTileOf(prop)->sceneBoundingRect().center());
     QTest::mouseMove(view()->viewport(), at);
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     view()->setFocus();
@@ -807,8 +810,8 @@ void TestMapUndo::mapFollowsTheModelAcrossJumps()
             barrel = prop;
     }
     QVERIFY(crate && barrel);
-    select(crate->shownTile());
-    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(barrel->shownTile()));
+    select(mapTileOf(crate));
+    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(mapTileOf(barrel)));
     QCOMPARE(view()->selectedItems.size(), 2);
     view()->setFocus();
     QTest::keyClick(view(), Qt::Key_Right);
@@ -816,7 +819,7 @@ void TestMapUndo::mapFollowsTheModelAcrossJumps()
     QTest::keyClick(view(), Qt::Key_Down);
     stepDone();
     const QVector3 dragged = crate->position;
-    const QPoint on = view()->mapFromScene(crate->shownTile()->sceneBoundingRect().center());
+    const QPoint on = view()->mapFromScene(mapTileOf(crate)->sceneBoundingRect().center());
     QTest::mousePress(view()->viewport(), Qt::LeftButton, Qt::NoModifier, on);
     // The press on a selected crate keeps both selected.
     QCOMPARE(view()->selectedItems.size(), 2);
@@ -832,7 +835,7 @@ void TestMapUndo::mapFollowsTheModelAcrossJumps()
     view()->cycleLodMode();
     QTest::keyClick(view(), Qt::Key_4, Qt::AltModifier);
     QCOMPARE(crate->lod, 3);
-    QVERIFY(crate->shownTile()->opacity() < 1.0);
+    QVERIFY(mapTileOf(crate)->opacity() < 1.0);
     stepDone();
 
     // The region moved by its anchor, then resized by its kind icon; a route node moved.
@@ -883,7 +886,7 @@ void TestMapUndo::deletesAndPastesFollowAcrossJumps()
     }
     QVERIFY(crate);
     m_window->pushUndoCommand(new CommandPropInstanceDeselect);
-    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(crate->shownTile()));
+    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(mapTileOf(crate)));
     windowAction(*m_window, "actionSelect_Similar")->trigger();
     m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(
         view()->regionItems(document->getRegionAt(0)->uniqueId)->anchorItem));
@@ -927,6 +930,91 @@ void TestMapUndo::deletesAndPastesFollowAcrossJumps()
     QCOMPARE(route->nodes.at(1)->uniqueId, middleNode);
     for (int id : deleted)
         QVERIFY(CommandContext::findItem(id));
+}
+
+void TestMapUndo::viewStatesFollowUndoAndReopen_data()
+{
+    QTest::addColumn<bool>("cover");
+    QTest::addColumn<bool>("hiddenLevel");
+    QTest::newRow("plain") << false << false;
+    QTest::newRow("cover markers") << true << false;
+    QTest::newRow("level of detail dimmed") << false << true;
+    QTest::newRow("cover and dimmed") << true << true;
+}
+
+// What the view shows of a crate beyond its data (dimming, highlight, cover markers) is the
+// view's: a crate deleted while hovered and selected comes back with an undo as the view's
+// states say, a view opened again shows them as well, and once the crate is freed nothing of
+// it is left on show.
+void TestMapUndo::viewStatesFollowUndoAndReopen()
+{
+    QFETCH(bool, cover);
+    QFETCH(bool, hiddenLevel);
+    openExamples();
+    PropInstance *crate = nullptr;
+    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
+        if (prop->propDefId == "crate")
+            crate = prop;
+    }
+    QVERIFY(crate);
+    const int id = crate->uniqueId;
+    const auto select = [this, id] {
+        m_window->pushUndoCommand(new CommandPropInstanceDeselect);
+        m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(view()->tileFor(id)));
+    };
+    if (cover)
+        windowAction(*m_window, "actionToggleCover")->trigger();
+    if (hiddenLevel) {
+        m_window->pushUndoCommand(new CommandPropInstanceLOD(3, { view()->tileFor(id) }));
+        view()->cycleLodMode();
+    }
+    select();
+    const auto shownAsStates = [&]() -> QString {
+        const QGraphicsItem *tile = view()->tileFor(id);
+        if (!tile)
+            return QStringLiteral("no tile");
+        if ((view()->shownOpacity(id) < 1.0) != (crate->lod > view()->lodMode))
+            return QStringLiteral("dimmed against its level");
+        if ((view()->coverMarkerCount(id) > 0) != cover)
+            return QStringLiteral("cover markers against the window's");
+        const int highlight =
+            (view()->selectedItems.contains(tile) ? 2 : 0) + (view()->hoverItem == tile ? 1 : 0);
+        if (view()->shownHighlight(id) != highlight)
+            return QStringLiteral("highlight %1, expected %2")
+                .arg(view()->shownHighlight(id))
+                .arg(highlight);
+        return QString();
+    };
+    QCOMPARE(crate->lod > view()->lodMode, hiddenLevel);
+    QCOMPARE(shownAsStates(), QString());
+    QCOMPARE(view()->shownHighlight(id), 2);
+
+    // Deleted while selected: nothing on show keeps its tile.
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    QVERIFY(!view()->tileFor(id));
+    QVERIFY(view()->selectedItems.isEmpty());
+    stack()->undo();
+    QCOMPARE(crate, CommandContext::findPropInstance(id));
+    QCOMPARE(shownAsStates(), QString());
+
+    // A view opened again on the same map draws the crate as the window's states say.
+    m_window->closeMapView();
+    m_window->beginMapView();
+    m_window->setSceneMapView(view());
+    view()->showMap();
+    view()->initializeMap();
+    QCOMPARE(shownAsStates(), QString());
+    QCOMPARE(view()->shownHighlight(id), 0);
+
+    // Deleted again and freed with the history: the next paint finds nothing of it.
+    select();
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    stack()->clear();
+    QVERIFY(!CommandContext::findPropInstance(id));
+    const QList<QGraphicsItem *> items = view()->mapScene->items();
+    for (const QGraphicsItem *item : items)
+        QVERIFY(MapItemKeys::uniqueId(item) != id || MapItemKeys::layer(item) > 10);
+    view()->viewport()->grab();
 }
 
 QTEST_MAIN(TestMapUndo)

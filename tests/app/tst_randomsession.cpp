@@ -331,10 +331,10 @@ QList<QGraphicsItem *> TestRandomSession::objectItems() const
     if (!view)
         return items;
     for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances))
-        items.append(prop->shownTile());
+        items.append(mapTileOf(prop));
     for (int row = 0; row < scene->actorsGroup->rowCount(); ++row) {
-        if (PropInstance *actor = scene->getActorAt(row); actor && actor->shownTile())
-            items.append(actor->shownTile());
+        if (PropInstance *actor = scene->getActorAt(row); actor && mapTileOf(actor))
+            items.append(mapTileOf(actor));
     }
     for (int row = 0; row < scene->regionsGroup->rowCount(); ++row) {
         const RegionData *region = scene->getRegionAt(row);
@@ -656,13 +656,13 @@ QString TestRandomSession::selectOnMap(bool actor)
     QList<QGraphicsItem *> tiles;
     if (actor) {
         for (int row = 0; row < scene->actorsGroup->rowCount(); ++row) {
-            if (PropInstance *prop = scene->getActorAt(row); prop && prop->shownTile())
-                tiles.append(prop->shownTile());
+            if (PropInstance *prop = scene->getActorAt(row); prop && mapTileOf(prop))
+                tiles.append(mapTileOf(prop));
         }
     } else {
         for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances)) {
-            if (prop->shownTile())
-                tiles.append(prop->shownTile());
+            if (mapTileOf(prop))
+                tiles.append(mapTileOf(prop));
         }
     }
     if (tiles.isEmpty())

@@ -244,7 +244,7 @@ void TestSceneStartup::recentPackEmptiesPropClipboard()
     SceneDocument *scene = window.getActiveScene();
     QVERIFY(scene->mapView);
     PropInstance *guard = scene->getActorAt(1);
-    QVERIFY(guard && guard->shownTile());
+    QVERIFY(guard && mapTileOf(guard));
     window.getPropClipboard()->append(
         scene->copyMapObjects({ { SceneObjectKind::PlacedObject, guard->uniqueId } }));
     QCOMPARE(window.getPropClipboard()->size(), 1);

@@ -210,10 +210,10 @@ void TestUndoState::undoingAMoveClearsTheMark()
     QVERIFY(prop);
     const QVector3 start = prop->position;
     // A click selects the crate: no change to the scene, and no step to undo.
-    const QPoint at = view()->mapFromScene(prop->shownTile()->sceneBoundingRect().center());
+    const QPoint at = view()->mapFromScene(mapTileOf(prop)->sceneBoundingRect().center());
     QTest::mouseMove(view()->viewport(), at);
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *> { prop->shownTile() });
+    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *> { mapTileOf(prop) });
     QVERIFY(!undo->isEnabled());
     QVERIFY(!m_window->isWindowModified());
     QCOMPARE(overlayMark(), QString());
@@ -267,7 +267,7 @@ void TestUndoState::undoingEveryStepClearsTheMark()
     QCOMPARE(m_window->getActiveScene()->regionsGroup->rowCount(), regions + 1);
     QVERIFY(m_window->isWindowModified());
 
-    const QPoint at = view()->mapFromScene(prop->shownTile()->sceneBoundingRect().center());
+    const QPoint at = view()->mapFromScene(mapTileOf(prop)->sceneBoundingRect().center());
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     view()->setFocus();
     QTest::keyClick(view(), Qt::Key_Right);
@@ -285,7 +285,7 @@ void TestUndoState::propertiesFollowUndoAndRedo()
     PropInstance *prop = crate();
     QVERIFY(prop);
     const QVector3 start = prop->position;
-    const QPoint at = view()->mapFromScene(prop->shownTile()->sceneBoundingRect().center());
+    const QPoint at = view()->mapFromScene(mapTileOf(prop)->sceneBoundingRect().center());
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     view()->setFocus();
     QTest::keyClick(view(), Qt::Key_Right);
@@ -333,7 +333,7 @@ void TestUndoState::editKeysInAFloatingEditorLeaveTheMap()
     QVERIFY(prop);
     const QVector3 start = prop->position;
     // A selected crate, copied and moved, so that each key would change the map.
-    const QPoint at = view()->mapFromScene(prop->shownTile()->sceneBoundingRect().center());
+    const QPoint at = view()->mapFromScene(mapTileOf(prop)->sceneBoundingRect().center());
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     view()->setFocus();
     QTest::keyClick(m_window.data(), Qt::Key_C, Qt::ControlModifier);
@@ -440,7 +440,7 @@ void TestUndoState::undoHistoryShowsTheSteps()
 
     PropInstance *prop = crate();
     QVERIFY(prop);
-    const QPoint at = view()->mapFromScene(prop->shownTile()->sceneBoundingRect().center());
+    const QPoint at = view()->mapFromScene(mapTileOf(prop)->sceneBoundingRect().center());
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     view()->setFocus();
     QTest::keyClick(view(), Qt::Key_Right);
@@ -500,7 +500,7 @@ void TestUndoState::clickCrate()
 {
     PropInstance *prop = crate();
     QVERIFY(prop);
-    const QPoint at = view()->mapFromScene(prop->shownTile()->sceneBoundingRect().center());
+    const QPoint at = view()->mapFromScene(mapTileOf(prop)->sceneBoundingRect().center());
     QTest::mouseMove(view()->viewport(), at);
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     view()->setFocus();
@@ -527,7 +527,7 @@ void TestUndoState::selectionAndCopyAreNoSteps()
     QCOMPARE(prop->position, start);
     QVERIFY(!m_window->isWindowModified());
     // The selection stays as the user left it, and a click does not drop the redo.
-    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *> { prop->shownTile() });
+    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *> { mapTileOf(prop) });
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QVERIFY(stack->canRedo());
     QTest::keyClick(m_window.data(), Qt::Key_Y, Qt::ControlModifier);

@@ -239,7 +239,7 @@ void TestWindowMends::moveCrate()
 {
     PropInstance *crate = mapProp("crate");
     QVERIFY(crate);
-    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(crate->shownTile()));
+    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(mapTileOf(crate)));
     view()->moveSelection(QVector3(0, 0, 1));
     QCOMPARE(crate->position, QVector3(3, 0, 5));
     QVERIFY(m_window->isWindowModified());
@@ -513,7 +513,7 @@ void TestWindowMends::dockLetsGoOfAPropThatGoes()
     PropInstance *dropped = dropProp("crate", 9, 8);
     QVERIFY(dropped);
     QCOMPARE(view()->sceneMap()->propInstances.size(), before + 1);
-    click(pointOf(dropped->shownTile()));
+    click(pointOf(mapTileOf(dropped)));
     QCOMPARE(dock()->selectedPropInstance(), dropped);
 
     while (view()->sceneMap()->propInstances.size() > before && stack()->canUndo())
@@ -530,9 +530,9 @@ void TestWindowMends::undoingASelectionRefreshesTheDock()
     PropInstance *barrel = mapProp("props_dockside_barrel");
     PropInstance *crate = mapProp("crate", 1); // the front one of the two
     const int steps = stack()->count();
-    click(pointOf(barrel->shownTile()));
+    click(pointOf(mapTileOf(barrel)));
     QCOMPARE(dock()->selectedPropInstance(), barrel);
-    click(pointOf(crate->shownTile()));
+    click(pointOf(mapTileOf(crate)));
     QCOMPARE(dock()->selectedPropInstance(), crate);
     // Selecting is no step: Undo has nothing of it to take back, and the dock keeps showing
     // what is selected.
@@ -560,9 +560,9 @@ void TestWindowMends::removalsLeaveSelectionAndHover()
     stack()->clear();
     if (removal == "clear") {
         PropInstance *guard = scene()->getActorAt(1);
-        click(pointOf(guard->shownTile()));
-        QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ guard->shownTile() }));
-        QCOMPARE(view()->hoverItem, guard->shownTile());
+        click(pointOf(mapTileOf(guard)));
+        QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ mapTileOf(guard) }));
+        QCOMPARE(view()->hoverItem, mapTileOf(guard));
         DialogScript script({ DialogScript::press("Yes") });
         windowAction(*m_window, "actionClear_Scene_Data")->trigger();
         QCOMPARE(scene()->actorsGroup->rowCount(), 0);
@@ -583,11 +583,11 @@ void TestWindowMends::removalsLeaveSelectionAndHover()
     } else {
         PropInstance *dropped = dropProp("barrel", 9, 8);
         QVERIFY(dropped);
-        const QPoint at = pointOf(dropped->shownTile());
+        const QPoint at = pointOf(mapTileOf(dropped));
         QMouseEvent move(QEvent::MouseMove, at, view()->viewport()->mapToGlobal(at), Qt::NoButton,
                          Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(view()->viewport(), &move);
-        QCOMPARE(view()->hoverItem, dropped->shownTile());
+        QCOMPARE(view()->hoverItem, mapTileOf(dropped));
         stack()->undo();
         QVERIFY(!view()->sceneMap()->propInstances.values().contains(dropped));
     }
@@ -604,7 +604,7 @@ void TestWindowMends::editorOnAHiddenDockGoesWithItsPage()
     auto *propertyDock = m_window->findChild<QDockWidget *>("propertyBrowserDockWidget");
     QVERIFY(propertyDock->isVisible());
     PropInstance *spawner = scene()->getActorAt(0);
-    click(pointOf(spawner->shownTile()));
+    click(pointOf(mapTileOf(spawner)));
     QCOMPARE(dock()->selectedPropInstance(), spawner);
 
     // The value of Position's X: its spin box opens.
@@ -632,7 +632,7 @@ void TestWindowMends::editorOnAHiddenDockGoesWithItsPage()
     QVERIFY(propertyDock->isVisible());
     QCoreApplication::processEvents();
     PropInstance *guard = scene()->getActorAt(1);
-    click(pointOf(guard->shownTile()));
+    click(pointOf(mapTileOf(guard)));
     QCOMPARE(dock()->selectedPropInstance(), guard);
     QCoreApplication::processEvents();
 }
@@ -686,7 +686,7 @@ void TestWindowMends::tagReferencesGoWithTheirProps()
     QCOMPARE(cargoRefs(), 2);
     QCOMPARE(scene()->hasTag("cargo"), QStringLiteral("cargo"));
 
-    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(mapProp("crate")->shownTile()));
+    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(mapTileOf(mapProp("crate"))));
     QTest::keyClick(view(), Qt::Key_Delete);
     QCOMPARE(cargoRefs(), 1);
     stack()->undo();
@@ -713,7 +713,7 @@ void TestWindowMends::keysReachTheMapView()
 {
     openWindow();
     PropInstance *barrel = mapProp("props_dockside_barrel");
-    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(barrel->shownTile()));
+    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(mapTileOf(barrel)));
     // A tool bar takes no arrow or Delete: the window hands them to the map.
     auto *toolbar = m_window->findChild<QToolBar *>("SceneActionsToolbar");
     QVERIFY(toolbar);
@@ -816,8 +816,8 @@ void TestWindowMends::editActivePropWithoutDefinitionSaysWhy()
     openWindow();
     PropInstance *crate = mapProp("crate");
     QVERIFY(crate);
-    click(pointOf(crate->shownTile()));
-    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *> { crate->shownTile() });
+    click(pointOf(mapTileOf(crate)));
+    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *> { mapTileOf(crate) });
     // The definition leaves the packs; the placed crate keeps the one it has.
     QVERIFY(QFile::remove(examples() + "/base/data/props/crate.pb.txt"));
     m_window->refreshContentPack();
@@ -902,7 +902,7 @@ void TestWindowMends::redoGivesBackTheCreatedActor()
     QVERIFY(actor);
     const QString name = actor->displayName;
     const QString label = scene()->actorsGroup->child(before)->text();
-    const QString hover = actor->shownTile()->buildHoverText();
+    const QString hover = mapTileOf(actor)->buildHoverText();
     const int created = stack()->index() - steps;
     for (int i = 0; i < created; ++i)
         stack()->undo();
@@ -914,7 +914,7 @@ void TestWindowMends::redoGivesBackTheCreatedActor()
     QVERIFY(actor);
     QCOMPARE(actor->displayName, name);
     QCOMPARE(scene()->actorsGroup->child(before)->text(), label);
-    QCOMPARE(actor->shownTile()->buildHoverText(), hover);
+    QCOMPARE(mapTileOf(actor)->buildHoverText(), hover);
 }
 
 // New regions, routes and actors each stand on a cell of their own, beside the ones before,
@@ -952,7 +952,7 @@ void TestWindowMends::placementsStayOnTheMap()
     QCOMPARE(view()->mapExtent(), QRect(1, 1, 9, 8));
     PropInstance *crate = mapProp("crate");
     QVERIFY(crate);
-    const QPoint start = pointOf(crate->shownTile());
+    const QPoint start = pointOf(mapTileOf(crate));
     QWidget *viewport = view()->viewport();
     QTest::mouseMove(viewport, start);
     QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, start);
@@ -961,7 +961,7 @@ void TestWindowMends::placementsStayOnTheMap()
         QTest::mouseMove(viewport, start + QPoint(40 * (z - 4), 20 * (z - 4)));
     QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, start + QPoint(40 * 7, 20 * 7));
     QCOMPARE(crate->position, QVector3(3, 0, 8));
-    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *> { crate->shownTile() });
+    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *> { mapTileOf(crate) });
 
     // Typed as the row's editor commits it; a refused value leaves the row showing where the
     // crate stands once the page is shown again.

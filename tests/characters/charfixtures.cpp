@@ -1,5 +1,6 @@
 #include "charfixtures.h"
 
+#include "appfixtures.h"
 #include "chareditor.h"
 #include "contentpackregistry.h"
 #include "mainwindow.h"
@@ -198,8 +199,8 @@ void CharFixture::selectActor()
     MapView *view = m_window->getMapView();
     PropInstance *prop = actor();
     QVERIFY(prop);
-    view->centerOn(prop->shownTile()->sceneBoundingRect().center());
-    const QPoint point = view->mapFromScene(prop->shownTile()->sceneBoundingRect().center());
+    view->centerOn(mapTileOf(prop)->sceneBoundingRect().center());
+    const QPoint point = view->mapFromScene(mapTileOf(prop)->sceneBoundingRect().center());
     QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, point);
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, point);
     QCOMPARE(m_window->findChild<PropertyBrowser *>()->selectedPropInstance(), prop);

@@ -2,9 +2,11 @@
 
 #include "assetlibraryview.h"
 #include "browserhooks.h"
+#include "commandcontext.h"
 #include "contentpackdialoghooks.h"
 #include "contentpackregistry.h"
 #include "mainwindow.h"
+#include "mapview.h"
 #include "ruravor.pb.h"
 #include "standardfolders.h"
 #include "testfiles.h"
@@ -151,4 +153,10 @@ bool openExampleWindow(const QString &sourceDir, QScopedPointer<QTemporaryDir> &
         window->resize(size);
     window->show();
     return QTest::qWaitForWindowActive(window.data()) && window->getMapView();
+}
+
+Tile *mapTileOf(const PropInstance *instance)
+{
+    const MapView *view = CommandContext::mapView();
+    return view && instance ? view->tileOf(instance) : nullptr;
 }

@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QVariantMap>
 
+class PropInstance;
+class Tile;
+
 namespace google::protobuf {
 class Message;
 }
@@ -65,3 +68,7 @@ QList<bool> packActionStates(MainWindow &window);
 // Drags the asset of that full id ("pack||id") from outside onto the widget at the point and
 // drops it there, as the asset library's drag does.
 void dropAsset(QWidget *viewport, const QString &fullId, const QPoint &point);
+
+// The tile the scene's map view shows for the instance, found by its number; null when that
+// view shows none.
+Tile *mapTileOf(const PropInstance *instance);

@@ -1,3 +1,4 @@
+#include "appfixtures.h"
 #include "contentpackregistry.h"
 #include "dialogscript.h"
 #include "interactioneditor.h"
@@ -296,8 +297,8 @@ void TestInteractionEditor::openOn(const QString &storedRoot, bool withLans, boo
     view->resize(900, 700);
 
     PropInstance *prop = target();
-    QVERIFY(prop && prop->shownTile());
-    const QPointF centre = prop->shownTile()->sceneBoundingRect().center();
+    QVERIFY(prop && mapTileOf(prop));
+    const QPointF centre = mapTileOf(prop)->sceneBoundingRect().center();
     view->centerOn(centre);
     const QPoint point = view->mapFromScene(centre);
     QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, point);

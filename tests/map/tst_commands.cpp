@@ -1,3 +1,4 @@
+#include "appfixtures.h"
 #include "commandcharinstanceadd.h"
 #include "commandcharinstancemodify.h"
 #include "commandclipboardadd.h"
@@ -210,7 +211,7 @@ void TestCommands::editSessionUndoesAndRedoes()
     QVERIFY(dropped);
     QCOMPARE(dropped->position, QVector3(2, 0, 2));
     step();
-    select(dropped->shownTile());
+    select(mapTileOf(dropped));
 
     m_window->beginUndoMacro(QStringLiteral("Move Props"));
     m_window->pushUndoCommand(new CommandPropInstanceMove(QVector3(2, 0, 0), false));
@@ -286,9 +287,9 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     const QString regionIdRef = target->idRef;
     const int regionUid = target->uniqueId;
 
-    select(first->shownTile());
+    select(mapTileOf(first));
     // Both the tile and its badge selected, then the region: each object goes once.
-    view()->selectedItems.append(first->shownTile()->getBadge());
+    view()->selectedItems.append(mapTileOf(first)->getBadge());
     view()->selectedItems.append(view()->regionItems(target->uniqueId)->anchorItem);
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
     QVERIFY(!view()->sceneMap()->propInstances.contains(uid));
@@ -302,8 +303,8 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     QVERIFY(restored);
     QCOMPARE(restored->instanceData->idref().id(), idRef);
     QCOMPARE(scene()->sceneModel()->placedObject(uid), static_cast<PlacedObject *>(restored));
-    QVERIFY(restored->shownTile());
-    QCOMPARE(restored->shownTile()->scene(), view()->scene());
+    QVERIFY(mapTileOf(restored));
+    QCOMPARE(mapTileOf(restored)->scene(), view()->scene());
     QVERIFY(restored->tagsNoted);
     RegionData *back = scene()->findRegion(regionIdRef);
     QVERIFY(back);
@@ -373,7 +374,7 @@ void TestCommands::deletedTileWaitsUnseen()
     PropInstance *first = view()->sceneMap()->propInstances.first();
     PropInstance *second = view()->sceneMap()->propInstances.last();
     const int uid = first->uniqueId;
-    Tile *tile = first->shownTile();
+    Tile *tile = mapTileOf(first);
     const QPointF onTile = tile->sceneBoundingRect().center();
     const QVector3 position = first->position;
     // Whether the scene draws anything at the tile's centre (the crate, or its highlight).
@@ -401,7 +402,7 @@ void TestCommands::deletedTileWaitsUnseen()
     // shown once, where it stood, selected, and gone between.
     for (int round = 0; round < 3; ++round) {
         if (round < 2) {
-            select(first->shownTile());
+            select(mapTileOf(first));
             m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
         } else {
             m_stack->redo();
@@ -416,8 +417,8 @@ void TestCommands::deletedTileWaitsUnseen()
         view()->areaStart = QVector3(0, 0, 0);
         view()->areaEnd = QVector3(12, 0, 12);
         view()->showSelectionArea();
-        QCOMPARE(view()->itemsInSelectionArea(), (QList<QGraphicsItem *> { second->shownTile() }));
-        view()->selectedItems = { second->shownTile() };
+        QCOMPARE(view()->itemsInSelectionArea(), (QList<QGraphicsItem *> { mapTileOf(second) }));
+        view()->selectedItems = { mapTileOf(second) };
         view()->selectSimilar();
         QCOMPARE(selectionIds(), QList<int> { second->uniqueId });
         view()->selectedItems.clear();
@@ -426,7 +427,7 @@ void TestCommands::deletedTileWaitsUnseen()
 
         m_stack->undo();
         QCOMPARE(view()->sceneMap()->propInstances.value(uid), first);
-        QCOMPARE(first->shownTile(), tile);
+        QCOMPARE(mapTileOf(first), tile);
         QCOMPARE(tilesOfFirst(false), 1);
         QCOMPARE(tilesOfFirst(true), 1);
         QCOMPARE(first->position, position);
@@ -452,9 +453,9 @@ void TestCommands::stepsTellTheModelOnce()
     RegionData *region = scene()->addRegion(QVector3(1, 0, 1), nullptr, false);
     QVERIFY(region);
     const QList<int> order { props.at(0)->uniqueId, region->uniqueId, props.at(1)->uniqueId };
-    view()->selectedItems = { props.at(0)->shownTile(),
+    view()->selectedItems = { mapTileOf(props.at(0)),
                               view()->regionItems(region->uniqueId)->anchorItem,
-                              props.at(1)->shownTile() };
+                              mapTileOf(props.at(1)) };
     SceneModel *model = scene()->sceneModel();
     QSignalSpy added(model, &SceneModel::objectsAdded);
     QSignalSpy removed(model, &SceneModel::objectsRemoved);
@@ -504,7 +505,7 @@ void TestCommands::stepsTellTheModelOnce()
 void TestCommands::commandsIgnoreAnotherMap()
 {
     PropInstance *first = view()->sceneMap()->propInstances.first();
-    select(first->shownTile());
+    select(mapTileOf(first));
     m_window->pushUndoCommand(new CommandPropInstanceMove(QVector3(1, 0, 0), false));
     m_window->pushUndoCommand(new CommandPropInstanceRotate(3));
     m_window->pushUndoCommand(new CommandClipboardAdd);
@@ -541,7 +542,7 @@ void TestCommands::clipboardFreesItsCopies()
     HeldMapObjects *clipboard = m_window->getPropClipboard();
     QAction *copy = m_window->findChild<QAction *>(QStringLiteral("actionCopy"));
     PropInstance *crate = view()->sceneMap()->propInstances.first();
-    select(crate->shownTile());
+    select(mapTileOf(crate));
     copy->trigger();
     QCOMPARE(clipboard->size(), 1);
 
@@ -554,8 +555,8 @@ void TestCommands::clipboardFreesItsCopies()
     QCOMPARE(entry->familyName, QStringLiteral("crate"));
     QCOMPARE(entry->uniqueId, crate->uniqueId);
     QVERIFY(entry != crate);
-    QVERIFY(!entry->mapView);
-    QCOMPARE(view()->tileFor(crate->uniqueId), crate->shownTile());
+    QVERIFY(!view()->tileOf(entry));
+    QCOMPARE(view()->tileFor(crate->uniqueId), mapTileOf(crate));
 
     // Emptied by the window.
     m_window->clearPropClipboard();
@@ -604,7 +605,7 @@ void TestCommands::characterInstanceCommands()
     QVERIFY(other->instanceData->character_instance().char_name().empty());
 
     // Deleted and restored under its number, the prop is still found.
-    select(prop->shownTile());
+    select(mapTileOf(prop));
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
     m_stack->undo();
     PropInstance *restored = view()->sceneMap()->propInstances.value(uid);
@@ -703,7 +704,7 @@ void TestCommands::refreshThatLosesADefinition()
 {
     PropInstance *first = view()->sceneMap()->propInstances.first();
     PropInstance *second = view()->sceneMap()->propInstances.last();
-    select(first->shownTile());
+    select(mapTileOf(first));
     // The Edit menu acts on the map the user works in.
     view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionCopy"))->trigger();
@@ -722,8 +723,8 @@ void TestCommands::refreshThatLosesADefinition()
     QTest::failOnWarning(QRegularExpression("no longer found"));
     m_window->refreshContentPack();
     QVERIFY(second->propDef);
-    QCOMPARE(second->shownTile()->propDef, second->propDef.get());
-    QVERIFY(!second->shownTile()->pixmap().isNull());
+    QCOMPARE(mapTileOf(second)->propDef, second->propDef.get());
+    QVERIFY(!mapTileOf(second)->pixmap().isNull());
 
     while (m_stack->canUndo())
         m_stack->undo();
@@ -752,7 +753,7 @@ void TestCommands::editsAcrossTwoMaps()
     ruravor::PropDef guard = m_crate;
     guard.set_maplayer(ruravor::MAPLAYER_CHARACTERS);
     PropInstance *actor = scene()->addActor(QVector3(3, 0, 3), &guard, nullptr, nullptr);
-    QVERIFY(actor && actor->shownTile()->scene() == view()->mapScene);
+    QVERIFY(actor && mapTileOf(actor)->scene() == view()->mapScene);
     RegionData *region = scene()->addRegion(QVector3(6, 0, 6), nullptr, false);
     ruravor::PathRoute stored;
     for (int i = 0; i < 2; ++i) {
@@ -766,7 +767,7 @@ void TestCommands::editsAcrossTwoMaps()
     m_window->beginUndoMacro(QStringLiteral("Add Selected"));
     m_window->pushUndoCommand(new CommandPropInstanceDeselect);
     const QList<QGraphicsItem *> items {
-        prop->shownTile(), actor->shownTile(), view()->regionItems(region->uniqueId)->anchorItem,
+        mapTileOf(prop), mapTileOf(actor), view()->regionItems(region->uniqueId)->anchorItem,
         view()->routeNodeItems(route->nodes.first()->uniqueId)->iconItem
     };
     for (QGraphicsItem *item : items)
@@ -931,8 +932,8 @@ void TestCommands::propNameHoverText()
     prop->contentPackId = packId;
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
         prop, QStringLiteral("Prop Name"), QStringLiteral("Crate")));
-    QCOMPARE(prop->shownTile()->data(38).toString(), expected);
-    QCOMPARE(prop->shownTile()->getBadge()->data(38).toString(), expected);
+    QCOMPARE(mapTileOf(prop)->data(38).toString(), expected);
+    QCOMPARE(mapTileOf(prop)->getBadge()->data(38).toString(), expected);
     QCOMPARE(prop->instanceData->displayname(), std::string("Crate"));
     ContentPackRegistry()->remove(QStringLiteral("basepack"));
 }

@@ -1,3 +1,4 @@
+#include "appfixtures.h"
 #include "commandpropinstancedeleteactive.h"
 #include "commandpropinstancedeselect.h"
 #include "commandpropinstancelod.h"
@@ -275,7 +276,7 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
     QCOMPARE(route->nodes.size(), 4);
     const QList<PropInstance *> props = view()->sceneMap()->propInstances.values();
     for (int i = 0; i < props.size(); i += 9)
-        props.at(i)->shownTile()->setWarningBadgeVisible(true);
+        mapTileOf(props.at(i))->setWarningBadgeVisible(true);
     comparePicks("regions, route and badges");
     if (QTest::currentTestFailed())
         return;
@@ -283,7 +284,7 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
     // Move, turn and hide with the level of detail a third of the props, as the user does.
     QList<QGraphicsItem *> chosen;
     for (int i = 0; i < props.size(); i += 3)
-        chosen.append(props.at(i)->shownTile());
+        chosen.append(mapTileOf(props.at(i)));
     select(chosen);
     m_window->beginUndoMacro(QStringLiteral("Move Props"));
     m_window->pushUndoCommand(new CommandPropInstanceMove(QVector3(2, 0, -1), false));

@@ -184,11 +184,8 @@ Tile *TestMapView::makeTile(PropInstance &owner, const ruravor::PropDef &def, Ma
     owner.propDef = PropInstance::sharedPropDef(&def);
     owner.mapLayer = def.maplayer();
     owner.orientation = 2;
-    owner.mapView = view;
     owner.contentPackId = PackId;
-    auto *tile = new Tile(&owner, true, nullptr);
-    tile->mapView = view;
-    return tile;
+    return new Tile(&owner, true, view);
 }
 
 void TestMapView::gridConversion_data()
@@ -635,20 +632,20 @@ void TestMapView::loadPlacesPropsAndSavesThem()
     QCOMPARE(view.sceneMap()->propInstances.size(), 5);
     QList<double> depths;
     for (PropInstance *instance : std::as_const(view.sceneMap()->propInstances))
-        depths.append(instance->shownTile()->zValue());
+        depths.append(view.tileOf(instance)->zValue());
     QCOMPARE(depths, (QList<double> { 0, 27, 27, 18, 547 }));
     QCOMPARE(view.minX, 0);
     QCOMPARE(view.numX, 12); // the far end counts the cell after the footprint
 
     // Picking passes over dimmed layers.
     const QPointF onProp =
-        view.sceneMap()->propInstances.first()->shownTile()->sceneBoundingRect().center();
+        view.tileOf(view.sceneMap()->propInstances.first())->sceneBoundingRect().center();
     QVERIFY(view.itemAtScenePoint(onProp));
     view.toggleLayerVisibility(ruravor::MAPLAYER_PROPS);
-    QCOMPARE(view.sceneMap()->propInstances.first()->shownTile()->opacity(), 0.15);
+    QCOMPARE(view.tileOf(view.sceneMap()->propInstances.first())->opacity(), 0.15);
     QVERIFY(!view.itemAtScenePoint(onProp));
     view.toggleLayerVisibility(ruravor::MAPLAYER_PROPS);
-    QCOMPARE(view.sceneMap()->propInstances.first()->shownTile()->opacity(), 1.0);
+    QCOMPARE(view.tileOf(view.sceneMap()->propInstances.first())->opacity(), 1.0);
 
     QVERIFY(view.saveMap(QStringLiteral("quay"), true));
     ruravor::MapDef written;
@@ -683,7 +680,7 @@ void TestMapView::pickFollowsTheImageShape()
     m_window->refreshContentPack();
     MapView view;
     QVERIFY(view.loadMap(packPath("data/maps/comb.qvm.txt"), PackId));
-    Tile *tile = view.sceneMap()->propInstances.first()->shownTile();
+    Tile *tile = view.tileOf(view.sceneMap()->propInstances.first());
 
     // The pick agrees with the scene's own shape test everywhere, on and between pixel edges.
     const QRectF area = tile->sceneBoundingRect().adjusted(-2, -2, 2, 2);
@@ -712,11 +709,11 @@ void TestMapView::badgeShownLateTakesThePropsLook()
     MapView view;
     QVERIFY(view.loadMap(packPath("data/maps/cover.qvm.txt"), PackId));
     PropInstance *prop = view.sceneMap()->propInstances.first();
-    Tile *tile = prop->shownTile();
-    prop->updateCoverIndicators(true);
+    Tile *tile = view.tileOf(prop);
+    view.setCoverShown(true);
     QVERIFY(!tile->childItems().isEmpty());
-    prop->setDimState(1);
-    prop->setHighlightState(3);
+    view.setDimState(prop->uniqueId, 1);
+    view.setHighlightState(prop->uniqueId, 3);
     tile->setBadgeHoverText(QStringLiteral("Crate [renamed]"));
 
     tile->setWarningBadgeVisible(true);
@@ -739,7 +736,7 @@ void TestMapView::badgeShownLateTakesThePropsLook()
     QCOMPARE(view.itemAtScenePoint(onBadge), view.sceneItemAt(onBadge));
     QVERIFY(view.itemAtScenePoint(onBadge) != tile);
 
-    prop->setHighlightState(0);
+    view.setHighlightState(prop->uniqueId, 0);
     QVERIFY(!badge->graphicsEffect());
     tile->setWarningBadgeVisible(false);
     QCOMPARE(badge->parentItem(), tile);

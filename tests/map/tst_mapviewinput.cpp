@@ -1,3 +1,4 @@
+#include "appfixtures.h"
 #include "assetlibraryview.h"
 #include "commandclipboardadd.h"
 #include "commandclipboardclear.h"
@@ -177,13 +178,14 @@ private:
     }
     QPoint propPoint(int index) const
     {
-        return m_view->mapFromScene(m_props.at(index)->shownTile()->sceneBoundingRect().center());
+        return m_view->mapFromScene(
+            m_view->tileOf(m_props.at(index))->sceneBoundingRect().center());
     }
     QList<QGraphicsItem *> tilesOf(const QList<int> &indices) const
     {
         QList<QGraphicsItem *> tiles;
         for (int index : indices)
-            tiles.append(m_props.at(index)->shownTile());
+            tiles.append(m_view->tileOf(m_props.at(index)));
         return tiles;
     }
 
@@ -285,23 +287,24 @@ void TestMapViewInput::hoverStatusTextAndCounts()
     QVERIFY(counts);
     counts->setChecked(true);
     QTest::mouseMove(viewport, propPoint(0));
-    QCOMPARE(m_view->hoverItem, m_props.at(0)->shownTile());
+    QCOMPARE(m_view->hoverItem, m_view->tileOf(m_props.at(0)));
     QVERIFY(m_view->hoverText->isVisible());
     QVERIFY(m_view->hoverText->text().endsWith(QStringLiteral("\nUses: 2 [1, 0, 1, 0]")));
-    QVERIFY(m_props.at(0)->shownTile()->graphicsEffect());
+    QVERIFY(m_view->tileOf(m_props.at(0))->graphicsEffect());
 
     // Back on empty ground: the highlight and the text go.
     QTest::mouseMove(viewport, cellPoint(3, -2));
     QVERIFY(!m_view->hoverItem);
     QVERIFY(!m_view->hoverText->isVisible());
-    QVERIFY(!m_props.at(0)->shownTile()->graphicsEffect());
+    QVERIFY(!m_view->tileOf(m_props.at(0))->graphicsEffect());
 
     // The counts follow removals and level changes.
     PropInstance *removed = m_props.takeAt(1);
     QVERIFY(m_view->removePropInstance(removed));
     QVERIFY(!m_view->removePropInstance(removed));
     delete removed;
-    m_props.at(0)->setLOD(3, true);
+    m_props.at(0)->writeLod(3);
+    m_view->propLodChanged(m_props.at(0));
     QTest::mouseMove(viewport, propPoint(0));
     QVERIFY(m_view->hoverText->text().endsWith(QStringLiteral("\nUses: 1 [0, 0, 0, 1]")));
     counts->setChecked(false);
@@ -622,10 +625,10 @@ void TestMapViewInput::lightGetsNoOutline()
     PropInstance *lamp = m_props.at(2);
     QCOMPARE(lamp->mapLayer, int(ruravor::MAPLAYER_LIGHTS));
     m_view->showBoundingBox = true;
-    m_view->selectedItems = { lamp->shownTile(), red->shownTile() };
+    m_view->selectedItems = { m_view->tileOf(lamp), m_view->tileOf(red) };
     m_view->updateSelectionBoxes(true);
     QVERIFY(m_view->selectionOutlines.isEmpty());
-    m_view->selectedItems = { red->shownTile(), lamp->shownTile() };
+    m_view->selectedItems = { m_view->tileOf(red), m_view->tileOf(lamp) };
     m_view->updateSelectionBoxes(true);
     QCOMPARE(m_view->selectionOutlines.size(), 4 + 12);
 }
@@ -669,7 +672,7 @@ void TestMapViewInput::lightPreview()
     light->mutable_color()->set_b(1);
     if (!hex.isEmpty())
         light->mutable_color()->set_hex(hex.toStdString());
-    lamp->shownTile()->setOpacity(opacity);
+    m_view->tileOf(lamp)->setOpacity(opacity);
     m_view->setZoom(zoom);
     m_view->centerOn(QPointF(MapView::gridToScene(2, 9)));
     const QPoint centre = m_view->mapFromScene(QPointF(MapView::gridToScene(2, 9)));
@@ -730,11 +733,11 @@ void TestMapViewInput::editUndoRedoSave()
             red = prop;
     QVERIFY(red);
     QWidget *viewport = view->viewport();
-    const QPoint onRed = view->mapFromScene(red->shownTile()->sceneBoundingRect().center());
+    const QPoint onRed = view->mapFromScene(mapTileOf(red)->sceneBoundingRect().center());
 
     // Click and drag the prop one cell along x, then nudge it along z.
     QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, onRed);
-    QCOMPARE(view->selectedItems, QList<QGraphicsItem *>({ red->shownTile() }));
+    QCOMPARE(view->selectedItems, QList<QGraphicsItem *>({ mapTileOf(red) }));
     QTest::mouseEvent(QTest::MouseMove, viewport, Qt::NoButton, Qt::NoModifier,
                       onRed + QPoint(-40, 20));
     QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, onRed + QPoint(-40, 20));
@@ -842,7 +845,7 @@ void TestMapViewInput::keySession()
     states.append(state());
 
     // Click it and drag it two cells along x.
-    const QPoint on = view->mapFromScene(turn->shownTile()->sceneBoundingRect().center());
+    const QPoint on = view->mapFromScene(mapTileOf(turn)->sceneBoundingRect().center());
     QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, on);
     QTest::mouseEvent(QTest::MouseMove, viewport, Qt::NoButton, Qt::NoModifier,
                       on + QPoint(-40, 20));

@@ -145,7 +145,7 @@ void TestPropInstance::storedOrientationIsKept()
             && m_view->showTile(&prop)->orientation == 2;
     };
     QVERIFY(kept());
-    prop.setPosition(QVector3(1, 0, 2), true);
+    prop.setPosition(QVector3(1, 0, 2));
     QVERIFY(kept());
     prop.setOrientation(3);
     QVERIFY(kept());
@@ -247,9 +247,9 @@ void TestPropInstance::viewlessDefinitionIsMissing()
     QVERIFY(!m_view->showTile(&prop));
     QVERIFY(!PropInstance::isPlaceable(&def));
     // The operations of an empty instance do nothing rather than crash.
-    prop.setPosition(QVector3(1, 0, 1), false);
+    prop.setPosition(QVector3(1, 0, 1));
     prop.setOrientation(1);
-    prop.setLOD(2, false);
+    prop.writeLod(2);
     QVERIFY(!prop.clone(true, false));
 }
 
@@ -346,7 +346,7 @@ void TestPropInstance::cloneKeepsContentsWithNewNumber()
     ruravor::PropDef def = definition({ 0, 2 });
     PropInstance prop(&def, QStringLiteral("pack"), nullptr, false, false, nullptr);
     prop.setGridPoint(QVector3(2.5, 1, 3));
-    prop.setLOD(2, true);
+    prop.writeLod(2);
     prop.instanceData->add_generaltags("crates");
     for (bool keep : { true, false }) {
         std::unique_ptr<PropInstance> copy(prop.clone(keep, false));
@@ -358,7 +358,7 @@ void TestPropInstance::cloneKeepsContentsWithNewNumber()
         QVERIFY(copy->uniqueId != prop.uniqueId);
         QCOMPARE(copy->instanceData->idref().id() == prop.instanceData->idref().id(), keep);
         // A copy is on no view, so nothing draws it.
-        QVERIFY(!copy->shownTile());
+        QVERIFY(!m_view->tileOf(copy.get()));
     }
 }
 
@@ -451,10 +451,10 @@ void TestPropInstance::itemLayerTellsWhatItIs()
     QCOMPARE(MapItemKeys::layer(m_view->showTile(&prop)), shown);
     QCOMPARE(int(prop.propDef->maplayer()), defined);
     // Hovering it recolours its own tile.
-    HighlightMapItem(m_view->showTile(&prop), 1);
-    QVERIFY(qobject_cast<QGraphicsColorizeEffect *>(m_view->showTile(&prop)->graphicsEffect()));
-    HighlightMapItem(m_view->showTile(&prop), 0);
-    QVERIFY(!m_view->showTile(&prop)->graphicsEffect());
+    HighlightMapItem(m_view->tileOf(&prop), 1);
+    QVERIFY(qobject_cast<QGraphicsColorizeEffect *>(m_view->tileOf(&prop)->graphicsEffect()));
+    HighlightMapItem(m_view->tileOf(&prop), 0);
+    QVERIFY(!m_view->tileOf(&prop)->graphicsEffect());
 
     // A definition changed later moves the tile's and the badge's keys too.
     ruravor::PropDef other = definition({ 2 });
@@ -463,10 +463,11 @@ void TestPropInstance::itemLayerTellsWhatItIs()
     QGraphicsPixmapItem *badge = m_view->showTile(&changed)->getBadge();
     QVERIFY(changed.setPropDef(PropInstance::sharedPropDef(&def)));
     QCOMPARE(changed.mapLayer, shown);
+    // Unregistered, nothing tells the view: it is shown again as it is now.
     QCOMPARE(MapItemKeys::layer(m_view->showTile(&changed)), shown);
     QCOMPARE(MapItemKeys::layer(badge), shown);
     HighlightMapItem(badge, 1);
-    QVERIFY(qobject_cast<QGraphicsColorizeEffect *>(m_view->showTile(&changed)->graphicsEffect()));
+    QVERIFY(qobject_cast<QGraphicsColorizeEffect *>(m_view->tileOf(&changed)->graphicsEffect()));
 }
 
 void TestPropInstance::gridPointLeavesTile()
@@ -477,7 +478,7 @@ void TestPropInstance::gridPointLeavesTile()
     prop.setGridPoint(QVector3(4, 0, 4));
     QCOMPARE(prop.position, QVector3(4, 0, 4));
     QCOMPARE(prop.instanceData->gridpoint().x(), 4.0f);
-    QCOMPARE(m_view->showTile(&prop)->pos(), before);
+    QCOMPARE(m_view->tileOf(&prop)->pos(), before);
 }
 
 QTEST_MAIN(TestPropInstance)

@@ -1,3 +1,4 @@
+#include "appfixtures.h"
 #include "contentpackregistry.h"
 #include "mainwindow.h"
 #include "mapview.h"
@@ -268,8 +269,8 @@ void TestPropertyBrowserProp::cleanup()
 void TestPropertyBrowserProp::clickOnMap(PropInstance *prop, Qt::KeyboardModifiers held)
 {
     MapView *view = m_window->getMapView();
-    view->centerOn(prop->shownTile()->sceneBoundingRect().center());
-    const QPoint point = view->mapFromScene(prop->shownTile()->sceneBoundingRect().center());
+    view->centerOn(mapTileOf(prop)->sceneBoundingRect().center());
+    const QPoint point = view->mapFromScene(mapTileOf(prop)->sceneBoundingRect().center());
     QTest::mousePress(view->viewport(), Qt::LeftButton, held, point);
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, held, point);
     // Only what the dock pushes counts from here.
@@ -422,8 +423,8 @@ void TestPropertyBrowserProp::actorPages()
     QFETCH(QStringList, absent);
     QFETCH(bool, editChar);
     PropInstance *actor = m_window->getActiveScene()->getActorAt(actorRow);
-    QVERIFY(actor && actor->shownTile());
-    m_window->showItemProperties(actor->shownTile());
+    QVERIFY(actor && mapTileOf(actor));
+    m_window->showItemProperties(mapTileOf(actor));
     const QStringList names = rowNames();
     QVERIFY(names.contains("Actor Properties"));
     for (const QString &name : present)
@@ -494,7 +495,7 @@ void TestPropertyBrowserProp::propNameAndUndo()
     type("Prop Name", "Beacon");
     QCOMPARE(prop(1)->displayName, QString("Beacon"));
     QCOMPARE(QString::fromStdString(prop(1)->instanceData->displayname()), QString("Beacon"));
-    QCOMPARE(prop(1)->shownTile()->data(38).toString(), QString("Beacon [Dockside Base]"));
+    QCOMPARE(mapTileOf(prop(1))->data(38).toString(), QString("Beacon [Dockside Base]"));
     QCOMPARE(m_stack->count(), 1);
     QVERIFY(m_window->isWindowModified());
     m_stack->undo();
@@ -742,13 +743,13 @@ void TestPropertyBrowserProp::actorEdits()
     QCOMPARE(m_stack->count(), pushed);
     QVERIFY(m_window->isWindowModified());
     if (rowName == "Team") {
-        QCOMPARE(actor->shownTile()->data(38).toString(), QString("Dock Guard\nDock Guard\nCrew"));
+        QCOMPARE(mapTileOf(actor)->data(38).toString(), QString("Dock Guard\nDock Guard\nCrew"));
     }
     if (rowName == "Actor Name") {
         QCOMPARE(
             m_window->getActiveScene()->contentsRow(SceneDataKind::Actor, actor->uniqueId)->text(),
             QString("Rex : Dock Guard"));
-        QCOMPARE(actor->shownTile()->data(38).toString(), QString("Dock Guard\nRex\nGuards"));
+        QCOMPARE(mapTileOf(actor)->data(38).toString(), QString("Dock Guard\nRex\nGuards"));
     }
     if (rowName == "Tags") {
         // The placed object's own tags follow through the second command.

@@ -1,3 +1,4 @@
+#include "appfixtures.h"
 #include "assetlibraryview.h"
 #include "browserhooks.h"
 #include "contentpack.h"
@@ -1137,10 +1138,10 @@ void TestPropEditorWindow::openDockWithCrateSelected(PropInstance **crate)
     for (PropInstance *instance : std::as_const(view->sceneMap()->propInstances))
         if (instance->instanceData->name() == "ts_crate_big")
             found = instance;
-    QVERIFY(found && found->shownTile());
+    QVERIFY(found && mapTileOf(found));
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    view->selectedItems = { found->shownTile() };
+    view->selectedItems = { mapTileOf(found) };
     view->setFocus();
     QCOMPARE(QApplication::focusWidget(), view);
     // Only a window that got this far is the caller's.

@@ -1,3 +1,4 @@
+#include "appfixtures.h"
 #include "commandcharinstancemodify.h"
 #include "mainwindow.h"
 #include "mapview.h"
@@ -194,7 +195,7 @@ void TestSceneContentsDock::newActorStandsBesideAnotherAndIsSelected()
         QVERIFY(scene->getActorAt(row)->position != made->position);
     QVERIFY(qMax(qAbs(made->position.x - centre.x), qAbs(made->position.z - centre.z)) <= 1);
     QCOMPARE(made->instanceData->name(), std::string("chars_icon_playerIcon"));
-    QCOMPARE(map()->selectedItems, QList<QGraphicsItem *> { made->shownTile() });
+    QCOMPARE(map()->selectedItems, QList<QGraphicsItem *> { mapTileOf(made) });
 }
 
 void TestSceneContentsDock::withoutPlayerDefinitionsNothingIsCreated_data()

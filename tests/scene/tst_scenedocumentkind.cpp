@@ -80,7 +80,7 @@ DocumentKindCase sceneCase()
         const QMap<int, PropInstance *> &props = sceneOf(document)->sceneMap()->propInstances;
         QVERIFY(props.size() == 2);
         PropInstance *crate = props.last();
-        crate->setPosition(QVector3(6, 0, 5), true);
+        crate->setPosition(QVector3(6, 0, 5));
         mapDocument->pushStateStep(QStringLiteral("Move Props"), std::move(before));
     };
     kind.shown = [](const Document *document) {

@@ -1,3 +1,4 @@
+#include "appfixtures.h"
 #include "commandpropinstancedeleteactive.h"
 #include "commandpropinstancelocalpropertymodify.h"
 #include "commandpropinstancemove.h"
@@ -180,15 +181,15 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     QCOMPARE(rowTexts(m_scene->actorsGroup),
              QStringList({ "New Actor : Player 1", "Dock Guard : Dock Guard" }));
     PropInstance *guard = m_scene->getActorAt(1);
-    QVERIFY(guard && guard->shownTile());
-    QCOMPARE(guard->shownTile()->scene(), m_scene->mapView->mapScene);
+    QVERIFY(guard && mapTileOf(guard));
+    QCOMPARE(mapTileOf(guard)->scene(), m_scene->mapView->mapScene);
     QVERIFY(m_scene->getActorAt(0)->isPlayerSpawner);
-    QVERIFY(MapItemKeys::hoverText(m_scene->getActorAt(0)->shownTile()).contains("\nNew Actor\n"));
+    QVERIFY(MapItemKeys::hoverText(mapTileOf(m_scene->getActorAt(0))).contains("\nNew Actor\n"));
     // Renamed and named back: the row keeps showing the default name, the message stays bare.
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
         m_scene->getActorAt(0), QStringLiteral("Prop Name"), QStringLiteral("Runner")));
     QCOMPARE(m_scene->actorsGroup->child(0)->text(), QStringLiteral("New Actor : Runner"));
-    QVERIFY(MapItemKeys::hoverText(m_scene->getActorAt(0)->shownTile())
+    QVERIFY(MapItemKeys::hoverText(mapTileOf(m_scene->getActorAt(0)))
                 .startsWith("Runner\nNew Actor\n"));
     m_window->findChild<QUndoStack *>()->undo();
     QCOMPARE(m_scene->actorsGroup->child(0)->text(), QStringLiteral("New Actor : Player 1"));
@@ -217,7 +218,7 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     QVERIFY(!m_window->isWindowModified());
 
     // Deleted on the map and undone: the unnamed actor stays unnamed, and is back in its place.
-    m_scene->mapView->selectedItems = { m_scene->getActorAt(0)->shownTile() };
+    m_scene->mapView->selectedItems = { mapTileOf(m_scene->getActorAt(0)) };
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
     m_window->findChild<QUndoStack *>()->undo();
     QCOMPARE(rowTexts(m_scene->actorsGroup),
@@ -243,8 +244,8 @@ void TestSceneDocumentWindow::actorsComeBackAsTheyWere()
     QCOMPARE(before.size(), 2);
 
     // Both deleted, the guard first: undone, each is back under its id, number and row.
-    m_scene->mapView->selectedItems = { m_scene->getActorAt(1)->shownTile(),
-                                        m_scene->getActorAt(0)->shownTile() };
+    m_scene->mapView->selectedItems = { mapTileOf(m_scene->getActorAt(1)),
+                                        mapTileOf(m_scene->getActorAt(0)) };
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
     QCOMPARE(m_scene->actorsGroup->rowCount(), 0);
     stack->undo();
@@ -257,7 +258,7 @@ void TestSceneDocumentWindow::actorsComeBackAsTheyWere()
     QCOMPARE(written->characters(1).idref().id(), std::string("65f2a1c0643431a51c000131"));
 
     // A pasted actor gets ids of its own; a redone paste brings back those of the first.
-    m_scene->mapView->selectedItems = { m_scene->getActorAt(1)->shownTile() };
+    m_scene->mapView->selectedItems = { mapTileOf(m_scene->getActorAt(1)) };
     m_scene->mapView->copyTiles();
     m_scene->mapView->pasteTiles();
     QCOMPARE(m_scene->actorsGroup->rowCount(), 3);
@@ -443,12 +444,12 @@ void TestSceneDocumentWindow::mapItemsMoveCopyAndRemove()
 {
     QVERIFY(openDockside());
     PropInstance *guard = m_scene->getActorAt(1);
-    QCOMPARE(m_scene->getPropInstanceForItem(guard->shownTile()), guard);
+    QCOMPARE(m_scene->getPropInstanceForItem(mapTileOf(guard)), guard);
     const QVector3 start = guard->position;
     m_window->pushUndoCommand(new CommandPropInstanceMove(
         { { SceneObjectKind::PlacedObject, guard->uniqueId } }, QVector3(1, 0, 2), false, false));
     QCOMPARE(guard->position, QVector3(start.x + 1, start.y, start.z + 2));
-    QCOMPARE(m_scene->findMapItemByUniqueId(guard->uniqueId), guard->shownTile());
+    QCOMPARE(m_scene->findMapItemByUniqueId(guard->uniqueId), mapTileOf(guard));
 
     // A node kept for undo outlives its route: pasting it starts a new route.
     RouteNodeData *node = m_scene->addPathNode(QVector3(2, 0, 3));
@@ -566,9 +567,9 @@ void TestSceneDocumentWindow::mapOpensTheSameWithAndWithoutTheWindow()
     MapView *view = m_window->getMapView();
     QVERIFY(view && view->sceneMap() == m_scene->sceneMap());
     for (PropInstance *prop : std::as_const(m_scene->sceneMap()->propInstances)) {
-        QVERIFY(prop->shownTile());
-        QCOMPARE(view->tileFor(prop->uniqueId), prop->shownTile());
-        QCOMPARE(prop->shownTile()->scene(), view->mapScene);
+        QVERIFY(mapTileOf(prop));
+        QCOMPARE(view->tileFor(prop->uniqueId), mapTileOf(prop));
+        QCOMPARE(mapTileOf(prop)->scene(), view->mapScene);
     }
     int tiles = 0;
     for (QGraphicsItem *item : view->mapScene->items())
