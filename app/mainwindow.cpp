@@ -2,6 +2,7 @@
 
 #include "browserhooks.h"
 #include "buildstamp.h"
+#include "commandcontext.h"
 #include "contentpack.h"
 #include "contentpackdialoghooks.h"
 #include "contentpackregistry.h"
@@ -355,10 +356,16 @@ void MainWindow::refreshMapProps()
         progress->setLabelText(tr("Refreshing Map Props..."));
         value = progress->value();
     }
-    m_sceneDocument->refreshMapDefinitions([&](int count) {
-        if (progress)
-            progress->setValue(value + count);
-    });
+    // A family no longer found keeps the definition it has; all such families go in one
+    // warning, the clipboard's with them.
+    CommandContext::beginPropDefRefresh();
+    m_sceneDocument->sceneMap()->refreshDefinitions(&CommandContext::notePropDefMissing,
+                                                    [&](int count) {
+                                                        if (progress)
+                                                            progress->setValue(value + count);
+                                                    });
+    refreshClipboardPropDefs();
+    CommandContext::endPropDefRefresh();
     if (progress)
         progress->setValue(maximum);
 }

@@ -207,7 +207,7 @@ void MainWindow::closeMapView()
     MapView *view = m_mapView;
     m_mapView = nullptr;
     // The document must never keep a view that is going away.
-    if (m_sceneDocument->mapView == view)
+    if (m_sceneDocument->mapViewLink() == view)
         setSceneMapView(nullptr);
     delete view;
 }

@@ -271,7 +271,7 @@ std::shared_ptr<const ruravor::PropDef> CommandContext::findPropDef(const QStrin
 
 MapView *CommandContext::sceneMapView(SceneDocument *document)
 {
-    return document ? document->mapView : nullptr;
+    return document ? dynamic_cast<MapView *>(document->mapViewLink()) : nullptr;
 }
 
 QGraphicsScene *CommandContext::graphicsScene(MapView *view)

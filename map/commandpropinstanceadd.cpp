@@ -92,8 +92,11 @@ void CommandPropInstanceAdd::redo()
         if (isActor)
             CommandContext::placedObjectsChanged({ created->uniqueId });
     }
-    if (!isActor)
-        scene->placeMapProp(created, position, m_created ? created->orientation : -1, view);
+    if (!isActor) {
+        const int orientation = m_created ? created->orientation : -1;
+        view->showPropInstance(created, position, orientation);
+        scene->placeMapProp(created, position, orientation, view->sceneMap(), true);
+    }
     scene->updateActorAppearance(created);
     if (createdIdRef.isEmpty() && created->instanceData->has_idref())
         createdIdRef = QString::fromStdString(created->instanceData->idref().id());

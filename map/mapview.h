@@ -2,6 +2,7 @@
 
 #include "platform/propertybrowser/qvector3.h"
 #include "scenemap.h"
+#include "sceneviewlink.h"
 
 #include <array>
 #include <memory>
@@ -35,7 +36,7 @@ class QLabel;
 
 // The isometric map of the open scene: tiles of placed props and actors, the scene document's
 // regions and route nodes, and the view's own outlines. Shows the props its map holds.
-class MapView : public QGraphicsView
+class MapView : public QGraphicsView, public SceneViewLink
 {
     Q_OBJECT
 
@@ -80,6 +81,8 @@ public:
     // The view makes the items that draw a prop or an actor when it shows it, keeps them by the
     // object's unique number and frees them when the object leaves it.
     Tile *tileFor(int id) const { return m_tiles.value(id); }
+    // The prop or actor a tile of any view draws; null for any other item.
+    static PropInstance *propInstanceOf(const QGraphicsItem *item);
     // The instance's tile on this view; null when this view does not show it.
     Tile *tileOf(const PropInstance *instance) const;
     // Shows the instance on this view (its tile made once, in the scene; a parked tile shown
@@ -119,6 +122,10 @@ public:
     // Draws the registered regions and route nodes this view does not draw yet, when it is
     // the scene's map view: for a view that became it after it started watching the model.
     void showSceneObjects();
+    // SceneViewLink: watches the model and shows what it holds; a tile, region anchor or route
+    // node icon by number.
+    void showScene(SceneModel *model) override;
+    QGraphicsItem *itemForId(int uniqueId) const override;
     // Gives the state to the items of the object the item draws (a prop's tile and badge, a
     // region's or route node's items), on the view whose scene holds it.
     static void highlightSceneObject(QGraphicsItem *item, int state);
@@ -171,8 +178,9 @@ public:
     // selection and the hover, and the property dock lets go of it. Every removal calls this
     // while the object's items still exist.
     void forgetMapObject(const void *object);
-    // The scene's model whose placed objects this view shows: when it says some go, their items
-    // leave the selection and the hover.
+    // The scene's model whose objects this view shows: what it has registered comes on at once,
+    // later objects as it tells of them; when it says some go, their items leave the selection
+    // and the hover.
     void watchSceneModel(SceneModel *model);
     // A map object is being freed (its destructor says so, whatever the path that frees it):
     // every open view lets go of it, so none keeps an item or object it was not told about.
@@ -295,6 +303,12 @@ private:
     // Registered objects that no view shows yet come on this one: the map's props and the
     // scene's actors.
     void showAddedObjects(const QList<int> &ids);
+    // The registered objects this view does not show yet: actors, the map's props, and (as the
+    // scene's map view) regions and routes.
+    void showRegisteredObjects();
+    // An actor's tile follows its data: the warning badge of an interactive actor, and the
+    // hover text that names its team.
+    void showActorMarks(PropInstance *instance);
     // What the view shows of changed objects follows their data: tiles, region and route
     // items; selected ones keep their selection look.
     void showChangedObjects(SceneObjectKind kind, const QList<int> &ids);

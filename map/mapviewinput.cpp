@@ -548,7 +548,7 @@ void MapView::watchSceneModel(SceneModel *model)
                 }
             });
     connect(model, &SceneModel::objectRenumbered, this, &MapView::renumberSceneObject);
-    showSceneObjects();
+    showRegisteredObjects();
     connect(model, &SceneModel::objectsChanged, this,
             [this](SceneObjectKind kind, const QList<int> &ids) {
                 if (m_sceneModel)

@@ -4,6 +4,7 @@
 #include "mapviewlinks.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
+#include "scenedocument.h"
 #include "tile.h"
 
 #include <memory>
@@ -100,26 +101,7 @@ void MapView::showMapProps(const QList<PropInstance *> &props)
 
 bool MapView::prepareSave(const QString &mapName)
 {
-    EditorWindow *w = mainWindow();
-    if (w && !w->isActiveSceneLocked() && w->isActiveMapLocked()) {
-        const QMessageBox::StandardButton answer = QMessageBox::warning(
-            EditorWindow::dialogParent(), tr("External Map"),
-            tr("WARNING: The map you are trying to save belongs to an external Content Pack.\n"
-               "Saving will create a copy in your active Content Pack.\nAre you sure you want "
-               "to save?"),
-            QMessageBox::Save | QMessageBox::Cancel, QMessageBox::NoButton);
-        if (answer != QMessageBox::Save)
-            return false;
-        w->setActiveMap(mapName, w->getActiveProjectId());
-        m_map->mapsFolder = w->getActiveProjectPath() + QStringLiteral("/data/maps");
-    }
-    if (m_map->mayWrite(mapName, w ? w->getActiveProjectPath() : QString()))
-        return true;
-    QMessageBox box(QMessageBox::Critical, tr("Duskwirel Editor Error"),
-                    QStringLiteral("Error saving map! \n") + m_map->mapsFolder + QLatin1Char('/')
-                        + mapName);
-    box.exec();
-    return false;
+    return SceneDocument::confirmMapWrite(m_map, mapName);
 }
 
 bool MapView::saveMap(const QString &mapName, bool asText)

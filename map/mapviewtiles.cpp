@@ -7,6 +7,7 @@
 #include "regiondata.h"
 #include "regionitems.h"
 #include "routedata.h"
+#include "routenodeitems.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
@@ -235,9 +236,64 @@ void MapView::showAddedObjects(const QList<int> &ids)
                 mapProps.append(instance);
             continue;
         }
-        showTile(instance);
+        if (!showTile(instance))
+            continue;
+        showActorMarks(instance);
     }
     showMapProps(mapProps);
+}
+
+void MapView::showRegisteredObjects()
+{
+    // Before the view has its scene there is nothing to put tiles in: it shows them as it is
+    // attached.
+    if (!m_sceneModel || !mapScene)
+        return;
+    showAddedObjects(m_sceneModel->placedObjects().keys());
+    showSceneObjects();
+}
+
+void MapView::showScene(SceneModel *model)
+{
+    if (model == m_sceneModel)
+        showRegisteredObjects();
+    else
+        watchSceneModel(model);
+}
+
+QGraphicsItem *MapView::itemForId(int uniqueId) const
+{
+    if (QGraphicsItem *tile = tileFor(uniqueId))
+        return tile;
+    if (const RegionItems *items = regionItems(uniqueId))
+        return items->anchorItem;
+    if (const RouteNodeItems *items = routeNodeItems(uniqueId))
+        return items->iconItem;
+    return nullptr;
+}
+
+PropInstance *MapView::propInstanceOf(const QGraphicsItem *item)
+{
+    if (!item || !MapItemKeys::owner(item))
+        return nullptr;
+    // Regions (6) and route nodes (7) keep owners of their own.
+    const int layer = MapItemKeys::layer(item);
+    if (layer < 0 || layer > 10 || layer == 6 || layer == 7)
+        return nullptr;
+    return static_cast<PropInstance *>(MapItemKeys::owner(item));
+}
+
+void MapView::showActorMarks(PropInstance *instance)
+{
+    Tile *tile = tileOf(instance);
+    if (!tile || !instance->isActor || !instance->instanceData)
+        return;
+    tile->setWarningBadgeVisible(instance->instanceData->has_interactionroot());
+    const QString hover = tile->buildHoverText();
+    if (MapItemKeys::hoverText(tile) != hover) {
+        MapItemKeys::setHoverText(tile, hover);
+        tile->setBadgeHoverText(hover);
+    }
 }
 
 void MapView::showChangedObjects(SceneObjectKind kind, const QList<int> &ids)
@@ -254,6 +310,7 @@ void MapView::showChangedObjects(SceneObjectKind kind, const QList<int> &ids)
             placeTile(tile, instance);
             propLodChanged(instance);
             showLevelOfDetail(instance);
+            showActorMarks(instance);
             changed.insert(instance);
         }
         break;

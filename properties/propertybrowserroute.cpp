@@ -128,7 +128,7 @@ void PropertyBrowser::selectedPathValueChanged(QtProperty *property, const QVari
         const int wanted = qMax(1, value.toInt());
         int count = int(route->nodes.size());
         if (count < wanted) {
-            MapView *view = scene->mapView;
+            MapView *view = CommandContext::sceneMapView(scene);
             if (!view) {
                 // New nodes go under the view's centre; without a map there is no place.
                 qDebug() << "No map view: no path nodes added to" << route->name;

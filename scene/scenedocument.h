@@ -21,7 +21,6 @@
 
 class ContentPackItem;
 class HeldMapObjects;
-class MapView;
 class RouteData;
 class RouteNodeData;
 class PropInstance;
@@ -35,6 +34,7 @@ class SceneMap;
 class SceneMapDocument;
 class SceneContentsRows;
 class SceneModel;
+class SceneViewLink;
 class QObject;
 struct MapObjectRef;
 struct SceneDataState;
@@ -229,6 +229,10 @@ public:
     // every actor can be placed.
     QString missingActorDefinition(const ruravor::SceneDef &scene) const;
     static ProjectFile selectMapFile();
+    // Whether map may be written under mapName: a map of another pack is copied into the
+    // active one when the user agrees, and the name must be a plain one inside the pack's maps
+    // folder (a box says so otherwise).
+    static bool confirmMapWrite(SceneMap *map, const QString &mapName);
     // Opens the map for the scene into sceneMap(), its props registered here; the window, if
     // any, shows it in a new view (and asks and tells what its boxes do). Without a window
     // what a box would say is the load's failure (openFailure). askToSave: the window asks
@@ -236,11 +240,12 @@ public:
     bool openMap(const QString &path, const QString &packId, bool askToSave);
     // The map goes: the window's view over it, then its props.
     void closeSceneMap();
-    // Each prop of the map takes its definition as the active pack holds it now (a family
-    // no longer found keeps its own); refreshed hears how many are done.
-    void refreshMapDefinitions(const std::function<void(int)> &refreshed);
     void linkMap(const QString &mapPath, bool openWindow, const QString &projectId);
-    void setMapView(MapView *view);
+    // The view that shows the scene's map (the window's), or none; it catches up at once.
+    void setMapView(SceneViewLink *view);
+    SceneViewLink *mapViewLink() const { return m_view; }
+    bool hasMapView() const { return m_view; }
+    // The view, if any, shows what the scene holds now; the references are counted again.
     void addItemsToMapView();
 
     // Saving.
@@ -302,7 +307,6 @@ public:
     // The actor's place in that order; -1 for anything else.
     int actorPosition(const PropInstance *actor) const;
     void removeActor(PropInstance *actor);
-    void addActorsToMapView(MapView *view);
     void updateActorAppearance(PropInstance *prop);
     void removeInteractableProp(PropInstance *prop);
     // What removeInteractableProp and dropping each prop's tags from its contents row do for
@@ -321,17 +325,13 @@ public:
     void registerPlacedProp(PropInstance *instance);
     // The references the prop's tags hold in the Tags group go.
     void dropMapPropTags(PropInstance *instance);
-    // Puts the prop on the map at position (orientation -1: its own): the map holds it, view
-    // (when given) shows it, and the document registers it.
+    // Puts the prop on map (the scene's when null) at position (orientation -1: its own) and
+    // registers it. shown: a view has placed it already.
     void placeMapProp(PropInstance *instance, const QVector3 &position, int orientation,
-                      MapView *view);
-    // placeMapProp for each prop at its own position and orientation, with one addition
-    // signal of the model for all of them.
-    void placeMapProps(const QList<PropInstance *> &instances, MapView *view);
+                      SceneMap *map = nullptr, bool shown = false);
     // The map's props leave the scene at once: the model and the docks let go of them, their
     // contents rows and their references go. The caller frees them.
     void forgetPlacedProps(const std::vector<PropInstance *> &instances);
-    PropInstance *getPropInstanceForItem(QGraphicsItem *item) const;
     QGraphicsItem *findMapItemByUniqueId(int uniqueId) const;
     // Map objects by kind and number. takeMapObjects takes them off the scene, each once, with
     // one removal of the model for each kind: props and actors themselves, regions and route
@@ -511,8 +511,10 @@ public:
     void deleteRegion(RegionData *region);
     void deletePatrolRoute(RouteData *route);
     void removePatrolRoute(RouteData *route);
-    // With a map view, the route's nodes take their places as indices; see renumberRoute.
-    void refreshPatrolRoutes(MapView *view);
+    // With a map view, every route's nodes take their places as indices; without one the
+    // routes keep them as read.
+    void refreshPatrolRoutes();
+    // The nodes of a route being edited take their places as indices.
     void renumberRoute(RouteData *route);
     void clearRegions();
     void clearPatrolRoutes();
@@ -550,7 +552,6 @@ public:
     QString mapProjectId;
     bool neverSaved = true;
 
-    MapView *mapView = nullptr;
     QStandardItemModel *contentsModel = nullptr;
     // Fills the contents model's groups from the scene model.
     SceneContentsRows *contentsRows = nullptr;
@@ -575,8 +576,6 @@ private:
     // and the object are the caller's.
     void detachActor(PropInstance *actor);
     void attachActor(PropInstance *actor);
-    // Places the actors on the view; with onlyChanged, only changed and those not yet on it.
-    void placeActorsOnMapView(MapView *view, const PropInstance *changed, bool onlyChanged);
     friend class SceneReferenceCounter;
     // While a scene loads: one copy of each actor definition, shared by the actors placed.
     QHash<const ruravor::PropDef *, std::shared_ptr<const ruravor::PropDef>> *loadDefinitions =
@@ -614,7 +613,6 @@ private:
                             const QSet<QString> &names, const QString &owner,
                             QMap<QString, QStringList> *users) const;
     void freeFunctionCopies();
-    bool saveLinkedMap(bool asText);
     bool adoptExternalScene();
     bool saveAsChecked(bool checkExternal);
     // Asks the names index about a Save As write of the kind ("Scene", "Map") at path: what
@@ -656,8 +654,10 @@ private:
     void releaseMap();
     // registerPlacedProp but the model's part: false for a prop that cannot be registered.
     bool noteMapProp(PropInstance *instance);
-    // Whether a save may write the map: the view asks and checks; without one the map checks.
+    // Whether a save may write the map: with a view, asked as confirmMapWrite asks; without
+    // one the map checks.
     bool mayWriteMap();
+    SceneViewLink *m_view = nullptr;
     // Why the last map opened without a window did not open.
     QString m_mapFailure;
 };

@@ -1,7 +1,6 @@
 #include "charactersheetlookup.h"
 #include "contentpack.h"
 #include "editorcontext.h"
-#include "mapview.h"
 #include "objectid.h"
 #include "propertybrowser/qvector3.h"
 #include "propinstance.h"
@@ -12,12 +11,10 @@
 #include "scenedocument.h"
 #include "scenemodel.h"
 #include "stringconversion.h"
-#include "tile.h"
 
 #include <algorithm>
 #include <functional>
 
-#include <QGraphicsScene>
 #include <QIcon>
 #include <QStandardItem>
 
@@ -178,9 +175,8 @@ PropInstance *SceneDocument::placeActor(const QVector3 &position, ruravor::PropD
     // The actor is new and holds no tag yet: there is nothing to remove first.
     updateTagRefs({}, generalTags(actor), actor->instanceData,
                   SceneNameUser::object(actor->uniqueId));
+    // The map view shows it as the model tells.
     m_model->addPlacedObject(actor);
-    // Shown on the view with its overdraw mode.
-    placeActorsOnMapView(mapView, actor, true);
     return actor;
 }
 
@@ -197,7 +193,6 @@ PropInstance *SceneDocument::cloneActor(PropInstance *source, bool keepIdentifie
     const QStringList tags = generalTags(copy);
     updateTagRefs(tags, tags, copy->instanceData, SceneNameUser::object(copy->uniqueId));
     m_model->addPlacedObject(copy);
-    placeActorsOnMapView(mapView, copy, true);
     return copy;
 }
 
@@ -224,7 +219,6 @@ void SceneDocument::removeActor(PropInstance *actor)
     EditorContext::instance()->clearPropertyBrowser();
     detachActor(actor);
     delete actor;
-    placeActorsOnMapView(mapView, nullptr, true);
 }
 
 void SceneDocument::detachActor(PropInstance *actor)
@@ -240,36 +234,12 @@ void SceneDocument::attachActor(PropInstance *actor)
     updateActorAppearance(actor);
 }
 
-void SceneDocument::addActorsToMapView(MapView *view)
-{
-    placeActorsOnMapView(view, nullptr, false);
-}
-
-void SceneDocument::placeActorsOnMapView(MapView *view, const PropInstance *changed,
-                                         bool onlyChanged)
-{
-    if (!view)
-        return;
-    for (int row = 0; row < actorCount(); ++row) {
-        PropInstance *actor = getActorAt(row);
-        if (!actor)
-            continue;
-        // Placing an actor that already stands on this view draws it again in the same place:
-        // adding or removing one actor leaves the others as they are.
-        if (onlyChanged && actor != changed && view->mapScene && view->tileOf(actor)
-            && view->tileOf(actor)->scene() == view->mapScene)
-            continue;
-        view->showTile(actor);
-    }
-}
-
 void SceneDocument::updateActorAppearance(PropInstance *prop)
 {
     if (!prop || !prop->instanceData)
         return;
+    // The map view draws an interactive actor's warning badge from its data.
     const bool interactive = prop->instanceData->has_interactionroot();
-    if (Tile *tile = mapView ? mapView->tileOf(prop) : nullptr)
-        tile->setWarningBadgeVisible(interactive);
     const bool listed = interactableProps.contains(prop);
     if (listed && !interactive) {
         interactableProps.removeOne(prop);
@@ -279,7 +249,7 @@ void SceneDocument::updateActorAppearance(PropInstance *prop)
             prop->instanceData->mutable_idref()->set_id(
                 ToStdString(ObjectIdGenerator::instance()->newHexId()));
     }
-    // Scene Contents shows or hides its row as the model tells.
+    // Scene Contents shows or hides its row, and the view the badge, as the model tells.
     if (listed != interactive && prop->sceneModel() == m_model)
         m_model->placedObjectChanged(prop->uniqueId);
     if (prop->instanceData->has_light() && !lightProps.contains(prop))

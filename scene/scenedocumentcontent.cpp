@@ -6,7 +6,6 @@
 #include "contentpackregistry.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
-#include "mapview.h"
 #include "mapviewlinks.h"
 #include "projectfileindex.h"
 #include "propinstance.h"
@@ -169,7 +168,7 @@ bool SceneDocument::hasMap() const
     if (!m_sceneMap->mapPath.isEmpty())
         return true;
     EditorWindow *window = SceneWindow::window();
-    return mapView && window && window->getMapView() == mapView;
+    return m_view && window && window->getMapView();
 }
 
 QString SceneDocument::mapFilePath(bool asText) const
@@ -235,7 +234,7 @@ QList<int> SceneDocument::objectIds()
 {
     SceneObjectIds ids;
     if (hasMap()) {
-        ids.mapSerial = mapView ? m_sceneMap->serial() : 0;
+        ids.mapSerial = m_view ? m_sceneMap->serial() : 0;
         ids.props = m_sceneMap->propInstances.keys();
     }
     for (int row = 0; row < triggersGroup->rowCount(); ++row) {
@@ -313,7 +312,7 @@ bool SceneDocument::restore(const ruravor::SceneDef &stored, const ruravor::MapD
     readScene(&scene, scenesFolder + QLatin1Char('/') + sceneName, true, &want, &got, true);
     reporter->endProgress();
     finishRead();
-    got.mapSerial = hasMap() && mapView ? m_sceneMap->serial() : 0;
+    got.mapSerial = hasMap() && m_view ? m_sceneMap->serial() : 0;
     *made = got.encoded();
     return true;
 }

@@ -4,7 +4,6 @@
 #include "contentpackregistry.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
-#include "mapview.h"
 #include "projectfileindex.h"
 #include "propertybrowser/qvector3.h"
 #include "propinstance.h"
@@ -15,6 +14,7 @@
 #include "scenemodel.h"
 #include "sceneobjectids.h"
 #include "scenesettings.h"
+#include "sceneviewlink.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
 #include "uniqueids.h"
@@ -168,10 +168,7 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
     mapProjectId = mapRecord.packId;
     SceneWindow::setActiveScene(sceneName, sceneProjectId);
     SceneWindow::setActiveMap(mapName, mapProjectId);
-    if (EditorWindow *window = SceneWindow::window()) {
-        if (MapView *shown = window->getMapView())
-            shown->positionCompass();
-    }
+    SceneWindow::positionMapCompass();
     readScene(scene, filePath, takeContent, nullptr, nullptr, false);
     reporter->setProgress(loadProgressMaximum(*scene));
     reporter->endProgress();
@@ -216,8 +213,8 @@ void SceneDocument::readScene(ruravor::SceneDef *scene, const QString &filePath,
     };
 
     // Each view re-placement is left to the final addItemsToMapView.
-    MapView *view = mapView;
-    mapView = nullptr;
+    SceneViewLink *view = m_view;
+    m_view = nullptr;
 
     // Only this scene's own calls are named: other editors load scripts of their own.
     QStringList unknown;
@@ -325,7 +322,7 @@ void SceneDocument::readScene(ruravor::SceneDef *scene, const QString &filePath,
     m_model->replaceData(SceneObjectKind::Dimension, std::move(dimensions));
 
     step(2);
-    mapView = view;
+    m_view = view;
 }
 
 void SceneDocument::linkMap(const QString &mapPath, bool openWindow, const QString &projectId)
@@ -362,22 +359,19 @@ void SceneDocument::linkMap(const QString &mapPath, bool openWindow, const QStri
         m_document->pushStateStep(tr("Link Map to Scene"), std::move(before));
 }
 
-void SceneDocument::setMapView(MapView *view)
+void SceneDocument::setMapView(SceneViewLink *view)
 {
-    if (view == mapView)
+    if (view == m_view)
         return;
-    mapView = view;
+    m_view = view;
     addItemsToMapView();
 }
 
 void SceneDocument::addItemsToMapView()
 {
-    if (mapView) {
-        mapView->watchSceneModel(m_model);
-        mapView->showSceneObjects();
-    }
-    refreshPatrolRoutes(mapView);
-    addActorsToMapView(mapView);
+    if (m_view)
+        m_view->showScene(m_model);
+    refreshPatrolRoutes();
     recountReferences(false);
     SceneWindow::refreshSceneAnalysis();
 }

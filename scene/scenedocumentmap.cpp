@@ -1,28 +1,23 @@
-#include "commandcontext.h"
 #include "contentfile.h"
 #include "contentpackregistry.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
 #include "filedropdowndialog.h"
 #include "heldmapobjects.h"
-#include "mapitemkeys.h"
 #include "mapobjectedits.h"
-#include "mapview.h"
 #include "projectfileindex.h"
 #include "propertybrowser/qvector3.h"
 #include "propinstance.h"
 #include "regiondata.h"
-#include "regionitems.h"
 #include "reporter.h"
 #include "routedata.h"
-#include "routenodeitems.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemap.h"
 #include "scenemodel.h"
+#include "sceneviewlink.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
-#include "tile.h"
 
 #include <algorithm>
 #include <memory>
@@ -30,7 +25,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGraphicsPixmapItem>
 #include <QIcon>
 #include <QMessageBox>
 #include <QSet>
@@ -93,47 +87,18 @@ void SceneDocument::dropMapPropTags(PropInstance *instance)
     instance->tagsNoted = false;
 }
 
-namespace {
-
-// The map holds the prop and the view (when given) shows it; the document registers it after.
-void putOnMap(SceneMap *map, PropInstance *instance, const QVector3 &position, int orientation,
-              MapView *view)
+void SceneDocument::placeMapProp(PropInstance *instance, const QVector3 &position, int orientation,
+                                 SceneMap *map, bool shown)
 {
-    map->propInstances.insert(instance->uniqueId, instance);
-    if (view) {
-        view->showPropInstance(instance, position, orientation);
-    } else {
+    if (!instance || !instance->instanceData)
+        return;
+    (map ? map : m_sceneMap.get())->propInstances.insert(instance->uniqueId, instance);
+    if (!shown) {
         instance->setPosition(position);
         if (orientation != -1)
             instance->setOrientation(orientation);
     }
-}
-
-} // namespace
-
-void SceneDocument::placeMapProp(PropInstance *instance, const QVector3 &position, int orientation,
-                                 MapView *view)
-{
-    if (!instance || !instance->instanceData)
-        return;
-    putOnMap(view ? view->sceneMap() : m_sceneMap.get(), instance, position, orientation, view);
     registerPlacedProp(instance);
-}
-
-void SceneDocument::placeMapProps(const QList<PropInstance *> &instances, MapView *view)
-{
-    SceneMap *map = view ? view->sceneMap() : m_sceneMap.get();
-    QList<PlacedObject *> noted;
-    noted.reserve(instances.size());
-    for (PropInstance *instance : instances) {
-        if (!instance || !instance->instanceData)
-            continue;
-        putOnMap(map, instance, instance->position, instance->orientation, view);
-        if (noteMapProp(instance))
-            noted.append(instance);
-    }
-    if (!noted.isEmpty())
-        m_model->addPlacedObjects(noted);
 }
 
 void SceneDocument::forgetPlacedProps(const std::vector<PropInstance *> &instances)
@@ -219,10 +184,7 @@ void SceneDocument::closeSceneMap()
 {
     // The closing view takes the scene that goes with it: let it go first, so that closing it
     // does not count and analyse that scene again just before it is cleared.
-    if (EditorWindow *window = SceneWindow::window()) {
-        if (mapView && window->getMapView() == mapView)
-            mapView = nullptr;
-    }
+    m_view = nullptr;
     // The view goes before the props it shows, all its tiles at once.
     SceneWindow::closeMapView();
     releaseMap();
@@ -238,79 +200,15 @@ void SceneDocument::releaseMap()
     m_sceneMap->reset();
 }
 
-void SceneDocument::refreshMapDefinitions(const std::function<void(int)> &refreshed)
-{
-    // A family no longer found keeps the definition it has; all such families go in one
-    // warning.
-    CommandContext::beginPropDefRefresh();
-    m_sceneMap->refreshDefinitions(&CommandContext::notePropDefMissing, refreshed);
-    if (EditorWindow *window = SceneWindow::window())
-        window->refreshClipboardPropDefs();
-    CommandContext::endPropDefRefresh();
-}
-
 PropInstance *SceneDocument::findPropInstanceByUniqueId(int uniqueId) const
 {
     // The scene registers only the map's props and its actors, both drawn as PropInstance.
     return static_cast<PropInstance *>(m_model->placedObject(uniqueId));
 }
 
-namespace {
-
-enum class MapObject { None, Prop, Actor, Region, PathNode };
-
-MapObject objectKind(const QGraphicsItem *item)
-{
-    if (!item || !MapItemKeys::owner(item))
-        return MapObject::None;
-    switch (MapItemKeys::layer(item)) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 8:
-    case 9:
-    case 10:
-        return MapObject::Prop;
-    case 5:
-        return MapObject::Actor;
-    case 6:
-        return MapObject::Region;
-    case 7:
-        return MapObject::PathNode;
-    default:
-        return MapObject::None;
-    }
-}
-
-template<typename T> T *ownerOf(const QGraphicsItem *item)
-{
-    return static_cast<T *>(MapItemKeys::owner(item));
-}
-
-} // namespace
-
-PropInstance *SceneDocument::getPropInstanceForItem(QGraphicsItem *item) const
-{
-    if (!mapView)
-        return nullptr;
-    const MapObject kind = objectKind(item);
-    return kind == MapObject::Prop || kind == MapObject::Actor ? ownerOf<PropInstance>(item)
-                                                               : nullptr;
-}
-
 QGraphicsItem *SceneDocument::findMapItemByUniqueId(int uniqueId) const
 {
-    if (!mapView)
-        return nullptr;
-    if (QGraphicsItem *tile = mapView->tileFor(uniqueId))
-        return tile;
-    if (const RegionItems *items = mapView->regionItems(uniqueId))
-        return items->anchorItem;
-    if (const RouteNodeItems *items = mapView->routeNodeItems(uniqueId))
-        return items->iconItem;
-    return nullptr;
+    return m_view ? m_view->itemForId(uniqueId) : nullptr;
 }
 
 namespace {
@@ -586,7 +484,7 @@ RouteData *SceneDocument::addPatrolRoute(const ruravor::PathRoute *route)
 {
     auto *added = new RouteData(route);
     m_model->addObjects(routeObjects(added));
-    refreshPatrolRoutes(mapView);
+    refreshPatrolRoutes();
     return added;
 }
 
@@ -650,15 +548,16 @@ void SceneDocument::removePatrolRoute(RouteData *route)
 
 void SceneDocument::renumberRoute(RouteData *route)
 {
-    // The map view shows each node's place in its route; the stored indices follow what it
-    // shows. A scene without one keeps the indices as read.
-    if (mapView && route)
+    // A route the user edits takes each node's place as its index, as the map view shows it,
+    // with or without that view: a node added without one would otherwise keep index 0.
+    if (route)
         route->renumberNodes();
 }
 
-void SceneDocument::refreshPatrolRoutes(MapView *view)
+void SceneDocument::refreshPatrolRoutes()
 {
-    if (!view)
+    // A scene without a map view keeps the indices of the routes it read.
+    if (!m_view)
         return;
     for (int row = 0; row < patrolRouteCount(); ++row)
         renumberRoute(getPatrolRouteAt(row));
@@ -675,12 +574,6 @@ void SceneDocument::clearPatrolRoutes()
     activePatrolRoute = nullptr;
     while (RouteData *route = getPatrolRouteAt(0))
         deletePatrolRoute(route);
-}
-
-bool SceneDocument::saveLinkedMap(bool asText)
-{
-    // Without a map view the scene is written alone.
-    return !mapView || mapView->saveMap(mapName, asText);
 }
 
 void SceneDocument::writeMapObjects(ruravor::SceneDef *scene)

@@ -156,7 +156,7 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
         if (!state.shownRoute.isEmpty())
             shownRoute = current.value(state.shownRoute, shownRoute);
         m_model->reorder(SceneObjectKind::Route, order);
-        refreshPatrolRoutes(mapView);
+        refreshPatrolRoutes();
     }
 
     // Triggers that show region and route names lay them out again, the Scene Data dock's

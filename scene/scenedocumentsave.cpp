@@ -8,7 +8,6 @@
 #include "editorcontext.h"
 #include "editorwindow.h"
 #include "fileoperations.h"
-#include "mapview.h"
 #include "reporter.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -298,10 +297,34 @@ ruravor::SceneDef *SceneDocument::toSceneDef()
     return scene;
 }
 
+bool SceneDocument::confirmMapWrite(SceneMap *map, const QString &mapName)
+{
+    EditorWindow *w = EditorWindow::instance();
+    if (w && !w->isActiveSceneLocked() && w->isActiveMapLocked()) {
+        const QMessageBox::StandardButton answer = QMessageBox::warning(
+            EditorWindow::dialogParent(), tr("External Map"),
+            tr("WARNING: The map you are trying to save belongs to an external Content Pack.\n"
+               "Saving will create a copy in your active Content Pack.\nAre you sure you want "
+               "to save?"),
+            QMessageBox::Save | QMessageBox::Cancel, QMessageBox::NoButton);
+        if (answer != QMessageBox::Save)
+            return false;
+        w->setActiveMap(mapName, w->getActiveProjectId());
+        map->mapsFolder = w->getActiveProjectPath() + QStringLiteral("/data/maps");
+    }
+    if (map->mayWrite(mapName, w ? w->getActiveProjectPath() : QString()))
+        return true;
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Duskwirel Editor Error"),
+                    QStringLiteral("Error saving map! \n") + map->mapsFolder + QLatin1Char('/')
+                        + mapName);
+    box.exec();
+    return false;
+}
+
 bool SceneDocument::mayWriteMap()
 {
-    if (mapView)
-        return mapView->prepareSave(mapName);
+    if (m_view)
+        return confirmMapWrite(m_sceneMap.get(), mapName);
     if (m_sceneMap->mayWrite(mapName, EditorContext::instance()->activeProjectPath()))
         return true;
     showSaveError(QStringLiteral("Error saving map! \n") + m_sceneMap->mapsFolder + QLatin1Char('/')

@@ -2,7 +2,6 @@
 #include "contentpackitem.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
-#include "mapview.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedatalist.h"
@@ -616,6 +615,7 @@ QString SceneDocument::followNameChanges(const NameChanges &teams, const NameCha
     QMap<QString, QStringList> teamUsers;
     QMap<QString, QStringList> dimensionUsers;
     bool actorsChanged = false;
+    QList<int> retitled;
     for (int row = 0; row < actorCount(); ++row) {
         PropInstance *actor = getActorAt(row);
         if (!actor || !actor->instanceData || !actor->instanceData->has_character_instance())
@@ -628,8 +628,7 @@ QString SceneDocument::followNameChanges(const NameChanges &teams, const NameCha
                 character->set_team_id(ToStdString(teams.renamed.value(team)));
                 actorsChanged = true;
                 // The map's hover text shows the team.
-                if (mapView)
-                    mapView->renewHoverText(actor->uniqueId);
+                retitled.append(actor->uniqueId);
             } else if (teams.gone.contains(team)) {
                 teamUsers[team].append(label);
             }
@@ -644,6 +643,8 @@ QString SceneDocument::followNameChanges(const NameChanges &teams, const NameCha
             }
         }
     }
+    if (!retitled.isEmpty())
+        m_model->placedObjectsChanged(retitled);
     // The property dock may show an actor as it was.
     if (actorsChanged)
         EditorContext::instance()->clearPropertyBrowser();

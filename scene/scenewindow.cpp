@@ -2,6 +2,7 @@
 
 #include "editorcontext.h"
 #include "editorwindow.h"
+#include "mapview.h"
 #include "sceneanalysisview.h"
 
 #include <QMessageBox>
@@ -35,6 +36,14 @@ void showMapView(const QString &packId)
 {
     if (EditorWindow *w = window())
         w->showMapView(packId);
+}
+
+void positionMapCompass()
+{
+    if (EditorWindow *w = window()) {
+        if (MapView *view = w->getMapView())
+            view->positionCompass();
+    }
 }
 
 void showMapFailure(const QString &why)

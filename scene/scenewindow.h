@@ -18,6 +18,8 @@ void closeMapView();
 // hear of each; shown once the map is placed (showMapView).
 void beginMapView();
 void showMapView(const QString &packId);
+// The map view's compass follows the scene and map names shown beside it.
+void positionMapCompass();
 // Tells the user why a map cannot be opened.
 void showMapFailure(const QString &why);
 // The window's save question; true without a window.

@@ -253,7 +253,8 @@ void SceneContentsView::contentsTree_currentChanged(const QModelIndex &current, 
     case SceneDataKind::Region: {
         auto *region = static_cast<RegionData *>(row.object);
         const SceneDocument *document = scene();
-        const MapView *view = document ? document->mapView : nullptr;
+        const auto *view =
+            dynamic_cast<const MapView *>(document ? document->mapViewLink() : nullptr);
         const RegionItems *items = view ? view->regionItems(region->uniqueId) : nullptr;
         window->beginUndoMacro(tr("Add Selected"));
         window->pushUndoCommand(new CommandPropInstanceDeselect);
@@ -266,7 +267,8 @@ void SceneContentsView::contentsTree_currentChanged(const QModelIndex &current, 
     case SceneDataKind::Path: {
         auto *route = static_cast<RouteData *>(row.object);
         const SceneDocument *document = scene();
-        const MapView *view = document ? document->mapView : nullptr;
+        const auto *view =
+            dynamic_cast<const MapView *>(document ? document->mapViewLink() : nullptr);
         window->beginUndoMacro(tr("Add Selected"));
         window->pushUndoCommand(new CommandPropInstanceDeselect);
         for (const RouteNodeData *node : std::as_const(route->nodes)) {

@@ -22,6 +22,7 @@
 // length, --trace prints each step and each answer before it runs (the last lines before a
 // crash name the step). Other arguments go to QtTest.
 #include "appfixtures.h"
+#include "commandcontext.h"
 #include "contentfile.h"
 #include "contentpackdialoghooks.h"
 #include "contentpackregistry.h"
@@ -955,7 +956,7 @@ QString TestRandomSession::checkWindow() const
 {
     SceneDocument *scene = m_window->getActiveScene();
     MapView *view = m_window->getMapView();
-    if (scene->mapView != view)
+    if (CommandContext::sceneMapView(scene) != view)
         return QStringLiteral("the scene's map view is not the window's");
     // Pointers are only compared here, never followed.
     QSet<const void *> live;

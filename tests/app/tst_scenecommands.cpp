@@ -1,4 +1,5 @@
 #include "appfixtures.h"
+#include "commandcontext.h"
 #include "mainwindow.h"
 #include "mapview.h"
 #include "modaldriver.h"
@@ -187,7 +188,7 @@ void TestSceneCommands::mapWindowOpensAndFollowsTheWindow()
     QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("File loaded"));
     QCOMPARE(window.getActiveMapName(), QStringLiteral("dockside"));
     QVERIFY(!window.isActiveMapLocked());
-    QCOMPARE(window.getActiveScene()->mapView, view);
+    QCOMPARE(CommandContext::sceneMapView(window.getActiveScene()), view);
     QVERIFY(view->isVisible());
     QCOMPARE(view->geometry(), view->parentWidget()->rect());
 
@@ -198,7 +199,7 @@ void TestSceneCommands::mapWindowOpensAndFollowsTheWindow()
     window.closeMapWindow();
     QCOMPARE(closed.size(), 1);
     QVERIFY(!window.getMapView());
-    QVERIFY(!window.getActiveScene()->mapView);
+    QVERIFY(!CommandContext::sceneMapView(window.getActiveScene()));
 }
 
 void TestSceneCommands::layerKeys()

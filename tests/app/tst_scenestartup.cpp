@@ -242,7 +242,7 @@ void TestSceneStartup::recentPackEmptiesPropClipboard()
     writeSettings({ { "duskwirelDir", story() }, { "activeScene", "dockside" } }, { examples() });
     MainWindow window { QString() };
     SceneDocument *scene = window.getActiveScene();
-    QVERIFY(scene->mapView);
+    QVERIFY(CommandContext::sceneMapView(scene));
     PropInstance *guard = scene->getActorAt(1);
     QVERIFY(guard && mapTileOf(guard));
     window.getPropClipboard()->append(
@@ -264,7 +264,7 @@ void TestSceneStartup::newPackStartsUnsavedSceneWithMap()
     writeSettings({ { "duskwirelDir", story() }, { "activeScene", "dockside" } }, { examples() });
     MainWindow window { QString() };
     SceneDocument *scene = window.getActiveScene();
-    QVERIFY(scene->mapView);
+    QVERIFY(CommandContext::sceneMapView(scene));
     window.getPropClipboard()->append(scene->copyMapObjects(
         { { SceneObjectKind::PlacedObject, scene->getActorAt(1)->uniqueId } }));
 
@@ -294,7 +294,7 @@ void TestSceneStartup::newPackStartsUnsavedSceneWithMap()
     QVERIFY(scene->neverSaved);
     QCOMPARE(scene->actorsGroup->rowCount(), 0);
     QVERIFY(window.getMapView());
-    QCOMPARE(scene->mapView, window.getMapView());
+    QCOMPARE(CommandContext::sceneMapView(scene), window.getMapView());
     QCOMPARE(window.getActiveMapPackId(), window.getActiveProjectId());
     QVERIFY(window.isWindowModified());
     QVERIFY(window.getPropClipboard()->isEmpty());

@@ -3,6 +3,7 @@
 // window commands do what their menus say.
 #include "appfixtures.h"
 #include "browserhooks.h"
+#include "commandcontext.h"
 #include "commandpropinstanceselectsingle.h"
 #include "contentfile.h"
 #include "contentpack.h"
@@ -359,7 +360,7 @@ void TestWindowMends::linkMapAsksWhileTheOldLinkStands()
         QCOMPARE(scene()->mapName, QStringLiteral("dockside"));
         QCOMPARE(m_window->getActiveMapName(), QStringLiteral("dockside"));
         QCOMPARE(view(), before);
-        QCOMPARE(scene()->mapView, before);
+        QCOMPARE(CommandContext::sceneMapView(scene()), before);
         QCOMPARE(mapProp("crate")->position, QVector3(3, 0, 5));
         QVERIFY(m_window->isWindowModified());
         return;
@@ -370,7 +371,7 @@ void TestWindowMends::linkMapAsksWhileTheOldLinkStands()
     QCOMPARE(scene()->mapName, QStringLiteral("pier"));
     QCOMPARE(m_window->getActiveMapName(), QStringLiteral("pier"));
     QCOMPARE(view()->sceneMap()->propInstances.size(), 1);
-    QCOMPARE(scene()->mapView, view());
+    QCOMPARE(CommandContext::sceneMapView(scene()), view());
 }
 
 void TestWindowMends::rosterKeepsWhatItCannotRebuild_data()

@@ -569,7 +569,7 @@ void TestScratchpad::storyVariablesInUse()
     if (propConversation) {
         PropInstance *barrel = nullptr;
         for (QGraphicsItem *item : m_window->getMapView()->mapScene->items()) {
-            PropInstance *prop = scene()->getPropInstanceForItem(item);
+            PropInstance *prop = MapView::propInstanceOf(item);
             if (prop && prop->instanceData && prop->instanceData->name() == "barrel")
                 barrel = prop;
         }

@@ -176,7 +176,7 @@ void TestCommands::init()
 {
     QVERIFY(m_window->openMapWindow(packPath("data/maps/wharf.qvm.txt"), PackId));
     QCOMPARE(view()->sceneMap()->propInstances.size(), 2);
-    QCOMPARE(scene()->mapView, view());
+    QCOMPARE(CommandContext::sceneMapView(scene()), view());
     m_stack->clear();
 }
 
@@ -238,7 +238,7 @@ void TestCommands::editSessionUndoesAndRedoes()
     view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionPaste"))->trigger();
     QCOMPARE(view()->selectedItems.size(), 1);
-    PropInstance *pasted = scene()->getPropInstanceForItem(view()->selectedItems.first());
+    PropInstance *pasted = MapView::propInstanceOf(view()->selectedItems.first());
     QVERIFY(pasted && pasted != dropped);
     QCOMPARE(pasted->position, QVector3(4 + after.x - before.x, 0, 2 + after.z - before.z));
     QCOMPARE(pasted->orientation, 1);

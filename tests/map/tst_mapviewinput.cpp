@@ -876,8 +876,7 @@ void TestMapViewInput::keySession()
     QCOMPARE(view->getViewCenterGridPosition(), QVector3(centre.x + 3, 0, centre.z));
     QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(view->selectedItems.size(), 1);
-    PropInstance *pasted =
-        m_window->getActiveScene()->getPropInstanceForItem(view->selectedItems.first());
+    PropInstance *pasted = MapView::propInstanceOf(view->selectedItems.first());
     QVERIFY(pasted && pasted != turn);
     QCOMPARE(pasted->position, QVector3(11, 0, -1));
     QCOMPARE(pasted->orientation, 3);

@@ -1,5 +1,6 @@
 // The dock's region and patrol route pages on the open scene of a window with a map, edited
 // as a user would and checked on the scene's objects and on the map.
+#include "commandcontext.h"
 #include "contentpackregistry.h"
 #include "mainwindow.h"
 #include "mapview.h"
@@ -127,7 +128,7 @@ void TestPropertyBrowserPagesMap::initTestCase()
 void TestPropertyBrowserPagesMap::init()
 {
     QVERIFY(m_window->openMapWindow(mapPath(), PackId));
-    QVERIFY(scene()->mapView);
+    QVERIFY(CommandContext::sceneMapView(scene()));
     m_window->sceneDocument()->undoStack()->setClean();
     m_dock.reset(new PropertyBrowser);
     m_dock->resetBrowser();
@@ -226,7 +227,10 @@ void TestPropertyBrowserPagesMap::regionNamedLikeARow()
     QCOMPARE(region->name, QStringLiteral("Dock \u00e9"));
     QCOMPARE(scene()->contentsRow(SceneDataKind::Region, region->uniqueId)->text(),
              QStringLiteral("Dock \u00e9"));
-    QCOMPARE(scene()->mapView->regionItems(region->uniqueId)->anchorItem->data(38).toString(),
+    QCOMPARE(CommandContext::sceneMapView(scene())
+                 ->regionItems(region->uniqueId)
+                 ->anchorItem->data(38)
+                 .toString(),
              QStringLiteral("Dock \u00e9"));
     QVERIFY(m_window->isWindowModified());
     // The title waits for the next showing.
@@ -309,7 +313,7 @@ void TestPropertyBrowserPagesMap::regionGeometry()
     QCOMPARE(region->size, QVector3(4, 0, 3));
     QCOMPARE(region->position.x, 10.0);
     QCOMPARE(region->position.z, 6.0);
-    QCOMPARE(scene()->mapView->regionItems(region->uniqueId)->iconItem->pos(),
+    QCOMPARE(CommandContext::sceneMapView(scene())->regionItems(region->uniqueId)->iconItem->pos(),
              QPointF(MapView::gridToScene(10, 6)));
 
     QVERIFY(typeInto(*m_dock, component(*m_dock, "Light Direction", "Y"), "-0.25"));
@@ -344,7 +348,8 @@ void TestPropertyBrowserPagesMap::routeRowsAndEdits()
     QVERIFY(typeInto(*m_dock, "Path Name", "Night Watch"));
     QCOMPARE(scene()->contentsRow(SceneDataKind::Path, route->uniqueId)->text(),
              QStringLiteral("Night Watch"));
-    QCOMPARE(labels(scene()->mapView, route), QStringList({ "Night Watch\n0", "Night Watch\n1" }));
+    QCOMPARE(labels(CommandContext::sceneMapView(scene()), route),
+             QStringList({ "Night Watch\n0", "Night Watch\n1" }));
     QCOMPARE(rows(*m_dock).first(), QStringLiteral("Watch"));
     QCOMPARE(changed.count(), 5);
     QVERIFY(m_window->isWindowModified());
@@ -364,13 +369,15 @@ void TestPropertyBrowserPagesMap::routeNodeCount()
     QVERIFY(typeInto(*m_dock, "Number of Nodes", "5"));
     QCOMPARE(route->nodes.size(), 5);
     QCOMPARE(other->nodes.size(), 2);
-    const QVector3 centre = scene()->mapView->getViewCenterGridPosition();
+    const QVector3 centre = CommandContext::sceneMapView(scene())->getViewCenterGridPosition();
     for (int i = 2; i < 5; ++i)
         QCOMPARE(route->nodes.at(i)->position, centre);
-    QCOMPARE(labels(scene()->mapView, route).mid(2),
+    QCOMPARE(labels(CommandContext::sceneMapView(scene()), route).mid(2),
              QStringList({ "Watch\n2", "Watch\n3", "Watch\n4" }));
-    QCOMPARE(scene()->mapView->routeNodeItems(route->nodes.at(4)->uniqueId)->iconItem->scene(),
-             scene()->mapView->mapScene);
+    QCOMPARE(CommandContext::sceneMapView(scene())
+                 ->routeNodeItems(route->nodes.at(4)->uniqueId)
+                 ->iconItem->scene(),
+             CommandContext::sceneMapView(scene())->mapScene);
 
     QVERIFY(typeInto(*m_dock, "Number of Nodes", "2"));
     QCOMPARE(route->nodes.size(), 2);
@@ -403,7 +410,7 @@ void TestPropertyBrowserPagesMap::routeNodeCountWithoutMap()
         R"(name: "Watch" nodes { position { x: 1 z: 1 } } nodes { position { x: 2 z: 1 } })");
     RouteData *route = scene()->addPatrolRoute(&stored);
     m_window->closeMapWindow();
-    QVERIFY(!scene()->mapView);
+    QVERIFY(!CommandContext::sceneMapView(scene()));
     m_dock->showPatrolRoute(route);
     showDock();
     QVERIFY(typeInto(*m_dock, "Number of Nodes", "5"));

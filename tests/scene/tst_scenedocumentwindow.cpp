@@ -1,4 +1,5 @@
 #include "appfixtures.h"
+#include "commandcontext.h"
 #include "commandpropinstancedeleteactive.h"
 #include "commandpropinstancelocalpropertymodify.h"
 #include "commandpropinstancemove.h"
@@ -7,6 +8,7 @@
 #include "mainwindow.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
+#include "namechanges.h"
 #include "projectfileindex.h"
 #include "propertybrowser/qvector3.h"
 #include "propinstance.h"
@@ -111,6 +113,9 @@ private slots:
     void deletedPathNodeComesBackInPlace();
     void mapOpensTheSameWithAndWithoutTheWindow();
     void regionsAndRoutesOutliveTheMapView();
+    void actorsStandOnEachNewView_data();
+    void actorsStandOnEachNewView();
+    void savedFilesDoNotDependOnTheView();
 
 private:
     QString story() const { return m_work->path() + "/examples/story"; }
@@ -174,15 +179,15 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
 {
     QVERIFY(m_scene->playerIconPropDef && m_scene->playerSpawnerPropDef);
     QVERIFY(openDockside());
-    QVERIFY(m_scene->mapView);
-    QCOMPARE(m_window->getMapView(), m_scene->mapView);
+    QVERIFY(CommandContext::sceneMapView(m_scene));
+    QCOMPARE(m_window->getMapView(), CommandContext::sceneMapView(m_scene));
     QCOMPARE(m_window->getActiveSceneName(), QStringLiteral("dockside"));
     QCOMPARE(m_scene->sceneModel()->settings().parentStory, QStringLiteral("A night at the docks"));
     QCOMPARE(rowTexts(m_scene->actorsGroup),
              QStringList({ "New Actor : Player 1", "Dock Guard : Dock Guard" }));
     PropInstance *guard = m_scene->getActorAt(1);
     QVERIFY(guard && mapTileOf(guard));
-    QCOMPARE(mapTileOf(guard)->scene(), m_scene->mapView->mapScene);
+    QCOMPARE(mapTileOf(guard)->scene(), CommandContext::sceneMapView(m_scene)->mapScene);
     QVERIFY(m_scene->getActorAt(0)->isPlayerSpawner);
     QVERIFY(MapItemKeys::hoverText(mapTileOf(m_scene->getActorAt(0))).contains("\nNew Actor\n"));
     // Renamed and named back: the row keeps showing the default name, the message stays bare.
@@ -218,7 +223,7 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     QVERIFY(!m_window->isWindowModified());
 
     // Deleted on the map and undone: the unnamed actor stays unnamed, and is back in its place.
-    m_scene->mapView->selectedItems = { mapTileOf(m_scene->getActorAt(0)) };
+    CommandContext::sceneMapView(m_scene)->selectedItems = { mapTileOf(m_scene->getActorAt(0)) };
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
     m_window->findChild<QUndoStack *>()->undo();
     QCOMPARE(rowTexts(m_scene->actorsGroup),
@@ -244,8 +249,8 @@ void TestSceneDocumentWindow::actorsComeBackAsTheyWere()
     QCOMPARE(before.size(), 2);
 
     // Both deleted, the guard first: undone, each is back under its id, number and row.
-    m_scene->mapView->selectedItems = { mapTileOf(m_scene->getActorAt(1)),
-                                        mapTileOf(m_scene->getActorAt(0)) };
+    CommandContext::sceneMapView(m_scene)->selectedItems = { mapTileOf(m_scene->getActorAt(1)),
+                                                             mapTileOf(m_scene->getActorAt(0)) };
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
     QCOMPARE(m_scene->actorsGroup->rowCount(), 0);
     stack->undo();
@@ -258,9 +263,9 @@ void TestSceneDocumentWindow::actorsComeBackAsTheyWere()
     QCOMPARE(written->characters(1).idref().id(), std::string("65f2a1c0643431a51c000131"));
 
     // A pasted actor gets ids of its own; a redone paste brings back those of the first.
-    m_scene->mapView->selectedItems = { mapTileOf(m_scene->getActorAt(1)) };
-    m_scene->mapView->copyTiles();
-    m_scene->mapView->pasteTiles();
+    CommandContext::sceneMapView(m_scene)->selectedItems = { mapTileOf(m_scene->getActorAt(1)) };
+    CommandContext::sceneMapView(m_scene)->copyTiles();
+    CommandContext::sceneMapView(m_scene)->pasteTiles();
     QCOMPARE(m_scene->actorsGroup->rowCount(), 3);
     const QString pasted = identities().at(2);
     QVERIFY(!before.contains(pasted));
@@ -444,7 +449,7 @@ void TestSceneDocumentWindow::mapItemsMoveCopyAndRemove()
 {
     QVERIFY(openDockside());
     PropInstance *guard = m_scene->getActorAt(1);
-    QCOMPARE(m_scene->getPropInstanceForItem(mapTileOf(guard)), guard);
+    QCOMPARE(MapView::propInstanceOf(mapTileOf(guard)), guard);
     const QVector3 start = guard->position;
     m_window->pushUndoCommand(new CommandPropInstanceMove(
         { { SceneObjectKind::PlacedObject, guard->uniqueId } }, QVector3(1, 0, 2), false, false));
@@ -454,12 +459,13 @@ void TestSceneDocumentWindow::mapItemsMoveCopyAndRemove()
     // A node kept for undo outlives its route: pasting it starts a new route.
     RouteNodeData *node = m_scene->addPathNode(QVector3(2, 0, 3));
     RouteData *route = m_scene->activePatrolRoute;
-    QVERIFY(route && m_scene->mapView->routeNodeItems(node->uniqueId)->iconItem);
-    QCOMPARE(
-        m_scene->getPropInstanceForItem(m_scene->mapView->routeNodeItems(node->uniqueId)->iconItem),
-        nullptr);
+    QVERIFY(route
+            && CommandContext::sceneMapView(m_scene)->routeNodeItems(node->uniqueId)->iconItem);
+    QCOMPARE(MapView::propInstanceOf(
+                 CommandContext::sceneMapView(m_scene)->routeNodeItems(node->uniqueId)->iconItem),
+             nullptr);
     QCOMPARE(m_scene->findMapItemByUniqueId(node->uniqueId),
-             m_scene->mapView->routeNodeItems(node->uniqueId)->iconItem);
+             CommandContext::sceneMapView(m_scene)->routeNodeItems(node->uniqueId)->iconItem);
     HeldMapObjects kept =
         m_scene->copyMapObjects({ { SceneObjectKind::RouteNode, node->uniqueId } });
     QCOMPARE(kept.size(), 1);
@@ -489,13 +495,14 @@ void TestSceneDocumentWindow::mapItemsMoveCopyAndRemove()
 void TestSceneDocumentWindow::propOnTheCharacterLayerIsRemovedAsAProp()
 {
     QVERIFY(openDockside());
-    MapView *view = m_scene->mapView;
+    MapView *view = CommandContext::sceneMapView(m_scene);
     QVERIFY(view && !view->sceneMap()->propInstances.isEmpty());
     const PropInstance *placed = view->sceneMap()->propInstances.first();
     ruravor::PropDef def(*placed->propDef);
     def.set_maplayer(ruravor::MAPLAYER_CHARACTERS);
     auto *prop = new PropInstance(&def, placed->contentPackId, nullptr, true, false, nullptr);
-    m_scene->placeMapProp(prop, QVector3(2, 0, 2), 2, view);
+    view->showPropInstance(prop, QVector3(2, 0, 2), 2);
+    m_scene->placeMapProp(prop, QVector3(2, 0, 2), 2, view->sceneMap(), true);
     const int actors = m_scene->actorsGroup->rowCount();
     const auto props = view->sceneMap()->propInstances.size();
     QVERIFY(view->sceneMap()->propInstances.values().contains(prop));
@@ -525,9 +532,10 @@ void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
 
     // Deleted from the middle and undone: the node is back between its neighbours.
     const int uniqueId = route->nodes.at(1)->uniqueId;
-    m_scene->mapView->selectedItems = {
-        m_scene->mapView->routeNodeItems(route->nodes.at(1)->uniqueId)->iconItem
-    };
+    CommandContext::sceneMapView(m_scene)->selectedItems = { CommandContext::sceneMapView(m_scene)
+                                                                 ->routeNodeItems(
+                                                                     route->nodes.at(1)->uniqueId)
+                                                                 ->iconItem };
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
     QCOMPARE(positions(), QList<QVector3>({ places.at(0), places.at(2) }));
     m_window->findChild<QUndoStack *>()->undo();
@@ -538,9 +546,13 @@ void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
     // Two neighbours deleted together come back in their order.
     m_scene->addPathNode(QVector3(4, 0, 4));
     const QList<QVector3> four = positions();
-    m_scene->mapView->selectedItems = {
-        m_scene->mapView->routeNodeItems(route->nodes.at(1)->uniqueId)->iconItem,
-        m_scene->mapView->routeNodeItems(route->nodes.at(2)->uniqueId)->iconItem
+    CommandContext::sceneMapView(m_scene)->selectedItems = {
+        CommandContext::sceneMapView(m_scene)
+            ->routeNodeItems(route->nodes.at(1)->uniqueId)
+            ->iconItem,
+        CommandContext::sceneMapView(m_scene)
+            ->routeNodeItems(route->nodes.at(2)->uniqueId)
+            ->iconItem
     };
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
     QCOMPARE(positions(), QList<QVector3>({ four.at(0), four.at(3) }));
@@ -599,7 +611,7 @@ void TestSceneDocumentWindow::mapOpensTheSameWithAndWithoutTheWindow()
     SceneDocument scene;
     scene.loadEditorLibraries();
     QVERIFY(scene.openScene(index->getProjectFile("dockside.qvt")));
-    QVERIFY(!scene.mapView);
+    QVERIFY(!scene.hasMapView());
     QCOMPARE(placedProps(&scene), withWindow);
 }
 
@@ -615,11 +627,11 @@ void TestSceneDocumentWindow::regionsAndRoutesOutliveTheMapView()
         return count;
     };
     RegionData *gone = m_scene->addRegion(QVector3(4, 0, 2), nullptr, false);
-    QVERIFY(m_scene->mapView->regionItems(gone->uniqueId));
+    QVERIFY(CommandContext::sceneMapView(m_scene)->regionItems(gone->uniqueId));
     QCOMPARE(itemsOnMap(ruravor::MAPLAYER_REGIONS), 7);
 
     m_window->closeMapView();
-    QVERIFY(!m_scene->mapView && !m_window->getMapView());
+    QVERIFY(!CommandContext::sceneMapView(m_scene) && !m_window->getMapView());
     RegionData *kept = m_scene->addRegion(QVector3(6, 0, 5), nullptr, false);
     kept->isCamera = true;
     kept->size = QVector3(2, 0, 3);
@@ -644,7 +656,7 @@ void TestSceneDocumentWindow::regionsAndRoutesOutliveTheMapView()
     m_window->beginMapView();
     m_window->showMapView(QString());
     MapView *view = m_window->getMapView();
-    QVERIFY(view && m_scene->mapView == view);
+    QVERIFY(view && CommandContext::sceneMapView(m_scene) == view);
     QCOMPARE(itemsOnMap(ruravor::MAPLAYER_REGIONS), 7);
     const RegionItems *drawn = view->regionItems(kept->uniqueId);
     QVERIFY(drawn);
@@ -661,6 +673,119 @@ void TestSceneDocumentWindow::regionsAndRoutesOutliveTheMapView()
     QCOMPARE(view->routeNodeItems(route->nodes.at(0)->uniqueId)->linkLine->line().length(), 0.0);
     QCOMPARE(view->routeNodeItems(route->nodes.at(1)->uniqueId)->linkLine->line().p1(),
              QPointF(MapView::gridToScene(3, 7)));
+}
+
+void TestSceneDocumentWindow::actorsStandOnEachNewView_data()
+{
+    QTest::addColumn<bool>("viewOpen");
+    QTest::addColumn<bool>("interactive");
+    QTest::newRow("edited on the view") << true << false;
+    QTest::newRow("edited on the view, interactive") << true << true;
+    QTest::newRow("edited without a view") << false << false;
+    QTest::newRow("edited without a view, interactive") << false << true;
+}
+
+// Actors are the scene's: whatever was done to them with or without the map view, each one
+// stands on the view that opens next at its place, with the badge of an interactive actor and
+// the hover text of its team, and again on a view opened after that one.
+void TestSceneDocumentWindow::actorsStandOnEachNewView()
+{
+    QFETCH(bool, viewOpen);
+    QFETCH(bool, interactive);
+    QVERIFY(openDockside());
+    if (!viewOpen)
+        m_window->closeMapView();
+    PropInstance *added =
+        m_scene->addActor(QVector3(3, 0, 4), m_scene->playerIconPropDef, nullptr, nullptr);
+    PropInstance *gone =
+        m_scene->addActor(QVector3(6, 0, 2), m_scene->playerIconPropDef, nullptr, nullptr);
+    QVERIFY(added && gone);
+    const int goneId = gone->uniqueId;
+    m_scene->removeActor(gone);
+    if (interactive) {
+        added->instanceData->mutable_interactionroot();
+        m_scene->updateActorAppearance(added);
+    }
+    PropInstance *guard = m_scene->getActorAt(1);
+    guard->setPosition(QVector3(7, 0, 3));
+    m_scene->sceneModel()->placedObjectChanged(guard->uniqueId);
+    NameChanges teams;
+    teams.renamed.insert(QStringLiteral("Guards"), QStringLiteral("Wardens"));
+    m_scene->followNameChanges(teams, NameChanges());
+
+    const auto checkView = [&] {
+        const MapView *view = m_window->getMapView();
+        QVERIFY(view && CommandContext::sceneMapView(m_scene) == view);
+        QCOMPARE(m_scene->actorCount(), 3);
+        for (int row = 0; row < m_scene->actorCount(); ++row) {
+            const PropInstance *actor = m_scene->getActorAt(row);
+            const Tile *tile = view->tileFor(actor->uniqueId);
+            QVERIFY(tile && tile->owner == actor);
+            QVERIFY(tile->scene() == view->mapScene && tile->isVisible());
+            QVERIFY(tile->getPosition() == actor->position);
+            const bool badged = tile->badgeItem() && tile->badgeItem()->isVisible();
+            QCOMPARE(badged, actor->instanceData->has_interactionroot());
+        }
+        QCOMPARE(MapItemKeys::hoverText(view->tileFor(guard->uniqueId)).section('\n', -1),
+                 QStringLiteral("Wardens"));
+        QVERIFY(!view->tileFor(goneId));
+        QCOMPARE(m_scene->findMapItemByUniqueId(added->uniqueId), view->tileFor(added->uniqueId));
+        QCOMPARE(MapView::propInstanceOf(view->tileFor(added->uniqueId)), added);
+    };
+    if (!viewOpen) {
+        m_window->beginMapView();
+        m_window->showMapView(QString());
+    }
+    checkView();
+    if (QTest::currentTestFailed())
+        return;
+
+    m_window->closeMapView();
+    QVERIFY(!m_scene->findMapItemByUniqueId(added->uniqueId));
+    // The badge goes with the interaction while no view shows it.
+    added->instanceData->clear_interactionroot();
+    m_scene->updateActorAppearance(added);
+    m_window->beginMapView();
+    m_window->showMapView(QString());
+    checkView();
+    if (QTest::currentTestFailed())
+        return;
+    added->instanceData->mutable_interactionroot();
+    m_scene->updateActorAppearance(added);
+    checkView();
+}
+
+// A save writes the scene and its map the same with the map view closed and open: what the
+// scene's objects and the map's props hold, edited while no view showed them.
+void TestSceneDocumentWindow::savedFilesDoNotDependOnTheView()
+{
+    QVERIFY(openDockside());
+    const QByteArray storedMap = readFile(map());
+    m_window->closeMapView();
+    m_scene->activePatrolRoute = nullptr;
+    for (int x : { 2, 4, 6 })
+        m_scene->addPathNode(QVector3(x, 0, 6));
+    m_scene->removePathNode(0);
+    m_scene->addRegion(QVector3(4, 0, 2), nullptr, false);
+    PropInstance *crate = m_scene->sceneMap()->propInstances.first();
+    crate->setPosition(QVector3(3, 0, 7));
+    m_scene->sceneModel()->placedObjectChanged(crate->uniqueId);
+    QVERIFY(m_scene->save());
+    const QByteArray sceneWithout = readFile(scene());
+    const QByteArray mapWithout = readFile(map());
+    QVERIFY(mapWithout != storedMap);
+    ruravor::SceneDef saved;
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(sceneWithout.toStdString(), &saved));
+    QCOMPARE(saved.patrolroutes_size(), 1);
+    QCOMPARE(saved.patrolroutes(0).nodes_size(), 2);
+    QCOMPARE(saved.patrolroutes(0).nodes(1).index(), 1);
+
+    m_window->beginMapView();
+    m_window->showMapView(QString());
+    QVERIFY(m_scene->findMapItemByUniqueId(crate->uniqueId));
+    QVERIFY(m_scene->save());
+    QCOMPARE(readFile(scene()), sceneWithout);
+    QCOMPARE(readFile(map()), mapWithout);
 }
 
 QTEST_MAIN(TestSceneDocumentWindow)
