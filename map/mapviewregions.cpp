@@ -75,8 +75,8 @@ void MapView::showSceneObjects()
 
 void MapView::showRegions(const QList<int> &ids)
 {
-    const int layer = ruravor::MAPLAYER_REGIONS;
-    const int dimmed = layer < layerStates.size() ? layerStates.at(layer) : 0;
+    // A layer the view has no state for is never dimmed.
+    const int dimmed = layerStates.value(ruravor::MAPLAYER_REGIONS);
     for (int id : ids) {
         const RegionData *region = m_sceneModel->region(id);
         if (!region)
@@ -104,8 +104,7 @@ QSet<int> MapView::routesOf(const QList<int> &nodeIds) const
 
 void MapView::layRoutes(const QSet<int> &routeIds, const QSet<int> &leavingNodes)
 {
-    const int layer = ruravor::MAPLAYER_PATHS;
-    const int dimmed = layer < layerStates.size() ? layerStates.at(layer) : 0;
+    const int dimmed = layerStates.value(ruravor::MAPLAYER_PATHS);
     for (int routeId : routeIds) {
         const RouteData *route = m_sceneModel->route(routeId);
         if (!route)
