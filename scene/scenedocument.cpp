@@ -2,6 +2,7 @@
 
 #include "contentpackitem.h"
 #include "editorcontext.h"
+#include "editorwindow.h"
 #include "objectid.h"
 #include "propinstance.h"
 #include "regiondata.h"
@@ -31,6 +32,23 @@
 namespace {
 
 SceneDocument *g_active = nullptr;
+
+// A new prop or actor learns the window's active scene: its player spawner and first team.
+PlacedObject::Placement placementInActiveScene(bool joinsTeam)
+{
+    PlacedObject::Placement placement;
+    EditorWindow *window = EditorWindow::instance();
+    if (SceneDocument *scene = window ? window->getActiveScene() : nullptr) {
+        placement.playerSpawner = scene->playerSpawnerPropDef;
+        const QStringList teams = joinsTeam ? scene->getTeamNames() : QStringList();
+        if (!teams.isEmpty())
+            placement.firstTeam = teams.first();
+    }
+    return placement;
+}
+
+[[maybe_unused]] const bool placementSourceSet =
+    (PropInstance::setPlacementSource(&placementInActiveScene), true);
 
 QStandardItem *groupRow(const QString &text, SceneDataKind kind, bool acceptsDrops)
 {

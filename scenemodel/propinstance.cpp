@@ -1,23 +1,14 @@
 #include "propinstance.h"
 
-#include "commandcontext.h"
-#include "scenedocument.h"
-
 namespace {
 
 PropInstance::FreedHook freedHook = nullptr;
+PropInstance::PlacementSource placementSource = nullptr;
 
 // Only a new actor without a character joins a team: the others skip the scene's team list.
 PlacedObject::Placement placementInScene(bool joinsTeam)
 {
-    PlacedObject::Placement placement;
-    if (SceneDocument *scene = CommandContext::scene()) {
-        placement.playerSpawner = scene->playerSpawnerPropDef;
-        const QStringList teams = joinsTeam ? scene->getTeamNames() : QStringList();
-        if (!teams.isEmpty())
-            placement.firstTeam = teams.first();
-    }
-    return placement;
+    return placementSource ? placementSource(joinsTeam) : PlacedObject::Placement();
 }
 
 } // namespace
@@ -56,6 +47,11 @@ PropInstance::~PropInstance()
 void PropInstance::setFreedHook(FreedHook hook)
 {
     freedHook = hook;
+}
+
+void PropInstance::setPlacementSource(PlacementSource source)
+{
+    placementSource = source;
 }
 
 PropInstance *PropInstance::clone(bool keepIdRef, bool actor) const

@@ -45,8 +45,11 @@ public:
     // go of it, however it goes.
     using FreedHook = void (*)(PropInstance *instance);
     static void setFreedHook(FreedHook hook);
+    // Where a new instance learns the scene it is placed in (the player spawner's definition,
+    // the first team for a new actor); without one it learns nothing.
+    using PlacementSource = Placement (*)(bool joinsTeam);
+    static void setPlacementSource(PlacementSource source);
 
-    // Its tags are counted as a map prop's (SceneDocument::noteMapProp) until the map lets
-    // it go.
+    // Its tags are counted as a map prop's until the map lets it go.
     bool tagsNoted = false;
 };
