@@ -142,12 +142,8 @@ void MapView::setHighlightState(int id, int state)
 
 void MapView::renewHoverText(int id)
 {
-    Tile *tile = m_tiles.value(id);
-    if (!tile)
-        return;
-    const QString hover = tile->buildHoverText();
-    MapItemKeys::setHoverText(tile, hover);
-    tile->setBadgeHoverText(hover);
+    if (Tile *tile = m_tiles.value(id))
+        tile->renewHoverText();
 }
 
 double MapView::shownOpacity(int id) const
@@ -276,9 +272,10 @@ PropInstance *MapView::propInstanceOf(const QGraphicsItem *item)
 {
     if (!item || !MapItemKeys::owner(item))
         return nullptr;
-    // Regions (6) and route nodes (7) keep owners of their own.
+    // Regions and route nodes keep owners of their own.
     const int layer = MapItemKeys::layer(item);
-    if (layer < 0 || layer > 10 || layer == 6 || layer == 7)
+    if (layer < 0 || layer > ruravor::MAPLAYER_UNDERFLOOR || layer == ruravor::MAPLAYER_REGIONS
+        || layer == ruravor::MAPLAYER_PATHS)
         return nullptr;
     return static_cast<PropInstance *>(MapItemKeys::owner(item));
 }
@@ -289,11 +286,7 @@ void MapView::showActorMarks(PropInstance *instance)
     if (!tile || !instance->isActor || !instance->instanceData)
         return;
     tile->setWarningBadgeVisible(instance->instanceData->has_interactionroot());
-    const QString hover = tile->buildHoverText();
-    if (MapItemKeys::hoverText(tile) != hover) {
-        MapItemKeys::setHoverText(tile, hover);
-        tile->setBadgeHoverText(hover);
-    }
+    tile->renewHoverText();
 }
 
 void MapView::showChangedObjects(SceneObjectKind kind, const QList<int> &ids)

@@ -198,12 +198,17 @@ void Tile::renew()
     propDef = owner->propDef.get();
     if (mapLayer != owner->mapLayer)
         setMapLayer(owner->mapLayer);
-    const QString text = buildHoverText();
-    if (text != badgeHoverText) {
-        MapItemKeys::setHoverText(this, text);
-        setBadgeHoverText(text);
-    }
+    renewHoverText();
     refresh();
+}
+
+void Tile::renewHoverText()
+{
+    const QString text = buildHoverText();
+    if (text == badgeHoverText)
+        return;
+    MapItemKeys::setHoverText(this, text);
+    setBadgeHoverText(text);
 }
 
 void Tile::refresh()

@@ -48,6 +48,8 @@ public:
     void updateDepth(const ruravor::PropView &view);
     // The hover text of its owner: name, pack suffix, and an actor's character and team.
     QString buildHoverText() const;
+    // The tile and its badge take the hover text its owner's data gives now.
+    void renewHoverText();
     // The badge, made and joined to the tile first if it is not yet.
     QGraphicsPixmapItem *getBadge();
     // The badge if it was ever made, else null: most are never shown, so a badge is made only
