@@ -27,6 +27,7 @@ class QStandardItemModel;
 class QTreeView;
 class SceneDocument;
 class SceneModel;
+enum class SceneObjectKind;
 class Ui_SceneAnalysisView;
 
 namespace ruravor {
@@ -40,8 +41,8 @@ ruravor::ItemDef *loadItemDefFile(const QString &path, ContentPackLocation locat
 
 // The open scene's estimated run-time cost, in the Scene Analysis dock: CPU and memory bars,
 // a pie of the four cost categories and a detail tree of every rated trigger, actor, prop and
-// map property. The scene document, the map view and its commands call it as what it rates
-// changes; a double click on a row takes the user to what the row rates.
+// map property. It follows the scene's model as what it rates changes; a double click on a row
+// takes the user to what the row rates.
 class SceneAnalysisView : public QWidget
 {
     Q_OBJECT
@@ -194,6 +195,12 @@ private:
     // The map's props let go of before a turn or a change of level, counted again after it.
     QSet<int> recountIds;
     bool rateAfterChange = false;
+    // An actor came, changed or is leaving: the actors are rated again once, at the end of
+    // the step that added or removed placed objects or when the event loop next turns,
+    // whichever comes first. A rating of the actors for any reason settles it.
+    void noteActorsChanged(SceneObjectKind kind, const QList<int> &ids);
+    void rateStaleActors();
+    bool actorsStale = false;
 
     // Rows put in the tree since the last summary, which may need expanding; when there are
     // many, or the user collapsed a row, the summary looks over the whole tree instead.

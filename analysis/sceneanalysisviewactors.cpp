@@ -119,6 +119,7 @@ void SceneAnalysisView::analyzeActors(bool deferSummary)
 {
     if (!analysisEnabled)
         return;
+    actorsStale = false;
     beginCategory(SceneActors);
     beginFileRun();
     ++actorRun;

@@ -87,6 +87,10 @@ void SceneAnalysisView::watchSceneModel(SceneModel *model)
     if (!model)
         return;
     const auto placed = [](SceneObjectKind kind) { return kind == SceneObjectKind::PlacedObject; };
+    connect(model, &SceneModel::objectsAdded, this, &SceneAnalysisView::noteActorsChanged);
+    connect(model, &SceneModel::objectsAboutToBeRemoved, this,
+            &SceneAnalysisView::noteActorsChanged);
+    connect(model, &SceneModel::objectsChanged, this, &SceneAnalysisView::noteActorsChanged);
     connect(model, &SceneModel::objectsAdded, this,
             [this, placed](SceneObjectKind kind, const QList<int> &ids) {
                 if (!placed(kind) || !analysisEnabled)
@@ -139,9 +143,31 @@ void SceneAnalysisView::watchSceneModel(SceneModel *model)
                 analyzeMapData(false);
             });
     connect(model, &SceneModel::placedObjectsEdited, this, [this] {
-        analyzeActors(true);
+        if (actorsStale)
+            analyzeActors(true);
         analyzeMapData(false);
     });
+}
+
+void SceneAnalysisView::noteActorsChanged(SceneObjectKind kind, const QList<int> &ids)
+{
+    if (kind != SceneObjectKind::PlacedObject || !analysisEnabled || actorsStale || !m_sceneModel)
+        return;
+    const bool actor = std::any_of(ids.cbegin(), ids.cend(), [this](int id) {
+        const auto *object = static_cast<PropInstance *>(m_sceneModel->placedObject(id));
+        return object && object->isActor;
+    });
+    if (!actor)
+        return;
+    actorsStale = true;
+    // A step changes many actors one signal at a time: they are rated once it is done.
+    QMetaObject::invokeMethod(this, &SceneAnalysisView::rateStaleActors, Qt::QueuedConnection);
+}
+
+void SceneAnalysisView::rateStaleActors()
+{
+    if (actorsStale)
+        analyzeActors(false);
 }
 
 void SceneAnalysisView::uncount(int uniqueId)

@@ -1,5 +1,7 @@
 #include "commandcontext.h"
 
+#include "commandpropinstancedeselect.h"
+#include "commandpropinstanceselectsingle.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "editorcontext.h"
@@ -14,6 +16,7 @@
 #include "regiondata.h"
 #include "regionitems.h"
 #include "routedata.h"
+#include "routenodeitems.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
@@ -474,4 +477,51 @@ void CommandContext::selectObjects(const QList<MapObjectRef> &objects, bool regi
         ids.append(object.id);
     restoreSelection(view, ids, regionCorner);
     showSelection(view);
+}
+
+std::optional<QVector3> CommandContext::sceneViewCentre(SceneDocument *document)
+{
+    const MapView *view = sceneMapView(document);
+    if (!view)
+        return std::nullopt;
+    return view->getViewCenterGridPosition();
+}
+
+bool CommandContext::acceptPlacement(const QList<QVector3> &positions, const QString &what)
+{
+    MapView *view = mapView();
+    return !view || view->acceptPlacement(positions, what);
+}
+
+void CommandContext::selectSceneObject(SceneObjectKind kind, int id)
+{
+    SceneDocument *document = scene();
+    const MapView *view = sceneMapView(document);
+    QList<QGraphicsItem *> items;
+    switch (kind) {
+    case SceneObjectKind::PlacedObject:
+        if (QGraphicsItem *tile = placedObjectItem(id))
+            items.append(tile);
+        break;
+    case SceneObjectKind::Region:
+        if (const RegionItems *region = view ? view->regionItems(id) : nullptr)
+            items.append(region->anchorItem);
+        break;
+    case SceneObjectKind::Route:
+        // A node's icon and link line are one object: its icon selects it.
+        if (const RouteData *route = view ? document->sceneModel()->route(id) : nullptr) {
+            for (const RouteNodeData *node : std::as_const(route->nodes)) {
+                if (const RouteNodeItems *drawn = view->routeNodeItems(node->uniqueId))
+                    items.append(drawn->iconItem);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    beginMacro(QObject::tr("Add Selected"));
+    push(new CommandPropInstanceDeselect);
+    for (QGraphicsItem *item : std::as_const(items))
+        push(new CommandPropInstanceSelectSingle(item));
+    endMacro();
 }

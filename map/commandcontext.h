@@ -3,6 +3,7 @@
 #include "propertybrowser/qvector3.h"
 
 #include <memory>
+#include <optional>
 
 #include <QColor>
 #include <QList>
@@ -20,6 +21,7 @@ class QGraphicsItem;
 class QGraphicsScene;
 class QUndoCommand;
 class SceneDocument;
+enum class SceneObjectKind;
 
 namespace ruravor {
 class PropDef;
@@ -136,4 +138,15 @@ public:
     static void beginPropDefRefresh();
     static void notePropDefMissing(const QString &identifier);
     static void endPropDefRefresh();
+
+    // What the scene's views need of the map view, by number.
+    // The grid position at the centre of the scene's map view; none without one.
+    static std::optional<QVector3> sceneViewCentre(SceneDocument *scene);
+    // Whether what is named may stand at these positions (MapView::acceptPlacement); without
+    // a map view nothing limits it.
+    static bool acceptPlacement(const QList<QVector3> &positions, const QString &what);
+    // The map view selects the object alone, as one step that Undo passes by: a placed object
+    // by its tile, a region by its anchor, a route by its nodes. A kind the map does not draw,
+    // or an object it does not show, leaves the selection empty.
+    static void selectSceneObject(SceneObjectKind kind, int id);
 };

@@ -17,10 +17,8 @@
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "documentregistry.h"
-#include "editorcontext.h"
 #include "editorwindow.h"
 #include "interactioneditor.h"
-#include "mapview.h"
 #include "openscenefile.h"
 #include "propertybrowser.h"
 #include "propertybrowser/qtpropertybrowser.h"
@@ -28,9 +26,8 @@
 #include "recoverystore.h"
 #include "routedata.h"
 #include "ruravor.pb.h"
-#include "sceneanalysisview.h"
 #include "scenedocument.h"
-#include "tile.h"
+#include "scenemap.h"
 #include "ui_propertybrowser.h"
 
 #include <algorithm>
@@ -187,23 +184,6 @@ QStringList equipmentNames(const ruravor::CharacterInstance &character)
     for (const ruravor::Equipment &equipment : character.equipment())
         names.append(fromStd(equipment.prefab_name()));
     return names;
-}
-
-QString packSuffix(const PropInstance *prop)
-{
-    if (prop->contentPackId == EditorContext::instance()->activeProjectId())
-        return QString();
-    return QStringLiteral(" [%1]").arg(ContentPackRegistry()->value(prop->contentPackId).name);
-}
-
-void setHoverText(PropInstance *prop, const QString &text)
-{
-    MapView *view = CommandContext::mapView();
-    Tile *tile = view ? view->tileOf(prop) : nullptr;
-    if (!tile)
-        return;
-    tile->setData(38, text);
-    tile->setBadgeHoverText(text);
 }
 
 // The entry an enum row shows at an index, or null text outside the list.
@@ -616,15 +596,8 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
         }
         if (!write)
             return;
+        // The map's hover text follows the model's notice of the change.
         CommandContext::push(new CommandCharInstanceModify(prop, copy, nullptr));
-        // The prop may have been shown anew by the push; the copy still holds what was written.
-        const QString suffix = packSuffix(prop);
-        const QString charName = fromStd(copy.char_name());
-        if (field == ActorName || field == Team) {
-            setHoverText(prop,
-                         QStringLiteral("%1%2\n%3\n%4")
-                             .arg(prop->displayName, suffix, charName, fromStd(copy.team_id())));
-        }
         if (field == ActorTags) {
             CommandContext::push(new CommandPropInstanceLocalPropertyModify(
                 prop, QStringLiteral("Tags"), value, nullptr));
@@ -633,8 +606,7 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
         switch (field) {
         case GridPosition: {
             const QVector3 target = value.value<QVector3>();
-            MapView *view = CommandContext::mapView();
-            if (view && !view->acceptPlacement({ target }, prop->displayName)) {
+            if (!CommandContext::acceptPlacement({ target }, prop->displayName)) {
                 // The row goes back to where the prop stands, once this edit has ended.
                 QTimer::singleShot(0, this, [this, prop] {
                     if (selectedPropInstance() == prop)
@@ -769,14 +741,14 @@ bool PropertyBrowser::editCharacter(PropInstance *prop, const RecoveryCopy *reco
     if (!accepted || !prop || !editor.document())
         return true;
     const ruravor::CharacterInstance &edited = editor.document()->content();
-    if (had)
+    if (had) {
         CommandContext::push(new CommandCharInstanceModify(prop, edited));
-    else
+    } else {
         CommandContext::push(new CommandCharInstanceAdd(prop, edited));
-    // The analysis rates actors by their equipment and outfit, which the edit may change.
-    if (EditorWindow *window = CommandContext::window();
-        SceneAnalysisView *analysis = window ? window->getSceneAnalysisView() : nullptr)
-        analysis->analyzeActors(false);
+        // That step tells the scene's views nothing itself: the map's hover text and the
+        // analysis learn of the new character from the model here.
+        CommandContext::placedObjectsChanged({ propId });
+    }
     showPropInstance(prop);
     return true;
 }
@@ -844,11 +816,9 @@ PropInstance *PropertyBrowser::recoveredProp(const ruravor::PropInstance &opened
         if (same(actor))
             return actor;
     }
-    if (MapView *view = window->getMapView()) {
-        for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances)) {
-            if (same(prop))
-                return prop;
-        }
+    for (PropInstance *prop : std::as_const(scene->sceneMap()->propInstances)) {
+        if (same(prop))
+            return prop;
     }
     *why = tr("the prop it was made for is no longer in the scene as it was");
     return nullptr;

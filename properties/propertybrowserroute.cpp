@@ -1,5 +1,4 @@
 #include "commandcontext.h"
-#include "mapview.h"
 #include "objectnamesrevision.h"
 #include "propertybrowser.h"
 #include "propertybrowser/qtpropertybrowser.h"
@@ -128,8 +127,8 @@ void PropertyBrowser::selectedPathValueChanged(QtProperty *property, const QVari
         const int wanted = qMax(1, value.toInt());
         int count = int(route->nodes.size());
         if (count < wanted) {
-            MapView *view = CommandContext::sceneMapView(scene);
-            if (!view) {
+            const std::optional<QVector3> centre = CommandContext::sceneViewCentre(scene);
+            if (!centre) {
                 // New nodes go under the view's centre; without a map there is no place.
                 qDebug() << "No map view: no path nodes added to" << route->name;
                 restoringCount = true;
@@ -137,9 +136,8 @@ void PropertyBrowser::selectedPathValueChanged(QtProperty *property, const QVari
                 restoringCount = false;
                 break;
             }
-            const QVector3 centre = view->getViewCenterGridPosition();
             for (; count < wanted; ++count)
-                scene->addPathNode(centre);
+                scene->addPathNode(*centre);
         }
         for (; count > wanted; --count)
             scene->removePathNode(count - 1);

@@ -6,23 +6,21 @@
 #include "commandpropinstancedeselect.h"
 #include "commandpropinstanceselectsingle.h"
 #include "editorwindow.h"
-#include "mapview.h"
 #include "propinstance.h"
 #include "regiondata.h"
-#include "regionitems.h"
 #include "reporter.h"
 #include "routedata.h"
-#include "routenodeitems.h"
 #include "scenecontentssortfilterproxymodel.h"
 #include "scenedatatree.h"
 #include "scenedocument.h"
+#include "scenemap.h"
 #include "scenemapstep.h"
 #include "scenetreeview.h"
 #include "scenewindow.h"
 #include "ui_scenecontentsview.h"
 
-#include <QGraphicsLineItem>
-#include <QGraphicsPixmapItem>
+#include <optional>
+
 #include <QMenu>
 #include <QStandardItemModel>
 
@@ -63,7 +61,7 @@ QPair<int, int> cellOf(const QVector3 &position)
 // The cells the scene's actors stand on, the markers of its regions and routes, and what the
 // map's walls and props cover (the ground and what lies on it, lights and the invisible helpers
 // hide nobody). A new object goes on none of them, so that it is not made on top of another.
-QSet<QPair<int, int>> occupiedCells(SceneDocument *document, const MapView *view)
+QSet<QPair<int, int>> occupiedCells(SceneDocument *document)
 {
     QSet<QPair<int, int>> cells;
     for (int row = 0; PropInstance *actor = document->getActorAt(row); ++row)
@@ -76,7 +74,7 @@ QSet<QPair<int, int>> occupiedCells(SceneDocument *document, const MapView *view
         for (const RouteNodeData *node : std::as_const(route->nodes))
             cells.insert(cellOf(node->position));
     }
-    for (PropInstance *prop : view->sceneMap()->propInstances) {
+    for (PropInstance *prop : std::as_const(document->sceneMap()->propInstances)) {
         if (prop->mapLayer != ruravor::MAPLAYER_WALLS
             && prop->mapLayer != ruravor::MAPLAYER_WALLDECO
             && prop->mapLayer != ruravor::MAPLAYER_PROPS)
@@ -96,9 +94,9 @@ QSet<QPair<int, int>> occupiedCells(SceneDocument *document, const MapView *view
 
 // The nearest cell to the centre, ring by ring, where nothing stands; the centre itself when
 // every cell near it is taken.
-QVector3 freeCellNear(const QVector3 &centre, SceneDocument *document, const MapView *view)
+QVector3 freeCellNear(const QVector3 &centre, SceneDocument *document)
 {
-    const QSet<QPair<int, int>> taken = occupiedCells(document, view);
+    const QSet<QPair<int, int>> taken = occupiedCells(document);
     const int cx = CommandContext::toCell(centre.x);
     const int cz = CommandContext::toCell(centre.z);
     for (int ring = 0; ring <= 32; ++ring) {
@@ -111,6 +109,17 @@ QVector3 freeCellNear(const QVector3 &centre, SceneDocument *document, const Map
         }
     }
     return centre;
+}
+
+// Where a new object of the scene goes: the free cell nearest the centre of its map view;
+// none without the window or a view.
+std::optional<QVector3> newObjectCell(SceneDocument *document)
+{
+    const std::optional<QVector3> centre =
+        SceneWindow::window() ? CommandContext::sceneViewCentre(document) : std::nullopt;
+    if (!centre)
+        return std::nullopt;
+    return freeCellNear(*centre, document);
 }
 
 } // namespace
@@ -242,43 +251,19 @@ void SceneContentsView::contentsTree_currentChanged(const QModelIndex &current, 
     case SceneDataKind::InteractableProp:
     case SceneDataKind::Actor: {
         auto *prop = static_cast<PropInstance *>(row.object);
-        window->beginUndoMacro(tr("Add Selected"));
-        window->pushUndoCommand(new CommandPropInstanceDeselect);
-        if (QGraphicsItem *item = CommandContext::placedObjectItem(prop->uniqueId))
-            window->pushUndoCommand(new CommandPropInstanceSelectSingle(item));
-        window->endUndoMacro();
+        CommandContext::selectSceneObject(SceneObjectKind::PlacedObject, prop->uniqueId);
         window->showPropInstanceProperties(prop);
         break;
     }
     case SceneDataKind::Region: {
         auto *region = static_cast<RegionData *>(row.object);
-        const SceneDocument *document = scene();
-        const auto *view =
-            dynamic_cast<const MapView *>(document ? document->mapViewLink() : nullptr);
-        const RegionItems *items = view ? view->regionItems(region->uniqueId) : nullptr;
-        window->beginUndoMacro(tr("Add Selected"));
-        window->pushUndoCommand(new CommandPropInstanceDeselect);
-        if (items)
-            window->pushUndoCommand(new CommandPropInstanceSelectSingle(items->anchorItem));
-        window->endUndoMacro();
+        CommandContext::selectSceneObject(SceneObjectKind::Region, region->uniqueId);
         window->showRegionProperties(region);
         break;
     }
     case SceneDataKind::Path: {
         auto *route = static_cast<RouteData *>(row.object);
-        const SceneDocument *document = scene();
-        const auto *view =
-            dynamic_cast<const MapView *>(document ? document->mapViewLink() : nullptr);
-        window->beginUndoMacro(tr("Add Selected"));
-        window->pushUndoCommand(new CommandPropInstanceDeselect);
-        for (const RouteNodeData *node : std::as_const(route->nodes)) {
-            const RouteNodeItems *items = view ? view->routeNodeItems(node->uniqueId) : nullptr;
-            if (!items)
-                continue;
-            window->pushUndoCommand(new CommandPropInstanceSelectSingle(items->iconItem));
-            window->pushUndoCommand(new CommandPropInstanceSelectSingle(items->linkLine));
-        }
-        window->endUndoMacro();
+        CommandContext::selectSceneObject(SceneObjectKind::Route, route->uniqueId);
         window->showPatrolRouteProperties(route);
         break;
     }
@@ -333,9 +318,10 @@ void SceneContentsView::on_actionCenter_View_on_Item_triggered()
 void SceneContentsView::createActor(bool spawner)
 {
     EditorWindow *window = SceneWindow::window();
-    MapView *view = window ? window->getMapView() : nullptr;
     SceneDocument *document = scene();
-    if (!view || !document)
+    // At the view's centre, or the nearest cell where it does not hide under someone else.
+    const std::optional<QVector3> cell = newObjectCell(document);
+    if (!window || !cell)
         return;
     ruravor::PropDef *definition =
         spawner ? document->playerSpawnerPropDef : document->playerIconPropDef;
@@ -352,9 +338,7 @@ void SceneContentsView::createActor(bool spawner)
                 .arg(file));
         return;
     }
-    // At the view's centre, or the nearest cell where it does not hide under someone else.
-    const QVector3 cell = freeCellNear(view->getViewCenterGridPosition(), document, view);
-    auto *add = new CommandPropInstanceAdd(definition, QString(), cell, true, nullptr);
+    auto *add = new CommandPropInstanceAdd(definition, QString(), *cell, true, nullptr);
     add->setDefinitionId(QLatin1String(spawner ? PropInstance::PlayerSpawnerPropDefId
                                                : PropInstance::PlayerIconPropDefId));
     add->setText(spawner ? tr("Create Player Spawn") : tr("Create Actor"));
@@ -364,9 +348,7 @@ void SceneContentsView::createActor(bool spawner)
     if (!actor)
         return;
     // Selected, as a click on its row selects it.
-    window->pushUndoCommand(new CommandPropInstanceDeselect);
-    if (QGraphicsItem *item = CommandContext::placedObjectItem(actor->uniqueId))
-        window->pushUndoCommand(new CommandPropInstanceSelectSingle(item));
+    CommandContext::selectSceneObject(SceneObjectKind::PlacedObject, actor->uniqueId);
     window->showPropInstanceProperties(actor);
 }
 
@@ -384,38 +366,33 @@ void SceneContentsView::on_actionCreate_Light_triggered() { }
 
 void SceneContentsView::on_actionCreate_Path_Node_triggered()
 {
-    EditorWindow *window = SceneWindow::window();
-    MapView *view = window ? window->getMapView() : nullptr;
     SceneDocument *document = scene();
-    if (!view || !document)
+    const std::optional<QVector3> cell = newObjectCell(document);
+    if (!cell)
         return;
     const SceneMapStep step(tr("Add Path Node"));
-    document->addPathNode(freeCellNear(view->getViewCenterGridPosition(), document, view));
+    document->addPathNode(*cell);
 }
 
 void SceneContentsView::on_actionCreate_Path_Route_triggered()
 {
-    EditorWindow *window = SceneWindow::window();
-    MapView *view = window ? window->getMapView() : nullptr;
     SceneDocument *document = scene();
-    if (!view || !document)
+    const std::optional<QVector3> cell = newObjectCell(document);
+    if (!cell)
         return;
     const SceneMapStep step(tr("Create Patrol Route"));
-    const QVector3 cell = freeCellNear(view->getViewCenterGridPosition(), document, view);
     document->activePatrolRoute = document->addPatrolRoute(nullptr);
-    document->addPathNode(cell);
+    document->addPathNode(*cell);
 }
 
 void SceneContentsView::on_actionCreate_Region_triggered()
 {
-    EditorWindow *window = SceneWindow::window();
-    MapView *view = window ? window->getMapView() : nullptr;
     SceneDocument *document = scene();
-    if (!view || !document)
+    const std::optional<QVector3> cell = newObjectCell(document);
+    if (!cell)
         return;
     const SceneMapStep step(tr("Create Region"));
-    document->addRegion(freeCellNear(view->getViewCenterGridPosition(), document, view), nullptr,
-                        true);
+    document->addRegion(*cell, nullptr, true);
 }
 
 void SceneContentsView::on_actionDelete_Item_triggered()
@@ -443,8 +420,7 @@ void SceneContentsView::on_actionDelete_Item_triggered()
     case SceneDataKind::Actor: {
         auto *actor = static_cast<PropInstance *>(row.object);
         // On the map it goes as a step, as a delete there does; without a map there is none.
-        if (!window || !CommandContext::placedObjectItem(actor->uniqueId)
-            || !window->getMapView()) {
+        if (!window || !CommandContext::placedObjectItem(actor->uniqueId)) {
             document->removeActor(actor);
             break;
         }

@@ -1,12 +1,14 @@
 #include "appfixtures.h"
 #include "contentpackregistry.h"
 #include "mainwindow.h"
+#include "mapitemkeys.h"
 #include "mapview.h"
 #include "projectfileindex.h"
 #include "propertybrowser.h"
 #include "propertybrowser/qtpropertybrowser.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
+#include "sceneanalysisview.h"
 #include "scenedocument.h"
 #include "testfiles.h"
 #include "tile.h"
@@ -100,6 +102,8 @@ private slots:
     void customRowsEditTheirOwnProperty();
     void actorEdits_data();
     void actorEdits();
+    void analysisFollowsActorEdits_data();
+    void analysisFollowsActorEdits();
     void addCustomProperty_data();
     void addCustomProperty();
     void removeCustomPropertyAndUndo();
@@ -134,6 +138,10 @@ private:
     QWidget *openEditor(const QString &name);
     void type(const QString &name, const QString &text);
     void choose(const QString &name, int index);
+    // Types the text, chooses entry n for "#n", or clicks a check box for "click".
+    void enter(const QString &name, const QString &input);
+    // The rows the analysis dock shows under its actors, in order.
+    QStringList analysisActorRows() const;
 
     QTemporaryDir m_home;
     QScopedPointer<QTemporaryDir> m_work;
@@ -342,6 +350,29 @@ void TestPropertyBrowserProp::choose(const QString &name, int index)
     const QRect rect = list->visualRect(list->model()->index(index, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
     QTRY_VERIFY(!list->isVisible());
+}
+
+void TestPropertyBrowserProp::enter(const QString &name, const QString &input)
+{
+    if (input.startsWith('#')) {
+        choose(name, input.mid(1).toInt());
+    } else if (input == "click") {
+        auto *box = qobject_cast<QCheckBox *>(openEditor(name));
+        QVERIFY2(box, qPrintable(name));
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(4, box->height() / 2));
+    } else {
+        type(name, input);
+    }
+}
+
+QStringList TestPropertyBrowserProp::analysisActorRows() const
+{
+    const QStandardItem *actors = m_window->getSceneAnalysisView()->sceneActorsItem;
+    QStringList rows;
+    for (int row = 0; row < actors->rowCount(); ++row)
+        rows.append(actors->child(row)->text());
+    rows.sort();
+    return rows;
 }
 
 void TestPropertyBrowserProp::propPageShowsRowsAndPushesNothing()
@@ -715,15 +746,8 @@ void TestPropertyBrowserProp::actorEdits()
     clickOnMap(actor);
     QCOMPARE(dock()->selectedPropInstance(), actor);
     const ruravor::CharacterInstance before = actor->instanceData->character_instance();
-    if (input.startsWith('#')) {
-        choose(rowName, input.mid(1).toInt());
-    } else if (input == "click") {
-        auto *box = qobject_cast<QCheckBox *>(openEditor(rowName));
-        QVERIFY(box);
-        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(4, box->height() / 2));
-    } else {
-        type(rowName, input);
-    }
+    const QString hoverBefore = MapItemKeys::hoverText(mapTileOf(actor));
+    enter(rowName, input);
 
     auto read = [&](const ruravor::CharacterInstance &character) {
         const auto *descriptor = character.GetDescriptor()->FindFieldByName(field.toStdString());
@@ -757,12 +781,61 @@ void TestPropertyBrowserProp::actorEdits()
                                QString::fromStdString(actor->instanceData->generaltags(2)) }),
                  QStringList({ "guard", "alarm" }));
     }
+    // The tile and its badge show the hover text of the data, through undo and redo.
+    const QString hoverAfter = MapItemKeys::hoverText(mapTileOf(actor));
+    const auto hoverShown = [actor](const QString &text) {
+        Tile *tile = mapTileOf(actor);
+        return MapItemKeys::hoverText(tile) == text
+            && (!tile->getBadge() || MapItemKeys::hoverText(tile->getBadge()) == text);
+    };
+    QVERIFY(hoverShown(hoverAfter));
     while (m_stack->canUndo())
         m_stack->undo();
     QCOMPARE(read(actor->instanceData->character_instance()), read(before));
+    QVERIFY(hoverShown(hoverBefore));
     while (m_stack->canRedo())
         m_stack->redo();
     QCOMPARE(read(actor->instanceData->character_instance()), expected);
+    QVERIFY(hoverShown(hoverAfter));
+}
+
+void TestPropertyBrowserProp::analysisFollowsActorEdits_data()
+{
+    QTest::addColumn<QString>("rowName");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("shown"); // the actor's analysis row after the edit; empty: none
+    QTest::newRow("renamed") << "Actor Name"
+                             << "Rex"
+                             << "Rex";
+    QTest::newRow("not spawned at start") << "Spawn at Map Start"
+                                          << "click" << QString();
+}
+
+// The analysis dock rates the actors again after an edit from the actor's page, its undo and
+// its redo, from the scene's notices alone.
+void TestPropertyBrowserProp::analysisFollowsActorEdits()
+{
+    QFETCH(QString, rowName);
+    QFETCH(QString, input);
+    QFETCH(QString, shown);
+    PropInstance *actor = m_window->getActiveScene()->getActorAt(1);
+    clickOnMap(actor);
+    QCOMPARE(dock()->selectedPropInstance(), actor);
+    const QStringList before = analysisActorRows();
+    QVERIFY(before.contains("Dock Guard"));
+
+    enter(rowName, input);
+    QCOMPARE(m_stack->count(), 1);
+    QStringList after = before;
+    after.removeOne("Dock Guard");
+    if (!shown.isEmpty())
+        after.append(shown);
+    after.sort();
+    QTRY_COMPARE(analysisActorRows(), after);
+    m_stack->undo();
+    QTRY_COMPARE(analysisActorRows(), before);
+    m_stack->redo();
+    QTRY_COMPARE(analysisActorRows(), after);
 }
 
 void TestPropertyBrowserProp::addCustomProperty_data()

@@ -1,11 +1,15 @@
 #include "appfixtures.h"
 #include "commandcharinstancemodify.h"
+#include "commandcontext.h"
 #include "mainwindow.h"
+#include "maphighlight.h"
 #include "mapview.h"
 #include "propertybrowser/qvector3.h"
 #include "propinstance.h"
 #include "regiondata.h"
+#include "regionitems.h"
 #include "routedata.h"
+#include "routenodeitems.h"
 #include "scenecontentsview.h"
 #include "scenedatatree.h"
 #include "scenedocksfixture.h"
@@ -13,6 +17,7 @@
 #include "tile.h"
 
 #include <QAction>
+#include <QGraphicsLineItem>
 #include <QSet>
 #include <QStandardItem>
 #include <QToolButton>
@@ -34,6 +39,8 @@ private slots:
     void withoutPlayerDefinitionsNothingIsCreated_data();
     void withoutPlayerDefinitionsNothingIsCreated();
     void selectingAndDeletingUndoCleanly();
+    void regionAndRouteRowsSelectOnTheMap_data();
+    void regionAndRouteRowsSelectOnTheMap();
     void regionCentresOnItsMiddle();
     void deletedInteractablePropComesBackOnUndo();
     void refreshRelabelsRows();
@@ -289,6 +296,87 @@ void TestSceneContentsDock::selectingAndDeletingUndoCleanly()
     QCOMPARE(scene->pathsGroup->rowCount(), routes);
     for (QGraphicsItem *item : std::as_const(map()->selectedItems))
         QVERIFY(map()->scene()->items().contains(item));
+}
+
+void TestSceneContentsDock::regionAndRouteRowsSelectOnTheMap_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<bool>("reopened");
+    QTest::newRow("region") << "Regions" << false;
+    QTest::newRow("route") << "Paths" << false;
+    QTest::newRow("region, map view reopened") << "Regions" << true;
+    QTest::newRow("route, map view reopened") << "Paths" << true;
+}
+
+// A region's or route's row selects exactly its items on the map, highlighted, in place of what
+// was selected, and shows its page; it is no step of the scene's history. A view opened again
+// draws new items for the same objects, which the row finds by number.
+void TestSceneContentsDock::regionAndRouteRowsSelectOnTheMap()
+{
+    QFETCH(QString, group);
+    QFETCH(bool, reopened);
+    QVERIFY(open());
+    MainWindow *window = m_fixture->window();
+    SceneDocument *scene = m_fixture->scene();
+    SceneContentsView *view = m_fixture->contentsView();
+    if (reopened) {
+        window->closeMapView();
+        window->beginMapView();
+        window->showMapView(QString());
+        settle();
+        QVERIFY(map() && CommandContext::sceneMapView(scene) == map());
+    }
+    const int steps = m_fixture->undoStack()->count();
+    PropInstance *actor = scene->getActorAt(0);
+    clickRow(view, scene->actorsGroup->child(0));
+    QCOMPARE(map()->shownHighlight(actor->uniqueId), 2);
+
+    QStandardItem *groupItem = this->group(group);
+    QVERIFY(groupItem->rowCount() > 0);
+    QStandardItem *row = groupItem->child(groupItem->rowCount() - 1);
+    void *object = row->data(SceneDocument::ObjectRole).value<void *>();
+    QList<QGraphicsItem *> drawn;
+    QSet<int> ids;
+    if (group == QLatin1String("Regions")) {
+        const int id = static_cast<RegionData *>(object)->uniqueId;
+        const RegionItems *items = map()->regionItems(id);
+        QVERIFY(items);
+        drawn = items->items();
+        ids.insert(id);
+    } else {
+        const auto *route = static_cast<RouteData *>(object);
+        QVERIFY(!route->nodes.isEmpty());
+        for (const RouteNodeData *node : route->nodes) {
+            const RouteNodeItems *items = map()->routeNodeItems(node->uniqueId);
+            QVERIFY(items);
+            drawn += items->items();
+            ids.insert(node->uniqueId);
+        }
+    }
+    clickRow(view, row);
+
+    QSet<int> selected;
+    for (QGraphicsItem *item : std::as_const(map()->selectedItems)) {
+        QVERIFY(drawn.contains(item));
+        selected.insert(CommandContext::objectId(item));
+    }
+    QCOMPARE(map()->selectedItems.size(), ids.size());
+    QCOMPARE(selected, ids);
+    // Icons take an effect, lines and outlines the colour of their pen.
+    const QColor selectedColour = GetHighlightColor(QColor(), 2);
+    for (QGraphicsItem *item : std::as_const(drawn)) {
+        if (!item->isVisible())
+            continue;
+        if (auto *line = qgraphicsitem_cast<QGraphicsLineItem *>(item))
+            QCOMPARE(line->pen().color(), selectedColour);
+        else if (auto *shape = dynamic_cast<QAbstractGraphicsShapeItem *>(item))
+            QCOMPARE(shape->pen().color(), selectedColour);
+        else
+            QCOMPARE(HighlightStateOf(item), 2);
+    }
+    QCOMPARE(map()->shownHighlight(actor->uniqueId), 0);
+    QVERIFY(window->isShowingObject(object));
+    QCOMPARE(m_fixture->undoStack()->count(), steps);
 }
 
 void TestSceneContentsDock::regionCentresOnItsMiddle()
