@@ -1,7 +1,6 @@
 #include "commandcharinstancemodify.h"
 
 #include "commandcontext.h"
-#include "editorwindow.h"
 #include "propinstance.h"
 #include "scenedocument.h"
 
@@ -27,9 +26,7 @@ void CommandCharInstanceModify::apply(const ruravor::CharacterInstance &value)
     if (SceneDocument *scene = CommandContext::scene())
         scene->recountReferences(false);
     // The dock shows the character as it now is.
-    EditorWindow *window = CommandContext::window();
-    if (window && window->isShowingObject(prop))
-        CommandContext::showPropInstanceProperties(prop);
+    CommandContext::renewShownProperties(prop);
 }
 
 void CommandCharInstanceModify::redo()

@@ -129,6 +129,13 @@ void CommandContext::showPropInstanceProperties(PropInstance *instance)
         w->showPropInstanceProperties(instance);
 }
 
+void CommandContext::renewShownProperties(PropInstance *instance)
+{
+    EditorWindow *w = window();
+    if (w && instance && w->isShowingObject(instance))
+        w->showPropInstanceProperties(instance);
+}
+
 HeldMapObjects *CommandContext::clipboard()
 {
     EditorWindow *w = window();

@@ -56,6 +56,8 @@ public:
     static void showSelection(const MapView *view);
     static void showMapSelection();
     static void showPropInstanceProperties(PropInstance *instance);
+    // The Properties dock shows the prop or actor again when it is the one it shows.
+    static void renewShownProperties(PropInstance *instance);
 
     static HeldMapObjects *clipboard();
     static QVector3 clipboardOrigin();
