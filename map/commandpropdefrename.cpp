@@ -1,9 +1,9 @@
 #include "commandpropdefrename.h"
 
 #include "commandcontext.h"
-#include "scenemap.h"
 #include "propinstance.h"
 #include "scenedocument.h"
+#include "scenemap.h"
 
 CommandPropDefRename::CommandPropDefRename(const QString &oldId, const QString &newId,
                                            PropDefPtr definition, QUndoCommand *parent)

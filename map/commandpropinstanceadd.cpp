@@ -83,7 +83,7 @@ void CommandPropInstanceAdd::redo()
     if (m_created && !m_createdName.isEmpty() && created->displayName != m_createdName) {
         created->displayName = m_createdName;
         if (isActor)
-            CommandContext::placedObjectsChanged({ created->uniqueId });
+            scene->sceneModel()->placedObjectsChanged({ created->uniqueId });
     }
     // The views show the prop as the model adds it.
     if (!isActor)
@@ -99,7 +99,7 @@ void CommandPropInstanceAdd::undo()
     SceneDocument *scene = CommandContext::stepSceneFor(m_mapSerial);
     if (!scene)
         return;
-    PropInstance *created = CommandContext::findPropInstance(createdId);
+    PropInstance *created = scene->findPropInstanceByUniqueId(createdId);
     if (!created || created->isActor != isActor)
         return;
     m_created = std::make_unique<ruravor::PropInstance>(*created->instanceData);

@@ -2,7 +2,7 @@
 #include "mapitemindex.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
-#include "mapviewlinks.h"
+#include "mapviewshared.h"
 #include "propinstance.h"
 #include "regiondata.h"
 #include "regionitems.h"
