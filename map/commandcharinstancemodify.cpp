@@ -23,7 +23,7 @@ void CommandCharInstanceModify::apply(const ruravor::CharacterInstance &value)
         return;
     *prop->instanceData->mutable_character_instance() = value;
     CommandContext::placedObjectsChanged({ propId });
-    if (SceneDocument *scene = CommandContext::scene())
+    if (SceneDocument *scene = CommandContext::stepScene())
         scene->recountReferences(false);
     // The dock shows the character as it now is.
     CommandContext::renewShownProperties(prop);

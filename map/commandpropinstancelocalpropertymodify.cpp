@@ -101,7 +101,7 @@ void CommandPropInstanceLocalPropertyModify::apply(const QVariant &value, bool u
         message->clear_generaltags();
         for (const QString &tag : std::as_const(newTags))
             message->add_generaltags(tag.toStdString());
-        if (SceneDocument *scene = CommandContext::scene()) {
+        if (SceneDocument *scene = CommandContext::stepScene()) {
             scene->updateTagRefs(oldTags, newTags, message, SceneNameUser::object(prop->uniqueId));
             scene->recountReferences(false);
         }
