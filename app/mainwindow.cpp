@@ -66,10 +66,6 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     // Edit > Undo and the keys follow the document of the view the user works in.
     TrackDocumentFocus();
     AskAboutRenameReplays();
-    connect(this, &MainWindow::mapPropDefsRefreshed, EditorWindow::events(),
-            &EditorWindowEvents::mapPropDefsRefreshed);
-    connect(this, &MainWindow::mapViewClosed, EditorWindow::events(),
-            &EditorWindowEvents::mapViewClosed);
 
     setBuildStamp();
     m_firstStartup = true;

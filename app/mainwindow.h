@@ -247,7 +247,6 @@ public:
     void statusMessage(const QString &text, int timeoutMs = 0) override;
 
 signals:
-    void mapPropDefsRefreshed();
     void mapViewClosed();
 
 public slots:

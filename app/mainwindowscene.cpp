@@ -16,6 +16,7 @@
 #include "mapitemkeys.h"
 #include "mapview.h"
 #include "projectfileindex.h"
+#include "propdefrefreshes.h"
 #include "propeditor.h"
 #include "propinstance.h"
 #include "questitemeditor.h"
@@ -504,7 +505,7 @@ void MainWindow::refreshClipboardPropDefs()
     // A family that no longer resolves keeps its definition; one warning names them all.
     CommandContext::beginPropDefRefresh();
     CommandContext::refreshPropDefs(m_propClipboard);
-    emit mapPropDefsRefreshed();
+    PropDefRefreshes::instance()->announce();
     CommandContext::endPropDefRefresh();
 }
 

@@ -21,7 +21,7 @@ void CommandCharInstanceAdd::redo()
         return;
     *prop->instanceData->mutable_character_instance() = characterInstance;
     CommandContext::showPropInstanceProperties(prop);
-    if (SceneDocument *scene = CommandContext::scene())
+    if (SceneDocument *scene = CommandContext::stepScene())
         scene->recountReferences(false);
 }
 
@@ -32,6 +32,6 @@ void CommandCharInstanceAdd::undo()
         return;
     prop->instanceData->clear_character_instance();
     CommandContext::showPropInstanceProperties(prop);
-    if (SceneDocument *scene = CommandContext::scene())
+    if (SceneDocument *scene = CommandContext::stepScene())
         scene->recountReferences(false);
 }

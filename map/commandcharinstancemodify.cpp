@@ -1,7 +1,6 @@
 #include "commandcharinstancemodify.h"
 
 #include "commandcontext.h"
-#include "editorwindow.h"
 #include "propinstance.h"
 #include "scenedocument.h"
 
@@ -24,12 +23,10 @@ void CommandCharInstanceModify::apply(const ruravor::CharacterInstance &value)
         return;
     *prop->instanceData->mutable_character_instance() = value;
     CommandContext::placedObjectsChanged({ propId });
-    if (SceneDocument *scene = CommandContext::scene())
+    if (SceneDocument *scene = CommandContext::stepScene())
         scene->recountReferences(false);
     // The dock shows the character as it now is.
-    EditorWindow *window = CommandContext::window();
-    if (window && window->isShowingObject(prop))
-        CommandContext::showPropInstanceProperties(prop);
+    CommandContext::renewShownProperties(prop);
 }
 
 void CommandCharInstanceModify::redo()

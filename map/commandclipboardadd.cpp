@@ -11,7 +11,7 @@ CommandClipboardAdd::CommandClipboardAdd(QUndoCommand *parent)
         return;
     copies = scene->copyMapObjects(CommandContext::selectedMapObjects());
     previousOrigin = CommandContext::clipboardOrigin();
-    followWindow();
+    followRefreshes();
 }
 
 void CommandClipboardAdd::redo()

@@ -1,7 +1,7 @@
 #include "commandclipboardbase.h"
 
 #include "commandcontext.h"
-#include "editorwindow.h"
+#include "propdefrefreshes.h"
 
 CommandClipboardBase::CommandClipboardBase(QUndoCommand *parent)
     : CommandViewState(parent)
@@ -10,11 +10,10 @@ CommandClipboardBase::CommandClipboardBase(QUndoCommand *parent)
 
 CommandClipboardBase::~CommandClipboardBase() = default;
 
-void CommandClipboardBase::followWindow()
+void CommandClipboardBase::followRefreshes()
 {
-    if (CommandContext::window())
-        connect(EditorWindow::events(), &EditorWindowEvents::mapPropDefsRefreshed, this,
-                &CommandClipboardBase::handlePropDefRefresh);
+    connect(PropDefRefreshes::instance(), &PropDefRefreshes::refreshed, this,
+            &CommandClipboardBase::handlePropDefRefresh);
 }
 
 bool CommandClipboardBase::fillClipboard() const

@@ -22,8 +22,8 @@ public:
 
 protected:
     explicit CommandClipboardBase(QUndoCommand *parent);
-    // Follows definition refreshes while the window lives.
-    void followWindow();
+    // Takes the definitions again at each refresh.
+    void followRefreshes();
     // Appends a copy of every held copy to the clipboard; false without a window.
     bool fillClipboard() const;
     // Empties the clipboard; false without a window.

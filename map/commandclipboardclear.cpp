@@ -8,7 +8,7 @@ CommandClipboardClear::CommandClipboardClear(QUndoCommand *parent)
     if (const HeldMapObjects *clipboard = CommandContext::clipboard())
         copies = clipboard->copy(true);
     previousOrigin = CommandContext::clipboardOrigin();
-    followWindow();
+    followRefreshes();
 }
 
 void CommandClipboardClear::redo()

@@ -2,8 +2,6 @@
 
 #include "commandpropinstancedeselect.h"
 #include "commandpropinstanceselectsingle.h"
-#include "contentpack.h"
-#include "contentpackitem.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
 #include "gridcell.h"
@@ -19,6 +17,7 @@
 #include "routenodeitems.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenemap.h"
 #include "scenemodel.h"
 #include "tile.h"
 
@@ -132,6 +131,13 @@ void CommandContext::showPropInstanceProperties(PropInstance *instance)
         w->showPropInstanceProperties(instance);
 }
 
+void CommandContext::renewShownProperties(PropInstance *instance)
+{
+    EditorWindow *w = window();
+    if (w && instance && w->isShowingObject(instance))
+        w->showPropInstanceProperties(instance);
+}
+
 HeldMapObjects *CommandContext::clipboard()
 {
     EditorWindow *w = window();
@@ -223,7 +229,7 @@ bool CommandContext::isRegionCorner(const QGraphicsItem *item)
 
 PropInstance *CommandContext::findPropInstance(int uniqueId)
 {
-    SceneDocument *document = scene();
+    SceneDocument *document = stepScene();
     return document ? document->findPropInstanceByUniqueId(uniqueId) : nullptr;
 }
 
@@ -232,7 +238,7 @@ namespace {
 // The scene's model and the numbers among these that it holds placed objects by.
 SceneModel *placedAmong(const QList<int> &uniqueIds, QList<int> *placed)
 {
-    SceneDocument *document = CommandContext::scene();
+    SceneDocument *document = CommandContext::stepScene();
     if (!document)
         return nullptr;
     SceneModel *model = document->sceneModel();
@@ -254,22 +260,14 @@ void CommandContext::placedObjectsChanged(const QList<int> &uniqueIds)
 
 void CommandContext::finishPlacedObjectsEdit()
 {
-    if (SceneDocument *document = scene())
+    if (SceneDocument *document = stepScene())
         document->sceneModel()->finishPlacedObjectsEdit();
 }
 
 std::shared_ptr<const ruravor::PropDef> CommandContext::findPropDef(const QString &identifier)
 {
-    EditorWindow *w = window();
-    ContentPack *model = w ? w->getContentPack() : nullptr;
-    if (!model || identifier.isEmpty())
-        return nullptr;
-    ContentPackItem *item =
-        model->itemFromIndex(model->getItem(identifier, ruravor::PropDef::descriptor()));
-    if (!item || !item->ensureLoaded())
-        return nullptr;
-    const auto *def = dynamic_cast<const ruravor::PropDef *>(item->message);
-    return PropInstance::isPlaceable(def) ? PropInstance::sharedPropDef(def) : nullptr;
+    const ruravor::PropDef *definition = SceneMap::placeableDefinition(identifier);
+    return definition ? PropInstance::sharedPropDef(definition) : nullptr;
 }
 
 MapView *CommandContext::sceneMapView(SceneDocument *document)

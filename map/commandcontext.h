@@ -58,6 +58,8 @@ public:
     static void showSelection(const MapView *view);
     static void showMapSelection();
     static void showPropInstanceProperties(PropInstance *instance);
+    // The Properties dock shows the prop or actor again when it is the one it shows.
+    static void renewShownProperties(PropInstance *instance);
 
     static HeldMapObjects *clipboard();
     static QVector3 clipboardOrigin();
@@ -88,7 +90,8 @@ public:
     static QGraphicsItem *placedObjectItem(int uniqueId);
     // The item is a region's kind icon: moving it resizes the region.
     static bool isRegionCorner(const QGraphicsItem *item);
-    // The prop or actor with a unique number, with or without an open map.
+    // The prop or actor with a unique number in the scene the steps act on, with or without
+    // an open map.
     static PropInstance *findPropInstance(int uniqueId);
     // Tells the scene's views that the placed objects among these numbers changed (their
     // position, orientation, level of detail or stored data); other numbers are skipped.

@@ -1,9 +1,9 @@
 #include "commandpropdefrename.h"
 
 #include "commandcontext.h"
-#include "mapview.h"
 #include "propinstance.h"
 #include "scenedocument.h"
+#include "scenemap.h"
 
 CommandPropDefRename::CommandPropDefRename(const QString &oldId, const QString &newId,
                                            PropDefPtr definition, QUndoCommand *parent)
@@ -11,7 +11,7 @@ CommandPropDefRename::CommandPropDefRename(const QString &oldId, const QString &
     , m_oldId(oldId)
     , m_newId(newId)
     , m_definition(std::move(definition))
-    , m_viewSerial(CommandContext::viewSerial())
+    , m_mapSerial(CommandContext::mapSerial())
 {
     setText(QObject::tr("Rename Prop Definition"));
 }
@@ -19,13 +19,11 @@ CommandPropDefRename::CommandPropDefRename(const QString &oldId, const QString &
 QList<int> CommandPropDefRename::instancesOf(const QString &identifier)
 {
     QList<int> ids;
-    if (MapView *view = CommandContext::mapView()) {
-        for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances))
+    if (SceneDocument *scene = CommandContext::stepScene()) {
+        for (PropInstance *prop : std::as_const(scene->sceneMap()->propInstances))
             if (prop && prop->instanceData
                 && prop->propDefId.compare(identifier, Qt::CaseInsensitive) == 0)
                 ids.append(prop->uniqueId);
-    }
-    if (SceneDocument *scene = CommandContext::scene()) {
         for (int row = 0; PropInstance *actor = scene->getActorAt(row); ++row)
             if (actor->instanceData
                 && actor->propDefId.compare(identifier, Qt::CaseInsensitive) == 0)
@@ -36,7 +34,7 @@ QList<int> CommandPropDefRename::instancesOf(const QString &identifier)
 
 void CommandPropDefRename::redo()
 {
-    if (!CommandContext::mapViewFor(m_viewSerial) && !CommandContext::scene())
+    if (!CommandContext::stepSceneFor(m_mapSerial))
         return;
     if (!m_recorded) {
         m_ids = instancesOf(m_oldId);
@@ -56,6 +54,8 @@ void CommandPropDefRename::redo()
 
 void CommandPropDefRename::undo()
 {
+    if (!CommandContext::stepSceneFor(m_mapSerial))
+        return;
     for (int id : std::as_const(m_ids)) {
         PropInstance *prop = CommandContext::findPropInstance(id);
         if (!prop || prop->propDefId != m_newId)

@@ -40,5 +40,6 @@ private:
     QList<int> m_ids;
     QHash<int, PropDefPtr> m_oldDefinitions;
     bool m_recorded = false;
-    int m_viewSerial = 0;
+    // The map it was made on: on any other the step does nothing.
+    int m_mapSerial = 0;
 };

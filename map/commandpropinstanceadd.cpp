@@ -1,11 +1,12 @@
 #include "commandpropinstanceadd.h"
 
 #include "commandcontext.h"
-#include "editorwindow.h"
+#include "heldmapobjects.h"
 #include "imagegeometry.h"
-#include "mapview.h"
+#include "propdefrefreshes.h"
 #include "propinstance.h"
 #include "scenedocument.h"
+#include "scenemodel.h"
 
 #include <QDebug>
 #include <QStandardItem>
@@ -20,23 +21,16 @@ CommandPropInstanceAdd::CommandPropInstanceAdd(const ruravor::PropDef *def, cons
     , propFamilyName(GetPropFamilyName(def))
     , contentPackId(packId)
     , position(at)
-    , m_viewSerial(CommandContext::viewSerial())
+    , m_mapSerial(CommandContext::mapSerial())
 {
     setText(actor ? QObject::tr("Add Actor") : QObject::tr("Add Prop"));
     if (characterInstance)
         m_characterInstance = std::make_unique<ruravor::CharacterInstance>(*characterInstance);
-    if (CommandContext::window()) {
-        connect(EditorWindow::events(), &EditorWindowEvents::mapViewClosed, this,
-                &CommandPropInstanceAdd::handleMapViewClosed);
-        connect(EditorWindow::events(), &EditorWindowEvents::mapPropDefsRefreshed, this,
-                &CommandPropInstanceAdd::handlePropDefRefresh);
-    }
+    connect(PropDefRefreshes::instance(), &PropDefRefreshes::refreshed, this,
+            &CommandPropInstanceAdd::handlePropDefRefresh);
 }
 
-CommandPropInstanceAdd::~CommandPropInstanceAdd()
-{
-    handleMapViewClosed();
-}
+CommandPropInstanceAdd::~CommandPropInstanceAdd() = default;
 
 void CommandPropInstanceAdd::setInitialLight(const ruravor::Light &light)
 {
@@ -50,9 +44,8 @@ void CommandPropInstanceAdd::setDefinitionId(const QString &identifier)
 
 void CommandPropInstanceAdd::redo()
 {
-    MapView *view = CommandContext::mapViewFor(m_viewSerial);
-    SceneDocument *scene = CommandContext::scene();
-    if (!view || !scene)
+    SceneDocument *scene = CommandContext::stepSceneFor(m_mapSerial);
+    if (!scene)
         return;
     if (!isActor && !PropInstance::isPlaceable(propDef.get())) {
         qWarning() << "Cannot place" << propFamilyName << "- its definition has no views";
@@ -85,55 +78,47 @@ void CommandPropInstanceAdd::redo()
         createdId = created->uniqueId;
     if (m_initialLight)
         *created->instanceData->mutable_light() = *m_initialLight;
-    // The name it was shown under: a message without one of its own reads as another.
+    // The name it was shown under: a message without one of its own reads as another. A
+    // prop is not on show yet; an actor is, and its tile takes the name from the model.
     if (m_created && !m_createdName.isEmpty() && created->displayName != m_createdName) {
         created->displayName = m_createdName;
-        view->renewHoverText(created->uniqueId);
         if (isActor)
-            CommandContext::placedObjectsChanged({ created->uniqueId });
+            scene->sceneModel()->placedObjectsChanged({ created->uniqueId });
     }
-    if (!isActor) {
-        const int orientation = m_created ? created->orientation : -1;
-        view->showPropInstance(created, position, orientation);
-        scene->placeMapProp(created, position, orientation, view->sceneMap(), true);
-    }
+    // The views show the prop as the model adds it.
+    if (!isActor)
+        scene->placeMapProp(created, position, m_created ? created->orientation : -1);
     scene->updateActorAppearance(created);
     if (createdIdRef.isEmpty() && created->instanceData->has_idref())
         createdIdRef = QString::fromStdString(created->instanceData->idref().id());
-    CommandContext::finishPlacedObjectsEdit();
+    scene->sceneModel()->finishPlacedObjectsEdit();
 }
 
 void CommandPropInstanceAdd::undo()
 {
-    MapView *view = CommandContext::mapViewFor(m_viewSerial);
-    SceneDocument *scene = CommandContext::scene();
-    if (!view || !scene)
+    SceneDocument *scene = CommandContext::stepSceneFor(m_mapSerial);
+    if (!scene)
         return;
-    PropInstance *created = CommandContext::findPropInstance(createdId);
+    PropInstance *created = scene->findPropInstanceByUniqueId(createdId);
     if (!created || created->isActor != isActor)
         return;
     m_created = std::make_unique<ruravor::PropInstance>(*created->instanceData);
     m_createdName = created->displayName;
-    if (isActor) {
+    if (isActor)
         scene->removeActor(created);
-    } else {
-        view->removePropInstance(created);
-        delete created;
-    }
-    CommandContext::finishPlacedObjectsEdit();
+    else
+        scene->takeMapObjects({ MapObjectRef { SceneObjectKind::PlacedObject, createdId } });
+    scene->sceneModel()->finishPlacedObjectsEdit();
 }
 
 void CommandPropInstanceAdd::handlePropDefRefresh()
 {
-    qWarning("CommandPropInstanceAdd handlePropDefRefresh");
+    // A step of a map that is gone never runs again.
+    if (!CommandContext::stepSceneFor(m_mapSerial))
+        return;
     const QString identifier = propDefId.isEmpty() ? propFamilyName : propDefId;
     if (auto refreshed = CommandContext::findPropDef(identifier))
         propDef = refreshed;
     else
         CommandContext::notePropDefMissing(identifier);
-}
-
-void CommandPropInstanceAdd::handleMapViewClosed()
-{
-    disconnect(EditorWindow::events(), nullptr, this, nullptr);
 }

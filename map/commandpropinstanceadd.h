@@ -43,7 +43,6 @@ public:
 
 public slots:
     void handlePropDefRefresh();
-    void handleMapViewClosed();
 
 private:
     std::unique_ptr<ruravor::CharacterInstance> m_characterInstance;
@@ -51,5 +50,6 @@ private:
     // The object's message as it was taken off the map, for the next redo.
     std::unique_ptr<ruravor::PropInstance> m_created;
     QString m_createdName;
-    int m_viewSerial = 0;
+    // The map it was made on: on any other the step does nothing.
+    int m_mapSerial = 0;
 };

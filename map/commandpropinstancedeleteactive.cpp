@@ -1,7 +1,7 @@
 #include "commandpropinstancedeleteactive.h"
 
 #include "commandcontext.h"
-#include "editorwindow.h"
+#include "propdefrefreshes.h"
 #include "scenedocument.h"
 
 CommandPropInstanceDeleteActive::CommandPropInstanceDeleteActive(QUndoCommand *parent)
@@ -18,9 +18,8 @@ CommandPropInstanceDeleteActive::CommandPropInstanceDeleteActive(const QList<Map
     , m_mapSerial(CommandContext::mapSerial())
 {
     setText(QObject::tr("Delete"));
-    if (CommandContext::window())
-        connect(EditorWindow::events(), &EditorWindowEvents::mapPropDefsRefreshed, this,
-                &CommandPropInstanceDeleteActive::handlePropDefRefresh);
+    connect(PropDefRefreshes::instance(), &PropDefRefreshes::refreshed, this,
+            &CommandPropInstanceDeleteActive::handlePropDefRefresh);
 }
 
 CommandPropInstanceDeleteActive::~CommandPropInstanceDeleteActive() = default;

@@ -2,12 +2,10 @@
 
 #include "commandcontext.h"
 #include "commandcustomproperties.h"
-#include "mapview.h"
 #include "propinstance.h"
 #include "scenedocument.h"
 
 #include <QColor>
-#include <QGraphicsScene>
 #include <QStandardItem>
 
 namespace {
@@ -25,13 +23,6 @@ QStringList tagsOf(const ruravor::PropInstance &message)
     for (const std::string &tag : message.generaltags())
         tags.append(QString::fromStdString(tag));
     return tags;
-}
-
-void redrawLights()
-{
-    MapView *view = CommandContext::mapView();
-    if (view && view->scene())
-        view->scene()->invalidate();
 }
 
 } // namespace
@@ -94,9 +85,6 @@ void CommandPropInstanceLocalPropertyModify::apply(const QVariant &value, bool u
     if (propertyName == PropName) {
         prop->displayName = value.toString();
         message->set_displayname(prop->displayName.toStdString());
-        // The tile's own text: pack suffix, and the default name of an unnamed actor.
-        if (MapView *view = CommandContext::mapView())
-            view->renewHoverText(prop->uniqueId);
     } else if (propertyName == Tags) {
         QStringList newTags;
         if (undoing) {
@@ -113,7 +101,7 @@ void CommandPropInstanceLocalPropertyModify::apply(const QVariant &value, bool u
         message->clear_generaltags();
         for (const QString &tag : std::as_const(newTags))
             message->add_generaltags(tag.toStdString());
-        if (SceneDocument *scene = CommandContext::scene()) {
+        if (SceneDocument *scene = CommandContext::stepScene()) {
             scene->updateTagRefs(oldTags, newTags, message, SceneNameUser::object(prop->uniqueId));
             scene->recountReferences(false);
         }
@@ -133,14 +121,12 @@ void CommandPropInstanceLocalPropertyModify::apply(const QVariant &value, bool u
             else
                 stored->clear_hex();
         }
-        redrawLights();
     } else if (propertyName == LightRadius || propertyName == LightIntensity) {
         if (propertyName == LightRadius) {
             message->mutable_light()->set_range(value.toFloat());
         } else {
             message->mutable_light()->set_intensity(value.toFloat());
         }
-        redrawLights();
     } else if (propertyName == HideOnTablets) {
         message->set_tablet_optional(value.toBool());
     } else {

@@ -1,7 +1,7 @@
 #include "commandpropinstancepaste.h"
 
 #include "commandcontext.h"
-#include "editorwindow.h"
+#include "propdefrefreshes.h"
 #include "routedata.h"
 #include "scenedocument.h"
 
@@ -12,9 +12,8 @@ CommandPropInstancePaste::CommandPropInstancePaste(QUndoCommand *parent)
     , m_mapSerial(CommandContext::mapSerial())
 {
     setText(QObject::tr("Paste"));
-    if (CommandContext::window())
-        connect(EditorWindow::events(), &EditorWindowEvents::mapPropDefsRefreshed, this,
-                &CommandPropInstancePaste::handlePropDefRefresh);
+    connect(PropDefRefreshes::instance(), &PropDefRefreshes::refreshed, this,
+            &CommandPropInstancePaste::handlePropDefRefresh);
 }
 
 CommandPropInstancePaste::CommandPropInstancePaste(const HeldMapObjects &objects,

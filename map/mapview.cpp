@@ -7,7 +7,7 @@
 #include "maphighlight.h"
 #include "mapitemindex.h"
 #include "mapitemkeys.h"
-#include "mapviewlinks.h"
+#include "mapviewshared.h"
 #include "propinstance.h"
 #include "referencechecks.h"
 #include "regionitems.h"
@@ -88,17 +88,6 @@ QList<PropInstance *> lightProps()
 bool isTile(const QGraphicsItem *item)
 {
     return item && item->type() == MapView::TileType;
-}
-
-void widenToHold(const PropInstance *instance, int &lowX, int &highX, int &lowZ, int &highZ)
-{
-    const QPair<int, int> footprint = instance->getFootprintSize();
-    const double x = instance->position.x;
-    const double z = instance->position.z;
-    lowX = qMin(lowX, CommandContext::toCell(x));
-    highX = qMax(highX, CommandContext::toCell(x + footprint.first));
-    lowZ = qMin(lowZ, CommandContext::toCell(z));
-    highZ = qMax(highZ, CommandContext::toCell(z + footprint.second));
 }
 
 } // namespace MapViewLinks

@@ -15,7 +15,7 @@
 #include "maphighlight.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
-#include "mapviewlinks.h"
+#include "mapviewshared.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"

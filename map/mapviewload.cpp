@@ -1,7 +1,7 @@
 #include "editorwindow.h"
 #include "mapitemindex.h"
 #include "mapview.h"
-#include "mapviewlinks.h"
+#include "mapviewshared.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"

@@ -1,6 +1,6 @@
 #include "mapitemkeys.h"
 #include "mapview.h"
-#include "mapviewlinks.h"
+#include "mapviewshared.h"
 #include "regiondata.h"
 #include "regionitems.h"
 #include "routedata.h"

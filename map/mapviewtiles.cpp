@@ -2,7 +2,7 @@
 #include "mapitemindex.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
-#include "mapviewlinks.h"
+#include "mapviewshared.h"
 #include "propinstance.h"
 #include "regiondata.h"
 #include "regionitems.h"
@@ -294,7 +294,8 @@ void MapView::showChangedObjects(SceneObjectKind kind, const QList<int> &ids)
     // The objects as the items' keys name them.
     QSet<const void *> changed;
     switch (kind) {
-    case SceneObjectKind::PlacedObject:
+    case SceneObjectKind::PlacedObject: {
+        bool light = false;
         for (int id : ids) {
             auto *instance = static_cast<PropInstance *>(m_sceneModel->placedObject(id));
             Tile *tile = tileOf(instance);
@@ -303,10 +304,19 @@ void MapView::showChangedObjects(SceneObjectKind kind, const QList<int> &ids)
             placeTile(tile, instance);
             propLodChanged(instance);
             showLevelOfDetail(instance);
-            showActorMarks(instance);
+            // The name or pack shown on hover may be what changed.
+            if (instance->isActor)
+                showActorMarks(instance);
+            else
+                tile->renewHoverText();
+            light = light || (instance->instanceData && instance->instanceData->has_light());
             changed.insert(instance);
         }
+        // Lights are drawn over the whole scene.
+        if (light && mapScene)
+            mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
         break;
+    }
     case SceneObjectKind::Region:
         for (int id : ids) {
             const RegionData *region = m_sceneModel->region(id);

@@ -43,8 +43,6 @@ class EditorWindowEvents : public QObject
     Q_OBJECT
 
 signals:
-    void mapPropDefsRefreshed();
-    void mapViewClosed();
     // The open scene counted the uses of its names again.
     void sceneReferencesCounted();
     // An undo or redo put back the scene's triggers, variables, events, goals, tags or

@@ -1,5 +1,6 @@
 #include "scenedocument.h"
 
+#include "contentpack.h"
 #include "contentpackitem.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
@@ -49,6 +50,54 @@ PlacedObject::Placement placementInActiveScene(bool joinsTeam)
 
 [[maybe_unused]] const bool placementSourceSet =
     (PropInstance::setPlacementSource(&placementInActiveScene), true);
+
+// What the scene's map asks of the window: its pack, where saves go, the pack's definitions and
+// the active scene's actors.
+SceneMap::EditorSource windowMapSource()
+{
+    SceneMap::EditorSource source;
+    source.packPath = [] {
+        const EditorWindow *window = EditorWindow::instance();
+        return window ? window->getActiveProjectPath() : QString();
+    };
+    source.savesIntoPack = [] {
+        const EditorWindow *window = EditorWindow::instance();
+        return window && !window->isActiveSceneLocked() && window->isActiveMapLocked();
+    };
+    source.hasPack = [] {
+        const EditorWindow *window = EditorWindow::instance();
+        return window && window->getContentPack();
+    };
+    source.placeableDefinition = [](const QString &family,
+                                    QString *packId) -> const ruravor::PropDef * {
+        const EditorWindow *window = EditorWindow::instance();
+        ContentPack *pack = window ? window->getContentPack() : nullptr;
+        ContentPackItem *item = pack
+            ? pack->itemFromIndex(pack->getItem(family, ruravor::PropDef::descriptor()))
+            : nullptr;
+        if (!item || !item->ensureLoaded())
+            return nullptr;
+        const auto *definition = static_cast<const ruravor::PropDef *>(item->message);
+        if (!PropInstance::isPlaceable(definition))
+            return nullptr;
+        if (packId)
+            *packId = item->packId;
+        return definition;
+    };
+    source.actors = [] {
+        QList<PropInstance *> actors;
+        const EditorWindow *window = EditorWindow::instance();
+        if (const SceneDocument *scene = window ? window->getActiveScene() : nullptr) {
+            for (int row = 0; row < scene->actorCount(); ++row)
+                if (PropInstance *actor = scene->getActorAt(row))
+                    actors.append(actor);
+        }
+        return actors;
+    };
+    return source;
+}
+
+[[maybe_unused]] const bool mapSourceSet = (SceneMap::setEditorSource(windowMapSource()), true);
 
 QStandardItem *groupRow(const QString &text, SceneDataKind kind, bool acceptsDrops)
 {

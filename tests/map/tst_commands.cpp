@@ -11,11 +11,13 @@
 #include "commandpropinstancelocalpropertyremove.h"
 #include "commandpropinstancelod.h"
 #include "commandpropinstancemove.h"
+#include "commandpropinstancepaste.h"
 #include "commandpropinstancerotate.h"
 #include "commandpropinstanceselectsingle.h"
 #include "contentpackregistry.h"
 #include "heldmapobjects.h"
 #include "mainwindow.h"
+#include "mapitemkeys.h"
 #include "mapview.h"
 #include "propertybrowser/qdimension.h"
 #include "propertybrowser/qtvariantpropertymanager.h"
@@ -105,6 +107,8 @@ private slots:
     void lightColorClearsHex();
     void propNameHoverText_data();
     void propNameHoverText();
+    void stepsOutliveTheirView_data();
+    void stepsOutliveTheirView();
 
 private:
     QString packPath(const QString &relative) const
@@ -719,7 +723,6 @@ void TestCommands::refreshThatLosesADefinition()
     const QByteArray kept = readFile(file);
     QVERIFY(QFile::remove(file));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no longer found.*\\(\"crate\"\\)"));
-    QTest::ignoreMessage(QtWarningMsg, "CommandPropInstanceAdd handlePropDefRefresh");
     QTest::failOnWarning(QRegularExpression("no longer found"));
     m_window->refreshContentPack();
     QVERIFY(second->propDef);
@@ -936,6 +939,73 @@ void TestCommands::propNameHoverText()
     QCOMPARE(mapTileOf(prop)->getBadge()->data(38).toString(), expected);
     QCOMPARE(prop->instanceData->displayname(), std::string("Crate"));
     ContentPackRegistry()->remove(QStringLiteral("basepack"));
+}
+
+void TestCommands::stepsOutliveTheirView_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::newRow("add prop") << "add prop";
+    QTest::newRow("add actor") << "add actor";
+    QTest::newRow("delete") << "delete";
+    QTest::newRow("paste") << "paste";
+}
+
+void TestCommands::stepsOutliveTheirView()
+{
+    // A step made with the view open is undone with it closed and redone after it opens again
+    // on the same map: the view shows exactly what the model holds, and nothing freed.
+    QFETCH(QString, step);
+    SceneModel *model = scene()->sceneModel();
+    const auto modelIds = [model] {
+        const QList<int> ids = model->placedObjects().keys();
+        return QSet<int>(ids.cbegin(), ids.cend());
+    };
+    const auto shownIds = [this] {
+        QSet<int> ids;
+        const QList<QGraphicsItem *> items = view()->mapScene->items();
+        for (QGraphicsItem *item : items)
+            if (item->type() == MapView::TileType && item->isVisible())
+                ids.insert(MapItemKeys::uniqueId(item));
+        return ids;
+    };
+    const MapObjectRef first { SceneObjectKind::PlacedObject,
+                               view()->sceneMap()->propInstances.firstKey() };
+    ruravor::PropDef guard = m_crate;
+    guard.set_maplayer(ruravor::MAPLAYER_CHARACTERS);
+    QUndoCommand *command = nullptr;
+    if (step == "add prop" || step == "add actor")
+        command = new CommandPropInstanceAdd(step == "add actor" ? &guard : &m_crate, PackId,
+                                             QVector3(2, 0, 6), step == "add actor", nullptr);
+    else if (step == "delete")
+        command = new CommandPropInstanceDeleteActive({ first });
+    else
+        command =
+            new CommandPropInstancePaste(scene()->copyMapObjects({ first }), QVector3(1, 0, 0));
+    const QSet<int> before = modelIds();
+    m_window->pushUndoCommand(command);
+    const QSet<int> after = modelIds();
+    QVERIFY(after != before);
+    QCOMPARE(shownIds(), after);
+
+    m_window->closeMapView();
+    QVERIFY(!view());
+    m_stack->undo();
+    QCOMPARE(modelIds(), before);
+
+    m_window->beginMapView();
+    m_window->setSceneMapView(view());
+    view()->showMap();
+    view()->initializeMap();
+    QCOMPARE(shownIds(), before);
+    m_stack->redo();
+    QCOMPARE(modelIds(), after);
+    QCOMPARE(shownIds(), after);
+    for (int id : after)
+        QVERIFY(MapItemKeys::owner(view()->tileFor(id))
+                == static_cast<PropInstance *>(model->placedObject(id)));
+    m_stack->undo();
+    QCOMPARE(shownIds(), before);
+    view()->viewport()->grab();
 }
 
 QTEST_MAIN(TestCommands)

@@ -1,11 +1,14 @@
 // The map's steps on a scene without a window: each acts on the objects it names by number,
 // changes their stored data and tells the model once per kind.
+#include "commandcontext.h"
+#include "commandpropinstanceadd.h"
 #include "commandpropinstancedeleteactive.h"
 #include "commandpropinstancelod.h"
 #include "commandpropinstancemove.h"
 #include "commandpropinstancepaste.h"
 #include "commandpropinstancerotate.h"
 #include "heldmapobjects.h"
+#include "propdefrefreshes.h"
 #include "propinstance.h"
 #include "regiondata.h"
 #include "routedata.h"
@@ -65,6 +68,9 @@ private slots:
     void deleteAndPasteByNumber_data();
     void deleteAndPasteByNumber();
     void pasteBringsBackItsRoute();
+    void addStepWithoutView_data();
+    void addStepWithoutView();
+    void heldStepsHearDefinitionRefreshes();
 
 private:
     // The scene's map objects as a save writes them, with their numbers and places: the map's
@@ -525,6 +531,75 @@ void TestMapSteps::pasteBringsBackItsRoute()
     QCOMPARE(savedForm(), before);
     stack()->redo();
     QCOMPARE(savedForm(), after);
+}
+
+void TestMapSteps::addStepWithoutView_data()
+{
+    QTest::addColumn<bool>("actor");
+    QTest::newRow("prop") << false;
+    QTest::newRow("actor") << true;
+}
+
+void TestMapSteps::addStepWithoutView()
+{
+    // No window and no view: the step places on the scene's data and finds its object again
+    // by number after an undo.
+    QFETCH(bool, actor);
+    const ruravor::PropDef def =
+        propDef("barrel", actor ? ruravor::MAPLAYER_CHARACTERS : ruravor::MAPLAYER_PROPS, { 0, 2 });
+    auto *add =
+        new CommandPropInstanceAdd(&def, m_context.packId, QVector3(5, 0, 7), actor, nullptr);
+    SceneModel *model = m_scene->sceneModel();
+    const QList<int> before = model->placedObjects().keys();
+    const QString saved = savedForm();
+
+    m_scene->document()->pushStep(add);
+    const int id = add->createdId;
+    QVERIFY(id != 0);
+    QCOMPARE(model->placedObjects().size(), before.size() + 1);
+    auto *placed = static_cast<PropInstance *>(model->placedObject(id));
+    QVERIFY(placed);
+    QCOMPARE(placed->isActor, actor);
+    QCOMPARE(placed->position, QVector3(5, 0, 7));
+    QCOMPARE(m_scene->sceneMap()->propInstances.contains(id), !actor);
+    const QString added = savedForm();
+
+    stack()->undo();
+    QCOMPARE(model->placedObjects().keys(), before);
+    QVERIFY(!m_scene->sceneMap()->propInstances.contains(id));
+    QCOMPARE(savedForm(), saved);
+    stack()->redo();
+    QVERIFY(model->placedObject(id));
+    QCOMPARE(savedForm(), added);
+
+    // On another map the step leaves the one there alone.
+    stack()->undo();
+    const int serial = m_scene->sceneMap()->serial();
+    m_scene->sceneMap()->setSerial(serial + 1000);
+    stack()->redo();
+    QVERIFY(!model->placedObject(id));
+    m_scene->sceneMap()->setSerial(serial);
+}
+
+void TestMapSteps::heldStepsHearDefinitionRefreshes()
+{
+    // A deleted crate and a placed barrel wait in the history. A refresh without a window finds
+    // no pack: each keeps its definition and one warning names both families.
+    m_scene->document()->pushStep(new CommandPropInstanceDeleteActive({ ref("crate") }));
+    const ruravor::PropDef barrel = propDef("barrel", ruravor::MAPLAYER_PROPS, { 0 });
+    m_scene->document()->pushStep(
+        new CommandPropInstanceAdd(&barrel, m_context.packId, QVector3(5, 0, 7), false, nullptr));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("no longer found.*\\(\"barrel\", \"crate\"\\)"));
+    CommandContext::beginPropDefRefresh();
+    PropDefRefreshes::instance()->announce();
+    CommandContext::endPropDefRefresh();
+
+    stack()->undo();
+    stack()->undo();
+    auto *crate = static_cast<PropInstance *>(m_scene->sceneModel()->placedObject(ref("crate").id));
+    QVERIFY(crate && crate->propDef);
+    QCOMPARE(crate->propDef->ui_name(), std::string("crate"));
 }
 
 QTEST_MAIN(TestMapSteps)

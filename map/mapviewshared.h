@@ -22,7 +22,4 @@ QList<PropInstance *> lightProps();
 
 bool isTile(const QGraphicsItem *item);
 
-// Widens a cell extent to hold the instance's footprint.
-void widenToHold(const PropInstance *instance, int &lowX, int &highX, int &lowZ, int &highZ);
-
 } // namespace MapViewLinks

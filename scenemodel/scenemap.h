@@ -4,17 +4,17 @@
 #include <memory>
 
 #include <QCoreApplication>
+#include <QList>
 #include <QMap>
 #include <QRect>
 #include <QString>
 
-class ContentPack;
-class ContentPackItem;
 class PropInstance;
 
 namespace ruravor {
 class MapDef;
-}
+class PropDef;
+} // namespace ruravor
 
 // The map of the open scene as data: its placed props by unique number (owned), the map file's
 // message as loaded, the props set aside, the extent and where the map is stored. No widget:
@@ -47,11 +47,28 @@ public:
                                                          QString *warning);
     // The props set aside, as a map message's props; null when there are none.
     const ruravor::MapDef *unplacedProps() const { return unplaced.get(); }
-    // The model's item of a family whose props can be placed: its definition loads and has a
-    // view to draw; null otherwise.
-    static ContentPackItem *placeableItem(ContentPack *pack, const QString &familyName);
-    // The pack the window works in; null without a window.
-    static ContentPack *activePack();
+    // What a map asks of the editor it is open in. The scene layer sets it at static init;
+    // without one, or without a pack, definitions come from the file index of the packs in use.
+    struct EditorSource
+    {
+        // The folder of the pack the editor works in; empty without one.
+        QString (*packPath)() = nullptr;
+        // A save writes the map into that pack rather than its own folder.
+        bool (*savesIntoPack)() = nullptr;
+        // The editor has a pack whose model holds the definitions.
+        bool (*hasPack)() = nullptr;
+        // That model's definition of a family whose props can be placed (it loads and has a
+        // view to draw) and the pack that holds it; null otherwise.
+        const ruravor::PropDef *(*placeableDefinition)(const QString &family,
+                                                       QString *packId) = nullptr;
+        // The actors of the open scene, which stand on the same map.
+        QList<PropInstance *> (*actors)() = nullptr;
+    };
+    static void setEditorSource(const EditorSource &source);
+    // The editor pack's definition of a family whose props can be placed, and its pack; null
+    // when it has none or there is no pack.
+    static const ruravor::PropDef *placeableDefinition(const QString &family,
+                                                       QString *packId = nullptr);
     // Whether a save may write the map under that name: a plain file name, in a maps folder
     // inside the pack at packPath.
     bool mayWrite(const QString &mapName, const QString &packPath) const;

@@ -1,12 +1,9 @@
 #include "scenemap.h"
 
-#include "commandcontext.h"
 #include "contentfile.h"
 #include "contentindex.h"
-#include "contentpack.h"
-#include "contentpackitem.h"
 #include "contentpackregistry.h"
-#include "editorwindow.h"
+#include "gridcell.h"
 #include "mapviewlinks.h"
 #include "projectfileindex.h"
 #include "propinstance.h"
@@ -28,13 +25,20 @@ using namespace MapViewLinks;
 
 namespace {
 
+SceneMap::EditorSource editorSource;
+
+bool editorHasPack()
+{
+    return editorSource.hasPack && editorSource.hasPack();
+}
+
 // The definitions of the families a map places, each looked up once: in the window's
 // content-pack model where there is one, else through the file index of the packs in use.
 class PlaceableDefinitions
 {
 public:
-    explicit PlaceableDefinitions(ContentPack *pack)
-        : m_pack(pack)
+    PlaceableDefinitions()
+        : m_inPack(editorHasPack())
     {
     }
 
@@ -59,11 +63,10 @@ private:
 
     Found lookUp(const QString &family)
     {
-        if (m_pack) {
-            ContentPackItem *item = SceneMap::placeableItem(m_pack, family);
-            if (!item)
-                return {};
-            return { static_cast<const ruravor::PropDef *>(item->message), item->packId };
+        if (m_inPack) {
+            Found found;
+            found.definition = SceneMap::placeableDefinition(family, &found.packId);
+            return found;
         }
         ProjectFile record;
         if (!ProjectFileIndex::instance()->find(family + QLatin1String(".pb"), &record))
@@ -76,7 +79,7 @@ private:
         return { m_read.back().get(), record.packId };
     }
 
-    ContentPack *m_pack;
+    bool m_inPack;
     QHash<QString, Found> m_found;
     std::vector<std::unique_ptr<ruravor::PropDef>> m_read;
 };
@@ -126,27 +129,23 @@ void SceneMap::reset()
     m_serial = ++serials;
     mapPath.clear();
     mapsFolder.clear();
-    if (EditorWindow *w = mainWindow())
-        mapsFolder = w->getActiveProjectPath() + QStringLiteral("/data/maps");
+    if (editorSource.packPath)
+        if (const QString pack = editorSource.packPath(); !pack.isEmpty())
+            mapsFolder = pack + QStringLiteral("/data/maps");
 }
 
 // --- Reading ---
 
-ContentPack *SceneMap::activePack()
+void SceneMap::setEditorSource(const EditorSource &source)
 {
-    EditorWindow *w = mainWindow();
-    return w ? w->getContentPack() : nullptr;
+    editorSource = source;
 }
 
-ContentPackItem *SceneMap::placeableItem(ContentPack *pack, const QString &familyName)
+const ruravor::PropDef *SceneMap::placeableDefinition(const QString &family, QString *packId)
 {
-    ContentPackItem *item = pack
-        ? pack->itemFromIndex(pack->getItem(familyName, ruravor::PropDef::descriptor()))
+    return editorSource.placeableDefinition && !family.isEmpty()
+        ? editorSource.placeableDefinition(family, packId)
         : nullptr;
-    if (!item || !item->ensureLoaded()
-        || !PropInstance::isPlaceable(static_cast<const ruravor::PropDef *>(item->message)))
-        return nullptr;
-    return item;
 }
 
 std::unique_ptr<ruravor::MapDef> SceneMap::read(const QString &path, const QString &contentPackId,
@@ -176,7 +175,7 @@ std::unique_ptr<ruravor::MapDef> SceneMap::check(const QString &path,
         return nullptr;
     // A prop whose definition cannot be placed would be lost at the next save, so such a map
     // is not opened at all. Each family is looked up once, not once per prop.
-    PlaceableDefinitions definitions(activePack());
+    PlaceableDefinitions definitions;
     QSet<QString> checked;
     QSet<QString> missing;
     for (const ruravor::PropInstance &stored : map->props()) {
@@ -208,7 +207,7 @@ std::unique_ptr<ruravor::MapDef> SceneMap::setAsideUnplaceable(const QString &pa
         warning->clear();
     if (!map)
         return nullptr;
-    PlaceableDefinitions definitions(activePack());
+    PlaceableDefinitions definitions;
     QHash<QString, bool> placeable;
     auto aside = std::make_unique<ruravor::MapDef>();
     google::protobuf::RepeatedPtrField<ruravor::PropInstance> props;
@@ -270,7 +269,7 @@ bool SceneMap::place(const QString &path, std::unique_ptr<ruravor::MapDef> map,
     begin(path, *map);
     // One copy of each definition for all its props, not one per prop.
     QHash<const ruravor::PropDef *, PropInstance::PropDefPtr> shared;
-    PlaceableDefinitions definitions(activePack());
+    PlaceableDefinitions definitions;
     for (int i = 0; i < map->props_size(); ++i) {
         ruravor::PropInstance &stored = *map->mutable_props(i);
         QString packId;
@@ -302,20 +301,15 @@ bool SceneMap::place(const QString &path, std::unique_ptr<ruravor::MapDef> map,
 void SceneMap::refreshDefinitions(const std::function<void(const QString &)> &missing,
                                   const std::function<void(int)> &refreshed) const
 {
-    ContentPack *pack = activePack();
+    const bool inPack = editorHasPack();
     int count = 0;
     // One copy of each definition for all its props.
     QHash<const ruravor::PropDef *, PropInstance::PropDefPtr> shared;
     // The views redraw the props from their models' signal, one for all of them.
     QHash<SceneModel *, QList<int>> changed;
     for (PropInstance *instance : std::as_const(propInstances)) {
-        if (pack) {
-            ContentPackItem *item = pack->itemFromIndex(
-                pack->getItem(instance->propDefId, ruravor::PropDef::descriptor()));
-            const auto *definition = item && item->ensureLoaded()
-                ? static_cast<const ruravor::PropDef *>(item->message)
-                : nullptr;
-            if (PropInstance::isPlaceable(definition)) {
+        if (inPack) {
+            if (const ruravor::PropDef *definition = placeableDefinition(instance->propDefId)) {
                 PropInstance::PropDefPtr &copy = shared[definition];
                 if (!copy)
                     copy = PropInstance::sharedPropDef(definition);
@@ -381,8 +375,9 @@ void SceneMap::writeMapFields(ruravor::MapDef *message, int lowX, int highX, int
 {
     // The props give the extent; the scene's actors and spawners stand on the same map, so it
     // is widened to hold them too.
-    for (PropInstance *actor : SceneLink::actors())
-        widenToHold(actor, lowX, highX, lowZ, highZ);
+    if (editorSource.actors)
+        for (PropInstance *actor : editorSource.actors())
+            widenToHold(actor, lowX, highX, lowZ, highZ);
     // The map keeps its extent where nothing reaches its edges, and the cells of the props set
     // aside, which it still holds.
     if (!extent.isNull()) {
@@ -393,8 +388,8 @@ void SceneMap::writeMapFields(ruravor::MapDef *message, int lowX, int highX, int
     }
     if (unplaced) {
         for (const ruravor::PropInstance &prop : unplaced->props()) {
-            const int x = CommandContext::toCell(prop.gridpoint().x());
-            const int z = CommandContext::toCell(prop.gridpoint().z());
+            const int x = gridCellOf(prop.gridpoint().x());
+            const int z = gridCellOf(prop.gridpoint().z());
             lowX = qMin(lowX, x);
             highX = qMax(highX, x);
             lowZ = qMin(lowZ, z);
@@ -447,9 +442,8 @@ QString SceneMap::savePath(const QString &mapName, bool asText) const
     if (mapName.isEmpty())
         return QString();
     QString folder = mapsFolder;
-    const EditorWindow *w = mainWindow();
-    if (w && !w->isActiveSceneLocked() && w->isActiveMapLocked())
-        folder = w->getActiveProjectPath() + QStringLiteral("/data/maps");
+    if (editorSource.savesIntoPack && editorSource.savesIntoPack())
+        folder = editorSource.packPath() + QStringLiteral("/data/maps");
     return folder + QLatin1Char('/') + mapName
         + (asText ? QStringLiteral(".qvm.txt") : QStringLiteral(".qvm.bytes"));
 }

@@ -1,0 +1,11 @@
+#pragma once
+
+class PropInstance;
+
+// Map geometry the scene's data and its views share.
+namespace MapViewLinks {
+
+// Widens a cell extent to hold the instance's footprint.
+void widenToHold(const PropInstance *instance, int &lowX, int &highX, int &lowZ, int &highZ);
+
+} // namespace MapViewLinks

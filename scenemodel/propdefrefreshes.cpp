@@ -1,0 +1,7 @@
+#include "propdefrefreshes.h"
+
+PropDefRefreshes *PropDefRefreshes::instance()
+{
+    static PropDefRefreshes notice;
+    return &notice;
+}
