@@ -20,6 +20,8 @@ void CommandCharInstanceAdd::redo()
     if (!prop || !prop->instanceData)
         return;
     *prop->instanceData->mutable_character_instance() = characterInstance;
+    // The map's hover text and the analysis read the character.
+    CommandContext::placedObjectsChanged({ propId });
     CommandContext::showPropInstanceProperties(prop);
     if (SceneDocument *scene = CommandContext::stepScene())
         scene->recountReferences(false);
@@ -31,6 +33,7 @@ void CommandCharInstanceAdd::undo()
     if (!prop || !prop->instanceData)
         return;
     prop->instanceData->clear_character_instance();
+    CommandContext::placedObjectsChanged({ propId });
     CommandContext::showPropInstanceProperties(prop);
     if (SceneDocument *scene = CommandContext::stepScene())
         scene->recountReferences(false);

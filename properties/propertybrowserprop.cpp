@@ -741,14 +741,10 @@ bool PropertyBrowser::editCharacter(PropInstance *prop, const RecoveryCopy *reco
     if (!accepted || !prop || !editor.document())
         return true;
     const ruravor::CharacterInstance &edited = editor.document()->content();
-    if (had) {
+    if (had)
         CommandContext::push(new CommandCharInstanceModify(prop, edited));
-    } else {
+    else
         CommandContext::push(new CommandCharInstanceAdd(prop, edited));
-        // That step tells the scene's views nothing itself: the map's hover text and the
-        // analysis learn of the new character from the model here.
-        CommandContext::placedObjectsChanged({ propId });
-    }
     showPropInstance(prop);
     return true;
 }

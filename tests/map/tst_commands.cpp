@@ -579,13 +579,18 @@ void TestCommands::characterInstanceCommands()
     edited.set_char_name("Dock Guard");
     edited.set_team_id("Watch");
 
+    // The tile's hover text reads the character, through each step.
+    const auto hover = [this, uid] { return MapItemKeys::hoverText(view()->tileFor(uid)); };
     m_window->pushUndoCommand(new CommandCharInstanceAdd(prop, edited));
     QCOMPARE(prop->instanceData->character_instance().char_name(), std::string("Dock Guard"));
+    QVERIFY2(hover().contains("Dock Guard"), qPrintable(hover()));
     m_stack->undo();
     QVERIFY(!prop->instanceData->has_character_instance());
+    QVERIFY2(!hover().contains("Dock Guard"), qPrintable(hover()));
     m_stack->redo();
     QCOMPARE(prop->instanceData->character_instance().SerializeAsString(),
              edited.SerializeAsString());
+    QVERIFY2(hover().contains("Dock Guard"), qPrintable(hover()));
 
     // Two edits in a row undo one at a time; a full copy drops fields the edit lacks.
     ruravor::CharacterInstance renamed;
