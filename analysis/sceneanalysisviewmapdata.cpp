@@ -87,6 +87,8 @@ void SceneAnalysisView::watchSceneModel(SceneModel *model)
     if (!model)
         return;
     const auto placed = [](SceneObjectKind kind) { return kind == SceneObjectKind::PlacedObject; };
+    connect(model, &SceneModel::reloaded, this, &SceneAnalysisView::refresh);
+    connect(model, &SceneModel::scriptsEdited, this, [this] { analyzeTriggers(false); });
     connect(model, &SceneModel::objectsAdded, this, &SceneAnalysisView::noteActorsChanged);
     connect(model, &SceneModel::objectsAboutToBeRemoved, this,
             &SceneAnalysisView::noteActorsChanged);

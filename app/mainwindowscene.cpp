@@ -118,8 +118,11 @@ void MainWindow::setActiveScene(QString name, QString packId)
     qDebug() << "mActiveSceneDir:" << name;
     m_activeSceneName = name.isEmpty() ? tr("NO SCENE") : name;
     m_activeScenePackId = packId;
-    if (m_mapView && m_mapView->fileInfoWidget)
+    if (m_mapView && m_mapView->fileInfoWidget) {
         m_mapView->fileInfoWidget->setScene(m_activeSceneName, packId);
+        // The compass stands beside the names.
+        m_mapView->positionCompass();
+    }
 }
 
 void MainWindow::setActiveMap(QString name, QString packId)
@@ -127,8 +130,11 @@ void MainWindow::setActiveMap(QString name, QString packId)
     qDebug() << "mActiveMapName:" << name;
     m_activeMapName = name.isEmpty() ? tr("NO MAP") : name;
     m_activeMapPackId = packId;
-    if (m_mapView && m_mapView->fileInfoWidget)
+    if (m_mapView && m_mapView->fileInfoWidget) {
         m_mapView->fileInfoWidget->setMap(m_activeMapName, packId);
+        // The compass stands beside the names.
+        m_mapView->positionCompass();
+    }
 }
 
 // Decided from the recorded owners, not the overlay: a scene of another pack must stay

@@ -168,7 +168,6 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
     mapProjectId = mapRecord.packId;
     SceneWindow::setActiveScene(sceneName, sceneProjectId);
     SceneWindow::setActiveMap(mapName, mapProjectId);
-    SceneWindow::positionMapCompass();
     readScene(scene, filePath, takeContent, nullptr, nullptr, false);
     reporter->setProgress(loadProgressMaximum(*scene));
     reporter->endProgress();
@@ -334,7 +333,7 @@ void SceneDocument::linkMap(const QString &mapPath, bool openWindow, const QStri
         mapProjectId.clear();
         SceneWindow::setActiveMap(QString(), projectId);
         newScene();
-        SceneWindow::refreshSceneAnalysis();
+        m_model->finishReload();
         return;
     }
     SceneMapDocument::State before;
@@ -373,5 +372,5 @@ void SceneDocument::addItemsToMapView()
         m_view->showScene(m_model);
     refreshPatrolRoutes();
     recountReferences(false);
-    SceneWindow::refreshSceneAnalysis();
+    m_model->finishReload();
 }

@@ -369,7 +369,7 @@ SceneDocument::editSceneNames(const std::function<int(google::protobuf::Message 
     if (objectsChanged)
         EditorContext::instance()->clearPropertyBrowser();
     if (scriptsChanged || !changed.isEmpty())
-        SceneWindow::analyzeSceneTriggers();
+        m_model->finishScriptsEdit();
     return changed;
 }
 

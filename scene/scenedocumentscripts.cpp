@@ -9,7 +9,6 @@
 #include "scenemodel.h"
 #include "scenenamewalkcalls.h"
 #include "scenescripttypes.h"
-#include "scenewindow.h"
 #include "stringconversion.h"
 #include "triggerdata.h"
 
@@ -378,7 +377,7 @@ void SceneDocument::recountReferences(bool refreshAnalysis)
     // Whatever lists the uses shows them again.
     emit EditorWindow::events()->sceneReferencesCounted();
     if (refreshAnalysis)
-        SceneWindow::analyzeSceneTriggers();
+        m_model->finishScriptsEdit();
 }
 
 void SceneDocument::rebuildReferenceCounts(int category, const QString &oldName,

@@ -2,8 +2,6 @@
 
 #include "editorcontext.h"
 #include "editorwindow.h"
-#include "mapview.h"
-#include "sceneanalysisview.h"
 
 #include <QMessageBox>
 #include <QStandardItemModel>
@@ -38,14 +36,6 @@ void showMapView(const QString &packId)
         w->showMapView(packId);
 }
 
-void positionMapCompass()
-{
-    if (EditorWindow *w = window()) {
-        if (MapView *view = w->getMapView())
-            view->positionCompass();
-    }
-}
-
 void showMapFailure(const QString &why)
 {
     if (why.isEmpty() || !window())
@@ -76,22 +66,6 @@ bool isActiveSceneLocked()
 {
     EditorWindow *w = window();
     return w && w->isActiveSceneLocked();
-}
-
-void refreshSceneAnalysis()
-{
-    if (EditorWindow *w = window()) {
-        if (SceneAnalysisView *analysis = w->getSceneAnalysisView())
-            analysis->refresh();
-    }
-}
-
-void analyzeSceneTriggers()
-{
-    if (EditorWindow *w = window()) {
-        if (SceneAnalysisView *analysis = w->getSceneAnalysisView())
-            analysis->analyzeTriggers(false);
-    }
 }
 
 void connectDataModel(QStandardItemModel *model)

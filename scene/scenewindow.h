@@ -18,8 +18,6 @@ void closeMapView();
 // hear of each; shown once the map is placed (showMapView).
 void beginMapView();
 void showMapView(const QString &packId);
-// The map view's compass follows the scene and map names shown beside it.
-void positionMapCompass();
 // Tells the user why a map cannot be opened.
 void showMapFailure(const QString &why);
 // The window's save question; true without a window.
@@ -27,9 +25,6 @@ bool maybeSaveScene();
 void setActiveScene(const QString &name, const QString &packId);
 void setActiveMap(const QString &name, const QString &packId);
 bool isActiveSceneLocked();
-// The analysis dock: everything rated again, or the triggers after a trigger edit.
-void refreshSceneAnalysis();
-void analyzeSceneTriggers();
 // The window keeps a trigger's name in step with its row when the row is edited in place.
 void connectDataModel(QStandardItemModel *model);
 

@@ -79,6 +79,11 @@ public:
     // A step that added or removed placed objects is complete: one signal after all of its
     // objectsAdded and objectsRemoved, so that a view rating the whole scene rates it once.
     void finishPlacedObjectsEdit();
+    // The whole scene was read again (a load, a new scene, its map linked or shown): a view
+    // that rates or sums up the scene does so afresh.
+    void finishReload() { emit reloaded(); }
+    // The scene's scripts, or the names they use, changed.
+    void finishScriptsEdit() { emit scriptsEdited(); }
 
     // Regions, routes, route nodes and triggers.
     SceneObject *object(SceneObjectKind kind, int id) const;
@@ -203,6 +208,8 @@ signals:
     void objectsAboutToChange(SceneObjectKind kind, const QList<int> &ids);
     void objectsChanged(SceneObjectKind kind, const QList<int> &ids);
     void placedObjectsEdited();
+    void reloaded();
+    void scriptsEdited();
     // An object of an order (see order()) now stands at position.
     void objectMoved(SceneObjectKind kind, int id, int position);
     // A registered object took another number: a view keeping its id keeps the new one.

@@ -828,7 +828,8 @@ void TestSceneAnalysisWindow::triggerRatings()
         TriggerViews::of(scene())->tree(scene()->addStoredTrigger(&def)->objectId());
     QVERIFY(model);
     QVERIFY(model->unknownFunctionNames().isEmpty());
-    dock->analyzeTriggers(false);
+    // A trigger edit ends in a recount, which the dock follows on its own.
+    scene()->recountReferences(true);
     QCOMPARE(entryNames(dock->generalTriggerEntries, "Rated"), general);
     QCOMPARE(entryNames(dock->movementTriggerEntries, "Rated"), movement);
     // The same run twice gives the same tree and totals.
