@@ -69,14 +69,7 @@ void removeInteractableProp(PropInstance *instance)
 }
 QList<PropInstance *> actors()
 {
-    QList<PropInstance *> result;
-    SceneDocument *document = sceneDocument();
-    if (!document)
-        return result;
-    for (int row = 0; row < document->actorCount(); ++row)
-        if (PropInstance *actor = document->getActorAt(row))
-            result.append(actor);
-    return result;
+    return SceneMap::standingActors();
 }
 QList<PropInstance *> lightProps()
 {

@@ -148,6 +148,11 @@ const ruravor::PropDef *SceneMap::placeableDefinition(const QString &family, QSt
         : nullptr;
 }
 
+QList<PropInstance *> SceneMap::standingActors()
+{
+    return editorSource.actors ? editorSource.actors() : QList<PropInstance *>();
+}
+
 std::unique_ptr<ruravor::MapDef> SceneMap::read(const QString &path, const QString &contentPackId,
                                                 QString *why)
 {
@@ -375,9 +380,8 @@ void SceneMap::writeMapFields(ruravor::MapDef *message, int lowX, int highX, int
 {
     // The props give the extent; the scene's actors and spawners stand on the same map, so it
     // is widened to hold them too.
-    if (editorSource.actors)
-        for (PropInstance *actor : editorSource.actors())
-            widenToHold(actor, lowX, highX, lowZ, highZ);
+    for (PropInstance *actor : standingActors())
+        widenToHold(actor, lowX, highX, lowZ, highZ);
     // The map keeps its extent where nothing reaches its edges, and the cells of the props set
     // aside, which it still holds.
     if (!extent.isNull()) {

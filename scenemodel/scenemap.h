@@ -69,6 +69,8 @@ public:
     // when it has none or there is no pack.
     static const ruravor::PropDef *placeableDefinition(const QString &family,
                                                        QString *packId = nullptr);
+    // The open scene's actors, which stand on the map too; none without an editor.
+    static QList<PropInstance *> standingActors();
     // Whether a save may write the map under that name: a plain file name, in a maps folder
     // inside the pack at packPath.
     bool mayWrite(const QString &mapName, const QString &packPath) const;
