@@ -292,7 +292,7 @@ void SceneAnalysisView::analyzeMapData(bool deferSummary)
         }
 
         int lights = 0;
-        for (const PropInstance *light : std::as_const(scene->lightProps)) {
+        for (const PropInstance *light : scene->lightProps()) {
             if (light && light->lod <= lodFilter)
                 ++lights;
         }

@@ -74,7 +74,7 @@ QList<PropInstance *> actors()
 QList<PropInstance *> lightProps()
 {
     SceneDocument *document = sceneDocument();
-    return document ? document->lightProps : QList<PropInstance *>();
+    return document ? document->lightProps() : QList<PropInstance *>();
 }
 } // namespace SceneLink
 

@@ -206,7 +206,9 @@ public:
     PropInstance *findPropInstanceByUniqueId(int uniqueId) const;
     QString hasTag(const QString &text) const;
     QString hasEvent(const QString &text) const;
-    QList<PropInstance *> getInteractableProps() const { return interactableProps; }
+    // The props with an interaction and those with a light, in the order they were listed.
+    QList<PropInstance *> getInteractableProps() const;
+    QList<PropInstance *> lightProps() const;
 
     // Loading and map linking.
     // False when nothing was opened; failure then says why, or is empty when the user
@@ -565,8 +567,6 @@ public:
     QStandardItem *eventsGroup = nullptr;
     QStandardItem *goalsGroup = nullptr;
     QStandardItem *variablesGroup = nullptr;
-    QList<PropInstance *> interactableProps;
-    QList<PropInstance *> lightProps;
     RouteData *activePatrolRoute = nullptr;
     ruravor::PropDef *playerIconPropDef = nullptr;
     ruravor::PropDef *playerSpawnerPropDef = nullptr;

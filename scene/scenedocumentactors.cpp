@@ -43,9 +43,36 @@ PropInstance *SceneDocument::findActorById(const QString &id) const
     return nullptr;
 }
 
+namespace {
+
+QList<PropInstance *> listedProps(const SceneModel *model, SceneModel::PropList list)
+{
+    QList<PropInstance *> props;
+    const QList<int> &ids = model->propList(list);
+    props.reserve(ids.size());
+    for (const int id : ids) {
+        // A prop is listed just before the model registers it.
+        if (auto *prop = static_cast<PropInstance *>(model->placedObject(id)))
+            props.append(prop);
+    }
+    return props;
+}
+
+} // namespace
+
+QList<PropInstance *> SceneDocument::getInteractableProps() const
+{
+    return listedProps(m_model, SceneModel::PropList::Interactable);
+}
+
+QList<PropInstance *> SceneDocument::lightProps() const
+{
+    return listedProps(m_model, SceneModel::PropList::Lit);
+}
+
 PropInstance *SceneDocument::findInteractablePropById(const QString &id) const
 {
-    for (PropInstance *prop : interactableProps) {
+    for (PropInstance *prop : getInteractableProps()) {
         if (!prop)
             continue;
         const QString propId = prop->instanceData && prop->instanceData->has_idref()
@@ -60,14 +87,13 @@ PropInstance *SceneDocument::findInteractablePropById(const QString &id) const
 void SceneDocument::clearInteractableProps()
 {
     QList<int> changed;
-    for (PropInstance *prop : std::as_const(interactableProps)) {
+    for (PropInstance *prop : getInteractableProps()) {
         if (prop->instanceData)
             prop->instanceData->clear_interactionroot();
-        if (prop->sceneModel() == m_model)
-            changed.append(prop->uniqueId);
+        changed.append(prop->uniqueId);
     }
-    interactableProps.clear();
-    lightProps.clear();
+    m_model->clearPropList(SceneModel::PropList::Interactable);
+    m_model->clearPropList(SceneModel::PropList::Lit);
     m_model->placedObjectsChanged(changed);
 }
 
@@ -240,11 +266,9 @@ void SceneDocument::updateActorAppearance(PropInstance *prop)
         return;
     // The map view draws an interactive actor's warning badge from its data.
     const bool interactive = prop->instanceData->has_interactionroot();
-    const bool listed = interactableProps.contains(prop);
-    if (listed && !interactive) {
-        interactableProps.removeOne(prop);
-    } else if (!listed && interactive) {
-        interactableProps.append(prop);
+    const bool listed = m_model->isListed(SceneModel::PropList::Interactable, prop->uniqueId);
+    m_model->setListed(SceneModel::PropList::Interactable, prop->uniqueId, interactive);
+    if (!listed && interactive) {
         if (!prop->instanceData->has_idref())
             prop->instanceData->mutable_idref()->set_id(
                 ToStdString(ObjectIdGenerator::instance()->newHexId()));
@@ -252,23 +276,24 @@ void SceneDocument::updateActorAppearance(PropInstance *prop)
     // Scene Contents shows or hides its row, and the view the badge, as the model tells.
     if (listed != interactive && prop->sceneModel() == m_model)
         m_model->placedObjectChanged(prop->uniqueId);
-    if (prop->instanceData->has_light() && !lightProps.contains(prop))
-        lightProps.append(prop);
+    if (prop->instanceData->has_light())
+        m_model->setListed(SceneModel::PropList::Lit, prop->uniqueId, true);
 }
 
 void SceneDocument::removeInteractableProp(PropInstance *prop)
 {
     if (!prop)
         return;
-    interactableProps.removeOne(prop);
-    lightProps.removeOne(prop);
+    m_model->setListed(SceneModel::PropList::Interactable, prop->uniqueId, false);
+    m_model->setListed(SceneModel::PropList::Lit, prop->uniqueId, false);
 }
 
 void SceneDocument::forgetMapProps(const QSet<PropInstance *> &props,
                                    const QHash<int, QStringList> &tags)
 {
-    interactableProps.removeIf([&](PropInstance *prop) { return props.contains(prop); });
-    lightProps.removeIf([&](PropInstance *prop) { return props.contains(prop); });
+    // The model let go of the registered ones already.
+    for (PropInstance *prop : props)
+        removeInteractableProp(prop);
 
     if (tags.isEmpty())
         return;

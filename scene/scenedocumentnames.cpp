@@ -174,7 +174,7 @@ QString SceneDocument::objectRowText(const PropInstance *prop) const
         return QString();
     if (prop->isActor && prop->sceneModel() == m_model)
         return actorLabel(prop);
-    if (interactableProps.contains(prop))
+    if (m_model->isListed(SceneModel::PropList::Interactable, prop->uniqueId))
         return prop->instanceData->has_character_instance() ? actorLabel(prop) : prop->displayName;
     return FromStdString(prop->instanceData->name());
 }
@@ -183,7 +183,8 @@ QList<PropInstance *> SceneDocument::nameCarryingObjects() const
 {
     QList<PropInstance *> objects;
     QSet<const PropInstance *> seen;
-    const qsizetype most = actorCount() + interactableProps.size();
+    const QList<PropInstance *> interactable = getInteractableProps();
+    const qsizetype most = actorCount() + interactable.size();
     objects.reserve(most);
     seen.reserve(most);
     for (int row = 0; row < actorCount(); ++row) {
@@ -193,7 +194,7 @@ QList<PropInstance *> SceneDocument::nameCarryingObjects() const
             objects.append(actor);
         }
     }
-    for (PropInstance *prop : interactableProps) {
+    for (PropInstance *prop : interactable) {
         if (prop && prop->instanceData && !seen.contains(prop)) {
             seen.insert(prop);
             objects.append(prop);

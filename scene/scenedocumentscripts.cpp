@@ -335,7 +335,7 @@ QList<ruravor::Conversation *> SceneDocument::sceneConversations() const
 QStringList SceneDocument::conversationOwners() const
 {
     QStringList ids;
-    for (const PropInstance *prop : interactableProps) {
+    for (const PropInstance *prop : getInteractableProps()) {
         if (prop && !prop->isActor && !prop->isPlayerSpawner) {
             const QString id = conversationOf(prop);
             if (!id.isNull())

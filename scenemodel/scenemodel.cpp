@@ -129,6 +129,7 @@ void SceneModel::removePlacedObjects(const QList<PlacedObject *> &objects)
         object->m_model = nullptr;
     }
     dropFromOrder(SceneObjectKind::PlacedObject, actors);
+    unlist(ids);
     emit objectsRemoved(SceneObjectKind::PlacedObject, ids);
 }
 
@@ -164,6 +165,7 @@ void SceneModel::forget(PlacedObject *object)
     release(m_placed, object, object->uniqueId);
     object->m_model = nullptr;
     leaveOrder(object);
+    unlist({ object->uniqueId });
 }
 
 void SceneModel::leaveOrder(const PlacedObject *object)
@@ -183,6 +185,12 @@ void SceneModel::renumber(PlacedObject *object, int oldId)
     m_nameUses.renumberObject(oldId, object->uniqueId);
     if (object->isActor)
         renumberInOrder(SceneObjectKind::PlacedObject, oldId, object->uniqueId);
+    for (IdList &list : m_propLists) {
+        if (list.held.remove(oldId)) {
+            list.ids[list.ids.indexOf(oldId)] = object->uniqueId;
+            list.held.insert(object->uniqueId);
+        }
+    }
     emit objectRenumbered(SceneObjectKind::PlacedObject, oldId, object->uniqueId);
 }
 
@@ -287,6 +295,52 @@ void SceneModel::dropFromOrder(SceneObjectKind kind, const QList<int> &ids)
     }
     const QSet<int> going(ids.cbegin(), ids.cend());
     held->ids.removeIf([&going](int id) { return going.contains(id); });
+}
+
+const QList<int> &SceneModel::propList(PropList list) const
+{
+    return m_propLists[int(list)].ids;
+}
+
+bool SceneModel::isListed(PropList list, int id) const
+{
+    return m_propLists[int(list)].held.contains(id);
+}
+
+bool SceneModel::setListed(PropList list, int id, bool listed)
+{
+    IdList &held = m_propLists[int(list)];
+    if (held.held.contains(id) == listed)
+        return false;
+    if (listed) {
+        held.held.insert(id);
+        held.ids.append(id);
+    } else {
+        held.held.remove(id);
+        held.ids.removeOne(id);
+    }
+    return true;
+}
+
+void SceneModel::clearPropList(PropList list)
+{
+    m_propLists[int(list)] = IdList();
+}
+
+void SceneModel::unlist(const QList<int> &ids)
+{
+    for (IdList &list : m_propLists) {
+        // Most objects that go are in neither list: the list is walked only for those that are.
+        QSet<int> going;
+        for (const int id : ids) {
+            if (list.held.remove(id))
+                going.insert(id);
+        }
+        if (going.size() == 1)
+            list.ids.removeOne(*going.cbegin());
+        else if (!going.isEmpty())
+            list.ids.removeIf([&going](int id) { return going.contains(id); });
+    }
 }
 
 QHash<int, SceneObject *> *SceneModel::table(SceneObjectKind kind)

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 
 namespace ruravor {
 class DimensionInformation;
@@ -111,6 +112,16 @@ public:
     bool moveObject(SceneObjectKind kind, int id, int position);
     // The ids given come first in this order; the others keep theirs after them.
     void reorder(SceneObjectKind kind, const QList<int> &ids);
+
+    // Placed objects the scene lists apart, by id, each list in the order its objects joined:
+    // the interactive ones and the lit ones. An object removed or freed leaves both at once;
+    // the scene lists it again when it comes back.
+    enum class PropList { Interactable, Lit };
+    const QList<int> &propList(PropList list) const;
+    bool isListed(PropList list, int id) const;
+    // Appends the id when it is not listed yet, or takes it out; false when nothing changed.
+    bool setListed(PropList list, int id, bool listed);
+    void clearPropList(PropList list);
 
     // The scene's variables, events, goals, tags, teams and dimensions, in the order the scene
     // saves them, owned here.
@@ -251,6 +262,13 @@ private:
     void leaveOrder(const SceneObject *object);
     void dropFromOrder(SceneObjectKind kind, const QList<int> &ids);
 
+    struct IdList
+    {
+        QList<int> ids;
+        QSet<int> held;
+    };
+    void unlist(const QList<int> &ids);
+
     SceneDataList *dataTable(SceneObjectKind kind);
     int insertData(SceneObjectKind kind, SceneDataList::Entry entry, int position);
     void replaceEntries(SceneObjectKind kind, std::vector<SceneDataList::Entry> entries);
@@ -265,6 +283,7 @@ private:
     Order m_actorOrder;
     Order m_regionOrder;
     Order m_routeOrder;
+    IdList m_propLists[2];
     SceneNameUses m_nameUses;
     SceneDataList m_variables;
     SceneDataList m_events;

@@ -109,6 +109,7 @@ private slots:
     void propNameHoverText();
     void stepsOutliveTheirView_data();
     void stepsOutliveTheirView();
+    void deletedPropsLeaveTheListsUntilUndone();
 
 private:
     QString packPath(const QString &relative) const
@@ -1014,4 +1015,53 @@ void TestCommands::stepsOutliveTheirView()
 }
 
 QTEST_MAIN(TestCommands)
+void TestCommands::deletedPropsLeaveTheListsUntilUndone()
+{
+    // Three crates: interactive and lit, interactive, lit.
+    ruravor::MapDef map;
+    for (int i = 0; i < 3; ++i) {
+        ruravor::PropInstance *prop = map.add_props();
+        prop->set_name("crate");
+        prop->set_orientation(ruravor::ORIENTATION_S);
+        prop->mutable_gridpoint()->set_x(float(2 * i));
+        if (i < 2)
+            prop->mutable_interactionroot()->set_isenabled(true);
+        if (i != 1)
+            prop->mutable_light()->set_range(3);
+    }
+    const QString path = packPath("data/maps/lists.qvm.txt");
+    writeFile(path, textOf(map));
+    QVERIFY(m_window->openMapWindow(path, PackId));
+    m_stack->clear();
+    const QList<int> ids = view()->sceneMap()->propInstances.keys();
+    QCOMPARE(ids.size(), 3);
+    const auto listed = [this](bool lit) {
+        QList<int> result;
+        for (const PropInstance *prop :
+             lit ? scene()->lightProps() : scene()->getInteractableProps())
+            result.append(prop->uniqueId);
+        return result;
+    };
+    QCOMPARE(listed(false), (QList<int> { ids[0], ids[1] }));
+    QCOMPARE(listed(true), (QList<int> { ids[0], ids[2] }));
+
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
+        { { SceneObjectKind::PlacedObject, ids[0] }, { SceneObjectKind::PlacedObject, ids[2] } }));
+    QCOMPARE(listed(false), QList<int> { ids[1] });
+    QVERIFY(listed(true).isEmpty());
+    // Put back, a prop is listed again after those that stayed.
+    m_stack->undo();
+    QCOMPARE(listed(false), (QList<int> { ids[1], ids[0] }));
+    QCOMPARE(listed(true), (QList<int> { ids[0], ids[2] }));
+    m_stack->redo();
+    QCOMPARE(listed(false), QList<int> { ids[1] });
+    QVERIFY(listed(true).isEmpty());
+    m_stack->undo();
+
+    // Closing the map lets go of every listed prop.
+    m_window->closeMapWindow();
+    QVERIFY(listed(false).isEmpty());
+    QVERIFY(listed(true).isEmpty());
+}
+
 #include "tst_commands.moc"

@@ -814,7 +814,7 @@ void TestMapView::closingLetsTheSceneGoOfItsProps()
     const QStringList tagsBefore = tagTexts();
     const int refsBefore = scene->nameUses().total(SceneNameKind::Tag);
     const int interactableBefore = scene->interactablePropsGroup->rowCount();
-    const qsizetype lightsBefore = scene->lightProps.size();
+    const qsizetype lightsBefore = scene->lightProps().size();
     // The scene itself refers to one of the tags.
     scene->addTagRef(QStringLiteral("quay"), SceneNameUser::scene());
 
@@ -840,7 +840,7 @@ void TestMapView::closingLetsTheSceneGoOfItsProps()
     QVERIFY(m_window->openMapWindow(closing, PackId, false));
     QCOMPARE(tagTexts(), (tagsBefore + QStringList { "crate", "lamp", "net", "quay" }));
     QCOMPARE(scene->interactablePropsGroup->rowCount(), interactableBefore + 2);
-    QCOMPARE(scene->lightProps.size(), lightsBefore + 2);
+    QCOMPARE(scene->lightProps().size(), lightsBefore + 2);
 
     // What only the closed map referred to goes; the scene's own tag stays.
     m_window->closeMapWindow();
@@ -851,7 +851,7 @@ void TestMapView::closingLetsTheSceneGoOfItsProps()
     QCOMPARE(uses.count(SceneNameKind::Tag, QStringLiteral("lamp")), 0);
     QVERIFY(uses.contains(SceneNameKind::Tag, QStringLiteral("quay"), SceneNameUser::scene()));
     QCOMPARE(scene->interactablePropsGroup->rowCount(), interactableBefore);
-    QCOMPARE(scene->lightProps.size(), lightsBefore);
+    QCOMPARE(scene->lightProps().size(), lightsBefore);
 
     scene->removeTagRefs(QStringLiteral("quay"), SceneNameUser::scene());
 }

@@ -680,9 +680,11 @@ void TestMapViewInput::lightPreview()
     SceneDocument *document = m_window->getActiveScene();
     QVERIFY(document);
     const QImage dark = m_view->viewport()->grab().toImage();
-    document->lightProps.append(lamp);
+    // The view draws the lights the scene lists: registered, the lamp is listed.
+    document->registerPlacedProp(lamp);
     const QImage lit = m_view->viewport()->grab().toImage();
-    document->lightProps.removeAll(lamp);
+    document->forgetPlacedProps({ lamp });
+    QVERIFY(!document->lightProps().contains(lamp));
 
     const QColor before = dark.pixelColor(centre), after = lit.pixelColor(centre);
     QString channels;

@@ -122,6 +122,7 @@ private slots:
     void examplePropsRegisterAndSaveAsRead();
     void removalTellsWhileObjectsExist();
     void freedOrRenumberedObjectsStayConsistent();
+    void propListsLoseObjectsThatGo();
     void nameUsesFollowTheirUsers();
     void orientationEdits_data();
     void orientationEdits();
@@ -293,6 +294,45 @@ void TestSceneModel::freedOrRenumberedObjectsStayConsistent()
     model.reset();
     QVERIFY(!last->sceneModel());
     last.reset();
+}
+
+void TestSceneModel::propListsLoseObjectsThatGo()
+{
+    using List = SceneModel::PropList;
+    const auto def = definitionWithViews({ ruravor::ORIENTATION_S });
+    SceneModel model;
+    auto first = newProp(def);
+    auto middle = newProp(def);
+    auto last = newProp(def);
+    model.addPlacedObjects({ first.get(), middle.get(), last.get() });
+    const QList<int> ids = { first->uniqueId, middle->uniqueId, last->uniqueId };
+    for (const int id : ids) {
+        QVERIFY(model.setListed(List::Interactable, id, true));
+        QVERIFY(model.setListed(List::Lit, id, true));
+    }
+    QVERIFY(!model.setListed(List::Lit, ids.at(0), true));
+
+    // A removed object leaves both lists at once; listed again it goes last.
+    model.removePlacedObject(middle.get());
+    QCOMPARE(model.propList(List::Interactable), (QList<int> { ids.at(0), ids.at(2) }));
+    QVERIFY(!model.isListed(List::Lit, ids.at(1)));
+    model.addPlacedObject(middle.get());
+    QVERIFY(model.setListed(List::Interactable, ids.at(1), true));
+    QCOMPARE(model.propList(List::Interactable), (QList<int> { ids.at(0), ids.at(2), ids.at(1) }));
+
+    // A renumbered object keeps its place; a freed one leaves without a removal.
+    const int renumbered = ids.at(2) + 1000;
+    last->setUniqueId(renumbered);
+    QCOMPARE(model.propList(List::Lit), (QList<int> { ids.at(0), renumbered }));
+    first.reset();
+    QCOMPARE(model.propList(List::Interactable), (QList<int> { renumbered, ids.at(1) }));
+    QCOMPARE(model.propList(List::Lit), QList<int> { renumbered });
+
+    // Taken over by another model, it leaves this one's lists.
+    SceneModel other;
+    other.addPlacedObject(last.get());
+    QCOMPARE(model.propList(List::Interactable), QList<int> { ids.at(1) });
+    QVERIFY(model.propList(List::Lit).isEmpty());
 }
 
 void TestSceneModel::nameUsesFollowTheirUsers()
