@@ -8,6 +8,7 @@
 #include "tile.h"
 
 #include <memory>
+#include <optional>
 
 #include <QDebug>
 #include <QDir>
@@ -59,12 +60,17 @@ void MapView::showMapProps(const QList<PropInstance *> &props)
     const int count = int(props.size());
     if (count == 0)
         return;
-    QProgressDialog progress(tr("Loading Map Data..."), QString(), 0, count, this);
-    progress.setWindowFlags(progress.windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    progress.setCancelButton(nullptr);
-    progress.setMinimumDuration(MapLoadProgressDelayMs);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setValue(0);
+    // The dialog moves every hundred props: a smaller show, such as one step's prop, never
+    // builds it.
+    std::optional<QProgressDialog> progress;
+    if (count >= 100) {
+        progress.emplace(tr("Loading Map Data..."), QString(), 0, count, this);
+        progress->setWindowFlags(progress->windowFlags() & ~Qt::WindowContextHelpButtonHint);
+        progress->setCancelButton(nullptr);
+        progress->setMinimumDuration(MapLoadProgressDelayMs);
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setValue(0);
+    }
     // Showing the modal dialog runs the event loop and repaints it, which costs more than
     // showing a hundred props: it shows only for a load that outlasts its minimum duration,
     // and then moves a few times a second. The event loop also runs the scene's own upkeep,
@@ -79,7 +85,7 @@ void MapView::showMapProps(const QList<PropInstance *> &props)
         if (now < MapLoadProgressDelayMs
             || (progressShownAt >= 0 && now - progressShownAt < progressPause))
             return;
-        progress.setValue(value);
+        progress->setValue(value);
         progressShownAt = loadTime.elapsed();
         progressPause = qMax<qint64>(MapLoadProgressIntervalMs, 4 * (progressShownAt - now));
     };
@@ -95,8 +101,8 @@ void MapView::showMapProps(const QList<PropInstance *> &props)
             showProgress(shown);
     }
     itemIndex->catchUp();
-    if (progress.isVisible())
-        progress.setValue(progress.maximum());
+    if (progress && progress->isVisible())
+        progress->setValue(progress->maximum());
 }
 
 bool MapView::prepareSave(const QString &mapName)
