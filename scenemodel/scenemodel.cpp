@@ -96,7 +96,7 @@ void SceneModel::addPlacedObjects(const QList<PlacedObject *> &objects)
         if (hold(m_placed, object)) {
             ids.append(object->uniqueId);
             if (object->isActor)
-                appendToOrder(SceneObjectKind::PlacedObject, { object->uniqueId });
+                appendToOrder(&m_actorOrder, { object->uniqueId });
         }
     }
     if (!ids.isEmpty())
@@ -128,7 +128,7 @@ void SceneModel::removePlacedObjects(const QList<PlacedObject *> &objects)
         release(m_placed, object, object->uniqueId);
         object->m_model = nullptr;
     }
-    dropFromOrder(SceneObjectKind::PlacedObject, actors);
+    dropFromOrder(&m_actorOrder, actors);
     unlist(ids);
     emit objectsRemoved(SceneObjectKind::PlacedObject, ids);
 }
@@ -171,12 +171,12 @@ void SceneModel::forget(PlacedObject *object)
 void SceneModel::leaveOrder(const PlacedObject *object)
 {
     if (object->isActor)
-        dropFromOrder(SceneObjectKind::PlacedObject, { object->uniqueId });
+        dropFromOrder(&m_actorOrder, { object->uniqueId });
 }
 
 void SceneModel::leaveOrder(const SceneObject *object)
 {
-    dropFromOrder(object->m_kind, { object->uniqueId });
+    dropFromOrder(orderOf(object->m_kind), { object->uniqueId });
 }
 
 void SceneModel::renumber(PlacedObject *object, int oldId)
@@ -184,13 +184,9 @@ void SceneModel::renumber(PlacedObject *object, int oldId)
     rekey(m_placed, object, oldId);
     m_nameUses.renumberObject(oldId, object->uniqueId);
     if (object->isActor)
-        renumberInOrder(SceneObjectKind::PlacedObject, oldId, object->uniqueId);
-    for (IdList &list : m_propLists) {
-        if (list.held.remove(oldId)) {
-            list.ids[list.ids.indexOf(oldId)] = object->uniqueId;
-            list.held.insert(object->uniqueId);
-        }
-    }
+        renumberInOrder(&m_actorOrder, oldId, object->uniqueId);
+    for (Order &list : m_propLists)
+        renumberInOrder(&list, oldId, object->uniqueId);
     emit objectRenumbered(SceneObjectKind::PlacedObject, oldId, object->uniqueId);
 }
 
@@ -215,9 +211,8 @@ const QList<int> &SceneModel::order(SceneObjectKind kind) const
     return held ? held->ids : none;
 }
 
-void SceneModel::appendToOrder(SceneObjectKind kind, const QList<int> &ids)
+void SceneModel::appendToOrder(Order *held, const QList<int> &ids)
 {
-    Order *held = orderOf(kind);
     if (!held)
         return;
     for (const int id : ids) {
@@ -228,9 +223,8 @@ void SceneModel::appendToOrder(SceneObjectKind kind, const QList<int> &ids)
     }
 }
 
-void SceneModel::renumberInOrder(SceneObjectKind kind, int oldId, int newId)
+void SceneModel::renumberInOrder(Order *held, int oldId, int newId)
 {
-    Order *held = orderOf(kind);
     const qsizetype place = held ? held->ids.indexOf(oldId) : -1;
     if (place < 0)
         return;
@@ -238,9 +232,8 @@ void SceneModel::renumberInOrder(SceneObjectKind kind, int oldId, int newId)
     held->stale = true;
 }
 
-int SceneModel::position(SceneObjectKind kind, int id) const
+int SceneModel::placeInOrder(const Order *held, int id)
 {
-    const Order *held = const_cast<SceneModel *>(this)->orderOf(kind);
     if (!held)
         return -1;
     if (held->stale) {
@@ -253,6 +246,11 @@ int SceneModel::position(SceneObjectKind kind, int id) const
         held->stale = false;
     }
     return held->places.value(id, -1);
+}
+
+int SceneModel::position(SceneObjectKind kind, int id) const
+{
+    return placeInOrder(const_cast<SceneModel *>(this)->orderOf(kind), id);
 }
 
 bool SceneModel::moveObject(SceneObjectKind kind, int id, int position)
@@ -283,9 +281,8 @@ void SceneModel::reorder(SceneObjectKind kind, const QList<int> &ids)
         moveObject(kind, id, place++);
 }
 
-void SceneModel::dropFromOrder(SceneObjectKind kind, const QList<int> &ids)
+void SceneModel::dropFromOrder(Order *held, const QList<int> &ids)
 {
-    Order *held = orderOf(kind);
     if (!held || ids.isEmpty())
         return;
     held->stale = true;
@@ -304,42 +301,36 @@ const QList<int> &SceneModel::propList(PropList list) const
 
 bool SceneModel::isListed(PropList list, int id) const
 {
-    return m_propLists[int(list)].held.contains(id);
+    return placeInOrder(&m_propLists[int(list)], id) >= 0;
 }
 
 bool SceneModel::setListed(PropList list, int id, bool listed)
 {
-    IdList &held = m_propLists[int(list)];
-    if (held.held.contains(id) == listed)
+    Order *held = &m_propLists[int(list)];
+    if ((placeInOrder(held, id) >= 0) == listed)
         return false;
-    if (listed) {
-        held.held.insert(id);
-        held.ids.append(id);
-    } else {
-        held.held.remove(id);
-        held.ids.removeOne(id);
-    }
+    if (listed)
+        appendToOrder(held, { id });
+    else
+        dropFromOrder(held, { id });
     return true;
 }
 
 void SceneModel::clearPropList(PropList list)
 {
-    m_propLists[int(list)] = IdList();
+    m_propLists[int(list)] = Order();
 }
 
 void SceneModel::unlist(const QList<int> &ids)
 {
-    for (IdList &list : m_propLists) {
+    for (Order &list : m_propLists) {
         // Most objects that go are in neither list: the list is walked only for those that are.
-        QSet<int> going;
+        QList<int> going;
         for (const int id : ids) {
-            if (list.held.remove(id))
-                going.insert(id);
+            if (placeInOrder(&list, id) >= 0)
+                going.append(id);
         }
-        if (going.size() == 1)
-            list.ids.removeOne(*going.cbegin());
-        else if (!going.isEmpty())
-            list.ids.removeIf([&going](int id) { return going.contains(id); });
+        dropFromOrder(&list, going);
     }
 }
 
@@ -408,7 +399,7 @@ void SceneModel::addObjects(const QList<SceneObject *> &objects)
             if (object && object->m_kind == kind && hold(held, object))
                 ids.append(object->uniqueId);
         }
-        appendToOrder(kind, ids);
+        appendToOrder(orderOf(kind), ids);
         if (!ids.isEmpty())
             emit objectsAdded(kind, ids);
     }
@@ -440,7 +431,7 @@ void SceneModel::removeObjects(const QList<SceneObject *> &objects)
         }
     }
     for (const auto &[kind, ids] : std::as_const(told))
-        dropFromOrder(kind, ids);
+        dropFromOrder(orderOf(kind), ids);
     for (const auto &[kind, ids] : std::as_const(told))
         emit objectsRemoved(kind, ids);
 }
@@ -464,6 +455,6 @@ void SceneModel::renumber(SceneObject *object, int oldId)
 {
     if (QHash<int, SceneObject *> *held = table(object->m_kind))
         rekey(*held, object, oldId);
-    renumberInOrder(object->m_kind, oldId, object->uniqueId);
+    renumberInOrder(orderOf(object->m_kind), oldId, object->uniqueId);
     emit objectRenumbered(object->m_kind, oldId, object->uniqueId);
 }

@@ -11,7 +11,6 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QSet>
 
 namespace ruravor {
 class DimensionInformation;
@@ -247,7 +246,7 @@ private:
 
     // An order with its ids' places for position(), made again at the first look after the
     // order changed other than by an append: a load that asks the place of each object it adds
-    // stays linear.
+    // stays linear. A kind's order and each prop list are one.
     struct Order
     {
         QList<int> ids;
@@ -255,18 +254,15 @@ private:
         mutable bool stale = false;
     };
     Order *orderOf(SceneObjectKind kind);
-    void appendToOrder(SceneObjectKind kind, const QList<int> &ids);
-    void renumberInOrder(SceneObjectKind kind, int oldId, int newId);
+    // Each takes no order (a kind without one) as empty.
+    static void appendToOrder(Order *held, const QList<int> &ids);
+    static void renumberInOrder(Order *held, int oldId, int newId);
+    static int placeInOrder(const Order *held, int id);
+    static void dropFromOrder(Order *held, const QList<int> &ids);
     // The ids leave the kind's order; an object leaves its own (a prop has none).
     void leaveOrder(const PlacedObject *object);
     void leaveOrder(const SceneObject *object);
-    void dropFromOrder(SceneObjectKind kind, const QList<int> &ids);
-
-    struct IdList
-    {
-        QList<int> ids;
-        QSet<int> held;
-    };
+    // The ids leave both prop lists.
     void unlist(const QList<int> &ids);
 
     SceneDataList *dataTable(SceneObjectKind kind);
@@ -283,7 +279,7 @@ private:
     Order m_actorOrder;
     Order m_regionOrder;
     Order m_routeOrder;
-    IdList m_propLists[2];
+    Order m_propLists[2];
     SceneNameUses m_nameUses;
     SceneDataList m_variables;
     SceneDataList m_events;
