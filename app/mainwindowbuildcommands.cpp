@@ -19,6 +19,7 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenescriptcheck.h"
+#include "scenetestrun.h"
 #include "standardfolders.h"
 #include "stringconversion.h"
 #include "triggerargumentcheck.h"
@@ -140,13 +141,13 @@ void MainWindow::on_actionRebuild_Content_Pack_triggered()
             continue;
         }
         const QString output = base + QLatin1Char('/') + name;
-        const QString conflict = SceneDocument::buildOutputConflict(root, output);
+        const QString conflict = SceneTestRun::buildOutputConflict(root, output);
         if (!conflict.isEmpty()) {
             skipped.append(id + QLatin1String(": ") + conflict);
             continue;
         }
         // Each pack reports its own outcome; the next one is built whatever happened.
-        m_sceneDocument->buildContentPack(root, output, false, true);
+        SceneTestRun::buildContentPack(root, output, false, true);
     }
 
     if (!skipped.isEmpty())
@@ -303,7 +304,7 @@ void MainWindow::publishContentPack(QString packPath)
     bool failureShown = false;
     {
         NotingReporter noting(Reporter::instance());
-        built = m_sceneDocument->buildContentPack(m_activeProjectPath, buildFolder, false, true);
+        built = SceneTestRun::buildContentPack(m_activeProjectPath, buildFolder, false, true);
         failureShown = noting.errorShown();
     }
     if (!built) {

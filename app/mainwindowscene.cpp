@@ -30,6 +30,7 @@
 #include "scenedocument.h"
 #include "scenemapdocument.h"
 #include "scenepropertydialog.h"
+#include "scenetestrun.h"
 #include "scratchpad.h"
 #include "storydataview.h"
 #include "topiceditordialog.h"
@@ -406,14 +407,15 @@ void MainWindow::on_actionEdit_Scene_Scratchpad_triggered()
     auto *dialog = new Scratchpad(nullptr);
     dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
     if (dialog->exec() == QDialog::Accepted)
-        m_sceneDocument->testScene(Scratchpad::activeScratchpad(), Scratchpad::validationEnabled);
+        SceneTestRun(m_sceneDocument, this)
+            .run(Scratchpad::activeScratchpad(), Scratchpad::validationEnabled);
     delete dialog;
 }
 
 void MainWindow::on_actionTest_Scene_triggered()
 {
     if (canTestScene())
-        m_sceneDocument->testScene(nullptr, true);
+        SceneTestRun(m_sceneDocument, this).run(nullptr, true);
 }
 
 // --- Undo protocol and map commands ---
