@@ -18,6 +18,7 @@
 #include "reporter.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "scenescriptcheck.h"
 #include "scenetestrun.h"
 #include "standardfolders.h"
@@ -340,7 +341,7 @@ float MainWindow::computeRequiredGameVersion()
     if (!m_activeProject)
         return -1.0f;
     GameVersionScan scan(
-        [this](const QString &name) { return m_sceneDocument->findLibraryFunction(name); });
+        [this](const QString &name) { return m_sceneDocument->editorLibraries()->function(name); });
     return scan.requiredGameVersion(*m_activeProject);
 }
 
@@ -349,7 +350,7 @@ float MainWindow::getBlockGameVersion(const ruravor::TsBlock *block)
     if (!block)
         return 1.0f;
     GameVersionScan scan(
-        [this](const QString &name) { return m_sceneDocument->findLibraryFunction(name); });
+        [this](const QString &name) { return m_sceneDocument->editorLibraries()->function(name); });
     return scan.blockVersion(*block);
 }
 
@@ -358,7 +359,7 @@ float MainWindow::getFunctionGameVersion(const ruravor::TsFunction *function)
     if (!function)
         return 1.0f;
     GameVersionScan scan(
-        [this](const QString &name) { return m_sceneDocument->findLibraryFunction(name); });
+        [this](const QString &name) { return m_sceneDocument->editorLibraries()->function(name); });
     return scan.functionVersion(*function);
 }
 

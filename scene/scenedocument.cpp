@@ -11,6 +11,7 @@
 #include "ruravor.pb.h"
 #include "scenecontentsrows.h"
 #include "scenedatastate.h"
+#include "sceneeditorlibraries.h"
 #include "sceneitemmodel.h"
 #include "scenemap.h"
 #include "scenemapdocument.h"
@@ -40,7 +41,7 @@ PlacedObject::Placement placementInActiveScene(bool joinsTeam)
     PlacedObject::Placement placement;
     EditorWindow *window = EditorWindow::instance();
     if (SceneDocument *scene = window ? window->getActiveScene() : nullptr) {
-        placement.playerSpawner = scene->playerSpawnerPropDef;
+        placement.playerSpawner = scene->editorLibraries()->playerSpawner();
         const QStringList teams = joinsTeam ? scene->getTeamNames() : QStringList();
         if (!teams.isEmpty())
             placement.firstTeam = teams.first();
@@ -154,6 +155,7 @@ SceneDocument::SceneDocument(QObject *documentParent)
     : m_document(new SceneMapDocument(documentParent))
     , m_model(new SceneModel)
     , m_sceneMap(std::make_unique<SceneMap>())
+    , m_libraries(std::make_unique<SceneEditorLibraries>())
 {
     g_active = this;
     m_document->setContent(this);
@@ -184,17 +186,6 @@ SceneDocument::~SceneDocument()
     contentsRows = nullptr;
     delete contentsModel;
     delete dataModel;
-    delete playerIconPropDef;
-    delete playerSpawnerPropDef;
-    delete triggerLibrary;
-    delete prefabLibrary;
-    delete soundLibrary;
-    delete musicLibrary;
-    delete animationLibrary;
-    delete animsManifest;
-    delete animTypesManifest;
-    freeFunctionCopies();
-    delete clipboardFunction;
     delete m_model;
     if (g_active == this)
         g_active = nullptr;
@@ -732,7 +723,8 @@ struct DefaultWalk
         const std::string &name = call.functionname();
         if (std::find(path.begin(), path.end(), name) != path.end())
             return true;
-        const ruravor::TsFunction *library = scene->findLibraryFunction(FromStdString(name));
+        const ruravor::TsFunction *library =
+            scene->editorLibraries()->function(FromStdString(name));
         path.push_back(name);
         bool found = false;
         for (int i = 0; !found && i < call.args_size(); ++i)
@@ -771,7 +763,7 @@ void SceneDocument::unsetNestingDefaults(ruravor::TsFunction *fn, int from) cons
 ruravor::TsFunction *SceneDocument::makeLibraryFunction(const ruravor::TsCall *call) const
 {
     const ruravor::TsFunction *library =
-        call ? findLibraryFunction(FromStdString(call->functionname())) : nullptr;
+        call ? m_libraries->function(FromStdString(call->functionname())) : nullptr;
     if (!library)
         return nullptr;
     auto *fn = new ruravor::TsFunction(*library);
@@ -842,7 +834,7 @@ SceneDocument::boundTrigger(const ruravor::TsTriggerDef *definition, QStringList
         for (const ruravor::TsCall &call : block.ops()) {
             ruravor::TsCall *made = to->add_ops();
             const ruravor::TsFunction *library =
-                findLibraryFunction(FromStdString(call.functionname()));
+                m_libraries->function(FromStdString(call.functionname()));
             if (!library) {
                 appendOnce(unknown, call.functionname());
                 made->set_functionname(call.functionname());
@@ -893,6 +885,12 @@ QList<const ruravor::DimensionInformation *> SceneDocument::getFactionList() con
     return found;
 }
 
+void SceneDocument::reloadEditorLibraries()
+{
+    m_libraries->load();
+    rebuildFactionListType();
+}
+
 void SceneDocument::rebuildFactionListType()
 {
     ruravor::TsType type;
@@ -902,7 +900,7 @@ void SceneDocument::rebuildFactionListType()
         preset->set_name(ToStdString(team));
         preset->mutable_value()->set_string_value(ToStdString(team));
     }
-    scriptTypes.insert(QStringLiteral("FactionList"), type);
+    m_libraries->setScriptType(QStringLiteral("FactionList"), type);
 }
 
 bool SceneDocument::confirmDelete()

@@ -33,6 +33,7 @@ class QVector3;
 class SceneMap;
 class SceneMapDocument;
 class SceneContentsRows;
+class SceneEditorLibraries;
 class SceneModel;
 class SceneViewLink;
 class QObject;
@@ -256,20 +257,11 @@ public:
     // The whole scene as one message, in the scene file's form; the caller owns it.
     ruravor::SceneDef *toSceneDef();
 
-    // Editor libraries.
-    void loadEditorLibraries();
-    void loadTriggerLibraries(ruravor::TsLibrary *&library);
-    void loadPrefabLibraries(ruravor::CharacterPrefabLibrary *&library);
-    void loadSoundLibraries(ruravor::SoundLibrary *&sounds, ruravor::SoundLibrary *&music);
-    void loadAnimationLibraries(ruravor::AnimationModifierList *&library);
-    void loadAnimsManifests(ruravor::Manifest *&manifest);
-    void loadAnimTypesManifests(ruravor::Manifest *&manifest);
-    static void addFunctionToList(QList<ruravor::TsFunction *> &list,
-                                  ruravor::TsFunction *function);
-    void buildEnumScriptTypes();
-    // The trigger-function library's definition of a function, by exact name; null when the
-    // library has none.
-    const ruravor::TsFunction *findLibraryFunction(const QString &name) const;
+    // The editor libraries of the packs in play, as this scene's editors use them. The scene's
+    // teams are their FactionList type.
+    SceneEditorLibraries *editorLibraries() const { return m_libraries.get(); }
+    // Reads the libraries anew (the packs changed); the scene's teams stay their FactionList.
+    void reloadEditorLibraries();
 
     // Actors and interactable props.
     PropInstance *addActor(const QVector3 &position, ruravor::PropDef *definition,
@@ -503,26 +495,6 @@ public:
     SceneMapState captureMapState() const;
     void restoreMapState(const SceneMapState &state);
 
-    // Editor libraries and the tables built from them.
-    QList<QList<ruravor::TsFunction *>> functionLists;
-    QList<ruravor::TsFunction *> eventFunctions;
-    QList<ruravor::TsFunction *> conditionFunctions;
-    QList<ruravor::TsFunction *> actionFunctions;
-    QList<ruravor::TsFunction *> valueFunctions;
-    QList<ruravor::TsFunction *> valueGetterFunctions;
-    QList<ruravor::TsFunction *> otherFunctions;
-    QMap<QString, ruravor::TsFunction *> libraryFunctions;
-    QMap<QString, ruravor::TsType> scriptTypes;
-    ruravor::TsLibrary *triggerLibrary = nullptr;
-    ruravor::CharacterPrefabLibrary *prefabLibrary = nullptr;
-    ruravor::SoundLibrary *soundLibrary = nullptr;
-    ruravor::SoundLibrary *musicLibrary = nullptr;
-    ruravor::AnimationModifierList *animationLibrary = nullptr;
-    ruravor::Manifest *animsManifest = nullptr;
-    ruravor::Manifest *animTypesManifest = nullptr;
-    ruravor::TsFunction *clipboardFunction = nullptr;
-    int clipboardCategory = 0;
-
     // The scene's file; its settings are its model's (sceneModel()->settings()).
     QString sceneName;
     QString mapName;
@@ -545,8 +517,6 @@ public:
     QStandardItem *goalsGroup = nullptr;
     QStandardItem *variablesGroup = nullptr;
     RouteData *activePatrolRoute = nullptr;
-    ruravor::PropDef *playerIconPropDef = nullptr;
-    ruravor::PropDef *playerSpawnerPropDef = nullptr;
 
 private:
     // An actor's tags and interactions go, or come; the model, its place in the saving order
@@ -589,7 +559,6 @@ private:
     void collectScriptNames(const ruravor::TsFunction *function, int category,
                             const QSet<QString> &names, const QString &owner,
                             QMap<QString, QStringList> *users) const;
-    void freeFunctionCopies();
     bool adoptExternalScene();
     bool saveAsChecked(bool checkExternal);
     // Asks the names index about a Save As write of the kind ("Scene", "Map") at path: what
@@ -620,6 +589,7 @@ private:
     SceneMapDocument *m_document = nullptr;
     SceneModel *m_model = nullptr;
     std::unique_ptr<SceneMap> m_sceneMap;
+    std::unique_ptr<SceneEditorLibraries> m_libraries;
     std::unique_ptr<SceneDataState> m_recordedData;
     bool m_restoringData = false;
     int m_externalEdits = 0;

@@ -10,6 +10,7 @@
 #include "reporter.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "sceneobjectids.h"
@@ -96,9 +97,9 @@ QString SceneDocument::missingActorDefinition(const ruravor::SceneDef &scene) co
 {
     for (const ruravor::PropInstance &character : scene.characters()) {
         if (needsSpawner(character)) {
-            if (!playerSpawnerPropDef)
+            if (!m_libraries->playerSpawner())
                 return QStringLiteral("system_spawner_playerSpawner.pb");
-        } else if (!playerIconPropDef) {
+        } else if (!m_libraries->playerIcon()) {
             return QStringLiteral("chars_icon_playerIcon.pb");
         }
     }
@@ -266,8 +267,9 @@ void SceneDocument::readScene(ruravor::SceneDef *scene, const QString &filePath,
             for (ruravor::PropInstance &character : *scene->mutable_characters()) {
                 const ruravor::Vector &at = character.gridpoint();
                 const QVector3 position(at.x(), at.y(), at.z());
-                ruravor::PropDef *definition =
-                    needsSpawner(character) ? playerSpawnerPropDef : playerIconPropDef;
+                ruravor::PropDef *definition = needsSpawner(character)
+                    ? m_libraries->playerSpawner()
+                    : m_libraries->playerIcon();
                 PropInstance *actor = takeContent
                     ? addTakenActor(position, definition, &character)
                     : addActor(position, definition, &character, nullptr);

@@ -33,11 +33,6 @@
 // The scene's map objects: actors, interactable props, regions and patrol routes. Their
 // classes belong to the map view; until those land the operations keep the trees only.
 
-const ruravor::TsFunction *SceneDocument::findLibraryFunction(const QString &name) const
-{
-    return libraryFunctions.value(name, nullptr);
-}
-
 RouteData *SceneDocument::findPatrolRoute(const QString &id) const
 {
     for (int row = 0; row < patrolRouteCount(); ++row) {

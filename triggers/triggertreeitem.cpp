@@ -5,6 +5,7 @@
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "stringconversion.h"
 #include "triggerdisplaytree.h"
 #include "triggerfunctionwidget.h"
@@ -91,9 +92,9 @@ ruravor::TsFunction *TriggerTreeItem::boundFunction(const QModelIndex &index) co
 QList<ruravor::TsFunction *> TriggerTreeItem::choiceList(int category) const
 {
     const int list = qBound(0, category, 2);
-    if (!sceneDocument || list >= sceneDocument->functionLists.size())
+    if (!sceneDocument || list >= sceneDocument->editorLibraries()->functionLists().size())
         return {};
-    return sceneDocument->functionLists.at(list);
+    return sceneDocument->editorLibraries()->functionLists().at(list);
 }
 
 QStandardItem *TriggerTreeItem::itemOf(const QModelIndex &index) const

@@ -14,6 +14,7 @@
 #include "scenedatatree.h"
 #include "scenedocksfixture.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "tile.h"
 
 #include <QAction>
@@ -220,7 +221,7 @@ void TestSceneContentsDock::withoutPlayerDefinitionsNothingIsCreated()
     QFETCH(QString, action);
     QFETCH(QString, file);
     QVERIFY(open(false));
-    QVERIFY(!m_fixture->scene()->playerIconPropDef);
+    QVERIFY(!m_fixture->scene()->editorLibraries()->playerIcon());
     const int actors = m_fixture->scene()->actorsGroup->rowCount();
     MessageLog log;
     this->action(qPrintable(action))->trigger();

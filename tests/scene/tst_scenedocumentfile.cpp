@@ -6,6 +6,7 @@
 #include "ruravor.pb.h"
 #include "scenedatastep.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "scenefixture.h"
 #include "scenelighting.h"
 #include "scenemapdocument.h"
@@ -117,11 +118,10 @@ bool TestSceneDocumentFile::open()
 
 void TestSceneDocumentFile::usePlayerIcon()
 {
-    auto *icon = new ruravor::PropDef;
+    auto icon = std::make_unique<ruravor::PropDef>();
     icon->set_ui_name("Player");
     icon->add_views()->mutable_texture()->set_filename("player.png");
-    delete m_scene->playerIconPropDef;
-    m_scene->playerIconPropDef = icon;
+    m_scene->editorLibraries()->setPlayerIcon(std::move(icon));
 }
 
 void TestSceneDocumentFile::unchangedSceneSavesByteForByte()
@@ -268,7 +268,8 @@ void TestSceneDocumentFile::loadDefaultsAndRepairs()
     QCOMPARE(m_scene->sceneModel()->settings().lighting.ambientColor, QColor(254, 127, 0, 255));
     QCOMPARE(m_scene->sceneModel()->teamRelations().relationRows,
              QList<QList<int>>({ { 0, 1 }, { 0, 0 } }));
-    QCOMPARE(m_scene->scriptTypes.value("FactionList").presets(1).name(), std::string("Cops"));
+    QCOMPARE(m_scene->editorLibraries()->scriptTypes().value("FactionList").presets(1).name(),
+             std::string("Cops"));
     QStringList dimensions;
     for (const ruravor::DimensionInformation *dimension : m_scene->getFactionList())
         dimensions.append(QString::fromStdString(dimension->dimension_name()));
@@ -426,7 +427,7 @@ void TestSceneDocumentFile::zippedSceneOpensFromTheDialogRecord()
 void TestSceneDocumentFile::openedCallsMatchCopiedCalls()
 {
     const auto library = [this](const char *name, int params, const char *defaultText) {
-        auto *fn = new ruravor::TsFunction;
+        auto fn = std::make_unique<ruravor::TsFunction>();
         fn->set_name(name);
         fn->set_tooltiptext(std::string("About ") + name);
         for (int i = 0; i < params; ++i) {
@@ -437,7 +438,7 @@ void TestSceneDocumentFile::openedCallsMatchCopiedCalls()
             if (defaultText)
                 param->mutable_defaultvalue()->set_string_value(defaultText);
         }
-        m_scene->libraryFunctions.insert(QString::fromLatin1(name), fn);
+        m_scene->editorLibraries()->insertFunction(std::move(fn));
     };
     library("Do", 2, "library default");
     library("Get", 1, nullptr);
@@ -548,7 +549,8 @@ void TestSceneDocumentFile::libraryDefaultsNestingTheirCallStayUnset()
     // default reads a variable and nests nothing being filled.
     const auto library = [this](const char *name, const char *paramType,
                                 const ruravor::TsVariant *defaultValue) {
-        auto *fn = new ruravor::TsFunction;
+        auto made = std::make_unique<ruravor::TsFunction>();
+        ruravor::TsFunction *fn = made.get();
         fn->set_name(name);
         fn->set_returntypename("bool");
         ruravor::TsParam *param = fn->add_params();
@@ -556,7 +558,7 @@ void TestSceneDocumentFile::libraryDefaultsNestingTheirCallStayUnset()
         param->set_typename_(paramType);
         if (defaultValue)
             *param->mutable_defaultvalue() = *defaultValue;
-        m_scene->libraryFunctions.insert(QString::fromLatin1(name), fn);
+        m_scene->editorLibraries()->insertFunction(std::move(made));
         return fn;
     };
     const auto callOf = [](const char *name, const char *argument = nullptr) {

@@ -19,6 +19,7 @@
 #include "ruravor.pb.h"
 #include "scenedatastep.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "scenefixture.h"
 #include "scenemap.h"
 #include "scenemapdocument.h"
@@ -164,8 +165,8 @@ void TestSceneDocumentWindow::newActorGoesByItsCharacter()
     // The editor's name for the icon that draws an actor is not the actor's: a new one is
     // listed by its character alone, until the user names the prop.
     QVERIFY(openDockside());
-    PropInstance *actor =
-        m_scene->addActor(QVector3(2, 0, 2), m_scene->playerIconPropDef, nullptr, nullptr);
+    PropInstance *actor = m_scene->addActor(
+        QVector3(2, 0, 2), m_scene->editorLibraries()->playerIcon(), nullptr, nullptr);
     QVERIFY(actor);
     QCOMPARE(m_scene->contentsRow(SceneDataKind::Actor, actor->uniqueId)->text(),
              QStringLiteral("New Actor"));
@@ -177,7 +178,8 @@ void TestSceneDocumentWindow::newActorGoesByItsCharacter()
 
 void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
 {
-    QVERIFY(m_scene->playerIconPropDef && m_scene->playerSpawnerPropDef);
+    QVERIFY(m_scene->editorLibraries()->playerIcon()
+            && m_scene->editorLibraries()->playerSpawner());
     QVERIFY(openDockside());
     QVERIFY(CommandContext::sceneMapView(m_scene));
     QCOMPARE(m_window->getMapView(), CommandContext::sceneMapView(m_scene));
@@ -609,7 +611,7 @@ void TestSceneDocumentWindow::mapOpensTheSameWithAndWithoutTheWindow()
         }
     }
     SceneDocument scene;
-    scene.loadEditorLibraries();
+    scene.editorLibraries()->load();
     QVERIFY(scene.openScene(index->getProjectFile("dockside.qvt")));
     QVERIFY(!scene.hasMapView());
     QCOMPARE(placedProps(&scene), withWindow);
@@ -695,10 +697,10 @@ void TestSceneDocumentWindow::actorsStandOnEachNewView()
     QVERIFY(openDockside());
     if (!viewOpen)
         m_window->closeMapView();
-    PropInstance *added =
-        m_scene->addActor(QVector3(3, 0, 4), m_scene->playerIconPropDef, nullptr, nullptr);
-    PropInstance *gone =
-        m_scene->addActor(QVector3(6, 0, 2), m_scene->playerIconPropDef, nullptr, nullptr);
+    PropInstance *added = m_scene->addActor(
+        QVector3(3, 0, 4), m_scene->editorLibraries()->playerIcon(), nullptr, nullptr);
+    PropInstance *gone = m_scene->addActor(
+        QVector3(6, 0, 2), m_scene->editorLibraries()->playerIcon(), nullptr, nullptr);
     QVERIFY(added && gone);
     const int goneId = gone->uniqueId;
     m_scene->removeActor(gone);
