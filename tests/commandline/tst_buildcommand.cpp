@@ -289,11 +289,14 @@ void TestBuildCommand::severalJobsAsOne()
         QCOMPARE(lines[1].at(line), lines[0].at(line));
     QCOMPARE(lines[1].size(), lines[0].size());
     QCOMPARE(trees[1], trees[0]);
-    // Lines said in blocks still come out whole and in order: the last is the error count, or
-    // the validation's end.
-    QVERIFY2(results[0].err.trimmed().endsWith(builds ? QStringLiteral("error(s)")
-                                                      : QStringLiteral("Faulty\"")),
-             qPrintable(results[0].err.right(200)));
+    // Lines said in blocks still come out whole and in order: the last is the error count, the
+    // note of a validating build that its scenes' scripts were not checked (the pack has no
+    // trigger library), or the validation's end.
+    const bool validates = args.contains(QStringLiteral("--cp-validate"));
+    const QString lastLine = !builds ? QStringLiteral("Faulty\"")
+        : validates ? QStringLiteral("holds a trigger library (data/misc/*.tlib.*).")
+                    : QStringLiteral("error(s)");
+    QVERIFY2(results[0].err.trimmed().endsWith(lastLine), qPrintable(results[0].err.right(200)));
 
     // The faults are all there, each once, in file order.
     const QString &log = results[0].out;
@@ -302,7 +305,6 @@ void TestBuildCommand::severalJobsAsOne()
     QVERIFY2(parseFailure >= 0 && lastFailure > parseFailure, qPrintable(log));
     QCOMPARE(log.count(QStringLiteral("Two sources of one output: ")), 1);
     QCOMPARE(results[0].err.count(QStringLiteral("cannot contain the word \"meta\"")), 1);
-    const bool validates = args.contains(QStringLiteral("--cp-validate"));
     QCOMPARE(log.contains(QStringLiteral("File not Found: /data/maps/Harbor.qvm")), validates);
     QCOMPARE(log.contains(QStringLiteral("File not Found: /data/maps/Pier.qvm")), validates);
     if (!builds)
