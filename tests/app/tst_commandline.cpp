@@ -102,6 +102,9 @@ private:
     };
     Run run(const QStringList &args, const QProcessEnvironment &extra = {});
     QString executablePath() const;
+    // The example story and base packs side by side in a new folder below the temporary one;
+    // its path, or empty when they could not be copied.
+    QString copyExamplePacks(const QString &folder);
 
     QTemporaryDir m_temp;
     QString m_packs;
@@ -734,14 +737,23 @@ void TestCommandLine::examplePacks()
         QVERIFY2(QFileInfo::exists(storyOut + '/' + file), file);
 }
 
+QString TestCommandLine::copyExamplePacks(const QString &folder)
+{
+    const QString examples = QStringLiteral(DUSKWIREL_SOURCE_DIR) + QStringLiteral("/examples");
+    const QString root = m_temp.filePath(folder);
+    for (const QString &pack : { QStringLiteral("base"), QStringLiteral("story") }) {
+        if (!copyTree(examples + '/' + pack, root + '/' + pack))
+            return QString();
+    }
+    return root;
+}
+
 void TestCommandLine::sceneScriptFaults()
 {
     REQUIRE_EXECUTABLE();
     // The story pack beside the base pack it depends on, its scene's scripts spoiled three ways.
-    const QString examples = QStringLiteral(DUSKWIREL_SOURCE_DIR) + QStringLiteral("/examples");
-    const QString root = m_temp.filePath(QStringLiteral("script-faults"));
-    QVERIFY(copyTree(examples + QStringLiteral("/base"), root + QStringLiteral("/base")));
-    QVERIFY(copyTree(examples + QStringLiteral("/story"), root + QStringLiteral("/story")));
+    const QString root = copyExamplePacks(QStringLiteral("script-faults"));
+    QVERIFY(!root.isEmpty());
     const QString scene = root + QStringLiteral("/story/data/scenes/dockside.qvt.txt");
     QByteArray text = readFile(scene);
     const struct
@@ -790,8 +802,9 @@ void TestCommandLine::sceneScriptFaults()
     QCOMPARE(oneJob.out, result.out);
     QCOMPARE(oneJob.err, result.err);
 
-    // A validating build checks them too, also when it is said again from its record.
-    for (int build = 0; build < 2; ++build) {
+    // A validating build checks them too, also when it is said again from its record (the
+    // second build, which wrote nothing, leaves the one the third says again).
+    for (int build = 0; build < 3; ++build) {
         const Run built =
             run({ "--cp-build", "--cp-validate", "--fast", "--srcdir=" + root + "/story",
                   "--outdir=" + m_temp.filePath(QStringLiteral("script-faults-out")) });
@@ -808,10 +821,8 @@ void TestCommandLine::sceneScriptFaults()
 void TestCommandLine::sceneScriptsWithoutLibraries()
 {
     REQUIRE_EXECUTABLE();
-    const QString examples = QStringLiteral(DUSKWIREL_SOURCE_DIR) + QStringLiteral("/examples");
-    const QString root = m_temp.filePath(QStringLiteral("no-library"));
-    QVERIFY(copyTree(examples + QStringLiteral("/base"), root + QStringLiteral("/base")));
-    QVERIFY(copyTree(examples + QStringLiteral("/story"), root + QStringLiteral("/story")));
+    const QString root = copyExamplePacks(QStringLiteral("no-library"));
+    QVERIFY(!root.isEmpty());
     const QString library = root + QStringLiteral("/story/data/misc/dockside.tlib.txt");
     const QByteArray libraryText = readFile(library);
     QVERIFY(QFile::remove(library));
