@@ -22,8 +22,10 @@ struct SceneScriptFault
                      // team index past the scene's teams
     };
     Kind kind = UnknownFunction;
-    QString trigger; // the trigger's name
-    QString place; // where in the trigger: 'actions 2 "Set Flag", argument 1 "Get Variable (int)"'
+    // What holds the script: 'Trigger "Guard Warns"', 'Actor "Dock Guard" (unique id 3)',
+    // 'Roster entry "dock_guard"', 'Hiring prerequisite "Bring a decker"'
+    QString owner;
+    QString place; // where in it: 'actions 2 "Set Flag", argument 1 "Get Variable (int)"'
     QString text; // what is wrong
 
     // 'Trigger "Guard Warns", actions 2 "Set Flag": ...'
@@ -33,9 +35,11 @@ struct SceneScriptFault
 // The teams of a scene that stores none.
 QStringList DefaultSceneTeamNames();
 
-// The faults of the scene's triggers, in the scene's order of triggers and each trigger's
-// order of calls. Tags that the map's objects carry count as the scene's when map is given.
-// Calls of "Nothing Selected" (arguments never given a value) are no fault here.
+// The faults of every script the scene holds (its triggers, its actors' interactions, its
+// roster's hiring conditions and prerequisites) and, when map is given, its map's props'
+// interactions: in the messages' field order, each script's calls in order. Tags that the map's
+// objects carry count as the scene's when map is given. Calls of "Nothing Selected" (arguments
+// never given a value) are no fault here.
 QList<SceneScriptFault> CheckSceneScripts(const ruravor::SceneDef &scene,
                                           const SceneScriptLibrary &library,
                                           const ruravor::MapDef *map = nullptr);
