@@ -482,9 +482,11 @@ struct SceneNames
 };
 
 // Said once, no error: why the scenes' scripts were not checked.
-void noteUnchecked(const QString &why)
+void noteUnchecked(const QString &why, QString *note)
 {
     const QString line = tr("Note: the scenes' scripts were not checked: %1").arg(why);
+    if (note)
+        *note = line;
     qInfo().noquote() << line;
     AppendErrorLog(line + QStringLiteral("\n\n"));
 }
@@ -496,11 +498,12 @@ void noteUnchecked(const QString &why)
 std::optional<SceneScriptLibrary> loadLibraries(const QMap<QString, ProjectFile> &files,
                                                 const ContentPackSelection &pack,
                                                 const ContentPackRegistryTable &registry,
-                                                int *errors)
+                                                int *errors, QString *note)
 {
     if (files.isEmpty()) {
         noteUnchecked(tr("none of the content packs the validation reaches holds a trigger "
-                         "library (data/misc/*.tlib.*)."));
+                         "library (data/misc/*.tlib.*)."),
+                      note);
         return std::nullopt;
     }
     ruravor::TsLibrary merged;
@@ -521,7 +524,8 @@ std::optional<SceneScriptLibrary> loadLibraries(const QMap<QString, ProjectFile>
     }
     if (!unread.isEmpty()) {
         noteUnchecked(
-            tr("the trigger library %1 could not be read.").arg(unread.join(QLatin1String(", "))));
+            tr("the trigger library %1 could not be read.").arg(unread.join(QLatin1String(", "))),
+            note);
         return std::nullopt;
     }
     return SceneScriptLibrary(merged);
@@ -586,7 +590,7 @@ QList<SceneScriptFault> CheckSceneScripts(const ruravor::SceneDef &scene,
     return faults;
 }
 
-int CheckContentPackSceneScripts(const QString &packPath, int jobCount)
+int CheckContentPackSceneScripts(const QString &packPath, int jobCount, QString *note)
 {
     const ContentPackRegistryTable registry = *ContentPackRegistry();
     const ContentPackSelection pack(packPath);
@@ -603,7 +607,7 @@ int CheckContentPackSceneScripts(const QString &packPath, int jobCount)
         return 0;
     int count = 0;
     const std::optional<SceneScriptLibrary> library =
-        loadLibraries(IndexedTriggerLibraryFiles(packId), pack, registry, &count);
+        loadLibraries(IndexedTriggerLibraryFiles(packId), pack, registry, &count, note);
     if (!library)
         return count;
 
@@ -645,9 +649,10 @@ int CheckContentPackSceneScripts(const QString &packPath, int jobCount)
     return count;
 }
 
-bool ValidateContentPackAndScripts(const QString &packPath, bool showDialogs, int jobCount)
+bool ValidateContentPackAndScripts(const QString &packPath, bool showDialogs, int jobCount,
+                                   QString *note)
 {
-    return ValidateContentPack(packPath, showDialogs, jobCount, [&packPath, jobCount] {
-        return CheckContentPackSceneScripts(packPath, jobCount);
+    return ValidateContentPack(packPath, showDialogs, jobCount, [&packPath, jobCount, note] {
+        return CheckContentPackSceneScripts(packPath, jobCount, note);
     });
 }

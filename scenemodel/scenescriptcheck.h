@@ -47,9 +47,11 @@ QList<SceneScriptFault> CheckSceneScripts(const ruravor::SceneDef &scene,
 // The scripts of every scene file of the pack at packPath, checked against the trigger
 // libraries of the packs the project index holds: each fault a line of the error log and a
 // warning, naming its file, in the scenes' order on any number of jobs (0: one per core). The
-// number of faults.
-int CheckContentPackSceneScripts(const QString &packPath, int jobCount = 0);
+// number of faults. note receives the line said when the scripts could not be checked at all.
+int CheckContentPackSceneScripts(const QString &packPath, int jobCount = 0,
+                                 QString *note = nullptr);
 
 // The content pack's validation with its scenes' scripts checked as well: the one check that
-// the command line's --cp-validate and the window's Validate run.
-bool ValidateContentPackAndScripts(const QString &packPath, bool showDialogs, int jobCount = 0);
+// the command line's --cp-validate and the window's Validate run. note as above.
+bool ValidateContentPackAndScripts(const QString &packPath, bool showDialogs, int jobCount = 0,
+                                   QString *note = nullptr);

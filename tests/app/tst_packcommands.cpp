@@ -241,9 +241,14 @@ void TestPackCommands::validate_data()
     // Read through the archive's one handle, not on the checks' threads.
     QTest::newRow("archive's scene calling an unknown function")
         << "archive script" << QStringLiteral("Content Pack Validation Failed") << -1;
-    // Without any library the scripts cannot be checked: no error.
+    // Without any library the scripts cannot be checked: no error, but the box says so.
     QTest::newRow("scene of a pack without trigger libraries")
-        << "script, no library" << success << information;
+        << "script, no library"
+        << success
+            + QStringLiteral("\n\nNote: the scenes' scripts were not checked: none of the content "
+                             "packs the validation reaches holds a trigger library "
+                             "(data/misc/*.tlib.*).")
+        << information;
 }
 
 void TestPackCommands::validate()
