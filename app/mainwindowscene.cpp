@@ -10,6 +10,7 @@
 #include "contentpackitem.h"
 #include "conversationeditor.h"
 #include "documentsave.h"
+#include "filedropdowndialog.h"
 #include "imagegeometry.h"
 #include "imagemesher.h"
 #include "mainwindow.h"
@@ -312,7 +313,9 @@ void MainWindow::on_actionOpen_Scene_triggered()
     const bool hadMap = m_mapView != nullptr;
     const bool wasSaved = !m_sceneDocument->neverSaved;
     QString failure;
-    if (!m_sceneDocument->openSceneDialog(&failure))
+    const ProjectFile picked = FileDropdownDialog::getFile(
+        tr("Open Scene"), QStringLiteral("/data/scenes"), QStringLiteral("*.qvt*"), QString());
+    if (!m_sceneDocument->openChosenScene(picked, &failure))
         sceneOpenFailed(hadMap, wasSaved, failure);
 }
 
@@ -943,7 +946,10 @@ void MainWindow::connectBrowserHooks()
         if (!hook)
             hook = function;
     };
-    fill(hooks.selectMapFile, [] { return SceneDocument::selectMapFile(); });
+    fill(hooks.selectMapFile, [] {
+        return FileDropdownDialog::getFile(tr("Select Map File"), QStringLiteral("/data/maps"),
+                                           QStringLiteral("*.qvm*"), QString());
+    });
     fill(hooks.maybeSaveScene, [this] { return maybeSaveScene(); });
     fill(hooks.activeProjectDef, [this] { return m_activeProject; });
     fill(hooks.assetLibraryIconSize, [this] { return m_assetLibraryIconSize; });

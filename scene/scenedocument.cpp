@@ -3,22 +3,22 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "editorcontext.h"
-#include "editorwindow.h"
 #include "objectid.h"
 #include "propinstance.h"
 #include "regiondata.h"
+#include "reporter.h"
 #include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenecontentsrows.h"
 #include "scenedatastate.h"
 #include "sceneeditorlibraries.h"
+#include "scenehost.h"
 #include "sceneitemmodel.h"
 #include "scenemap.h"
 #include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenescriptcheck.h"
 #include "scenesettings.h"
-#include "scenewindow.h"
 #include "stringconversion.h"
 #include "triggerdata.h"
 #include "uniqueids.h"
@@ -29,76 +29,10 @@
 
 #include <QFileInfo>
 #include <QIcon>
-#include <QMessageBox>
 
 namespace {
 
 SceneDocument *g_active = nullptr;
-
-// A new prop or actor learns the window's active scene: its player spawner and first team.
-PlacedObject::Placement placementInActiveScene(bool joinsTeam)
-{
-    PlacedObject::Placement placement;
-    EditorWindow *window = EditorWindow::instance();
-    if (SceneDocument *scene = window ? window->getActiveScene() : nullptr) {
-        placement.playerSpawner = scene->editorLibraries()->playerSpawner();
-        const QStringList teams = joinsTeam ? scene->getTeamNames() : QStringList();
-        if (!teams.isEmpty())
-            placement.firstTeam = teams.first();
-    }
-    return placement;
-}
-
-[[maybe_unused]] const bool placementSourceSet =
-    (PropInstance::setPlacementSource(&placementInActiveScene), true);
-
-// What the scene's map asks of the window: its pack, where saves go, the pack's definitions and
-// the active scene's actors.
-SceneMap::EditorSource windowMapSource()
-{
-    SceneMap::EditorSource source;
-    source.packPath = [] {
-        const EditorWindow *window = EditorWindow::instance();
-        return window ? window->getActiveProjectPath() : QString();
-    };
-    source.savesIntoPack = [] {
-        const EditorWindow *window = EditorWindow::instance();
-        return window && !window->isActiveSceneLocked() && window->isActiveMapLocked();
-    };
-    source.hasPack = [] {
-        const EditorWindow *window = EditorWindow::instance();
-        return window && window->getContentPack();
-    };
-    source.placeableDefinition = [](const QString &family,
-                                    QString *packId) -> const ruravor::PropDef * {
-        const EditorWindow *window = EditorWindow::instance();
-        ContentPack *pack = window ? window->getContentPack() : nullptr;
-        ContentPackItem *item = pack
-            ? pack->itemFromIndex(pack->getItem(family, ruravor::PropDef::descriptor()))
-            : nullptr;
-        if (!item || !item->ensureLoaded())
-            return nullptr;
-        const auto *definition = static_cast<const ruravor::PropDef *>(item->message);
-        if (!PropInstance::isPlaceable(definition))
-            return nullptr;
-        if (packId)
-            *packId = item->packId;
-        return definition;
-    };
-    source.actors = [] {
-        QList<PropInstance *> actors;
-        const EditorWindow *window = EditorWindow::instance();
-        if (const SceneDocument *scene = window ? window->getActiveScene() : nullptr) {
-            for (int row = 0; row < scene->actorCount(); ++row)
-                if (PropInstance *actor = scene->getActorAt(row))
-                    actors.append(actor);
-        }
-        return actors;
-    };
-    return source;
-}
-
-[[maybe_unused]] const bool mapSourceSet = (SceneMap::setEditorSource(windowMapSource()), true);
 
 QStandardItem *groupRow(const QString &text, SceneDataKind kind, bool acceptsDrops)
 {
@@ -166,7 +100,8 @@ SceneDocument::SceneDocument(QObject *documentParent)
                              return;
                          scenesFolder = QFileInfo(path).path();
                          sceneName = sceneNameFromPath(path);
-                         SceneWindow::setActiveScene(sceneName, sceneProjectId);
+                         if (m_host)
+                             m_host->setActiveScene(sceneName, sceneProjectId);
                      });
     createModels();
     newScene();
@@ -213,7 +148,6 @@ void SceneDocument::createModels()
     for (QStandardItem *group :
          { triggersGroup, variablesGroup, tagsGroup, eventsGroup, goalsGroup })
         dataModel->appendRow(group);
-    SceneWindow::connectDataModel(dataModel);
     followDataLists();
 }
 
@@ -903,10 +837,21 @@ void SceneDocument::rebuildFactionListType()
     m_libraries->setScriptType(QStringLiteral("FactionList"), type);
 }
 
-bool SceneDocument::confirmDelete()
+bool SceneDocument::confirmDelete() const
 {
-    return QMessageBox::question(SceneWindow::dialogParent(), QObject::tr("Confirm Delete"),
-                                 QObject::tr("Are you sure you want to delete this item?"),
-                                 QMessageBox::Yes | QMessageBox::No)
-        == QMessageBox::Yes;
+    return !m_host || m_host->confirmDelete();
+}
+
+void SceneDocument::warn(const QString &title, const QString &text) const
+{
+    if (m_host)
+        m_host->warning(title, text);
+    else
+        Reporter::instance()->warningBox(title, text);
+}
+
+void SceneDocument::reportLoadProgress(int done, int total) const
+{
+    if (m_loadProgress)
+        m_loadProgress(done, total);
 }

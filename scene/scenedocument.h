@@ -26,7 +26,6 @@ class RouteNodeData;
 class PropInstance;
 class QGraphicsItem;
 class QIcon;
-class QProgressDialog;
 class QStandardItem;
 class QStandardItemModel;
 class QVector3;
@@ -34,6 +33,7 @@ class SceneMap;
 class SceneMapDocument;
 class SceneContentsRows;
 class SceneEditorLibraries;
+class SceneHost;
 class SceneModel;
 class SceneViewLink;
 class QObject;
@@ -102,7 +102,8 @@ struct SceneNameUse
 // The open scene with its data and the editor libraries. The window owns one for its whole
 // life; it is a plain object, not a Qt object, reset in place by newScene. Its history, files,
 // saves and recovery copies are its document's (SceneMapDocument), which asks it for the
-// scene's content.
+// scene's content. It asks its questions of its host, the window that shows it; without one it
+// asks nobody.
 class SceneDocument : public SceneContent
 {
 public:
@@ -123,6 +124,15 @@ public:
 
     // The one document of the run (the window's), or null before it exists.
     static SceneDocument *active();
+
+    // The window that shows the scene: its questions and messages go there, and its map view
+    // and docks follow. Null (the default) for a scene no window shows. Not owned.
+    void setHost(SceneHost *host) { m_host = host; }
+    SceneHost *host() const { return m_host; }
+    // Told how far a load has come: done of total, from 0 up to total, total last. The window
+    // shows it in its progress dialog; a load cannot be stopped halfway.
+    using LoadProgress = std::function<void(int done, int total)>;
+    void setLoadProgress(LoadProgress progress) { m_loadProgress = std::move(progress); }
     // The icon of a row kind, made once: rows of large scenes share it.
     static QIcon rowIcon(const QString &resource);
     // Takes the rows off the group, each once (any order).
@@ -211,10 +221,8 @@ public:
     QList<PropInstance *> lightProps() const;
 
     // Loading and map linking.
-    // False when nothing was opened; failure then says why, or is empty when the user
-    // cancelled or a box has said why already.
-    bool openSceneDialog(QString *failure = nullptr);
-    // Opens the record picked in the Open Scene dialog; false when it was not loaded.
+    // Opens the record picked in the Open Scene dialog; false when it was not loaded (nothing
+    // picked, or failure says why, or is empty when a box has said why already).
     bool openChosenScene(const ProjectFile &record, QString *failure = nullptr);
     // Why the scene of the record did not open; empty when the load or the map view has shown
     // the reason in a box of its own.
@@ -223,18 +231,16 @@ public:
     // takeContent: the triggers and actors take what they keep out of scene (the calls'
     // arguments, the actors' messages) instead of copies of it.
     bool loadScene(ruravor::SceneDef *scene, const QString &filePath, bool takeContent = false);
-    void setLoadProgressMaximum(const ruravor::SceneDef &scene, QProgressDialog *dialog);
     static int loadProgressMaximum(const ruravor::SceneDef &scene);
     // The scene name of a scene file: its name without ".qvt", ".txt" and ".bytes", any case.
     static QString sceneNameFromPath(const QString &path);
     // The player definition file an actor of the scene needs and the packs lack; empty when
     // every actor can be placed.
     QString missingActorDefinition(const ruravor::SceneDef &scene) const;
-    static ProjectFile selectMapFile();
     // Whether map may be written under mapName: a map of another pack is copied into the
     // active one when the user agrees, and the name must be a plain one inside the pack's maps
-    // folder (a box says so otherwise).
-    static bool confirmMapWrite(SceneMap *map, const QString &mapName);
+    // folder (the host says so otherwise).
+    bool confirmMapWrite(SceneMap *map, const QString &mapName);
     // Opens the map for the scene into sceneMap(), its props registered here; the window, if
     // any, shows it in a new view (and asks and tells what its boxes do). Without a window
     // what a box would say is the load's failure (openFailure). askToSave: the window asks
@@ -314,7 +320,8 @@ public:
     // kind, and empties held; answers what came, in held's order. A node whose route is gone
     // brings the route back under its id: madeRoutes gets the ids of the routes so made.
     QList<MapObjectRef> putMapObjects(HeldMapObjects &held, QStringList *madeRoutes = nullptr);
-    static bool confirmDelete();
+    // Asked before a delete; without a host the delete goes ahead.
+    bool confirmDelete() const;
 
     // Factions and scene properties.
     void setDefaultFactions();
@@ -438,7 +445,7 @@ public:
     // The actors and interactable props, each once.
     QList<PropInstance *> nameCarryingObjects() const;
     // The active pack's conversation of that id, loaded; null when there is none.
-    static ContentPackItem *findConversationItem(const QString &id);
+    ContentPackItem *findConversationItem(const QString &id) const;
     // The scene's file below its pack's folder, without the text or binary suffix.
     QString sceneFileLabel() const;
     // Set by the conversation editors: applies edit to the editor open on that conversation id
@@ -573,8 +580,8 @@ private:
     void readSettings(const ruravor::SceneDef &scene);
     // The parts of a load: the open map goes (closeSceneMap), the scene's objects and settings
     // are read from the message (readScene; the objects take the numbers of replay where
-    // given, and made receives the numbers they took; quiet: no box about the scripts), and
-    // the views take what was read (finishRead).
+    // given, and made receives the numbers they took; quiet: no box about the scripts and no
+    // progress), and the views take what was read (finishRead).
     // newScene, the scene keeping its file and name.
     void clearKeepingFile();
     void readScene(ruravor::SceneDef *scene, const QString &filePath, bool takeContent,
@@ -607,4 +614,11 @@ private:
     SceneViewLink *m_view = nullptr;
     // Why the last map opened without a window did not open.
     QString m_mapFailure;
+    SceneHost *m_host = nullptr;
+    LoadProgress m_loadProgress;
+    void reportLoadProgress(int done, int total) const;
+    // The host's warning box; without a host the reporter's.
+    void warn(const QString &title, const QString &text) const;
+    // A save refused at once: no active pack, or a read-only one.
+    bool refusesSave() const;
 };

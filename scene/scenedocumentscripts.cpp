@@ -1,11 +1,11 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "editorcontext.h"
-#include "editorwindow.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedatalist.h"
 #include "scenedocument.h"
+#include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenenamewalkcalls.h"
 #include "scenescripttypes.h"
@@ -20,7 +20,6 @@
 #include <vector>
 
 #include <QDebug>
-#include <QMessageBox>
 #include <QSet>
 #include <QStandardItem>
 
@@ -44,9 +43,9 @@ bool renamesCategory(int category)
         || category == DimensionCategory;
 }
 
-ruravor::Conversation *findConversation(const QString &id)
+ruravor::Conversation *findConversation(const SceneDocument *scene, const QString &id)
 {
-    ContentPackItem *item = SceneDocument::findConversationItem(id);
+    ContentPackItem *item = scene->findConversationItem(id);
     return item ? static_cast<ruravor::Conversation *>(item->message) : nullptr;
 }
 
@@ -203,7 +202,7 @@ public:
         if (countedConversations.contains(id))
             return;
         countedConversations.insert(id);
-        ruravor::Conversation *conversation = findConversation(id);
+        ruravor::Conversation *conversation = findConversation(scene, id);
         if (!conversation)
             return;
         // Every block of the conversation, response links included.
@@ -326,7 +325,7 @@ QList<ruravor::Conversation *> SceneDocument::sceneConversations() const
         if (done.contains(id))
             continue;
         done.insert(id);
-        if (ruravor::Conversation *conversation = findConversation(id))
+        if (ruravor::Conversation *conversation = findConversation(this, id))
             conversations.append(conversation);
     }
     return conversations;
@@ -375,7 +374,7 @@ void SceneDocument::recountReferences(bool refreshAnalysis)
             counter.countConversation(id);
     }
     // Whatever lists the uses shows them again.
-    emit EditorWindow::events()->sceneReferencesCounted();
+    m_document->noteNamesCounted();
     if (refreshAnalysis)
         m_model->finishScriptsEdit();
 }
@@ -709,7 +708,7 @@ void SceneDocument::remapFactionReferences(const QMap<int, int> &indexMap)
 void SceneDocument::remapConversationFactions(const QString &conversationId,
                                               const QMap<int, int> &indexMap)
 {
-    ruravor::Conversation *conversation = findConversation(conversationId);
+    ruravor::Conversation *conversation = findConversation(this, conversationId);
     if (!conversation)
         return;
     for (ruravor::TsBlock *block : conversationBlocks(conversation))

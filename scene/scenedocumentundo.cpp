@@ -2,7 +2,6 @@
 // last recorded state, and the parts a step puts back.
 
 #include "editorcontext.h"
-#include "editorwindow.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedatastate.h"
@@ -11,7 +10,6 @@
 #include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenesettings.h"
-#include "scenewindow.h"
 #include "stringconversion.h"
 #include "triggerdata.h"
 
@@ -248,8 +246,7 @@ void SceneDocument::restoreDataState(const SceneDataState &state)
     relabelContents();
     resetDataBaseline();
     m_restoringData = false;
-    if (EditorWindow::instance())
-        emit EditorWindow::events()->sceneDataRestored();
+    m_document->noteDataRestored();
 }
 
 void SceneDocument::writeSettings(ruravor::SceneDef *scene) const

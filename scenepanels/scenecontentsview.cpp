@@ -398,7 +398,7 @@ void SceneContentsView::on_actionCreate_Region_triggered()
 
 void SceneContentsView::on_actionDelete_Item_triggered()
 {
-    if (!SceneDocument::confirmDelete())
+    if (!scene() || !scene()->confirmDelete())
         return;
     const RowInfo row = rowInfo(contentsTree->currentIndex());
     EditorWindow *window = SceneWindow::window();
