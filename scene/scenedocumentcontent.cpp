@@ -27,7 +27,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QStandardItem>
 
 namespace {
 
@@ -237,10 +236,7 @@ QList<int> SceneDocument::objectIds()
         ids.mapSerial = m_view ? m_sceneMap->serial() : 0;
         ids.props = m_sceneMap->propInstances.keys();
     }
-    for (int row = 0; row < triggersGroup->rowCount(); ++row) {
-        if (const TriggerData *data = triggerDataAt(row))
-            ids.triggers.append(data->uniqueId);
-    }
+    ids.triggers = m_model->order(SceneObjectKind::Trigger);
     for (int row = 0; row < regionCount(); ++row) {
         if (const RegionData *region = getRegionAt(row))
             ids.regions.append(region->uniqueId);

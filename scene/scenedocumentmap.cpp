@@ -28,7 +28,6 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QSet>
-#include <QStandardItem>
 
 // The scene's map objects: actors, interactable props, regions and patrol routes. Their
 // classes belong to the map view; until those land the operations keep the trees only.

@@ -22,7 +22,6 @@
 #include <QDebug>
 #include <QMessageBox>
 #include <QSet>
-#include <QStandardItem>
 
 // Script reference counting and the faction remapping of scripts.
 
@@ -359,10 +358,7 @@ void SceneDocument::recountReferences(bool refreshAnalysis)
         SceneReferenceCounter counter(this);
         // The stored calls carry an argument for every parameter of their function: what the
         // editor's bound functions hold.
-        for (int row = 0; row < triggersGroup->rowCount(); ++row) {
-            const TriggerData *data = triggerDataAt(row);
-            if (!data)
-                continue;
+        for (const TriggerData *data : m_model->triggers()) {
             const SceneNameUser user = SceneNameUser::trigger(data->objectId());
             for (const ruravor::TsBlock *block : data->blocks())
                 counter.countBlock(user, data->objectId(), *block);
@@ -510,11 +506,8 @@ QMap<QString, QStringList> SceneDocument::scriptsNaming(int category,
     QMap<QString, QStringList> users;
     if (names.isEmpty())
         return users;
-    for (int row = 0; row < triggersGroup->rowCount(); ++row) {
-        const TriggerData *data = triggerDataAt(row);
-        if (!data)
-            continue;
-        const QString owner = triggersGroup->child(row)->text();
+    for (const TriggerData *data : m_model->triggers()) {
+        const QString owner = data->name();
         for (const ruravor::TsBlock *block : data->blocks()) {
             for (const ruravor::TsCall &call : block->ops()) {
                 const std::unique_ptr<ruravor::TsFunction> bound(boundOrStandIn(call));
@@ -540,8 +533,8 @@ bool SceneDocument::renameScriptNames(int category, const QHash<QString, QString
     if (renames.isEmpty())
         return false;
     bool renamed = false;
-    for (int row = 0; row < triggersGroup->rowCount(); ++row) {
-        const int changed = editTriggerCalls(triggerDataAt(row), [&](ruravor::TsFunction *fn) {
+    for (TriggerData *data : m_model->triggers()) {
+        const int changed = editTriggerCalls(data, [&](ruravor::TsFunction *fn) {
             return int(renameFunctionNames(fn, category, renames));
         });
         renamed = renamed || changed > 0;

@@ -5,22 +5,23 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
+#include "scenetreeview.h"
 #include "ui_scenedatavariable.h"
 
 #include <QStandardItem>
 
-SceneDataVariable::SceneDataVariable(QStandardItem *row, QWidget *parent)
+SceneDataVariable::SceneDataVariable(SceneDocument *document, QStandardItem *row, QWidget *parent)
     : SceneDataWidget(parent)
     , ui(new Ui::SceneDataVariable)
+    , m_document(document)
     , row(row)
-    , kind(row ? row->data(SceneDocument::KindRole).toInt() : -1)
+    , kind(row ? row->data(SceneTreeView::KindRole).toInt() : -1)
     , variable(new ruravor::TsVariant)
 {
     ui->setupUi(this);
-    const SceneDocument *scene = SceneDocument::active();
-    SceneModel *model = scene ? scene->sceneModel() : nullptr;
+    SceneModel *model = document ? document->sceneModel() : nullptr;
     if (row && kind != int(SceneDataKind::Trigger))
-        id = row->data(SceneDocument::ObjectRole).toInt();
+        id = row->data(SceneTreeView::ObjectRole).toInt();
     switch (SceneDataKind(kind)) {
     case SceneDataKind::Variable:
         if (const ruravor::TsVariant *stored = model ? model->variable(id) : nullptr)
@@ -68,7 +69,7 @@ SceneDataVariable::~SceneDataVariable()
 void SceneDataVariable::fillUsedInList()
 {
     ui->usedInList->clear();
-    const SceneDocument *scene = SceneDocument::active();
+    const SceneDocument *scene = m_document;
     if (!scene || !row)
         return;
     SceneNameKind nameKind;

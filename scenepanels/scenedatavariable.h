@@ -5,6 +5,7 @@
 #include <QPersistentModelIndex>
 
 class QStandardItem;
+class SceneDocument;
 
 namespace ruravor {
 class SceneGoal;
@@ -24,7 +25,7 @@ class SceneDataVariable : public SceneDataWidget
     Q_OBJECT
 
 public:
-    SceneDataVariable(QStandardItem *row, QWidget *parent = nullptr);
+    SceneDataVariable(SceneDocument *document, QStandardItem *row, QWidget *parent = nullptr);
     ~SceneDataVariable() override;
 
 signals:
@@ -39,6 +40,7 @@ private:
     void fillUsedInList();
 
     Ui::SceneDataVariable *ui = nullptr;
+    SceneDocument *m_document = nullptr;
     QStandardItem *row = nullptr; // the data model's, not owned
     QPersistentModelIndex shownRow; // invalid once the row is gone
     int kind = 0;
