@@ -2,6 +2,7 @@
 #include "contentpackdialoghooks.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
+#include "projectfileindex.h"
 #include "propertybrowser.h"
 #include "propertybrowser/qtproperty.h"
 #include "propertybrowser/qtvariantpropertymanager.h"
@@ -33,6 +34,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardItem>
 #include <QToolButton>
 #include <QUndoStack>
@@ -56,7 +58,8 @@ private slots:
     void mixedSelectionDeletesTriggersFirst();
     void deletingTheShownTriggerClearsTheEditor();
     void manyRowsGoInOneStep();
-    void reorderedTriggersAreSavedInOrder();
+    void triggerStepsAreUndoneAndSaved_data();
+    void triggerStepsAreUndoneAndSaved();
     void storyVariableRenameReachesTheScripts();
     void renamingATagRenamesItWhereItIsCarried_data();
     void renamingATagRenamesItWhereItIsCarried();
@@ -473,42 +476,151 @@ void TestSceneDataDock::manyRowsGoInOneStep()
     m_fixture->window()->repaint();
 }
 
-void TestSceneDataDock::reorderedTriggersAreSavedInOrder()
+void TestSceneDataDock::triggerStepsAreUndoneAndSaved_data()
 {
+    QTest::addColumn<QString>("edit");
+    // The triggers' names in the order the scene holds them once the edit is done; the scene
+    // opens with "Open Gate", "Sound Alarm", "Door Watch".
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("one dragged above the first")
+        << "drag door above gate" << QStringList({ "Door Watch", "Open Gate", "Sound Alarm" })
+        << QStringList({ "Move Trigger" });
+    QTest::newRow("one dragged below the last")
+        << "drag gate below door" << QStringList({ "Sound Alarm", "Door Watch", "Open Gate" })
+        << QStringList({ "Move Trigger" });
+    QTest::newRow("two dragged together")
+        << "drag alarm and door above gate"
+        << QStringList({ "Sound Alarm", "Door Watch", "Open Gate" })
+        << QStringList({ "Move Trigger" });
+    QTest::newRow("dropped where it stands")
+        << "drag gate above alarm" << QStringList({ "Open Gate", "Sound Alarm", "Door Watch" })
+        << QStringList();
+    QTest::newRow("renamed in place")
+        << "type Back Door over door" << QStringList({ "Open Gate", "Sound Alarm", "Back Door" })
+        << QStringList({ "Rename Trigger" });
+    QTest::newRow("renamed to its own name")
+        << "type Door Watch over door" << QStringList({ "Open Gate", "Sound Alarm", "Door Watch" })
+        << QStringList();
+    QTest::newRow("moved, then an event made")
+        << "drag door above gate, create event"
+        << QStringList({ "Door Watch", "Open Gate", "Sound Alarm" })
+        << QStringList({ "Move Trigger", "Create Event" });
+    QTest::newRow("renamed, then an event made")
+        << "type Back Door over door, create event"
+        << QStringList({ "Open Gate", "Sound Alarm", "Back Door" })
+        << QStringList({ "Rename Trigger", "Create Event" });
+    QTest::newRow("renamed, then moved") << "type Back Door over door, drag door above gate"
+                                         << QStringList({ "Back Door", "Open Gate", "Sound Alarm" })
+                                         << QStringList({ "Rename Trigger", "Move Trigger" });
+}
+
+// Move Trigger and a rename typed over a row are steps of the scene's history that change its
+// model: the rows follow, Undo and Redo take them back and again, the save writes the order and
+// the names, and the scene opens again as saved.
+void TestSceneDataDock::triggerStepsAreUndoneAndSaved()
+{
+    QFETCH(QString, edit);
+    QFETCH(QStringList, after);
+    QFETCH(QStringList, steps);
     SceneDocument *scene = m_fixture->scene();
     SceneDataView *view = m_fixture->dataView();
     SceneDataTree *tree = view->sceneDataTree;
-    QStandardItem *door =
-        row(sceneGroup(scene, SceneDataKind::Trigger), QStringLiteral("Door Watch"));
-    QStandardItem *gate =
-        row(sceneGroup(scene, SceneDataKind::Trigger), QStringLiteral("Open Gate"));
-    select({ door });
-    m_fixture->window()->sceneDocument()->undoStack()->setClean();
-    const QRect target = tree->visualRect(viewIndex(view, gate));
-    QVERIFY(tree->acceptsDropAt(target.topLeft() + QPoint(4, 1)));
-    QVERIFY(tree->moveSelectionTo(target.topLeft() + QPoint(4, 1)));
-    settle();
-    QCOMPARE(groupTexts(sceneGroup(scene, SceneDataKind::Trigger)),
-             QStringList({ "Door Watch", "Open Gate", "Sound Alarm" }));
-    QVERIFY(m_fixture->window()->isWindowModified());
-    // The moved row is the same item: it still opens its own trigger.
+    QUndoStack *stack = m_fixture->window()->sceneDocument()->undoStack();
+    QStandardItem *triggers = sceneGroup(scene, SceneDataKind::Trigger);
+    const QStringList before({ "Open Gate", "Sound Alarm", "Door Watch" });
+    const auto modelNames = [scene] {
+        QStringList names;
+        for (const TriggerData *data : scene->sceneModel()->triggers())
+            names.append(data->name());
+        return names;
+    };
+    QCOMPARE(modelNames(), before);
+    // Looked up once: a drag moves the very items.
+    const QHash<QString, QStandardItem *> rows { { "gate", triggers->child(0) },
+                                                 { "alarm", triggers->child(1) },
+                                                 { "door", triggers->child(2) } };
+    QStandardItem *door = rows.value("door");
+    const int start = stack->count();
+
+    for (const QString &part : edit.split(QStringLiteral(", "))) {
+        const QStringList words = part.split(QLatin1Char(' '));
+        if (part == QLatin1String("create event")) {
+            action("actionCreate_Trigger_Event")->trigger();
+        } else if (words.first() == QLatin1String("drag")) {
+            // "drag a [and b] above|below c": the rows selected, the drop at that edge of c.
+            const int at = int(words.indexOf(QRegularExpression("above|below")));
+            QList<QStandardItem *> dragged;
+            for (int i = 1; i < at; ++i) {
+                if (words.at(i) != QLatin1String("and"))
+                    dragged.append(rows.value(words.at(i)));
+            }
+            select(dragged);
+            const QRect target = tree->visualRect(viewIndex(view, rows.value(words.at(at + 1))));
+            const QPoint drop = words.at(at) == QLatin1String("above")
+                ? target.topLeft() + QPoint(4, 1)
+                : target.bottomLeft() + QPoint(4, -1);
+            QVERIFY(tree->acceptsDropAt(drop));
+            QVERIFY(tree->moveSelectionTo(drop));
+            // The dragged rows stay selected where they went.
+            for (QStandardItem *row : std::as_const(dragged))
+                QVERIFY(tree->selectionModel()->isSelected(viewIndex(view, row)));
+        } else {
+            // "type name over c": the row's editor, as a double click opens it.
+            const QString name = words.mid(1, words.size() - 3).join(QLatin1Char(' '));
+            const QModelIndex index = viewIndex(view, rows.value(words.last()));
+            tree->setCurrentIndex(index);
+            tree->edit(index);
+            auto *editor = tree->viewport()->findChild<QLineEdit *>();
+            QVERIFY(editor);
+            editor->selectAll();
+            QTest::keyClicks(editor, name);
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
+        settle();
+    }
+    QCOMPARE(groupTexts(triggers), after);
+    QCOMPARE(modelNames(), after);
+    QCOMPARE(stack->count() - start, steps.size());
+    for (int i = 0; i < steps.size(); ++i)
+        QCOMPARE(stack->text(start + i), steps.at(i));
+    QCOMPARE(m_fixture->window()->isWindowModified(), !steps.isEmpty());
+    // A later step of the scene's data, undone, leaves the triggers as the steps before it did.
+    if (steps.size() > 1 && steps.last() == QLatin1String("Create Event")) {
+        stack->undo();
+        QCOMPARE(modelNames(), after);
+        stack->redo();
+    }
+
+    // Every step back and again: the rows are the very items, each still opening its trigger.
+    for (int i = 0; i < steps.size(); ++i)
+        stack->undo();
+    QCOMPARE(groupTexts(triggers), before);
+    QCOMPARE(modelNames(), before);
+    QCOMPARE(triggers->child(2), door);
+    for (int i = 0; i < steps.size(); ++i)
+        stack->redo();
+    QCOMPARE(groupTexts(triggers), after);
+    QCOMPARE(modelNames(), after);
     clickRow(view, door);
     auto *panel = qobject_cast<SceneDataTrigger *>(view->editorWidget);
     QVERIFY(panel && panel->trigger());
     QCOMPARE(panel->trigger()->objectId, QStringLiteral("aaaaaaaaaaaaaaaaaaaa0003"));
-    // A variable's "Used In:" list reads the recounted owner rows.
-    clickRow(view, row(sceneGroup(scene, SceneDataKind::Variable), QStringLiteral("alarm")));
-    QVERIFY(qobject_cast<SceneDataVariable *>(view->editorWidget));
-    // Onto a group row, or the first dragged row itself, nothing moves.
+    QCOMPARE(panel->trigger()->name, after.at(door->row()));
+    // Onto a group row nothing moves.
     QVERIFY(!tree->acceptsDropAt(
         tree->visualRect(viewIndex(view, sceneGroup(scene, SceneDataKind::Tag))).center()));
 
     QVERIFY(scene->save());
     const ruravor::SceneDef saved = m_fixture->savedScene();
-    QCOMPARE(saved.triggers_size(), 3);
-    QCOMPARE(saved.triggers(0).name(), std::string("Door Watch"));
-    QCOMPARE(saved.triggers(1).name(), std::string("Open Gate"));
-    QCOMPARE(saved.triggers(2).name(), std::string("Sound Alarm"));
+    QStringList savedNames;
+    for (const ruravor::TsTriggerDef &stored : saved.triggers())
+        savedNames.append(QString::fromStdString(stored.name()));
+    QCOMPARE(savedNames, after);
+    QVERIFY(scene->openScene(ProjectFileIndex::instance()->getProjectFile("docks.qvt")));
+    settle();
+    QCOMPARE(groupTexts(sceneGroup(scene, SceneDataKind::Trigger)), after);
+    QCOMPARE(modelNames(), after);
 }
 
 void TestSceneDataDock::storyVariableRenameReachesTheScripts()
