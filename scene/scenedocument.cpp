@@ -202,8 +202,6 @@ void SceneDocument::clearScene()
 
 void SceneDocument::clearTriggers()
 {
-    // The trigger editor must let go of a model before the model goes.
-    EditorContext::instance()->clearSceneDataEditor();
     const QList<TriggerData *> stored = m_model->triggers();
     m_model->removeObjects(QList<SceneObject *>(stored.cbegin(), stored.cend()));
     qDeleteAll(stored);

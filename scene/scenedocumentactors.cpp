@@ -228,7 +228,6 @@ void SceneDocument::removeActor(PropInstance *actor)
         return;
     // The map and the docks let go of it as the model tells them.
     m_model->removePlacedObject(actor);
-    EditorContext::instance()->clearPropertyBrowser();
     detachActor(actor);
     delete actor;
 }

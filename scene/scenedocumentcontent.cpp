@@ -272,15 +272,13 @@ bool SceneDocument::restore(const ruravor::SceneDef &stored, const ruravor::MapD
     clearKeepingFile();
 
     const CharacterSheetCacheScope sheets;
-    EditorContext *context = EditorContext::instance();
-    context->clearPropertyBrowser();
-    context->clearSceneDataEditor();
     mapName = scene.has_mapname() ? QString::fromStdString(scene.mapname()) : QString();
     // Whose map it is, as the packs in use say; one no pack holds any longer is the active
     // pack's, where a save writes it.
     const ProjectFile record =
         ProjectFileIndex::instance()->getProjectFile(mapName + QLatin1String(".qvm"));
-    mapProjectId = record.packId.isEmpty() ? context->activeProjectId() : record.packId;
+    mapProjectId =
+        record.packId.isEmpty() ? EditorContext::instance()->activeProjectId() : record.packId;
     if (map) {
         UniqueIdReplay ids(want.props);
         QString warning;

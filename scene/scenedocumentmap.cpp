@@ -1,6 +1,5 @@
 #include "contentfile.h"
 #include "contentpackregistry.h"
-#include "editorcontext.h"
 #include "editorwindow.h"
 #include "filedropdowndialog.h"
 #include "heldmapobjects.h"
@@ -533,7 +532,6 @@ void SceneDocument::removeRegion(RegionData *region)
     if (!region)
         return;
     deleteRegion(region);
-    EditorContext::instance()->clearPropertyBrowser();
 }
 
 void SceneDocument::removePatrolRoute(RouteData *route)
@@ -542,7 +540,6 @@ void SceneDocument::removePatrolRoute(RouteData *route)
     if (!route)
         return;
     deletePatrolRoute(route);
-    EditorContext::instance()->clearPropertyBrowser();
 }
 
 void SceneDocument::renumberRoute(RouteData *route)

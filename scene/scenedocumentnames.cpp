@@ -309,10 +309,10 @@ SceneDocument::editSceneNames(const std::function<int(google::protobuf::Message 
         m_model->setSettings(settings);
         changed.append(QObject::tr("Scene Properties"));
     }
-    bool objectsChanged = false;
+    QList<int> objectsChanged;
     for (PropInstance *object : nameCarryingObjects()) {
         if (edit(object->instanceData) > 0) {
-            objectsChanged = true;
+            objectsChanged.append(object->uniqueId);
             changed.append(QObject::tr("\"%1\"").arg(objectRowText(object)));
         }
     }
@@ -360,8 +360,8 @@ SceneDocument::editSceneNames(const std::function<int(google::protobuf::Message 
         ++m_externalEdits;
         changed.append(QObject::tr("%1 (%2)").arg(label, packRelative(path)));
     }
-    if (objectsChanged)
-        EditorContext::instance()->clearPropertyBrowser();
+    // Whoever shows one of the objects shows it as it is now.
+    m_model->placedObjectsChanged(objectsChanged);
     if (scriptsChanged || !changed.isEmpty())
         m_model->finishScriptsEdit();
     return changed;

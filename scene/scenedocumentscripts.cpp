@@ -1,6 +1,5 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
-#include "editorcontext.h"
 #include "editorwindow.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
@@ -606,7 +605,6 @@ QString SceneDocument::followNameChanges(const NameChanges &teams, const NameCha
     // Actors name their team and their dimension; they follow a rename.
     QMap<QString, QStringList> teamUsers;
     QMap<QString, QStringList> dimensionUsers;
-    bool actorsChanged = false;
     QList<int> retitled;
     for (int row = 0; row < actorCount(); ++row) {
         PropInstance *actor = getActorAt(row);
@@ -618,8 +616,6 @@ QString SceneDocument::followNameChanges(const NameChanges &teams, const NameCha
             const QString team = FromStdString(character->team_id());
             if (teams.renamed.contains(team)) {
                 character->set_team_id(ToStdString(teams.renamed.value(team)));
-                actorsChanged = true;
-                // The map's hover text shows the team.
                 retitled.append(actor->uniqueId);
             } else if (teams.gone.contains(team)) {
                 teamUsers[team].append(label);
@@ -629,17 +625,15 @@ QString SceneDocument::followNameChanges(const NameChanges &teams, const NameCha
             const QString dimension = FromStdString(character->dimension_name());
             if (dimensions.renamed.contains(dimension)) {
                 character->set_dimension_name(ToStdString(dimensions.renamed.value(dimension)));
-                actorsChanged = true;
+                if (retitled.isEmpty() || retitled.constLast() != actor->uniqueId)
+                    retitled.append(actor->uniqueId);
             } else if (dimensions.gone.contains(dimension)) {
                 dimensionUsers[dimension].append(label);
             }
         }
     }
-    if (!retitled.isEmpty())
-        m_model->placedObjectsChanged(retitled);
-    // The property dock may show an actor as it was.
-    if (actorsChanged)
-        EditorContext::instance()->clearPropertyBrowser();
+    // The map's hover text shows the team, the property dock both.
+    m_model->placedObjectsChanged(retitled);
     renameSceneNames(SceneNameKind::Dimension, dimensions.renamed);
 
     // Scripts, prerequisites and conversations that still name a removed dimension; actors are
@@ -767,7 +761,7 @@ bool SceneDocument::renameTag(const QString &oldName, const QString &newName, QS
 {
     if (oldName == newName || newName.isEmpty())
         return false;
-    bool objectsChanged = false;
+    QList<int> objectsChanged;
     for (const SceneNameUses::Use &owner : nameUses().uses(SceneNameKind::Tag, oldName)) {
         PropInstance *prop = owner.user.kind == SceneNameUser::Object
             ? findPropInstanceByUniqueId(owner.user.number)
@@ -788,7 +782,7 @@ bool SceneDocument::renameTag(const QString &oldName, const QString &newName, QS
         tags->Clear();
         for (const std::string &tag : kept)
             *tags->Add() = tag;
-        objectsChanged = true;
+        objectsChanged.append(prop->uniqueId);
     }
     // The uses follow the objects; the Tags row follows the model.
     m_model->renameTag(oldName, newName);
@@ -797,8 +791,7 @@ bool SceneDocument::renameTag(const QString &oldName, const QString &newName, QS
     const QStringList changed = renameSceneNames(SceneNameKind::Tag, { { oldName, newName } });
     if (changes)
         *changes = changed;
-    // The property dock may show an object with its old tags.
-    if (objectsChanged)
-        EditorContext::instance()->clearPropertyBrowser();
+    // Whoever shows one of the objects shows its new tags.
+    m_model->placedObjectsChanged(objectsChanged);
     return true;
 }

@@ -1,7 +1,6 @@
 // The scene's data as undo steps: its state as stored messages, the steps recorded against the
 // last recorded state, and the parts a step puts back.
 
-#include "editorcontext.h"
 #include "editorwindow.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
@@ -179,8 +178,6 @@ void SceneDocument::restoreDataState(const SceneDataState &state)
     if (state.isEmpty())
         return;
     m_restoringData = true;
-    // The dock's panel shows a trigger or a row that may go.
-    EditorContext::instance()->clearSceneDataEditor();
 
     // A trigger goes with its old stored form; whoever shows it makes its view anew.
     for (auto entry = state.triggers.cbegin(); entry != state.triggers.cend(); ++entry) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scenedatawidget.h"
+#include "scenemodel.h"
 
 #include <QPersistentModelIndex>
 
@@ -28,6 +29,10 @@ public:
     SceneDataVariable(SceneDocument *document, QStandardItem *row, QWidget *parent = nullptr);
     ~SceneDataVariable() override;
 
+    // The number in the scene's model of the entry shown, and whether it is that entry.
+    int entryId() const { return id; }
+    bool shows(SceneObjectKind kind, int id) const;
+
 signals:
     // id: the entry's number in the scene's model.
     void variableEdited(int id, const ruravor::TsVariant &variable);
@@ -38,6 +43,8 @@ private slots:
 
 private:
     void fillUsedInList();
+    // The model's kind of the row shown; false for a row of none of the panel's kinds.
+    bool objectKind(SceneObjectKind *kind) const;
 
     Ui::SceneDataVariable *ui = nullptr;
     SceneDocument *m_document = nullptr;

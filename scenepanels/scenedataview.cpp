@@ -12,6 +12,7 @@
 #include "scenenameusesdialog.h"
 #include "scenetreeview.h"
 #include "scenewindow.h"
+#include "triggerdata.h"
 #include "triggermodel.h"
 #include "triggerviews.h"
 #include "ui_scenedataview.h"
@@ -96,11 +97,20 @@ SceneDataView::~SceneDataView()
 void SceneDataView::setScene(SceneDocument *document)
 {
     clearEditorWidget();
+    if (m_sceneModel)
+        disconnect(m_sceneModel, nullptr, this, nullptr);
     SceneDataModel *old = m_model;
     m_document = document;
+    m_sceneModel = document ? document->sceneModel() : nullptr;
     m_model = document ? new SceneDataModel(document, this) : nullptr;
     if (m_model)
         connect(m_model, &QStandardItemModel::itemChanged, this, &SceneDataView::treeItemChanged);
+    // The panel shows nothing that is gone: a trigger or name that goes, or a scene read anew.
+    if (m_sceneModel) {
+        connect(m_sceneModel, &SceneModel::objectsAboutToBeRemoved, this,
+                &SceneDataView::sceneObjectsGoing);
+        connect(m_sceneModel, &SceneModel::reloaded, this, &SceneDataView::clearEditorWidget);
+    }
     proxyModel->setSourceModel(m_model);
     proxyModel->prefixes.clear();
     proxyModel->invalidateFilter();
@@ -214,6 +224,28 @@ void SceneDataView::clearEditorWidget()
     if (auto *trigger = qobject_cast<SceneDataTrigger *>(panel))
         trigger->setTrigger(nullptr, true);
     panel->deleteLater();
+}
+
+void SceneDataView::sceneObjectsGoing(SceneObjectKind kind, const QList<int> &ids)
+{
+    if (!editorWidget || !m_sceneModel)
+        return;
+    if (kind == SceneObjectKind::Trigger) {
+        const TriggerData *shown =
+            m_shownTriggerId.isEmpty() ? nullptr : m_sceneModel->findTrigger(m_shownTriggerId);
+        if (shown && ids.contains(shown->uniqueId))
+            clearEditorWidget();
+        return;
+    }
+    const auto *panel = qobject_cast<SceneDataVariable *>(editorWidget);
+    if (!panel)
+        return;
+    for (int id : ids) {
+        if (panel->shows(kind, id)) {
+            clearEditorWidget();
+            return;
+        }
+    }
 }
 
 void SceneDataView::showPanel(SceneDataWidget *panel)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "scenemodel.h"
 #include "scenenamewalk.h"
 
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -108,6 +110,8 @@ private slots:
     // refusal or its walk through the scripts.
     void applyVariableEdit(int id, const ruravor::TsVariant &variable);
     void applyGoalEdit(int id, const ruravor::SceneGoal &goal);
+    // The panel lets go of a trigger or a name of the scene that goes.
+    void sceneObjectsGoing(SceneObjectKind kind, const QList<int> &ids);
 
 private:
     // The stored triggers of the selected trigger rows, in selection order.
@@ -144,6 +148,7 @@ private:
     Ui::SceneDataView *ui = nullptr;
     SceneDocument *m_document = nullptr;
     SceneDataModel *m_model = nullptr;
+    QPointer<SceneModel> m_sceneModel;
     QAction *m_renameAction = nullptr;
     QAction *m_deleteAction = nullptr;
     // Set while Delete Item(s) works: the current row moves with every removed row, and the

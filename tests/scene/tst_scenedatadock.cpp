@@ -6,7 +6,10 @@
 #include "propertybrowser.h"
 #include "propertybrowser/qtproperty.h"
 #include "propertybrowser/qtvariantpropertymanager.h"
+#include "propinstance.h"
 #include "ruravor.pb.h"
+#include "scenecontentsmodel.h"
+#include "scenecontentsview.h"
 #include "scenedatamodel.h"
 #include "scenedatastep.h"
 #include "scenedatatree.h"
@@ -30,6 +33,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
+#include <QDockWidget>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -71,6 +75,8 @@ private slots:
     void emptiedNameGoesBack();
     void rowsFollowTheModel();
     void goalPanelEditsTheModel();
+    void docksLetGoOfWhatGoes_data();
+    void docksLetGoOfWhatGoes();
 
 private:
     QAction *action(const char *name) const
@@ -1031,6 +1037,139 @@ void TestSceneDataDock::goalPanelEditsTheModel()
     const ruravor::SceneGoal &saved = savedScene.goals(1);
     QCOMPARE(saved.name(), "Spare Goal");
     QCOMPARE(saved.description(), "By the gate");
+}
+
+void TestSceneDataDock::docksLetGoOfWhatGoes_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("change");
+    QTest::newRow("actor deleted in Scene Contents") << "actor"
+                                                     << "delete";
+    QTest::newRow("region deleted in Scene Contents") << "region Pier"
+                                                      << "delete";
+    QTest::newRow("route deleted in Scene Contents") << "route Quay Walk"
+                                                     << "delete";
+    QTest::newRow("new trigger, its creation undone") << "new trigger"
+                                                      << "undo";
+    QTest::newRow("new event, its creation undone") << "new event"
+                                                    << "undo";
+    QTest::newRow("trigger and actor, the scene opened again") << "trigger and actor"
+                                                               << "reopen";
+    QTest::newRow("prop, a tag it carries renamed") << "prop Barrel"
+                                                    << "rename tag";
+}
+
+// Neither the Properties dock nor the Scene Data panel shows an object the scene no longer
+// holds, whatever took it: a delete, an undo, the scene read again; and an object changed
+// under the Properties dock shows as it is now.
+void TestSceneDataDock::docksLetGoOfWhatGoes()
+{
+    QFETCH(QString, shown);
+    QFETCH(QString, change);
+    SceneDocument *scene = m_fixture->scene();
+    SceneModel *model = scene->sceneModel();
+    SceneDataView *view = m_fixture->dataView();
+    SceneContentsView *contents = m_fixture->contentsView();
+    QUndoStack *stack = m_fixture->window()->sceneDocument()->undoStack();
+    auto *dock = m_fixture->window()
+                     ->findChild<QDockWidget *>(QStringLiteral("propertyBrowserDockWidget"))
+                     ->findChild<PropertyBrowser *>(QStringLiteral("propertyBrowser"));
+    QVERIFY(dock);
+    // What the docks show of objects the scene does not hold; empty when nothing.
+    const auto gone = [&] {
+        QStringList found;
+        const bool holds = dock->selectedPropInstance() || dock->selectedRegion()
+            || dock->activePatrolRoute() || dock->selectedGoal();
+        if (!holds && !PageSheet::rows(*dock).isEmpty())
+            found.append(QStringLiteral("Properties: rows of no object"));
+        if (auto *panel = qobject_cast<SceneDataTrigger *>(view->editorWidget);
+            panel && panel->trigger() && !TriggerViews::of(scene)->dataOf(panel->trigger()))
+            found.append(QStringLiteral("Scene Data: a trigger that went"));
+        if (auto *panel = qobject_cast<SceneDataVariable *>(view->editorWidget)) {
+            bool held = false;
+            for (const SceneObjectKind kind : { SceneObjectKind::Variable, SceneObjectKind::Event,
+                                                SceneObjectKind::Tag, SceneObjectKind::Goal })
+                held = held
+                    || (panel->shows(kind, panel->entryId())
+                        && model->dataList(kind).entry(panel->entryId()));
+            if (!held)
+                found.append(QStringLiteral("Scene Data: a name that went"));
+        }
+        return found.join(QStringLiteral("; "));
+    };
+    QStandardItem *shownRow = nullptr;
+    PropInstance *actor = scene->getActorAt(1);
+    QVERIFY(actor);
+    if (shown.contains(QLatin1String("actor"))) {
+        shownRow = contentsRows(scene)->row(SceneDataKind::Actor, actor->uniqueId);
+        clickRow(contents, shownRow);
+        QCOMPARE(dock->selectedPropInstance(), actor);
+    } else if (shown.startsWith(QLatin1String("region"))) {
+        shownRow = row(sceneGroup(scene, SceneDataKind::Region), shown.mid(7));
+        clickRow(contents, shownRow);
+        QVERIFY(dock->selectedRegion());
+    } else if (shown.startsWith(QLatin1String("prop"))) {
+        shownRow = row(sceneGroup(scene, SceneDataKind::InteractableProp), shown.mid(5));
+        clickRow(contents, shownRow);
+        QVERIFY(dock->selectedPropInstance());
+        // The user gives it a tag of its own.
+        QVERIFY(PageSheet::typeInto(*dock, QStringLiteral("Tags"), QStringLiteral("crate_tag")));
+        settle();
+        QVERIFY(scene->tags().contains(QStringLiteral("crate_tag")));
+    } else if (shown.startsWith(QLatin1String("route"))) {
+        shownRow = row(sceneGroup(scene, SceneDataKind::Path), shown.mid(6));
+        clickRow(contents, shownRow);
+        QVERIFY(dock->activePatrolRoute());
+    }
+    if (shown == QLatin1String("new trigger")) {
+        action("actionCreate_Trigger")->trigger();
+        QVERIFY(qobject_cast<SceneDataTrigger *>(view->editorWidget));
+    } else if (shown == QLatin1String("new event")) {
+        action("actionCreate_Trigger_Event")->trigger();
+        clickRow(view, row(sceneGroup(scene, SceneDataKind::Event), QStringLiteral("New Event")));
+        QVERIFY(qobject_cast<SceneDataVariable *>(view->editorWidget));
+    } else if (shown.startsWith(QLatin1String("trigger"))) {
+        clickRow(view, sceneGroup(scene, SceneDataKind::Trigger)->child(0));
+        QVERIFY(qobject_cast<SceneDataTrigger *>(view->editorWidget));
+    }
+    QVERIFY(!PageSheet::rows(*dock).isEmpty() || view->editorWidget);
+
+    if (change == QLatin1String("delete")) {
+        MessageLog log;
+        contents->findChild<QAction *>(QStringLiteral("actionDelete_Item"))->trigger();
+        settle();
+        QVERIFY(!dock->selectedPropInstance() && !dock->selectedRegion()
+                && !dock->activePatrolRoute());
+        QVERIFY(PageSheet::rows(*dock).isEmpty());
+        // Back and gone again: the dock shows nothing of it meanwhile but what is there.
+        stack->undo();
+        settle();
+        QCOMPARE(gone(), QString());
+        stack->redo();
+        settle();
+    } else if (change == QLatin1String("undo")) {
+        stack->undo();
+        settle();
+    } else if (change == QLatin1String("reopen")) {
+        QVERIFY(scene->openScene(ProjectFileIndex::instance()->getProjectFile("docks.qvt")));
+        settle();
+        QVERIFY(PageSheet::rows(*dock).isEmpty());
+        QVERIFY(!view->editorWidget);
+    } else {
+        PropInstance *prop = dock->selectedPropInstance();
+        {
+            SceneDataStep step(QStringLiteral("Rename Tag"), true);
+            QVERIFY(scene->renameTag(QStringLiteral("crate_tag"), QStringLiteral("cargo")));
+        }
+        settle();
+        QCOMPARE(dock->selectedPropInstance(), prop);
+        QCOMPARE(PageSheet::shown(*dock, QStringLiteral("Tags")), QStringLiteral("cargo"));
+        stack->undo();
+        settle();
+        QCOMPARE(PageSheet::shown(*dock, QStringLiteral("Tags")), QStringLiteral("crate_tag"));
+    }
+    QCOMPARE(gone(), QString());
+    m_fixture->window()->repaint();
 }
 
 QTEST_MAIN(TestSceneDataDock)
