@@ -46,7 +46,6 @@
 #include <QSettings>
 #include <QShowEvent>
 #include <QSpinBox>
-#include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabBar>
@@ -82,9 +81,6 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     m_sceneDocument->setHost(m_sceneHost.get());
     m_sceneDocument->setLoadProgress(
         [host = m_sceneHost.get()](int done, int total) { host->loadProgress(done, total); });
-    // A trigger renamed in place in Scene Data keeps its stored name in step with its row.
-    connect(m_sceneDocument->dataModel, &QStandardItemModel::itemChanged, this,
-            &MainWindow::sceneDataItemModelChanged);
     m_triggerViews = new TriggerViews(m_sceneDocument, this);
     connectBrowserHooks();
     // The project properties dialog picks characters and equipment sheets from the packs.
@@ -125,8 +121,11 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     };
 
     ui->setupUi(this);
-    // The analysis counts the map's props as the scene's model tells of them.
+    // The analysis counts the map's props as the scene's model tells of them; the two scene
+    // docks make their rows over it.
     ui->sceneAnalysisView->watchSceneModel(m_sceneDocument->sceneModel());
+    ui->sceneContentsView->setScene(m_sceneDocument);
+    ui->sceneDataView->setScene(m_sceneDocument);
     // Undo and Redo are offered only when the stack has a step for them.
     ui->actionUndo->setEnabled(false);
     ui->actionRedo->setEnabled(false);

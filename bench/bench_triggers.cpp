@@ -13,6 +13,7 @@
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
 #include "sceneeditorlibraries.h"
+#include "scenemodel.h"
 #include "triggerdisplaytree.h"
 #include "triggerfunctionwidget.h"
 #include "triggerlistitemwidget.h"
@@ -364,7 +365,8 @@ int main(int argc, char **argv)
 
     SceneDocument scene;
     scene.editorLibraries()->load();
-    if (!scene.openScene(index->getProjectFile("large.qvt")) || scene.triggerCount() != 1) {
+    if (!scene.openScene(index->getProjectFile("large.qvt"))
+        || int(scene.sceneModel()->order(SceneObjectKind::Trigger).size()) != 1) {
         std::fprintf(stderr, "the scene did not open\n");
         return 1;
     }

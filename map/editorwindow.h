@@ -17,7 +17,6 @@ class RouteData;
 class PropInstance;
 class QGraphicsItem;
 class QSpinBox;
-class QStandardItem;
 class QStatusBar;
 class QUndoCommand;
 class QWidget;
@@ -71,7 +70,6 @@ public:
     virtual void setActiveMap(QString name, QString packId) = 0;
     virtual bool isActiveSceneLocked() const = 0;
     virtual bool isActiveMapLocked() const = 0;
-    virtual void sceneDataItemModelChanged(QStandardItem *item) = 0;
     virtual void refreshStoryDataView() = 0;
     virtual void rebuildStoryRoster() = 0;
 

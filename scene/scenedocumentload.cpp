@@ -2,7 +2,6 @@
 #include "contentfile.h"
 #include "contentindex.h"
 #include "contentpackregistry.h"
-#include "editorcontext.h"
 #include "projectfileindex.h"
 #include "propertybrowser/qvector3.h"
 #include "propinstance.h"
@@ -132,9 +131,6 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
         ~DefinitionsScope() { document->loadDefinitions = nullptr; }
     } definitionsScope { this };
     loadDefinitions = &definitions;
-    EditorContext *context = EditorContext::instance();
-    context->clearPropertyBrowser();
-    context->clearSceneDataEditor();
 
     const int progressTotal = loadProgressMaximum(*scene);
     reportLoadProgress(0, progressTotal);
@@ -174,9 +170,6 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
 
 void SceneDocument::finishRead()
 {
-    EditorContext *context = EditorContext::instance();
-    context->clearPropertyBrowser();
-    context->clearSceneDataEditor();
     addItemsToMapView();
     resetDataBaseline();
 }

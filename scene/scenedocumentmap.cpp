@@ -1,6 +1,5 @@
 #include "contentfile.h"
 #include "contentpackregistry.h"
-#include "editorcontext.h"
 #include "heldmapobjects.h"
 #include "mapobjectedits.h"
 #include "projectfileindex.h"
@@ -24,7 +23,6 @@
 #include <QFile>
 #include <QIcon>
 #include <QSet>
-#include <QStandardItem>
 
 // The scene's map objects: actors, interactable props, regions and patrol routes. Their
 // classes belong to the map view; until those land the operations keep the trees only.
@@ -529,7 +527,6 @@ void SceneDocument::removeRegion(RegionData *region)
     if (!region)
         return;
     deleteRegion(region);
-    EditorContext::instance()->clearPropertyBrowser();
 }
 
 void SceneDocument::removePatrolRoute(RouteData *route)
@@ -538,7 +535,6 @@ void SceneDocument::removePatrolRoute(RouteData *route)
     if (!route)
         return;
     deletePatrolRoute(route);
-    EditorContext::instance()->clearPropertyBrowser();
 }
 
 void SceneDocument::renumberRoute(RouteData *route)

@@ -21,7 +21,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardItem>
 
 namespace {
 
@@ -240,11 +239,8 @@ bool SceneDocument::confirmSaveAsWrite(const QString &path,
 ruravor::SceneDef *SceneDocument::toSceneDef()
 {
     auto *scene = new ruravor::SceneDef;
-    for (int row = 0; row < triggersGroup->rowCount(); ++row) {
-        ruravor::TsTriggerDef *entry = scene->add_triggers();
-        if (const TriggerData *data = triggerDataAt(row))
-            *entry = data->stored();
-    }
+    for (const TriggerData *data : m_model->triggers())
+        *scene->add_triggers() = data->stored();
     writeMapObjects(scene);
     for (const ruravor::TsVariant *variable : variables())
         *scene->add_variables() = *variable;

@@ -7,6 +7,7 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenemapdocument.h"
+#include "scenemodel.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
 
@@ -53,7 +54,7 @@ void SceneNameUsesDialog::openUse(QListWidgetItem *item)
     EditorWindow *window = SceneWindow::window();
     switch (use.kind) {
     case SceneNameUse::Trigger:
-        if (window && scene->findTriggerData(use.key))
+        if (window && scene->sceneModel()->findTrigger(use.key))
             window->showSceneDataTrigger(use.key);
         break;
     case SceneNameUse::Object:
