@@ -734,8 +734,11 @@ QList<SceneScriptFault> CheckSceneConversationNames(const ruravor::SceneDef &sce
                                                     const QList<SceneConversation> &conversations,
                                                     const ruravor::MapDef *map)
 {
-    const SceneNames names(scene, map);
     QList<SceneScriptFault> faults;
+    // Most scenes use none: their map is not walked again.
+    if (conversations.isEmpty())
+        return faults;
+    const SceneNames names(scene, map);
     for (const SceneConversation &used : conversations) {
         if (!used.conversation)
             continue;
