@@ -672,8 +672,7 @@ QString SceneDocument::nameUserLabel(const SceneNameUser &user) const
         const ContentPackItem *item = findConversationItem(user.key);
         const auto *conversation =
             item ? static_cast<const ruravor::Conversation *>(item->message) : nullptr;
-        return QLatin1String("Conversation- ")
-            + (conversation ? FromStdString(conversation->ui_name()) : user.key);
+        return conversationLabel(conversation, user.key);
     }
     }
     return QString();
@@ -905,10 +904,17 @@ void SceneDocument::rebuildFactionListType()
     scriptTypes.insert(QStringLiteral("FactionList"), type);
 }
 
+QString SceneDocument::conversationLabel(const ruravor::Conversation *conversation,
+                                        const QString &id)
+{
+    const QString name = conversation ? FromStdString(conversation->ui_name()) : QString();
+    return QObject::tr("Conversation: %1").arg(name.isEmpty() ? id : name);
+}
+
 bool SceneDocument::confirmDelete()
 {
     return QMessageBox::question(SceneWindow::dialogParent(), QObject::tr("Confirm Delete"),
                                  QObject::tr("Are you sure you want to delete this item?"),
-                                 QMessageBox::Yes | QMessageBox::No)
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         == QMessageBox::Yes;
 }

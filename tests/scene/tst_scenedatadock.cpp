@@ -60,6 +60,7 @@ private slots:
     void refreshCountsTheUsesAgain();
     void listTakesTheSpaceNoPanelUses();
     void listFollowsTheRowOfAContextMenu();
+    void eachRowOffersOneDelete();
     void pasteNeedsCopiedTriggers();
     void emptiedNameGoesBack_data();
     void emptiedNameGoesBack();
@@ -664,6 +665,30 @@ void TestSceneDataDock::listFollowsTheRowOfAContextMenu()
     QVERIFY(qobject_cast<SceneDataTrigger *>(view->editorWidget));
     QVERIFY(area->isVisible());
     QVERIFY(view->sceneDataTree->width() <= 350);
+}
+
+void TestSceneDataDock::eachRowOffersOneDelete()
+{
+    // A named row's delete refuses a name in use before it asks; a trigger has the other.
+    SceneDocument *scene = m_fixture->scene();
+    SceneDataView *view = m_fixture->dataView();
+    QWidget *viewport = view->sceneDataTree->viewport();
+    const auto entriesOf = [&](QStandardItem *row) {
+        const QPoint at = view->sceneDataTree->visualRect(viewIndex(view, row)).center();
+        QTest::mousePress(viewport, Qt::RightButton, {}, at);
+        return menuEntries([&] {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+            QApplication::sendEvent(viewport, &event);
+        });
+    };
+    QVERIFY(scene->variablesGroup->rowCount() > 0);
+    QStringList entries = entriesOf(scene->variablesGroup->child(0));
+    QVERIFY2(entries.contains(QStringLiteral("Delete...")), qPrintable(entries.join(", ")));
+    QVERIFY2(!entries.contains(QStringLiteral("Delete Item(s)")), qPrintable(entries.join(", ")));
+    settle();
+    entries = entriesOf(scene->triggersGroup->child(0));
+    QVERIFY2(entries.contains(QStringLiteral("Delete Item(s)")), qPrintable(entries.join(", ")));
+    QVERIFY2(!entries.contains(QStringLiteral("Delete...")), qPrintable(entries.join(", ")));
 }
 
 void TestSceneDataDock::pasteNeedsCopiedTriggers()
