@@ -15,6 +15,7 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemapdocument.h"
+#include "scenetreeview.h"
 #include "testfiles.h"
 #include "tile.h"
 #include "treeclicks.h"
@@ -188,8 +189,8 @@ void TestNewUserWalk::propsGoByTheirNames()
 
     // The actors by their names in the scene's lists, on their pages too.
     QStringList actors;
-    for (int row = 0; row < scene()->actorsGroup->rowCount(); ++row)
-        actors << scene()->actorsGroup->child(row)->text();
+    for (int row = 0; row < sceneGroup(scene(), SceneDataKind::Actor)->rowCount(); ++row)
+        actors << sceneGroup(scene(), SceneDataKind::Actor)->child(row)->text();
     QCOMPARE(actors, QStringList({ "Player 1", "Dock Guard" }));
     m_window->showItemProperties(mapTileOf(scene()->getActorAt(0)));
     names = pageNames();
@@ -308,7 +309,7 @@ void TestNewUserWalk::returnGivesTheSafeAnswer()
         QCOMPARE(guard->lod, 0);
         QCOMPARE(stack->count(), steps);
     } else if (question == "clear" || question == "trigger") {
-        const int triggers = scene()->triggersGroup->rowCount();
+        const int triggers = sceneGroup(scene(), SceneDataKind::Trigger)->rowCount();
         {
             DialogScript script({ returnTo(&answer) });
             if (question == "clear") {
@@ -320,7 +321,7 @@ void TestNewUserWalk::returnGivesTheSafeAnswer()
             }
             QVERIFY(script.done());
         }
-        QCOMPARE(scene()->triggersGroup->rowCount(), triggers);
+        QCOMPARE(sceneGroup(scene(), SceneDataKind::Trigger)->rowCount(), triggers);
         QVERIFY(!m_window->isWindowModified());
     } else if (question == "file") {
         QTreeView *tree = dockTree("storyDataDockWidget");
