@@ -241,6 +241,9 @@ void TestPackCommands::validate_data()
     // Read through the archive's one handle, not on the checks' threads.
     QTest::newRow("archive's scene calling an unknown function")
         << "archive script" << QStringLiteral("Content Pack Validation Failed") << -1;
+    // A conversation the scene's actor starts names a variable the scene does not have.
+    QTest::newRow("scene's conversation naming a variable gone")
+        << "conversation" << QStringLiteral("Content Pack Validation Failed") << -1;
     // Without any library the scripts cannot be checked: no error, but the box says so.
     QTest::newRow("scene of a pack without trigger libraries")
         << "script, no library"
@@ -263,8 +266,26 @@ void TestPackCommands::validate()
     ruravor::TsLibrary library;
     library.add_functions()->set_name("Wait");
     const bool scripted = layout.startsWith(QLatin1String("script"));
-    if (layout == QLatin1String("folder") || layout == QLatin1String("vanished") || scripted) {
+    const bool conversation = layout == QLatin1String("conversation");
+    if (layout == QLatin1String("folder") || layout == QLatin1String("vanished") || scripted
+        || conversation) {
         writeFolderPack(path("Pack"), project);
+        if (conversation) {
+            writeFile(path("Pack") + QStringLiteral("/data/scenes/Intro.qvt.txt"),
+                      "variables { bool_value: false variableref_value { scope: "
+                      "TsVariableScope_Scene name: \"doorOpen\" } }\n"
+                      "characters { name: \"guard\" gridPoint { x: 1 } orientation: "
+                      "ORIENTATION_S displayName: \"Guard\" interactionRoot { isEnabled: true "
+                      "conversationPoint { conversationID: \"Talk\" } } }\n");
+            writeFile(path("Pack") + QStringLiteral("/data/props/guard.pb.txt"),
+                      "ui_name: \"Guard\"\n");
+            writeFile(path("Pack") + QStringLiteral("/data/convos/Talk.convo.txt"),
+                      "idRef { id: \"aaaaaaaaaaaaaaaaaaaa0101\" } ui_name: \"Talk\" nodes { idRef "
+                      "{ id: \"aaaaaaaaaaaaaaaaaaaa0102\" } index: 0 actions { ops { "
+                      "functionName: \"Wait\" args { call_value { functionName: \"Get Variable "
+                      "(bool)\" args { string_value: \"doorShut\" } } } } } }\n");
+            writeFile(path("Pack") + QStringLiteral("/data/misc/pack.tlib.txt"), textOf(library));
+        }
         if (scripted)
             writeFile(path("Pack") + QStringLiteral("/data/scenes/Intro.qvt.txt"),
                       "triggers { name: \"Start\" actions { ops { functionName: \"Nope\" } } }\n");
@@ -309,6 +330,13 @@ void TestPackCommands::validate()
         const QString fault = QStringLiteral("Scene script fault in ") + path("Pack")
             + QStringLiteral("/data/scenes/Intro.qvt.txt: Trigger \"Start\", actions 1 \"Nope\": "
                              "\"Nope\" is no function of the trigger libraries");
+        QVERIFY2(said.contains(fault), qPrintable(said));
+    } else if (conversation) {
+        const QString fault = QStringLiteral("Scene script fault in ") + path("Pack")
+            + QStringLiteral("/data/scenes/Intro.qvt.txt: Conversation \"Talk\" (") + path("Pack")
+            + QStringLiteral("/data/convos/Talk.convo.txt), node 1 actions 1 \"Wait\", argument "
+                             "1 \"Get Variable (bool)\", argument 1: the variable \"doorShut\" "
+                             "is not in the scene");
         QVERIFY2(said.contains(fault), qPrintable(said));
     } else if (layout == QLatin1String("archive script")) {
         QVERIFY2(said.contains(QStringLiteral("Intro.qvt.bytes: Trigger \"Start\", actions 1 "
