@@ -578,6 +578,8 @@ void MainWindow::createUndoHistory()
     m_undoHistoryDock->hide();
     QAction *toggle = m_undoHistoryDock->toggleViewAction();
     toggle->setObjectName(QStringLiteral("actionUndo_History"));
+    // The dock's title with the menu's mnemonic; the title stays as it is.
+    toggle->setText(tr("&Undo History"));
     // After Scene Analysis, the last of the docks.
     const QList<QAction *> actions = ui->menuView->actions();
     const int after = int(actions.indexOf(ui->actionScene_Analysis));

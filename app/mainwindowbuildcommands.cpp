@@ -256,9 +256,12 @@ void MainWindow::on_actionPublish_To_triggered()
     const QString name = publishOutputName();
     if (name.isEmpty())
         return;
+    // Suggested by the name the pack goes by, not by its id; the build is named as before.
     const QString path = QFileDialog::getSaveFileName(
         this, tr("Create Content Pack Archive"),
-        DuskwirelDocumentsContentPackPath() + QLatin1Char('/') + name, tr("Zip File (*.zip)"));
+        DuskwirelDocumentsContentPackPath() + QLatin1Char('/')
+            + ContentPackArchiveName(getActiveProjectName(), name) + QLatin1String(".zip"),
+        tr("Zip File (*.zip)"));
     if (path.isEmpty())
         return;
     publishContentPack(path);

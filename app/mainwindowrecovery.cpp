@@ -33,11 +33,11 @@ namespace {
 
 // The intervals offered, in seconds; 0 is off.
 const QList<QPair<int, const char *>> kIntervals = {
-    { 0, QT_TRANSLATE_NOOP("MainWindow", "Off") },
-    { 10, QT_TRANSLATE_NOOP("MainWindow", "Every 10 Seconds") },
-    { 30, QT_TRANSLATE_NOOP("MainWindow", "Every 30 Seconds") },
-    { 60, QT_TRANSLATE_NOOP("MainWindow", "Every Minute") },
-    { 300, QT_TRANSLATE_NOOP("MainWindow", "Every 5 Minutes") },
+    { 0, QT_TRANSLATE_NOOP("MainWindow", "&Off") },
+    { 10, QT_TRANSLATE_NOOP("MainWindow", "Every 1&0 Seconds") },
+    { 30, QT_TRANSLATE_NOOP("MainWindow", "Every &30 Seconds") },
+    { 60, QT_TRANSLATE_NOOP("MainWindow", "Every &Minute") },
+    { 300, QT_TRANSLATE_NOOP("MainWindow", "Every &5 Minutes") },
 };
 
 // Each kind says its rank: the scene first, as the editors of its props find them in it;
@@ -81,7 +81,7 @@ void MainWindow::createRecovery()
     });
     ui->propertyBrowser->registerRecoveryKinds();
 
-    QMenu *menu = ui->menuTools->addMenu(tr("Recovery Copies"));
+    QMenu *menu = ui->menuTools->addMenu(tr("Rec&overy Copies"));
     menu->setObjectName(QStringLiteral("menuRecovery_Copies"));
     auto *group = new QActionGroup(menu);
     for (const auto &[seconds, label] : kIntervals) {

@@ -81,7 +81,7 @@ bool MainWindow::maybeSaveScene()
         this, QObject::tr("Scene"),
         QObject::tr("'%1' has been modified.\nDo you want to save your changes?")
             .arg(m_sceneDocument->sceneName),
-        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::NoButton);
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer == QMessageBox::Save)
         return m_sceneDocument->save();
     return answer == QMessageBox::Discard;
@@ -356,7 +356,7 @@ void MainWindow::on_actionClear_Scene_Data_triggered()
         this, QObject::tr("WARNING!"),
         QObject::tr("This will clear all Scene data, leaving just the map props. Are you sure you "
                     "want to continue?"),
-        QMessageBox::Yes | QMessageBox::Cancel);
+        QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer == QMessageBox::Yes) {
         // One step: Undo puts the scene and its map back as they were.
         SceneMapDocument::State before = sceneDocument()->takeState();

@@ -185,7 +185,7 @@ bool WindowSceneHost::confirmDelete()
 {
     return QMessageBox::question(m_window, tr("Confirm Delete"),
                                  tr("Are you sure you want to delete this item?"),
-                                 QMessageBox::Yes | QMessageBox::No)
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         == QMessageBox::Yes;
 }
 

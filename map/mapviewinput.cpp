@@ -39,6 +39,23 @@
 
 using namespace MapViewLinks;
 
+namespace {
+
+// The object as the scene's lists name it.
+QString shownName(const PropInstance *prop)
+{
+    const SceneDocument *document = sceneDocument();
+    return prop->isActor && document ? document->actorLabel(prop) : prop->displayName;
+}
+
+// A cell as the status bar writes it.
+QString cellText(double x, double z)
+{
+    return QStringLiteral("(%1,%2)").arg(x, 0, 'g').arg(z, 0, 'g');
+}
+
+} // namespace
+
 // --- Editing input ---
 
 static Qt::KeyboardModifiers modifiers()
@@ -98,14 +115,25 @@ bool MapView::updateHover(int x, int y)
     cursorCell = sceneToGridCell(QPoint(CommandContext::toCell(cursorScenePos.x()),
                                         CommandContext::toCell(cursorScenePos.y())));
     EditorWindow *w = mainWindow();
-    if (w && w->getStatusBar())
-        w->getStatusBar()->showMessage(
-            QStringLiteral("(%1,%2)").arg(cursorCell.x, 0, 'g').arg(cursorCell.z, 0, 'g'));
-    if (leftButtonDown)
+    QStatusBar *status = w ? w->getStatusBar() : nullptr;
+    if (leftButtonDown) {
+        if (status)
+            status->showMessage(cellText(cursorCell.x, cursorCell.z));
         return hoverItem && selectedItems.contains(hoverItem);
+    }
 
     QGraphicsItem *old = hoverItem;
     itemAtScenePoint(cursorScenePos);
+    if (status) {
+        // A prop's picture rises above its cell: the cell under the pointer is then not the
+        // prop's, and the prop's own is named beside it.
+        QString text = cellText(cursorCell.x, cursorCell.z);
+        const PropInstance *over = hoverItem ? propInstanceOfItem(hoverItem) : nullptr;
+        if (over && over->instanceData)
+            text += tr("   %1 at %2").arg(shownName(over),
+                                         cellText(over->position.x, over->position.z));
+        status->showMessage(text);
+    }
     const bool selected = hoverItem && selectedItems.contains(hoverItem);
     if (hoverItem != old) {
         restoreItemHighlight(old);
@@ -652,11 +680,10 @@ void MapView::setSelectionLod(int lod)
         if (lod != 0 && isSensitive(prop)) {
             const QMessageBox::StandardButton answer = QMessageBox::warning(
                 EditorWindow::dialogParent(), tr("Hide With Level of Detail"),
-                QStringLiteral("The Prop [%1|%2] is an Actor or has an interaction on it. Are you "
-                               "sure you want to possibly disable it for level of detail "
-                               "switches?")
-                    .arg(prop->familyName, prop->displayName),
-                QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+                tr("The prop \"%1\" is an actor or has an interaction on it. Are you sure you "
+                   "want to possibly disable it for level of detail switches?")
+                    .arg(shownName(prop)),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
             if (answer != QMessageBox::Yes)
                 continue;
         }
@@ -686,10 +713,10 @@ void MapView::toggleTabletOptional()
         if (value && isSensitive(prop)) {
             const QMessageBox::StandardButton answer = QMessageBox::warning(
                 EditorWindow::dialogParent(), tr("Hide on Tablets"),
-                QStringLiteral("The Prop [%1|%2] is an Actor or has an interaction on it. Are you "
-                               "sure you want to disable it for tablets?")
-                    .arg(prop->familyName, prop->displayName),
-                QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+                tr("The prop \"%1\" is an actor or has an interaction on it. Are you sure you "
+                   "want to disable it for tablets?")
+                    .arg(shownName(prop)),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
             if (answer != QMessageBox::Yes)
                 continue;
         }

@@ -362,8 +362,7 @@ QString SceneDocument::nameUserLabel(const SceneNameUser &user) const
         const ContentPackItem *item = findConversationItem(user.key);
         const auto *conversation =
             item ? static_cast<const ruravor::Conversation *>(item->message) : nullptr;
-        return QLatin1String("Conversation- ")
-            + (conversation ? FromStdString(conversation->ui_name()) : user.key);
+        return conversationLabel(conversation, user.key);
     }
     }
     return QString();
@@ -600,6 +599,13 @@ void SceneDocument::rebuildFactionListType()
         preset->mutable_value()->set_string_value(ToStdString(team));
     }
     m_libraries->setScriptType(QStringLiteral("FactionList"), type);
+}
+
+QString SceneDocument::conversationLabel(const ruravor::Conversation *conversation,
+                                        const QString &id)
+{
+    const QString name = conversation ? FromStdString(conversation->ui_name()) : QString();
+    return QObject::tr("Conversation: %1").arg(name.isEmpty() ? id : name);
 }
 
 bool SceneDocument::confirmDelete() const

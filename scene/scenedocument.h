@@ -250,7 +250,9 @@ public:
     // every prop of a closing map, in one pass over the lists instead of one per prop. tags:
     // the tags each prop that goes with the map carries, by its unique number.
     void forgetMapProps(const QSet<PropInstance *> &props, const QHash<int, QStringList> &tags);
-    // "character : display name", the character from the instance or its sheet.
+    // An actor's name in the lists: its character (from the instance or its sheet) and the
+    // name the user gave the prop, "character : name" when they differ; "New Actor", or a
+    // player's spawn by its definition's name, when it has neither.
     QString actorLabel(const PropInstance *prop) const;
     // The character sheets' names are read again at the next actorLabel: a sheet may have
     // been edited since.
@@ -283,6 +285,10 @@ public:
     QList<MapObjectRef> putMapObjects(HeldMapObjects &held, QStringList *madeRoutes = nullptr);
     // Asked before a delete; without a host the delete goes ahead.
     bool confirmDelete() const;
+    // A conversation as the lists of uses name it: "Conversation: " and its name, or its id
+    // where it has none (or is not found).
+    static QString conversationLabel(const ruravor::Conversation *conversation,
+                                     const QString &id);
 
     // Factions and scene properties.
     void setDefaultFactions();
@@ -296,7 +302,7 @@ public:
     void remapBlockFactions(ruravor::TsBlock *block, const QMap<int, int> &indexMap);
     void remapFunctionFactions(ruravor::TsFunction *function, const QMap<int, int> &indexMap);
     // For each of the team indexes, what names that team by its place (findSceneNameUses):
-    // trigger names, objects' rows (their interactions) and "Conversation- " with a
+    // trigger names, objects' rows (their interactions) and "Conversation: " with a
     // conversation's name, each once.
     QMap<int, QStringList> scriptsNamingTeams(const QSet<int> &teams) const;
     // The model's team names and dimensions, in the order the scene saves them.
@@ -333,7 +339,7 @@ public:
     // objects' interactions, conversations) and the tags' owners left it.
     const SceneNameUses &nameUses() const;
     // A user as Scene Data's "Used In" list names it: "Scene", an object's row text, a
-    // trigger's name, "Conversation- " with a conversation's name.
+    // trigger's name, "Conversation: " with a conversation's name.
     QString nameUserLabel(const SceneNameUser &user) const;
     // Renames a tag wherever it is: in the objects that carry it, in the scene's model (its
     // own tags and the tag's users) and in the scripts. A new name that is a tag already takes
@@ -377,7 +383,7 @@ public:
     // the category's calls that hold a key of renames, all at once; true when one did.
     bool renameScriptNames(int category, const QHash<QString, QString> &renames);
     // For each of names, the scripts that name it in a call of the category: trigger names
-    // and "Conversation- " with a conversation's name, each once.
+    // and "Conversation: " with a conversation's name, each once.
     QMap<QString, QStringList> scriptsNaming(int category, const QSet<QString> &names) const;
     // Objects and scripts follow renamed teams and dimensions; what still names a removed one
     // is described in the text returned, empty when nothing does.

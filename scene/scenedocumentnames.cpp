@@ -134,13 +134,6 @@ QString packFileLabel(const QString &withoutEnding)
     return packRelative(path);
 }
 
-QString conversationLabel(const ruravor::Conversation &conversation)
-{
-    const QString name = FromStdString(conversation.ui_name());
-    return QStringLiteral("Conversation- %1")
-        .arg(name.isEmpty() ? FromStdString(conversation.idref().id()) : name);
-}
-
 bool matches(SceneNameKind wanted, const QString &name, int teamIndex, SceneNameKind kind,
              const std::string &found, int index, bool declaration)
 {
@@ -277,7 +270,8 @@ QList<SceneNameUse> SceneDocument::findSceneNameUses(SceneNameKind kind, const Q
         SceneNameWalk::visit(*item->message, match);
         if (found)
             uses.append({ SceneNameUse::Conversation,
-                          conversationLabel(*static_cast<ruravor::Conversation *>(item->message)),
+                          conversationLabel(
+                              static_cast<const ruravor::Conversation *>(item->message), id),
                           packRelative(item->getFilePath()), id });
     }
     return uses;
@@ -317,9 +311,8 @@ SceneDocument::editSceneNames(const std::function<int(google::protobuf::Message 
         // An open conversation changes in its editor, as an edit of its own.
         const int open = editOpenConversation ? editOpenConversation(id, edit) : -1;
         ContentPackItem *item = findConversationItem(id);
-        const QString label = item
-            ? conversationLabel(*static_cast<ruravor::Conversation *>(item->message))
-            : QStringLiteral("Conversation- %1").arg(id);
+        const QString label = conversationLabel(
+            item ? static_cast<const ruravor::Conversation *>(item->message) : nullptr, id);
         if (open > 0) {
             ++m_externalEdits;
             changed.append(QObject::tr("%1 (open in its editor, not yet saved)").arg(label));

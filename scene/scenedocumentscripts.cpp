@@ -515,7 +515,7 @@ QMap<QString, QStringList> SceneDocument::scriptsNaming(int category,
     }
     for (ruravor::Conversation *conversation : sceneConversations()) {
         const QString owner =
-            QLatin1String("Conversation- ") + FromStdString(conversation->ui_name());
+            conversationLabel(conversation, FromStdString(conversation->idref().id()));
         for (const ruravor::TsBlock *block : conversationBlocks(conversation)) {
             for (const ruravor::TsCall &call : block->ops()) {
                 const std::unique_ptr<ruravor::TsFunction> bound(makeLibraryFunction(&call));

@@ -361,7 +361,8 @@ void TestMainWindow::formActions()
 
     // A few texts, tool tips and icons that the rest of the editor names.
     auto *test = window.findChild<QAction *>("actionEdit_Scene_Scratchpad");
-    QCOMPARE(test->text(), QStringLiteral("Test Scene"));
+    QCOMPARE(test->text(), QStringLiteral("&Test Scene"));
+    QCOMPARE(test->iconText(), QStringLiteral("Test Scene"));
     QCOMPARE(test->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
     QVERIFY(!test->icon().isNull());
     auto *lod = window.findChild<QAction *>("actionToggleLOD");
@@ -373,7 +374,7 @@ void TestMainWindow::formActions()
              QList<QKeySequence>({ QKeySequence(QStringLiteral("Ctrl+Y")),
                                    QKeySequence(QStringLiteral("Ctrl+Shift+Z")) }));
     auto *newProp = window.findChild<QAction *>("actionNew_Prop");
-    QCOMPARE(newProp->text(), QStringLiteral("New Prop"));
+    QCOMPARE(newProp->iconText(), QStringLiteral("New Prop"));
     QVERIFY(!newProp->icon().isNull());
     // It opens the prop editor, as the Asset Library's entry does.
     {
@@ -408,7 +409,7 @@ void TestMainWindow::recentContentPacks()
         QVERIFY(!actions.at(i)->isVisible());
     QVERIFY(actions.at(10)->isSeparator());
     QCOMPARE(actions.at(11)->objectName(), QStringLiteral("actionClear_Recent_Content_Packs"));
-    QCOMPARE(actions.at(11)->text(), QStringLiteral("Clear Recent Content Packs"));
+    QCOMPARE(actions.at(11)->text(), QStringLiteral("&Clear Recent Content Packs"));
 }
 
 void TestMainWindow::ctrlOOpensScene()

@@ -612,7 +612,7 @@ void TestPackCommands::publishStopsBeforeChangingAnything()
 
 void TestPackCommands::publishToChosenFile()
 {
-    ruravor::ProjectDef project = projectDef("abc", "Pack");
+    ruravor::ProjectDef project = projectDef("abc", "Harbour: Nights");
     project.set_preview_image("preview");
     project.set_read_only(true);
     writePublishablePack(path("Pack"), project);
@@ -626,7 +626,10 @@ void TestPackCommands::publishToChosenFile()
         dialog->reject();
     };
     windowAction(window, "actionPublish_To")->trigger();
-    QTRY_COMPARE(offered, DuskwirelDocumentsContentPackPath() + QStringLiteral("/abc-Pack"));
+    // The archive is offered under the pack's name, made a file name; the build inside it
+    // keeps the pack's folder name.
+    QTRY_COMPARE(offered,
+                 DuskwirelDocumentsContentPackPath() + QStringLiteral("/Harbour_ Nights.zip"));
     QVERIFY(watcher.boxes.isEmpty());
     QCOMPARE(readFile(path("Pack/project.cpack.txt")), textOf(project));
 

@@ -172,8 +172,13 @@ void TestPropInstance::newPropMessage()
         property->set_int_value(7);
     }
     PropInstance prop(&def, QStringLiteral("pack"), nullptr, true, false, nullptr);
+    const ruravor::PropDef unnamed = definition({ 0 }, "");
     QCOMPARE(prop.familyName, QStringLiteral("tiles_crate_big"));
-    QCOMPARE(prop.displayName, prop.familyName);
+    // Called what its definition calls it, as a loaded prop is; by its image's family only
+    // where the definition has no name.
+    QCOMPARE(prop.displayName, QStringLiteral("Crate"));
+    QCOMPARE(PropInstance(&unnamed, QStringLiteral("pack"), nullptr, true, false, nullptr).displayName,
+             prop.familyName);
     const ruravor::PropInstance &message = *prop.instanceData;
     QCOMPARE(QString::fromStdString(message.name()), prop.familyName);
     QCOMPARE(int(message.orientation()), 2);

@@ -476,10 +476,11 @@ void TestSceneContentsDock::refreshRelabelsRows()
     action("actionRefresh")->trigger();
     QCOMPARE(guardRow->text(), QStringLiteral("Harbour Watch : ") + guard->displayName);
 
+    // Back to its character, which the name it was given repeats: said once.
     m_fixture->undoStack()->undo();
-    QCOMPARE(guardRow->text(), QStringLiteral("Dock Guard : ") + guard->displayName);
+    QCOMPARE(guardRow->text(), QStringLiteral("Dock Guard"));
     action("actionRefresh")->trigger();
-    QCOMPARE(guardRow->text(), QStringLiteral("Dock Guard : ") + guard->displayName);
+    QCOMPARE(guardRow->text(), QStringLiteral("Dock Guard"));
 }
 
 void TestSceneContentsDock::rowsFollowTheModelThroughHistoryJumps()

@@ -188,7 +188,7 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     QCOMPARE(m_window->getActiveSceneName(), QStringLiteral("dockside"));
     QCOMPARE(m_scene->sceneModel()->settings().parentStory, QStringLiteral("A night at the docks"));
     QCOMPARE(rowTexts(sceneGroup(m_scene, SceneDataKind::Actor)),
-             QStringList({ "New Actor : Player 1", "Dock Guard : Dock Guard" }));
+             QStringList({ "Player 1", "Dock Guard" }));
     PropInstance *guard = m_scene->getActorAt(1);
     QVERIFY(guard && mapTileOf(guard));
     QCOMPARE(mapTileOf(guard)->scene(), CommandContext::sceneMapView(m_scene)->mapScene);
@@ -198,12 +198,12 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
         m_scene->getActorAt(0), QStringLiteral("Prop Name"), QStringLiteral("Runner")));
     QCOMPARE(sceneGroup(m_scene, SceneDataKind::Actor)->child(0)->text(),
-             QStringLiteral("New Actor : Runner"));
+             QStringLiteral("Runner"));
     QVERIFY(MapItemKeys::hoverText(mapTileOf(m_scene->getActorAt(0)))
                 .startsWith("Runner\nNew Actor\n"));
     m_window->findChild<QUndoStack *>()->undo();
     QCOMPARE(sceneGroup(m_scene, SceneDataKind::Actor)->child(0)->text(),
-             QStringLiteral("New Actor : Player 1"));
+             QStringLiteral("Player 1"));
     QVERIFY(!m_scene->getActorAt(0)->instanceData->character_instance().has_char_name());
     m_window->sceneDocument()->undoStack()->setClean();
     QCOMPARE(m_scene->findActorById("65f2a1c0643431a51c000131"), guard);
@@ -233,7 +233,7 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
     m_window->findChild<QUndoStack *>()->undo();
     QCOMPARE(rowTexts(sceneGroup(m_scene, SceneDataKind::Actor)),
-             QStringList({ "New Actor : Player 1", "Dock Guard : Dock Guard" }));
+             QStringList({ "Player 1", "Dock Guard" }));
     QVERIFY(!m_scene->getActorAt(0)->instanceData->character_instance().has_char_name());
 }
 

@@ -1089,7 +1089,7 @@ void TestScenePropertyDialog::objectsFollowTeamsAndDimensions_data()
         << QStringList { "Remove Dimension: The dimension \"Beta\" is still used by:", "Move guard",
                          "Dock Guard" }
         << QStringList { "Names No Longer in the Scene: ",
-                         "Dimension \"Beta\": actor \"Dock Guard : Dock Guard\", script of "
+                         "Dimension \"Beta\": actor \"Dock Guard\", script of "
                          "\"Move guard\"" };
     // A script names a team by its place in the list: with the team gone it names none.
     QTest::newRow("team removed") << NameEdit::TeamRemoved << "Gangers"
@@ -1098,9 +1098,9 @@ void TestScenePropertyDialog::objectsFollowTeamsAndDimensions_data()
                                                    "used by:",
                                                    "Move crew", "Dock Guard" }
                                   << QStringList {
-                                         "Team \"Gangers\": actor \"Dock Guard : Dock Guard\", "
+                                         "Team \"Gangers\": actor \"Dock Guard\", "
                                          "script of \"Move crew\" (now no team), script of "
-                                         "\"Dock Guard : Dock Guard\" (now no team)"
+                                         "\"Dock Guard\" (now no team)"
                                      };
 }
 
@@ -1278,12 +1278,12 @@ void TestScenePropertyDialog::removalAsksBeforeApply()
     runDialog([&](ScenePropertyDialog *dialog) {
         QTableView *teams = teamTable(dialog);
         QCOMPARE(usesShown(dialog, dialog->createTeamMenu(teams->model()->index(2, 0))),
-                 QStringList({ "Move crew", "Dock Guard : Dock Guard" }));
+                 QStringList({ "Move crew", "Dock Guard" }));
         // Only a team's title has the entry.
         QVERIFY(!dialog->createTeamMenu(teams->model()->index(2, 1)));
         QTableView *dimensions = dimensionTable(dialog);
         QCOMPARE(usesShown(dialog, dialog->createDimensionMenu(dimensions->model()->index(2, 0))),
-                 QStringList({ "Move guard", "Dock Guard : Dock Guard" }));
+                 QStringList({ "Move guard", "Dock Guard" }));
 
         QString question;
         clickCell(dimensionTable(dialog), 2, 1);
