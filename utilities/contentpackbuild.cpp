@@ -350,9 +350,6 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
         return false;
     }
 
-    // The threads come up while the record or the pack is read.
-    FileJobs::startThreads(options.jobs);
-
     // A rebuild with nothing to do, as the build before left it to be: said again, nothing
     // read. A new output folder has no record yet.
     std::optional<BuildRecord> record;
@@ -362,6 +359,9 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
             return true;
         record->startListening();
     }
+
+    // The threads come up while the pack is read; a replay starts only those it wants.
+    FileJobs::startThreads(options.jobs);
 
     ContentPackBuildState state(options);
     if (record)
