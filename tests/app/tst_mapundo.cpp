@@ -12,6 +12,7 @@
 #include "dialogscript.h"
 #include "heldmapobjects.h"
 #include "mainwindow.h"
+#include "maphighlight.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
 #include "projectfileindex.h"
@@ -609,7 +610,7 @@ QString TestMapUndo::mapMismatch() const
         }
     }
     for (const QGraphicsItem *item : std::as_const(view()->selectedItems)) {
-        if (!item->graphicsEffect())
+        if (HighlightStateOf(item) == 0)
             return QStringLiteral("a selected item is not highlighted");
     }
     return QString();
