@@ -596,10 +596,11 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
         manifestsCurrent = manifestsCurrent && !ManifestOutdated(folder, state.newestOutputTime);
 
     if (options.deleteStale && selectedCount > 0) {
-        // Current manifests stay rather than go as stale and come back the same, as long as
-        // no folder could be left empty (which their deletion might make it).
+        // The manifests stay rather than go as stale and come back (made again below when not
+        // current, and kept where their bytes are the same), as long as no folder could be
+        // left empty (which their deletion might make it).
         const bool folderMayEmpty = FolderMayBeLeftEmpty(state.staleSet, entryCounts);
-        if (manifestsCurrent && !folderMayEmpty) {
+        if (!folderMayEmpty) {
             for (const QString &folder : manifestFolders)
                 state.staleSet.remove(ManifestPath(folder));
         }

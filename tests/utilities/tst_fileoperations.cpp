@@ -458,10 +458,11 @@ void TestFileOperations::outputWithTheSameBytesStays()
     const QString output = path("out/a.bytes");
     const QString other = path("other/a.bytes");
     writeFile(there == "file" ? output : other, bytes);
+    if (there != "file")
+        QVERIFY(QDir().mkpath(path("out")));
     if (there == "link")
         QVERIFY(QFile::link(other, output));
     if (there == "hard link") {
-        QVERIFY(QDir().mkpath(path("out")));
         QCOMPARE(
             ::link(QFile::encodeName(other).constData(), QFile::encodeName(output).constData()), 0);
     }
