@@ -12,6 +12,10 @@
 //    edit as the editor frees an undone step's props when the next step comes. Nothing of the
 //    editor's own prop code runs on this side.
 //
+// Then a jump through the history: thirty steps on the same selection (moves and turns in
+// turn) undone in one jump and done again in one, each way timed alone (goal at most 250 ms
+// each way).
+//
 //   bench_mapedit [props, 20000 by default] [samples, 7 by default]
 //
 // The two sides take turns, each going first in half the samples; prints for each step and for
@@ -32,6 +36,7 @@
 #include "propinstance.h"
 #include "propmappack.h"
 #include "ruravor.pb.h"
+#include "scenedocument.h"
 #include "tile.h"
 
 #include <algorithm>
@@ -337,6 +342,43 @@ int main(int argc, char **argv)
                 medianOf(editCpu), medianOf(bareCpu), medianOf(cpuRatios),
                 *std::min_element(cpuRatios.cbegin(), cpuRatios.cend()),
                 *std::max_element(cpuRatios.cbegin(), cpuRatios.cend()));
+
+    // The jump: thirty steps on the area's selection, moves and turns in turn, so that each
+    // step's tiles change place or picture.
+    view->finishAreaSelection();
+    const int jumpSelected = int(view->selectedItems.size());
+    constexpr int JumpSteps = 30;
+    for (int i = 0; i < JumpSteps; ++i) {
+        if (i % 2 == 0)
+            window.pushUndoCommand(
+                new CommandPropInstanceMove(QVector3(i % 4 == 0 ? 1 : -1, 0, 1), false));
+        else
+            window.pushUndoCommand(new CommandPropInstanceRotate((i / 2) % 4));
+    }
+    settleEvents();
+    const int top = stack->index();
+    QList<double> backMs, forwardMs, backCpu, forwardCpu;
+    for (int sample = 0; sample < samples; ++sample) {
+        const SampleTime back = timed([&] {
+            window.getActiveScene()->goToStep(top - JumpSteps);
+            QApplication::processEvents();
+        });
+        settleEvents();
+        const SampleTime forward = timed([&] {
+            window.getActiveScene()->goToStep(top);
+            QApplication::processEvents();
+        });
+        settleEvents();
+        backMs << back.ms;
+        forwardMs << forward.ms;
+        backCpu << back.cpuMs;
+        forwardCpu << forward.cpuMs;
+    }
+    std::printf("a jump of %d steps with %d selected: back %.1f ms (processor %.1f ms), forward "
+                "%.1f ms (processor %.1f ms) (goal <= 250 ms each)\n",
+                JumpSteps, jumpSelected, medianOf(backMs), medianOf(backCpu), medianOf(forwardMs),
+                medianOf(forwardCpu));
+
     for (BareProp &prop : undonePaste)
         delete prop.item;
     window.closeMapWindow();

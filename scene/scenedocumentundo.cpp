@@ -19,6 +19,7 @@
 
 #include <QSet>
 #include <QStandardItem>
+#include <QUndoStack>
 
 namespace {
 
@@ -30,6 +31,12 @@ std::string serialized(const google::protobuf::Message &message)
 }
 
 } // namespace
+
+void SceneDocument::goToStep(int index)
+{
+    const SceneModel::ChangeBatch batch(m_model);
+    m_document->undoStack()->setIndex(index);
+}
 
 SceneDataState SceneDocument::captureDataState() const
 {
