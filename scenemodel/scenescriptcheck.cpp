@@ -5,6 +5,7 @@
 #include "contentpackselection.h"
 #include "contentpackvalidation.h"
 #include "filejobs.h"
+#include "filevalidation.h"
 #include "projectfileindex.h"
 #include "reporter.h"
 #include "ruravor.pb.h"
@@ -13,13 +14,21 @@
 #include "stringconversion.h"
 
 #include <algorithm>
+#include <google/protobuf/descriptor.h>
 #include <memory>
+#include <optional>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QRegularExpression>
+
+using google::protobuf::Descriptor;
+using google::protobuf::FieldDescriptor;
+using google::protobuf::Message;
+using google::protobuf::Reflection;
 
 namespace {
 
@@ -49,9 +58,29 @@ const BlockField kBlocks[] = {
     { "elseActions", &ruravor::TsTriggerDef::has_elseactions, &ruravor::TsTriggerDef::elseactions },
 };
 
-// A field path of the trigger ("actions.ops[1].args[0].call_value.args[0]") as a reader
+// One script of the scene: a trigger's blocks, or a single block elsewhere (an interaction's
+// prerequisites, a roster entry's hiring conditions).
+struct Script
+{
+    struct Block
+    {
+        QString key; // the first part of the field paths into it
+        QString label; // how a reader knows it: "actions", "hiring conditions"
+        const ruravor::TsBlock *block = nullptr;
+    };
+    QString owner; // 'Trigger "Guard Warns"', 'Actor "Dock Guard"'
+    std::vector<Block> blocks;
+    // The message the name walk reads, whose field paths begin with a block's key; null for a
+    // single block, whose paths the walk gives from the block itself.
+    const google::protobuf::Message *walked = nullptr;
+};
+
+// The key of a single block's paths, which the name walk gives without it.
+const QString kLoneBlock = QStringLiteral("block");
+
+// A field path of the script ("actions.ops[1].args[0].call_value.args[0]") as a reader
 // finds the place: 'actions 2 "Set Flag", argument 1 "Get Variable (int)", argument 1'.
-QString placeOf(const ruravor::TsTriggerDef &trigger, const QString &where)
+QString placeOf(const Script &script, const QString &where)
 {
     static const QRegularExpression indexed(QStringLiteral("^(\\w+)\\[(\\d+)\\]$"));
     QStringList out;
@@ -65,11 +94,14 @@ QString placeOf(const ruravor::TsTriggerDef &trigger, const QString &where)
         const int index = match.hasMatch() ? match.captured(2).toInt() : -1;
         if (top) {
             top = false;
-            for (const BlockField &field : kBlocks) {
-                if (name == QLatin1String(field.field))
-                    block = &(trigger.*field.get)();
+            QString label = name;
+            for (const Script::Block &candidate : script.blocks) {
+                if (name == candidate.key) {
+                    block = candidate.block;
+                    label = candidate.label;
+                }
             }
-            out << name;
+            out << label;
             continue;
         }
         if (name == QLatin1String("ops") && block && index >= 0 && index < block->ops_size()) {
@@ -100,6 +132,128 @@ QString triggerName(const ruravor::TsTriggerDef &trigger, int index)
 {
     return trigger.has_name() ? FromStdString(trigger.name())
                               : tr("(trigger %1 without a name)").arg(index + 1);
+}
+
+Script triggerScript(const ruravor::TsTriggerDef &trigger, int index)
+{
+    Script script;
+    script.owner =
+        tr("Trigger %1").arg(QLatin1Char('"') + triggerName(trigger, index) + QLatin1Char('"'));
+    script.walked = &trigger;
+    for (const BlockField &field : kBlocks) {
+        if ((trigger.*field.has)())
+            script.blocks.push_back({ QLatin1String(field.field), QLatin1String(field.field),
+                                      &(trigger.*field.get)() });
+    }
+    return script;
+}
+
+// The message types below a scene (its map among them) that hold a script block at some depth,
+// read once from the schema.
+const std::unordered_set<const Descriptor *> &typesHoldingScripts()
+{
+    static const std::unordered_set<const Descriptor *> holding = [] {
+        std::vector<const Descriptor *> types { ruravor::SceneDef::descriptor() };
+        std::unordered_set<const Descriptor *> seen(types.begin(), types.end());
+        for (size_t i = 0; i < types.size(); ++i) {
+            for (int f = 0; f < types[i]->field_count(); ++f) {
+                const Descriptor *type = types[i]->field(f)->message_type();
+                if (type && seen.insert(type).second)
+                    types.push_back(type);
+            }
+        }
+        std::unordered_set<const Descriptor *> result { ruravor::TsBlock::descriptor() };
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (const Descriptor *type : types) {
+                for (int f = 0; f < type->field_count() && !result.count(type); ++f) {
+                    const Descriptor *held = type->field(f)->message_type();
+                    if (held && result.count(held))
+                        grew = result.insert(type).second || grew;
+                }
+            }
+        }
+        return result;
+    }();
+    return holding;
+}
+
+// What holds a script, as the user knows it: the placed prop or actor, the roster entry, the
+// hiring prerequisite; the holder above it for any other message.
+QString ownerOf(const Message &message, const FieldDescriptor *field, const QString &above)
+{
+    const Descriptor *type = message.GetDescriptor();
+    if (type == ruravor::PropInstance::descriptor()) {
+        const auto &object = static_cast<const ruravor::PropInstance &>(message);
+        const std::string &shown =
+            object.displayname().empty() ? object.name() : object.displayname();
+        QString owner =
+            (object.has_character_instance() ? tr("Actor %1") : tr("Prop %1")).arg(quoted(shown));
+        if (object.has_uniqueid())
+            owner += tr(" (unique id %1)").arg(object.uniqueid());
+        return owner;
+    }
+    if (type == ruravor::CharacterRosterEntry::descriptor()) {
+        const auto &entry = static_cast<const ruravor::CharacterRosterEntry &>(message);
+        return (above.contains(QLatin1String("%1")) ? above : tr("Roster entry %1"))
+            .arg(quoted(entry.reference_id()));
+    }
+    if (type == ruravor::RosterConfirmPrereq::descriptor()) {
+        const auto &prerequisite = static_cast<const ruravor::RosterConfirmPrereq &>(message);
+        const QString what = field->name() == "scene_hiring_prerequisites"
+            ? tr("Scene hiring prerequisite %1")
+            : tr("Hiring prerequisite %1");
+        return what.arg(quoted(prerequisite.prereq_description()));
+    }
+    // The roster's overrides are told from the roster itself.
+    if (type == ruravor::CharacterRoster::descriptor() && field->name() == "roster_overrides")
+        return tr("Roster override %1");
+    return above;
+}
+
+// How a reader knows a block outside the triggers: "interaction prerequisites", "hiring
+// conditions".
+QString blockLabel(const Descriptor *holder, const FieldDescriptor *field)
+{
+    if (holder == ruravor::InteractionBehaviorRoot::descriptor())
+        return tr("interaction prerequisites");
+    if (holder == ruravor::RosterConfirmPrereq::descriptor())
+        return tr("conditions");
+    return FromStdString(field->name()).replace(QLatin1Char('_'), QLatin1Char(' '));
+}
+
+// Every script of the message, in field order: triggers, and each block anywhere below.
+void findScripts(const Message &message, const QString &owner, std::vector<Script> *scripts)
+{
+    const std::unordered_set<const Descriptor *> &holding = typesHoldingScripts();
+    const Descriptor *type = message.GetDescriptor();
+    const Reflection *reflection = message.GetReflection();
+    for (int f = 0; f < type->field_count(); ++f) {
+        const FieldDescriptor *field = type->field(f);
+        const Descriptor *held = field->message_type();
+        if (!held || !holding.count(held))
+            continue;
+        const int count = field->is_repeated() ? reflection->FieldSize(message, field)
+                                               : (reflection->HasField(message, field) ? 1 : 0);
+        for (int i = 0; i < count; ++i) {
+            const Message &child = field->is_repeated()
+                ? reflection->GetRepeatedMessage(message, field, i)
+                : reflection->GetMessage(message, field);
+            if (held == ruravor::TsTriggerDef::descriptor()) {
+                scripts->push_back(
+                    triggerScript(static_cast<const ruravor::TsTriggerDef &>(child), i));
+            } else if (held == ruravor::TsBlock::descriptor()) {
+                Script script;
+                // A block of nothing named above it: where it lies in the scene.
+                script.owner = owner.isEmpty() ? FromStdString(type->name()) : owner;
+                script.blocks.push_back({ kLoneBlock, blockLabel(type, field),
+                                          static_cast<const ruravor::TsBlock *>(&child) });
+                scripts->push_back(std::move(script));
+            } else {
+                findScripts(child, ownerOf(child, field, owner), scripts);
+            }
+        }
+    }
 }
 
 // The value kinds of the words a "Variable" parameter's name holds ("intVariable": int).
@@ -174,30 +328,25 @@ QString valueText(const ruravor::TsVariant &value)
 class CallChecker
 {
 public:
-    CallChecker(const SceneScriptLibrary &library, const ruravor::TsTriggerDef &trigger,
-                const QString &name, QList<SceneScriptFault> *faults)
+    CallChecker(const SceneScriptLibrary &library, const Script &script,
+                QList<SceneScriptFault> *faults)
         : library(library)
-        , trigger(trigger)
-        , name(name)
+        , script(script)
         , faults(faults)
     {
     }
 
-    void checkTrigger()
+    void checkCalls()
     {
-        for (const BlockField &field : kBlocks) {
-            if (!(trigger.*field.has)())
-                continue;
-            const ruravor::TsBlock &block = (trigger.*field.get)();
-            for (int i = 0; i < block.ops_size(); ++i)
-                checkCall(block.ops(i),
-                          QLatin1String(field.field) + QStringLiteral(".ops[%1]").arg(i));
+        for (const Script::Block &block : script.blocks) {
+            for (int i = 0; i < block.block->ops_size(); ++i)
+                checkCall(block.block->ops(i), block.key + QStringLiteral(".ops[%1]").arg(i));
         }
     }
 
     void fault(SceneScriptFault::Kind kind, const QString &path, const QString &text)
     {
-        faults->append({ kind, name, placeOf(trigger, path), text });
+        faults->append({ kind, script.owner, placeOf(script, path), text });
     }
 
 private:
@@ -306,8 +455,7 @@ private:
     }
 
     const SceneScriptLibrary &library;
-    const ruravor::TsTriggerDef &trigger;
-    const QString name;
+    const Script &script;
     QList<SceneScriptFault> *faults;
 };
 
@@ -333,11 +481,61 @@ struct SceneNames
     }
 };
 
+// Said once, no error: why the scenes' scripts were not checked.
+void noteUnchecked(const QString &why, QString *note)
+{
+    const QString line = tr("Note: the scenes' scripts were not checked: %1").arg(why);
+    if (note)
+        *note = line;
+    qInfo().noquote() << line;
+    AppendErrorLog(line + QStringLiteral("\n\n"));
+}
+
+// The merged trigger libraries the pack's scenes are checked against; none, with the reason
+// noted, when the packs hold no library or one does not load (against part of the libraries
+// every call of the rest would be a fault). A library outside the validated pack that does not
+// load is an error named here; one inside it the file validation names.
+std::optional<SceneScriptLibrary> loadLibraries(const QMap<QString, ProjectFile> &files,
+                                                const ContentPackSelection &pack,
+                                                const ContentPackRegistryTable &registry,
+                                                int *errors, QString *note)
+{
+    if (files.isEmpty()) {
+        noteUnchecked(tr("none of the content packs the validation reaches holds a trigger "
+                         "library (data/misc/*.tlib.*)."),
+                      note);
+        return std::nullopt;
+    }
+    ruravor::TsLibrary merged;
+    QStringList unread;
+    for (const ProjectFile &file : files) {
+        const std::unique_ptr<Message> loaded(LoadProtobufFile(
+            file.path, ruravor::TsLibrary::descriptor(), registry.value(file.packId)));
+        if (loaded) {
+            merged.MergeFrom(*loaded);
+            continue;
+        }
+        unread << file.path;
+        if (pack.relativePath(file.path).isEmpty()) {
+            ReportUnloadedContentFile(file.path, tr("Trigger library could not be loaded: "),
+                                      tr("Trigger library could not be parsed: "));
+            ++*errors;
+        }
+    }
+    if (!unread.isEmpty()) {
+        noteUnchecked(
+            tr("the trigger library %1 could not be read.").arg(unread.join(QLatin1String(", "))),
+            note);
+        return std::nullopt;
+    }
+    return SceneScriptLibrary(merged);
+}
+
 } // namespace
 
 QString SceneScriptFault::line() const
 {
-    return tr("Trigger %1, %2: %3").arg(QLatin1Char('"') + trigger + QLatin1Char('"'), place, text);
+    return tr("%1, %2: %3").arg(owner, place, text);
 }
 
 QStringList DefaultSceneTeamNames()
@@ -358,26 +556,33 @@ QList<SceneScriptFault> CheckSceneScripts(const ruravor::SceneDef &scene,
     names.teams = scene.team_affiliations_size() > 0 ? scene.team_affiliations_size()
                                                      : int(DefaultSceneTeamNames().size());
 
+    std::vector<Script> scripts;
+    findScripts(scene, QString(), &scripts);
+    if (map)
+        findScripts(*map, QString(), &scripts);
+
     QList<SceneScriptFault> faults;
-    for (int t = 0; t < scene.triggers_size(); ++t) {
-        const ruravor::TsTriggerDef &trigger = scene.triggers(t);
-        const QString name = triggerName(trigger, t);
-        CallChecker checker(library, trigger, name, &faults);
-        checker.checkTrigger();
-        for (const SceneNameRef &ref : SceneNameWalk::references(trigger)) {
+    for (const Script &script : scripts) {
+        CallChecker checker(library, script, &faults);
+        checker.checkCalls();
+        const QList<SceneNameRef> refs = script.walked
+            ? SceneNameWalk::references(*script.walked)
+            : SceneNameWalk::references(*script.blocks.front().block);
+        for (const SceneNameRef &ref : refs) {
             if (ref.declaration)
                 continue;
+            const QString where = script.walked ? ref.where : kLoneBlock + '.' + ref.where;
             if (ref.kind == SceneNameKind::Team) {
                 if (ref.index >= names.teams)
                     checker.fault(
-                        SceneScriptFault::MissingName, ref.where,
+                        SceneScriptFault::MissingName, where,
                         tr("team %1 is past the scene's %2 teams").arg(ref.index).arg(names.teams));
                 continue;
             }
             // An empty name is an argument never given one, not a name gone.
             if (ref.name.isEmpty() || names.has(ref.kind, ToStdString(ref.name)))
                 continue;
-            checker.fault(SceneScriptFault::MissingName, ref.where,
+            checker.fault(SceneScriptFault::MissingName, where,
                           tr("the %1 \"%2\" is not in the scene")
                               .arg(SceneNameWalk::kindName(ref.kind), ref.name));
         }
@@ -385,7 +590,7 @@ QList<SceneScriptFault> CheckSceneScripts(const ruravor::SceneDef &scene,
     return faults;
 }
 
-int CheckContentPackSceneScripts(const QString &packPath, int jobCount)
+int CheckContentPackSceneScripts(const QString &packPath, int jobCount, QString *note)
 {
     const ContentPackRegistryTable registry = *ContentPackRegistry();
     const ContentPackSelection pack(packPath);
@@ -400,8 +605,11 @@ int CheckContentPackSceneScripts(const QString &packPath, int jobCount)
     }
     if (scenes.isEmpty())
         return 0;
-    const SceneScriptLibrary library =
-        SceneScriptLibrary::fromFiles(IndexedTriggerLibraryFiles(packId));
+    int count = 0;
+    const std::optional<SceneScriptLibrary> library =
+        loadLibraries(IndexedTriggerLibraryFiles(packId), pack, registry, &count, note);
+    if (!library)
+        return count;
 
     // One scene's faults; -1, with nothing said, where it would read an archive away from the
     // caller's thread (an archive is read through its one handle).
@@ -410,9 +618,8 @@ int CheckContentPackSceneScripts(const QString &packPath, int jobCount)
             return -1;
         const std::unique_ptr<ruravor::SceneDef> scene(
             LoadSceneDef(file.path, registry.value(file.packId)));
-        // A scene that does not load is the file validation's fault; one without triggers
-        // has nothing to check, so its map (the largest file it names) is not read.
-        if (!scene || scene->triggers_size() == 0)
+        // A scene that does not load is the file validation's fault.
+        if (!scene)
             return 0;
         std::unique_ptr<ruravor::MapDef> map;
         if (scene->has_mapname()) {
@@ -424,7 +631,7 @@ int CheckContentPackSceneScripts(const QString &packPath, int jobCount)
                 map.reset(LoadMapDef(mapRecord.path, registry.value(mapRecord.packId)));
         }
         int count = 0;
-        for (const SceneScriptFault &fault : CheckSceneScripts(*scene, library, map.get())) {
+        for (const SceneScriptFault &fault : CheckSceneScripts(*scene, *library, map.get())) {
             const QString line = tr("Scene script fault in %1: %2").arg(file.path, fault.line());
             qWarning().noquote() << "ERROR:" << line;
             AppendErrorLog(line + QStringLiteral("\n\n"));
@@ -435,7 +642,6 @@ int CheckContentPackSceneScripts(const QString &packPath, int jobCount)
     // The scenes on every core; what each says is handed on in the scenes' order.
     FileJobs jobs(int(scenes.size()), jobCount,
                   [&](int job) { return check(scenes.at(job), false); });
-    int count = 0;
     for (int job = 0; job < scenes.size(); ++job) {
         const int found = jobs.take(job);
         count += found >= 0 ? found : check(scenes.at(job), true);
@@ -443,9 +649,10 @@ int CheckContentPackSceneScripts(const QString &packPath, int jobCount)
     return count;
 }
 
-bool ValidateContentPackAndScripts(const QString &packPath, bool showDialogs, int jobCount)
+bool ValidateContentPackAndScripts(const QString &packPath, bool showDialogs, int jobCount,
+                                   QString *note)
 {
-    return ValidateContentPack(packPath, showDialogs, jobCount, [&packPath, jobCount] {
-        return CheckContentPackSceneScripts(packPath, jobCount);
+    return ValidateContentPack(packPath, showDialogs, jobCount, [&packPath, jobCount, note] {
+        return CheckContentPackSceneScripts(packPath, jobCount, note);
     });
 }

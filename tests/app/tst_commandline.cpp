@@ -1,8 +1,11 @@
 #include "cmdline/qtargdefaulthelpprinter.h"
 #include "cmdline/qtargexceptions.h"
 #include "commandline.h"
+#include "ruravor.pb.h"
 #include "testfiles.h"
 #include "zip/zip.h"
+
+#include <google/protobuf/text_format.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -84,6 +87,9 @@ private slots:
     void damagedArchive();
     void examplePacks();
     void sceneScriptFaults();
+    void sceneScriptsWithoutLibraries();
+    void unreadableProjectFile();
+    void archiveEndingInCapitals();
     void loadsNoWindowLibraries_data();
     void loadsNoWindowLibraries();
 
@@ -96,6 +102,9 @@ private:
     };
     Run run(const QStringList &args, const QProcessEnvironment &extra = {});
     QString executablePath() const;
+    // The example story and base packs side by side in a new folder below the temporary one;
+    // its path, or empty when they could not be copied.
+    QString copyExamplePacks(const QString &folder);
 
     QTemporaryDir m_temp;
     QString m_packs;
@@ -728,14 +737,23 @@ void TestCommandLine::examplePacks()
         QVERIFY2(QFileInfo::exists(storyOut + '/' + file), file);
 }
 
+QString TestCommandLine::copyExamplePacks(const QString &folder)
+{
+    const QString examples = QStringLiteral(DUSKWIREL_SOURCE_DIR) + QStringLiteral("/examples");
+    const QString root = m_temp.filePath(folder);
+    for (const QString &pack : { QStringLiteral("base"), QStringLiteral("story") }) {
+        if (!copyTree(examples + '/' + pack, root + '/' + pack))
+            return QString();
+    }
+    return root;
+}
+
 void TestCommandLine::sceneScriptFaults()
 {
     REQUIRE_EXECUTABLE();
     // The story pack beside the base pack it depends on, its scene's scripts spoiled three ways.
-    const QString examples = QStringLiteral(DUSKWIREL_SOURCE_DIR) + QStringLiteral("/examples");
-    const QString root = m_temp.filePath(QStringLiteral("script-faults"));
-    QVERIFY(copyTree(examples + QStringLiteral("/base"), root + QStringLiteral("/base")));
-    QVERIFY(copyTree(examples + QStringLiteral("/story"), root + QStringLiteral("/story")));
+    const QString root = copyExamplePacks(QStringLiteral("script-faults"));
+    QVERIFY(!root.isEmpty());
     const QString scene = root + QStringLiteral("/story/data/scenes/dockside.qvt.txt");
     QByteArray text = readFile(scene);
     const struct
@@ -783,6 +801,106 @@ void TestCommandLine::sceneScriptFaults()
     QCOMPARE(oneJob.exitCode, result.exitCode);
     QCOMPARE(oneJob.out, result.out);
     QCOMPARE(oneJob.err, result.err);
+
+    // A validating build checks them too, also when it is said again from its record (the
+    // second build, which wrote nothing, leaves the one the third says again).
+    for (int build = 0; build < 3; ++build) {
+        const Run built =
+            run({ "--cp-build", "--cp-validate", "--fast", "--srcdir=" + root + "/story",
+                  "--outdir=" + m_temp.filePath(QStringLiteral("script-faults-out")) });
+        QCOMPARE(built.exitCode, 1);
+        QVERIFY2(built.out.contains(prefix
+                                    + QStringLiteral("Trigger \"Guard Warns\", events 1 "
+                                                     "\"On Full Moon\": \"On Full Moon\" "
+                                                     "is no function of the trigger "
+                                                     "libraries")),
+                 qPrintable(built.out));
+    }
+}
+
+void TestCommandLine::sceneScriptsWithoutLibraries()
+{
+    REQUIRE_EXECUTABLE();
+    const QString root = copyExamplePacks(QStringLiteral("no-library"));
+    QVERIFY(!root.isEmpty());
+    const QString library = root + QStringLiteral("/story/data/misc/dockside.tlib.txt");
+    const QByteArray libraryText = readFile(library);
+    QVERIFY(QFile::remove(library));
+
+    // No pack the validation reaches holds a library: said once, and no error.
+    Run result = run({ "--cp-validate", "--srcdir=" + root + "/story" });
+    QVERIFY2(result.exitCode == 0, qPrintable(result.out + result.err));
+    const QString note = QStringLiteral("Note: the scenes' scripts were not checked: none of the "
+                                        "content packs the validation reaches holds a trigger "
+                                        "library");
+    QCOMPARE(result.out.count(note), 1);
+    QVERIFY(!result.out.contains(QStringLiteral("is no function of the trigger libraries")));
+
+    // A library of a dependency that does not parse is named with the parser's line, and the
+    // scripts are not checked against the rest.
+    const QString broken = root + QStringLiteral("/base/data/misc/base.tlib.txt");
+    QVERIFY(writeFile(broken, "functions { name: [\n"));
+    result = run({ "--cp-validate", "--srcdir=" + root + "/story" });
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.out.contains(QStringLiteral("Trigger library could not be parsed: ") + broken
+                                 + QStringLiteral(", line 1, column ")),
+             qPrintable(result.out));
+    QCOMPARE(result.out.count(QStringLiteral("Note: the scenes' scripts were not checked: the "
+                                             "trigger library ")
+                              + broken),
+             1);
+    QVERIFY(!result.out.contains(QStringLiteral("is no function of the trigger libraries")));
+
+    // With the library back, a function it lacks is an error again.
+    QVERIFY(QFile::remove(broken));
+    QVERIFY(writeFile(
+        library,
+        QByteArray(libraryText).replace("name: \"On New Round\"", "name: \"On Old Round\"")));
+    result = run({ "--cp-validate", "--srcdir=" + root + "/story" });
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY(result.out.contains(QStringLiteral("\"On New Round\" is no function of the trigger "
+                                               "libraries")));
+    QVERIFY(!result.out.contains(QStringLiteral("Note: ")));
+}
+
+void TestCommandLine::unreadableProjectFile()
+{
+    REQUIRE_EXECUTABLE();
+    const QString pack = m_temp.filePath(QStringLiteral("bad-project"));
+    QVERIFY(writeFile(pack + QStringLiteral("/project.cpack.txt"), "project_id: [\n"));
+    for (const QStringList &args :
+         { QStringList { "--cp-validate", "--srcdir=" + pack },
+           QStringList { "--cp-build", "--srcdir=" + pack,
+                         "--outdir=" + m_temp.filePath(QStringLiteral("bad-project-out")) } }) {
+        const Run result = run(args);
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.out.contains(QStringLiteral("File could not be parsed: ") + pack
+                                     + QStringLiteral("/project.cpack.txt, line 1, column ")),
+                 qPrintable(result.out + result.err));
+        QVERIFY(!result.err.contains(QStringLiteral("No active content pack")));
+    }
+}
+
+void TestCommandLine::archiveEndingInCapitals()
+{
+    REQUIRE_EXECUTABLE();
+    // Found at the source and beside it, whatever the letter case of its ending.
+    ruravor::ProjectDef project;
+    const QString archive = m_temp.filePath(QStringLiteral("capitals/Forest.ZIP"));
+    QVERIFY(QDir().mkpath(m_temp.filePath(QStringLiteral("capitals"))));
+    Zip zip;
+    QCOMPARE(zip.createArchive(archive), Zip::Ok);
+    const QByteArray text = projectFile(QStringLiteral("aaaaaaaaaaaaaaaaaaaa0009"), "Forest");
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(text.toStdString(), &project));
+    QCOMPARE(zip.addData("project.cpack.bytes",
+                         QByteArray::fromStdString(project.SerializeAsString()), Zip::AutoFull,
+                         QDateTime()),
+             Zip::Ok);
+    QCOMPARE(zip.closeArchive(), Zip::Ok);
+    const Run result = run({ "--cp-validate", "--srcdir=" + archive });
+    QVERIFY2(result.exitCode == 0, qPrintable(result.out + result.err));
+    QVERIFY2(result.err.contains(QStringLiteral("active Content Pack found: \"") + archive),
+             qPrintable(result.err));
 }
 
 void TestCommandLine::loadsNoWindowLibraries_data()

@@ -241,6 +241,14 @@ void TestPackCommands::validate_data()
     // Read through the archive's one handle, not on the checks' threads.
     QTest::newRow("archive's scene calling an unknown function")
         << "archive script" << QStringLiteral("Content Pack Validation Failed") << -1;
+    // Without any library the scripts cannot be checked: no error, but the box says so.
+    QTest::newRow("scene of a pack without trigger libraries")
+        << "script, no library"
+        << success
+            + QStringLiteral("\n\nNote: the scenes' scripts were not checked: none of the content "
+                             "packs the validation reaches holds a trigger library "
+                             "(data/misc/*.tlib.*).")
+        << information;
 }
 
 void TestPackCommands::validate()
@@ -251,12 +259,17 @@ void TestPackCommands::validate()
 
     const ruravor::ProjectDef project = projectDef("abc", "Pack");
     MainWindow window { QString() };
-    if (layout == QLatin1String("folder") || layout == QLatin1String("vanished")
-        || layout == QLatin1String("script")) {
+    // A library that lacks the function the scene calls.
+    ruravor::TsLibrary library;
+    library.add_functions()->set_name("Wait");
+    const bool scripted = layout.startsWith(QLatin1String("script"));
+    if (layout == QLatin1String("folder") || layout == QLatin1String("vanished") || scripted) {
         writeFolderPack(path("Pack"), project);
-        if (layout == QLatin1String("script"))
+        if (scripted)
             writeFile(path("Pack") + QStringLiteral("/data/scenes/Intro.qvt.txt"),
                       "triggers { name: \"Start\" actions { ops { functionName: \"Nope\" } } }\n");
+        if (layout == QLatin1String("script"))
+            writeFile(path("Pack") + QStringLiteral("/data/misc/pack.tlib.txt"), textOf(library));
         window.openContentPack(path("Pack"), false);
         if (layout == QLatin1String("vanished"))
             QVERIFY(QDir(path("Pack")).removeRecursively());
@@ -268,6 +281,7 @@ void TestPackCommands::validate()
             trigger->set_name("Start");
             trigger->mutable_actions()->add_ops()->set_functionname("Nope");
             entries.append({ "data/scenes/Intro.qvt.bytes", binaryOf(scene) });
+            entries.append({ "data/misc/pack.tlib.bytes", binaryOf(library) });
         }
         writeArchive(path("Pack.zip"), entries);
         window.openContentPack(path("Pack.zip"), true);
