@@ -26,6 +26,7 @@ class QStandardItem;
 class QStandardItemModel;
 class QTreeView;
 class SceneDocument;
+class SceneMap;
 class SceneModel;
 enum class SceneObjectKind;
 class Ui_SceneAnalysisView;
@@ -189,6 +190,29 @@ private:
     QHash<QString, QSize> opaqueSizes;
     // Set while the map data is rated as without a map (the map is closing).
     bool ignoreMapView = false;
+    // What the map data's rating reads, all of it: a change that leaves it as it was (a move
+    // within the map's extent) rates nothing anew.
+    struct MapDataInputs
+    {
+        const SceneDocument *scene = nullptr;
+        const SceneMap *map = nullptr; // null: no map to rate
+        qint64 cellsX = 0; // the extent of the map's props
+        qint64 cellsZ = 0;
+        int lights = 0; // light props at the level of detail shown
+        quint64 usageChanges = 0; // of the counted props
+        int lodFilter = 0;
+        bool operator==(const MapDataInputs &other) const
+        {
+            return scene == other.scene && map == other.map && cellsX == other.cellsX
+                && cellsZ == other.cellsZ && lights == other.lights
+                && usageChanges == other.usageChanges && lodFilter == other.lodFilter;
+        }
+    };
+    MapDataInputs mapDataInputs() const;
+    void rateMapData(const MapDataInputs &inputs, bool deferSummary);
+    MapDataInputs ratedMapData;
+    // Rises with every prop counted or let go of.
+    quint64 usageChanges = 0;
     QPointer<SceneModel> m_sceneModel;
     // The open map's prop with this number, as the model holds it; null for anything else.
     PropInstance *mapPropOf(int uniqueId) const;

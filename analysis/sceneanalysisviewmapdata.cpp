@@ -68,6 +68,7 @@ void SceneAnalysisView::addPropUsage(PropInstance *prop)
     usage.uniqueId = prop->uniqueId;
     if (fx)
         ++usage.fxCount;
+    ++usageChanges;
     const qint64 sequence = ++usageSequence;
     usage.instances.insert(sequence, prop->uniqueId);
     usage.count = int(usage.instances.size());
@@ -136,10 +137,14 @@ void SceneAnalysisView::watchSceneModel(SceneModel *model)
                 if (!placed(kind) || !analysisEnabled)
                     return;
                 if (!rateAfterChange) {
-                    // A move counts nothing anew, but the map's extent may have changed.
-                    if (std::any_of(ids.cbegin(), ids.cend(),
-                                    [this](int id) { return mapPropOf(id) != nullptr; }))
-                        analyzeMapData(false);
+                    // A move counts nothing anew, and of the map data only the extent follows
+                    // positions: rated again only when what the rating reads differs.
+                    if (!std::any_of(ids.cbegin(), ids.cend(),
+                                     [this](int id) { return mapPropOf(id) != nullptr; }))
+                        return;
+                    const MapDataInputs inputs = mapDataInputs();
+                    if (!(inputs == ratedMapData))
+                        rateMapData(inputs, false);
                     return;
                 }
                 rateAfterChange = false;
@@ -187,6 +192,7 @@ void SceneAnalysisView::uncount(int uniqueId)
         return;
     const CountedProp prop = counted.value();
     countedProps.erase(counted);
+    ++usageChanges;
     --propCount;
     if (prop.hasFxScript)
         --vfxPropCount;
@@ -217,6 +223,7 @@ void SceneAnalysisView::resetMapData()
     vfxPropCount = 0;
     propUsage.clear();
     countedProps.clear();
+    ++usageChanges;
     opaqueSizes.clear();
     // The map is going: it is rated as if it were gone already, and the bars and pie follow.
     ignoreMapView = true;
@@ -225,12 +232,9 @@ void SceneAnalysisView::resetMapData()
     updateSummary();
 }
 
-void SceneAnalysisView::analyzeMapData(bool deferSummary)
+SceneAnalysisView::MapDataInputs SceneAnalysisView::mapDataInputs() const
 {
-    if (!analysisEnabled)
-        return;
-    beginCategory(MapData);
-
+    MapDataInputs inputs;
     EditorWindow *window = mainWindow();
     SceneDocument *scene = window && !ignoreMapView ? window->getActiveScene() : nullptr;
     // Without a map there is no map data to show; the scene holds it whether or not a view
@@ -238,7 +242,39 @@ void SceneAnalysisView::analyzeMapData(bool deferSummary)
     const SceneMap *map = scene && (window->getMapView() || !scene->sceneMap()->mapPath.isEmpty())
         ? scene->sceneMap()
         : nullptr;
-    if (map) {
+    inputs.scene = map ? scene : nullptr;
+    inputs.map = map;
+    inputs.usageChanges = usageChanges;
+    inputs.lodFilter = lodFilter;
+    if (!map)
+        return inputs;
+    // A map without props has no extent; the others are measured in 64 bits, so that no
+    // extent wraps.
+    if (!map->propInstances.isEmpty()) {
+        int minX, maxX, minZ, maxZ;
+        map->propBounds(minX, maxX, minZ, maxZ);
+        inputs.cellsX = qint64(maxX) + 1 - qint64(minX);
+        inputs.cellsZ = qint64(maxZ) + 1 - qint64(minZ);
+    }
+    for (const PropInstance *light : scene->lightProps()) {
+        if (light && light->lod <= lodFilter)
+            ++inputs.lights;
+    }
+    return inputs;
+}
+
+void SceneAnalysisView::analyzeMapData(bool deferSummary)
+{
+    if (!analysisEnabled)
+        return;
+    rateMapData(mapDataInputs(), deferSummary);
+}
+
+void SceneAnalysisView::rateMapData(const MapDataInputs &inputs, bool deferSummary)
+{
+    ratedMapData = inputs;
+    beginCategory(MapData);
+    if (const SceneMap *map = inputs.map) {
         qint64 total = 0;
         for (auto it = propUsage.cbegin(); it != propUsage.cend(); ++it) {
             const PropUsage &usage = it.value();
@@ -250,7 +286,7 @@ void SceneAnalysisView::analyzeMapData(bool deferSummary)
             total += bytes;
             const QString target = QString::number(usage.uniqueId);
             if (usage.count == 1)
-                addCostEntry(QStringLiteral("Props Used Once"), usedOnceName(scene, usage, it.key()),
+                addCostEntry(QStringLiteral("Props Used Once"), usedOnceName(inputs.scene, usage, it.key()),
                              0.0f,
                              logScaledPoints(double(bytes), double(2.6574041e-06f)), MapData,
                              tr("\"%1\" is only used once in this scene, (%2 bytes)")
@@ -277,16 +313,8 @@ void SceneAnalysisView::analyzeMapData(bool deferSummary)
                      float(vfxPropCount) * 3.8293729e-05f, 0.0f, MapData,
                      tr("%1 VFX Props").arg(vfxPropCount), QString(), mapDataEntries);
 
-        // A map without props has no extent; the others are measured in 64 bits, so that no
-        // extent wraps.
-        qint64 numX = 0;
-        qint64 numZ = 0;
-        if (!map->propInstances.isEmpty()) {
-            int minX, maxX, minZ, maxZ;
-            map->propBounds(minX, maxX, minZ, maxZ);
-            numX = qint64(maxX) + 1 - qint64(minX);
-            numZ = qint64(maxZ) + 1 - qint64(minZ);
-        }
+        const qint64 numX = inputs.cellsX;
+        const qint64 numZ = inputs.cellsZ;
         const qint64 tiles = numX * numZ;
         addCostEntry(
             QStringLiteral("Map Dimensions"), tr("Map Dimensions"), float(tiles) * 7.3080060e-05f,
@@ -300,11 +328,7 @@ void SceneAnalysisView::analyzeMapData(bool deferSummary)
                          QString(), mapDataEntries);
         }
 
-        int lights = 0;
-        for (const PropInstance *light : scene->lightProps()) {
-            if (light && light->lod <= lodFilter)
-                ++lights;
-        }
+        const int lights = inputs.lights;
         addCostEntry(QStringLiteral("Map Lights"), tr("Light Objects"),
                      float(lights) * 0.014745229f, 0.0f, MapData,
                      tr("%1 light props in scene").arg(lights), QString(), mapDataEntries);

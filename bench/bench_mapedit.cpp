@@ -1,21 +1,34 @@
 // Map edits through the undo commands against the bare work on the same props:
-//  - edit: select an area of about a quarter of the map, move it a cell, delete it, undo both;
+//  - edit: select an area of about a quarter of the map, move it a cell, turn it, delete it,
+//    undo the three; then paste the copied quarter (copied once, before the samples) and undo
+//    the paste;
 //  - bare: the same work on a plain scene of pixmap items with the map's pictures, offsets,
-//    positions and depths, each item with a copy of its prop's message: the area lookup
-//    through that scene, then for each prop found its cell and item moved, its message and
-//    item copied, the item taken out and deleted, every copy put back and moved back. Nothing
-//    of the editor's own prop code runs on this side.
+//    positions and depths, each item with its prop's message, kept as the editor keeps its
+//    props: the area lookup through that scene; then for each prop found its cell and item
+//    moved; its orientation set and its item given that orientation's picture (made once per
+//    family and orientation); its item hidden and its message set aside; each put back and
+//    shown again, turned back and moved back; a paste copies the clipboard's messages and makes
+//    an item for each, and its undo hides them and sets them aside, to be freed at the next
+//    edit as the editor frees an undone step's props when the next step comes. Nothing of the
+//    editor's own prop code runs on this side.
+//
+// Then a jump through the history: thirty steps on the same selection (moves and turns in
+// turn) undone in one jump and done again in one, each way timed alone (goal at most 250 ms
+// each way).
 //
 //   bench_mapedit [props, 20000 by default] [samples, 7 by default]
 //
-// The two sides take turns, each going first in half the samples; prints the medians of both
-// times and of their ratios (goal at most 2) with the machine's load, and the same of the
-// processor time each side's thread used: on a loaded machine the elapsed time also counts
-// the time the thread waited for a processor. Works in a temporary home.
+// The two sides take turns, each going first in half the samples; prints for each step and for
+// the whole the medians of both times and of their ratios (goal at most 2 for each) with the
+// machine's load, and the same of the processor time each side's thread used: on a loaded
+// machine the elapsed time also counts the time the thread waited for a processor. Works in a
+// temporary home.
 
 #include "benchsupport.h"
+#include "commandcontext.h"
 #include "commandpropinstancedeleteactive.h"
 #include "commandpropinstancemove.h"
+#include "commandpropinstancerotate.h"
 #include "contentpackregistry.h"
 #include "mainwindow.h"
 #include "mapview.h"
@@ -23,11 +36,13 @@
 #include "propinstance.h"
 #include "propmappack.h"
 #include "ruravor.pb.h"
+#include "scenedocument.h"
 #include "tile.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <google/protobuf/text_format.h>
 #include <memory>
 #include <vector>
@@ -117,101 +132,255 @@ int main(int argc, char **argv)
     view->showSelectionArea();
     const QPolygonF area = view->areaPolygon->polygon();
 
-    // The bare scene: one plain pixmap item per prop, as the map shows it, and a copy of each
-    // prop's message, made before the timing.
+    // The bare scene: one plain pixmap item per prop, as the map shows it, and each prop's
+    // message, made before the timing; each family's picture of each orientation, as the pack
+    // holds them.
     QGraphicsScene bare;
     bare.setSceneRect(view->scene()->sceneRect());
-    std::vector<std::unique_ptr<ruravor::PropInstance>> messages;
+    struct BareProp
+    {
+        QGraphicsPixmapItem *item = nullptr;
+        std::unique_ptr<ruravor::PropInstance> message;
+        int family = 0;
+    };
+    std::vector<BareProp> bareProps;
+    QPixmap pictures[Families][4];
+    for (int family = 0; family < Families; ++family) {
+        for (int orientation = 0; orientation < 4; ++orientation)
+            pictures[family][orientation] = QPixmap::fromImage(QImage(
+                root + QStringLiteral("/art/props/family%1_%2.png").arg(family).arg(orientation)));
+    }
     for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances)) {
         const Tile *tile = view->tileOf(prop);
         auto *item = bare.addPixmap(tile->pixmap());
         item->setOffset(tile->offset());
         item->setPos(tile->pos());
         item->setZValue(tile->zValue());
-        item->setData(0, int(messages.size()));
-        messages.push_back(std::make_unique<ruravor::PropInstance>(*prop->instanceData));
+        item->setData(0, int(bareProps.size()));
+        const int family = QString::fromStdString(prop->instanceData->name()).mid(6).toInt();
+        bareProps.push_back(
+            { item, std::make_unique<ruravor::PropInstance>(*prop->instanceData), family });
     }
+    // The clipboard of both sides: the area's props, copied once.
+    view->finishAreaSelection();
+    view->copyTiles();
+    const QList<QGraphicsItem *> copied = bare.items(area, Qt::IntersectsItemShape);
+    std::vector<BareProp> bareClipboard;
+    for (QGraphicsItem *item : copied) {
+        const BareProp &prop = bareProps[std::size_t(item->data(0).toInt())];
+        bareClipboard.push_back(
+            { nullptr, std::make_unique<ruravor::PropInstance>(*prop.message), prop.family });
+    }
+    const QVector3 pasteOffset = CommandContext::clipboardOffset();
+    const QPointF pasteShift =
+        MapView::cellOrigin(pasteOffset) - MapView::cellOrigin(QVector3(0, 0, 0));
     // As in the window, the event loop runs between the open and the first edit; the bare
     // scene's item index is built there too, as the map's was.
     QApplication::processEvents();
 
-    // One sample of each side; both leave their scene as they found it, so the samples repeat.
+    // The editor's side of each step.
     int selected = 0;
-    const auto edit = [&] {
-        view->finishAreaSelection();
-        selected = view->selectedItems.size();
-        window.pushUndoCommand(new CommandPropInstanceMove(QVector3(1, 0, 0), false));
-        window.pushUndoCommand(new CommandPropInstanceDeleteActive);
-        stack->undo();
-        stack->undo();
+    const int turnedTo = ruravor::ORIENTATION_N;
+    const std::vector<std::pair<const char *, std::function<void()>>> editSteps {
+        { "select",
+          [&] {
+              view->finishAreaSelection();
+              selected = view->selectedItems.size();
+          } },
+        { "move",
+          [&] { window.pushUndoCommand(new CommandPropInstanceMove(QVector3(1, 0, 0), false)); } },
+        { "rotate", [&] { window.pushUndoCommand(new CommandPropInstanceRotate(turnedTo)); } },
+        { "delete", [&] { window.pushUndoCommand(new CommandPropInstanceDeleteActive); } },
+        { "undo delete", [&] { stack->undo(); } },
+        { "undo rotate", [&] { stack->undo(); } },
+        { "undo move", [&] { stack->undo(); } },
+        { "paste", [&] { view->pasteTiles(); } },
+        { "undo paste", [&] { stack->undo(); } },
     };
+
+    // The bare side of each step, on the items the lookup found.
+    QList<QGraphicsItem *> found;
+    std::vector<int> turnedFrom;
+    std::vector<std::unique_ptr<ruravor::PropInstance>> setAside;
+    std::vector<BareProp> pasted;
+    std::vector<BareProp> undonePaste;
     // A cell along x is this far in the scene.
     const QPointF step(-40, 20);
     const auto moveBy = [&](QGraphicsItem *item, int cells) {
-        ruravor::PropInstance *message = messages[std::size_t(item->data(0).toInt())].get();
+        ruravor::PropInstance *message =
+            bareProps[std::size_t(item->data(0).toInt())].message.get();
         message->mutable_gridpoint()->set_x(message->gridpoint().x() + float(cells));
         item->setPos(item->pos() + cells * step);
     };
     qsizetype picked = 0;
-    const auto bareWork = [&] {
-        const QList<QGraphicsItem *> found = bare.items(area, Qt::IntersectsItemShape);
-        for (QGraphicsItem *item : found)
-            moveBy(item, 1);
-        QList<QGraphicsItem *> copies;
-        for (QGraphicsItem *item : found) {
-            auto *original = static_cast<QGraphicsPixmapItem *>(item);
-            auto *copy = new QGraphicsPixmapItem(original->pixmap());
-            copy->setOffset(original->offset());
-            copy->setPos(original->pos());
-            copy->setZValue(original->zValue());
-            copy->setData(0, int(messages.size()));
-            messages.push_back(std::make_unique<ruravor::PropInstance>(
-                *messages[std::size_t(original->data(0).toInt())]));
-            copies.append(copy);
-            bare.removeItem(original);
-            delete original;
-        }
-        for (QGraphicsItem *copy : std::as_const(copies))
-            bare.addItem(copy);
-        for (QGraphicsItem *copy : std::as_const(copies))
-            moveBy(copy, -1);
-        picked = found.size();
+    const std::vector<std::function<void()>> bareSteps {
+        [&] {
+            // The undone paste of the last sample goes as the next step comes.
+            for (BareProp &prop : undonePaste)
+                delete prop.item;
+            undonePaste.clear();
+            found = bare.items(area, Qt::IntersectsItemShape);
+            picked = found.size();
+        },
+        [&] {
+            for (QGraphicsItem *item : std::as_const(found))
+                moveBy(item, 1);
+        },
+        [&] {
+            turnedFrom.clear();
+            for (QGraphicsItem *item : std::as_const(found)) {
+                BareProp &prop = bareProps[std::size_t(item->data(0).toInt())];
+                turnedFrom.push_back(prop.message->orientation());
+                prop.message->set_orientation(ruravor::Orientation(turnedTo));
+                prop.item->setPixmap(pictures[prop.family][turnedTo]);
+            }
+        },
+        [&] {
+            for (QGraphicsItem *item : std::as_const(found)) {
+                BareProp &prop = bareProps[std::size_t(item->data(0).toInt())];
+                item->hide();
+                setAside.push_back(std::move(prop.message));
+            }
+        },
+        [&] {
+            std::size_t next = 0;
+            for (QGraphicsItem *item : std::as_const(found)) {
+                BareProp &prop = bareProps[std::size_t(item->data(0).toInt())];
+                prop.message = std::move(setAside[next++]);
+                item->show();
+            }
+            setAside.clear();
+        },
+        [&] {
+            std::size_t next = 0;
+            for (QGraphicsItem *item : std::as_const(found)) {
+                BareProp &prop = bareProps[std::size_t(item->data(0).toInt())];
+                const int orientation = turnedFrom[next++];
+                prop.message->set_orientation(ruravor::Orientation(orientation));
+                prop.item->setPixmap(pictures[prop.family][orientation]);
+            }
+        },
+        [&] {
+            for (QGraphicsItem *item : std::as_const(found))
+                moveBy(item, -1);
+        },
+        [&] {
+            std::size_t next = 0;
+            for (const BareProp &copy : bareClipboard) {
+                const QGraphicsPixmapItem *original =
+                    static_cast<QGraphicsPixmapItem *>(copied[qsizetype(next++)]);
+                auto message = std::make_unique<ruravor::PropInstance>(*copy.message);
+                message->mutable_gridpoint()->set_x(message->gridpoint().x()
+                                                    + float(pasteOffset.x));
+                message->mutable_gridpoint()->set_z(message->gridpoint().z()
+                                                    + float(pasteOffset.z));
+                auto *item = bare.addPixmap(pictures[copy.family][message->orientation()]);
+                item->setOffset(original->offset());
+                item->setPos(original->pos() + pasteShift);
+                item->setZValue(original->zValue());
+                pasted.push_back({ item, std::move(message), copy.family });
+            }
+        },
+        [&] {
+            for (BareProp &prop : pasted)
+                prop.item->hide();
+            undonePaste = std::move(pasted);
+            pasted.clear();
+        },
     };
 
     // In turns, each side first in half of them, the events of one run before the next.
-    QList<double> editMs, bareMs, ratios, editCpu, bareCpu, cpuRatios;
+    const std::size_t steps = editSteps.size();
+    std::vector<QList<double>> editMs(steps + 1), bareMs(steps + 1), ratios(steps + 1);
+    QList<double> editCpu, bareCpu, cpuRatios;
+    const auto runSide = [&](bool editor, std::vector<SampleTime> *times) {
+        times->assign(steps + 1, SampleTime());
+        for (std::size_t i = 0; i < steps; ++i) {
+            const SampleTime time = editor ? timed(editSteps[i].second) : timed(bareSteps[i]);
+            (*times)[i] = time;
+            (*times)[steps].ms += time.ms;
+            (*times)[steps].cpuMs += time.cpuMs;
+        }
+    };
     for (int sample = 0; sample < samples; ++sample) {
-        SampleTime editTime, bareTime;
+        std::vector<SampleTime> editTimes, bareTimes;
         if (sample % 2 == 0) {
-            editTime = timed(edit);
+            runSide(true, &editTimes);
             settleEvents();
-            bareTime = timed(bareWork);
+            runSide(false, &bareTimes);
         } else {
-            bareTime = timed(bareWork);
+            runSide(false, &bareTimes);
             settleEvents();
-            editTime = timed(edit);
+            runSide(true, &editTimes);
         }
         settleEvents();
-        editMs << editTime.ms;
-        bareMs << bareTime.ms;
-        ratios << (bareTime.ms > 0 ? editTime.ms / bareTime.ms : 0.0);
-        editCpu << editTime.cpuMs;
-        bareCpu << bareTime.cpuMs;
-        cpuRatios << (bareTime.cpuMs > 0 ? editTime.cpuMs / bareTime.cpuMs : 0.0);
+        for (std::size_t i = 0; i <= steps; ++i) {
+            editMs[i] << editTimes[i].ms;
+            bareMs[i] << bareTimes[i].ms;
+            ratios[i] << (bareTimes[i].ms > 0 ? editTimes[i].ms / bareTimes[i].ms : 0.0);
+        }
+        editCpu << editTimes[steps].cpuMs;
+        bareCpu << bareTimes[steps].cpuMs;
+        cpuRatios << (bareTimes[steps].cpuMs > 0 ? editTimes[steps].cpuMs / bareTimes[steps].cpuMs
+                                                 : 0.0);
     }
 
     if (picked != selected)
         std::fprintf(stderr, "the bare lookup found %d items, the selection %d props\n",
                      int(picked), selected);
-    std::printf("%d props, %d selected, medians of %d samples in turns: edit %.1f ms, bare %.1f "
-                "ms, ratio %.2f (goal <= 2; %.2f to %.2f); load %s\n",
-                props, selected, samples, medianOf(editMs), medianOf(bareMs), medianOf(ratios),
-                *std::min_element(ratios.cbegin(), ratios.cend()),
-                *std::max_element(ratios.cbegin(), ratios.cend()), qPrintable(machineLoad()));
-    std::printf("processor time: edit %.1f ms, bare %.1f ms, ratio %.2f (%.2f to %.2f)\n",
+    std::printf("%d props, %d selected, medians of %d samples in turns; load %s\n", props, selected,
+                samples, qPrintable(machineLoad()));
+    for (std::size_t i = 0; i <= steps; ++i) {
+        std::printf("  %-12s edit %7.1f ms, bare %7.1f ms, ratio %5.2f (goal <= 2; %.2f to %.2f)\n",
+                    i < steps ? editSteps[i].first : "whole edit", medianOf(editMs[i]),
+                    medianOf(bareMs[i]), medianOf(ratios[i]),
+                    *std::min_element(ratios[i].cbegin(), ratios[i].cend()),
+                    *std::max_element(ratios[i].cbegin(), ratios[i].cend()));
+    }
+    std::printf("processor time of the whole edit: edit %.1f ms, bare %.1f ms, ratio %.2f (%.2f to "
+                "%.2f)\n",
                 medianOf(editCpu), medianOf(bareCpu), medianOf(cpuRatios),
                 *std::min_element(cpuRatios.cbegin(), cpuRatios.cend()),
                 *std::max_element(cpuRatios.cbegin(), cpuRatios.cend()));
+
+    // The jump: thirty steps on the area's selection, moves and turns in turn, so that each
+    // step's tiles change place or picture.
+    view->finishAreaSelection();
+    const int jumpSelected = int(view->selectedItems.size());
+    constexpr int JumpSteps = 30;
+    for (int i = 0; i < JumpSteps; ++i) {
+        if (i % 2 == 0)
+            window.pushUndoCommand(
+                new CommandPropInstanceMove(QVector3(i % 4 == 0 ? 1 : -1, 0, 1), false));
+        else
+            window.pushUndoCommand(new CommandPropInstanceRotate((i / 2) % 4));
+    }
+    settleEvents();
+    const int top = stack->index();
+    QList<double> backMs, forwardMs, backCpu, forwardCpu;
+    for (int sample = 0; sample < samples; ++sample) {
+        const SampleTime back = timed([&] {
+            window.getActiveScene()->goToStep(top - JumpSteps);
+            QApplication::processEvents();
+        });
+        settleEvents();
+        const SampleTime forward = timed([&] {
+            window.getActiveScene()->goToStep(top);
+            QApplication::processEvents();
+        });
+        settleEvents();
+        backMs << back.ms;
+        forwardMs << forward.ms;
+        backCpu << back.cpuMs;
+        forwardCpu << forward.cpuMs;
+    }
+    std::printf("a jump of %d steps with %d selected: back %.1f ms (processor %.1f ms), forward "
+                "%.1f ms (processor %.1f ms) (goal <= 250 ms each)\n",
+                JumpSteps, jumpSelected, medianOf(backMs), medianOf(backCpu), medianOf(forwardMs),
+                medianOf(forwardCpu));
+
+    for (BareProp &prop : undonePaste)
+        delete prop.item;
     window.closeMapWindow();
     ClearContentPackRegistry(ContentPackRegistry());
     return 0;

@@ -6,7 +6,11 @@
 // a pack of props only instead, each naming an image of its own that the pack holds, so that
 // every prop's references are looked up. Prints each ratio with its goal and the machine's load:
 //   validation on every core / bare parse              <= 0.3 (on 8 cores)
+//     or the bare side's own reach on every core (its time on as many threads as cores over
+//     one thread's) when the goal lies below it
 //   its processor time (every thread) / the bare parse's <= 1.25
+//     times the bare side's own cost of threads on this machine (its processor time on as
+//     many threads as cores over one thread's), when that is above 1
 //   validation with --jobs 1 / bare parse              <= 1.15
 // and, against the bare parse on as many threads as cores (the floor of that work on every core,
 // whose processor time a shared machine raises above one thread's):
@@ -86,8 +90,10 @@ int main(int argc, char *argv[])
                                                   runs);
 
     std::printf("whole processes, medians of %d pairs (A / B):\n", runs);
-    printPair("validation, every core / bare parse", parallel, 0.3);
-    printProcessorTime("  its processor time / the bare parse's", parallel, 1.25);
+    printPairAgainstOneThread("validation, every core / bare parse", parallel, 0.3,
+                              threadReachOf(onEveryCore, parallel));
+    printProcessorTimeAgainstOneThread("  its processor time / the bare parse's", parallel, 1.25,
+                                       threadCostOf(onEveryCore, parallel));
     printPair("validation, --jobs 1 / bare parse", oneJob, 1.15);
     printPair("validation, every core / bare parse, every core", onEveryCore, 1.15);
     printProcessorTime("  its processor time / that parse's", onEveryCore, 1.25);

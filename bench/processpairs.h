@@ -143,6 +143,46 @@ inline void printProcessorTime(const char *what, const PairedTimes &times, doubl
                 medianOf(times.cpu.a), medianOf(times.cpu.b), goal);
 }
 
+// The elapsed time a bare side on many threads takes against the same on one: the least share
+// of one thread's time that any work of its kind reaches on this machine.
+inline double threadReachOf(const PairedTimes &manyThreads, const PairedTimes &oneThread)
+{
+    const double one = medianOf(oneThread.wall.b);
+    return one > 0 ? medianOf(manyThreads.wall.b) / one : 0.0;
+}
+
+// The elapsed ratio against one thread with the goal that stands on this machine: the goal
+// given, or the bare side's own reach on many threads when the goal lies below it.
+inline void printPairAgainstOneThread(const char *what, const PairedTimes &times, double goal,
+                                      double reach)
+{
+    std::printf("%-48s %.3f  (A %.3f s, B %.3f s; goal <= %.2f: %.2f, or the bare side's own "
+                "reach on every core, %.3f)%s\n",
+                what, times.ratio(), medianOf(times.wall.a), medianOf(times.wall.b),
+                std::max(goal, reach), goal, reach, times.ok ? "" : "  RUN FAILED");
+}
+
+// The machine's own cost of running a bare side on many threads rather than one: the
+// processor time of the first over that of the second. A goal of processor time against one
+// thread stands only above it: what any side pays for threads on this machine.
+inline double threadCostOf(const PairedTimes &manyThreads, const PairedTimes &oneThread)
+{
+    const double one = medianOf(oneThread.cpu.b);
+    return one > 0 ? medianOf(manyThreads.cpu.b) / one : 1.0;
+}
+
+// The processor time against one thread with the goal that stands on this machine: the goal
+// given, raised by the machine's cost of threads when that is above 1.
+inline void printProcessorTimeAgainstOneThread(const char *what, const PairedTimes &times,
+                                               double goal, double threadCost)
+{
+    const double cost = std::max(1.0, threadCost);
+    std::printf("%-48s %.3f  (A %.3f s, B %.3f s; goal <= %.2f: %.2f times the bare side's own "
+                "cost of threads, %.2f)\n",
+                what, times.cpu.ratio(), medianOf(times.cpu.a), medianOf(times.cpu.b), goal * cost,
+                goal, threadCost);
+}
+
 // The peak resident memory of the pair with its goal.
 inline void printPeakMemory(const char *what, const PairedTimes &times, double goal)
 {

@@ -47,19 +47,18 @@ int RunCommandLine(int argc, char *argv[], RunWindowFunction runWindow)
     if (commandLine.action() == CommandLine::Action::None)
         return runWindow(argc, argv, commandLine.packPaths());
 
-    // The threads of a build or a validation come up while the application object is made.
-    if (commandLine.action() == CommandLine::Action::Build
-        || commandLine.action() == CommandLine::Action::Validate) {
 #ifdef __GLIBC__
-        // A build's peak memory: one allocator arena for every thread, since an arena of each
-        // thread's own keeps the pages that thread touched, and what one thread frees is no
-        // room for another's. A validation keeps an arena a thread: its parses allocate many
-        // small pieces, and threads sharing one arena wait for each other's every allocation.
-        if (commandLine.action() == CommandLine::Action::Build)
-            mallopt(M_ARENA_MAX, 1);
+    // A build's peak memory: one allocator arena for every thread, since an arena of each
+    // thread's own keeps the pages that thread touched, and what one thread frees is no room
+    // for another's. A validation keeps an arena a thread: its parses allocate many small
+    // pieces, and threads sharing one arena wait for each other's every allocation.
+    if (commandLine.action() == CommandLine::Action::Build)
+        mallopt(M_ARENA_MAX, 1);
 #endif
+    // The threads of a validation come up while the application object is made; a build's
+    // once it knows it has more to do than replay its record.
+    if (commandLine.action() == CommandLine::Action::Validate)
         FileJobs::startThreads(commandLine.buildOptions().jobs);
-    }
     // No window and no dialog on this path; the application object serves the pipelines'
     // processes and standard paths.
     QCoreApplication app(argc, argv);

@@ -2,6 +2,8 @@
 
 #include "mapitemkeys.h"
 #include "mapview.h"
+#include "propinstance.h"
+#include "tile.h"
 
 #include <QGraphicsColorizeEffect>
 #include <QGraphicsItem>
@@ -27,6 +29,61 @@ QColor GetHighlightColor(const QColor &normal, int state)
 }
 
 namespace {
+
+// What drawSource paints into the device area (device pixels), in the colour: each pixel's
+// grey screened with the colour, under the pixel's own alpha, as the colourize effect shows
+// it.
+void drawColourized(QPainter *painter, const QColor &colour, const QRect &area,
+                    const std::function<void(QPainter *)> &drawSource)
+{
+    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter source(&image);
+        source.setRenderHints(painter->renderHints());
+        // The effect renders its source with the item's opacity and draws the result with it
+        // again: a dimmed highlight shows as it always has.
+        source.setOpacity(painter->opacity());
+        source.setWorldTransform(painter->worldTransform()
+                                 * QTransform::fromTranslate(-area.left(), -area.top()));
+        drawSource(&source);
+    }
+    const QImage alpha = image;
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grey = qGray(line[x]);
+            line[x] = qRgba(grey, grey, grey, qAlpha(line[x]));
+        }
+    }
+    {
+        QPainter tint(&image);
+        tint.setCompositionMode(QPainter::CompositionMode_Screen);
+        tint.fillRect(image.rect(), colour);
+        tint.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        tint.drawImage(0, 0, alpha);
+    }
+    painter->save();
+    painter->setWorldTransform(QTransform());
+    painter->drawImage(area.topLeft(), image);
+    painter->restore();
+}
+
+// The part of the device pixels of bounds that the painter can show: its device and clip.
+// Null without a device.
+QRect shownPart(const QPainter *painter, const QRect &bounds)
+{
+    const QPaintDevice *device = painter->device();
+    if (!device)
+        return QRect();
+    QRect shown(0, 0, device->width(), device->height());
+    if (painter->hasClipping())
+        shown &= painter->worldTransform()
+                     .mapRect(painter->clipBoundingRect())
+                     .toAlignedRect()
+                     .adjusted(-1, -1, 1, 1);
+    return shown;
+}
 
 // The colourize effect, drawn over what the view shows of the item only: an item whose extent
 // reaches far beyond the view (a prop typed far away from its badge, say) would otherwise need
@@ -60,49 +117,15 @@ public:
 protected:
     void draw(QPainter *painter) override
     {
-        QPaintDevice *device = painter->device();
         const QRect bounds = sourceBoundingRect(Qt::DeviceCoordinates).toAlignedRect();
-        QRect shown = device ? QRect(0, 0, device->width(), device->height()) : QRect();
-        if (painter->hasClipping())
-            shown &= painter->worldTransform()
-                         .mapRect(painter->clipBoundingRect())
-                         .toAlignedRect()
-                         .adjusted(-1, -1, 1, 1);
-        if (!device || shown.contains(bounds)) {
+        const QRect shown = shownPart(painter, bounds);
+        if (shown.isNull() || shown.contains(bounds)) {
             QGraphicsColorizeEffect::draw(painter);
             return;
         }
         const QRect area = bounds & shown;
-        if (area.isEmpty())
-            return;
-        QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter source(&image);
-            source.setRenderHints(painter->renderHints());
-            source.setWorldTransform(painter->worldTransform()
-                                     * QTransform::fromTranslate(-area.left(), -area.top()));
-            drawSource(&source);
-        }
-        const QImage alpha = image;
-        for (int y = 0; y < image.height(); ++y) {
-            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                const int grey = qGray(line[x]);
-                line[x] = qRgba(grey, grey, grey, qAlpha(line[x]));
-            }
-        }
-        {
-            QPainter tint(&image);
-            tint.setCompositionMode(QPainter::CompositionMode_Screen);
-            tint.fillRect(image.rect(), color());
-            tint.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            tint.drawImage(0, 0, alpha);
-        }
-        painter->save();
-        painter->setWorldTransform(QTransform());
-        painter->drawImage(area.topLeft(), image);
-        painter->restore();
+        if (!area.isEmpty())
+            drawColourized(painter, color(), area, [this](QPainter *into) { drawSource(into); });
     }
 
 private:
@@ -111,10 +134,29 @@ private:
 
 } // namespace
 
+void DrawHighlighted(QPainter *painter, int state, const QRectF &bounds,
+                     const std::function<void(QPainter *)> &drawSource)
+{
+    const QColor colour = GetHighlightColor(QColor(0, 0, 0, 0), state);
+    if (colour.alpha() == 0) {
+        drawSource(painter);
+        return;
+    }
+    const QRect device = painter->worldTransform().mapRect(bounds).toAlignedRect();
+    const QRect area = device & shownPart(painter, device);
+    if (!area.isEmpty())
+        drawColourized(painter, colour, area, drawSource);
+}
+
 void ApplyHighlightEffect(QGraphicsItem *item, int state)
 {
     if (!item)
         return;
+    // A tile draws its highlight itself: thousands of tiles change state in one step.
+    if (auto *tile = qgraphicsitem_cast<Tile *>(item)) {
+        tile->setHighlightState(state);
+        return;
+    }
     const QColor colour = GetHighlightColor(QColor(0, 0, 0, 0), state);
     if (colour.alpha() == 0) {
         if (auto *effect = dynamic_cast<MapHighlightEffect *>(item->graphicsEffect()))
@@ -134,6 +176,8 @@ void ApplyHighlightEffect(QGraphicsItem *item, int state)
 
 int HighlightStateOf(const QGraphicsItem *item)
 {
+    if (const auto *tile = qgraphicsitem_cast<const Tile *>(item))
+        return tile->highlightState();
     const auto *effect =
         item ? qobject_cast<const QGraphicsColorizeEffect *>(item->graphicsEffect()) : nullptr;
     if (!effect)
@@ -174,6 +218,15 @@ void HighlightMapItem(QGraphicsItem *item, int state)
     const int layer = MapItemKeys::layer(item);
     if (layer < 0 || layer > 10)
         return;
+    // A tile its view shows takes the state at once: a step highlights thousands.
+    if (auto *tile = qgraphicsitem_cast<Tile *>(item)) {
+        MapView *view = tile->mapView;
+        if (tile->owner && view && tile->scene() && tile->scene() == view->mapScene
+            && view->tileOf(tile->owner) == tile) {
+            view->setHighlightState(tile->owner->uniqueId, state);
+            return;
+        }
+    }
     void *owner = MapItemKeys::owner(item);
     if (!owner)
         return;

@@ -126,8 +126,13 @@ void MapView::highlightTile(Tile *tile, int state)
 {
     if (!tile)
         return;
-    ApplyHighlightEffect(tile, state);
+    tile->setHighlightState(state);
     tile->setBadgeHighlightState(state);
+    // The cover marks over the tile take its colour too; its badge has its own.
+    for (QGraphicsItem *child : tile->childItems()) {
+        if (child != tile->badgeItem())
+            ApplyHighlightEffect(child, state);
+    }
 }
 
 void MapView::setDimState(int id, int state)
@@ -155,7 +160,7 @@ double MapView::shownOpacity(int id) const
 int MapView::shownHighlight(int id) const
 {
     const Tile *tile = m_tiles.value(id);
-    return tile ? HighlightStateOf(tile) : -1;
+    return tile ? tile->highlightState() : -1;
 }
 
 void MapView::applyViewStates(Tile *tile, PropInstance *instance)
@@ -170,7 +175,7 @@ void MapView::applyViewStates(Tile *tile, PropInstance *instance)
     }
     if (hoverItem && MapItemKeys::owner(hoverItem) == instance)
         highlight = highlight == 2 ? 3 : 1;
-    if (highlight != 0 || HighlightStateOf(tile) != 0)
+    if (highlight != 0 || tile->highlightState() != 0)
         highlightTile(tile, highlight);
     if (m_coverShown)
         updateCoverMarkers(instance);
@@ -436,6 +441,7 @@ void MapView::updateCoverMarkers(PropInstance *instance)
                 marker->setZValue(999999);
                 marker->setPos(m.point - tile->pos());
                 marker->setVisible(true);
+                ApplyHighlightEffect(marker, tile->highlightState());
                 markers.append(marker);
             }
         }

@@ -12,6 +12,7 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "textureimage.h"
+#include "turnedimages.h"
 
 #include <cmath>
 #include <memory>
@@ -218,12 +219,21 @@ void Tile::refresh()
     if (!propDef || !renderEnabled || propDef->views_size() == 0)
         return;
 
+    // The definition as its owner shares it, which names the pictures kept of it.
+    const std::shared_ptr<const ruravor::PropDef> *shared =
+        owner && owner->propDef.get() == propDef ? &owner->propDef : nullptr;
+    const TurnedImage *turned = shared ? TurnedImages::find(*shared, orientation) : nullptr;
     int chosen = 0;
     bool matched = false;
-    for (int i = 0; i < propDef->views_size(); ++i) {
-        if (propDef->views(i).orientation() == orientation) {
-            chosen = i;
-            matched = true;
+    if (turned) {
+        chosen = turned->view;
+        matched = turned->matched;
+    } else {
+        for (int i = 0; i < propDef->views_size(); ++i) {
+            if (propDef->views(i).orientation() == orientation) {
+                chosen = i;
+                matched = true;
+            }
         }
     }
     if (!matched)
@@ -232,30 +242,36 @@ void Tile::refresh()
     const ruravor::PropView &view = propDef->views(chosen);
     const ruravor::TextureRef &texture = view.texture();
 
-    imageFileName = TextureImage::fileNameOf(texture);
-    const QString key = TextureImage::pixmapKeyOf(texture);
+    imageFileName = turned ? turned->fileName : TextureImage::fileNameOf(texture);
+    const QString key = turned ? turned->pixmapKey : TextureImage::pixmapKeyOf(texture);
     // A missing image is looked for again on the next refresh, so that it is reported once
     // the tile is on a view.
     const bool render = key != pixmapKey || overdrawMode != overdrawTintApplied || image.isNull();
     pixmapKey = key;
     if (render) {
-        if (!LoadImageFile(imageFileName, image, texture.flip_horizontal(),
-                           texture.flip_vertical())) {
-            if (mapView && mapView->claimMissingImageReport(imageFileName)) {
-                QMessageBox box(QMessageBox::Warning, QObject::tr("Duskwirel Editor Error"),
-                                QObject::tr("Warning: Cannot load image for prop:")
-                                    + imageFileName);
-                box.exec();
-            }
-        }
         QPixmap pixmap;
-        if (!image.isNull() && GetCachedPixmap(key, pixmap, image)) {
-            if (overdrawMode)
-                pixmap = overdrawTint(pixmap);
-            setPixmap(pixmap);
+        if (turned) {
+            image = turned->image;
+            pixmap = turned->pixmap;
         } else {
-            setPixmap(QPixmap());
+            if (!LoadImageFile(imageFileName, image, texture.flip_horizontal(),
+                               texture.flip_vertical())) {
+                if (mapView && mapView->claimMissingImageReport(imageFileName)) {
+                    QMessageBox box(QMessageBox::Warning, QObject::tr("Duskwirel Editor Error"),
+                                    QObject::tr("Warning: Cannot load image for prop:")
+                                        + imageFileName);
+                    box.exec();
+                }
+            } else if (shared && GetCachedPixmap(key, pixmap, image)) {
+                TurnedImages::keep(*shared, orientation,
+                                   { chosen, matched, imageFileName, key, image, pixmap });
+            }
+            if (pixmap.isNull() && !image.isNull())
+                GetCachedPixmap(key, pixmap, image);
         }
+        if (!pixmap.isNull() && overdrawMode)
+            pixmap = overdrawTint(pixmap);
+        setPixmap(pixmap);
         overdrawTintApplied = overdrawMode;
     }
 
@@ -361,6 +377,27 @@ void Tile::setWarningBadgeVisible(bool visible)
         joinBadge();
     if (badge)
         badge->setVisible(visible);
+}
+
+void Tile::setHighlightState(int state)
+{
+    // Only the states with a colour draw differently.
+    if (GetHighlightColor(QColor(0, 0, 0, 0), state).alpha() == 0)
+        state = 0;
+    if (state == highlight)
+        return;
+    highlight = state;
+    update();
+}
+
+void Tile::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
+{
+    if (highlight == 0) {
+        QGraphicsPixmapItem::paint(painter, option, widget);
+        return;
+    }
+    DrawHighlighted(painter, highlight, boundingRect(),
+                    [&](QPainter *into) { QGraphicsPixmapItem::paint(into, option, widget); });
 }
 
 QSize Tile::getOpaqueImageSize() const

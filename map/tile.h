@@ -41,6 +41,10 @@ public:
     void setOverdrawMode(bool on);
     bool isOverdrawMode() const { return overdrawMode; }
     void setWarningBadgeVisible(bool visible);
+    // The highlight the tile draws itself in (see GetHighlightColor); 0 for none.
+    void setHighlightState(int state);
+    int highlightState() const { return highlight; }
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
     QSize getOpaqueImageSize() const;
     QSize getImageSize() const { return image.size(); }
     bool isOpaqueAt(int x, int y) const;
@@ -102,6 +106,7 @@ private:
     QPointF imageOffset;
     QGraphicsPixmapItem *badge = nullptr;
     quint64 topLevelJoined = 0;
+    int highlight = 0;
     // What the badge takes when it is made.
     QString badgeHoverText;
     double badgeOpacity = 1.0;

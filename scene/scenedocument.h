@@ -110,6 +110,9 @@ public:
 
     // The scene's document: its undo history, files, saves and recovery copy.
     SceneMapDocument *document() const { return m_document; }
+    // Undoes or redoes the steps up to index at once; the views follow the model's changes
+    // once, at the end, rather than at each step.
+    void goToStep(int index);
     // The scene's data below its views: its placed objects by id, and the signals views follow.
     SceneModel *sceneModel() const { return m_model; }
     // The scene's map as data: the window's map view shows it.

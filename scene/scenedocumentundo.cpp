@@ -15,6 +15,7 @@
 #include <memory>
 
 #include <QSet>
+#include <QUndoStack>
 
 namespace {
 
@@ -26,6 +27,12 @@ std::string serialized(const google::protobuf::Message &message)
 }
 
 } // namespace
+
+void SceneDocument::goToStep(int index)
+{
+    const SceneModel::ChangeBatch batch(m_model);
+    m_document->undoStack()->setIndex(index);
+}
 
 SceneDataState SceneDocument::captureDataState() const
 {

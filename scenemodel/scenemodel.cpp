@@ -67,6 +67,7 @@ bool SceneModel::setSettings(const SceneSettings &settings)
     if (*m_settings == settings)
         return false;
     *m_settings = settings;
+    tellGathered();
     emit settingsChanged();
     return true;
 }
@@ -99,8 +100,10 @@ void SceneModel::addPlacedObjects(const QList<PlacedObject *> &objects)
                 appendToOrder(&m_actorOrder, { object->uniqueId });
         }
     }
-    if (!ids.isEmpty())
+    if (!ids.isEmpty()) {
+        tellGathered();
         emit objectsAdded(SceneObjectKind::PlacedObject, ids);
+    }
 }
 
 void SceneModel::addPlacedObject(PlacedObject *object)
@@ -123,6 +126,7 @@ void SceneModel::removePlacedObjects(const QList<PlacedObject *> &objects)
     }
     if (ids.isEmpty())
         return;
+    tellGathered();
     emit objectsAboutToBeRemoved(SceneObjectKind::PlacedObject, ids);
     for (PlacedObject *object : std::as_const(registered)) {
         release(m_placed, object, object->uniqueId);
@@ -146,13 +150,82 @@ void SceneModel::placedObjectsAboutToChange(const QList<int> &ids)
 
 void SceneModel::finishPlacedObjectsEdit()
 {
+    tellGathered();
     emit placedObjectsEdited();
+}
+
+void SceneModel::finishReload()
+{
+    tellGathered();
+    emit reloaded();
+}
+
+void SceneModel::finishScriptsEdit()
+{
+    tellGathered();
+    emit scriptsEdited();
 }
 
 void SceneModel::placedObjectsChanged(const QList<int> &ids)
 {
-    if (!ids.isEmpty())
-        emit objectsChanged(SceneObjectKind::PlacedObject, ids);
+    tellChanged(SceneObjectKind::PlacedObject, ids);
+}
+
+void SceneModel::tellChanged(SceneObjectKind kind, const QList<int> &ids)
+{
+    if (ids.isEmpty())
+        return;
+    if (m_batches == 0) {
+        emit objectsChanged(kind, ids);
+        return;
+    }
+    auto gathered = std::find_if(m_gathered.begin(), m_gathered.end(),
+                                 [kind](const GatheredChanges &held) { return held.kind == kind; });
+    if (gathered == m_gathered.end())
+        gathered = m_gathered.insert(m_gathered.end(), { kind, {}, {} });
+    for (int id : ids) {
+        if (gathered->dropped.remove(id))
+            continue;
+        if (!gathered->held.contains(id)) {
+            gathered->held.insert(id);
+            gathered->ids.append(id);
+        }
+    }
+}
+
+void SceneModel::tellGathered()
+{
+    // A view told of the changes may tell of more: they are gathered anew.
+    while (!m_gathered.empty()) {
+        GatheredChanges changes = std::move(m_gathered.front());
+        m_gathered.erase(m_gathered.begin());
+        // Without the objects freed meanwhile.
+        if (!changes.dropped.isEmpty())
+            changes.ids.removeIf([&changes](int id) { return changes.dropped.contains(id); });
+        if (!changes.ids.isEmpty())
+            emit objectsChanged(changes.kind, changes.ids);
+    }
+}
+
+void SceneModel::dropGathered(SceneObjectKind kind, int id)
+{
+    for (GatheredChanges &changes : m_gathered) {
+        if (changes.kind == kind && changes.held.contains(id))
+            changes.dropped.insert(id);
+    }
+}
+
+SceneModel::ChangeBatch::ChangeBatch(SceneModel *model)
+    : m_model(model)
+{
+    if (m_model)
+        ++m_model->m_batches;
+}
+
+SceneModel::ChangeBatch::~ChangeBatch()
+{
+    if (m_model && --m_model->m_batches == 0)
+        m_model->tellGathered();
 }
 
 void SceneModel::placedObjectChanged(int id)
@@ -166,6 +239,7 @@ void SceneModel::forget(PlacedObject *object)
     object->m_model = nullptr;
     leaveOrder(object);
     unlist({ object->uniqueId });
+    dropGathered(SceneObjectKind::PlacedObject, object->uniqueId);
 }
 
 void SceneModel::leaveOrder(const PlacedObject *object)
@@ -187,6 +261,7 @@ void SceneModel::renumber(PlacedObject *object, int oldId)
         renumberInOrder(&m_actorOrder, oldId, object->uniqueId);
     for (Order &list : m_propLists)
         renumberInOrder(&list, oldId, object->uniqueId);
+    tellGathered();
     emit objectRenumbered(SceneObjectKind::PlacedObject, oldId, object->uniqueId);
 }
 
@@ -266,6 +341,7 @@ bool SceneModel::moveObject(SceneObjectKind kind, int id, int position)
         return false;
     held->ids.move(from, to);
     held->stale = true;
+    tellGathered();
     emit objectMoved(kind, id, to);
     return true;
 }
@@ -405,8 +481,10 @@ void SceneModel::addObjects(const QList<SceneObject *> &objects)
             }
         }
         appendToOrder(orderOf(kind), ids);
-        if (!ids.isEmpty())
+        if (!ids.isEmpty()) {
+            tellGathered();
             emit objectsAdded(kind, ids);
+        }
     }
 }
 
@@ -426,6 +504,8 @@ void SceneModel::removeObjects(const QList<SceneObject *> &objects)
         if (!ids.isEmpty())
             told.append({ kind, ids });
     }
+    if (!told.isEmpty())
+        tellGathered();
     for (const auto &[kind, ids] : std::as_const(told))
         emit objectsAboutToBeRemoved(kind, ids);
     for (SceneObject *object : objects) {
@@ -444,8 +524,7 @@ void SceneModel::removeObjects(const QList<SceneObject *> &objects)
 
 void SceneModel::objectsChangedOf(SceneObjectKind kind, const QList<int> &ids)
 {
-    if (!ids.isEmpty())
-        emit objectsChanged(kind, ids);
+    tellChanged(kind, ids);
 }
 
 void SceneModel::forget(SceneObject *object)
@@ -456,6 +535,7 @@ void SceneModel::forget(SceneObject *object)
     forgetTriggerId(object);
     object->m_model = nullptr;
     leaveOrder(object);
+    dropGathered(object->m_kind, object->uniqueId);
 }
 
 void SceneModel::renumber(SceneObject *object, int oldId)
@@ -465,5 +545,6 @@ void SceneModel::renumber(SceneObject *object, int oldId)
     if (object->m_kind == SceneObjectKind::Trigger)
         noteTriggerId(static_cast<const TriggerData *>(object), QString());
     renumberInOrder(orderOf(object->m_kind), oldId, object->uniqueId);
+    tellGathered();
     emit objectRenumbered(object->m_kind, oldId, object->uniqueId);
 }

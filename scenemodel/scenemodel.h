@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 
 namespace ruravor {
 class DimensionInformation;
@@ -83,9 +84,27 @@ public:
     void finishPlacedObjectsEdit();
     // The whole scene was read again (a load, a new scene, its map linked or shown): a view
     // that rates or sums up the scene does so afresh.
-    void finishReload() { emit reloaded(); }
+    void finishReload();
     // The scene's scripts, or the names they use, changed.
-    void finishScriptsEdit() { emit scriptsEdited(); }
+    void finishScriptsEdit();
+
+    // While one is open, the changes the model tells are gathered and told once it closes,
+    // each object once per kind: a jump through many steps redraws each view once. Anything
+    // else it tells (objects added, removed or renumbered, an edit finished, the settings)
+    // first tells what was gathered, so views see the notices in order; only "about to
+    // change", which a view answers from what it kept, does not. Batches nest; the outermost
+    // one tells.
+    class ChangeBatch
+    {
+    public:
+        explicit ChangeBatch(SceneModel *model);
+        ~ChangeBatch();
+        ChangeBatch(const ChangeBatch &) = delete;
+        ChangeBatch &operator=(const ChangeBatch &) = delete;
+
+    private:
+        SceneModel *m_model;
+    };
 
     // Regions, routes, route nodes and triggers.
     SceneObject *object(SceneObjectKind kind, int id) const;
@@ -239,6 +258,21 @@ signals:
     void settingsChanged();
 
 private:
+    // Tells the changes or, in a batch, gathers them.
+    void tellChanged(SceneObjectKind kind, const QList<int> &ids);
+    void tellGathered();
+    void dropGathered(SceneObjectKind kind, int id);
+    struct GatheredChanges
+    {
+        SceneObjectKind kind;
+        QList<int> ids;
+        QSet<int> held;
+        // Of those, the ones freed since.
+        QSet<int> dropped;
+    };
+    int m_batches = 0;
+    std::vector<GatheredChanges> m_gathered;
+
     friend class PlacedObject;
     // From the object's destructor: no view may look at it any more.
     void forget(PlacedObject *object);

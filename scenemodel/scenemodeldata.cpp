@@ -83,6 +83,7 @@ int SceneModel::insertData(SceneObjectKind kind, SceneDataList::Entry entry, int
         return 0;
     const int id = ++m_lastDataId;
     list->insert(id, std::move(entry), position);
+    tellGathered();
     emit objectsAdded(kind, { id });
     return id;
 }
@@ -151,7 +152,7 @@ bool SceneModel::setVariable(int id, const ruravor::TsVariant &variable)
         return false;
     *entry->variable = variable;
     m_variables.rename(id, FromStdString(variable.variableref_value().name()), true);
-    emit objectsChanged(SceneObjectKind::Variable, { id });
+    tellChanged(SceneObjectKind::Variable, { id });
     return true;
 }
 
@@ -162,7 +163,7 @@ bool SceneModel::setGoal(int id, const ruravor::SceneGoal &goal)
         return false;
     *entry->goal = goal;
     m_goals.rename(id, FromStdString(goal.name()), goal.has_name());
-    emit objectsChanged(SceneObjectKind::Goal, { id });
+    tellChanged(SceneObjectKind::Goal, { id });
     return true;
 }
 
@@ -181,7 +182,7 @@ bool SceneModel::renameData(SceneObjectKind kind, int id, const QString &name)
     if (entry->dimension)
         entry->dimension->set_dimension_name(ToStdString(name));
     list->rename(id, name, true);
-    emit objectsChanged(kind, { id });
+    tellChanged(kind, { id });
     return true;
 }
 
@@ -191,6 +192,7 @@ bool SceneModel::removeData(SceneObjectKind kind, int id)
     if (!list || !list->entry(id) || kind == SceneObjectKind::Tag)
         return false;
     const qsizetype place = list->ids().indexOf(id);
+    tellGathered();
     emit objectsAboutToBeRemoved(kind, { id });
     list->remove(id);
     emit objectsRemoved(kind, { id });
@@ -203,7 +205,7 @@ bool SceneModel::removeData(SceneObjectKind kind, int id)
         }
     }
     if (!changed.isEmpty())
-        emit objectsChanged(kind, changed);
+        tellChanged(kind, changed);
     return true;
 }
 
@@ -215,6 +217,7 @@ void SceneModel::clearData(SceneObjectKind kind)
     if (!list || list->ids().isEmpty())
         return;
     const QList<int> ids = list->ids();
+    tellGathered();
     emit objectsAboutToBeRemoved(kind, ids);
     list->clear();
     emit objectsRemoved(kind, ids);
@@ -291,6 +294,7 @@ void SceneModel::replaceEntries(SceneObjectKind kind, std::vector<SceneDataList:
             removed.append(id);
     }
     if (!removed.isEmpty()) {
+        tellGathered();
         emit objectsAboutToBeRemoved(kind, removed);
         for (const int id : std::as_const(removed))
             list->remove(id);
@@ -321,9 +325,10 @@ void SceneModel::replaceEntries(SceneObjectKind kind, std::vector<SceneDataList:
         changed.append(kept[i]);
     }
     if (!added.isEmpty())
+        tellGathered();
         emit objectsAdded(kind, added);
     if (!changed.isEmpty())
-        emit objectsChanged(kind, changed);
+        tellChanged(kind, changed);
 }
 
 TeamRelations SceneModel::teamRelations() const

@@ -20,6 +20,7 @@ void SceneModel::dropUnusedTags(const QList<int> &ids)
 {
     if (ids.isEmpty())
         return;
+    tellGathered();
     emit objectsAboutToBeRemoved(SceneObjectKind::Tag, ids);
     for (const int id : ids)
         m_tags.remove(id);
@@ -64,11 +65,11 @@ bool SceneModel::renameTag(const QString &oldName, const QString &newName)
     }
     if (const int onto = m_tags.find(newName)) {
         dropUnusedTags({ id });
-        emit objectsChanged(SceneObjectKind::Tag, { onto });
+        tellChanged(SceneObjectKind::Tag, { onto });
         return true;
     }
     m_tags.rename(id, newName, true);
-    emit objectsChanged(SceneObjectKind::Tag, { id });
+    tellChanged(SceneObjectKind::Tag, { id });
     return true;
 }
 

@@ -649,6 +649,9 @@ bool BuildRecord::replay()
         || std::memcmp(magic, Magic, sizeof Magic) != 0 || !reader.number(&version)
         || version != Version || !reader.bytes(&key) || key != m_key)
         return false;
+    // The record is this build's: its status calls want the threads, which come up while the
+    // rest of it is read.
+    FileJobs::startThreads(m_threads);
 
     quint32 saidCount = 0;
     if (!reader.number(&saidCount))

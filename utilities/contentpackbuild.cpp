@@ -351,9 +351,6 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
         return false;
     }
 
-    // The threads come up while the record or the pack is read.
-    FileJobs::startThreads(options.jobs);
-
     // A rebuild with nothing to do, as the build before left it to be: said again, nothing
     // read. A new output folder has no record yet.
     std::optional<BuildRecord> record;
@@ -363,6 +360,9 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
             return true;
         record->startListening();
     }
+
+    // The threads come up while the pack is read; a replay starts only those it wants.
+    FileJobs::startThreads(options.jobs);
 
     ContentPackBuildState state(options);
     if (record)
@@ -603,10 +603,11 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
         manifestsCurrent = manifestsCurrent && !ManifestOutdated(folder, state.newestOutputTime);
 
     if (options.deleteStale && selectedCount > 0) {
-        // Current manifests stay rather than go as stale and come back the same, as long as
-        // no folder could be left empty (which their deletion might make it).
+        // The manifests stay rather than go as stale and come back (made again below when not
+        // current, and kept where their bytes are the same), as long as no folder could be
+        // left empty (which their deletion might make it).
         const bool folderMayEmpty = FolderMayBeLeftEmpty(state.staleSet, entryCounts);
-        if (manifestsCurrent && !folderMayEmpty) {
+        if (!folderMayEmpty) {
             for (const QString &folder : manifestFolders)
                 state.staleSet.remove(ManifestPath(folder));
         }

@@ -80,6 +80,52 @@ bool commitTemporary(int fd, bool written, const QByteArray &temporaryName, cons
     return false;
 }
 
+// Reads up to size bytes; fewer only at the end of the file. -1 on an error.
+qint64 readAll(int fd, char *data, qint64 size)
+{
+    qint64 total = 0;
+    while (total < size) {
+        const ssize_t count = ::read(fd, data + total, size_t(size - total));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return -1;
+        if (count == 0)
+            break;
+        total += count;
+    }
+    return total;
+}
+
+// An output that already holds these bytes stays: a rename over it costs far more than reading
+// it again (a file system may start writing the new file out at once when it replaces one), and
+// a rebuild mostly writes what is there. Its times are brought forward, as a write would, so that
+// it reads as up to date and newer than its manifest's last listing. The bytes come from
+// nextChunk (false at an error), size in all. Only a lone regular file at the path counts: a
+// link is replaced, never written through, and a file with other names keeps its times.
+template<typename NextChunk>
+bool keepIfSame(const QString &path, qint64 size, NextChunk &&nextChunk)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct stat status;
+    bool same = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1
+        && status.st_size == size;
+    char there[64 * 1024];
+    for (qint64 left = size; same && left > 0;) {
+        const char *wanted = nullptr;
+        const qint64 chunk = qMin<qint64>(left, qint64(sizeof there));
+        same = nextChunk(chunk, &wanted) && readAll(fd, there, chunk) == chunk
+            && std::memcmp(there, wanted, size_t(chunk)) == 0;
+        left -= chunk;
+    }
+    // Nothing past the end either: the file did not grow since its status.
+    same = same && readAll(fd, there, 1) == 0 && ::futimens(fd, nullptr) == 0;
+    ::close(fd);
+    return same;
+}
+
 QString uniqueSiblingName(const QString &path)
 {
     for (;;) {
@@ -191,6 +237,13 @@ QString WithoutContentFileExtensions(const QString &name)
 
 bool WriteOutputFile(const QString &path, const QByteArray &bytes)
 {
+    const char *next = bytes.constData();
+    if (keepIfSame(path, bytes.size(), [&next](qint64 chunk, const char **data) {
+            *data = next;
+            next += chunk;
+            return true;
+        }))
+        return true;
     QByteArray temporaryName;
     int fd = createTemporarySibling(path, &temporaryName);
     // The folder is made only when it is missing: a look at it before every output would
@@ -230,6 +283,19 @@ bool ReplaceWithCopy(const QString &source, const QString &destination)
         ::close(in);
         return false;
     }
+    char buffer[64 * 1024];
+    if (keepIfSame(destination, status.st_size, [&](qint64 chunk, const char **data) {
+            *data = buffer;
+            return readAll(in, buffer, chunk) == chunk;
+        })) {
+        ::close(in);
+        return true;
+    }
+    // The comparison may have read part of the source.
+    if (::lseek(in, 0, SEEK_SET) != 0) {
+        ::close(in);
+        return false;
+    }
     QByteArray temporaryName;
     const int out = createTemporarySibling(destination, &temporaryName);
     if (out < 0) {
@@ -237,7 +303,6 @@ bool ReplaceWithCopy(const QString &source, const QString &destination)
         return false;
     }
     bool written = true;
-    char buffer[64 * 1024];
     for (;;) {
         const ssize_t count = ::read(in, buffer, sizeof buffer);
         if (count < 0 && errno == EINTR)

@@ -60,11 +60,14 @@ bool RemoveFolder(const QString &path);
 // Writes a regenerable output (of a build or an unpacking): through a temporary file beside it
 // and a rename, without a flush of its own (SyncFileSystem makes a finished run durable),
 // making its folder when that is missing. A link at the path is replaced, never written
-// through; the old file stays on any failure.
+// through; the old file stays on any failure. A regular file there that holds the bytes
+// already (and has no other name) stays as it is, its modification time brought forward.
 bool WriteOutputFile(const QString &path, const QByteArray &bytes);
 
 // Copies a file (the source may lie inside an archive) over the destination the same way:
-// the old destination stays until the new one is complete, and a link there is replaced.
+// the old destination stays until the new one is complete, a link there is replaced, and a
+// destination that holds the source's bytes already stays, its modification time brought
+// forward.
 bool ReplaceWithCopy(const QString &source, const QString &destination);
 
 // Flushes the file system that holds the path to disk, once for a whole run of outputs.

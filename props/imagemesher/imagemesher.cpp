@@ -43,6 +43,31 @@ bool finiteVertex(const MeshVertex &v)
     return true;
 }
 
+// While one lives, the points made for an island; when it goes, the mesh's vertex map forgets
+// them and the arena takes their room back.
+class IslandPoints
+{
+public:
+    IslandPoints(PointArena &arena, MeshBuilder &builder)
+        : m_arena(arena)
+        , m_builder(builder)
+        , m_mark(arena.mark())
+    {
+    }
+    ~IslandPoints()
+    {
+        m_builder.forgetIslandPoints();
+        m_arena.rewind(m_mark);
+    }
+    IslandPoints(const IslandPoints &) = delete;
+    IslandPoints &operator=(const IslandPoints &) = delete;
+
+private:
+    PointArena &m_arena;
+    MeshBuilder &m_builder;
+    std::size_t m_mark;
+};
+
 } // namespace
 
 ImageMeshResult meshViewImage(ruravor::PropView *view, const QImage &image, const QString &fileName,
@@ -145,6 +170,9 @@ ImageMeshResult meshViewImage(ruravor::PropView *view, const QImage &image, cons
 
     for (int y = 0; y < height; ++y) {
         for (int x = nextStart(0, y); x < width; x = nextStart(x + 1, y)) {
+            // The island's points go with it: a large image's outlines would otherwise keep
+            // megabytes of points no triangle refers to, each page of them new to the process.
+            const IslandPoints islandPoints(arena, builder);
 
             QRect visited;
             if (!traceOutline(alpha, mask, QPoint(x, y), arena, outline, &visited)) {

@@ -84,6 +84,19 @@ void PointIndexMap::insert(const p2t::Point *point, int index)
     ++m_count;
 }
 
+void PointIndexMap::clear()
+{
+    if (m_count == 0)
+        return;
+    // Emptying many slots for a few entries would cost more than making room anew.
+    if (m_slots.size() > 256 && m_slots.size() > 16 * m_count) {
+        release();
+        return;
+    }
+    std::fill(m_slots.begin(), m_slots.end(), Slot());
+    m_count = 0;
+}
+
 MeshBuilder::MeshBuilder(PointArena &arena, PointList &outlinePoints, const p2t::Point *centrePoint,
                          double anchorX, double anchorY, int width, int height, int normalsPreset)
     : m_arena(arena)
@@ -140,6 +153,14 @@ bool MeshBuilder::emitMeshTriangle(const p2t::Triangle &triangle)
 void MeshBuilder::releasePointMap()
 {
     m_vertexIndexByPoint.release();
+}
+
+void MeshBuilder::forgetIslandPoints()
+{
+    const int centre = m_vertexIndexByPoint.find(m_centrePoint);
+    m_vertexIndexByPoint.clear();
+    if (centre >= 0)
+        m_vertexIndexByPoint.insert(m_centrePoint, centre);
 }
 
 void MeshBuilder::liftMeshVertices(const Mat4d &viewToBox, double hx, double hy, double hz)

@@ -63,6 +63,8 @@ public:
     // For a point not stored yet (never null).
     void insert(const p2t::Point *point, int index);
     void release() { *this = PointIndexMap(); }
+    // Empty, keeping its room unless that is far more than it held.
+    void clear();
 
 private:
     struct Slot
@@ -107,6 +109,9 @@ public:
     const std::vector<MeshTriangle> &triangles() const { return m_triangles; }
     // Drops the point map; the lift needs only the vertices.
     void releasePointMap();
+    // Forgets the points of the island just emitted, whose objects go: no later island meets
+    // them, only the centre, which keeps its vertex.
+    void forgetIslandPoints();
 
 private:
     PointArena &m_arena;

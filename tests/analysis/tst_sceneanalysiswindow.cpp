@@ -986,6 +986,12 @@ void TestSceneAnalysisWindow::movingAPropRatesTheMapSize()
             .arg(z)
             .arg(x * z);
     };
+    // Within the extent nothing the map data is rated by changes.
+    view()->selectedItems = { mapTileOf(propNamed("crate")) };
+    m_window->pushUndoCommand(new CommandPropInstanceMove(QVector3(1, 0, 1), false));
+    QCOMPARE(entryDescription(dock->mapDataEntries, "Map Dimensions"), before);
+    QCOMPARE(figuresOf(dock), figures);
+    m_stack->undo();
     view()->selectedItems = { mapTileOf(propNamed("sign")) };
     m_window->pushUndoCommand(new CommandPropInstanceMove(QVector3(300, 0, 0), false));
     const QString moved = entryDescription(dock->mapDataEntries, "Map Dimensions");

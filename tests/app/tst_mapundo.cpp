@@ -12,6 +12,7 @@
 #include "dialogscript.h"
 #include "heldmapobjects.h"
 #include "mainwindow.h"
+#include "maphighlight.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
 #include "projectfileindex.h"
@@ -24,6 +25,7 @@
 #include "regionitems.h"
 #include "routedata.h"
 #include "routenodeitems.h"
+#include "sceneanalysisview.h"
 #include "ruravor.pb.h"
 #include "scenecontentsview.h"
 #include "scenedatatree.h"
@@ -33,6 +35,7 @@
 #include "scenetreeview.h"
 #include "tile.h"
 
+#include <algorithm>
 #include <functional>
 #include <google/protobuf/text_format.h>
 #include <memory>
@@ -80,6 +83,7 @@ private slots:
     void undoHistoryJumpsAcrossMapSteps();
     void mapFollowsTheModelAcrossJumps();
     void deletesAndPastesFollowAcrossJumps();
+    void aJumpShowsWhatStepsShow();
     void viewStatesFollowUndoAndReopen_data();
     void viewStatesFollowUndoAndReopen();
 
@@ -119,8 +123,13 @@ private:
     // dimmed as its data says, the regions' and route nodes' items in their cells, the
     // selection highlighted. Empty when all agree.
     QString mapMismatch() const;
+    // A prop of the map of that definition; null when it has none.
+    PropInstance *propOf(const char *definition) const;
     // A click on a placed object's tile, as a user selects it.
     void clickTile(const PropInstance *prop);
+    // What the map and the docks show: the scene, each tile as drawn, the selection, the
+    // Properties dock's rows and the Scene Analysis tree.
+    QString viewsShown() const;
     // Clicks the Undo History's row; the map is painted and checked after it.
     void jumpInHistory(int row, const QStringList &states);
 
@@ -611,7 +620,7 @@ QString TestMapUndo::mapMismatch() const
         }
     }
     for (const QGraphicsItem *item : std::as_const(view()->selectedItems)) {
-        if (!item->graphicsEffect())
+        if (HighlightStateOf(item) == 0)
             return QStringLiteral("a selected item is not highlighted");
     }
     return QString();
@@ -632,6 +641,16 @@ void TestMapUndo::jumpInHistory(int row, const QStringList &states)
     QVERIFY2(mismatch.isEmpty(), qPrintable(QStringLiteral("row %1: %2").arg(row).arg(mismatch)));
     if (!states.value(row).isEmpty())
         QCOMPARE(sceneState() + placedState(), states.at(row));
+}
+
+PropInstance *TestMapUndo::propOf(const char *definition) const
+{
+    PropInstance *found = nullptr;
+    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
+        if (prop->propDefId == QLatin1String(definition))
+            found = prop;
+    }
+    return found;
 }
 
 void TestMapUndo::clickTile(const PropInstance *prop)
@@ -803,14 +822,8 @@ void TestMapUndo::mapFollowsTheModelAcrossJumps()
     };
     // The crate and the barrel selected: moved by keys and by a drag, turned, given a level of
     // detail the view hides.
-    PropInstance *crate = nullptr;
-    PropInstance *barrel = nullptr;
-    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
-        if (prop->propDefId == "crate")
-            crate = prop;
-        else if (prop->propDefId == "barrel")
-            barrel = prop;
-    }
+    PropInstance *crate = propOf("crate");
+    PropInstance *barrel = propOf("barrel");
     QVERIFY(crate && barrel);
     select(mapTileOf(crate));
     m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(mapTileOf(barrel)));
@@ -932,6 +945,141 @@ void TestMapUndo::deletesAndPastesFollowAcrossJumps()
     QCOMPARE(route->nodes.at(1)->uniqueId, middleNode);
     for (int id : deleted)
         QVERIFY(CommandContext::findItem(id));
+}
+
+QString TestMapUndo::viewsShown() const
+{
+    // The docks' queued refreshes run first.
+    QApplication::processEvents();
+    QStringList lines { sceneState(), placedState() };
+    const QHash<int, PlacedObject *> &held = scene()->sceneModel()->placedObjects();
+    QList<int> ids = held.keys();
+    std::sort(ids.begin(), ids.end());
+    for (int id : std::as_const(ids)) {
+        const PlacedObject *object = held.value(id);
+        const Tile *tile = view()->tileOf(static_cast<const PropInstance *>(object));
+        if (!tile) {
+            lines.append(QStringLiteral("%1 without a tile").arg(object->uniqueId));
+            continue;
+        }
+        const QImage image = tile->pixmap().toImage();
+        lines.append(QStringLiteral("tile %1 at %2,%3 offset %4,%5 z%6 %7 opacity %8 light %9 "
+                                    "image %10")
+                         .arg(object->uniqueId)
+                         .arg(tile->pos().x())
+                         .arg(tile->pos().y())
+                         .arg(tile->offset().x())
+                         .arg(tile->offset().y())
+                         .arg(tile->zValue())
+                         .arg(tile->isVisible() ? "shown" : "hidden")
+                         .arg(tile->opacity())
+                         .arg(tile->highlightState())
+                         .arg(qChecksum(QByteArrayView(image.constBits(), image.sizeInBytes()))));
+    }
+    QStringList selected;
+    for (const QGraphicsItem *item : std::as_const(view()->selectedItems))
+        selected.append(QString::number(CommandContext::objectId(item)));
+    lines.append(QStringLiteral("selected ") + selected.join(QLatin1Char(' ')));
+    std::function<void(const QList<QtProperty *> &, int)> rows =
+        [&](const QList<QtProperty *> &properties, int depth) {
+            for (const QtProperty *row : properties) {
+                lines.append(QString(depth, QLatin1Char(' ')) + row->propertyName() + " = "
+                             + row->valueText());
+                rows(row->subProperties(), depth + 1);
+            }
+        };
+    rows(browser()->properties(), 0);
+    std::function<void(const QStandardItem *, int)> tree = [&](const QStandardItem *item,
+                                                                int depth) {
+        for (int row = 0; row < item->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < item->columnCount(); ++column) {
+                const QStandardItem *cell = item->child(row, column);
+                cells.append(cell ? cell->text() : QString());
+            }
+            lines.append(QString(depth, QLatin1Char(' ')) + cells.join(QLatin1Char('|')));
+            if (const QStandardItem *first = item->child(row, 0))
+                tree(first, depth + 1);
+        }
+    };
+    tree(m_window->getSceneAnalysisView()->detailModel->invisibleRootItem(), 0);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// A jump across many steps at once leaves the map and the docks showing what stepping to the
+// same place one step at a time shows; across moves and turns the model tells its changes
+// once.
+void TestMapUndo::aJumpShowsWhatStepsShow()
+{
+    openExamples();
+    PropInstance *crate = propOf("crate");
+    PropInstance *barrel = propOf("barrel");
+    QVERIFY(crate && barrel);
+    m_window->pushUndoCommand(new CommandPropInstanceDeselect);
+    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(mapTileOf(crate)));
+    windowAction(*m_window, "actionSelect_Similar")->trigger();
+    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(mapTileOf(barrel)));
+    const int chosen = int(view()->selectedItems.size());
+    QVERIFY(chosen >= 2);
+    const int start = stack()->index();
+    // Moves, turns and levels of detail (the view hiding some), each a step.
+    view()->cycleLodMode();
+    view()->setFocus();
+    const QList<QPair<Qt::Key, Qt::KeyboardModifiers>> keys {
+        { Qt::Key_Right, Qt::NoModifier }, { Qt::Key_R, Qt::NoModifier },
+        { Qt::Key_Down, Qt::NoModifier },  { Qt::Key_R, Qt::NoModifier },
+        { Qt::Key_4, Qt::AltModifier },    { Qt::Key_Left, Qt::NoModifier },
+        { Qt::Key_R, Qt::NoModifier },     { Qt::Key_Up, Qt::NoModifier },
+        { Qt::Key_1, Qt::AltModifier },    { Qt::Key_R, Qt::NoModifier },
+    };
+    for (const auto &[key, modifiers] : keys)
+        QTest::keyClick(view(), key, modifiers);
+    const int turned = stack()->index();
+    QCOMPARE(turned, start + int(keys.size()));
+    // Copied, deleted, pasted back, and the paste moved and turned.
+    windowAction(*m_window, "actionCopy")->trigger();
+    QTest::keyClick(view(), Qt::Key_Delete);
+    QTest::keyClick(m_window.data(), Qt::Key_V, Qt::ControlModifier);
+    view()->setFocus();
+    QTest::keyClick(view(), Qt::Key_Right);
+    QTest::keyClick(view(), Qt::Key_R);
+    const int last = stack()->index();
+    QCOMPARE(last, turned + 4);
+
+    const auto stepTo = [this](int index) {
+        while (stack()->index() > index)
+            stack()->undo();
+        while (stack()->index() < index)
+            stack()->redo();
+    };
+    const QList<int> route { start, last, turned - 3, last - 1, 0, turned + 1, start + 2, last };
+    const QString atLast = viewsShown();
+    QStringList stepped;
+    for (int index : route) {
+        stepTo(index);
+        stepped.append(viewsShown());
+    }
+    // Back where the steps began, the same on show: the jumps start from there.
+    QCOMPARE(viewsShown(), atLast);
+    for (int i = 0; i < route.size(); ++i) {
+        scene()->goToStep(route.at(i));
+        QCOMPARE(stack()->index(), route.at(i));
+        QVERIFY(!view()->grab().isNull());
+        const QString dangling = danglingReference();
+        QVERIFY2(dangling.isEmpty(), qPrintable(dangling));
+        const QString mismatch = mapMismatch();
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        QCOMPARE(viewsShown(), stepped.at(i));
+    }
+
+    // Across moves, turns and levels the views are told once, of each object once.
+    scene()->goToStep(turned);
+    QSignalSpy told(scene()->sceneModel(), &SceneModel::objectsChanged);
+    scene()->goToStep(start);
+    QCOMPARE(told.count(), 1);
+    const QList<int> ids = told.at(0).at(1).value<QList<int>>();
+    QCOMPARE(QSet<int>(ids.cbegin(), ids.cend()).size(), ids.size());
+    QCOMPARE(ids.size(), chosen);
 }
 
 void TestMapUndo::viewStatesFollowUndoAndReopen_data()

@@ -438,7 +438,7 @@ void TestCommands::deletedTileWaitsUnseen()
         QCOMPARE(first->position, position);
         QCOMPARE(tile->pos(), QPointF(MapView::cellOrigin(position)));
         QCOMPARE(selectionIds(), QList<int> { uid });
-        QVERIFY(tile->graphicsEffect());
+        QCOMPARE(tile->highlightState(), 2);
         QCOMPARE(tile->isOverdrawMode(), round == 1);
         QCOMPARE(view()->itemAtScenePoint(onTile), tile);
         view()->setOverdrawMode(false);

@@ -25,7 +25,6 @@
 #include <memory>
 
 #include <QAction>
-#include <QGraphicsColorizeEffect>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
@@ -228,19 +227,15 @@ void TestMapHover::comparePicks(const char *stage)
         QCOMPARE(map->hoverText->isVisible(), expected != nullptr);
         if (expected) {
             QVERIFY(map->hoverText->text().startsWith(MapItemKeys::hoverText(expected)));
-            // A tile shows its highlight as an effect; region outlines and lines recolour.
+            // A tile draws its highlight itself; region outlines and lines recolour.
             if (expected->type() == MapView::TileType)
-                QVERIFY(expected->graphicsEffect());
+                QVERIFY(HighlightStateOf(expected) != 0);
         }
         // The tile left behind loses its hover colour (unless the pointer is on its own
         // badge): none, or the selection's.
         if (previous && previous->type() == MapView::TileType
             && MapItemKeys::owner(previous) != MapItemKeys::owner(expected)) {
-            auto *effect = qobject_cast<QGraphicsColorizeEffect *>(previous->graphicsEffect());
-            if (map->selectedItems.contains(previous))
-                QCOMPARE(effect->color(), GetHighlightColor(QColor(), 2));
-            else
-                QVERIFY(!effect);
+            QCOMPARE(HighlightStateOf(previous), map->selectedItems.contains(previous) ? 2 : 0);
         }
         previous = expected;
     }

@@ -127,8 +127,11 @@ private slots:
     void tileDepth();
     void overdrawTintAndBrightening();
     void missingImageReportedOnce();
+    void turnedPicturesAreKeptPerDefinition();
     void highlightAndOpacity();
     void highlightOfAFarReachingItem();
+    void tileDrawsItsHighlightAsTheEffectDid_data();
+    void tileDrawsItsHighlightAsTheEffectDid();
     void missingDefinitionsFailTheLoad();
     void saveKeepsFieldsAndStaysInPack_data();
     void saveKeepsFieldsAndStaysInPack();
@@ -432,6 +435,51 @@ void TestMapView::overdrawTintAndBrightening()
     delete second;
 }
 
+// Tiles of one definition turned one way draw one picture, made once; another definition, or
+// images read again from the pack, draw their own.
+void TestMapView::turnedPicturesAreKeptPerDefinition()
+{
+    MapView view;
+    ruravor::PropDef def = m_red;
+    ruravor::PropView *east = def.add_views();
+    east->CopyFrom(def.views(0));
+    east->set_orientation(ruravor::ORIENTATION_E);
+    east->mutable_texture()->set_filename("props/green.png");
+    const auto owner = [] {
+        return std::make_unique<PropInstance>(static_cast<const ruravor::PropDef *>(nullptr),
+                                              PackId, nullptr, true, false, nullptr);
+    };
+    const auto colourOf = [](const Tile &tile) { return tile.pixmap().toImage().pixelColor(5, 5); };
+    std::unique_ptr<PropInstance> a = owner(), b = owner(), c = owner();
+    std::unique_ptr<Tile> first(makeTile(*a, def, &view));
+    b->propDef = a->propDef;
+    b->mapLayer = a->mapLayer;
+    std::unique_ptr<Tile> second(new Tile(b.get(), true, &view));
+    for (Tile *tile : { first.get(), second.get() })
+        tile->setOrientation(ruravor::ORIENTATION_E, false);
+    QCOMPARE(colourOf(*first), QColor(0, 255, 0));
+    QCOMPARE(second->pixmap().cacheKey(), first->pixmap().cacheKey());
+    QCOMPARE(second->getImageFileName(), QStringLiteral("green.png"));
+    second->setOrientation(ruravor::ORIENTATION_S, false);
+    QCOMPARE(colourOf(*second), QColor(255, 0, 0));
+    QCOMPARE(second->getPixmapKey(), QStringLiteral("Hf|Vf|red.png"));
+
+    // A definition of its own, though the same in all but the east view's image.
+    ruravor::PropDef other = def;
+    other.mutable_views(1)->mutable_texture()->set_filename("props/red.png");
+    std::unique_ptr<Tile> third(makeTile(*c, other, &view));
+    third->setOrientation(ruravor::ORIENTATION_E, false);
+    QCOMPARE(colourOf(*third), QColor(255, 0, 0));
+
+    // The pack's image changed and read again: a turn shows the new one.
+    writeImage(packPath("art/props/green.png"), QColor(0, 0, 255));
+    ClearImageCaches();
+    second->setOrientation(ruravor::ORIENTATION_E, false);
+    QCOMPARE(colourOf(*second), QColor(0, 0, 255));
+    writeImage(packPath("art/props/green.png"), QColor(0, 255, 0));
+    ClearImageCaches();
+}
+
 void TestMapView::missingImageReportedOnce()
 {
     MapView view;
@@ -501,13 +549,12 @@ void TestMapView::highlightOfAFarReachingItem()
     QGraphicsScene scene(-500000, -500000, 1000000, 1000000);
     QPixmap red(40, 40);
     red.fill(Qt::red);
-    // A tile's type: no plain pixmap item, so the effect draws it as any other item.
-    auto *tile = new Tile(QStringLiteral("far"));
-    tile->setPixmap(red);
-    scene.addItem(tile);
-    auto *far = new QGraphicsPixmapItem(red, tile);
+    // With a child it is no plain pixmap item, so the effect draws it as any other item.
+    auto *item = new QGraphicsPixmapItem(red);
+    scene.addItem(item);
+    auto *far = new QGraphicsPixmapItem(red, item);
     far->setOffset(120000, 120000);
-    ApplyHighlightEffect(tile, 2);
+    ApplyHighlightEffect(item, 2);
     QGraphicsView view(&scene);
     view.resize(400, 300);
     view.centerOn(20, 20);
@@ -515,6 +562,84 @@ void TestMapView::highlightOfAFarReachingItem()
     const QColor centre = shown.pixelColor(view.mapFromScene(QPointF(20, 20)));
     QVERIFY2(centre.green() > centre.red() + 60 && centre.green() > centre.blue() + 60,
              qPrintable(centre.name()));
+}
+
+// A tile draws its highlight itself, pixel for pixel as the colourize effect drew it on the
+// tile, at every zoom, dimmed or not, wholly in view or in part.
+void TestMapView::tileDrawsItsHighlightAsTheEffectDid_data()
+{
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<double>("opacity");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QPointF>("centre"); // of the view, in the scene
+    for (const double zoom : { 1.0, 0.5, 0.3, 0.01, 2.0 }) {
+        for (const int state : { 1, 2, 3, 4 })
+            QTest::addRow("zoom %g, state %d", zoom, state) << zoom << 1.0 << state << QPointF();
+        QTest::addRow("zoom %g, dimmed", zoom) << zoom << 0.15 << 2 << QPointF();
+        QTest::addRow("zoom %g, at the view's edge", zoom)
+            << zoom << 1.0 << 3 << QPointF(160 / zoom, 110 / zoom);
+    }
+}
+
+void TestMapView::tileDrawsItsHighlightAsTheEffectDid()
+{
+    QFETCH(double, zoom);
+    QFETCH(double, opacity);
+    QFETCH(int, state);
+    QFETCH(QPointF, centre);
+    // Colours, greys and every alpha, at an offset of fractions of a pixel, as a tile's image is.
+    QImage image(83, 61, QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixelColor(x, y,
+                                x < 10 ? QColor(x * 20, x * 20, x * 20, 255 - y * 4)
+                                       : QColor::fromHsv((x * 7) % 360, 40 + y * 3, 255 - x,
+                                                         (x * 5 + y * 11) % 256));
+    }
+    const QPixmap pixmap = QPixmap::fromImage(image);
+    // What the tile was before: a pixmap item of another type, so the effect drew its device
+    // pixels.
+    class EffectTile : public QGraphicsPixmapItem
+    {
+    public:
+        using QGraphicsPixmapItem::QGraphicsPixmapItem;
+        int type() const override { return UserType + 99; }
+    };
+    QList<int> states;
+    QList<bool> effects;
+    const auto shown = [&](bool tileDraws) {
+        QGraphicsScene scene(-2000, -2000, 4000, 4000);
+        QGraphicsPixmapItem *item = tileDraws
+            ? static_cast<QGraphicsPixmapItem *>(new Tile(QStringLiteral("tile")))
+            : new EffectTile;
+        item->setPixmap(pixmap);
+        item->setOffset(-41.37, -58.81);
+        item->setPos(12, 7);
+        item->setOpacity(opacity);
+        scene.addItem(item);
+        ApplyHighlightEffect(item, state);
+        states << HighlightStateOf(item);
+        effects << (item->graphicsEffect() != nullptr);
+        QGraphicsView view(&scene);
+        view.setFrameStyle(QFrame::NoFrame);
+        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.resize(320, 220);
+        view.setTransform(QTransform::fromScale(zoom, zoom));
+        view.centerOn(centre);
+        return view.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage before = shown(false);
+    const QImage now = shown(true);
+    QCOMPARE(states, QList<int>({ state, state }));
+    QCOMPARE(effects, QList<bool>({ true, false }));
+    QCOMPARE(now.size(), before.size());
+    int differing = 0;
+    for (int y = 0; y < now.height(); ++y) {
+        for (int x = 0; x < now.width(); ++x)
+            differing += now.pixel(x, y) != before.pixel(x, y);
+    }
+    QCOMPARE(differing, 0);
 }
 
 void TestMapView::missingDefinitionsFailTheLoad()

@@ -290,13 +290,13 @@ void TestMapViewInput::hoverStatusTextAndCounts()
     QCOMPARE(m_view->hoverItem, m_view->tileOf(m_props.at(0)));
     QVERIFY(m_view->hoverText->isVisible());
     QVERIFY(m_view->hoverText->text().endsWith(QStringLiteral("\nUses: 2 [1, 0, 1, 0]")));
-    QVERIFY(m_view->tileOf(m_props.at(0))->graphicsEffect());
+    QCOMPARE(m_view->tileOf(m_props.at(0))->highlightState(), 1);
 
     // Back on empty ground: the highlight and the text go.
     QTest::mouseMove(viewport, cellPoint(3, -2));
     QVERIFY(!m_view->hoverItem);
     QVERIFY(!m_view->hoverText->isVisible());
-    QVERIFY(!m_view->tileOf(m_props.at(0))->graphicsEffect());
+    QCOMPARE(m_view->tileOf(m_props.at(0))->highlightState(), 0);
 
     // The counts follow removals and level changes.
     PropInstance *removed = m_props.takeAt(1);

@@ -12,7 +12,6 @@
 
 #include <memory>
 
-#include <QGraphicsColorizeEffect>
 #include <QGraphicsPixmapItem>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -457,9 +456,9 @@ void TestPropInstance::itemLayerTellsWhatItIs()
     QCOMPARE(int(prop.propDef->maplayer()), defined);
     // Hovering it recolours its own tile.
     HighlightMapItem(m_view->tileOf(&prop), 1);
-    QVERIFY(qobject_cast<QGraphicsColorizeEffect *>(m_view->tileOf(&prop)->graphicsEffect()));
+    QCOMPARE(m_view->tileOf(&prop)->highlightState(), 1);
     HighlightMapItem(m_view->tileOf(&prop), 0);
-    QVERIFY(!m_view->tileOf(&prop)->graphicsEffect());
+    QCOMPARE(m_view->tileOf(&prop)->highlightState(), 0);
 
     // A definition changed later moves the tile's and the badge's keys too.
     ruravor::PropDef other = definition({ 2 });
@@ -472,7 +471,7 @@ void TestPropInstance::itemLayerTellsWhatItIs()
     QCOMPARE(MapItemKeys::layer(m_view->showTile(&changed)), shown);
     QCOMPARE(MapItemKeys::layer(badge), shown);
     HighlightMapItem(badge, 1);
-    QVERIFY(qobject_cast<QGraphicsColorizeEffect *>(m_view->tileOf(&changed)->graphicsEffect()));
+    QCOMPARE(m_view->tileOf(&changed)->highlightState(), 1);
 }
 
 void TestPropInstance::gridPointLeavesTile()

@@ -122,6 +122,7 @@ private slots:
     void examplePropsRegisterAndSaveAsRead();
     void removalTellsWhileObjectsExist();
     void freedOrRenumberedObjectsStayConsistent();
+    void batchTellsEachChangeOnceInOrder();
     void propListsLoseObjectsThatGo();
     void nameUsesFollowTheirUsers();
     void orientationEdits_data();
@@ -295,6 +296,96 @@ void TestSceneModel::freedOrRenumberedObjectsStayConsistent()
     model.reset();
     QVERIFY(!last->sceneModel());
     last.reset();
+}
+
+void TestSceneModel::batchTellsEachChangeOnceInOrder()
+{
+    SceneModel model;
+    const auto def = definitionWithViews({ ruravor::ORIENTATION_S });
+    auto first = newProp(def);
+    auto second = newProp(def);
+    auto freed = newProp(def);
+    auto added = newProp(def);
+    auto region = std::make_unique<RegionData>(nullptr, true);
+    region->setUniqueId(40);
+    model.addPlacedObjects({ first.get(), second.get(), freed.get() });
+    model.addObjects({ region.get() });
+    const int a = first->uniqueId;
+    const int b = second->uniqueId;
+
+    // Every notice in the order views get it: "changed 0:1,2", "added 0:3"...
+    QStringList told;
+    const auto log = [&](const char *what) {
+        return [&told, what](SceneObjectKind kind, const QList<int> &ids) {
+            QStringList numbers;
+            for (int id : ids)
+                numbers.append(QString::number(id));
+            told.append(QStringLiteral("%1 %2:%3")
+                            .arg(QLatin1String(what))
+                            .arg(int(kind))
+                            .arg(numbers.join(QLatin1Char(','))));
+        };
+    };
+    connect(&model, &SceneModel::objectsChanged, this, log("changed"));
+    connect(&model, &SceneModel::objectsAdded, this, log("added"));
+    connect(&model, &SceneModel::objectsAboutToBeRemoved, this, log("going"));
+    connect(&model, &SceneModel::objectsAboutToChange, this, log("turning"));
+    connect(&model, &SceneModel::placedObjectsEdited, this, [&] { told.append("edited"); });
+    const auto changed = [](SceneObjectKind kind, const QList<int> &ids) {
+        QStringList numbers;
+        for (int id : ids)
+            numbers.append(QString::number(id));
+        return QStringLiteral("changed %1:%2").arg(int(kind)).arg(numbers.join(QLatin1Char(',')));
+    };
+    const int placed = int(SceneObjectKind::PlacedObject);
+
+    {
+        const SceneModel::ChangeBatch batch(&model);
+        model.placedObjectsChanged({ b, a });
+        model.objectsChangedOf(SceneObjectKind::Region, { 40 });
+        // "About to change" goes at once: a view answers it from what it kept.
+        model.placedObjectsAboutToChange({ a });
+        model.placedObjectsChanged({ a, freed->uniqueId });
+        {
+            const SceneModel::ChangeBatch inner(&model);
+            model.placedObjectsChanged({ b });
+        }
+        // Freed within the batch: no view hears of it again.
+        freed.reset();
+        QCOMPARE(told, QStringList({ QStringLiteral("turning %1:%2").arg(placed).arg(a) }));
+    }
+    QCOMPARE(told,
+             QStringList({ QStringLiteral("turning %1:%2").arg(placed).arg(a),
+                           changed(SceneObjectKind::PlacedObject, { b, a }),
+                           changed(SceneObjectKind::Region, { 40 }) }));
+
+    // Any other notice first tells what was gathered; what follows is gathered anew.
+    told.clear();
+    {
+        const SceneModel::ChangeBatch batch(&model);
+        model.placedObjectsChanged({ a });
+        model.addPlacedObject(added.get());
+        model.placedObjectsChanged({ a, added->uniqueId });
+        model.finishPlacedObjectsEdit();
+        model.placedObjectsChanged({ b });
+        model.removePlacedObject(second.get());
+        model.placedObjectsChanged({ a });
+    }
+    QCOMPARE(told, QStringList({ changed(SceneObjectKind::PlacedObject, { a }),
+                                 QStringLiteral("added %1:%2").arg(placed).arg(added->uniqueId),
+                                 changed(SceneObjectKind::PlacedObject, { a, added->uniqueId }),
+                                 QStringLiteral("edited"),
+                                 changed(SceneObjectKind::PlacedObject, { b }),
+                                 QStringLiteral("going %1:%2").arg(placed).arg(b),
+                                 changed(SceneObjectKind::PlacedObject, { a }) }));
+
+    // Outside a batch each change is told as it comes.
+    told.clear();
+    model.placedObjectsChanged({ a });
+    model.placedObjectsChanged({ a });
+    QCOMPARE(told, QStringList({ changed(SceneObjectKind::PlacedObject, { a }),
+                                 changed(SceneObjectKind::PlacedObject, { a }) }));
+    model.removeObjects({ region.get() });
 }
 
 void TestSceneModel::propListsLoseObjectsThatGo()

@@ -310,6 +310,7 @@ private slots:
     void binaryFileOfATextPackIsBuilt();
     void secondRunRewritesNothing();
     void touchedSourceIsTheOnlyOneRebuilt();
+    void plainRebuildRewritesOnlyChangedOutputs();
     void writingBuildLeavesRecord_data();
     void writingBuildLeavesRecord();
     void onlyABuildThatWroteFlushes_data();
@@ -658,6 +659,82 @@ void TestContentPackBuild::touchedSourceIsTheOnlyOneRebuilt()
         QCOMPARE(it.value() != built, rebuilt.contains(it.key()));
     }
     QVERIFY(capture.contains("7 file(s) are already up to date"));
+}
+
+// A build without --fast into a folder holding its outputs: an output whose bytes are there
+// already is not written again, only dated anew, so that a --fast build right after finds
+// everything up to date (the manifests too) and replays that.
+void TestContentPackBuild::plainRebuildRewritesOnlyChangedOutputs()
+{
+    const QString source = workPath("packs/Mine");
+    const QString output = workPath("out");
+    writeMinePack(source);
+    QVERIFY(QDir(BuildRecord::folder()).removeRecursively());
+    UserDataContentPackPath();
+    ContentPackBuildOptions options = commandLineOptions();
+    options.keepRecord = true;
+    QVERIFY(BuildContentPack(source, output, options));
+
+    const QDateTime built = QDateTime::currentDateTime().addSecs(-60);
+    setTreeModificationTime(source, built.addSecs(-60));
+    setTreeModificationTime(output, built);
+    // One source changed, one output changed by hand, and a stopped build's temporary file.
+    writeFile(source + "/data/items/Pistol.item.txt", "id: \"pistol\"\napCost: 3\n");
+    setModificationTime(source + "/data/items/Pistol.item.txt", built.addSecs(-60));
+    writeFile(output + "/art/props/crate.png", "not the crate");
+    setModificationTime(output + "/art/props/crate.png", built);
+    const QString leftOver = output + "/data/items/.pistol.item.bytes-0123abcd.part";
+    writeFile(leftOver, "half");
+    const QStringList changed { "data/items/pistol.item.bytes", "art/props/crate.png",
+                                "data/manifest.mf.bytes", "art/manifest.mf.bytes" };
+    const auto inodeOf = [](const QString &path) {
+        struct stat status;
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+    };
+    QHash<QString, ino_t> inodes;
+    QHash<QString, QByteArray> bytes;
+    for (const QString &file : fileTree(output, QDir::Files)) {
+        inodes.insert(file, inodeOf(output + "/" + file));
+        bytes.insert(file, readFile(output + "/" + file));
+    }
+
+    QThread::msleep(30);
+    const QDateTime rebuilt = QDateTime::currentDateTime().addSecs(-1);
+    ContentPackBuildOptions plain = options;
+    plain.fast = false;
+    plain.deleteStale = true;
+    {
+        MessageCapture capture;
+        QVERIFY(BuildContentPack(source, output, plain));
+        QVERIFY(capture.contains("compiling:") && capture.contains("copying:"));
+    }
+    QVERIFY(!QFileInfo::exists(leftOver));
+    for (const QString &file : fileTree(output, QDir::Files)) {
+        const QString path = output + "/" + file;
+        QVERIFY2(QFileInfo(path).lastModified() >= rebuilt, qPrintable(file));
+        // The manifests list sizes: the changed pistol changes the data folder's.
+        if (file.endsWith("manifest.mf.bytes"))
+            continue;
+        QCOMPARE(inodeOf(path) == inodes.value(file), !changed.contains(file));
+        QCOMPARE(readFile(path) == bytes.value(file), !changed.contains(file));
+    }
+    QCOMPARE(readFile(output + "/art/props/crate.png"), readFile(source + "/Art/Props/Crate.png"));
+    QCOMPARE(inodeOf(output + "/art/manifest.mf.bytes"), inodes.value("art/manifest.mf.bytes"));
+
+    // The --fast build after it finds nothing to do and keeps the record of that, which the
+    // next replays without reading the pack.
+    QThread::msleep(30);
+    const auto times = modificationTimes(output);
+    for (int run = 0; run < 2; ++run) {
+        if (run == 1)
+            ProjectFileIndex::instance()->clearFiles();
+        MessageCapture capture;
+        QVERIFY(BuildContentPack(source, output, options));
+        QVERIFY(!capture.contains("compiling:") && !capture.contains("copying:"));
+        QVERIFY(capture.contains("9 file(s) are already up to date"));
+        QCOMPARE(modificationTimes(output), times);
+    }
+    QCOMPARE(ProjectFileIndex::instance()->size(), 0);
 }
 
 void TestContentPackBuild::onlyABuildThatWroteFlushes_data()

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAbstractEventDispatcher>
 #include <QDir>
@@ -63,6 +65,8 @@ private slots:
 
     void replaceWithCopy();
     void writeOutputFile_replacesLinks();
+    void outputWithTheSameBytesStays_data();
+    void outputWithTheSameBytesStays();
     void liesInsideArchive_data();
     void liesInsideArchive();
     void resolvedPath();
@@ -420,6 +424,73 @@ void TestFileOperations::writeOutputFile_replacesLinks()
     QVERIFY(!WriteOutputFile(path("out/a.bytes/b.bytes"), "x"));
     QCOMPARE(::readFile(path("out/a.bytes")), QByteArray("compiled"));
     QVERIFY(SyncFileSystem(path("out")));
+}
+
+// An output that holds what would be written stays as it is (same file, same bytes), dated
+// now; anything else there is replaced as before.
+void TestFileOperations::outputWithTheSameBytesStays_data()
+{
+    QTest::addColumn<bool>("copy"); // ReplaceWithCopy, else WriteOutputFile
+    QTest::addColumn<QString>("there"); // what the output is before
+    QTest::addColumn<QByteArray>("bytes"); // of the output (or its link's target) before
+    QTest::addColumn<bool>("kept");
+    for (const bool copy : { false, true }) {
+        const char *how = copy ? "copy: " : "write: ";
+        QTest::addRow("%ssame bytes", how) << copy << "file" << QByteArray("compiled") << true;
+        QTest::addRow("%sempty, as the new bytes", how) << copy << "file" << QByteArray() << true;
+        QTest::addRow("%sother bytes, same size", how)
+            << copy << "file" << QByteArray("compilex") << false;
+        QTest::addRow("%slonger", how) << copy << "file" << QByteArray("compiled!") << false;
+        QTest::addRow("%sa link to the same bytes", how)
+            << copy << "link" << QByteArray("compiled") << false;
+        QTest::addRow("%sa file of two names", how)
+            << copy << "hard link" << QByteArray("compiled") << false;
+    }
+}
+
+void TestFileOperations::outputWithTheSameBytesStays()
+{
+    QFETCH(bool, copy);
+    QFETCH(QString, there);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, kept);
+    const QByteArray wanted = bytes.isEmpty() ? QByteArray() : QByteArray("compiled");
+    const QString output = path("out/a.bytes");
+    const QString other = path("other/a.bytes");
+    writeFile(there == "file" ? output : other, bytes);
+    if (there != "file")
+        QVERIFY(QDir().mkpath(path("out")));
+    if (there == "link")
+        QVERIFY(QFile::link(other, output));
+    if (there == "hard link") {
+        QCOMPARE(
+            ::link(QFile::encodeName(other).constData(), QFile::encodeName(output).constData()), 0);
+    }
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-600);
+    for (const QString &file : { output, other }) {
+        QFile touched(file);
+        if (touched.exists())
+            QVERIFY(touched.open(QIODevice::ReadWrite)
+                    && touched.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    const auto inodeOf = [](const QString &file) {
+        struct stat status;
+        return ::lstat(QFile::encodeName(file).constData(), &status) == 0 ? status.st_ino : 0;
+    };
+    const ino_t before = inodeOf(output);
+
+    writeFile(path("src/a.bytes"), wanted);
+    QVERIFY(copy ? ReplaceWithCopy(path("src/a.bytes"), output) : WriteOutputFile(output, wanted));
+    QCOMPARE(::readFile(output), wanted);
+    QVERIFY(!QFileInfo(output).isSymLink());
+    QCOMPARE(inodeOf(output) == before, kept);
+    QVERIFY(QFileInfo(output).lastModified() > old.addSecs(300));
+    QCOMPARE(fileTree(path("out")), QStringList({ "a.bytes" }));
+    // Another name of the file, or what a link pointed to, keeps its bytes and its time.
+    if (there != "file") {
+        QCOMPARE(::readFile(other), bytes);
+        QCOMPARE(QFileInfo(other).lastModified(), old);
+    }
 }
 
 void TestFileOperations::liesInsideArchive_data()
