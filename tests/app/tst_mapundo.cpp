@@ -683,8 +683,10 @@ void TestMapUndo::undoHistoryJumpsAcrossMapSteps()
     stepDone();
     const QString guardPack =
         ProjectFileIndex::instance()->getProjectFile("dock_guard.ch_inst").packId;
+    const int actors = document->actorsGroup->rowCount();
     dropAsset(view()->viewport(), guardPack + "||dock_guard",
               view()->mapFromScene(QPointF(MapView::gridToScene(6, 2))));
+    QCOMPARE(document->actorsGroup->rowCount(), actors + 1);
     stepDone();
     PropInstance *crate = findProp("crate");
     QVERIFY(crate);
@@ -708,13 +710,13 @@ void TestMapUndo::undoHistoryJumpsAcrossMapSteps()
     windowAction(*m_window, "actionSelect_Similar")->trigger();
     QTest::keyClick(view(), Qt::Key_Left);
     stepDone();
-    if (document->actorsGroup->rowCount() > 0) {
-        clickTile(document->getActorAt(0));
-        QTest::keyClick(view(), Qt::Key_Up);
-        stepDone();
-        QTest::keyClick(view(), Qt::Key_Delete);
-        stepDone();
-    }
+    // The guard dropped above, at least.
+    QVERIFY(document->actorsGroup->rowCount() > 0);
+    clickTile(document->getActorAt(0));
+    QTest::keyClick(view(), Qt::Key_Up);
+    stepDone();
+    QTest::keyClick(view(), Qt::Key_Delete);
+    stepDone();
     QVERIFY(pickContentsRow(document->regionsGroup, "Harbour Gate"));
     {
         DialogScript script({ DialogScript::press("Yes") });
@@ -756,7 +758,9 @@ void TestMapUndo::undoHistoryJumpsAcrossMapSteps()
                  qPrintable(QStringLiteral("row %1: %2").arg(row).arg(mismatch)));
         if (!states.at(row).isEmpty())
             QCOMPARE(sceneState() + placedState(), states.at(row));
-        shownObject();
+        const QString shown = shownObject();
+        QVERIFY2(!shown.contains(QLatin1String("lost")),
+                 qPrintable(QStringLiteral("row %1: %2").arg(row).arg(shown)));
         // The map's hover follows the mouse over what the jump put back.
         QTest::mouseMove(view()->viewport(), view()->viewport()->rect().center());
         view()->grab();
