@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     {
         SceneDocument document;
-        document.loadEditorLibraries();
+        document.reloadEditorLibraries();
         const ProjectFile record = ProjectFileIndex::instance()->getProjectFile("dockside.qvt");
         if (!record.path.isEmpty() && document.openScene(record)) {
             // Saved to memory and opened again from it: the same scene.

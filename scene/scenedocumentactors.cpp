@@ -8,6 +8,7 @@
 #include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "scenemodel.h"
 #include "stringconversion.h"
 
@@ -131,10 +132,10 @@ QString SceneDocument::actorLabel(const PropInstance *prop) const
     // An actor drawn with the editor's actor icon is named after the icon (its family or its
     // title) until the user names it: that name is the editor's, and the actor goes by its
     // character alone.
-    if (playerIconPropDef && prop->propDef
-        && prop->propDef->ui_name() == playerIconPropDef->ui_name()
+    const ruravor::PropDef *playerIcon = m_libraries->playerIcon();
+    if (playerIcon && prop->propDef && prop->propDef->ui_name() == playerIcon->ui_name()
         && (prop->displayName == prop->familyName
-            || prop->displayName == FromStdString(playerIconPropDef->ui_name())))
+            || prop->displayName == FromStdString(playerIcon->ui_name())))
         return character;
     return QStringLiteral("%1 : %2").arg(character, prop->displayName);
 }
@@ -157,7 +158,7 @@ PropInstance *SceneDocument::placeActor(const QVector3 &position, ruravor::PropD
                                         ruravor::PropInstance *taken,
                                         const ruravor::CharacterInstance *characterInstance)
 {
-    const ruravor::PropDef *used = definition ? definition : playerIconPropDef;
+    const ruravor::PropDef *used = definition ? definition : m_libraries->playerIcon();
     if (!used) {
         // Callers refuse before this; without a definition no actor can be drawn.
         qWarning("No actor definition: the player icon definition is missing");

@@ -20,6 +20,7 @@
 #include "scenecontentsmodel.h"
 #include "scenedatastep.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "scenefixture.h"
 #include "scenemap.h"
 #include "scenemapdocument.h"
@@ -166,8 +167,8 @@ void TestSceneDocumentWindow::newActorGoesByItsCharacter()
     // The editor's name for the icon that draws an actor is not the actor's: a new one is
     // listed by its character alone, until the user names the prop.
     QVERIFY(openDockside());
-    PropInstance *actor =
-        m_scene->addActor(QVector3(2, 0, 2), m_scene->playerIconPropDef, nullptr, nullptr);
+    PropInstance *actor = m_scene->addActor(
+        QVector3(2, 0, 2), m_scene->editorLibraries()->playerIcon(), nullptr, nullptr);
     QVERIFY(actor);
     QCOMPARE(contentsRows(m_scene)->row(SceneDataKind::Actor, actor->uniqueId)->text(),
              QStringLiteral("New Actor"));
@@ -179,7 +180,8 @@ void TestSceneDocumentWindow::newActorGoesByItsCharacter()
 
 void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
 {
-    QVERIFY(m_scene->playerIconPropDef && m_scene->playerSpawnerPropDef);
+    QVERIFY(m_scene->editorLibraries()->playerIcon()
+            && m_scene->editorLibraries()->playerSpawner());
     QVERIFY(openDockside());
     QVERIFY(CommandContext::sceneMapView(m_scene));
     QCOMPARE(m_window->getMapView(), CommandContext::sceneMapView(m_scene));
@@ -615,7 +617,7 @@ void TestSceneDocumentWindow::mapOpensTheSameWithAndWithoutTheWindow()
         }
     }
     SceneDocument scene;
-    scene.loadEditorLibraries();
+    scene.editorLibraries()->load();
     QVERIFY(scene.openScene(index->getProjectFile("dockside.qvt")));
     QVERIFY(!scene.hasMapView());
     QCOMPARE(placedProps(&scene), withWindow);
@@ -701,10 +703,10 @@ void TestSceneDocumentWindow::actorsStandOnEachNewView()
     QVERIFY(openDockside());
     if (!viewOpen)
         m_window->closeMapView();
-    PropInstance *added =
-        m_scene->addActor(QVector3(3, 0, 4), m_scene->playerIconPropDef, nullptr, nullptr);
-    PropInstance *gone =
-        m_scene->addActor(QVector3(6, 0, 2), m_scene->playerIconPropDef, nullptr, nullptr);
+    PropInstance *added = m_scene->addActor(
+        QVector3(3, 0, 4), m_scene->editorLibraries()->playerIcon(), nullptr, nullptr);
+    PropInstance *gone = m_scene->addActor(
+        QVector3(6, 0, 2), m_scene->editorLibraries()->playerIcon(), nullptr, nullptr);
     QVERIFY(added && gone);
     const int goneId = gone->uniqueId;
     m_scene->removeActor(gone);

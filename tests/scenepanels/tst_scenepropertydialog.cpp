@@ -12,6 +12,7 @@
 #include "rosteroverridetable.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenenameusesdialog.h"
@@ -732,7 +733,7 @@ void TestScenePropertyDialog::teams()
         stored.append(def->actions().ops(0).args(1).int_value());
     }
     QCOMPARE(stored, references);
-    const ruravor::TsType faction = scene()->scriptTypes.value("FactionList");
+    const ruravor::TsType faction = scene()->editorLibraries()->scriptTypes().value("FactionList");
     QCOMPARE(faction.presets_size(), int(teams.size() + added.size()));
     QCOMPARE(FromStdString(faction.presets(0).name()), teams.first());
 
@@ -748,7 +749,7 @@ void TestScenePropertyDialog::teams()
     QCOMPARE(model->teamRelations().teamNames, before.teamNames);
     QCOMPARE(model->teamRelations().relationRows, before.relationRows);
     QCOMPARE(model->findData(SceneObjectKind::Team, "Civilians"), civilians);
-    QCOMPARE(scene()->scriptTypes.value("FactionList").presets_size(), 4);
+    QCOMPARE(scene()->editorLibraries()->scriptTypes().value("FactionList").presets_size(), 4);
     stack->redo();
     QCOMPARE(model->teamRelations().teamNames, after.teamNames);
     QCOMPARE(model->teamRelations().relationRows, after.relationRows);
