@@ -12,7 +12,6 @@
 #include <memory>
 
 #include <QDir>
-#include <QRegularExpression>
 
 namespace {
 
@@ -42,15 +41,6 @@ struct Window
     std::unique_ptr<MainWindow> window;
 };
 
-// The map file the scene names, when its name is one a pack's file can have.
-QString mapFile(const QString &story, const QByteArray &scene)
-{
-    static const QRegularExpression named(QStringLiteral("mapName: \"([A-Za-z0-9_ -]{1,64})\""));
-    const QRegularExpressionMatch match = named.match(QString::fromUtf8(scene));
-    const QString name = match.hasMatch() ? match.captured(1) : QStringLiteral("dockside");
-    return story + QStringLiteral("/data/maps/") + name + QStringLiteral(".qvm.txt");
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -59,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QList<QByteArray> parts = fuzzParts(data, size, 3);
     QDir(open->story + QStringLiteral("/data/maps")).removeRecursively();
     fuzzWrite(open->scene, parts.at(0));
-    fuzzWrite(mapFile(open->story, parts.at(0)), parts.at(1));
+    fuzzWrite(fuzzSceneMapFile(open->story, parts.at(0)), parts.at(1));
     fuzzWrite(open->library, parts.at(2));
 
     // The pack is read again, its trigger library with it, and the scene opened from it.

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
@@ -181,4 +182,12 @@ void fuzzFail(const char *what)
     std::fprintf(stderr, "fuzz check failed: %s\n", what);
     std::fflush(stderr);
     std::abort();
+}
+
+QString fuzzSceneMapFile(const QString &story, const QByteArray &scene)
+{
+    static const QRegularExpression named(QStringLiteral("mapName: \"([A-Za-z0-9_ -]{1,64})\""));
+    const QRegularExpressionMatch match = named.match(QString::fromUtf8(scene));
+    const QString name = match.hasMatch() ? match.captured(1) : QStringLiteral("dockside");
+    return story + QStringLiteral("/data/maps/") + name + QStringLiteral(".qvm.txt");
 }

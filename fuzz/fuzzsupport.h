@@ -62,6 +62,10 @@ void fuzzCopyExamples(const QString &folder);
 // scene of that name, the packs of each folder listed.
 void fuzzWindowSettings(const QString &packPath, const QString &scene, const QStringList &folders);
 
+// The file of the story's maps folder that the scene (a scene file's text) names, when its name
+// is one a pack's file can have; else the example's map.
+QString fuzzSceneMapFile(const QString &story, const QByteArray &scene);
+
 // A check of the target failed: says what and aborts, so that libFuzzer keeps the input.
 [[noreturn]] void fuzzFail(const char *what);
 #define FUZZ_CHECK(condition) \

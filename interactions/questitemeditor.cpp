@@ -152,6 +152,9 @@ void QuestItemEditor::setUp()
         [this] { return m_document->isModified(); });
     connect(m_document, &Document::modifiedChanged, titleTracker, &EditorWindowTitle::refresh);
     connect(m_document, &Document::changed, titleTracker, &EditorWindowTitle::refresh);
+    // The document holds its state by now (a recovered one is modified): the mark shows with
+    // the editor, not one turn of the event loop after it.
+    titleTracker->refresh();
 }
 
 void QuestItemEditor::showDocument()

@@ -747,6 +747,14 @@ QGraphicsItemGroup *PropEditor::createTilesItem(const ViewPanel &panel, ruravor:
         return nullptr;
     const int width = view->grid_data().width();
     const int depth = view->grid_data().depth();
+    // Only the sizes a user can type are drawn, so that no stored size reaches a position.
+    if (width < 0 || depth < 0) {
+        panel.view->setNote(tr("The grid of %1 x %2 tiles has a negative side: its flags are kept "
+                               "as stored and cannot be edited cell by cell.")
+                                .arg(width)
+                                .arg(depth));
+        return nullptr;
+    }
     if (width > MaxFootprintSide || depth > MaxFootprintSide) {
         panel.view->setNote(
             tr("The grid of %1 x %2 tiles is larger than the %3 x %3 tiles the editor shows: its "
@@ -769,8 +777,13 @@ QGraphicsItemGroup *PropEditor::createTilesItem(const ViewPanel &panel, ruravor:
         }
     }
     QGraphicsItemGroup *group = scene->createItemGroup(tiles);
-    const double height = view->render().bounds().height();
-    const double lift = view->render().offset().y();
+    // The stored render box lifts the tiles as far as a typed one can: a larger size, or none
+    // at all, would make no position.
+    const auto typed = [](double stored) {
+        return std::isnan(stored) ? 0.0 : qBound(-MaxRenderSide, stored, MaxRenderSide);
+    };
+    const double height = typed(view->render().bounds().height());
+    const double lift = typed(view->render().offset().y());
     const int t1 = int(TileEdge * height * HeightFactor) / 2;
     const int t2 = lift > 0 ? int(TileEdge * lift * HeightFactor) / 2 : 0;
     group->setPos(20 * (width - depth), -10 * ((width - 1) + (depth - 1)) + t1 + t2);

@@ -568,7 +568,9 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
                                  const QString &name, const QStringList &carriers, int counted) {
         reattach();
         const QStringList users = nameUses(document, nameKind, name, carriers);
-        const int count = users.isEmpty() ? counted : int(users.size());
+        // The uses, not their users: one trigger that reads the name twice counts 2. Each
+        // user listed has one at least.
+        const int count = qMax(counted, int(users.size()));
         QString text = (count == 1 ? tr("The %1 \"%2\" exists on %3 object in the scene. Please "
                                         "remove the %1 from those objects if you want to delete "
                                         "the %1 from the scene's list.")

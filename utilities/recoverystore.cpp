@@ -12,9 +12,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QThreadPool>
 
 namespace {
@@ -36,6 +39,44 @@ qint64 msecs(const QDateTime &time)
 QDateTime fromMsecs(qint64 value)
 {
     return value < 0 ? QDateTime() : QDateTime::fromMSecsSinceEpoch(value);
+}
+
+// The lock files the stores of this process hold: each one's own and those of the ended
+// editors it took over. A start of its own tells them from the locks of an earlier start that
+// had the same process id, as every start has in some containers and sandboxes.
+QMutex g_heldLocksMutex;
+QSet<QString> g_heldLocks;
+
+void noteHeld(const QString &lockPath, bool held)
+{
+    const QString path = QDir::cleanPath(QFileInfo(lockPath).absoluteFilePath());
+    const QMutexLocker locker(&g_heldLocksMutex);
+    if (held)
+        g_heldLocks.insert(path);
+    else
+        g_heldLocks.remove(path);
+}
+
+bool heldHere(const QString &lockPath)
+{
+    const QString path = QDir::cleanPath(QFileInfo(lockPath).absoluteFilePath());
+    const QMutexLocker locker(&g_heldLocksMutex);
+    return g_heldLocks.contains(path);
+}
+
+// A lock that names this process without being one of its stores' was left by an earlier start
+// that ended without letting go: it is taken over. Its removal takes the file's own system
+// lock first, which a running holder keeps, so that a live editor never loses it.
+bool takeOverEarlierStart(QLockFile *lock, const QString &lockPath)
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (lock->error() != QLockFile::LockFailedError || !lock->getLockInfo(&pid, &host, &application)
+        || pid != QCoreApplication::applicationPid()
+        || (!host.isEmpty() && host != QSysInfo::machineHostName()) || heldHere(lockPath))
+        return false;
+    return lock->removeStaleLockFile() && lock->tryLock(0);
 }
 
 // A list of texts as QDataStream writes one, read a text at a time: the stream's own reading
@@ -343,6 +384,8 @@ RecoveryStore::RecoveryStore(const QString &root, QObject *parent)
     // Stale only when its editor is gone, however long that one has been running.
     m_lock->setStaleLockTime(0);
     m_locked = m_lock->tryLock(0) && QDir().mkpath(sessionFolder());
+    if (m_locked)
+        noteHeld(m_lock->fileName(), true);
 }
 
 RecoveryStore::~RecoveryStore()
@@ -352,6 +395,7 @@ RecoveryStore::~RecoveryStore()
     if (m_locked) {
         QDir(sessionFolder()).removeRecursively();
         m_lock->unlock();
+        noteHeld(m_lock->fileName(), false);
     }
     if (g_store == this)
         g_store = nullptr;
@@ -462,8 +506,9 @@ QList<RecoveryCopy> RecoveryStore::orphanedCopies()
             auto lock = std::make_shared<QLockFile>(lockPath);
             lock->setStaleLockTime(0);
             // Held: that editor is still running, and its copies are its own.
-            if (!lock->tryLock(0))
+            if (!lock->tryLock(0) && !takeOverEarlierStart(lock.get(), lockPath))
                 continue;
+            noteHeld(lockPath, true);
             m_orphanLocks.append(lock);
             m_orphanFolders.append(folder);
             if (kept)
@@ -494,8 +539,10 @@ void RecoveryStore::releaseOrphans()
         if (dir.entryList(QDir::Files | QDir::Hidden).isEmpty())
             dir.removeRecursively();
     }
-    for (const auto &lock : std::as_const(m_orphanLocks))
+    for (const auto &lock : std::as_const(m_orphanLocks)) {
         lock->unlock();
+        noteHeld(lock->fileName(), false);
+    }
     m_orphanLocks.clear();
     m_orphanFolders.clear();
     m_keptFolders.clear();

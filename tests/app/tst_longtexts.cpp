@@ -254,10 +254,15 @@ void TestLongTexts::fieldShown(QWidget *window, const char *name)
     QCoreApplication::processEvents();
     const qint64 working = threadMs() - m_startedMs;
     const qint64 waited = m_wall.elapsed();
-    // The window's own work is bounded as asked; the clock only catches a hold of many
-    // seconds, since other programs on the machine add to it.
-    QVERIFY2(working < 500, qPrintable(QStringLiteral("%1 ms working").arg(working)));
-    QVERIFY2(waited < 20000, qPrintable(QStringLiteral("%1 ms on the clock").arg(waited)));
+    // The window's own work is bounded as asked. Showing the field waits on nothing else, so the
+    // clock only adds what other programs take of the machine: four times the work's bound leaves
+    // room for a machine running four times as much as it has cores.
+    constexpr qint64 WorkingMs = 500;
+    constexpr qint64 WaitedMs = 4 * WorkingMs;
+    QVERIFY2(working < WorkingMs, qPrintable(QStringLiteral("%1 ms working").arg(working)));
+    QVERIFY2(
+        waited < WaitedMs,
+        qPrintable(QStringLiteral("%1 ms on the clock, %2 ms working").arg(waited).arg(working)));
     qInfo("%s: %lld ms working, %lld ms on the clock", name, working, waited);
 
     // The beginning is shown, and a note says how much of how much.

@@ -704,8 +704,10 @@ void TestMapUndo::undoHistoryJumpsAcrossMapSteps()
     stepDone();
     const QString guardPack =
         ProjectFileIndex::instance()->getProjectFile("dock_guard.ch_inst").packId;
+    const int actors = sceneGroup(document, SceneDataKind::Actor)->rowCount();
     dropAsset(view()->viewport(), guardPack + "||dock_guard",
               view()->mapFromScene(QPointF(MapView::gridToScene(6, 2))));
+    QCOMPARE(sceneGroup(document, SceneDataKind::Actor)->rowCount(), actors + 1);
     stepDone();
     PropInstance *crate = findProp("crate");
     QVERIFY(crate);
@@ -729,13 +731,13 @@ void TestMapUndo::undoHistoryJumpsAcrossMapSteps()
     windowAction(*m_window, "actionSelect_Similar")->trigger();
     QTest::keyClick(view(), Qt::Key_Left);
     stepDone();
-    if (sceneGroup(document, SceneDataKind::Actor)->rowCount() > 0) {
-        clickTile(document->getActorAt(0));
-        QTest::keyClick(view(), Qt::Key_Up);
-        stepDone();
-        QTest::keyClick(view(), Qt::Key_Delete);
-        stepDone();
-    }
+    // The guard dropped above, at least.
+    QVERIFY(sceneGroup(document, SceneDataKind::Actor)->rowCount() > 0);
+    clickTile(document->getActorAt(0));
+    QTest::keyClick(view(), Qt::Key_Up);
+    stepDone();
+    QTest::keyClick(view(), Qt::Key_Delete);
+    stepDone();
     QVERIFY(pickContentsRow(sceneGroup(document, SceneDataKind::Region), "Harbour Gate"));
     {
         DialogScript script({ DialogScript::press("Yes") });
@@ -777,7 +779,9 @@ void TestMapUndo::undoHistoryJumpsAcrossMapSteps()
                  qPrintable(QStringLiteral("row %1: %2").arg(row).arg(mismatch)));
         if (!states.at(row).isEmpty())
             QCOMPARE(sceneState() + placedState(), states.at(row));
-        shownObject();
+        const QString shown = shownObject();
+        QVERIFY2(!shown.contains(QLatin1String("lost")),
+                 qPrintable(QStringLiteral("row %1: %2").arg(row).arg(shown)));
         // The map's hover follows the mouse over what the jump put back.
         QTest::mouseMove(view()->viewport(), view()->viewport()->rect().center());
         view()->grab();

@@ -17,6 +17,7 @@
 #include "propertybrowser/qtvariantproperty.h"
 #include "propertyrows.h"
 #include "propinstance.h"
+#include "questitemdocument.h"
 #include "questitemeditor.h"
 #include "recoverydialog.h"
 #include "recoverystore.h"
@@ -159,6 +160,26 @@ QString propDefName(PropEditor *editor)
 {
     return propertyRow(editor, "propertyBrowser", QStringLiteral("Name"))->value().toString();
 }
+
+// Calls back with each widget as it is shown.
+class ShowWatch : public QObject
+{
+public:
+    explicit ShowWatch(std::function<void(QObject *)> shown)
+        : m_shown(std::move(shown))
+    {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            m_shown(watched);
+        return false;
+    }
+
+private:
+    std::function<void(QObject *)> m_shown;
+};
 
 // Answers each modal dialog as it shows with the next action; one for which there is none is
 // rejected and recorded.
@@ -491,9 +512,18 @@ void RecoveryChild::recover()
         QAbstractButton *discard = box->button(QMessageBox::Discard);
         (discard ? discard : box->button(QMessageBox::Yes))->click();
     };
+    // The quest item's editor is marked modified from the moment it shows, as its document is.
+    QStringList itemShown;
+    const std::unique_ptr<QObject> showWatch(new ShowWatch([&](QObject *shown) {
+        if (auto *editor = qobject_cast<QuestItemEditor *>(shown))
+            itemShown.append(QStringLiteral("document %1, window %2")
+                                 .arg(editor->document()->isModified())
+                                 .arg(editor->isWindowModified()));
+    }));
     chooseAll(RecoveryDialog::Recover,
               { recoveredEditor, discardEdits, recoveredEditor, discardEdits, recoveredEditor,
                 discardEdits, recoveredEditor, discardEdits });
+    QCOMPARE(itemShown, QStringList { QStringLiteral("document 1, window 1") });
     modalEditors.sort();
     QCOMPARE(modalEditors, QStringList({ "Character", "Interaction", "Prop Definition", "Topic" }));
     QCOMPARE(m_dialogRows.size(), 7);

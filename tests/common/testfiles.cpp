@@ -43,6 +43,19 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+void verifyNoWidgetsLinked(const QString &linksFile, const QStringList &among)
+{
+    QVERIFY2(QFileInfo::exists(linksFile), qPrintable(linksFile));
+    const QStringList links =
+        QString::fromUtf8(readFile(linksFile)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &expected : among)
+        QVERIFY2(
+            links.contains(expected),
+            qPrintable(expected + QStringLiteral(" not among ") + links.join(QLatin1Char(' '))));
+    for (const QString &link : links)
+        QVERIFY2(!link.contains(QLatin1String("Widgets")), qPrintable(link));
+}
+
 QStringList fileTree(const QString &root, QDir::Filters filters)
 {
     QStringList found;

@@ -17,6 +17,12 @@ QByteArray readFile(const QString &path);
 // and system entries included.
 QStringList fileTree(const QString &root, QDir::Filters filters = QDir::AllEntries);
 
+// Checks what a library of the editor links, all the way down, as its build declares it (the
+// names in the file the test build writes for it, tests/CMakeLists.txt; "Qt6::Core" for Qt's):
+// each of among is there, and nothing of Qt Widgets or that links it. Fails the running test
+// otherwise.
+void verifyNoWidgetsLinked(const QString &linksFile, const QStringList &among);
+
 // Copies every file below from to the same place below to, making folders; false at the
 // first file that does not copy.
 bool copyTree(const QString &from, const QString &to);

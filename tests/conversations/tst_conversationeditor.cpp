@@ -142,13 +142,31 @@ void TestConversationEditor::unchangedSaveKeepsTheFile()
 
 void TestConversationEditor::binaryPackWritesBytes()
 {
-    (*ContentPackRegistry())[m_window->getActiveProjectId()].binary = true;
+    // The story as a binary pack keeps it: its project file and the conversation in the binary
+    // form, so that the active pack is readable, writable and binary.
+    ruravor::ProjectDef project;
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(
+        readFile(story() + "/project.cpack.txt").toStdString(), &project));
+    QVERIFY(writeFile(story() + "/project.cpack.bytes", binaryOf(project)));
+    QVERIFY(QFile::remove(story() + "/project.cpack.txt"));
+    QVERIFY(writeFile(convos() + "three.convo.bytes",
+                      binaryOf(readConversation(convos() + "three.convo.txt"))));
+    QVERIFY(QFile::remove(convos() + "three.convo.txt"));
+    m_window->openContentPack(story(), false);
+    QVERIFY(ContentPackRegistry()->value(m_window->getActiveProjectId()).binary);
+
     ConversationEditor *editor = open("three");
-    save(editor);
-    QVERIFY(QFileInfo::exists(convos() + "three.convo.bytes"));
+    QTest::keyClicks(child<QLineEdit>(editor, "nameLineEdit"), " renamed");
+    const std::string name = editor->document()->conversation().ui_name();
+    QVERIFY(QString::fromStdString(name).endsWith(" renamed"));
+    // The pack's own file: saved with no question of another pack.
+    QCOMPARE(save(editor), QStringList());
+    QVERIFY(!editor->isModified());
     const ruravor::Conversation saved = readConversation(convos() + "three.convo.bytes");
+    QCOMPARE(saved.ui_name(), name);
     QCOMPARE(nodeTexts(saved), QStringList({ "N 0" }));
     QCOMPARE(linksOf(saved.nodes(0)), QStringList({ "A>-1", "B>-1", "C>-1" }));
+    QVERIFY(!QFileInfo::exists(convos() + "three.convo.txt"));
     editor->close();
 }
 

@@ -431,13 +431,10 @@ void TestDocument::registryFindsAndRecovers()
 
 void TestDocument::noWidgetsLinked()
 {
-    // Documents open, edit, save and recover without the widgets library loaded.
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        QSKIP("no /proc/self/maps here");
-    const QByteArray mapped = maps.readAll();
-    QVERIFY(mapped.contains("libQt6Core"));
-    QVERIFY2(!mapped.contains("libQt6Widgets"), "the document library links Qt Widgets");
+    // Documents open, edit, save and recover without the widgets library: nothing the
+    // library links, however far down, is Qt Widgets or links it.
+    verifyNoWidgetsLinked(QStringLiteral(DUSKWIREL_LINKS_DIR "/documents.txt"),
+                          { QStringLiteral("utilities"), QStringLiteral("Qt6::Core") });
 }
 
 QTEST_GUILESS_MAIN(TestDocument)

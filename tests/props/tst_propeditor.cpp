@@ -16,6 +16,8 @@
 #include "ruravor.pb.h"
 
 #include <google/protobuf/text_format.h>
+#include <limits>
+#include <optional>
 
 #include <QAction>
 #include <QCheckBox>
@@ -132,6 +134,8 @@ private slots:
     void footprintLimits();
     void storedFootprintBeyondTheBound_data();
     void storedFootprintBeyondTheBound();
+    void storedSizesMakeNoOverflowingPosition_data();
+    void storedSizesMakeNoOverflowingPosition();
     void typedSizesAreBounded_data();
     void typedSizesAreBounded();
     void viewRowsWithoutView();
@@ -721,6 +725,66 @@ void TestPropEditor::storedFootprintBeyondTheBound()
         QCOMPARE(canvas->tilesItem->childItems().size(), expected[0] * expected[1]);
         QVERIFY(canvas->note().isEmpty());
     }
+}
+
+void TestPropEditor::storedSizesMakeNoOverflowingPosition_data()
+{
+    QTest::addColumn<QList<int>>("stored"); // width, depth
+    QTest::addColumn<QList<double>>("render"); // height, offset y
+    // A definition of sizes a user can type that draws the same; empty: no tiles are drawn.
+    QTest::addColumn<QList<double>>("drawnAs"); // height, offset y
+    const double infinity = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+
+    // Found by fuzzing: the sides' difference overflows.
+    QTest::newRow("both sides negative")
+        << QList<int> { -3, -2147483647 } << QList<double> { 1, 0 } << QList<double> {};
+    QTest::newRow("negative depth beside a small width")
+        << QList<int> { 2, -1 } << QList<double> { 1, 0 } << QList<double> {};
+    QTest::newRow("height beyond a typed one") << QList<int> { 2, 1 } << QList<double> { 1e30, 0 }
+                                               << QList<double> { PropEditor::MaxRenderSide, 0 };
+    QTest::newRow("height not a number")
+        << QList<int> { 2, 1 } << QList<double> { nan, 0 } << QList<double> { 0, 0 };
+    QTest::newRow("lift beyond a typed one") << QList<int> { 1, 2 } << QList<double> { 1, infinity }
+                                             << QList<double> { 1, PropEditor::MaxRenderSide };
+}
+
+void TestPropEditor::storedSizesMakeNoOverflowingPosition()
+{
+    QFETCH(QList<int>, stored);
+    QFETCH(QList<double>, render);
+    QFETCH(QList<double>, drawnAs);
+    const auto tilesOf = [this](const QList<int> &sides, const QList<double> &box,
+                                QString *note) -> std::optional<QPointF> {
+        ruravor::PropDef def;
+        ruravor::PropView *view = addView(&def, 0, "art/tb/tb_box_one_n.png");
+        view->mutable_grid_data()->set_width(sides[0]);
+        view->mutable_grid_data()->set_depth(sides[1]);
+        view->mutable_render()->mutable_bounds()->set_height(box[0]);
+        view->mutable_render()->mutable_offset()->set_y(box[1]);
+        const std::unique_ptr<PropEditor> editor = open(&def);
+        auto *canvas = editor->findChild<PropMapView *>("northView");
+        if (note)
+            *note = canvas->note();
+        if (!canvas->tilesItem)
+            return std::nullopt;
+        return canvas->tilesItem->pos();
+    };
+    QString note;
+    const std::optional<QPointF> drawn = tilesOf(stored, render, &note);
+    if (drawnAs.isEmpty()) {
+        // Kept as stored, without tiles, and the canvas says why.
+        QVERIFY(!drawn);
+        QVERIFY2(note.contains(QStringLiteral("%1 x %2 tiles").arg(stored[0]).arg(stored[1]))
+                     && note.contains("cannot be edited cell by cell"),
+                 qPrintable(note));
+        return;
+    }
+    QVERIFY(drawn);
+    QVERIFY2(note.isEmpty(), qPrintable(note));
+    const std::optional<QPointF> typed = tilesOf(stored, drawnAs, nullptr);
+    QVERIFY(typed);
+    QCOMPARE(*drawn, *typed);
 }
 
 void TestPropEditor::typedSizesAreBounded_data()

@@ -142,8 +142,10 @@ ruravor::SceneDef sceneDef(const QString &examplesScene)
     addCall(alarm->mutable_conditions(), "Compare Int",
             { call("Get Variable (int)", { text("alarm") }),
               call("Get Story Variable (int)", { text("harbor_open") }) });
-    addCall(alarm->mutable_actions(), "Set Goal",
-            { call("Get Map Item (Goal)", { text("Escape") }) });
+    // The goal twice in one trigger: two uses of one user.
+    for (int i = 0; i < 2; ++i)
+        addCall(alarm->mutable_actions(), "Set Goal",
+                { call("Get Map Item (Goal)", { text("Escape") }) });
 
     ruravor::TsTriggerDef *door = scene.add_triggers();
     door->set_name("Door Watch");

@@ -306,14 +306,15 @@ void TestSceneDataDock::deleteRefusesWhatIsInUse_data()
         << "Cannot remove Event: The event \"Siren\" exists on 1 object in the scene. Please "
            "remove the event from those objects if you want to delete the event from the "
            "scene's list.\n\nOpen Gate (data/scenes/docks.qvt.txt)";
-    QTest::newRow("goal named once")
+    QTest::newRow("goal named twice by one trigger")
         << int(SceneDataKind::Goal) << "Escape"
-        << "Cannot remove Goal: The goal \"Escape\" exists on 1 object in the scene. Please "
+        << "Cannot remove Goal: The goal \"Escape\" exists on 2 objects in the scene. Please "
            "remove the goal from those objects if you want to delete the goal from the scene's "
            "list.\n\nSound Alarm (data/scenes/docks.qvt.txt)";
+    // The scene's own entry counts beside the actor's.
     QTest::newRow("tag of the scene and an actor")
         << int(SceneDataKind::Tag) << "guard_tag"
-        << "Cannot remove Tag: The tag \"guard_tag\" exists on 1 object in the scene.";
+        << "Cannot remove Tag: The tag \"guard_tag\" exists on 2 objects in the scene.";
     QTest::newRow("unused variable") << int(SceneDataKind::Variable) << "spare"
                                      << "";
     QTest::newRow("unused event") << int(SceneDataKind::Event) << "Quiet"

@@ -3,6 +3,7 @@
 #include "routedata.h"
 #include "scenemodel.h"
 #include "scenesettings.h"
+#include "testfiles.h"
 #include "triggerdata.h"
 
 #include <algorithm>
@@ -33,13 +34,6 @@ template<typename Message> Message parsed(const QString &path)
 QString examples()
 {
     return QStringLiteral(DUSKWIREL_SOURCE_DIR "/examples");
-}
-
-std::string textOf(const google::protobuf::Message &message)
-{
-    std::string text;
-    google::protobuf::TextFormat::PrintToString(message, &text);
-    return text;
 }
 
 PlacedObject::PropDefPtr definitionWithViews(const QList<int> &orientations)
@@ -144,14 +138,10 @@ private slots:
 
 void TestSceneModel::noWidgetsLinked()
 {
-    // The scene's data is read, edited and checked without the widgets library loaded.
-    SceneModel model;
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        QSKIP("no /proc/self/maps here");
-    const QByteArray mapped = maps.readAll();
-    QVERIFY(mapped.contains("libQt6Core"));
-    QVERIFY2(!mapped.contains("libQt6Widgets"), "the scene model links Qt Widgets");
+    // The scene's data is read, edited and checked without the widgets library: nothing the
+    // model's library links, however far down, is Qt Widgets or links it.
+    verifyNoWidgetsLinked(QStringLiteral(DUSKWIREL_LINKS_DIR "/scenemodel.txt"),
+                          { QStringLiteral("documents"), QStringLiteral("Qt6::Core") });
 }
 
 void TestSceneModel::examplePropsRegisterAndSaveAsRead()
@@ -618,8 +608,8 @@ void TestSceneModel::regionsAndRoutes()
 
     // Read and written again as a save does: the stored form stays as it was.
     std::vector<std::unique_ptr<SceneObject>> made;
-    std::string written;
-    std::string original;
+    QByteArray written;
+    QByteArray original;
     if (route) {
         const auto message = fromText<ruravor::PathRoute>(stored);
         original = textOf(message);
@@ -635,7 +625,7 @@ void TestSceneModel::regionsAndRoutes()
         std::unique_ptr<ruravor::RegionDef> copy(data->toRegionDef());
         written = textOf(*copy);
     }
-    QCOMPARE(QString::fromStdString(written), QString::fromStdString(original));
+    QCOMPARE(QString::fromUtf8(written), QString::fromUtf8(original));
 
     QList<SceneObject *> objects;
     QHash<SceneObjectKind, QList<int>> idsByKind;
@@ -1202,7 +1192,7 @@ void TestSceneModel::settingsEdits()
 
     ruravor::SceneDef scene;
     model.settings().write(&scene);
-    const QString text = QString::fromStdString(textOf(scene));
+    const QString text = QString::fromUtf8(textOf(scene));
     for (const QString &line : stored) {
         if (line.startsWith(QLatin1Char('!')))
             QVERIFY2(!text.contains(line.mid(1)), qPrintable(text));

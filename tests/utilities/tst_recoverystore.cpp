@@ -113,8 +113,9 @@ QStringList copiesIn(const QString &folder)
     return QDir(folder).entryList({ QStringLiteral("*.recovery") }, QDir::Files);
 }
 
-// The folder and lock an editor that was killed leaves: the lock names a process that is gone.
-QString deadSession(const QString &root, const QString &name)
+// The folder and lock an editor that was killed leaves: the lock names a process that is gone,
+// or (ownId) this test's own, as an earlier start had it where every start gets the same id.
+QString deadSession(const QString &root, const QString &name, bool ownId = false)
 {
     const QString folder = root + QLatin1Char('/') + name;
     QDir().mkpath(folder);
@@ -125,10 +126,21 @@ QString deadSession(const QString &root, const QString &name)
         lock.lock();
         QByteArray contents = readFile(lockPath);
         lock.unlock();
-        contents = "2147483646" + contents.mid(contents.indexOf('\n'));
+        if (!ownId)
+            contents = "2147483646" + contents.mid(contents.indexOf('\n'));
         writeFile(lockPath, contents);
     }
     return folder;
+}
+
+void writeLostCopy(const QString &folder, const QString &title)
+{
+    const RecoveryPart part = RecoverySource::part(
+        typeName(), QStringLiteral("/nowhere/a.mf.bytes"), bytesOf(manifest("lost")));
+    QVERIFY(writeFile(folder + QStringLiteral("/0.recovery"),
+                      RecoveryStore::encodeCopy(QStringLiteral("Manifest"), title,
+                                                QStringLiteral("pack"), QString(),
+                                                QDateTime::currentDateTime(), { part })));
 }
 
 } // namespace
@@ -147,6 +159,7 @@ private slots:
     void recoveredCopyKeepsItsEdit();
     void runningEditorKeepsItsCopies();
     void endedEditorsCopiesOffered();
+    void earlierStartWithThisProcessIdOffered();
     void damagedCopies_data();
     void damagedCopies();
     void cleanEndRemovesEverything();
@@ -338,6 +351,28 @@ void TestRecoveryStore::endedEditorsCopiesOffered()
     const QList<RecoveryCopy> again = next.orphanedCopies();
     QCOMPARE(again.size(), 1);
     QVERIFY(again.first().keptForLater);
+}
+
+void TestRecoveryStore::earlierStartWithThisProcessIdOffered()
+{
+    // A crash of an earlier start that had this process's id, as in a container: its folder
+    // differs from this start's by its random part.
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString folder = deadSession(m_root, pid + QStringLiteral("-0badc0de"), true);
+    writeLostCopy(folder, QStringLiteral("earlier"));
+    // A store of this start (a second window's, say) keeps its own copies all the same.
+    RecoveryStore running(m_root);
+    QVERIFY(running.isActive());
+    writeLostCopy(running.sessionFolder(), QStringLiteral("running"));
+
+    const QList<RecoveryCopy> copies = m_store->orphanedCopies();
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(copies.first().title, QStringLiteral("earlier"));
+    QVERIFY(!copies.first().keptForLater);
+    // Taken over: no other store gets it while this one holds it.
+    QVERIFY(running.orphanedCopies().isEmpty());
+    m_store->releaseOrphans();
+    QCOMPARE(copiesIn(running.sessionFolder()), QStringList { QStringLiteral("0.recovery") });
 }
 
 void TestRecoveryStore::damagedCopies_data()
