@@ -27,6 +27,7 @@
 #include "ui_mainwindow.h"
 #include "uniqueids.h"
 #include "windowhelpers.h"
+#include "windowscenehost.h"
 
 #include <functional>
 #include <utility>
@@ -75,7 +76,11 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     m_showProjectInfo = true;
     m_showCover = false;
 
+    m_sceneHost = std::make_unique<WindowSceneHost>(this);
     m_sceneDocument = new SceneDocument(this);
+    m_sceneDocument->setHost(m_sceneHost.get());
+    m_sceneDocument->setLoadProgress(
+        [host = m_sceneHost.get()](int done, int total) { host->loadProgress(done, total); });
     m_triggerViews = new TriggerViews(m_sceneDocument, this);
     connectBrowserHooks();
     // The project properties dialog picks characters and equipment sheets from the packs.
@@ -116,8 +121,11 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     };
 
     ui->setupUi(this);
-    // The analysis counts the map's props as the scene's model tells of them.
+    // The analysis counts the map's props as the scene's model tells of them; the two scene
+    // docks make their rows over it.
     ui->sceneAnalysisView->watchSceneModel(m_sceneDocument->sceneModel());
+    ui->sceneContentsView->setScene(m_sceneDocument);
+    ui->sceneDataView->setScene(m_sceneDocument);
     // Undo and Redo are offered only when the stack has a step for them.
     ui->actionUndo->setEnabled(false);
     ui->actionRedo->setEnabled(false);
@@ -125,11 +133,10 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     ui->actionRedo->setShortcuts(
         { QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z) });
     connect(qApp, &QApplication::focusChanged, this, &MainWindow::followFocusedUndoStack);
-    connect(EditorWindow::events(), &EditorWindowEvents::sceneDataRestored, this,
-            &MainWindow::refreshSceneDataViews);
     // The scene's document: the title's mark, the docks after each step, and the views that
     // show it.
     SceneMapDocument *scene = sceneDocument();
+    connect(scene, &SceneMapDocument::dataRestored, this, &MainWindow::refreshSceneDataViews);
     connect(scene, &Document::modifiedChanged, this, &MainWindow::showSceneModified);
     connect(scene->undoStack(), &QUndoStack::indexChanged, this, &MainWindow::sceneStepDone);
     for (QWidget *view : { static_cast<QWidget *>(ui->sceneContentsDockWidget),

@@ -26,7 +26,6 @@ class RouteData;
 class PropInstance;
 class QDockWidget;
 class QGraphicsItem;
-class QStandardItem;
 class QUndoCommand;
 class RegionData;
 class TriggerViews;
@@ -41,6 +40,7 @@ class SceneAnalysisView;
 class SceneDocument;
 class SceneMapDocument;
 class UnZip;
+class WindowSceneHost;
 
 namespace Ui {
 class MainWindow;
@@ -260,7 +260,6 @@ public slots:
     void connectBrowserHooks();
     void closeMapWindow() override;
     void resizeMapWindow();
-    void sceneDataItemModelChanged(QStandardItem *item) override;
     void toggleQDockWidgetVisibility(QDockWidget *dock);
 
 private slots:
@@ -478,6 +477,8 @@ private:
     // The active pack's output name once it may be published (a pack is open, the scene is
     // saved or discarded); empty, after saying why, when it may not.
     QString publishOutputName();
+    // The scene's questions, progress and calls on the window.
+    std::unique_ptr<WindowSceneHost> m_sceneHost;
     SceneDocument *m_sceneDocument = nullptr;
     // The trigger editor's trees of the scene's triggers.
     TriggerViews *m_triggerViews = nullptr;

@@ -564,7 +564,7 @@ void MainWindow::reloadProjectData()
     loadAiData();
     loadHiringCosts();
     loadCharacterVariants();
-    m_sceneDocument->loadEditorLibraries();
+    m_sceneDocument->reloadEditorLibraries();
     ui->assetLibraryView->setContentPack(m_contentPack);
     ui->storyDataView->setContentPack(m_contentPack);
 }

@@ -14,6 +14,7 @@
 #include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenetestrun.h"
 #include "scratchpad.h"
 #include "standardfolders.h"
 #include "topiceditordialog.h"
@@ -75,8 +76,8 @@ void MainWindow::createRecovery()
         Scratchpad dialog(nullptr);
         dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
         if (dialog.exec() == QDialog::Accepted && canTestScene())
-            m_sceneDocument->testScene(Scratchpad::activeScratchpad(),
-                                       Scratchpad::validationEnabled);
+            SceneTestRun(m_sceneDocument, this)
+                .run(Scratchpad::activeScratchpad(), Scratchpad::validationEnabled);
     });
     ui->propertyBrowser->registerRecoveryKinds();
 

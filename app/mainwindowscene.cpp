@@ -10,6 +10,7 @@
 #include "contentpackitem.h"
 #include "conversationeditor.h"
 #include "documentsave.h"
+#include "filedropdowndialog.h"
 #include "imagegeometry.h"
 #include "imagemesher.h"
 #include "mainwindow.h"
@@ -30,6 +31,7 @@
 #include "scenedocument.h"
 #include "scenemapdocument.h"
 #include "scenepropertydialog.h"
+#include "scenetestrun.h"
 #include "scratchpad.h"
 #include "storydataview.h"
 #include "topiceditordialog.h"
@@ -47,7 +49,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QStandardItem>
 #include <QStatusBar>
 #include <QUndoStack>
 #include <QUrl>
@@ -311,7 +312,9 @@ void MainWindow::on_actionOpen_Scene_triggered()
     const bool hadMap = m_mapView != nullptr;
     const bool wasSaved = !m_sceneDocument->neverSaved;
     QString failure;
-    if (!m_sceneDocument->openSceneDialog(&failure))
+    const ProjectFile picked = FileDropdownDialog::getFile(
+        tr("Open Scene"), QStringLiteral("/data/scenes"), QStringLiteral("*.qvt*"), QString());
+    if (!m_sceneDocument->openChosenScene(picked, &failure))
         sceneOpenFailed(hadMap, wasSaved, failure);
 }
 
@@ -406,14 +409,15 @@ void MainWindow::on_actionEdit_Scene_Scratchpad_triggered()
     auto *dialog = new Scratchpad(nullptr);
     dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
     if (dialog->exec() == QDialog::Accepted)
-        m_sceneDocument->testScene(Scratchpad::activeScratchpad(), Scratchpad::validationEnabled);
+        SceneTestRun(m_sceneDocument, this)
+            .run(Scratchpad::activeScratchpad(), Scratchpad::validationEnabled);
     delete dialog;
 }
 
 void MainWindow::on_actionTest_Scene_triggered()
 {
     if (canTestScene())
-        m_sceneDocument->testScene(nullptr, true);
+        SceneTestRun(m_sceneDocument, this).run(nullptr, true);
 }
 
 // --- Undo protocol and map commands ---
@@ -902,14 +906,6 @@ void MainWindow::showItemProperties(QGraphicsItem *item)
         showPropInstanceProperties(static_cast<PropInstance *>(owner));
 }
 
-void MainWindow::sceneDataItemModelChanged(QStandardItem *item)
-{
-    QStandardItem *group = m_sceneDocument->triggersGroup;
-    if (group && item && item->parent() == group && item->column() == 0)
-        m_sceneDocument->renameTrigger(item->data(SceneDocument::ObjectRole).toString(),
-                                       item->text());
-}
-
 // --- Help ---
 
 // The addresses are settings; a command without one is disabled (updateHelpLinks).
@@ -941,7 +937,10 @@ void MainWindow::connectBrowserHooks()
         if (!hook)
             hook = function;
     };
-    fill(hooks.selectMapFile, [] { return SceneDocument::selectMapFile(); });
+    fill(hooks.selectMapFile, [] {
+        return FileDropdownDialog::getFile(tr("Select Map File"), QStringLiteral("/data/maps"),
+                                           QStringLiteral("*.qvm*"), QString());
+    });
     fill(hooks.maybeSaveScene, [this] { return maybeSaveScene(); });
     fill(hooks.activeProjectDef, [this] { return m_activeProject; });
     fill(hooks.assetLibraryIconSize, [this] { return m_assetLibraryIconSize; });

@@ -12,6 +12,7 @@
 #include "projectfileindex.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "triggerdata.h"
 
 #include <algorithm>
@@ -221,7 +222,7 @@ int main(int argc, char **argv)
     }
 
     SceneDocument scene;
-    scene.loadEditorLibraries();
+    scene.editorLibraries()->load();
     QElapsedTimer timer;
 
     timer.start();
@@ -260,8 +261,8 @@ int main(int argc, char **argv)
     int strings = 0;
     const auto bareWalk = [&] {
         strings = 0;
-        for (int row = 0; row < scene.triggersGroup->rowCount(); ++row) {
-            for (const ruravor::TsBlock *block : scene.triggerDataAt(row)->blocks()) {
+        for (const TriggerData *trigger : scene.sceneModel()->triggers()) {
+            for (const ruravor::TsBlock *block : trigger->blocks()) {
                 for (const ruravor::TsCall &call : block->ops())
                     strings += readStrings(call);
             }

@@ -19,6 +19,7 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "scenemodel.h"
 #include "stringconversion.h"
 #include "tile.h"
@@ -429,7 +430,7 @@ void MapView::dropEvent(QDropEvent *event)
     ContentPackItem *characterItem =
         pack->itemFromIndex(pack->getItem(id, ruravor::CharacterInstance::descriptor()));
     if (characterItem && characterItem->ensureLoaded() && !player) {
-        definition = document ? document->playerIconPropDef : nullptr;
+        definition = document ? document->editorLibraries()->playerIcon() : nullptr;
         definitionId = QLatin1String(PropInstance::PlayerIconPropDefId);
         packId = characterItem->packId;
         actor = true;

@@ -27,6 +27,7 @@
 #include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "scenemap.h"
 #include "ui_propertybrowser.h"
 
@@ -377,8 +378,9 @@ void PropertyBrowser::buildActorSection(PropInstance *prop)
 
     if (!spawner) {
         QStringList prefabs;
-        if (scene && scene->prefabLibrary) {
-            for (const ruravor::CharacterPrefabData &entry : scene->prefabLibrary->entries())
+        if (scene && scene->editorLibraries()->prefabLibrary()) {
+            for (const ruravor::CharacterPrefabData &entry :
+                 scene->editorLibraries()->prefabLibrary()->entries())
                 prefabs << prefabReference(entry);
         }
         QString currentPrefab = fromStd(character.prefab_name());

@@ -3,21 +3,20 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "editorcontext.h"
-#include "editorwindow.h"
 #include "objectid.h"
 #include "propinstance.h"
 #include "regiondata.h"
+#include "reporter.h"
 #include "routedata.h"
 #include "ruravor.pb.h"
-#include "scenecontentsrows.h"
 #include "scenedatastate.h"
-#include "sceneitemmodel.h"
+#include "sceneeditorlibraries.h"
+#include "scenehost.h"
 #include "scenemap.h"
 #include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenescriptcheck.h"
 #include "scenesettings.h"
-#include "scenewindow.h"
 #include "stringconversion.h"
 #include "triggerdata.h"
 #include "uniqueids.h"
@@ -27,112 +26,10 @@
 #include <vector>
 
 #include <QFileInfo>
-#include <QIcon>
-#include <QMessageBox>
 
 namespace {
 
 SceneDocument *g_active = nullptr;
-
-// A new prop or actor learns the window's active scene: its player spawner and first team.
-PlacedObject::Placement placementInActiveScene(bool joinsTeam)
-{
-    PlacedObject::Placement placement;
-    EditorWindow *window = EditorWindow::instance();
-    if (SceneDocument *scene = window ? window->getActiveScene() : nullptr) {
-        placement.playerSpawner = scene->playerSpawnerPropDef;
-        const QStringList teams = joinsTeam ? scene->getTeamNames() : QStringList();
-        if (!teams.isEmpty())
-            placement.firstTeam = teams.first();
-    }
-    return placement;
-}
-
-[[maybe_unused]] const bool placementSourceSet =
-    (PropInstance::setPlacementSource(&placementInActiveScene), true);
-
-// What the scene's map asks of the window: its pack, where saves go, the pack's definitions and
-// the active scene's actors.
-SceneMap::EditorSource windowMapSource()
-{
-    SceneMap::EditorSource source;
-    source.packPath = [] {
-        const EditorWindow *window = EditorWindow::instance();
-        return window ? window->getActiveProjectPath() : QString();
-    };
-    source.savesIntoPack = [] {
-        const EditorWindow *window = EditorWindow::instance();
-        return window && !window->isActiveSceneLocked() && window->isActiveMapLocked();
-    };
-    source.hasPack = [] {
-        const EditorWindow *window = EditorWindow::instance();
-        return window && window->getContentPack();
-    };
-    source.placeableDefinition = [](const QString &family,
-                                    QString *packId) -> const ruravor::PropDef * {
-        const EditorWindow *window = EditorWindow::instance();
-        ContentPack *pack = window ? window->getContentPack() : nullptr;
-        ContentPackItem *item = pack
-            ? pack->itemFromIndex(pack->getItem(family, ruravor::PropDef::descriptor()))
-            : nullptr;
-        if (!item || !item->ensureLoaded())
-            return nullptr;
-        const auto *definition = static_cast<const ruravor::PropDef *>(item->message);
-        if (!PropInstance::isPlaceable(definition))
-            return nullptr;
-        if (packId)
-            *packId = item->packId;
-        return definition;
-    };
-    source.actors = [] {
-        QList<PropInstance *> actors;
-        const EditorWindow *window = EditorWindow::instance();
-        if (const SceneDocument *scene = window ? window->getActiveScene() : nullptr) {
-            for (int row = 0; row < scene->actorCount(); ++row)
-                if (PropInstance *actor = scene->getActorAt(row))
-                    actors.append(actor);
-        }
-        return actors;
-    };
-    return source;
-}
-
-[[maybe_unused]] const bool mapSourceSet = (SceneMap::setEditorSource(windowMapSource()), true);
-
-QStandardItem *groupRow(const QString &text, SceneDataKind kind, bool acceptsDrops)
-{
-    auto *item = new QStandardItem(text);
-    item->setEditable(false);
-    item->setSelectable(false);
-    item->setDragEnabled(false);
-    item->setDropEnabled(acceptsDrops);
-    item->setData(-1, SceneDocument::ObjectRole);
-    item->setData(int(kind), SceneDocument::KindRole);
-    item->setData(0, SceneDocument::ObjectRowRole);
-    return item;
-}
-
-QStandardItem *objectRow(const QString &text, const char *icon, SceneDataKind kind, bool editable,
-                         bool draggable)
-{
-    auto *item = new QStandardItem(SceneDocument::rowIcon(QString::fromLatin1(icon)), text);
-    // One flags value, set once.
-    Qt::ItemFlags flags = (item->flags() | Qt::ItemIsSelectable)
-        & ~(Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
-    flags |= editable ? Qt::ItemIsEditable : Qt::ItemFlags();
-    flags |= draggable ? Qt::ItemIsDragEnabled : Qt::ItemIsDropEnabled;
-    item->setFlags(flags);
-    item->setData(int(kind), SceneDocument::KindRole);
-    item->setData(1, SceneDocument::ObjectRowRole);
-    return item;
-}
-
-// Whether the scene itself uses the tag the row shows.
-void markSceneTag(QStandardItem *row, const SceneNameUses &uses)
-{
-    row->setData(uses.contains(SceneNameKind::Tag, row->text(), SceneNameUser::scene()),
-                 SceneDocument::SceneTagRole);
-}
 
 } // namespace
 
@@ -141,19 +38,11 @@ SceneDocument *SceneDocument::active()
     return g_active;
 }
 
-QIcon SceneDocument::rowIcon(const QString &resource)
-{
-    static QHash<QString, QIcon> icons;
-    auto found = icons.constFind(resource);
-    if (found == icons.constEnd())
-        found = icons.insert(resource, QIcon(resource));
-    return *found;
-}
-
 SceneDocument::SceneDocument(QObject *documentParent)
     : m_document(new SceneMapDocument(documentParent))
     , m_model(new SceneModel)
     , m_sceneMap(std::make_unique<SceneMap>())
+    , m_libraries(std::make_unique<SceneEditorLibraries>())
 {
     g_active = this;
     m_document->setContent(this);
@@ -164,9 +53,9 @@ SceneDocument::SceneDocument(QObject *documentParent)
                              return;
                          scenesFolder = QFileInfo(path).path();
                          sceneName = sceneNameFromPath(path);
-                         SceneWindow::setActiveScene(sceneName, sceneProjectId);
+                         if (m_host)
+                             m_host->setActiveScene(sceneName, sceneProjectId);
                      });
-    createModels();
     newScene();
     startDocument(false);
 }
@@ -176,148 +65,12 @@ SceneDocument::~SceneDocument()
     // The document asks nothing of a scene that is going; closing it was asked about.
     m_document->setContent(nullptr);
     delete m_document;
-    // A map opened without a window goes while the model and the rows its props hold exist.
+    // A map opened without a window goes while the model its props are registered in exists.
     releaseMap();
-    // Objects held by rows go first, while the rows still say what they are.
     clearScene();
-    delete contentsRows;
-    contentsRows = nullptr;
-    delete contentsModel;
-    delete dataModel;
-    delete playerIconPropDef;
-    delete playerSpawnerPropDef;
-    delete triggerLibrary;
-    delete prefabLibrary;
-    delete soundLibrary;
-    delete musicLibrary;
-    delete animationLibrary;
-    delete animsManifest;
-    delete animTypesManifest;
-    freeFunctionCopies();
-    delete clipboardFunction;
     delete m_model;
     if (g_active == this)
         g_active = nullptr;
-}
-
-void SceneDocument::createModels()
-{
-    contentsModel = new SceneItemModel;
-    actorsGroup = groupRow(QStringLiteral("Actors"), SceneDataKind::Actor, false);
-    interactablePropsGroup =
-        groupRow(QStringLiteral("Interactable Props"), SceneDataKind::InteractableProp, false);
-    regionsGroup = groupRow(QStringLiteral("Regions"), SceneDataKind::Region, false);
-    pathsGroup = groupRow(QStringLiteral("Paths"), SceneDataKind::Path, false);
-    for (QStandardItem *group : { actorsGroup, interactablePropsGroup, regionsGroup, pathsGroup })
-        contentsModel->appendRow(group);
-    contentsRows = new SceneContentsRows(this, m_model, actorsGroup, interactablePropsGroup,
-                                         regionsGroup, pathsGroup);
-
-    dataModel = new SceneItemModel;
-    triggersGroup = groupRow(QStringLiteral("Triggers"), SceneDataKind::Trigger, false);
-    variablesGroup = groupRow(QStringLiteral("Variables"), SceneDataKind::Variable, false);
-    tagsGroup = groupRow(QStringLiteral("Tags"), SceneDataKind::Tag, false);
-    eventsGroup = groupRow(QStringLiteral("Events"), SceneDataKind::Event, false);
-    goalsGroup = groupRow(QStringLiteral("Goals"), SceneDataKind::Goal, true);
-    for (QStandardItem *group :
-         { triggersGroup, variablesGroup, tagsGroup, eventsGroup, goalsGroup })
-        dataModel->appendRow(group);
-    SceneWindow::connectDataModel(dataModel);
-    followDataLists();
-}
-
-void SceneDocument::followDataLists()
-{
-    const auto kept = [](SceneObjectKind kind) {
-        return kind == SceneObjectKind::Variable || kind == SceneObjectKind::Event
-            || kind == SceneObjectKind::Goal || kind == SceneObjectKind::Tag;
-    };
-    QObject::connect(m_model, &SceneModel::objectsAdded, dataModel,
-                     [this, kept](SceneObjectKind kind, const QList<int> &ids) {
-                         if (kept(kind))
-                             addDataRows(int(kind), ids);
-                     });
-    QObject::connect(m_model, &SceneModel::objectsRemoved, dataModel,
-                     [this, kept](SceneObjectKind kind, const QList<int> &ids) {
-                         if (kept(kind))
-                             removeDataRows(ids);
-                     });
-    QObject::connect(m_model, &SceneModel::objectsChanged, dataModel,
-                     [this, kept](SceneObjectKind kind, const QList<int> &ids) {
-                         if (kept(kind))
-                             relabelDataRows(int(kind), ids);
-                     });
-}
-
-void SceneDocument::addDataRows(int kind, const QList<int> &ids)
-{
-    const auto objectKind = SceneObjectKind(kind);
-    QStandardItem *group = objectKind == SceneObjectKind::Variable ? variablesGroup
-        : objectKind == SceneObjectKind::Event                     ? eventsGroup
-        : objectKind == SceneObjectKind::Tag                       ? tagsGroup
-                                                                   : goalsGroup;
-    const QList<int> &order = m_model->dataList(objectKind).ids();
-    for (const int id : ids) {
-        QStandardItem *row = nullptr;
-        const QString name = m_model->dataName(objectKind, id);
-        switch (objectKind) {
-        case SceneObjectKind::Variable:
-            row = objectRow(name, ":/images/resources/counter.png", SceneDataKind::Variable, true,
-                            false);
-            break;
-        case SceneObjectKind::Event:
-            row = objectRow(name, ":/images/resources/megaphone.png", SceneDataKind::Event, true,
-                            false);
-            break;
-        case SceneObjectKind::Tag:
-            row = objectRow(name, ":/images/resources/price-tag.png", SceneDataKind::Tag, true,
-                            false);
-            // Whether the scene's own use brought the tag.
-            markSceneTag(row, m_model->nameUses());
-            break;
-        default:
-            row =
-                objectRow(name, ":/images/resources/medal.png", SceneDataKind::Goal, false, false);
-            break;
-        }
-        row->setData(id, ObjectRole);
-        // The row goes after the rows of the entries before it; appending is the usual case.
-        int place = 0;
-        if (!order.isEmpty() && order.constLast() != id) {
-            for (const int before : order) {
-                if (before == id)
-                    break;
-                place += m_dataRows.contains(before) ? 1 : 0;
-            }
-        } else {
-            place = group->rowCount();
-        }
-        group->insertRow(place, row);
-        m_dataRows.insert(id, row);
-    }
-}
-
-void SceneDocument::removeDataRows(const QList<int> &ids)
-{
-    for (const int id : ids) {
-        QStandardItem *row = m_dataRows.take(id);
-        if (row && row->parent())
-            row->parent()->removeRow(row->row());
-    }
-}
-
-void SceneDocument::relabelDataRows(int kind, const QList<int> &ids)
-{
-    for (const int id : ids) {
-        QStandardItem *row = m_dataRows.value(id);
-        const QString name = m_model->dataName(SceneObjectKind(kind), id);
-        if (row && row->text() != name)
-            row->setText(name);
-        // A renamed tag, or one another was renamed onto, is the scene's own as the scene uses
-        // it now.
-        if (row && SceneObjectKind(kind) == SceneObjectKind::Tag)
-            markSceneTag(row, m_model->nameUses());
-    }
 }
 
 void SceneDocument::newScene()
@@ -360,12 +113,6 @@ void SceneDocument::clearSceneData()
     mapProjectId = mapPack;
 }
 
-void SceneDocument::removeAllRows(QStandardItem *group)
-{
-    if (group->rowCount() > 0)
-        group->removeRows(0, group->rowCount());
-}
-
 void SceneDocument::clearScene()
 {
     clearTriggers();
@@ -381,13 +128,9 @@ void SceneDocument::clearScene()
 
 void SceneDocument::clearTriggers()
 {
-    // The trigger editor must let go of a model before the model goes.
-    EditorContext::instance()->clearSceneDataEditor();
-    removeAllRows(triggersGroup);
-    const QList<TriggerData *> stored = m_triggerData.values();
+    const QList<TriggerData *> stored = m_model->triggers();
     m_model->removeObjects(QList<SceneObject *>(stored.cbegin(), stored.cend()));
     qDeleteAll(stored);
-    m_triggerData.clear();
 }
 
 void SceneDocument::clearVariables()
@@ -455,47 +198,10 @@ int SceneDocument::patrolRouteCount() const
     return int(m_model->order(SceneObjectKind::Route).size());
 }
 
-QStandardItem *SceneDocument::contentsRow(SceneDataKind kind, int id) const
-{
-    switch (kind) {
-    case SceneDataKind::Actor:
-        return contentsRows->row(SceneContentsRows::Actors, id);
-    case SceneDataKind::InteractableProp:
-        return contentsRows->row(SceneContentsRows::InteractableProps, id);
-    case SceneDataKind::Region:
-        return contentsRows->row(SceneContentsRows::Regions, id);
-    case SceneDataKind::Path:
-        return contentsRows->row(SceneContentsRows::Routes, id);
-    default:
-        return nullptr;
-    }
-}
-
 QString SceneDocument::getTagAt(int row) const
 {
     return m_model->dataName(SceneObjectKind::Tag,
                              m_model->dataList(SceneObjectKind::Tag).ids().value(row));
-}
-
-TriggerData *SceneDocument::triggerDataAt(int row) const
-{
-    if (row < 0 || row >= triggersGroup->rowCount())
-        return nullptr;
-    return findTriggerData(triggersGroup->child(row)->data(ObjectRole).toString());
-}
-
-TriggerData *SceneDocument::findTriggerData(const QString &id) const
-{
-    return m_triggerData.value(id);
-}
-
-QStandardItem *SceneDocument::triggerRow(const QString &id) const
-{
-    for (int row = 0; row < triggersGroup->rowCount(); ++row) {
-        if (triggersGroup->child(row)->data(ObjectRole).toString() == id)
-            return triggersGroup->child(row);
-    }
-    return nullptr;
 }
 
 const ruravor::TsVariant *SceneDocument::findVariable(const QString &name) const
@@ -556,41 +262,25 @@ TriggerData *SceneDocument::addStoredTrigger(const ruravor::TsTriggerDef *defini
 TriggerData *SceneDocument::registerTrigger(std::unique_ptr<ruravor::TsTriggerDef> bound)
 {
     // A second trigger under a taken id gets an id of its own.
-    if (m_triggerData.contains(QString::fromStdString(bound->idref().id())))
+    if (m_model->findTrigger(QString::fromStdString(bound->idref().id())))
         bound->mutable_idref()->set_id(ToStdString(ObjectIdGenerator::instance()->newHexId()));
     auto *data = new TriggerData(std::move(bound));
     data->setUniqueId(NextUniqueId());
-    m_triggerData.insert(data->objectId(), data);
     m_model->addObjects({ data });
-    QStandardItem *row = objectRow(data->name(), ":/images/resources/function.png",
-                                   SceneDataKind::Trigger, true, true);
-    row->setDropEnabled(false);
-    row->setData(data->objectId(), ObjectRole);
-    row->setData(triggersGroup->row(), GroupRowRole);
-    triggersGroup->appendRow(row);
     return data;
 }
 
 void SceneDocument::renameTrigger(const QString &id, const QString &name)
 {
-    TriggerData *data = findTriggerData(id);
-    if (!data || data->name() == name)
-        return;
-    auto renamed = std::make_unique<ruravor::TsTriggerDef>(data->stored());
-    renamed->set_name(ToStdString(name));
-    data->setStored(std::move(renamed));
-    QStandardItem *row = triggerRow(id);
-    if (row && row->text() != name)
-        row->setText(name);
+    if (TriggerData *data = m_model->findTrigger(id))
+        m_model->renameTrigger(data->uniqueId, name);
 }
 
 void SceneDocument::removeTrigger(const QString &id, bool recount)
 {
-    TriggerData *data = m_triggerData.take(id);
+    TriggerData *data = m_model->findTrigger(id);
     if (!data)
         return;
-    if (QStandardItem *row = triggerRow(id))
-        triggersGroup->removeRow(row->row());
     m_model->removeObjects({ data });
     delete data;
     if (recount)
@@ -665,7 +355,7 @@ QString SceneDocument::nameUserLabel(const SceneNameUser &user) const
         return objectRowText(object);
     }
     case SceneNameUser::Trigger: {
-        const TriggerData *data = findTriggerData(user.key);
+        const TriggerData *data = m_model->findTrigger(user.key);
         return data ? data->name() : QString();
     }
     case SceneNameUser::Conversation: {
@@ -732,7 +422,8 @@ struct DefaultWalk
         const std::string &name = call.functionname();
         if (std::find(path.begin(), path.end(), name) != path.end())
             return true;
-        const ruravor::TsFunction *library = scene->findLibraryFunction(FromStdString(name));
+        const ruravor::TsFunction *library =
+            scene->editorLibraries()->function(FromStdString(name));
         path.push_back(name);
         bool found = false;
         for (int i = 0; !found && i < call.args_size(); ++i)
@@ -771,7 +462,7 @@ void SceneDocument::unsetNestingDefaults(ruravor::TsFunction *fn, int from) cons
 ruravor::TsFunction *SceneDocument::makeLibraryFunction(const ruravor::TsCall *call) const
 {
     const ruravor::TsFunction *library =
-        call ? findLibraryFunction(FromStdString(call->functionname())) : nullptr;
+        call ? m_libraries->function(FromStdString(call->functionname())) : nullptr;
     if (!library)
         return nullptr;
     auto *fn = new ruravor::TsFunction(*library);
@@ -842,7 +533,7 @@ SceneDocument::boundTrigger(const ruravor::TsTriggerDef *definition, QStringList
         for (const ruravor::TsCall &call : block.ops()) {
             ruravor::TsCall *made = to->add_ops();
             const ruravor::TsFunction *library =
-                findLibraryFunction(FromStdString(call.functionname()));
+                m_libraries->function(FromStdString(call.functionname()));
             if (!library) {
                 appendOnce(unknown, call.functionname());
                 made->set_functionname(call.functionname());
@@ -893,6 +584,12 @@ QList<const ruravor::DimensionInformation *> SceneDocument::getFactionList() con
     return found;
 }
 
+void SceneDocument::reloadEditorLibraries()
+{
+    m_libraries->load();
+    rebuildFactionListType();
+}
+
 void SceneDocument::rebuildFactionListType()
 {
     ruravor::TsType type;
@@ -902,13 +599,24 @@ void SceneDocument::rebuildFactionListType()
         preset->set_name(ToStdString(team));
         preset->mutable_value()->set_string_value(ToStdString(team));
     }
-    scriptTypes.insert(QStringLiteral("FactionList"), type);
+    m_libraries->setScriptType(QStringLiteral("FactionList"), type);
 }
 
-bool SceneDocument::confirmDelete()
+bool SceneDocument::confirmDelete() const
 {
-    return QMessageBox::question(SceneWindow::dialogParent(), QObject::tr("Confirm Delete"),
-                                 QObject::tr("Are you sure you want to delete this item?"),
-                                 QMessageBox::Yes | QMessageBox::No)
-        == QMessageBox::Yes;
+    return !m_host || m_host->confirmDelete();
+}
+
+void SceneDocument::warn(const QString &title, const QString &text) const
+{
+    if (m_host)
+        m_host->warning(title, text);
+    else
+        Reporter::instance()->warningBox(title, text);
+}
+
+void SceneDocument::reportLoadProgress(int done, int total) const
+{
+    if (m_loadProgress)
+        m_loadProgress(done, total);
 }

@@ -25,14 +25,11 @@ class RouteData;
 class RouteNodeData;
 class PropInstance;
 class QGraphicsItem;
-class QIcon;
-class QProgressDialog;
-class QStandardItem;
-class QStandardItemModel;
 class QVector3;
 class SceneMap;
 class SceneMapDocument;
-class SceneContentsRows;
+class SceneEditorLibraries;
+class SceneHost;
 class SceneModel;
 class SceneViewLink;
 class QObject;
@@ -64,7 +61,6 @@ class PropInstance;
 class RegionDef;
 class SceneDef;
 class SceneGoal;
-class ScratchpadDef;
 class SoundLibrary;
 class TsBlock;
 class TsCall;
@@ -75,19 +71,6 @@ class TsTriggerDef;
 class TsType;
 class TsVariant;
 } // namespace ruravor
-
-// The kind of a row of the two scene trees, held in SceneDocument::KindRole.
-enum class SceneDataKind {
-    InteractableProp = 0,
-    Actor = 1,
-    Region = 2,
-    Path = 3,
-    Trigger = 4,
-    Variable = 5,
-    Event = 6,
-    Tag = 7,
-    Goal = 8,
-};
 
 // One object of the scene or of its conversations that uses a scene-scoped name.
 struct SceneNameUse
@@ -102,19 +85,11 @@ struct SceneNameUse
 // The open scene with its data and the editor libraries. The window owns one for its whole
 // life; it is a plain object, not a Qt object, reset in place by newScene. Its history, files,
 // saves and recovery copies are its document's (SceneMapDocument), which asks it for the
-// scene's content.
+// scene's content. It asks its questions of its host, the window that shows it; without one it
+// asks nobody.
 class SceneDocument : public SceneContent
 {
 public:
-    // Item data roles of the rows of both trees.
-    enum Role {
-        ObjectRole = 33, // Qt::UserRole + 1
-        KindRole = 35, // Qt::UserRole + 3
-        ObjectRowRole = 36, // Qt::UserRole + 4
-        SceneTagRole = 37, // Qt::UserRole + 5
-        GroupRowRole = 34, // Qt::UserRole + 2: a trigger row's group position
-    };
-
     // documentParent: the owner of the document's Qt object (the window), or none.
     explicit SceneDocument(QObject *documentParent = nullptr);
     ~SceneDocument() override;
@@ -123,10 +98,15 @@ public:
 
     // The one document of the run (the window's), or null before it exists.
     static SceneDocument *active();
-    // The icon of a row kind, made once: rows of large scenes share it.
-    static QIcon rowIcon(const QString &resource);
-    // Takes the rows off the group, each once (any order).
-    static void removeRowsOf(QStandardItem *group, QList<int> rows);
+
+    // The window that shows the scene: its questions and messages go there, and its map view
+    // and docks follow. Null (the default) for a scene no window shows. Not owned.
+    void setHost(SceneHost *host) { m_host = host; }
+    SceneHost *host() const { return m_host; }
+    // Told how far a load has come: done of total, from 0 up to total, total last. The window
+    // shows it in its progress dialog; a load cannot be stopped halfway.
+    using LoadProgress = std::function<void(int done, int total)>;
+    void setLoadProgress(LoadProgress progress) { m_loadProgress = std::move(progress); }
 
     // The scene's document: its undo history, files, saves and recovery copy.
     SceneMapDocument *document() const { return m_document; }
@@ -158,8 +138,7 @@ public:
     bool restore(const ruravor::SceneDef &scene, const ruravor::MapDef *map, const QString &mapPath,
                  const QList<int> &objectIds, QList<int> *made, QString *why) override;
 
-    // Lifecycle and trees.
-    void createModels();
+    // Lifecycle.
     void newScene();
     // Clears what the scene holds, the map props' interactions with it; the scene keeps its
     // file and its map.
@@ -180,19 +159,10 @@ public:
     int actorCount() const;
     int regionCount() const;
     int patrolRouteCount() const;
-    // Scene Contents' row of an actor, interactable prop, region or route; null when it has
-    // none in that group.
-    QStandardItem *contentsRow(SceneDataKind kind, int id) const;
     // The model's tag at that place of the list; empty out of range.
     QString getTagAt(int row) const;
     RouteData *findPatrolRoute(const QString &id) const;
     RegionData *findRegion(const QString &id) const;
-    int triggerCount() const { return int(m_triggerData.size()); }
-    TriggerData *triggerDataAt(int row) const;
-    // The scene's trigger of that identifier as stored; null when it has none.
-    TriggerData *findTriggerData(const QString &id) const;
-    // The row of Scene Data's Triggers group of that trigger; null when it has none.
-    QStandardItem *triggerRow(const QString &id) const;
     // The scene's variables, events, goals and tags live in its model (sceneModel()); these find
     // the first of a name, or list them in the order the scene saves them.
     const ruravor::TsVariant *findVariable(const QString &name) const;
@@ -211,10 +181,8 @@ public:
     QList<PropInstance *> lightProps() const;
 
     // Loading and map linking.
-    // False when nothing was opened; failure then says why, or is empty when the user
-    // cancelled or a box has said why already.
-    bool openSceneDialog(QString *failure = nullptr);
-    // Opens the record picked in the Open Scene dialog; false when it was not loaded.
+    // Opens the record picked in the Open Scene dialog; false when it was not loaded (nothing
+    // picked, or failure says why, or is empty when a box has said why already).
     bool openChosenScene(const ProjectFile &record, QString *failure = nullptr);
     // Why the scene of the record did not open; empty when the load or the map view has shown
     // the reason in a box of its own.
@@ -223,18 +191,16 @@ public:
     // takeContent: the triggers and actors take what they keep out of scene (the calls'
     // arguments, the actors' messages) instead of copies of it.
     bool loadScene(ruravor::SceneDef *scene, const QString &filePath, bool takeContent = false);
-    void setLoadProgressMaximum(const ruravor::SceneDef &scene, QProgressDialog *dialog);
     static int loadProgressMaximum(const ruravor::SceneDef &scene);
     // The scene name of a scene file: its name without ".qvt", ".txt" and ".bytes", any case.
     static QString sceneNameFromPath(const QString &path);
     // The player definition file an actor of the scene needs and the packs lack; empty when
     // every actor can be placed.
     QString missingActorDefinition(const ruravor::SceneDef &scene) const;
-    static ProjectFile selectMapFile();
     // Whether map may be written under mapName: a map of another pack is copied into the
     // active one when the user agrees, and the name must be a plain one inside the pack's maps
-    // folder (a box says so otherwise).
-    static bool confirmMapWrite(SceneMap *map, const QString &mapName);
+    // folder (the host says so otherwise).
+    bool confirmMapWrite(SceneMap *map, const QString &mapName);
     // Opens the map for the scene into sceneMap(), its props registered here; the window, if
     // any, shows it in a new view (and asks and tells what its boxes do). Without a window
     // what a box would say is the load's failure (openFailure). askToSave: the window asks
@@ -257,42 +223,11 @@ public:
     // The whole scene as one message, in the scene file's form; the caller owns it.
     ruravor::SceneDef *toSceneDef();
 
-    // Editor libraries.
-    void loadEditorLibraries();
-    void loadTriggerLibraries(ruravor::TsLibrary *&library);
-    void loadPrefabLibraries(ruravor::CharacterPrefabLibrary *&library);
-    void loadSoundLibraries(ruravor::SoundLibrary *&sounds, ruravor::SoundLibrary *&music);
-    void loadAnimationLibraries(ruravor::AnimationModifierList *&library);
-    void loadAnimsManifests(ruravor::Manifest *&manifest);
-    void loadAnimTypesManifests(ruravor::Manifest *&manifest);
-    static void addFunctionToList(QList<ruravor::TsFunction *> &list,
-                                  ruravor::TsFunction *function);
-    void buildEnumScriptTypes();
-    // The trigger-function library's definition of a function, by exact name; null when the
-    // library has none.
-    const ruravor::TsFunction *findLibraryFunction(const QString &name) const;
-
-    // Content-pack builds for testing.
-    bool buildContentPack(const QString &sourceFolder, const QString &outputFolder,
-                          bool keepExisting, bool validate);
-    // Why building sourceFolder into outputFolder could destroy sources: the two folders are
-    // the same or one holds the other, or outputFolder holds a pack's text project file or
-    // the project file of another pack. Empty when the build may go ahead.
-    static QString buildOutputConflict(const QString &sourceFolder, const QString &outputFolder);
-
-    // --- Test runs ---
-    // Builds the active pack's dependencies and the pack itself below the editor's temporary
-    // folder and tells the game on this machine to load the open scene. scratchpad may be null.
-    void testScene(const ruravor::ScratchpadDef *scratchpad, bool validate);
-    // The build folder of a pack for test runs: "id-name" made one safe name directly below
-    // the editor's temporary folder.
-    static QString testOutputFolder(const QString &id, const QString &name);
-    // Where a scratchpad too large for one datagram is written for the game.
-    static QString scratchFilePath();
-    // The game's local port; tests point it at a socket of their own.
-    static void setTestScenePort(quint16 port);
-    static quint16 testScenePort();
-    // --- end of test runs ---
+    // The editor libraries of the packs in play, as this scene's editors use them. The scene's
+    // teams are their FactionList type.
+    SceneEditorLibraries *editorLibraries() const { return m_libraries.get(); }
+    // Reads the libraries anew (the packs changed); the scene's teams stay their FactionList.
+    void reloadEditorLibraries();
 
     // Actors and interactable props.
     PropInstance *addActor(const QVector3 &position, ruravor::PropDef *definition,
@@ -317,8 +252,9 @@ public:
     void forgetMapProps(const QSet<PropInstance *> &props, const QHash<int, QStringList> &tags);
     // "character : display name", the character from the instance or its sheet.
     QString actorLabel(const PropInstance *prop) const;
-    // Gives every row of the contents tree the label of its object as the object is now.
-    void relabelContents();
+    // The character sheets' names are read again at the next actorLabel: a sheet may have
+    // been edited since.
+    void forgetSheetNames() { sheetNames.clear(); }
 
     // Map item operations.
     // The data half of a map prop the map holds: its tags counted and its interactions
@@ -345,7 +281,8 @@ public:
     // kind, and empties held; answers what came, in held's order. A node whose route is gone
     // brings the route back under its id: madeRoutes gets the ids of the routes so made.
     QList<MapObjectRef> putMapObjects(HeldMapObjects &held, QStringList *madeRoutes = nullptr);
-    static bool confirmDelete();
+    // Asked before a delete; without a host the delete goes ahead.
+    bool confirmDelete() const;
 
     // Factions and scene properties.
     void setDefaultFactions();
@@ -383,8 +320,6 @@ public:
     void removeVariable(int id);
     void removeEvent(int id);
     void removeGoal(int id);
-    // Scene Data's row of a variable, event, goal or tag by its number; null when it has none.
-    QStandardItem *dataRow(int id) const { return m_dataRows.value(id); }
     // Tags are used by the scene itself (SceneNameUser::scene()) and by placed objects
     // (SceneNameUser::object with the object's unique number). A tag is the model's from its
     // first use to its last (SceneModel::addTagUse), and its row follows.
@@ -469,7 +404,7 @@ public:
     // The actors and interactable props, each once.
     QList<PropInstance *> nameCarryingObjects() const;
     // The active pack's conversation of that id, loaded; null when there is none.
-    static ContentPackItem *findConversationItem(const QString &id);
+    ContentPackItem *findConversationItem(const QString &id) const;
     // The scene's file below its pack's folder, without the text or binary suffix.
     QString sceneFileLabel() const;
     // Set by the conversation editors: applies edit to the editor open on that conversation id
@@ -496,6 +431,9 @@ public:
                            const QString &text);
     // Puts back the parts the state holds.
     void restoreDataState(const SceneDataState &state);
+    // A step of its own renamed or moved triggers: the state later steps are recorded against
+    // takes the triggers' order, and the stored forms of those named, as they are now.
+    void keepTriggersRecorded(const QStringList &ids);
     // Counts the conversations a walk of names changed outside the scene: on disk, or in an
     // editor as an edit of its own.
     int externalEdits() const { return m_externalEdits; }
@@ -526,26 +464,6 @@ public:
     SceneMapState captureMapState() const;
     void restoreMapState(const SceneMapState &state);
 
-    // Editor libraries and the tables built from them.
-    QList<QList<ruravor::TsFunction *>> functionLists;
-    QList<ruravor::TsFunction *> eventFunctions;
-    QList<ruravor::TsFunction *> conditionFunctions;
-    QList<ruravor::TsFunction *> actionFunctions;
-    QList<ruravor::TsFunction *> valueFunctions;
-    QList<ruravor::TsFunction *> valueGetterFunctions;
-    QList<ruravor::TsFunction *> otherFunctions;
-    QMap<QString, ruravor::TsFunction *> libraryFunctions;
-    QMap<QString, ruravor::TsType> scriptTypes;
-    ruravor::TsLibrary *triggerLibrary = nullptr;
-    ruravor::CharacterPrefabLibrary *prefabLibrary = nullptr;
-    ruravor::SoundLibrary *soundLibrary = nullptr;
-    ruravor::SoundLibrary *musicLibrary = nullptr;
-    ruravor::AnimationModifierList *animationLibrary = nullptr;
-    ruravor::Manifest *animsManifest = nullptr;
-    ruravor::Manifest *animTypesManifest = nullptr;
-    ruravor::TsFunction *clipboardFunction = nullptr;
-    int clipboardCategory = 0;
-
     // The scene's file; its settings are its model's (sceneModel()->settings()).
     QString sceneName;
     QString mapName;
@@ -554,22 +472,7 @@ public:
     QString mapProjectId;
     bool neverSaved = true;
 
-    QStandardItemModel *contentsModel = nullptr;
-    // Fills the contents model's groups from the scene model.
-    SceneContentsRows *contentsRows = nullptr;
-    QStandardItem *interactablePropsGroup = nullptr;
-    QStandardItem *actorsGroup = nullptr;
-    QStandardItem *regionsGroup = nullptr;
-    QStandardItem *pathsGroup = nullptr;
-    QStandardItemModel *dataModel = nullptr;
-    QStandardItem *triggersGroup = nullptr;
-    QStandardItem *tagsGroup = nullptr;
-    QStandardItem *eventsGroup = nullptr;
-    QStandardItem *goalsGroup = nullptr;
-    QStandardItem *variablesGroup = nullptr;
     RouteData *activePatrolRoute = nullptr;
-    ruravor::PropDef *playerIconPropDef = nullptr;
-    ruravor::PropDef *playerSpawnerPropDef = nullptr;
 
 private:
     // An actor's tags and interactions go, or come; the model, its place in the saving order
@@ -595,14 +498,11 @@ private:
                                QStringList *failures);
     QString objectRowText(const PropInstance *prop) const;
     mutable QHash<QString, QString> sheetNames; // character name by sheet id, read once per scene
-    void removeAllRows(QStandardItem *group);
     // A new trigger's row, id and place in the trigger table.
     TriggerData *registerTrigger(std::unique_ptr<ruravor::TsTriggerDef> bound);
     // Lets edit change the calls of the stored trigger, each bound to its library function (a
     // stand-in for one it lacks). edit returns how many places it changed; the total.
     int editTriggerCalls(TriggerData *data, const std::function<int(ruravor::TsFunction *)> &edit);
-    // The scene's triggers as stored, by identifier.
-    QHash<QString, TriggerData *> m_triggerData;
     // Binds each call of the block to its library function, lets edit change it and writes it
     // back; calls the library lacks stay as they are.
     void rewriteBlockCalls(ruravor::TsBlock *block,
@@ -612,7 +512,6 @@ private:
     void collectScriptNames(const ruravor::TsFunction *function, int category,
                             const QSet<QString> &names, const QString &owner,
                             QMap<QString, QStringList> *users) const;
-    void freeFunctionCopies();
     bool adoptExternalScene();
     bool saveAsChecked(bool checkExternal);
     // Asks the names index about a Save As write of the kind ("Scene", "Map") at path: what
@@ -627,22 +526,17 @@ private:
     void readSettings(const ruravor::SceneDef &scene);
     // The parts of a load: the open map goes (closeSceneMap), the scene's objects and settings
     // are read from the message (readScene; the objects take the numbers of replay where
-    // given, and made receives the numbers they took; quiet: no box about the scripts), and
-    // the views take what was read (finishRead).
+    // given, and made receives the numbers they took; quiet: no box about the scripts and no
+    // progress), and the views take what was read (finishRead).
     // newScene, the scene keeping its file and name.
     void clearKeepingFile();
     void readScene(ruravor::SceneDef *scene, const QString &filePath, bool takeContent,
                    const SceneObjectIds *replay, SceneObjectIds *made, bool quiet);
     void finishRead();
-    // Scene Data's variable, event, goal and tag rows follow the model's signals.
-    void followDataLists();
-    void addDataRows(int kind, const QList<int> &ids);
-    void removeDataRows(const QList<int> &ids);
-    void relabelDataRows(int kind, const QList<int> &ids);
-    QHash<int, QStandardItem *> m_dataRows;
     SceneMapDocument *m_document = nullptr;
     SceneModel *m_model = nullptr;
     std::unique_ptr<SceneMap> m_sceneMap;
+    std::unique_ptr<SceneEditorLibraries> m_libraries;
     std::unique_ptr<SceneDataState> m_recordedData;
     bool m_restoringData = false;
     int m_externalEdits = 0;
@@ -660,4 +554,11 @@ private:
     SceneViewLink *m_view = nullptr;
     // Why the last map opened without a window did not open.
     QString m_mapFailure;
+    SceneHost *m_host = nullptr;
+    LoadProgress m_loadProgress;
+    void reportLoadProgress(int done, int total) const;
+    // The host's warning box; without a host the reporter's.
+    void warn(const QString &title, const QString &text) const;
+    // A save refused at once: no active pack, or a read-only one.
+    bool refusesSave() const;
 };

@@ -7,16 +7,10 @@
 #include "regiondata.h"
 #include "routedata.h"
 #include "ruravor.pb.h"
-#include "scenecontentsrows.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "scenemodel.h"
 #include "stringconversion.h"
-
-#include <algorithm>
-#include <functional>
-
-#include <QIcon>
-#include <QStandardItem>
 
 namespace {
 
@@ -138,19 +132,12 @@ QString SceneDocument::actorLabel(const PropInstance *prop) const
     // An actor drawn with the editor's actor icon is named after the icon (its family or its
     // title) until the user names it: that name is the editor's, and the actor goes by its
     // character alone.
-    if (playerIconPropDef && prop->propDef
-        && prop->propDef->ui_name() == playerIconPropDef->ui_name()
+    const ruravor::PropDef *playerIcon = m_libraries->playerIcon();
+    if (playerIcon && prop->propDef && prop->propDef->ui_name() == playerIcon->ui_name()
         && (prop->displayName == prop->familyName
-            || prop->displayName == FromStdString(playerIconPropDef->ui_name())))
+            || prop->displayName == FromStdString(playerIcon->ui_name())))
         return character;
     return QStringLiteral("%1 : %2").arg(character, prop->displayName);
-}
-
-void SceneDocument::relabelContents()
-{
-    // Character sheets may have been edited since their names were read.
-    sheetNames.clear();
-    contentsRows->relabelAll();
 }
 
 PropInstance *SceneDocument::addActor(const QVector3 &position, ruravor::PropDef *definition,
@@ -171,7 +158,7 @@ PropInstance *SceneDocument::placeActor(const QVector3 &position, ruravor::PropD
                                         ruravor::PropInstance *taken,
                                         const ruravor::CharacterInstance *characterInstance)
 {
-    const ruravor::PropDef *used = definition ? definition : playerIconPropDef;
+    const ruravor::PropDef *used = definition ? definition : m_libraries->playerIcon();
     if (!used) {
         // Callers refuse before this; without a definition no actor can be drawn.
         qWarning("No actor definition: the player icon definition is missing");
@@ -242,7 +229,6 @@ void SceneDocument::removeActor(PropInstance *actor)
         return;
     // The map and the docks let go of it as the model tells them.
     m_model->removePlacedObject(actor);
-    EditorContext::instance()->clearPropertyBrowser();
     detachActor(actor);
     delete actor;
 }
@@ -304,19 +290,4 @@ void SceneDocument::forgetMapProps(const QSet<PropInstance *> &props,
             uses.append({ tag, SceneNameUser::object(owner.key()) });
     }
     m_model->removeTagUses(uses);
-}
-
-void SceneDocument::removeRowsOf(QStandardItem *group, QList<int> rows)
-{
-    if (!group)
-        return;
-    // From the bottom up, each run of neighbouring rows at once.
-    std::sort(rows.begin(), rows.end(), std::greater<int>());
-    for (qsizetype i = 0; i < rows.size();) {
-        qsizetype end = i + 1;
-        while (end < rows.size() && rows.at(end) == rows.at(end - 1) - 1)
-            ++end;
-        group->removeRows(rows.at(end - 1), int(end - i));
-        i = end;
-    }
 }

@@ -5,19 +5,17 @@
 #include "contentfile.h"
 #include "contentpackregistry.h"
 #include "editorcontext.h"
-#include "editorwindow.h"
 #include "mapviewlinks.h"
 #include "projectfileindex.h"
 #include "propinstance.h"
 #include "regiondata.h"
-#include "reporter.h"
 #include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenehost.h"
 #include "scenemap.h"
 #include "scenemapdocument.h"
 #include "sceneobjectids.h"
-#include "scenewindow.h"
 #include "triggerdata.h"
 #include "uniqueids.h"
 
@@ -27,7 +25,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QStandardItem>
 
 namespace {
 
@@ -167,8 +164,7 @@ bool SceneDocument::hasMap() const
     // name until its first save.
     if (!m_sceneMap->mapPath.isEmpty())
         return true;
-    EditorWindow *window = SceneWindow::window();
-    return m_view && window && window->getMapView();
+    return m_view && m_host && m_host->hasMapView();
 }
 
 QString SceneDocument::mapFilePath(bool asText) const
@@ -237,10 +233,7 @@ QList<int> SceneDocument::objectIds()
         ids.mapSerial = m_view ? m_sceneMap->serial() : 0;
         ids.props = m_sceneMap->propInstances.keys();
     }
-    for (int row = 0; row < triggersGroup->rowCount(); ++row) {
-        if (const TriggerData *data = triggerDataAt(row))
-            ids.triggers.append(data->uniqueId);
-    }
+    ids.triggers = m_model->order(SceneObjectKind::Trigger);
     for (int row = 0; row < regionCount(); ++row) {
         if (const RegionData *region = getRegionAt(row))
             ids.regions.append(region->uniqueId);
@@ -276,22 +269,20 @@ bool SceneDocument::restore(const ruravor::SceneDef &stored, const ruravor::MapD
     clearKeepingFile();
 
     const CharacterSheetCacheScope sheets;
-    EditorContext *context = EditorContext::instance();
-    context->clearPropertyBrowser();
-    context->clearSceneDataEditor();
     mapName = scene.has_mapname() ? QString::fromStdString(scene.mapname()) : QString();
     // Whose map it is, as the packs in use say; one no pack holds any longer is the active
     // pack's, where a save writes it.
     const ProjectFile record =
         ProjectFileIndex::instance()->getProjectFile(mapName + QLatin1String(".qvm"));
-    mapProjectId = record.packId.isEmpty() ? context->activeProjectId() : record.packId;
+    mapProjectId =
+        record.packId.isEmpty() ? EditorContext::instance()->activeProjectId() : record.packId;
     if (map) {
         UniqueIdReplay ids(want.props);
         QString warning;
         std::unique_ptr<ruravor::MapDef> placeable = m_sceneMap->setAsideUnplaceable(
             mapPath, std::make_unique<ruravor::MapDef>(*map), &warning);
         if (!warning.isEmpty())
-            Reporter::instance()->warningBox(tr("Missing Prop Definitions"), warning);
+            warn(tr("Missing Prop Definitions"), warning);
         if (!placeMapData(mapPath, mapProjectId, std::move(placeable), want.mapSerial)) {
             *why = tr("the map could not be shown");
             return false;
@@ -304,13 +295,15 @@ bool SceneDocument::restore(const ruravor::SceneDef &stored, const ruravor::MapD
             return false;
         }
     }
-    SceneWindow::setActiveScene(sceneName, sceneProjectId);
-    SceneWindow::setActiveMap(mapName, mapProjectId);
+    if (m_host) {
+        m_host->setActiveScene(sceneName, sceneProjectId);
+        m_host->setActiveMap(mapName, mapProjectId);
+    }
 
-    Reporter *reporter = Reporter::instance();
-    reporter->beginProgress(tr("Loading Scene Data..."), loadProgressMaximum(scene), false);
+    const int progressTotal = loadProgressMaximum(scene);
+    reportLoadProgress(0, progressTotal);
     readScene(&scene, scenesFolder + QLatin1Char('/') + sceneName, true, &want, &got, true);
-    reporter->endProgress();
+    reportLoadProgress(progressTotal, progressTotal);
     finishRead();
     got.mapSerial = hasMap() && m_view ? m_sceneMap->serial() : 0;
     *made = got.encoded();

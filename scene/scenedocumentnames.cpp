@@ -4,14 +4,13 @@
 #include "contentpacklocation.h"
 #include "contentpackregistry.h"
 #include "editorcontext.h"
-#include "editorwindow.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenehost.h"
 #include "scenemodel.h"
 #include "scenenamewalkcalls.h"
 #include "scenesettings.h"
-#include "scenewindow.h"
 #include "stringconversion.h"
 #include "triggerdata.h"
 
@@ -21,7 +20,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
-#include <QStandardItem>
 
 // The scene-scoped names as one walk sees them: uses, renames and team renumbering across the
 // scene's triggers, its objects' data and the conversations it uses, open or on disk.
@@ -95,10 +93,8 @@ void SceneDocument::collectConversationCalls(const google::protobuf::Message &me
 
 namespace {
 
-ContentPackItem *conversationItem(const QString &id)
+ContentPackItem *conversationItem(ContentPack *pack, const QString &id)
 {
-    EditorWindow *window = SceneWindow::window();
-    ContentPack *pack = window ? window->getContentPack() : nullptr;
     if (!pack || id.isEmpty())
         return nullptr;
     // Named by its file, the one form; else by the object id an older form held.
@@ -157,9 +153,9 @@ bool matches(SceneNameKind wanted, const QString &name, int teamIndex, SceneName
 
 } // namespace
 
-ContentPackItem *SceneDocument::findConversationItem(const QString &id)
+ContentPackItem *SceneDocument::findConversationItem(const QString &id) const
 {
-    return conversationItem(id);
+    return conversationItem(m_host ? m_host->contentPack() : nullptr, id);
 }
 
 QString SceneDocument::sceneFileLabel() const
@@ -206,11 +202,9 @@ QList<PropInstance *> SceneDocument::nameCarryingObjects() const
 QStringList SceneDocument::sceneConversationIds() const
 {
     QStringList pending = conversationOwners();
-    for (int row = 0; triggersGroup && row < triggersGroup->rowCount(); ++row) {
-        if (const TriggerData *data = triggerDataAt(row)) {
-            for (const ruravor::TsBlock *block : data->blocks())
-                conversationCalls(*block, &pending);
-        }
+    for (const TriggerData *data : m_model->triggers()) {
+        for (const ruravor::TsBlock *block : data->blocks())
+            conversationCalls(*block, &pending);
     }
     // Conversations that start others are followed, each once.
     QStringList ids;
@@ -222,7 +216,7 @@ QStringList SceneDocument::sceneConversationIds() const
         if (id.isEmpty() || seen.contains(id))
             continue;
         seen.insert(id);
-        ContentPackItem *item = conversationItem(id);
+        ContentPackItem *item = findConversationItem(id);
         if (item && seenItems.contains(item))
             continue;
         ids.append(id);
@@ -243,16 +237,13 @@ QList<SceneNameUse> SceneDocument::findSceneNameUses(SceneNameKind kind, const Q
                                              bool declaration) {
         found = found || matches(kind, name, teamIndex, seen, text, index, declaration);
     };
-    for (int row = 0; triggersGroup && row < triggersGroup->rowCount(); ++row) {
-        const TriggerData *data = triggerDataAt(row);
-        if (!data)
-            continue;
+    for (const TriggerData *data : m_model->triggers()) {
         found = false;
         for (const ruravor::TsBlock *block : data->blocks())
             SceneNameWalk::visit(*block, match);
         if (found)
-            uses.append({ SceneNameUse::Trigger, triggersGroup->child(row)->text(),
-                          sceneFileLabel(), data->objectId() });
+            uses.append(
+                { SceneNameUse::Trigger, data->name(), sceneFileLabel(), data->objectId() });
     }
     found = false;
     const SceneSettings &settings = m_model->settings();
@@ -279,7 +270,7 @@ QList<SceneNameUse> SceneDocument::findSceneNameUses(SceneNameKind kind, const Q
         }
     }
     for (const QString &id : sceneConversationIds()) {
-        ContentPackItem *item = conversationItem(id);
+        ContentPackItem *item = findConversationItem(id);
         if (!item)
             continue;
         found = false;
@@ -298,11 +289,10 @@ SceneDocument::editSceneNames(const std::function<int(google::protobuf::Message 
 {
     QStringList changed;
     bool scriptsChanged = false;
-    for (int row = 0; triggersGroup && row < triggersGroup->rowCount(); ++row) {
-        const int count = editTriggerCalls(triggerDataAt(row), edit);
-        if (count > 0) {
+    for (TriggerData *data : m_model->triggers()) {
+        if (editTriggerCalls(data, edit) > 0) {
             scriptsChanged = true;
-            changed.append(QObject::tr("Trigger \"%1\"").arg(triggersGroup->child(row)->text()));
+            changed.append(QObject::tr("Trigger \"%1\"").arg(data->name()));
         }
     }
     int own = 0;
@@ -316,17 +306,17 @@ SceneDocument::editSceneNames(const std::function<int(google::protobuf::Message 
         m_model->setSettings(settings);
         changed.append(QObject::tr("Scene Properties"));
     }
-    bool objectsChanged = false;
+    QList<int> objectsChanged;
     for (PropInstance *object : nameCarryingObjects()) {
         if (edit(object->instanceData) > 0) {
-            objectsChanged = true;
+            objectsChanged.append(object->uniqueId);
             changed.append(QObject::tr("\"%1\"").arg(objectRowText(object)));
         }
     }
     for (const QString &id : sceneConversationIds()) {
         // An open conversation changes in its editor, as an edit of its own.
         const int open = editOpenConversation ? editOpenConversation(id, edit) : -1;
-        ContentPackItem *item = conversationItem(id);
+        ContentPackItem *item = findConversationItem(id);
         const QString label = item
             ? conversationLabel(*static_cast<ruravor::Conversation *>(item->message))
             : QStringLiteral("Conversation- %1").arg(id);
@@ -367,8 +357,8 @@ SceneDocument::editSceneNames(const std::function<int(google::protobuf::Message 
         ++m_externalEdits;
         changed.append(QObject::tr("%1 (%2)").arg(label, packRelative(path)));
     }
-    if (objectsChanged)
-        EditorContext::instance()->clearPropertyBrowser();
+    // Whoever shows one of the objects shows it as it is now.
+    m_model->placedObjectsChanged(objectsChanged);
     if (scriptsChanged || !changed.isEmpty())
         m_model->finishScriptsEdit();
     return changed;

@@ -10,12 +10,15 @@
 #include "reporter.h"
 #include "ruravor.pb.h"
 #include "scenenamewalk.h"
+#include "scenenamewalkcalls.h"
 #include "scenescriptlibrary.h"
 #include "stringconversion.h"
 
 #include <algorithm>
 #include <google/protobuf/descriptor.h>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <unordered_set>
@@ -24,6 +27,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QRegularExpression>
+#include <QSet>
 
 using google::protobuf::Descriptor;
 using google::protobuf::FieldDescriptor;
@@ -126,6 +130,53 @@ QString placeOf(const Script &script, const QString &where)
         }
     }
     return out.join(QStringLiteral(", "));
+}
+
+// A field path of a conversation ("nodes[0].branches[1].conditions.ops[0].args[0]") as a reader
+// finds the place: 'node 1, link 2 conditions 1 "Flag Is Set", argument 1'.
+QString conversationPlace(const ruravor::Conversation &conversation, const QString &where)
+{
+    static const QRegularExpression path(QStringLiteral(
+        "^(?:nodes\\[(\\d+)\\]\\.)?(?:(branches|roots)\\[(\\d+)\\]\\.)?(\\w+)(.*)$"));
+    const QRegularExpressionMatch match = path.match(where);
+    if (!match.hasMatch())
+        return where;
+    const ruravor::ConversationNode *node = nullptr;
+    QStringList parts;
+    if (match.capturedLength(1) > 0) {
+        const int index = match.captured(1).toInt();
+        if (index < conversation.nodes_size())
+            node = &conversation.nodes(index);
+        parts << tr("node %1").arg(index + 1);
+    }
+    const ruravor::ConversationLink *link = nullptr;
+    if (match.capturedLength(2) > 0) {
+        const bool root = match.captured(2) == QLatin1String("roots");
+        const int index = match.captured(3).toInt();
+        if (root && index < conversation.roots_size())
+            link = &conversation.roots(index);
+        else if (!root && node && index < node->branches_size())
+            link = &node->branches(index);
+        parts << (root ? tr("start link %1") : tr("link %1")).arg(index + 1);
+    }
+    const QString field = match.captured(4);
+    const ruravor::TsBlock *block = nullptr;
+    if (link && field == QLatin1String("conditions"))
+        block = &link->conditions();
+    else if (link && field == QLatin1String("actions"))
+        block = &link->actions();
+    else if (!link && node && field == QLatin1String("actions"))
+        block = &node->actions();
+    if (!block) {
+        parts << (field == QLatin1String("sourceWithTagInScene") ? tr("speaker tag")
+                                                                 : field + match.captured(5));
+        return parts.join(QStringLiteral(", "));
+    }
+    Script script;
+    script.blocks.push_back(
+        { kLoneBlock, parts.isEmpty() ? field : parts.takeLast() + ' ' + field, block });
+    parts << placeOf(script, kLoneBlock + match.captured(5));
+    return parts.join(QStringLiteral(", "));
 }
 
 QString triggerName(const ruravor::TsTriggerDef &trigger, int index)
@@ -459,25 +510,58 @@ private:
     QList<SceneScriptFault> *faults;
 };
 
-// The names the scene has, by kind: its own lists, and for tags those its objects carry.
+// The names the scene has, by kind: its own lists, and for tags those its objects carry (a tag
+// a script or an interaction asks for is a use, not a tag the scene has).
 struct SceneNames
 {
     std::set<std::string> names[6];
     int teams = 0;
+
+    SceneNames(const ruravor::SceneDef &scene, const ruravor::MapDef *map)
+    {
+        add(scene);
+        if (map)
+            add(*map);
+        // A scene that stores no teams has the editor's default ones.
+        teams = scene.team_affiliations_size() > 0 ? scene.team_affiliations_size()
+                                                   : int(DefaultSceneTeamNames().size());
+    }
 
     bool has(SceneNameKind kind, const std::string &name) const
     {
         return names[int(kind)].count(name) > 0;
     }
 
-    void add(const google::protobuf::Message &message, bool skipTriggers)
+    // What is wrong with the use, or nothing.
+    QString missing(const SceneNameRef &ref) const
+    {
+        if (ref.declaration)
+            return QString();
+        if (ref.kind == SceneNameKind::Team)
+            return ref.index >= teams
+                ? tr("team %1 is past the scene's %2 teams").arg(ref.index).arg(teams)
+                : QString();
+        // An empty name is an argument never given one, not a name gone.
+        if (ref.name.isEmpty() || has(ref.kind, ToStdString(ref.name)))
+            return QString();
+        return tr("the %1 \"%2\" is not in the scene")
+            .arg(SceneNameWalk::kindName(ref.kind), ref.name);
+    }
+
+private:
+    void add(const google::protobuf::Message &message)
     {
         for (const SceneNameRef &ref : SceneNameWalk::references(message)) {
-            if (skipTriggers && ref.where.startsWith(QLatin1String("triggers[")))
-                continue;
-            if (ref.declaration || ref.kind == SceneNameKind::Tag)
+            if (ref.declaration || (ref.kind == SceneNameKind::Tag && carried(ref.where)))
                 names[int(ref.kind)].insert(ToStdString(ref.name));
         }
+    }
+
+    // A tag list of a placed object ("characters[1].character_instance.GeneralTags[0]").
+    static bool carried(const QString &where)
+    {
+        const qsizetype dot = where.lastIndexOf(QLatin1Char('.'));
+        return QStringView(where).mid(dot + 1).startsWith(QLatin1String("GeneralTags["));
     }
 };
 
@@ -531,6 +615,81 @@ std::optional<SceneScriptLibrary> loadLibraries(const QMap<QString, ProjectFile>
     return SceneScriptLibrary(merged);
 }
 
+// The ids of the conversations the message's interactions hold and its calls start, in the
+// order they are met.
+void conversationIds(const Message &message, QStringList *ids)
+{
+    const auto interaction = [ids](const ruravor::PropInstance &object) {
+        if (object.has_interactionroot() && object.interactionroot().has_conversationpoint())
+            ids->append(
+                FromStdString(object.interactionroot().conversationpoint().conversationid()));
+    };
+    if (message.GetDescriptor() == ruravor::SceneDef::descriptor()) {
+        for (const ruravor::PropInstance &actor :
+             static_cast<const ruravor::SceneDef &>(message).characters())
+            interaction(actor);
+    } else if (message.GetDescriptor() == ruravor::MapDef::descriptor()) {
+        for (const ruravor::PropInstance &prop :
+             static_cast<const ruravor::MapDef &>(message).props())
+            interaction(prop);
+    }
+    SceneNameWalk::visit(
+        message, [](SceneNameKind, const std::string &, int, bool) {},
+        [ids](const std::string &id) { ids->append(FromStdString(id)); });
+}
+
+// The conversation files of the index by the ids scenes name them with: the file's name, the
+// one form, or the object id an older form held. Asked from every job at once.
+class ConversationFiles
+{
+public:
+    explicit ConversationFiles(const ContentPackRegistryTable &registry)
+        : registry(registry)
+    {
+    }
+
+    enum Found { Yes, No, OnCaller };
+
+    // OnCaller where finding it would read an archive away from the caller's thread.
+    Found find(const QString &id, bool onCaller, ProjectFile *record)
+    {
+        if (id.isEmpty())
+            return No;
+        if (ProjectFileIndex::instance()->find(id + QLatin1String(".convo"), record)
+            && record->type == ruravor::Conversation::descriptor())
+            return Yes;
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!byObjectId) {
+            QList<ProjectFile> files = IndexedFiles(true);
+            files.removeIf([](const ProjectFile &file) {
+                return file.type != ruravor::Conversation::descriptor();
+            });
+            if (!onCaller && std::any_of(files.begin(), files.end(), [](const ProjectFile &file) {
+                    return file.zipped;
+                }))
+                return OnCaller;
+            std::map<std::string, ProjectFile> found;
+            for (const ProjectFile &file : files) {
+                const std::unique_ptr<ruravor::Conversation> conversation(
+                    LoadConversation(file.path, registry.value(file.packId)));
+                if (conversation && conversation->has_idref())
+                    found.emplace(conversation->idref().id(), file);
+            }
+            byObjectId = std::move(found);
+        }
+        const auto it = byObjectId->find(ToStdString(id));
+        if (it == byObjectId->end())
+            return No;
+        *record = it->second;
+        return Yes;
+    }
+
+private:
+    const ContentPackRegistryTable &registry;
+    std::mutex mutex;
+    std::optional<std::map<std::string, ProjectFile>> byObjectId;
+};
+
 } // namespace
 
 QString SceneScriptFault::line() const
@@ -548,14 +707,7 @@ QList<SceneScriptFault> CheckSceneScripts(const ruravor::SceneDef &scene,
                                           const SceneScriptLibrary &library,
                                           const ruravor::MapDef *map)
 {
-    SceneNames names;
-    names.add(scene, true);
-    if (map)
-        names.add(*map, false);
-    // A scene that stores no teams has the editor's default ones.
-    names.teams = scene.team_affiliations_size() > 0 ? scene.team_affiliations_size()
-                                                     : int(DefaultSceneTeamNames().size());
-
+    const SceneNames names(scene, map);
     std::vector<Script> scripts;
     findScripts(scene, QString(), &scripts);
     if (map)
@@ -569,22 +721,36 @@ QList<SceneScriptFault> CheckSceneScripts(const ruravor::SceneDef &scene,
             ? SceneNameWalk::references(*script.walked)
             : SceneNameWalk::references(*script.blocks.front().block);
         for (const SceneNameRef &ref : refs) {
-            if (ref.declaration)
-                continue;
-            const QString where = script.walked ? ref.where : kLoneBlock + '.' + ref.where;
-            if (ref.kind == SceneNameKind::Team) {
-                if (ref.index >= names.teams)
-                    checker.fault(
-                        SceneScriptFault::MissingName, where,
-                        tr("team %1 is past the scene's %2 teams").arg(ref.index).arg(names.teams));
-                continue;
-            }
-            // An empty name is an argument never given one, not a name gone.
-            if (ref.name.isEmpty() || names.has(ref.kind, ToStdString(ref.name)))
-                continue;
-            checker.fault(SceneScriptFault::MissingName, where,
-                          tr("the %1 \"%2\" is not in the scene")
-                              .arg(SceneNameWalk::kindName(ref.kind), ref.name));
+            const QString text = names.missing(ref);
+            if (!text.isEmpty())
+                checker.fault(SceneScriptFault::MissingName,
+                              script.walked ? ref.where : kLoneBlock + '.' + ref.where, text);
+        }
+    }
+    return faults;
+}
+
+QList<SceneScriptFault> CheckSceneConversationNames(const ruravor::SceneDef &scene,
+                                                    const QList<SceneConversation> &conversations,
+                                                    const ruravor::MapDef *map)
+{
+    QList<SceneScriptFault> faults;
+    // Most scenes use none: their map is not walked again.
+    if (conversations.isEmpty())
+        return faults;
+    const SceneNames names(scene, map);
+    for (const SceneConversation &used : conversations) {
+        if (!used.conversation)
+            continue;
+        const ruravor::Conversation &conversation = *used.conversation;
+        const std::string &shown =
+            conversation.ui_name().empty() ? conversation.idref().id() : conversation.ui_name();
+        const QString owner = tr("Conversation %1 (%2)").arg(quoted(shown), used.file);
+        for (const SceneNameRef &ref : SceneNameWalk::references(conversation)) {
+            const QString text = names.missing(ref);
+            if (!text.isEmpty())
+                faults.append({ SceneScriptFault::MissingName, owner,
+                                conversationPlace(conversation, ref.where), text });
         }
     }
     return faults;
@@ -611,6 +777,7 @@ int CheckContentPackSceneScripts(const QString &packPath, int jobCount, QString 
     if (!library)
         return count;
 
+    ConversationFiles conversationFiles(registry);
     // One scene's faults; -1, with nothing said, where it would read an archive away from the
     // caller's thread (an archive is read through its one handle).
     auto check = [&](const ProjectFile &file, bool onCaller) {
@@ -630,14 +797,43 @@ int CheckContentPackSceneScripts(const QString &packPath, int jobCount, QString 
             if (!mapRecord.path.isEmpty())
                 map.reset(LoadMapDef(mapRecord.path, registry.value(mapRecord.packId)));
         }
-        int count = 0;
-        for (const SceneScriptFault &fault : CheckSceneScripts(*scene, *library, map.get())) {
+        QList<SceneScriptFault> faults = CheckSceneScripts(*scene, *library, map.get());
+
+        // The conversations the scene uses and those they start, each file once; one that does
+        // not load is the file validation's fault.
+        QStringList pending;
+        conversationIds(*scene, &pending);
+        if (map)
+            conversationIds(*map, &pending);
+        std::vector<std::unique_ptr<ruravor::Conversation>> loaded;
+        QList<SceneConversation> conversations;
+        QSet<QString> seenIds, seenFiles;
+        while (!pending.isEmpty()) {
+            const QString id = pending.takeFirst();
+            if (seenIds.contains(id))
+                continue;
+            seenIds.insert(id);
+            ProjectFile record;
+            const ConversationFiles::Found found = conversationFiles.find(id, onCaller, &record);
+            if (found == ConversationFiles::OnCaller || (record.zipped && !onCaller))
+                return -1;
+            if (found == ConversationFiles::No || seenFiles.contains(record.path))
+                continue;
+            seenFiles.insert(record.path);
+            loaded.emplace_back(LoadConversation(record.path, registry.value(record.packId)));
+            if (!loaded.back())
+                continue;
+            conversationIds(*loaded.back(), &pending);
+            conversations.append({ loaded.back().get(), record.path });
+        }
+        faults += CheckSceneConversationNames(*scene, conversations, map.get());
+
+        for (const SceneScriptFault &fault : faults) {
             const QString line = tr("Scene script fault in %1: %2").arg(file.path, fault.line());
             qWarning().noquote() << "ERROR:" << line;
             AppendErrorLog(line + QStringLiteral("\n\n"));
-            ++count;
         }
-        return count;
+        return int(faults.size());
     };
     // The scenes on every core; what each says is handed on in the scenes' order.
     FileJobs jobs(int(scenes.size()), jobCount,

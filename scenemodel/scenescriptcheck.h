@@ -5,6 +5,7 @@
 #include <QStringList>
 
 namespace ruravor {
+class Conversation;
 class MapDef;
 class SceneDef;
 } // namespace ruravor
@@ -44,10 +45,27 @@ QList<SceneScriptFault> CheckSceneScripts(const ruravor::SceneDef &scene,
                                           const SceneScriptLibrary &library,
                                           const ruravor::MapDef *map = nullptr);
 
+// A conversation a scene uses (by an interaction or a call that starts it), with the file it is
+// read from.
+struct SceneConversation
+{
+    const ruravor::Conversation *conversation = nullptr;
+    QString file;
+};
+
+// The uses of names the scene does not have (variables, events, goals, tags, dimensions, teams
+// past its list) in the conversations it uses: owner 'Conversation "Dock Guard Greeting"
+// (<file>)', place 'node 1, link 2 conditions 1 "Flag Is Set", argument 1 ...'. Tags as
+// CheckSceneScripts counts them.
+QList<SceneScriptFault> CheckSceneConversationNames(const ruravor::SceneDef &scene,
+                                                    const QList<SceneConversation> &conversations,
+                                                    const ruravor::MapDef *map = nullptr);
+
 // The scripts of every scene file of the pack at packPath, checked against the trigger
-// libraries of the packs the project index holds: each fault a line of the error log and a
-// warning, naming its file, in the scenes' order on any number of jobs (0: one per core). The
-// number of faults. note receives the line said when the scripts could not be checked at all.
+// libraries of the packs the project index holds, and the conversations the scenes use (and
+// those these start in turn) against the scenes' names: each fault a line of the error log and
+// a warning, naming the scene's file, in the scenes' order on any number of jobs (0: one per core).
+// The number of faults. note receives the line said when the scripts could not be checked at all.
 int CheckContentPackSceneScripts(const QString &packPath, int jobCount = 0,
                                  QString *note = nullptr);
 

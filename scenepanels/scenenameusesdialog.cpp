@@ -6,6 +6,8 @@
 #include "editorwindow.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
+#include "scenemapdocument.h"
+#include "scenemodel.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
 
@@ -18,8 +20,9 @@ SceneNameUsesDialog::SceneNameUsesDialog(SceneNameKind kind, const QString &name
 {
     setObjectName(QStringLiteral("SceneNameUsesDialog"));
     connect(list, &QListWidget::itemDoubleClicked, this, &SceneNameUsesDialog::openUse);
-    connect(EditorWindow::events(), &EditorWindowEvents::sceneReferencesCounted, this,
-            &SceneNameUsesDialog::refresh);
+    if (const SceneDocument *scene = SceneDocument::active())
+        connect(scene->document(), &SceneMapDocument::namesCounted, this,
+                &SceneNameUsesDialog::refresh);
     refresh();
     resize(420, 260);
 }
@@ -51,7 +54,7 @@ void SceneNameUsesDialog::openUse(QListWidgetItem *item)
     EditorWindow *window = SceneWindow::window();
     switch (use.kind) {
     case SceneNameUse::Trigger:
-        if (window && scene->findTriggerData(use.key))
+        if (window && scene->sceneModel()->findTrigger(use.key))
             window->showSceneDataTrigger(use.key);
         break;
     case SceneNameUse::Object:

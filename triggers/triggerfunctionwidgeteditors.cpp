@@ -8,6 +8,7 @@
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "stringconversion.h"
 #include "stringinputdialog.h"
 #include "triggerdata.h"
@@ -28,7 +29,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSpinBox>
-#include <QStandardItem>
 
 using namespace TriggerFunctionParts;
 
@@ -285,7 +285,7 @@ QString TriggerFunctionWidget::valueGetterText(const SceneDocument *scene,
         return notFound;
     case 8:
         if (scene && hasFirst) {
-            if (const TriggerData *trigger = scene->findTriggerData(first))
+            if (const TriggerData *trigger = scene->sceneModel()->findTrigger(first))
                 return trigger->name();
         }
         return notFound;
@@ -386,7 +386,7 @@ QString TriggerFunctionWidget::valueGetterText(const SceneDocument *scene,
     case 35:
         if (scene && hasFirst) {
             const ruravor::TsVariant *index = argumentOf(getter, 1);
-            const ruravor::TsType type = scene->scriptTypes.value(first);
+            const ruravor::TsType type = scene->editorLibraries()->scriptTypes().value(first);
             if (index && index->int_value() >= 0 && index->int_value() < type.presets_size())
                 return FromStdString(type.presets(index->int_value()).name());
         }
@@ -459,8 +459,8 @@ void TriggerFunctionWidget::collectCandidates(const ruravor::TsParam &param, int
     }
 
     if (sceneDocument) {
-        const auto type = sceneDocument->scriptTypes.constFind(typeName);
-        if (type != sceneDocument->scriptTypes.constEnd()) {
+        const auto type = sceneDocument->editorLibraries()->scriptTypes().constFind(typeName);
+        if (type != sceneDocument->editorLibraries()->scriptTypes().constEnd()) {
             for (int i = 0; i < type->presets_size(); ++i) {
                 const ruravor::TsPresetValue &preset = type->presets(i);
                 const ruravor::TsVariant &value = preset.value();
@@ -477,7 +477,8 @@ void TriggerFunctionWidget::collectCandidates(const ruravor::TsParam &param, int
     }
     addCategoryCandidates(&param, argumentCategory, candidates, sections);
     if (sceneDocument) {
-        for (const ruravor::TsFunction *fn : std::as_const(sceneDocument->valueFunctions)) {
+        for (const ruravor::TsFunction *fn :
+             std::as_const(sceneDocument->editorLibraries()->valueFunctions())) {
             if (!fn || !fn->has_returntypename() || fn->returntypename() != param.typename_())
                 continue;
             auto *candidate = new ruravor::TsParam;
@@ -737,7 +738,6 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
         candidates.append(candidate);
         sections.append(section);
     };
-    const auto rows = [](const QStandardItem *group) { return group ? group->rowCount() : 0; };
 
     switch (argCategory) {
     case 2:
@@ -808,14 +808,10 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
     case 8:
         if (!scene)
             break;
-        for (int row = 0; row < rows(scene->triggersGroup); ++row) {
-            if (const TriggerData *trigger = scene->triggerDataAt(row)) {
-                add(createCallCandidate(trigger->name(), QString(), typeName,
-                                        QStringLiteral("Get Map Item (Trigger)"),
-                                        trigger->objectId()),
-                    5);
-            }
-        }
+        for (const TriggerData *trigger : scene->sceneModel()->triggers())
+            add(createCallCandidate(trigger->name(), QString(), typeName,
+                                    QStringLiteral("Get Map Item (Trigger)"), trigger->objectId()),
+                5);
         break;
     case 10:
         TriggerSources::refreshTables();
@@ -1005,8 +1001,9 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
                                     QString(), QStringLiteral("Silence")),
                 section);
         }
-        const ruravor::SoundLibrary *library =
-            argCategory == 24 ? scene->soundLibrary : scene->musicLibrary;
+        const ruravor::SoundLibrary *library = argCategory == 24
+            ? scene->editorLibraries()->soundLibrary()
+            : scene->editorLibraries()->musicLibrary();
         if (!library)
             break;
         for (const ruravor::AudioBundle &bundle : library->audio_bundles()) {
@@ -1019,9 +1016,10 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
         break;
     }
     case 26:
-        if (!scene || !scene->animationLibrary)
+        if (!scene || !scene->editorLibraries()->animationLibrary())
             break;
-        for (const ruravor::AnimationModifierEntry &entry : scene->animationLibrary->entries()) {
+        for (const ruravor::AnimationModifierEntry &entry :
+             scene->editorLibraries()->animationLibrary()->entries()) {
             add(createCallCandidate(FromStdString(entry.ui_name()), QString(), typeName,
                                     QStringLiteral("Get Map Item (AnimationModifiers)"),
                                     FromStdString(entry.ui_name()),
@@ -1030,9 +1028,10 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
         }
         break;
     case 27:
-        if (!scene || !scene->animsManifest)
+        if (!scene || !scene->editorLibraries()->animsManifest())
             break;
-        for (const ruravor::Manifest_Entry &entry : scene->animsManifest->entries()) {
+        for (const ruravor::Manifest_Entry &entry :
+             scene->editorLibraries()->animsManifest()->entries()) {
             const QString name = FromStdString(entry.name());
             const int slash = name.lastIndexOf(QLatin1Char('/'));
             add(createCallCandidate(name, slash >= 0 ? name.left(slash) : name, typeName,
@@ -1041,9 +1040,10 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
         }
         break;
     case 28:
-        if (!scene || !scene->animTypesManifest)
+        if (!scene || !scene->editorLibraries()->animTypesManifest())
             break;
-        for (const ruravor::Manifest_Entry &entry : scene->animTypesManifest->entries()) {
+        for (const ruravor::Manifest_Entry &entry :
+             scene->editorLibraries()->animTypesManifest()->entries()) {
             const QString name = FromStdString(entry.name());
             const QString digest = FromStdString(entry.digest());
             add(createCallCandidate(name, digest, typeName,

@@ -550,10 +550,17 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
         bool taken = true;
         if (byObjectIdFiles.contains(file))
             taken = openTakers.at(i)->renameObjectIds(file, entry.suffix, oldObjectId, newObjectId);
-        if (byFile.contains(file))
+        if (byFile.contains(file)) {
+            // Names qualified with another pack stay: the renamed file's pack goes with the
+            // names found, also where every one of them is bare.
+            QList<ContentReference> references = byFile.value(file);
+            ContentReference qualified = references.first();
+            qualified.written = entry.packId + QLatin1String("||") + oldIdentifier;
+            references << qualified;
             taken = openTakers.at(i)->renameReferences(file, entry.suffix, oldIdentifier,
-                                                       newIdentifier, byFile.value(file))
+                                                       newIdentifier, references)
                 && taken;
+        }
         if (taken)
             result.changedInOpen << QObject::tr("changed in the open %1")
                                         .arg(openTakers.at(i)->openDocumentName(file));

@@ -88,6 +88,8 @@ private slots:
     void examplePacks();
     void sceneScriptFaults();
     void sceneScriptsWithoutLibraries();
+    void sceneNamesOfConversationsAndInteractions_data();
+    void sceneNamesOfConversationsAndInteractions();
     void unreadableProjectFile();
     void archiveEndingInCapitals();
     void loadsNoWindowLibraries_data();
@@ -861,6 +863,154 @@ void TestCommandLine::sceneScriptsWithoutLibraries()
     QVERIFY(result.out.contains(QStringLiteral("\"On New Round\" is no function of the trigger "
                                                "libraries")));
     QVERIFY(!result.out.contains(QStringLiteral("Note: ")));
+}
+
+namespace {
+
+// One text put in place of another in a file of the story pack.
+struct PackEdit
+{
+    QString file;
+    QByteArray from;
+    QByteArray to;
+};
+
+// The story's scene uses every kind of its names in the guard's conversation, in the one that
+// conversation starts by its object id, in the guard's interaction and in a barrel's on the map.
+const QList<PackEdit> &namesInUse()
+{
+    static const QList<PackEdit> edits {
+        { "data/misc/dockside.tlib.txt", "name: \"Dockside Trigger Library\"\n",
+          R"q(name: "Dockside Trigger Library"
+functions { name: "Get Map Item (Event)" returnTypeName: "Event" params { name: "name" typeName: "string" } }
+functions { name: "Get Map Item (Goal)" returnTypeName: "Goal" params { name: "name" typeName: "string" } }
+functions { name: "Get Map Item (SenseTagList)" returnTypeName: "SenseTagList" params { name: "name" typeName: "string" } }
+functions { name: "Raise Event" params { name: "event" typeName: "Event" } }
+functions { name: "Complete Goal" params { name: "goal" typeName: "Goal" } }
+functions { name: "Alert Tag" params { name: "tag" typeName: "SenseTagList" } }
+functions { name: "Conversation" params { name: "conversation" typeName: "string" } }
+)q" },
+        { "data/scenes/dockside.qvt.txt", "displayName: \"Dock Guard\"\n",
+          R"q(displayName: "Dock Guard"
+  interactionRoot { isEnabled: true conversationPoint { conversationID: "dock_guard_greeting" }
+    prerequisites { ops { functionName: "Is At Least" args { call_value { functionName: "Get Variable (int)" args { string_value: "guardWarnings" } } } args { int_value: 2 } } } }
+)q" },
+        { "data/scenes/dockside.qvt.txt", "mapName: \"dockside\"\n",
+          "mapName: \"dockside\"\nmapEvents: \"Alarm\"\nsenseTags: \"Watchers\"\n"
+          "goals { name: \"Reach The Pier\" type: GoalType_Primary status: GoalStatus_Hidden }\n" },
+        { "data/maps/dockside.qvm.txt", "uniqueId: 1\n",
+          "uniqueId: 1\n  GeneralTags: \"Cargo\"\n" },
+        { "data/maps/dockside.qvm.txt", "uniqueId: 3\n",
+          R"q(uniqueId: 3
+  interactionRoot { isEnabled: true prerequisites { ops { functionName: "Alert Tag" args { call_value { functionName: "Get Map Item (SenseTagList)" args { string_value: "Cargo" } } } } } }
+)q" },
+        { "data/convos/dock_guard_greeting.convo.txt", "nextNodeIndex: 0\n",
+          R"q(nextNodeIndex: 0
+    conditions { ops { functionName: "Flag Is Set" args { call_value { functionName: "Get Variable (bool)" args { string_value: "pierOpen" } } } } }
+)q" },
+        { "data/convos/dock_guard_greeting.convo.txt", "nextNodeIndex: 1\n",
+          R"q(nextNodeIndex: 1
+    actions { ops { functionName: "Alert Tag" args { call_value { functionName: "Get Map Item (SenseTagList)" args { string_value: "Watchers" } } } } }
+)q" },
+        { "data/convos/dock_guard_greeting.convo.txt", "index: 0\n",
+          "index: 0\n  sourceWithTagInScene: \"Cargo\"\n" },
+        { "data/convos/dock_guard_greeting.convo.txt", "text: \"Fine. Don't make me regret it.\"\n",
+          R"q(text: "Fine. Don't make me regret it."
+  actions {
+    ops { functionName: "Raise Event" args { call_value { functionName: "Get Map Item (Event)" args { string_value: "Alarm" } } } }
+    ops { functionName: "Complete Goal" args { call_value { functionName: "Get Map Item (Goal)" args { string_value: "Reach The Pier" } } } }
+    ops { functionName: "Conversation" args { string_value: "65f2a1c0643431a51c0001f0" } }
+  }
+)q" },
+        { "data/convos/pier_talk.convo.txt", QByteArray(),
+          R"q(idRef { id: "65f2a1c0643431a51c0001f0" }
+ui_name: "Pier Talk"
+nodes { idRef { id: "65f2a1c0643431a51c0001f1" } index: 0 text: "The pier is open."
+  actions { ops { functionName: "Set Flag" args { call_value { functionName: "Get Variable (bool)" args { string_value: "pierOpen" } } } args { bool_value: false } } } }
+)q" },
+    };
+    return edits;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(PackEdit)
+
+void TestCommandLine::sceneNamesOfConversationsAndInteractions_data()
+{
+    QTest::addColumn<PackEdit>("edit");
+    QTest::addColumn<QString>("fault");
+
+    const QString greeting = QStringLiteral("Conversation \"Dock Guard Greeting\" (@S/data/convos/"
+                                            "dock_guard_greeting.convo.txt), ");
+    const QString convo = QStringLiteral("data/convos/dock_guard_greeting.convo.txt");
+    QTest::newRow("every name the scene has") << PackEdit() << QString();
+    QTest::newRow("conversation, variable") << PackEdit { convo, "\"pierOpen\"", "\"nightfall\"" }
+                                            << greeting
+            + R"q(start link 1 conditions 1 "Flag Is Set", argument 1 "Get Variable (bool)", argument 1: the variable "nightfall" is not in the scene)q";
+    QTest::newRow("conversation, event") << PackEdit { convo, "\"Alarm\"", "\"Alarms\"" }
+                                         << greeting
+            + R"q(node 2 actions 1 "Raise Event", argument 1 "Get Map Item (Event)", argument 1: the event "Alarms" is not in the scene)q";
+    QTest::newRow("conversation, goal") << PackEdit { convo, "\"Reach The Pier\"", "\"Escape\"" }
+                                        << greeting
+            + R"q(node 2 actions 2 "Complete Goal", argument 1 "Get Map Item (Goal)", argument 1: the goal "Escape" is not in the scene)q";
+    QTest::newRow("conversation, tag") << PackEdit { convo, "\"Watchers\"", "\"Dogs\"" }
+                                       << greeting
+            + R"q(node 1, link 1 actions 1 "Alert Tag", argument 1 "Get Map Item (SenseTagList)", argument 1: the tag "Dogs" is not in the scene)q";
+    QTest::newRow("conversation, speaker tag")
+        << PackEdit { convo, "sourceWithTagInScene: \"Cargo\"", "sourceWithTagInScene: \"Crates\"" }
+        << greeting + R"q(node 1, speaker tag: the tag "Crates" is not in the scene)q";
+    QTest::newRow("conversation started by another by its object id")
+        << PackEdit { QStringLiteral("data/convos/pier_talk.convo.txt"), "\"pierOpen\"",
+                      "\"nightfall\"" }
+        << QStringLiteral(
+               R"q(Conversation "Pier Talk" (@S/data/convos/pier_talk.convo.txt), node 1 actions 1 "Set Flag", argument 1 "Get Variable (bool)", argument 1: the variable "nightfall" is not in the scene)q");
+    QTest::newRow("actor's interaction, variable")
+        << PackEdit { QStringLiteral("data/scenes/dockside.qvt.txt"),
+                      "\"guardWarnings\" } } } args { int_value: 2",
+                      "\"guardWarned\" } } } args { int_value: 2" }
+        << QStringLiteral(
+               R"q(Actor "Dock Guard", interaction prerequisites 1 "Is At Least", argument 1 "Get Variable (int)", argument 1: the variable "guardWarned" is not in the scene)q");
+    // A tag another prop carries is the scene's; one nothing carries is not.
+    QTest::newRow("prop's interaction, tag")
+        << PackEdit { QStringLiteral("data/maps/dockside.qvm.txt"),
+                      "args { string_value: \"Cargo\" }", "args { string_value: \"Crates\" }" }
+        << QStringLiteral(
+               R"q(Prop "barrel" (unique id 3), interaction prerequisites 1 "Alert Tag", argument 1 "Get Map Item (SenseTagList)", argument 1: the tag "Crates" is not in the scene)q");
+}
+
+void TestCommandLine::sceneNamesOfConversationsAndInteractions()
+{
+    REQUIRE_EXECUTABLE();
+    QFETCH(PackEdit, edit);
+    QFETCH(QString, fault);
+    const QString root = copyExamplePacks(QStringLiteral("names-") + QTest::currentDataTag());
+    QVERIFY(!root.isEmpty());
+    const QString story = root + QStringLiteral("/story");
+    QList<PackEdit> edits = namesInUse();
+    if (!edit.file.isEmpty())
+        edits << edit;
+    for (const PackEdit &change : edits) {
+        const QString path = story + QLatin1Char('/') + change.file;
+        QByteArray text = change.from.isEmpty() ? QByteArray() : readFile(path);
+        const qsizetype at = text.indexOf(change.from);
+        QVERIFY2(at >= 0, change.from.constData());
+        text.replace(at, change.from.size(), change.to);
+        QVERIFY(writeFile(path, text));
+    }
+
+    const Run result = run({ "--cp-validate", "--srcdir=" + story });
+    const QString said = result.out + result.err;
+    if (fault.isEmpty()) {
+        QVERIFY2(result.exitCode == 0, qPrintable(said));
+        return;
+    }
+    QCOMPARE(result.exitCode, 1);
+    const QString line = QStringLiteral("Scene script fault in ") + story
+        + QStringLiteral("/data/scenes/dockside.qvt.txt: ") + fault.replace("@S", story);
+    QVERIFY2(result.out.contains(line + QLatin1Char('\n')), qPrintable(line + "\n\n" + said));
+    // That one fault, and no other.
+    QCOMPARE(result.out.count(QStringLiteral("Scene script fault in ")), 1);
 }
 
 void TestCommandLine::unreadableProjectFile()

@@ -6,8 +6,10 @@
 #include "modalwatcher.h"
 #include "reporter.h"
 #include "sceneanalysisview.h"
+#include "scenedocument.h"
 #include "standardfolders.h"
 #include "testfiles.h"
+#include "windowscenehost.h"
 
 #include <memory>
 
@@ -88,6 +90,7 @@ private slots:
     void progress_data();
     void progress();
     void statusMessage();
+    void sceneLoadProgress();
     void closeIsAccepted();
 
 private:
@@ -607,6 +610,30 @@ void TestMainWindow::progress()
     // Calls after the end do nothing.
     Reporter::instance()->setProgress(5);
     QVERIFY(!Reporter::instance()->progressCanceled());
+}
+
+void TestMainWindow::sceneLoadProgress()
+{
+    MainWindow window { QString() };
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *host = dynamic_cast<WindowSceneHost *>(window.getActiveScene()->host());
+    QVERIFY(host);
+
+    // A load's reports, from none done to all: the window's dialog, which cannot be stopped.
+    host->loadProgress(0, 12);
+    auto *dialog = window.findChild<QProgressDialog *>();
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(dialog->labelText(), QStringLiteral("Loading Scene Data..."));
+    QVERIFY(!dialog->findChild<QPushButton *>());
+    host->loadProgress(7, 12);
+    QCOMPARE(dialog->value(), 7);
+    host->loadProgress(12, 12);
+    QVERIFY(!window.findChild<QProgressDialog *>());
+    // A report that starts no load, or a load of nothing, opens no dialog.
+    host->loadProgress(5, 12);
+    host->loadProgress(0, 0);
+    QVERIFY(!window.findChild<QProgressDialog *>());
 }
 
 void TestMainWindow::statusMessage()

@@ -8,6 +8,7 @@
 #include "qspelltextsyntaxhighlighter.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "spellchecker.h"
 #include "standardfolders.h"
 #include "testfiles.h"
@@ -41,9 +42,9 @@ void recordBuilds(QtMsgType type, const QMessageLogContext &context, const QStri
     g_previousHandler(type, context, message);
 }
 
-ruravor::TsFunction *libraryFunction(const char *name, float version)
+std::unique_ptr<ruravor::TsFunction> libraryFunction(const char *name, float version)
 {
-    auto *function = new ruravor::TsFunction;
+    auto function = std::make_unique<ruravor::TsFunction>();
     function->set_name(name);
     function->set_game_version_added(version);
     return function;
@@ -241,6 +242,9 @@ void TestPackCommands::validate_data()
     // Read through the archive's one handle, not on the checks' threads.
     QTest::newRow("archive's scene calling an unknown function")
         << "archive script" << QStringLiteral("Content Pack Validation Failed") << -1;
+    // A conversation the scene's actor starts names a variable the scene does not have.
+    QTest::newRow("scene's conversation naming a variable gone")
+        << "conversation" << QStringLiteral("Content Pack Validation Failed") << -1;
     // Without any library the scripts cannot be checked: no error, but the box says so.
     QTest::newRow("scene of a pack without trigger libraries")
         << "script, no library"
@@ -263,8 +267,26 @@ void TestPackCommands::validate()
     ruravor::TsLibrary library;
     library.add_functions()->set_name("Wait");
     const bool scripted = layout.startsWith(QLatin1String("script"));
-    if (layout == QLatin1String("folder") || layout == QLatin1String("vanished") || scripted) {
+    const bool conversation = layout == QLatin1String("conversation");
+    if (layout == QLatin1String("folder") || layout == QLatin1String("vanished") || scripted
+        || conversation) {
         writeFolderPack(path("Pack"), project);
+        if (conversation) {
+            writeFile(path("Pack") + QStringLiteral("/data/scenes/Intro.qvt.txt"),
+                      "variables { bool_value: false variableref_value { scope: "
+                      "TsVariableScope_Scene name: \"doorOpen\" } }\n"
+                      "characters { name: \"guard\" gridPoint { x: 1 } orientation: "
+                      "ORIENTATION_S displayName: \"Guard\" interactionRoot { isEnabled: true "
+                      "conversationPoint { conversationID: \"Talk\" } } }\n");
+            writeFile(path("Pack") + QStringLiteral("/data/props/guard.pb.txt"),
+                      "ui_name: \"Guard\"\n");
+            writeFile(path("Pack") + QStringLiteral("/data/convos/Talk.convo.txt"),
+                      "idRef { id: \"aaaaaaaaaaaaaaaaaaaa0101\" } ui_name: \"Talk\" nodes { idRef "
+                      "{ id: \"aaaaaaaaaaaaaaaaaaaa0102\" } index: 0 actions { ops { "
+                      "functionName: \"Wait\" args { call_value { functionName: \"Get Variable "
+                      "(bool)\" args { string_value: \"doorShut\" } } } } } }\n");
+            writeFile(path("Pack") + QStringLiteral("/data/misc/pack.tlib.txt"), textOf(library));
+        }
         if (scripted)
             writeFile(path("Pack") + QStringLiteral("/data/scenes/Intro.qvt.txt"),
                       "triggers { name: \"Start\" actions { ops { functionName: \"Nope\" } } }\n");
@@ -309,6 +331,13 @@ void TestPackCommands::validate()
         const QString fault = QStringLiteral("Scene script fault in ") + path("Pack")
             + QStringLiteral("/data/scenes/Intro.qvt.txt: Trigger \"Start\", actions 1 \"Nope\": "
                              "\"Nope\" is no function of the trigger libraries");
+        QVERIFY2(said.contains(fault), qPrintable(said));
+    } else if (conversation) {
+        const QString fault = QStringLiteral("Scene script fault in ") + path("Pack")
+            + QStringLiteral("/data/scenes/Intro.qvt.txt: Conversation \"Talk\" (") + path("Pack")
+            + QStringLiteral("/data/convos/Talk.convo.txt), node 1 actions 1 \"Wait\", argument "
+                             "1 \"Get Variable (bool)\", argument 1: the variable \"doorShut\" "
+                             "is not in the scene");
         QVERIFY2(said.contains(fault), qPrintable(said));
     } else if (layout == QLatin1String("archive script")) {
         QVERIFY2(said.contains(QStringLiteral("Intro.qvt.bytes: Trigger \"Start\", actions 1 "
@@ -465,9 +494,10 @@ void TestPackCommands::requiredGameVersion()
     MainWindow window { path("packs/Pack") };
     window.openContentPack(path("packs/Pack"), false);
     SceneDocument *document = window.getActiveScene();
-    document->libraryFunctions.insert("NewAction", libraryFunction("NewAction", 1.5f));
-    document->libraryFunctions.insert("NewCheck", libraryFunction("NewCheck", 1.25f));
-    document->libraryFunctions.insert("Old", libraryFunction("Old", 1.0f));
+    SceneEditorLibraries *libraries = document->editorLibraries();
+    libraries->insertFunction(libraryFunction("NewAction", 1.5f));
+    libraries->insertFunction(libraryFunction("NewCheck", 1.25f));
+    libraries->insertFunction(libraryFunction("Old", 1.0f));
 
     QCOMPARE(window.computeRequiredGameVersion(), version);
 }
@@ -487,8 +517,7 @@ void TestPackCommands::publishLocally()
 
     MainWindow window { path("packs/Heist") };
     window.openContentPack(path("packs/Heist"), false);
-    window.getActiveScene()->libraryFunctions.insert("NewAction",
-                                                     libraryFunction("NewAction", 1.5f));
+    window.getActiveScene()->editorLibraries()->insertFunction(libraryFunction("NewAction", 1.5f));
     ModalWatcher watcher;
     windowAction(window, "actionPublish_Locally")->trigger();
     const QString archive = UserDataContentPackPath() + QStringLiteral("/a1b2-Heist.zip");

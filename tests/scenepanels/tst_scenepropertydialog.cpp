@@ -1,3 +1,4 @@
+#include "appfixtures.h"
 #include "contentpackdependencies.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
@@ -11,12 +12,14 @@
 #include "rosteroverridetable.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenenameusesdialog.h"
 #include "scenepropertydialog.h"
 #include "scenepropsfixture.h"
 #include "scenesettings.h"
+#include "scenetreeview.h"
 #include "stringconversion.h"
 #include "testfiles.h"
 #include "triggereditorpopup.h"
@@ -723,13 +726,14 @@ void TestScenePropertyDialog::teams()
     QCOMPARE(rows.at(3), (QList<int> { 0, 0, 0, 0, 0 }));
 
     QList<int> stored;
-    for (int row = 0; row < scene()->triggersGroup->rowCount(); ++row) {
+    for (int row = 0; row < int(scene()->sceneModel()->order(SceneObjectKind::Trigger).size());
+         ++row) {
         const std::unique_ptr<ruravor::TsTriggerDef> def(
             TriggerViews::of(scene())->treeAt(row)->toTriggerDef());
         stored.append(def->actions().ops(0).args(1).int_value());
     }
     QCOMPARE(stored, references);
-    const ruravor::TsType faction = scene()->scriptTypes.value("FactionList");
+    const ruravor::TsType faction = scene()->editorLibraries()->scriptTypes().value("FactionList");
     QCOMPARE(faction.presets_size(), int(teams.size() + added.size()));
     QCOMPARE(FromStdString(faction.presets(0).name()), teams.first());
 
@@ -745,7 +749,7 @@ void TestScenePropertyDialog::teams()
     QCOMPARE(model->teamRelations().teamNames, before.teamNames);
     QCOMPARE(model->teamRelations().relationRows, before.relationRows);
     QCOMPARE(model->findData(SceneObjectKind::Team, "Civilians"), civilians);
-    QCOMPARE(scene()->scriptTypes.value("FactionList").presets_size(), 4);
+    QCOMPARE(scene()->editorLibraries()->scriptTypes().value("FactionList").presets_size(), 4);
     stack->redo();
     QCOMPARE(model->teamRelations().teamNames, after.teamNames);
     QCOMPARE(model->teamRelations().relationRows, after.relationRows);
@@ -1151,7 +1155,8 @@ void TestScenePropertyDialog::objectsFollowTeamsAndDimensions()
     QVERIFY(saved.contains("team_id: \"" + team.toUtf8() + "\""));
     QVERIFY(saved.contains("dimension_name: \"" + dimension.toUtf8() + "\""));
     QStringList targets;
-    for (int row = 0; row < scene()->triggersGroup->rowCount(); ++row) {
+    for (int row = 0; row < int(scene()->sceneModel()->order(SceneObjectKind::Trigger).size());
+         ++row) {
         const std::unique_ptr<ruravor::TsTriggerDef> stored(
             TriggerViews::of(scene())->treeAt(row)->toTriggerDef());
         targets.append(

@@ -624,7 +624,7 @@ void TestContentIndex::renameLeavesOpenDocumentsToTheirListener()
     ContentRename::removeListener(&open);
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(result.changedInOpen, QStringList({ "changed in the open map \"yard\"" }));
-    QCOMPARE(open.calls, QStringList({ yard + ":pb:barrel>Cask:1" }));
+    QCOMPARE(open.calls, QStringList({ yard + ":pb:barrel>Cask:2" }));
     QCOMPARE(
         open.moves,
         QStringList({ mine("data/props/Barrel.pb.txt") + ">" + mine("data/props/Cask.pb.txt") }));
