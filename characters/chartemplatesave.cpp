@@ -168,7 +168,7 @@ CharTemplateSave::CharTemplateSave(ruravor::CharacterInstance *instance, const Q
         // The entry of the caller's name is the caller's: it saves back without a question,
         // unless its file changes meanwhile.
         ownFile.path = listedPath(named);
-        ownFile.stamp = FileStamp::of(ownFile.path);
+        ownFile.stamp = FileStamp::withHash(ownFile.path);
     }
     if (named > 0) {
         ui->nameComboBox->setCurrentIndex(named);
@@ -443,7 +443,7 @@ bool CharTemplateSave::saveTemplate()
         if (RemoveFile(file))
             index->removeFile(file);
     if (path == QDir::cleanPath(ownFile.path) || IsSameFile(path, ownFile.path))
-        ownFile.stamp = own ? own->stamp(path) : FileStamp::of(ownFile.path);
+        ownFile.stamp = own ? own->stamp(path) : FileStamp::withHash(ownFile.path);
     characterInstance->CopyFrom(edited);
     return true;
 }
