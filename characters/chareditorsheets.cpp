@@ -53,7 +53,7 @@ ruravor::Character *CharEditor::loadCharacterSheetFile(const SheetFile &file)
     if (sheet) {
         sheetContentPackId = file.packId;
         currentSheetFile = file;
-        currentSheetStamp = FileStamp::of(file.path);
+        currentSheetStamp = FileStamp::withHash(file.path);
     }
     return sheet;
 }
@@ -420,7 +420,7 @@ void CharEditor::saveCharacterSheet(ruravor::Character *sheet)
         // The sheet shown was saved under its own name: it becomes what was written.
         *characterSheet = folded;
         currentSheetFile = saved;
-        currentSheetStamp = FileStamp::of(path);
+        currentSheetStamp = FileStamp::withHash(path);
         sheetContentPackId = saved.packId;
         characterInstance->set_character_sheet_id(ToStdString(saved.reference));
     } else {

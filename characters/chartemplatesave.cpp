@@ -169,7 +169,7 @@ CharTemplateSave::CharTemplateSave(ruravor::CharacterInstance *instance, const Q
         // The entry of the caller's name is the caller's: it saves back without a question,
         // unless its file changes meanwhile.
         ownFile.path = listedPath(named);
-        ownFile.stamp = FileStamp::of(ownFile.path);
+        ownFile.stamp = FileStamp::withHash(ownFile.path);
     }
     if (named > 0) {
         ui->nameComboBox->setCurrentIndex(named);
@@ -444,7 +444,7 @@ bool CharTemplateSave::saveTemplate()
         if (RemoveFile(file))
             index->removeFile(file);
     if (path == QDir::cleanPath(ownFile.path) || IsSameFile(path, ownFile.path))
-        ownFile.stamp = own ? own->stamp(path) : FileStamp::of(ownFile.path);
+        ownFile.stamp = own ? own->stamp(path) : FileStamp::withHash(ownFile.path);
     characterInstance->CopyFrom(edited);
     // The dialog closes on it: the window says what was written.
     Reporter::instance()->statusMessage(tr("Saved the Character Template \"%1\" to %2")

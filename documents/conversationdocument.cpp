@@ -10,9 +10,11 @@
 #include "conversationtreeshape.h"
 #include "documentfilewriter.h"
 #include "fileoperations.h"
+#include "plainfilename.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
 
+#include <algorithm>
 #include <google/protobuf/util/message_differencer.h>
 #include <utility>
 
@@ -234,6 +236,61 @@ QString ConversationDocument::saveTarget(const QString &packRoot, bool binary) c
     else if (!idChanged && !m_openedId.isEmpty())
         base = m_openedId;
     return folder + base + QStringLiteral(".convo") + DataFileExtension(binary);
+}
+
+SavePlan ConversationDocument::planSave(const SavePlan::Pack &pack, const QString &asked) const
+{
+    SavePlan plan = Document::planSave(pack, asked);
+    const QString id = this->id();
+    if (!IsPlainFileName(id)) {
+        plan.refusalTitle = tr("Invalid Conversation ID");
+        plan.refusal = tr("\"%1\" cannot be used as a conversation id, since it names the "
+                          "conversation's file. Use a plain name without \"/\", \"\\\", "
+                          "\"..\", a leading \".\" or control characters.")
+                           .arg(id);
+        return plan;
+    }
+    const QString own = filePath();
+    const QString root = ResolvedPath(pack.path);
+    const bool ownInPack = !own.isEmpty() && !root.isEmpty()
+        && PathLiesInside(ResolvedPath(QFileInfo(own).path()), root);
+    const bool idChanged = id != m_fileId;
+    plan.target = QDir::cleanPath(saveTarget(pack.path, pack.binary));
+    const QString base = fileBase(plan.target);
+    plan.what = tr("the Conversation \"%1\"").arg(base);
+    plan.replaceTitle = tr("Replace Conversation");
+    // Anything that builds to the same output (another letter case, form or type), or owns the
+    // name in another pack, another conversation's file of the id included; the own file,
+    // under any spelling, is not listed.
+    plan.conflicts = ContentIndex::instance()->conflictsForWrite(
+        plan.target, ruravor::Conversation::descriptor(), base, own);
+    if (idChanged && ownInPack && QFileInfo(own).isFile()
+        && ContentIndex::instance()->entryForPath(own).isValid()) {
+        plan.renameTo = base;
+        return plan;
+    }
+    // Saved back to its own file, a conversation that overrides another pack's was made so
+    // before.
+    const bool ownTarget = !own.isEmpty()
+        && (IsSameFile(own, plan.target) || (ownInPack && !idChanged && fileBase(own) == base));
+    if (ownTarget && ownInPack) {
+        plan.conflicts.erase(std::remove_if(plan.conflicts.begin(), plan.conflicts.end(),
+                                            [&pack](const ContentIndexEntry &other) {
+                                                return other.packId != pack.id;
+                                            }),
+                             plan.conflicts.end());
+    }
+    return plan;
+}
+
+std::unique_ptr<google::protobuf::Message> ConversationDocument::contentForRename() const
+{
+    return std::make_unique<ruravor::Conversation>(conversation());
+}
+
+bool ConversationDocument::reload(QString *why)
+{
+    return load(filePath(), why);
 }
 
 std::unique_ptr<ruravor::Conversation> ConversationDocument::takeSaved()

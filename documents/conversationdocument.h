@@ -90,6 +90,11 @@ public:
     // (binary or text): the one it lives in while its id is unchanged and it lies in that
     // pack, else the id's file in the folder it lies in, or in the pack's conversation folder.
     QString saveTarget(const QString &packRoot, bool binary) const;
+    // saveTarget with what it replaces; a new id for the conversation's own file of the pack is
+    // a rename of that file, which every reference follows.
+    SavePlan planSave(const SavePlan::Pack &pack, const QString &asked = QString()) const override;
+    bool reload(QString *why) override;
+    std::unique_ptr<google::protobuf::Message> contentForRename() const override;
     // The message the last save wrote, handed over once (to the content pack's item of its
     // file): the save wrote it already, so nothing has to build it again.
     std::unique_ptr<ruravor::Conversation> takeSaved();

@@ -93,7 +93,7 @@ void Document::push(QUndoCommand *command)
 
 bool Document::isModified() const
 {
-    return m_neverSaved || !m_stack->isClean();
+    return m_neverSaved || m_notOnDisk || !m_stack->isClean();
 }
 
 void Document::updateModified()
@@ -108,6 +108,8 @@ void Document::updateModified()
 void Document::setNeverSaved(bool neverSaved)
 {
     m_neverSaved = neverSaved;
+    // Read from its file (or new): whatever was gone from disk is not any longer.
+    m_notOnDisk = false;
     updateModified();
 }
 
@@ -161,17 +163,47 @@ void Document::forgetFile(const QString &path)
                   m_files.end());
 }
 
-void Document::followRename(const QString &from, const QString &to)
+void Document::followRename(const QString &from, const QString &to, bool heldAsRecorded)
 {
     const QString clean = QDir::cleanPath(from);
     const bool held = std::any_of(m_files.cbegin(), m_files.cend(),
                                   [&clean](const File &file) { return file.path == clean; });
     if (m_filePath != clean && !held)
         return;
+    const FileStamp before = stamp(from);
     forgetFile(from);
-    recordFile(to);
+    // Another program's change carried over by the rename is still asked about.
+    if (heldAsRecorded)
+        recordFile(to);
+    else
+        recordFile(to, before);
     if (m_filePath == clean)
         setFilePath(to);
+}
+
+void Document::followRename(const ContentRenameRecord &record, bool back)
+{
+    const QString from = back ? record.newPath : record.oldPath;
+    followRename(from, back ? record.oldPath : record.newPath,
+                 heldAsRecorded(from, record, back));
+}
+
+bool Document::heldAsRecorded(const QString &path, const ContentRenameRecord &record,
+                              bool back) const
+{
+    const QString clean = QDir::cleanPath(path);
+    const FileStamp recorded = stamp(clean);
+    for (const ContentRenameFileChange &change : record.files) {
+        if (QDir::cleanPath(change.path) != clean)
+            continue;
+        const bool existed = back ? change.existsAfter : change.existedBefore;
+        if (recorded.exists != existed)
+            return false;
+        return !existed
+            || (!recorded.hash.isEmpty()
+                && recorded.hash == FileStamp::hashOf(back ? change.after : change.before));
+    }
+    return true;
 }
 
 bool Document::followInParts(QList<RecoveryPart> *parts, const ContentRenameRecord &record,
@@ -221,10 +253,26 @@ void Document::followOwnRename(const ContentRenameRecord &record, bool back)
 
 void Document::followRenamedFiles(const ContentRenameRecord &record, bool back)
 {
-    followRename(back ? record.newPath : record.oldPath, back ? record.oldPath : record.newPath);
-    // What the rename wrote of the document's files is what the document holds now.
+    // Which of the document's files held what it recorded, before the rename moved the paths.
+    const QString from = QDir::cleanPath(back ? record.newPath : record.oldPath);
+    const QString to = QDir::cleanPath(back ? record.oldPath : record.newPath);
+    QStringList held;
+    bool recordedFrom = false;
+    for (const File &file : std::as_const(m_files)) {
+        recordedFrom = recordedFrom || file.path == from;
+        if (heldAsRecorded(file.path, record, back))
+            held << file.path;
+    }
+    followRename(from, to, !recordedFrom || held.contains(from));
+    if (held.contains(from))
+        held << to;
+    // What the rename wrote of the document's files is what the document holds now, where it
+    // held what the document recorded before; another program's change is asked about at the
+    // next save.
     for (const ContentRenameFileChange &change : record.files) {
         const QString clean = QDir::cleanPath(change.path);
+        if (clean == to || !held.contains(clean))
+            continue;
         for (const File &file : std::as_const(m_files)) {
             if (file.path == clean) {
                 recordFile(clean);
@@ -273,6 +321,7 @@ SaveResult Document::save(const QString &path)
     for (const DocumentFileWriter::Written &written : writer.written())
         m_files.append({ written.path, written.stamp });
     m_neverSaved = false;
+    m_notOnDisk = false;
     setFilePath(target);
     m_stack->setClean();
     updateModified();
@@ -280,6 +329,38 @@ SaveResult Document::save(const QString &path)
     DocumentRegistry::instance()->watch(this);
     emit saved(target);
     return SaveResult::success(target);
+}
+
+SavePlan Document::planSave(const SavePlan::Pack &pack, const QString &asked) const
+{
+    SavePlan plan;
+    plan.target = QDir::cleanPath(asked.isEmpty() ? m_filePath : asked);
+    plan.packId = pack.id;
+    plan.what = QCoreApplication::translate("Document", "the %1 \"%2\"").arg(m_kind, displayName());
+    return plan;
+}
+
+std::unique_ptr<google::protobuf::Message> Document::contentForRename() const
+{
+    return nullptr;
+}
+
+bool Document::reload(QString *why)
+{
+    *why = QCoreApplication::translate("Document", "this kind of document cannot be read again");
+    return false;
+}
+
+void Document::markNotOnDisk()
+{
+    for (File &file : m_files) {
+        if (!QFileInfo::exists(file.path))
+            file.stamp = FileStamp();
+    }
+    m_notOnDisk = true;
+    updateModified();
+    // Unsaved, so never without a copy.
+    m_recovery->noteEdit();
 }
 
 void Document::noteChanged()

@@ -2,12 +2,19 @@
 
 #include "filestamp.h"
 #include "recoverystore.h"
+#include "saveplan.h"
 #include "saveresult.h"
+
+#include <memory>
 
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+namespace google::protobuf {
+class Message;
+} // namespace google::protobuf
 
 class QUndoCommand;
 class QUndoStack;
@@ -44,7 +51,9 @@ public:
     QUndoStack *undoStack() const { return m_stack; }
     // Pushes a command: the one way the content changes.
     void push(QUndoCommand *command);
+    // Unsaved: never saved, a step since the last save, or the file gone from disk.
     bool isModified() const;
+    // Whether the document has no file written by it or read into it yet.
     bool neverSaved() const { return m_neverSaved; }
 
     // The files the document stands for, each with its state on disk as it was read, last
@@ -63,9 +72,14 @@ public:
     // The files that are no longer as recorded: changed, made or deleted by another program.
     // A save over them asks first.
     QStringList filesChangedOnDisk() const;
-    // A file of the document was renamed on disk (or the rename undone): it stands for to now,
-    // as that file is.
-    void followRename(const QString &from, const QString &to);
+    // A file of the document was renamed on disk (or the rename undone): it stands for to now.
+    // heldAsRecorded: the file still held what the document recorded of it right before the
+    // rename; only then is it recorded as it is now, else its old record goes with it, so that
+    // the next save asks.
+    void followRename(const QString &from, const QString &to, bool heldAsRecorded);
+    // The same for the document's own file of a rename the document made (back: undone), the
+    // record telling what the file held before.
+    void followRename(const ContentRenameRecord &record, bool back);
     // The document's own file (or one of its files) was renamed on disk (back: the rename
     // undone): the paths and what the content holds of the names follow in memory, within the
     // rename's step on this document's history, and the files the rename wrote are recorded
@@ -77,6 +91,18 @@ public:
     // copy goes and fileNameChanged tells of a new path; on failure nothing of the document
     // changes and every file on disk stays as it was.
     SaveResult save(const QString &path = QString());
+    // Where a save as the user asks it goes, into pack: asked is a save-as target (empty: the
+    // kind decides, by default the document's own file). The kind's target and conflict rules.
+    virtual SavePlan planSave(const SavePlan::Pack &pack, const QString &asked = QString()) const;
+    // The message a save that renames the document's own file writes into the renamed file
+    // (null: the file's own message is carried over, its names renamed).
+    virtual std::unique_ptr<google::protobuf::Message> contentForRename() const;
+    // Reads the document's file again, its history cleared; false with why when it cannot (the
+    // document is then as it was).
+    virtual bool reload(QString *why);
+    // The file is gone from disk (deleted by another program): the document is unsaved, so
+    // that closing asks and a save writes the file again without asking.
+    void markNotOnDisk();
 
     RecoverySource *recovery() const { return m_recovery; }
     // Puts a recovery copy's content in place as the first step over what the document holds
@@ -137,6 +163,9 @@ private:
     friend class DocumentRegistry;
     friend class ContentStepCommand;
     void updateModified();
+    // Whether the file, before the rename (back: its undo) changed it, held what the document
+    // recorded of it; a file the rename did not touch did.
+    bool heldAsRecorded(const QString &path, const ContentRenameRecord &record, bool back) const;
     QList<RecoveryPart> snapshot();
     void checkFile(const QString &path);
 
@@ -145,6 +174,7 @@ private:
     QString m_packPath;
     QString m_filePath;
     bool m_neverSaved = false;
+    bool m_notOnDisk = false;
     bool m_modified = false;
     QList<File> m_files;
     QUndoStack *m_stack = nullptr;

@@ -56,6 +56,18 @@ bool MessageDocument::load(const QString &path, QString *why)
     return true;
 }
 
+bool MessageDocument::reload(QString *why)
+{
+    return load(filePath(), why);
+}
+
+std::unique_ptr<Message> MessageDocument::contentForRename() const
+{
+    std::unique_ptr<Message> content = newMessage(m_type);
+    content->CopyFrom(*m_message);
+    return content;
+}
+
 void MessageDocument::setOpened(const Message &content, const QString &path)
 {
     m_message->CopyFrom(content);

@@ -29,6 +29,8 @@ public:
     // Reads the file of the pack (text or binary as the pack stores it); false with the
     // parser's reason when it cannot. The stack starts clean at what was read.
     bool load(const QString &path, QString *why);
+    bool reload(QString *why) override;
+    std::unique_ptr<google::protobuf::Message> contentForRename() const override;
     // A document that has no file yet: its content, and the path it will be saved to (empty
     // when the first save decides).
     void setNew(const google::protobuf::Message &content, const QString &path = QString());

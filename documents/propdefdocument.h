@@ -53,6 +53,7 @@ public:
     // Reads the definition's file (text or binary by its name); the identifier is the file's
     // name. False with the parser's reason.
     bool load(const QString &path, QString *why);
+    bool reload(QString *why) override { return load(filePath(), why); }
     // A definition read elsewhere (an archive's, or a copy the caller holds) under identifier;
     // path is its file, empty when it has none of its own.
     void setOpened(const ruravor::PropDef &definition, const QString &identifier,

@@ -1,10 +1,15 @@
 #include "questitemdocument.h"
 
 #include "contentfile.h"
+#include "contentindex.h"
+#include "contentpackregistry.h"
 #include "contentrename.h"
 #include "documentfilewriter.h"
+#include "fileoperations.h"
 #include "recoverystore.h"
 #include "stringconversion.h"
+
+#include <algorithm>
 
 #include <QDir>
 #include <QFileInfo>
@@ -122,6 +127,11 @@ void QuestItemDocument::write(const QString &mainPath, DocumentFileWriter &write
     writer.add(mainPath, forSave(), !mainPath.endsWith(QLatin1String(".bytes")));
 }
 
+std::unique_ptr<google::protobuf::Message> QuestItemDocument::contentForRename() const
+{
+    return std::make_unique<ruravor::ItemDef>(forSave());
+}
+
 QString QuestItemDocument::fileIdOf(const QString &path)
 {
     return path.isEmpty() ? QString()
@@ -161,4 +171,74 @@ void QuestItemDocument::adoptWrittenFile(const QString &path)
     undoStack()->setClean();
     recovery()->noteClean();
     emit saved(clean);
+}
+
+namespace {
+
+// One name in the quest folder: no path separators, no "." or "..".
+bool usableFileId(const QString &id)
+{
+    if (id == QLatin1String(".") || id == QLatin1String(".."))
+        return false;
+    for (const QChar c : id) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+SavePlan QuestItemDocument::planSave(const SavePlan::Pack &pack, const QString &asked) const
+{
+    SavePlan plan = TypedMessageDocument<ruravor::ItemDef>::planSave(pack, asked);
+    const QString id = field(Identification);
+    if (id.isEmpty() || !usableFileId(id)) {
+        plan.refusalTitle = tr("Error");
+        plan.refusal = id.isEmpty() ? tr("Quest Items must have an identification.")
+                                    : tr("Quest Item identifications cannot hold path separators.");
+        return plan;
+    }
+    const ContentPackLocation own = ContentPackRegistry()->value(packId());
+    // An item of any other pack, an unregistered one included, is saved as a copy.
+    const bool ownPack = !own.rootPath.isEmpty() && packId() == pack.id;
+    const QString source = ownPack ? filePath() : QString();
+    const QString root = QDir::cleanPath(ownPack ? own.rootPath : pack.path);
+    QString folder = QDir::cleanPath(root + questFolder());
+    bool binary = pack.binary;
+    if (!source.isEmpty()) {
+        folder = QFileInfo(source).absolutePath();
+        binary = source.endsWith(QLatin1String(".bytes"));
+    }
+    const bool idChanged = id != m_savedId;
+    plan.target = !source.isEmpty() && !idChanged
+        ? source
+        : QDir::cleanPath(folder + QLatin1Char('/') + id + QStringLiteral(".item")
+                          + DataFileExtension(binary));
+    if (QFileInfo(plan.target).absolutePath() != folder || !PathLiesInside(plan.target, root)) {
+        plan.refusalTitle = tr("Error");
+        plan.refusal = tr("Quest Item identifications cannot hold path separators.");
+        return plan;
+    }
+    plan.what = tr("the Quest Item \"%1\"").arg(id);
+    plan.replaceTitle = tr("Replace Quest Item");
+    // Anything but the item's own file (also under another spelling) that has the identifier
+    // or builds to the same output, in any pack, any folder, any letter case.
+    plan.conflicts = ContentIndex::instance()->conflictsForWrite(
+        plan.target, ruravor::ItemDef::descriptor(), id, filePath());
+    if (!source.isEmpty() && plan.target != source && QFileInfo(source).isFile()
+        && ContentIndex::instance()->entryForPath(source).isValid()) {
+        plan.renameTo = id;
+        return plan;
+    }
+    // Saved back to its own file, an item that overrides another pack's was made so before:
+    // only a collision inside its own pack is new.
+    if (plan.target == filePath()) {
+        plan.conflicts.erase(std::remove_if(plan.conflicts.begin(), plan.conflicts.end(),
+                                            [&pack](const ContentIndexEntry &other) {
+                                                return other.packId != pack.id;
+                                            }),
+                             plan.conflicts.end());
+    }
+    return plan;
 }

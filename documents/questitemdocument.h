@@ -26,6 +26,7 @@ public:
     // The item as a save writes it: an item without a type becomes a quest item, in the quest
     // sorting group.
     ruravor::ItemDef forSave() const;
+    std::unique_ptr<google::protobuf::Message> contentForRename() const override;
 
     // The identifier the item's file is named by: "key" for ".../key.item.txt".
     static QString fileIdOf(const QString &path);
@@ -41,6 +42,10 @@ public:
     // Takes the content as saved to path by another writer (a rename that also rewrote what
     // names the item): the document stands for that file now, unmodified.
     void adoptWrittenFile(const QString &path);
+    // An item of the pack saved into goes back to its own file, or beside it under a new
+    // identification (a rename of its file, which every pickup and map-item call follows), in
+    // that file's form; a new item or a copy of another pack's goes into the quest folder.
+    SavePlan planSave(const SavePlan::Pack &pack, const QString &asked = QString()) const override;
     // The file holds the new identification: a save under it is no rename.
     void followOwnRename(const ContentRenameRecord &record, bool back) override;
 

@@ -116,8 +116,6 @@ struct RenameOperation
             }
         }
         if (origin) {
-            const QString fromPath = back ? record.newPath : record.oldPath;
-            const QString toPath = back ? record.oldPath : record.newPath;
             QUndoStack *stack = origin->undoStack();
             if (source != -1) {
                 const int at = stack->index() - (back ? 1 : 0);
@@ -129,7 +127,7 @@ struct RenameOperation
             if (originFollows)
                 origin->followOwnRename(record, back);
             else
-                origin->followRename(fromPath, toPath);
+                origin->followRename(record, back);
         }
         running = false;
     }

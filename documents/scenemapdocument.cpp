@@ -337,7 +337,7 @@ void SceneMapDocument::followOwnRename(const ContentRenameRecord &record, bool b
 {
     State state = takeState();
     // The scene's name follows its file before the state goes in, which shows it.
-    followRename(back ? record.newPath : record.oldPath, back ? record.oldPath : record.newPath);
+    followRename(record, back);
     QString why;
     if (followInParts(&state.parts, record, back) && !putState(&state, &why))
         qWarning().noquote() << "The scene could not follow the rename:" << why;

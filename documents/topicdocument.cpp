@@ -1,7 +1,14 @@
 #include "topicdocument.h"
 
+#include "contentfile.h"
 #include "documentfilewriter.h"
+#include "fileoperations.h"
+#include "plainfilename.h"
 #include "stringconversion.h"
+
+#include <algorithm>
+
+#include <QDir>
 
 #include <QFileInfo>
 
@@ -164,4 +171,45 @@ void TopicDocument::write(const QString &mainPath, DocumentFileWriter &writer)
     // The form follows the file: a pack's text or binary ending.
     writer.add(mainPath, content(),
                !mainPath.endsWith(QLatin1String(".bytes"), Qt::CaseInsensitive));
+}
+
+SavePlan TopicDocument::planSave(const SavePlan::Pack &pack, const QString &asked) const
+{
+    SavePlan plan = TypedMessageDocument<ruravor::Topic>::planSave(pack, asked);
+    const QString id = field(Identification);
+    if (!IsPlainFileName(id)) {
+        plan.refusalTitle = tr("Invalid Topic ID");
+        plan.refusal = tr("\"%1\" cannot be used as a topic id, since it names the topic's file. "
+                          "Use a plain name without \"/\", \"\\\", \"..\", a leading \".\" or "
+                          "control characters.")
+                           .arg(id);
+        return plan;
+    }
+    const QString opened = filePath();
+    const QString root = ResolvedPath(pack.path);
+    const bool ownFileInPack = !opened.isEmpty() && !root.isEmpty()
+        && PathLiesInside(ResolvedPath(QFileInfo(opened).absolutePath()), root);
+    const QString ending = QStringLiteral(".topic") + DataFileExtension(pack.binary);
+    if (ownFileInPack)
+        plan.target = QFileInfo(opened).absolutePath() + QLatin1Char('/') + fileBase(opened) + ending;
+    else
+        plan.target = pack.path + QStringLiteral("/data/topics/")
+            + (opened.isEmpty() ? id : fileBase(opened)) + ending;
+    plan.target = QDir::cleanPath(plan.target);
+    plan.what = tr("the Topic \"%1\"").arg(fileBase(plan.target));
+    plan.replaceTitle = tr("Replace Topic");
+    plan.conflicts = ContentIndex::instance()->conflictsForWrite(
+        plan.target, ruravor::Topic::descriptor(), fileBase(plan.target), opened);
+    if (ownFileInPack) {
+        // Saved back to its own file, a topic that overrides another pack's was made so before.
+        plan.conflicts.erase(std::remove_if(plan.conflicts.begin(), plan.conflicts.end(),
+                                            [&pack](const ContentIndexEntry &other) {
+                                                return other.packId != pack.id;
+                                            }),
+                             plan.conflicts.end());
+        // The own file in the form the pack no longer keeps goes.
+        if (QFileInfo(opened).isFile() && !IsSameFile(opened, plan.target))
+            plan.supersedes << opened;
+    }
+    return plan;
 }

@@ -38,6 +38,11 @@ public:
     // "pier.night.topic.txt".
     static QString fileBase(const QString &path);
 
+    // A topic goes back into its own file, whatever that file is named and wherever it lies in
+    // the pack, in the pack's form; a topic of another pack is copied under the name of its
+    // file, so that the copy stands in for it; a new one is named by its identification.
+    SavePlan planSave(const SavePlan::Pack &pack, const QString &asked = QString()) const override;
+
 protected:
     void write(const QString &mainPath, DocumentFileWriter &writer) override;
 };

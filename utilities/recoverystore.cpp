@@ -141,15 +141,6 @@ QList<QByteArray> copyChunks(const QString &kind, const QString &title, const QS
     return chunks;
 }
 
-// What a polled document's parts hold, to tell whether it changed since its last copy.
-QByteArray stateOf(const QList<RecoveryPart> &parts)
-{
-    QByteArray state;
-    for (const RecoveryPart &part : parts)
-        state += part.originalPath.toUtf8() + '\0' + part.lead + part.bytes;
-    return state;
-}
-
 } // namespace
 
 bool RecoveryPart::originalChanged() const
@@ -261,46 +252,6 @@ void RecoverySource::stepJob()
     store->writeParts(this, std::move(parts));
 }
 
-void RecoverySource::setModifiedCheck(std::function<bool()> check)
-{
-    m_modifiedCheck = std::move(check);
-    connect(&m_poll, &QTimer::timeout, this, &RecoverySource::poll, Qt::UniqueConnection);
-    restartPolling();
-}
-
-void RecoverySource::restartPolling()
-{
-    RecoveryStore *store = RecoveryStore::instance();
-    const int seconds = store && store->interval() > 0 ? store->interval() : 5;
-    m_poll.start(seconds * 1000);
-}
-
-void RecoverySource::poll()
-{
-    restartPolling();
-    RecoveryStore *store = RecoveryStore::instance();
-    if (!store || !store->isActive() || !m_modifiedCheck)
-        return;
-    if (!m_modifiedCheck()) {
-        if (m_written)
-            noteClean();
-        m_originals.clear();
-        m_lastWritten.clear();
-        return;
-    }
-    if (store->interval() <= 0)
-        return;
-    // Written again only when the document changed since its last copy.
-    QList<RecoveryPart> parts = takeSnapshot();
-    const QByteArray state = stateOf(parts);
-    if (m_written && state == m_lastWritten)
-        return;
-    m_lastWritten = state;
-    // Seen now, so made within the last interval.
-    m_lastEdit = QDateTime::currentDateTime();
-    store->writeParts(this, std::move(parts));
-}
-
 void RecoverySource::noteEdit()
 {
     m_lastEdit = QDateTime::currentDateTime();
@@ -326,7 +277,6 @@ void RecoverySource::noteClean()
     m_timer.stop();
     m_dirty = false;
     m_originals.clear();
-    m_lastWritten.clear();
     RecoveryStore *store = RecoveryStore::instance();
     if (store && m_written)
         store->remove(this);
@@ -344,13 +294,10 @@ void RecoverySource::writeNow()
         m_lastEdit = recovered;
     else if (!m_lastEdit.isValid())
         m_lastEdit = QDateTime::currentDateTime();
-    if (!store || !store->isActive())
+    // Recovery turned off writes no copy at all.
+    if (!store || !store->isActive() || store->interval() <= 0)
         return;
-    QList<RecoveryPart> parts = takeSnapshot();
-    // The polls that follow write again only what changed since.
-    if (m_modifiedCheck)
-        m_lastWritten = stateOf(parts);
-    store->writeParts(this, std::move(parts));
+    store->writeParts(this, takeSnapshot());
 }
 
 void RecoverySource::timerFired()

@@ -118,11 +118,6 @@ public:
     // Whether a job is taking a copy now.
     bool copying() const { return bool(m_job); }
 
-    // For a document that keeps no edit signal of its own: asked every interval, true while
-    // it has unsaved edits. A copy is written when the snapshot changed since the last one,
-    // and removed once the document is clean again.
-    void setModifiedCheck(std::function<bool()> check);
-
     // A part of a snapshot: the message's type name and encoding, and the file it stands in
     // for, whose size and time are taken when the document was last clean.
     static RecoveryPart part(const QString &typeName, const QString &originalPath,
@@ -133,7 +128,8 @@ public slots:
     void noteEdit();
     // The document is saved, discarded or reloaded: its copy goes.
     void noteClean();
-    // Writes the copy now (a recovered document, so that its edits are never without one).
+    // Writes the copy now (a recovered document, so that its edits are never without one);
+    // nothing with recovery off.
     void writeNow();
 
 private:
@@ -141,8 +137,6 @@ private:
     void timerFired();
     void stepJob();
     void dropJob();
-    void poll();
-    void restartPolling();
     // Fills in each part's original as it was when the document was last clean.
     void describeOriginals(QList<RecoveryPart> *parts);
 
@@ -156,16 +150,13 @@ private:
     bool m_dirty = false;
     bool m_written = false;
     std::function<QList<RecoveryPart>()> m_snapshot;
-    std::function<bool()> m_modifiedCheck;
     std::function<std::unique_ptr<RecoverySnapshotJob>()> m_startJob;
     std::unique_ptr<RecoverySnapshotJob> m_job;
     // Since the running job was first started, restarts included.
     QElapsedTimer m_jobAge;
     qint64 m_sliceUs = DefaultSliceUs;
-    QByteArray m_lastWritten;
     QHash<QString, RecoveryPart> m_originals;
     QTimer m_timer;
-    QTimer m_poll;
     QTimer m_jobTimer;
 };
 

@@ -70,9 +70,10 @@ void ContentWriteQuestion::refuseRename(const QString &title, const QString &tex
 bool ContentWriteQuestion::askChangedOnDisk(const QString &path, const FileStamp &opened,
                                             QWidget *parent)
 {
-    const FileStamp now = FileStamp::of(path);
-    if (now == opened)
+    // A touch, or a change put back, leaves the bytes as they were opened: nothing to ask.
+    if (opened.stillMatches(path))
         return true;
+    const FileStamp now = FileStamp::of(path);
     QString change;
     if (!now.exists)
         change = QObject::tr("was renamed or deleted");

@@ -37,6 +37,13 @@ struct DocumentKindCase
     // What of the shown state the file keeps, where not all of it (a prop definition's
     // identifier rows come from its file's name).
     std::function<QString(const QString &shown)> kept = [](const QString &shown) { return shown; };
+    // Where a rename of the file's identifier to renamedTo puts it, below the pack's folder;
+    // empty for a kind the packs do not index by identifier.
+    QString renamedFile;
+    QString renamedTo;
+    // For a kind whose own identifier names its file: gives the document renamedTo, so that
+    // its next save renames the file.
+    std::function<void(Document *, const QString &identifier)> changeId;
 };
 
 Q_DECLARE_METATYPE(DocumentKindCase)

@@ -58,6 +58,8 @@ private slots:
     void openDocumentTakesTheRename();
     void undoPutsEverythingBack_data();
     void undoPutsEverythingBack();
+    void renameKeepsAnOutsideChangeAsked_data();
+    void renameKeepsAnOutsideChangeAsked();
     void namesOfAnotherPackStay_data();
     void namesOfAnotherPackStay();
 
@@ -214,6 +216,52 @@ void TestDocumentRenames::undoPutsEverythingBack()
     QCOMPARE(readMessage<ruravor::CharacterInstance>(villainFile).character_sheet_id(),
              std::string("Sentry"));
     RenameStep::setQuestions({}, {});
+}
+
+void TestDocumentRenames::renameKeepsAnOutsideChangeAsked_data()
+{
+    QTest::addColumn<bool>("fromDock"); // renamed where the document is not (it follows)
+    QTest::addColumn<bool>("changed"); // another program changed the file before the rename
+    QTest::newRow("dock, unchanged") << true << false;
+    QTest::newRow("dock, changed") << true << true;
+    QTest::newRow("editor, unchanged") << false << false;
+    QTest::newRow("editor, changed") << false << true;
+}
+
+// A rename re-stamps the renamed file only when it still held what the document read: a change
+// another program made before it is asked about at the next save, and stays asked after an undo.
+void TestDocumentRenames::renameKeepsAnOutsideChangeAsked()
+{
+    QFETCH(bool, fromDock);
+    QFETCH(bool, changed);
+    writeFile(pack("project.cpack.txt"), textOf(packProject("mine", "Mine")));
+    const QString guardFile = pack("data/chars/guard.ch_sht.txt");
+    const QString sentryFile = pack("data/chars/sentry.ch_sht.txt");
+    writeFile(guardFile, "unique_id: \"guard\"\n");
+    QVERIFY(DiscoverContentPacks(pack("")));
+    TypedMessageDocument<ruravor::Character> sheet("Character Sheet");
+    sheet.setPack("mine");
+    QString why;
+    QVERIFY2(sheet.load(guardFile, &why), qPrintable(why));
+    sheet.edit("Body", [](ruravor::Character &content) { content.mutable_stats()->set_body(4); });
+    if (changed)
+        writeFile(guardFile, "unique_id: \"guard\" stats { body: 9 }\n");
+
+    ContentRenameResult result;
+    std::unique_ptr<RenameStep> step =
+        RenameStep::rename(fromDock ? nullptr : &sheet, guardFile, "sentry", nullptr, &result);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    if (!fromDock)
+        sheet.followRename(result.record, false);
+    RenameStep::push(std::move(step));
+    QCOMPARE(sheet.filePath(), sentryFile);
+    QCOMPARE(sheet.filesChangedOnDisk(), changed ? QStringList { sentryFile } : QStringList());
+    if (changed)
+        QVERIFY(readFile(sentryFile).contains("body: 9"));
+
+    sheet.undoStack()->undo();
+    QCOMPARE(sheet.filePath(), guardFile);
+    QCOMPARE(sheet.filesChangedOnDisk(), changed ? QStringList { guardFile } : QStringList());
 }
 
 void TestDocumentRenames::namesOfAnotherPackStay_data()

@@ -155,7 +155,6 @@ private slots:
     void copyRoundTrip();
     void editWritesWithinInterval();
     void intervalOffWritesNothing();
-    void pollingFollowsModifiedState();
     void recoveredCopyKeepsItsEdit();
     void runningEditorKeepsItsCopies();
     void endedEditorsCopiesOffered();
@@ -248,28 +247,10 @@ void TestRecoveryStore::intervalOffWritesNothing()
     QTest::qWait(1200);
     m_store->flush();
     QVERIFY(copiesIn(m_store->sessionFolder()).isEmpty());
-}
-
-void TestRecoveryStore::pollingFollowsModifiedState()
-{
-    m_store->setInterval(1);
-    bool modified = false;
-    Document document(m_dir.filePath(QStringLiteral("polled.mf.bytes")));
-    document.source.setModifiedCheck([&] { return modified; });
-    modified = true;
-    QTRY_VERIFY_WITH_TIMEOUT(!copiesIn(m_store->sessionFolder()).isEmpty(), 5000);
-    // A later edit is written over the same copy.
-    document.content = manifest("edited again");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (m_store->flush(),
-         RecoveryStore::readCopy(document.source.copyPath()).parts.value(0).bytes
-             == bytesOf(manifest("edited again"))),
-        5000);
-    QCOMPARE(copiesIn(m_store->sessionFolder()).size(), 1);
-    // Saved or taken back: the copy goes.
-    modified = false;
-    QTRY_VERIFY_WITH_TIMEOUT((m_store->flush(), copiesIn(m_store->sessionFolder()).isEmpty()),
-                             5000);
+    // Nor at once, as a recovered or renamed document asks.
+    document.source.writeNow();
+    m_store->flush();
+    QVERIFY(copiesIn(m_store->sessionFolder()).isEmpty());
 }
 
 void TestRecoveryStore::recoveredCopyKeepsItsEdit()
@@ -279,7 +260,6 @@ void TestRecoveryStore::recoveredCopyKeepsItsEdit()
     m_store->setInterval(1);
     const QDateTime edited = QDateTime::currentDateTime().addDays(-2);
     Document document(m_dir.filePath(QStringLiteral("recovered.mf.bytes")));
-    document.source.setModifiedCheck([] { return true; });
     m_store->setRecoveredEdit(edited);
     document.source.writeNow();
     m_store->setRecoveredEdit(QDateTime());
@@ -289,10 +269,11 @@ void TestRecoveryStore::recoveredCopyKeepsItsEdit()
         return RecoveryStore::readCopy(document.source.copyPath()).lastEdit;
     };
     QCOMPARE(lastEdit(), edited);
-    // Polled without a change: not written again.
+    // Without an edit: not written again.
     QTest::qWait(2500);
     QCOMPARE(lastEdit(), edited);
     document.content = manifest("edited after the recovery");
+    document.source.noteEdit();
     QTRY_VERIFY_WITH_TIMEOUT(lastEdit().secsTo(QDateTime::currentDateTime()) < 60, 5000);
 }
 

@@ -1,0 +1,423 @@
+#pragma once
+
+// The checks every kind of document passes through the document controller, without a window:
+// saved, saved as, closed with each answer, changed on disk in each way, renamed with another
+// program's change around the rename, and failing to save, the questions answered by the test.
+// A test area runs its rows (documentkindrows.h) through them.
+#include "contentpackdiscovery.h"
+#include "contentpackregistry.h"
+#include "contentrename.h"
+#include "document.h"
+#include "documentcontroller.h"
+#include "documentkindchecks.h"
+#include "documentquestions.h"
+#include "editorcontext.h"
+#include "projectfileindex.h"
+#include "renamestep.h"
+#include "ruravor.pb.h"
+#include "savefailure.h"
+#include "testfiles.h"
+
+#include <memory>
+
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QStringList>
+#include <QTest>
+#include <QUndoStack>
+
+// What the controller asked, and the answers the test gives.
+class ScriptedDocumentQuestions : public DocumentQuestions
+{
+public:
+    QStringList asked;
+    QList<SaveResult> failures;
+    bool saveOver = false;
+    bool replace = false;
+    CloseAnswer closeAnswer = CloseAnswer::Cancel;
+
+    void refuse(const QString &title, const QString &text, QWidget *) override
+    {
+        asked << QStringLiteral("refused: %1: %2").arg(title, text);
+    }
+    bool askCopyIntoPack(const Document &, QWidget *) override
+    {
+        asked << QStringLiteral("copy");
+        return true;
+    }
+    bool askSaveOverChanged(const QStringList &paths, QWidget *) override
+    {
+        asked << QStringLiteral("changed: ") + paths.join(QLatin1Char(','));
+        return saveOver;
+    }
+    bool askReplace(const QString &, const QList<ContentIndexEntry> &conflicts, const QString &,
+                    QWidget *) override
+    {
+        if (conflicts.isEmpty())
+            return true;
+        asked << QStringLiteral("replace");
+        return replace;
+    }
+    bool askOverwrite(const QString &path, QWidget *) override
+    {
+        asked << QStringLiteral("overwrite: ") + path;
+        return replace;
+    }
+    void refuseRename(const QString &identifier, const QList<ContentIndexEntry> &,
+                      QWidget *) override
+    {
+        asked << QStringLiteral("rename refused: ") + identifier;
+    }
+    CloseAnswer askClose(const Document &, QWidget *) override
+    {
+        asked << QStringLiteral("close");
+        return closeAnswer;
+    }
+    bool askRevert(const Document &, QWidget *) override
+    {
+        asked << QStringLiteral("revert");
+        return true;
+    }
+    void tellSaveFailure(const SaveResult &result, const QString &, QWidget *) override
+    {
+        asked << QStringLiteral("failed: ") + result.path;
+        failures << result;
+    }
+};
+
+// The active pack the editors save into.
+class TestPackContext : public HeadlessEditorContext
+{
+public:
+    QString id;
+    QString path;
+    QString activeProjectId() const override { return id; }
+    QString activeProjectPath() const override { return path; }
+};
+
+class DocumentControllerChecks
+{
+public:
+    void init()
+    {
+        m_kinds.init();
+        m_context.id = QStringLiteral("mine");
+        m_context.path = m_kinds.packPath();
+        EditorContext::setInstance(&m_context);
+        auto questions = std::make_unique<ScriptedDocumentQuestions>();
+        m_questions = questions.get();
+        DocumentController::instance()->setQuestions(std::move(questions));
+    }
+
+    void cleanup()
+    {
+        m_document.reset();
+        DocumentController::instance()->setQuestions(nullptr);
+        m_questions = nullptr;
+        EditorContext::setInstance(nullptr);
+        ProjectFileIndex::instance()->clearFiles();
+        ClearContentPackRegistry(ContentPackRegistry());
+        m_kinds.cleanup();
+    }
+
+    // Each kind with each answer to the question before it closes.
+    static void addCloseRows(const DocumentKindRows &rows)
+    {
+        QTest::addColumn<DocumentKindCase>("kind");
+        QTest::addColumn<int>("answer");
+        using Answer = DocumentQuestions::CloseAnswer;
+        for (const auto &[name, kind] : rows) {
+            for (const auto &[label, answer] :
+                 { std::pair { "save", Answer::Save }, std::pair { "discard", Answer::Discard },
+                   std::pair { "cancel", Answer::Cancel } })
+                QTest::addRow("%s, %s", name.constData(), label) << kind << int(answer);
+        }
+    }
+
+    // Each kind with each way its file changes on disk, with and without changes of its own.
+    static void addDiskChangeRows(const DocumentKindRows &rows)
+    {
+        QTest::addColumn<DocumentKindCase>("kind");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("edited");
+        for (const auto &[name, kind] : rows) {
+            for (const char *how : { "changed", "touched", "changed and put back", "deleted" }) {
+                for (const bool edited : { false, true })
+                    QTest::addRow("%s, %s, %s", name.constData(), how,
+                                  edited ? "edited" : "unedited")
+                        << kind << QString::fromLatin1(how) << edited;
+            }
+        }
+    }
+
+    // Each kind that renames with another program's change before or after the rename; the
+    // kinds whose identifier names their file also by a new identifier saved.
+    static void addRenameRows(const DocumentKindRows &rows)
+    {
+        QTest::addColumn<DocumentKindCase>("kind");
+        QTest::addColumn<QString>("order");
+        for (const auto &[name, kind] : rows) {
+            if (kind.renamedFile.isEmpty())
+                continue;
+            QStringList orders { "renamed, then changed", "changed, then renamed" };
+            if (kind.changeId)
+                orders << "changed, then a new identifier saved";
+            for (const QString &order : orders)
+                QTest::addRow("%s, %s", name.constData(), qPrintable(order)) << kind << order;
+        }
+    }
+
+    void saveAndSaveAs(const DocumentKindCase &kind)
+    {
+        Document *document = open(kind);
+        QVERIFY(document);
+        kind.edit(document);
+        const QString edited = kind.shown(document);
+        DocumentController *controller = DocumentController::instance();
+        QSignalSpy saved(controller, &DocumentController::documentSaved);
+        QVERIFY(controller->save(document));
+        QCOMPARE(m_questions->asked, QStringList());
+        QVERIFY(!document->isModified());
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(kind.kept(shownOnDisk(kind, m_path)), kind.kept(edited));
+        // The index knows the file as written.
+        QVERIFY(ContentIndex::instance()->entryForPath(m_path).isValid()
+                || !m_path.contains(QLatin1String("/data/")));
+
+        const QByteArray own = readFile(m_path);
+        const QString copy = QFileInfo(m_path).absolutePath() + QStringLiteral("/copy/")
+            + QFileInfo(m_path).fileName();
+        kind.edit(document);
+        QVERIFY(controller->saveAs(document, copy));
+        QCOMPARE(document->filePath(), copy);
+        QCOMPARE(readFile(m_path), own);
+        QVERIFY(QFileInfo::exists(copy));
+        // A save as over another file of the pack asks first.
+        QVERIFY(!controller->saveAs(document, m_path));
+        QCOMPARE(m_questions->asked, QStringList { QStringLiteral("replace") });
+        QCOMPARE(readFile(m_path), own);
+    }
+
+    void close(const DocumentKindCase &kind, DocumentQuestions::CloseAnswer answer)
+    {
+        Document *document = open(kind);
+        QVERIFY(document);
+        DocumentController *controller = DocumentController::instance();
+        // Nothing to ask about a document as its file holds it.
+        QVERIFY(controller->close(document));
+        QCOMPARE(m_questions->asked, QStringList());
+        kind.edit(document);
+        m_questions->closeAnswer = answer;
+        const bool closes = controller->close(document);
+        QCOMPARE(m_questions->asked, QStringList { QStringLiteral("close") });
+        QCOMPARE(closes, answer != DocumentQuestions::CloseAnswer::Cancel);
+        const bool saved = answer == DocumentQuestions::CloseAnswer::Save;
+        QCOMPARE(readFile(m_path) == kind.content, !saved);
+        QCOMPARE(document->isModified(), !saved);
+        if (answer == DocumentQuestions::CloseAnswer::Discard) {
+            controller->discard(document);
+            QVERIFY(!document->isModified());
+            QCOMPARE(kind.shown(document), shownOnDisk(kind, m_path));
+        }
+    }
+
+    void changedOnDisk(const DocumentKindCase &kind, const QString &how, bool edited)
+    {
+        Document *document = open(kind);
+        QVERIFY(document);
+        const QByteArray outside = changedContent(kind);
+        if (edited)
+            kind.edit(document);
+        const QString before = kind.shown(document);
+        DocumentController *controller = DocumentController::instance();
+        QSignalSpy told(controller, &DocumentController::diskChanged);
+
+        QTest::qWait(20); // a later time for the touch
+        if (how == QLatin1String("changed")) {
+            writeFile(m_path, outside);
+        } else if (how == QLatin1String("touched")) {
+            writeFile(m_path, kind.content);
+        } else if (how == QLatin1String("changed and put back")) {
+            writeFile(m_path, outside);
+            writeFile(m_path, kind.content);
+        } else {
+            QVERIFY(QFile::remove(m_path));
+        }
+        // As the window does when it comes to the front; the watch does it on its own.
+        controller->checkFiles();
+        using Change = DocumentController::DiskChange;
+        const bool change = how == QLatin1String("changed") || how == QLatin1String("deleted");
+        if (!change) {
+            QCOMPARE(told.count(), 0);
+            QCOMPARE(kind.shown(document), before);
+            QCOMPARE(document->isModified(), edited);
+            QVERIFY(controller->save(document));
+            QCOMPARE(m_questions->asked, QStringList());
+            return;
+        }
+        QCOMPARE(told.count(), 1);
+        const auto said = told.first().at(1).value<DocumentController::DiskChange>();
+        if (how == QLatin1String("deleted")) {
+            QCOMPARE(said, Change::Deleted);
+            QVERIFY(document->isModified());
+            // Said once, and a save writes the file again without asking.
+            controller->checkFiles();
+            QCOMPARE(told.count(), 1);
+            QVERIFY(controller->save(document));
+            QCOMPARE(m_questions->asked, QStringList());
+            QCOMPARE(kind.kept(shownOnDisk(kind, m_path)), kind.kept(before));
+            return;
+        }
+        if (!edited) {
+            // Read again, its history gone.
+            QCOMPARE(said, Change::Reloaded);
+            QVERIFY(!document->isModified());
+            QCOMPARE(document->undoStack()->count(), 0);
+            QCOMPARE(kind.shown(document), shownOnDisk(kind, m_path));
+            return;
+        }
+        QCOMPARE(said, Change::Changed);
+        QCOMPARE(kind.shown(document), before);
+        // Offered once; Save asks, and Cancel keeps the other program's bytes.
+        controller->checkFiles();
+        QCOMPARE(told.count(), 1);
+        QVERIFY(!controller->save(document));
+        QCOMPARE(m_questions->asked, QStringList { QStringLiteral("changed: ") + m_path });
+        QCOMPARE(readFile(m_path), outside);
+        // Keep Mine: the next save writes over it.
+        controller->keepMine(document);
+        QCOMPARE(told.last().at(1).value<DocumentController::DiskChange>(), Change::Settled);
+        m_questions->asked.clear();
+        QVERIFY(controller->save(document));
+        QCOMPARE(m_questions->asked, QStringList());
+        QCOMPARE(kind.kept(shownOnDisk(kind, m_path)), kind.kept(before));
+    }
+
+    void renameAroundAnOutsideChange(const DocumentKindCase &kind, const QString &order)
+    {
+        Document *document = open(kind);
+        QVERIFY(document);
+        kind.edit(document);
+        const QString renamed = m_kinds.packPath() + QLatin1Char('/') + kind.renamedFile;
+        const QByteArray outside = changedContent(kind);
+        DocumentController *controller = DocumentController::instance();
+        const auto renameFromTheDock = [&] {
+            ContentRenameResult result;
+            std::unique_ptr<RenameStep> step =
+                RenameStep::rename(nullptr, m_path, kind.renamedTo, nullptr, &result);
+            QVERIFY2(result.ok, qPrintable(result.error));
+            RenameStep::push(std::move(step));
+            QCOMPARE(document->filePath(), renamed);
+        };
+        QByteArray kept;
+        QString file = renamed;
+        if (order.startsWith(QLatin1String("renamed"))) {
+            renameFromTheDock();
+            writeFile(renamed, outside);
+            kept = outside;
+        } else if (order.contains(QLatin1String("new identifier"))) {
+            writeFile(m_path, outside);
+            kind.changeId(document, kind.renamedTo);
+            file = m_path;
+            kept = outside;
+        } else {
+            writeFile(m_path, outside);
+            renameFromTheDock();
+            // What the rename carried over of the other program's change.
+            kept = readFile(renamed);
+        }
+        m_questions->saveOver = false;
+        QVERIFY(!controller->save(document));
+        QCOMPARE(m_questions->asked, QStringList { QStringLiteral("changed: ") + file });
+        QCOMPARE(readFile(file), kept);
+        QVERIFY(document->isModified());
+        // Saved over it once the user says so.
+        m_questions->saveOver = true;
+        QVERIFY(controller->save(document));
+        QCOMPARE(document->filePath(), renamed);
+        QVERIFY(!document->isModified());
+        QVERIFY(!QFileInfo::exists(m_path));
+    }
+
+    void failedSave(const DocumentKindCase &kind, const QString &how)
+    {
+        Document *document = open(kind);
+        QVERIFY(document);
+        kind.edit(document);
+        const QString edited = kind.shown(document);
+        SaveFailure failure(how, m_path);
+        if (!failure.ready())
+            QSKIP(qPrintable(failure.skipReason()));
+        // A folder in the file's place is a change on disk: saved over, the write fails.
+        m_questions->saveOver = true;
+        // A full disk is a small one mounted over the file's folder, the folder set aside
+        // beside it in the pack: its copy of the file is asked about like any other.
+        m_questions->replace = true;
+        QVERIFY(!DocumentController::instance()->save(document));
+        QStringList asked { QStringLiteral("failed: ") + m_path };
+        if (how == QLatin1String("folder"))
+            asked.prepend(QStringLiteral("changed: ") + m_path);
+        if (how == QLatin1String("full") && !m_questions->asked.startsWith(asked.first()))
+            asked.prepend(QStringLiteral("replace"));
+        QCOMPARE(m_questions->asked, asked);
+        QCOMPARE(m_questions->failures.first().path, m_path);
+        QVERIFY2(m_questions->failures.first().reason.contains(
+                     QRegularExpression(failure.expectedReason())),
+                 qPrintable(m_questions->failures.first().reason));
+        QVERIFY(document->isModified());
+        QCOMPARE(kind.shown(document), edited);
+        if (how != QLatin1String("folder"))
+            QCOMPARE(readFile(m_path), kind.content);
+    }
+
+private:
+    // The row's file in a pack of its own, indexed, opened as the editors open it.
+    Document *open(const DocumentKindCase &kind)
+    {
+        const QString root = m_kinds.packPath();
+        writeFile(root + QStringLiteral("/project.cpack.txt"),
+                  textOf(packProject(QStringLiteral("mine"), QStringLiteral("Mine"))));
+        m_path = root + QLatin1Char('/') + kind.file;
+        writeFile(m_path, kind.content);
+        if (!DiscoverContentPacks(root))
+            return nullptr;
+        QString why;
+        m_document = kind.open(m_path, &why);
+        if (!m_document) {
+            qWarning("%s does not open: %s", qPrintable(kind.file), qPrintable(why));
+            return nullptr;
+        }
+        m_document->setPack(QStringLiteral("mine"));
+        return m_document.get();
+    }
+
+    // What the file at path shows, opened anew.
+    static QString shownOnDisk(const DocumentKindCase &kind, const QString &path)
+    {
+        QString why;
+        const std::shared_ptr<Document> again = kind.open(path, &why);
+        return again ? kind.shown(again.get()) : why;
+    }
+
+    // The bytes another program leaves: the row's file with the row's edit and a line of its
+    // own, so that they differ from anything the editor writes.
+    QByteArray changedContent(const DocumentKindCase &kind) const
+    {
+        const QString elsewhere =
+            m_kinds.packPath() + QStringLiteral("/../elsewhere/") + QFileInfo(kind.file).fileName();
+        writeFile(elsewhere, kind.content);
+        QString why;
+        const std::shared_ptr<Document> other = kind.open(elsewhere, &why);
+        if (!other)
+            return QByteArray();
+        kind.edit(other.get());
+        other->save();
+        return readFile(elsewhere) + "# changed by another program\n";
+    }
+
+    DocumentKindChecks m_kinds;
+    TestPackContext m_context;
+    ScriptedDocumentQuestions *m_questions = nullptr;
+    std::shared_ptr<Document> m_document;
+    QString m_path;
+};

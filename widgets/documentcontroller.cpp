@@ -1,0 +1,351 @@
+#include "documentcontroller.h"
+
+#include "contentindex.h"
+#include "contentpackregistry.h"
+#include "contentrename.h"
+#include "document.h"
+#include "documentquestions.h"
+#include "documentregistry.h"
+#include "editorcontext.h"
+#include "fileoperations.h"
+#include "renamestep.h"
+
+#include <algorithm>
+#include <google/protobuf/message.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QUndoStack>
+
+namespace {
+
+QPointer<DocumentController> g_controller;
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("DocumentController", text);
+}
+
+bool contains(const QStringList &paths, const QString &path)
+{
+    for (const QString &known : paths) {
+        if (IsSameFile(known, path) || QDir::cleanPath(known) == QDir::cleanPath(path))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+DocumentController::DocumentController(QObject *parent)
+    : QObject(parent)
+    , m_questions(std::make_unique<DocumentQuestions>())
+{
+    DocumentRegistry *registry = DocumentRegistry::instance();
+    for (Document *document : registry->documents())
+        follow(document);
+    connect(registry, &DocumentRegistry::documentAdded, this, &DocumentController::follow);
+    connect(registry, &DocumentRegistry::documentRemoved, this,
+            [this](Document *document) { m_offered.remove(document); });
+    // What another program did while the user was elsewhere is seen on coming back.
+    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) {
+                    if (state == Qt::ApplicationActive)
+                        checkFiles();
+                });
+    }
+}
+
+DocumentController::~DocumentController() = default;
+
+DocumentController *DocumentController::instance()
+{
+    // Goes with the application (a test may make another).
+    if (!g_controller)
+        g_controller = new DocumentController(QCoreApplication::instance());
+    return g_controller;
+}
+
+void DocumentController::setQuestions(std::unique_ptr<DocumentQuestions> questions)
+{
+    m_questions = questions ? std::move(questions) : std::make_unique<DocumentQuestions>();
+}
+
+SavePlan::Pack DocumentController::activePack()
+{
+    SavePlan::Pack pack;
+    pack.id = EditorContext::instance()->activeProjectId();
+    pack.path = EditorContext::instance()->activeProjectPath();
+    pack.binary = ContentPackRegistry()->value(pack.id).binary;
+    return pack;
+}
+
+void DocumentController::follow(Document *document)
+{
+    connect(document, &Document::fileChangedOnDisk, this,
+            [this, document] { noticeChange(document); });
+    connect(document, &Document::saved, this, [this, document] {
+        if (m_offered.remove(document) > 0)
+            emit diskChanged(document, DiskChange::Settled);
+    });
+}
+
+bool DocumentController::save(Document *document, QWidget *parent, const QString &heading)
+{
+    return document && write(document, QString(), parent, heading);
+}
+
+bool DocumentController::saveAs(Document *document, const QString &target, QWidget *parent,
+                                const QString &heading)
+{
+    return document && !target.isEmpty() && write(document, target, parent, heading);
+}
+
+bool DocumentController::write(Document *document, const QString &asked, QWidget *parent,
+                               const QString &heading)
+{
+    const SavePlan::Pack pack = activePack();
+    // The editor's own pack: the documents' target rules place files in it.
+    if (pack.path.isEmpty() && asked.isEmpty()) {
+        m_questions->refuse(
+            tr("No active Content Pack!"),
+            tr("You must have a Content Pack loaded to save a %1.").arg(document->kind()), parent);
+        return false;
+    }
+    SavePlan plan = document->planSave(pack, asked);
+    if (!asked.isEmpty() && plan.refusal.isEmpty()) {
+        // A save as goes where the user said, and replaces what would build over that file.
+        plan.target = QDir::cleanPath(asked);
+        plan.renameTo.clear();
+        plan.supersedes.clear();
+        plan.packId = ContentIndex::packOfPath(plan.target);
+        plan.conflicts = ContentIndex::instance()->conflictsForWrite(
+            plan.target, nullptr, ContentIndex::identifierOf(QFileInfo(plan.target).fileName()),
+            document->filePath());
+    }
+    if (!plan.refusal.isEmpty()) {
+        m_questions->refuse(plan.refusalTitle, plan.refusal, parent);
+        return false;
+    }
+    if (!plan.packId.isEmpty()) {
+        if (!IsContentPackWritable(plan.packId, false)) {
+            m_questions->refuse(tr("Read-Only Content Pack"),
+                                tr("Saving data is disabled for Read-Only Content Packs."), parent);
+            return false;
+        }
+        // Another pack's file stays as it is: the save makes the pack's own copy.
+        if (!document->packId().isEmpty() && document->packId() != plan.packId
+            && !document->filePath().isEmpty() && !m_questions->askCopyIntoPack(*document, parent))
+            return false;
+    }
+    if (plan.target.isEmpty()) {
+        m_questions->tellSaveFailure(
+            SaveResult::failure(QString(), tr("the document has no file to save to")), heading,
+            parent);
+        return false;
+    }
+
+    // The files the save writes over, removes or renames that are no longer as the document
+    // read them: asked once, then saved over as they are now.
+    const bool ownTarget = QDir::cleanPath(plan.target) == document->filePath();
+    QStringList touched { plan.target };
+    touched << plan.supersedes;
+    if (!plan.renameTo.isEmpty())
+        touched << document->filePath();
+    QStringList changed;
+    for (const QString &path : document->filesChangedOnDisk()) {
+        if ((ownTarget && asked.isEmpty()) || contains(touched, path))
+            changed << path;
+    }
+    if (!changed.isEmpty()) {
+        if (!m_questions->askSaveOverChanged(changed, parent))
+            return false;
+        for (const QString &path : std::as_const(changed))
+            document->recordFile(path);
+    }
+
+    if (!plan.renameTo.isEmpty()) {
+        if (!plan.conflicts.isEmpty()) {
+            m_questions->refuseRename(plan.renameTo, plan.conflicts, parent);
+            return false;
+        }
+    } else {
+        if (!m_questions->askReplace(plan.what, plan.conflicts, plan.replaceTitle, parent))
+            return false;
+        const QFileInfo target(plan.target);
+        const bool listed = std::any_of(plan.conflicts.cbegin(), plan.conflicts.cend(),
+                                        [&plan](const ContentIndexEntry &entry) {
+                                            return IsSameFile(entry.path, plan.target);
+                                        });
+        if (!asked.isEmpty() && !ownTarget && (target.exists() || target.isSymLink()) && !listed
+            && !m_questions->askOverwrite(plan.target, parent))
+            return false;
+    }
+
+    ContentIndex *index = ContentIndex::instance();
+    QString written = plan.target;
+    m_lastRename = ContentRenameResult();
+    if (!plan.renameTo.isEmpty()) {
+        // A rename plus a save: the rename is a step of the document's history (Undo puts the
+        // files back), and the save writes the content where the rename put the file.
+        const std::unique_ptr<google::protobuf::Message> content = document->contentForRename();
+        ContentRenameResult renamed;
+        std::unique_ptr<RenameStep> step = RenameStep::rename(
+            document, document->filePath(), plan.renameTo, content.get(), &renamed);
+        if (!renamed.ok) {
+            RenameStep::push(std::move(step));
+            m_questions->tellSaveFailure(
+                SaveResult::failure(plan.target, ContentRename::describe(renamed)), heading,
+                parent);
+            return false;
+        }
+        document->followRename(renamed.record, false);
+        written = renamed.newPath;
+        m_lastRename = renamed;
+        const SaveResult result = document->save();
+        RenameStep::push(std::move(step));
+        if (!result) {
+            m_questions->tellSaveFailure(result, heading, parent);
+            return false;
+        }
+    } else {
+        const SaveResult result = document->save(plan.target);
+        if (!result) {
+            m_questions->tellSaveFailure(result, heading, parent);
+            return false;
+        }
+        // What would build over the file just written goes, where the user agreed to replace
+        // it, and so does what the file makes redundant.
+        const QString output = ContentIndex::outputNameOf(written);
+        for (const ContentIndexEntry &other : plan.conflicts) {
+            if (other.packId == plan.packId && other.outputName == output && other.writable()
+                && !IsSameFile(other.path, written) && RemoveFile(other.path))
+                index->removeFile(other.path);
+        }
+        for (const QString &path : plan.supersedes) {
+            if (!IsSameFile(path, written) && RemoveFile(path))
+                index->removeFile(path);
+        }
+    }
+    index->updateFile(written);
+    // From now on the document is the copy in the pack saved into.
+    if (!plan.packId.isEmpty() && plan.packId != document->packId())
+        document->setPack(plan.packId);
+    emit documentSaved(document);
+    return true;
+}
+
+bool DocumentController::saveAll(QWidget *parent)
+{
+    for (Document *document : DocumentRegistry::instance()->documents()) {
+        if (document->isModified() && !save(document, parent))
+            return false;
+    }
+    return true;
+}
+
+bool DocumentController::close(Document *document, QWidget *parent,
+                               const std::function<bool()> &save)
+{
+    if (!document || !document->isModified())
+        return true;
+    switch (m_questions->askClose(*document, parent)) {
+    case DocumentQuestions::CloseAnswer::Save:
+        return save ? save() : this->save(document, parent);
+    case DocumentQuestions::CloseAnswer::Discard:
+        return true;
+    case DocumentQuestions::CloseAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
+void DocumentController::discard(Document *document)
+{
+    if (!document || !document->isModified())
+        return;
+    QUndoStack *stack = document->undoStack();
+    if (!document->neverSaved() && stack->cleanIndex() >= 0) {
+        stack->setIndex(stack->cleanIndex());
+        return;
+    }
+    QString why;
+    if (!document->filePath().isEmpty())
+        document->reload(&why);
+}
+
+bool DocumentController::revert(Document *document, QWidget *parent)
+{
+    if (!document || !document->isModified())
+        return true;
+    if (!m_questions->askRevert(*document, parent))
+        return false;
+    return reload(document, parent);
+}
+
+bool DocumentController::reload(Document *document, QWidget *parent)
+{
+    QString why;
+    if (!document->reload(&why)) {
+        m_questions->refuse(tr("Reload"),
+                            tr("%1 could not be read again: %2\nWhat is open stays as it was.")
+                                .arg(QDir::toNativeSeparators(document->filePath()), why),
+                            parent);
+        return false;
+    }
+    if (m_offered.remove(document) > 0)
+        emit diskChanged(document, DiskChange::Settled);
+    return true;
+}
+
+void DocumentController::keepMine(Document *document)
+{
+    for (const QString &path : document->filesChangedOnDisk())
+        document->recordFile(path);
+    if (m_offered.remove(document) > 0)
+        emit diskChanged(document, DiskChange::Settled);
+}
+
+bool DocumentController::askWriteOver(const QString &path, const FileStamp &recorded,
+                                      QWidget *parent)
+{
+    return recorded.stillMatches(path) || m_questions->askSaveOverChanged({ path }, parent);
+}
+
+void DocumentController::checkFiles()
+{
+    for (Document *document : DocumentRegistry::instance()->documents())
+        noticeChange(document);
+}
+
+void DocumentController::noticeChange(Document *document)
+{
+    // A touch, or a change put back, is no change.
+    const QStringList changed = document->filesChangedOnDisk();
+    if (changed.isEmpty())
+        return;
+    const bool gone = std::none_of(changed.cbegin(), changed.cend(),
+                                   [](const QString &path) { return QFileInfo::exists(path); });
+    if (gone) {
+        document->markNotOnDisk();
+        m_offered.remove(document);
+        emit diskChanged(document, DiskChange::Deleted);
+        return;
+    }
+    if (!document->isModified()) {
+        QString why;
+        if (document->reload(&why)) {
+            emit diskChanged(document, DiskChange::Reloaded);
+            return;
+        }
+    }
+    // The same change is offered once.
+    if (m_offered.value(document) == changed)
+        return;
+    m_offered.insert(document, changed);
+    emit diskChanged(document, DiskChange::Changed);
+}

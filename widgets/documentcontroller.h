@@ -1,0 +1,97 @@
+#pragma once
+
+#include "contentrename.h"
+#include "saveplan.h"
+
+#include <functional>
+#include <memory>
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class Document;
+class DocumentQuestions;
+class QWidget;
+
+// The one place every editor saves, closes, discards, reverts and reloads its document
+// through, over the documents' registry. It alone asks: the read-only pack, the copy of
+// another pack's file, File Changed on Disk from the documents' stamps (a touch, or a change
+// put back, is none), replacing other content, a rename onto a used identifier; it keeps the
+// content index current after a save and tells a failed save in the one box. A kind gives its
+// content (Document::write), where a save goes and what it replaces (Document::planSave).
+// It also hears the registry's watch: a document whose file another program changed reloads
+// when it holds no changes of its own, and is offered Reload or Keep Mine in its view
+// (DocumentChangeBar) when it does.
+class DocumentController : public QObject
+{
+    Q_OBJECT
+
+public:
+    static DocumentController *instance();
+    ~DocumentController() override;
+
+    DocumentQuestions *questions() const { return m_questions.get(); }
+    // Null puts the boxes back.
+    void setQuestions(std::unique_ptr<DocumentQuestions> questions);
+
+    // The pack an editor saves into: the active one.
+    static SavePlan::Pack activePack();
+
+    // Saves the document as the user asked: where its kind decides, or to target for a save
+    // as. heading names what was being saved in the failure box. True once it is written.
+    bool save(Document *document, QWidget *parent = nullptr, const QString &heading = QString());
+    bool saveAs(Document *document, const QString &target, QWidget *parent = nullptr,
+                const QString &heading = QString());
+    // Every modified document in turn; false at the first that is not saved.
+    bool saveAll(QWidget *parent = nullptr);
+    // Whether a document may close: not modified, saved (Save), or its changes dropped
+    // (Discard); false for Cancel or a failed save. save is the view's own save, which saves
+    // through the controller and then shows what was written (by default save()).
+    bool close(Document *document, QWidget *parent = nullptr,
+               const std::function<bool()> &save = {});
+    // Drops the unsaved changes: back to the saved step where the history holds it, else the
+    // file read again.
+    void discard(Document *document);
+    // Asks, then reads the file again.
+    bool revert(Document *document, QWidget *parent = nullptr);
+    // Reads the document's file again (its history cleared); the box tells why when it cannot.
+    bool reload(Document *document, QWidget *parent = nullptr);
+    // After a change on disk: the document's content stays, and its next save writes over the
+    // file without asking again.
+    void keepMine(Document *document);
+    // The changed-on-disk question for a file an editor writes beside its document (a copy
+    // under another name): true when the file still holds what recorded was taken of (a touch,
+    // or a change put back, is none) or the user chose to save over it.
+    bool askWriteOver(const QString &path, const FileStamp &recorded, QWidget *parent = nullptr);
+    // Compares every open document's files with their stamps (the window came to the front).
+    void checkFiles();
+    // What the last save that renamed its document's file changed on disk and in open
+    // documents, for an editor that lists it.
+    const ContentRenameResult &lastRename() const { return m_lastRename; }
+
+    enum class DiskChange {
+        Changed, // changed on disk while the document holds changes: Reload or Keep Mine
+        Reloaded, // changed on disk and read again
+        Deleted, // gone from disk: a save writes it again
+        Settled, // the question is answered (reloaded, kept, saved)
+    };
+    Q_ENUM(DiskChange)
+
+signals:
+    void diskChanged(Document *document, DocumentController::DiskChange change);
+    // After a save through the controller wrote the document's file.
+    void documentSaved(Document *document);
+
+private:
+    explicit DocumentController(QObject *parent);
+    void follow(Document *document);
+    void noticeChange(Document *document);
+    bool write(Document *document, const QString &asked, QWidget *parent, const QString &heading);
+
+    std::unique_ptr<DocumentQuestions> m_questions;
+    // The documents offered Reload or Keep Mine, so that one change is offered once.
+    QHash<Document *, QStringList> m_offered;
+    ContentRenameResult m_lastRename;
+};
