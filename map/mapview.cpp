@@ -364,8 +364,11 @@ bool MapView::selectionStaysOnMap(const QVector3 &offset) const
     return true;
 }
 
-bool MapView::acceptPlacement(const QList<QVector3> &positions, const QString &what)
+bool MapView::acceptPlacement(const QList<QVector3> &positions, const QString &what,
+                              QRect *extent)
 {
+    if (extent)
+        *extent = m_map->extent;
     // A height far above or below the ground draws the prop far from its cell, and its tile
     // then spans all the way between.
     for (const QVector3 &position : positions) {
@@ -426,7 +429,8 @@ bool MapView::acceptPlacement(const QList<QVector3> &positions, const QString &w
     box.exec();
     if (box.clickedButton() != grow)
         return false;
-    m_map->extent = grown;
+    if (extent)
+        *extent = grown;
     return true;
 }
 

@@ -454,7 +454,8 @@ void MapView::dropEvent(QDropEvent *event)
         event->ignore();
         return;
     }
-    if (!acceptPlacement({ cursorCell }, FromStdString(definition->ui_name()))) {
+    QRect extent;
+    if (!acceptPlacement({ cursorCell }, FromStdString(definition->ui_name()), &extent)) {
         event->ignore();
         return;
     }
@@ -463,6 +464,7 @@ void MapView::dropEvent(QDropEvent *event)
     auto *add = new CommandPropInstanceAdd(definition, packId, cursorCell, actor,
                                            actor ? character : nullptr);
     add->setDefinitionId(definitionId);
+    add->setMapExtent({ m_map->extent, extent });
     if (definition->maplayer() == ruravor::MAPLAYER_LIGHTS) {
         // Part of the command, so that undo and redo keep the light.
         ruravor::Light light;

@@ -691,11 +691,12 @@ void TestMapUndo::undoHistoryJumpsAcrossMapSteps()
     clickTile(crate);
     QTest::keyClick(view(), Qt::Key_Right);
     stepDone();
+    // The example's props have one view each: R turns none of them and is no step.
+    const int turned = stack()->index();
     QTest::keyClick(view(), Qt::Key_R);
-    stepDone();
     windowAction(*m_window, "actionSelect_Similar")->trigger();
     QTest::keyClick(view(), Qt::Key_R);
-    stepDone();
+    QCOMPARE(stack()->index(), turned);
     QTest::keyClick(view(), Qt::Key_Down);
     stepDone();
     QTest::keyClick(view(), Qt::Key_2, Qt::AltModifier);
@@ -728,7 +729,7 @@ void TestMapUndo::undoHistoryJumpsAcrossMapSteps()
     typeIntoRow(browser(), propertyRow(browser(), "Number of Nodes"), "2");
     stepDone();
     const int last = stack()->index();
-    QVERIFY2(last >= 17, qPrintable(QString::number(last)));
+    QVERIFY2(last >= 16, qPrintable(QString::number(last)));
     QCOMPARE(states.size(), last + 1);
 
     windowAction(*m_window, "actionUndo_History")->trigger();

@@ -119,6 +119,8 @@ private slots:
     void placementsStayOnTheMap();
     void placementsAndTheSavedExtent_data();
     void placementsAndTheSavedExtent();
+    void stepsThatChangeNothing_data();
+    void stepsThatChangeNothing();
 
 private:
     QString examples() const { return m_work->path() + "/examples"; }
@@ -1043,10 +1045,14 @@ void TestWindowMends::placementsAndTheSavedExtent_data()
     QTest::newRow("drop inside") << "drop" << QPoint(5, 5) << false << QVector3(5, 0, 5) << map;
     QTest::newRow("drop on the far corner")
         << "drop" << QPoint(9, 8) << false << QVector3(9, 0, 8) << map;
+    QTest::newRow("drop outside, map made larger")
+        << "drop" << QPoint(5, 9) << true << QVector3(5, 0, 9) << larger;
     QTest::newRow("moved to the last row")
         << "move" << QPoint(4, 8) << false << QVector3(4, 0, 8) << map;
     QTest::newRow("typed on the edge")
         << "type" << QPoint(9, 1) << false << QVector3(9, 0, 1) << map;
+    QTest::newRow("typed outside, map made larger")
+        << "type" << QPoint(5, 9) << true << QVector3(5, 0, 9) << larger;
 }
 
 void TestWindowMends::placementsAndTheSavedExtent()
@@ -1140,6 +1146,40 @@ void TestWindowMends::placementsAndTheSavedExtent()
     QCOMPARE(view()->mapExtent(), extent);
 }
 
+
+// A key whose step would change nothing leaves no row in the history and no modified mark.
+void TestWindowMends::stepsThatChangeNothing_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("step");
+    // The crate's definition has one view: no turn shows another.
+    QTest::newRow("R on a prop of one view") << int(Qt::Key_R) << 0 << false;
+    QTest::newRow("shift arrow on a prop of one view")
+        << int(Qt::Key_Up) << int(Qt::ShiftModifier) << false;
+    QTest::newRow("the level of detail it has") << int(Qt::Key_1) << int(Qt::AltModifier) << false;
+    QTest::newRow("an arrow moves it") << int(Qt::Key_Up) << 0 << true;
+}
+
+void TestWindowMends::stepsThatChangeNothing()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, step);
+
+    openWindow();
+    PropInstance *crate = mapProp("crate");
+    QVERIFY(crate);
+    QCOMPARE(crate->lod, 0);
+    click(pointOf(mapTileOf(crate)));
+    QVERIFY(!m_window->isWindowModified());
+    const int steps = stack()->count();
+    const int orientation = crate->orientation;
+    QTest::keyClick(view(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(stack()->count(), steps + (step ? 1 : 0));
+    QCOMPARE(m_window->isWindowModified(), step);
+    QCOMPARE(crate->orientation, orientation);
+}
 
 QTEST_MAIN(TestWindowMends)
 #include "tst_windowmends.moc"
