@@ -5,6 +5,7 @@
 #include "propinstance.h"
 #include "sceneanalysisview.h"
 #include "scenedocument.h"
+#include "scenemodel.h"
 
 #include <QDebug>
 #include <QPointF>
@@ -41,7 +42,7 @@ void SceneAnalysisView::handleTreeClick(const QModelIndex &index)
     case GeneralTriggers:
     case MovementTriggers:
         // A trigger deleted since the last analysis is simply not found.
-        if (scene->findTriggerData(target))
+        if (scene->sceneModel()->findTrigger(target))
             window->showSceneDataTrigger(target);
         break;
     case SceneActors:

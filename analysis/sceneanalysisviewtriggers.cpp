@@ -7,7 +7,6 @@
 #include <string>
 
 #include <QDebug>
-#include <QStandardItem>
 
 namespace {
 
@@ -88,7 +87,9 @@ void SceneAnalysisView::analyzeTriggers(bool deferSummary)
     beginFileRun();
 
     SceneDocument *scene = activeScene();
-    const int count = scene && scene->triggersGroup ? scene->triggersGroup->rowCount() : 0;
+    const QList<TriggerData *> triggers =
+        scene ? scene->sceneModel()->triggers() : QList<TriggerData *>();
+    const int count = int(triggers.size());
     if (count >= 1)
         addCostEntry(QStringLiteral("Trigger Count"), tr("Trigger Count"), 0.0f, 0.0f,
                      GeneralTriggers, tr("%1 triggers").arg(count), QString(),
@@ -96,10 +97,7 @@ void SceneAnalysisView::analyzeTriggers(bool deferSummary)
 
     const TriggerTexts texts;
     triggerTexts = &texts;
-    for (int row = 0; row < count; ++row) {
-        const TriggerData *trigger = scene->triggerDataAt(row);
-        if (!trigger)
-            continue;
+    for (const TriggerData *trigger : triggers) {
         const QString name = trigger->name();
         const QString id = trigger->objectId();
         movementOrderCount = 0;

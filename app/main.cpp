@@ -7,6 +7,8 @@
 #include <google/protobuf/stubs/logging.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
 
 // The editor's window, its event loop and nothing from the command line but the pack paths.
 // Outside any namespace: the resource registration must be.
@@ -17,6 +19,12 @@ static int runWindow(int argc, char *argv[], const QString &packPaths)
     Q_INIT_RESOURCE(editor);
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    // The installed desktop entry's name, by which a desktop matches the window to its entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.fennimoth.DuskwirelEditor"));
+    QIcon icon;
+    for (const QFileInfo &file : QDir(QStringLiteral(":/appicon")).entryInfoList(QDir::Files))
+        icon.addFile(file.filePath());
+    QApplication::setWindowIcon(icon);
     FitWindowsToScreen();
     int result = 0;
     {

@@ -116,8 +116,11 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     };
 
     ui->setupUi(this);
-    // The analysis counts the map's props as the scene's model tells of them.
+    // The analysis counts the map's props as the scene's model tells of them; the two scene
+    // docks make their rows over it.
     ui->sceneAnalysisView->watchSceneModel(m_sceneDocument->sceneModel());
+    ui->sceneContentsView->setScene(m_sceneDocument);
+    ui->sceneDataView->setScene(m_sceneDocument);
     // Undo and Redo are offered only when the stack has a step for them.
     ui->actionUndo->setEnabled(false);
     ui->actionRedo->setEnabled(false);

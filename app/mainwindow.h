@@ -26,7 +26,6 @@ class RouteData;
 class PropInstance;
 class QDockWidget;
 class QGraphicsItem;
-class QStandardItem;
 class QUndoCommand;
 class RegionData;
 class TriggerViews;
@@ -260,7 +259,6 @@ public slots:
     void connectBrowserHooks();
     void closeMapWindow() override;
     void resizeMapWindow();
-    void sceneDataItemModelChanged(QStandardItem *item) override;
     void toggleQDockWidgetVisibility(QDockWidget *dock);
 
 private slots:

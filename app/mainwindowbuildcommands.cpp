@@ -167,7 +167,8 @@ void MainWindow::on_actionValidate_Project_Dependencies_triggered()
                              tr("You must have a Content Pack selected in order to validate it!"));
         return;
     }
-    const bool valid = ValidateContentPackAndScripts(path, true);
+    QString unchecked;
+    const bool valid = ValidateContentPackAndScripts(path, true, 0, &unchecked);
     // The open scene's triggers as they are now, saved or not.
     const QStringList unset =
         m_sceneDocument ? UnsetTriggerArguments(*m_sceneDocument) : QStringList();
@@ -180,9 +181,14 @@ void MainWindow::on_actionValidate_Project_Dependencies_triggered()
             box.setDetailedText(unset.join(QLatin1Char('\n')));
         box.exec();
     }
-    if (valid)
-        QMessageBox::information(this, tr("Content Pack Validation"),
-                                 tr("Content Pack dependency validation successful!"));
+    if (valid) {
+        // Success must not hide that the scripts were never looked at.
+        QMessageBox::information(
+            this, tr("Content Pack Validation"),
+            unchecked.isEmpty() ? tr("Content Pack dependency validation successful!")
+                                : tr("Content Pack dependency validation successful!\n\n%1")
+                                      .arg(unchecked));
+    }
 }
 
 void MainWindow::on_actionClear_Temp_Data_triggered()

@@ -3,6 +3,7 @@
 #include "commandclipboardclear.h"
 #include "contentfile.h"
 #include "contentpackdialoghooks.h"
+#include "contentpackregistry.h"
 #include "fileoperations.h"
 #include "mainwindow.h"
 #include "newcontentpackwizard.h"
@@ -133,8 +134,7 @@ void MainWindow::on_actionOpen_Project_triggered()
     pushUndoCommand(new CommandClipboardClear);
     clearPropClipboard();
 
-    // The exact-case suffix is the editor's one rule for archive paths.
-    if (chosen.endsWith(QLatin1String(".zip")) || chosen.endsWith(QLatin1String(".cpz")))
+    if (HasArchiveSuffix(chosen))
         openContentPack(chosen, true);
     else
         openContentPack(QFileInfo(chosen).dir().path(), false);
@@ -152,6 +152,16 @@ void MainWindow::on_actionEdit_Project_Dependencies_triggered()
                              tr("You must have a Content Pack selected before you can edit "
                                 "dependencies."),
                              QMessageBox::Ok);
+        return;
+    }
+    // The list is stored in the pack's project file, which an archive never takes: an edit
+    // would hold only until the pack is read again.
+    if (ContentPackRegistry()->value(m_activeProjectId).zipped) {
+        QMessageBox::warning(this, tr("Content Pack Dependencies"),
+                             tr("The dependencies are stored in the Content Pack's project "
+                                "file, and %1 is an archive. Make a source copy with Tools > "
+                                "Save Project As Source and edit its dependencies there.")
+                                 .arg(QDir::toNativeSeparators(m_activeProjectPath)));
         return;
     }
     if (!maybeSaveScene())

@@ -47,7 +47,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QStandardItem>
 #include <QStatusBar>
 #include <QUndoStack>
 #include <QUrl>
@@ -900,14 +899,6 @@ void MainWindow::showItemProperties(QGraphicsItem *item)
         showPatrolRouteProperties(static_cast<RouteNodeData *>(owner)->route);
     else
         showPropInstanceProperties(static_cast<PropInstance *>(owner));
-}
-
-void MainWindow::sceneDataItemModelChanged(QStandardItem *item)
-{
-    QStandardItem *group = m_sceneDocument->triggersGroup;
-    if (group && item && item->parent() == group && item->column() == 0)
-        m_sceneDocument->renameTrigger(item->data(SceneDocument::ObjectRole).toString(),
-                                       item->text());
 }
 
 // --- Help ---

@@ -260,8 +260,8 @@ int main(int argc, char **argv)
     int strings = 0;
     const auto bareWalk = [&] {
         strings = 0;
-        for (int row = 0; row < scene.triggersGroup->rowCount(); ++row) {
-            for (const ruravor::TsBlock *block : scene.triggerDataAt(row)->blocks()) {
+        for (const TriggerData *trigger : scene.sceneModel()->triggers()) {
+            for (const ruravor::TsBlock *block : trigger->blocks()) {
                 for (const ruravor::TsCall &call : block->ops())
                     strings += readStrings(call);
             }

@@ -335,8 +335,7 @@ struct BareWalk
             }
         }
         if (triggers) {
-            for (int row = 0; row < scene->triggersGroup->rowCount(); ++row) {
-                const TriggerData *trigger = scene->triggerDataAt(row);
+            for (const TriggerData *trigger : scene->sceneModel()->triggers()) {
                 int calls = 0;
                 for (const ruravor::TsBlock *block : trigger->blocks()) {
                     for (const ruravor::TsCall &stored : block->ops()) {
@@ -436,7 +435,7 @@ int main(int argc, char **argv)
     }
     const int shownRows = rowsBelow(analysis->detailModel->invisibleRootItem());
     std::printf("scene: %d actors, %d triggers, %d props, %d tree rows\n", scene->actorCount(),
-                scene->triggersGroup->rowCount(),
+                int(scene->sceneModel()->order(SceneObjectKind::Trigger).size()),
                 int(window.getMapView()->sceneMap()->propInstances.size()), shownRows);
 
     QTreeView bareTree;

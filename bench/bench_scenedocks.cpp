@@ -15,10 +15,13 @@
 #include "editorcontext.h"
 #include "propertybrowser/qvector3.h"
 #include "ruravor.pb.h"
+#include "scenecontentsmodel.h"
 #include "scenecontentsview.h"
+#include "scenedatamodel.h"
 #include "scenedatatree.h"
 #include "scenedataview.h"
 #include "scenedocument.h"
+#include "scenemodel.h"
 #include "scenetreeview.h"
 #include "triggerdata.h"
 
@@ -191,8 +194,8 @@ double deleteInDock(SceneDocument *scene, SceneDataView *view)
 {
     QItemSelection selection;
     for (int row = 0; row < Deleted; ++row) {
-        const QModelIndex index =
-            view->sceneDataTree->viewIndexOf(scene->triggersGroup->child(row * 3));
+        const QModelIndex index = view->sceneDataTree->viewIndexOf(
+            view->dataModel()->group(SceneDataKind::Trigger)->child(row * 3));
         selection.select(index, index);
     }
     view->sceneDataTree->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
@@ -208,7 +211,7 @@ double deleteBare(SceneDocument *scene)
 {
     QStringList ids;
     for (int row = 0; row < Deleted; ++row)
-        ids.append(scene->triggerDataAt(row * 3)->objectId());
+        ids.append(scene->sceneModel()->triggerAt(row * 3)->objectId());
     return elapsedMs([&] {
         for (const QString &id : std::as_const(ids))
             scene->removeTrigger(id, false);
@@ -240,6 +243,8 @@ int main(int argc, char **argv)
             fillScene(&scene);
             SceneDataView data;
             SceneContentsView contents;
+            data.setScene(&scene);
+            contents.setScene(&scene);
             data.resize(900, 600);
             contents.resize(350, 600);
             data.show();
@@ -247,12 +252,13 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents();
             dataDock.push_back(typeIntoDock(&data, [&] { data.updateFilter(); }));
             contentsDock.push_back(typeIntoDock(&contents, [&] { contents.updateFilters(); }));
-            dataBare.push_back(typeIntoBare(scene.dataModel));
-            contentsBare.push_back(typeIntoBare(scene.contentsModel));
+            dataBare.push_back(typeIntoBare(data.dataModel()));
+            contentsBare.push_back(typeIntoBare(contents.contentsModel()));
             dockDelete.push_back(deleteInDock(&scene, &data));
-            if (scene.triggersGroup->rowCount() != Triggers - Deleted)
-                std::fprintf(stderr, "the dock deleted %d triggers, not %d\n",
-                             Triggers - scene.triggersGroup->rowCount(), Deleted);
+            const int left = int(scene.sceneModel()->order(SceneObjectKind::Trigger).size());
+            if (left != Triggers - Deleted)
+                std::fprintf(stderr, "the dock deleted %d triggers, not %d\n", Triggers - left,
+                             Deleted);
         }
         {
             SceneDocument scene;

@@ -226,8 +226,8 @@ size_t bareWalk(SceneDocument *scene, ContentPack *pack, const QString &scratchF
 
     for (const ruravor::TsVariant *variable : scene->variables())
         names.insert(variable->variableref_value().name());
-    for (int row = 0; row < scene->triggersGroup->rowCount(); ++row) {
-        const ruravor::TsTriggerDef &stored = scene->triggerDataAt(row)->stored();
+    for (const TriggerData *trigger : scene->sceneModel()->triggers()) {
+        const ruravor::TsTriggerDef &stored = trigger->stored();
         for (const ruravor::TsBlock *block :
              { &stored.conditions(), &stored.actions(), &stored.elseactions() }) {
             for (const ruravor::TsCall &call : block->ops()) {

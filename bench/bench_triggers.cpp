@@ -12,6 +12,7 @@
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
+#include "scenemodel.h"
 #include "triggerdisplaytree.h"
 #include "triggerfunctionwidget.h"
 #include "triggerlistitemwidget.h"
@@ -362,7 +363,8 @@ int main(int argc, char **argv)
 
     SceneDocument scene;
     scene.loadEditorLibraries();
-    if (!scene.openScene(index->getProjectFile("large.qvt")) || scene.triggerCount() != 1) {
+    if (!scene.openScene(index->getProjectFile("large.qvt"))
+        || int(scene.sceneModel()->order(SceneObjectKind::Trigger).size()) != 1) {
         std::fprintf(stderr, "the scene did not open\n");
         return 1;
     }

@@ -5,9 +5,11 @@
 #include "commandline.h"
 #include "contentfile.h"
 #include "contentpackbuild.h"
+#include "contentpackdiscovery.h"
 #include "filejobs.h"
 #include "hiresdownsample.h"
 #include "messagebuffer.h"
+#include "projectfileindex.h"
 #include "scenescriptcheck.h"
 
 #ifdef __GLIBC__
@@ -69,8 +71,16 @@ int RunCommandLine(int argc, char *argv[], RunWindowFunction runWindow)
             ? 0
             : 1;
     case CommandLine::Action::Build: {
-        const bool built = BuildContentPack(commandLine.srcDir(), commandLine.outDir(),
-                                            commandLine.buildOptions());
+        const ContentPackBuildOptions options = commandLine.buildOptions();
+        bool built = BuildContentPack(commandLine.srcDir(), commandLine.outDir(), options);
+        // A validating build checks the scenes' scripts as the validation does. A build said
+        // again from its record read no pack: they are found for the check, whose faults no
+        // record holds.
+        if (options.validate
+            && (ProjectFileIndex::instance()->size() > 0
+                || (built && DiscoverContentPacks(commandLine.srcDir(), options.jobs)))
+            && CheckContentPackSceneScripts(commandLine.srcDir(), options.jobs) > 0)
+            built = false;
         // What was said comes out before the log, which goes to standard output.
         MessageBuffer::flush();
         commandLine.printLog(GetErrorLog());

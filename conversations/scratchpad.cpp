@@ -34,7 +34,6 @@
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QSignalBlocker>
-#include <QStandardItem>
 
 namespace {
 
@@ -318,10 +317,7 @@ void Scratchpad::refreshVariables()
     }
 
     // Events never read variables at the start of a run: only the other three categories.
-    for (int row = 0; row < scene->triggersGroup->rowCount(); ++row) {
-        const TriggerData *data = scene->triggerDataAt(row);
-        if (!data)
-            continue;
+    for (const TriggerData *data : scene->sceneModel()->triggers()) {
         const ruravor::TsTriggerDef &stored = data->stored();
         for (const ruravor::TsBlock *block :
              { &stored.conditions(), &stored.actions(), &stored.elseactions() }) {

@@ -1,6 +1,7 @@
 #include "commandpropdefrename.h"
 
 #include "commandcontext.h"
+#include "contentindex.h"
 #include "propinstance.h"
 #include "scenedocument.h"
 #include "scenemap.h"
@@ -49,13 +50,64 @@ void CommandPropDefRename::redo()
         if (m_definition)
             prop->setPropDef(m_definition);
     }
-    CommandContext::placedObjectsChanged(m_ids);
+    if (!m_stringsRecorded) {
+        recordStrings();
+        m_stringsRecorded = true;
+    }
+    for (auto it = m_strings.cbegin(); it != m_strings.cend(); ++it)
+        putStrings(it.key(), it->second);
+    CommandContext::placedObjectsChanged(m_ids + m_strings.keys());
+}
+
+QHash<int, ruravor::PropInstance> CommandPropDefRename::renamedStrings(const QString &oldId,
+                                                                       const QString &newId)
+{
+    QHash<int, ruravor::PropInstance> renamed;
+    SceneDocument *scene = CommandContext::stepScene();
+    if (!scene)
+        return renamed;
+    // The rest of a map prop's strings that name the definition follow it too (a label, a
+    // custom property value, a script's text), as in the maps on disk.
+    for (PropInstance *prop : std::as_const(scene->sceneMap()->propInstances)) {
+        if (!prop || !prop->instanceData)
+            continue;
+        ruravor::PropInstance message = *prop->instanceData;
+        if (ContentIndex::replaceReferences(&message, QStringLiteral("pb"), oldId, newId) == 0)
+            continue;
+        // Its own name is the instances' part of the rename.
+        message.set_name(prop->instanceData->name());
+        if (message.SerializePartialAsString() != prop->instanceData->SerializePartialAsString())
+            renamed.insert(prop->uniqueId, message);
+    }
+    return renamed;
+}
+
+void CommandPropDefRename::recordStrings()
+{
+    const QHash<int, ruravor::PropInstance> renamed = renamedStrings(m_oldId, m_newId);
+    for (auto it = renamed.cbegin(); it != renamed.cend(); ++it) {
+        if (const PropInstance *prop = CommandContext::findPropInstance(it.key()))
+            m_strings.insert(it.key(), { *prop->instanceData, *it });
+    }
+}
+
+void CommandPropDefRename::putStrings(int id, const ruravor::PropInstance &message)
+{
+    PropInstance *prop = CommandContext::findPropInstance(id);
+    if (!prop || !prop->instanceData)
+        return;
+    const bool relabelled = prop->instanceData->displayname() != message.displayname();
+    *prop->instanceData = message;
+    if (relabelled)
+        prop->displayName = QString::fromStdString(message.displayname());
 }
 
 void CommandPropDefRename::undo()
 {
     if (!CommandContext::stepSceneFor(m_mapSerial))
         return;
+    for (auto it = m_strings.cbegin(); it != m_strings.cend(); ++it)
+        putStrings(it.key(), it->first);
     for (int id : std::as_const(m_ids)) {
         PropInstance *prop = CommandContext::findPropInstance(id);
         if (!prop || prop->propDefId != m_newId)
@@ -64,5 +116,5 @@ void CommandPropDefRename::undo()
         if (const PropDefPtr old = m_oldDefinitions.value(id))
             prop->setPropDef(old);
     }
-    CommandContext::placedObjectsChanged(m_ids);
+    CommandContext::placedObjectsChanged(m_ids + m_strings.keys());
 }

@@ -1,19 +1,19 @@
 #pragma once
 
+#include "ruravor.pb.h"
+
 #include <memory>
+#include <utility>
 
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QUndoCommand>
 
-namespace ruravor {
-class PropDef;
-}
-
 // Points the open map's props and the scene's actors that refer to one definition identifier
-// at another (a renamed definition), and back on undo. The objects are found once, at the first
-// redo, and remembered by their unique numbers.
+// at another (a renamed definition), and back on undo; the map's props' other strings equal to
+// the old identifier follow too. The objects are found once, at the first redo, and remembered
+// by their unique numbers.
 class CommandPropDefRename : public QUndoCommand
 {
 public:
@@ -32,14 +32,24 @@ public:
     // The unique numbers of the open map's props and the scene's actors that refer to the
     // identifier.
     static QList<int> instancesOf(const QString &identifier);
+    // The open map's props whose other strings name the old identifier, by unique number, each
+    // with its message as the rename leaves it.
+    static QHash<int, ruravor::PropInstance> renamedStrings(const QString &oldId,
+                                                            const QString &newId);
 
 private:
+    void recordStrings();
+    void putStrings(int id, const ruravor::PropInstance &message);
+
     QString m_oldId;
     QString m_newId;
     PropDefPtr m_definition;
     QList<int> m_ids;
     QHash<int, PropDefPtr> m_oldDefinitions;
     bool m_recorded = false;
+    // The map props whose other strings name the definition: their message before and after.
+    QHash<int, std::pair<ruravor::PropInstance, ruravor::PropInstance>> m_strings;
+    bool m_stringsRecorded = false;
     // The map it was made on: on any other the step does nothing.
     int m_mapSerial = 0;
 };

@@ -180,6 +180,8 @@ void PropertyBrowser::holdShown(SceneObjectKind kind, int id, SceneModel *model)
     connect(model, &SceneModel::objectsAdded, this, &PropertyBrowser::sceneNamesChanged);
     connect(model, &SceneModel::objectsRemoved, this, &PropertyBrowser::sceneNamesChanged);
     connect(model, &SceneModel::settingsChanged, this, &PropertyBrowser::shownSettingsChanged);
+    // The whole scene read again: nothing shown before is the scene's any more.
+    connect(model, &SceneModel::reloaded, this, &PropertyBrowser::resetBrowser);
 }
 
 void PropertyBrowser::placedObjectsGoing(SceneObjectKind kind, const QList<int> &ids)

@@ -66,42 +66,6 @@ QString listOf(const QStringList &paths)
     return paths.join(QLatin1Char('\n'));
 }
 
-// Replaces every string field (at any depth) that is exactly from by to, as the text maps'
-// quoted strings are replaced. The number of fields changed.
-int replaceStrings(google::protobuf::Message *message, const std::string &from,
-                   const std::string &to)
-{
-    using google::protobuf::FieldDescriptor;
-    const google::protobuf::Reflection *reflection = message->GetReflection();
-    std::vector<const FieldDescriptor *> fields;
-    reflection->ListFields(*message, &fields);
-    int changed = 0;
-    for (const FieldDescriptor *field : fields) {
-        if (field->type() == FieldDescriptor::TYPE_STRING) {
-            if (field->is_repeated()) {
-                for (int i = 0; i < reflection->FieldSize(*message, field); ++i) {
-                    if (reflection->GetRepeatedString(*message, field, i) == from) {
-                        reflection->SetRepeatedString(message, field, i, to);
-                        ++changed;
-                    }
-                }
-            } else if (reflection->GetString(*message, field) == from) {
-                reflection->SetString(message, field, to);
-                ++changed;
-            }
-        } else if (field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
-            if (field->is_repeated()) {
-                for (int i = 0; i < reflection->FieldSize(*message, field); ++i)
-                    changed += replaceStrings(reflection->MutableRepeatedMessage(message, field, i),
-                                              from, to);
-            } else {
-                changed += replaceStrings(reflection->MutableMessage(message, field), from, to);
-            }
-        }
-    }
-    return changed;
-}
-
 // The name a definition file shows in a question: its display name and its file.
 QString definitionLabel(const QString &path, const ContentPackLocation &location)
 {
@@ -557,7 +521,8 @@ void PropEditor::renameOpenInstances(const QString &oldId, const QString &newId)
     if (!EditorContext::instance()->hasWindow())
         return;
     EditorWindow *window = EditorWindow::instance();
-    if (CommandPropDefRename::instancesOf(oldId).isEmpty())
+    if (CommandPropDefRename::instancesOf(oldId).isEmpty()
+        && CommandPropDefRename::renamedStrings(oldId, newId).isEmpty())
         return;
     window->pushUndoCommand(new CommandPropDefRename(
         oldId, newId, PropInstance::sharedPropDef(&m_document->definition())));
@@ -571,8 +536,6 @@ QStringList PropEditor::renamePropDefInMaps(const QString &packRoot, const QStri
         return failed;
     // Every map of the pack, in any sub-folder, read and written in its own form: a parsed map
     // finds the identifier however its text escapes it.
-    const std::string from = ToStdString(oldId);
-    const std::string to = ToStdString(newId);
     for (const QString &path : mapFilesOf(packRoot)) {
         if (isSkipped(path, skipped))
             continue;
@@ -584,7 +547,7 @@ QStringList PropEditor::renamePropDefInMaps(const QString &packRoot, const QStri
             failed << path;
             continue;
         }
-        if (replaceStrings(map.get(), from, to) > 0
+        if (ContentIndex::replaceReferences(map.get(), QStringLiteral("pb"), oldId, newId) > 0
             && !SaveProtobufFile(*map, path, !location.binary))
             failed << path;
     }

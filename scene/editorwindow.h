@@ -18,7 +18,6 @@ class RouteData;
 class PropInstance;
 class QGraphicsItem;
 class QSpinBox;
-class QStandardItem;
 class QStatusBar;
 class QUndoCommand;
 class QWidget;
@@ -86,7 +85,6 @@ public:
     virtual void setActiveMap(QString name, QString packId) = 0;
     virtual bool isActiveSceneLocked() const = 0;
     virtual bool isActiveMapLocked() const = 0;
-    virtual void sceneDataItemModelChanged(QStandardItem *item) = 0;
     virtual void refreshStoryDataView() = 0;
     virtual void rebuildStoryRoster() = 0;
 

@@ -9,9 +9,7 @@
 #include "regiondata.h"
 #include "routedata.h"
 #include "ruravor.pb.h"
-#include "scenecontentsrows.h"
 #include "scenedatastate.h"
-#include "sceneitemmodel.h"
 #include "scenemap.h"
 #include "scenemapdocument.h"
 #include "scenemodel.h"
@@ -27,7 +25,6 @@
 #include <vector>
 
 #include <QFileInfo>
-#include <QIcon>
 #include <QMessageBox>
 
 namespace {
@@ -99,55 +96,11 @@ SceneMap::EditorSource windowMapSource()
 
 [[maybe_unused]] const bool mapSourceSet = (SceneMap::setEditorSource(windowMapSource()), true);
 
-QStandardItem *groupRow(const QString &text, SceneDataKind kind, bool acceptsDrops)
-{
-    auto *item = new QStandardItem(text);
-    item->setEditable(false);
-    item->setSelectable(false);
-    item->setDragEnabled(false);
-    item->setDropEnabled(acceptsDrops);
-    item->setData(-1, SceneDocument::ObjectRole);
-    item->setData(int(kind), SceneDocument::KindRole);
-    item->setData(0, SceneDocument::ObjectRowRole);
-    return item;
-}
-
-QStandardItem *objectRow(const QString &text, const char *icon, SceneDataKind kind, bool editable,
-                         bool draggable)
-{
-    auto *item = new QStandardItem(SceneDocument::rowIcon(QString::fromLatin1(icon)), text);
-    // One flags value, set once.
-    Qt::ItemFlags flags = (item->flags() | Qt::ItemIsSelectable)
-        & ~(Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
-    flags |= editable ? Qt::ItemIsEditable : Qt::ItemFlags();
-    flags |= draggable ? Qt::ItemIsDragEnabled : Qt::ItemIsDropEnabled;
-    item->setFlags(flags);
-    item->setData(int(kind), SceneDocument::KindRole);
-    item->setData(1, SceneDocument::ObjectRowRole);
-    return item;
-}
-
-// Whether the scene itself uses the tag the row shows.
-void markSceneTag(QStandardItem *row, const SceneNameUses &uses)
-{
-    row->setData(uses.contains(SceneNameKind::Tag, row->text(), SceneNameUser::scene()),
-                 SceneDocument::SceneTagRole);
-}
-
 } // namespace
 
 SceneDocument *SceneDocument::active()
 {
     return g_active;
-}
-
-QIcon SceneDocument::rowIcon(const QString &resource)
-{
-    static QHash<QString, QIcon> icons;
-    auto found = icons.constFind(resource);
-    if (found == icons.constEnd())
-        found = icons.insert(resource, QIcon(resource));
-    return *found;
 }
 
 SceneDocument::SceneDocument(QObject *documentParent)
@@ -166,7 +119,6 @@ SceneDocument::SceneDocument(QObject *documentParent)
                          sceneName = sceneNameFromPath(path);
                          SceneWindow::setActiveScene(sceneName, sceneProjectId);
                      });
-    createModels();
     newScene();
     startDocument(false);
 }
@@ -176,14 +128,9 @@ SceneDocument::~SceneDocument()
     // The document asks nothing of a scene that is going; closing it was asked about.
     m_document->setContent(nullptr);
     delete m_document;
-    // A map opened without a window goes while the model and the rows its props hold exist.
+    // A map opened without a window goes while the model its props are registered in exists.
     releaseMap();
-    // Objects held by rows go first, while the rows still say what they are.
     clearScene();
-    delete contentsRows;
-    contentsRows = nullptr;
-    delete contentsModel;
-    delete dataModel;
     delete playerIconPropDef;
     delete playerSpawnerPropDef;
     delete triggerLibrary;
@@ -198,126 +145,6 @@ SceneDocument::~SceneDocument()
     delete m_model;
     if (g_active == this)
         g_active = nullptr;
-}
-
-void SceneDocument::createModels()
-{
-    contentsModel = new SceneItemModel;
-    actorsGroup = groupRow(QStringLiteral("Actors"), SceneDataKind::Actor, false);
-    interactablePropsGroup =
-        groupRow(QStringLiteral("Interactable Props"), SceneDataKind::InteractableProp, false);
-    regionsGroup = groupRow(QStringLiteral("Regions"), SceneDataKind::Region, false);
-    pathsGroup = groupRow(QStringLiteral("Paths"), SceneDataKind::Path, false);
-    for (QStandardItem *group : { actorsGroup, interactablePropsGroup, regionsGroup, pathsGroup })
-        contentsModel->appendRow(group);
-    contentsRows = new SceneContentsRows(this, m_model, actorsGroup, interactablePropsGroup,
-                                         regionsGroup, pathsGroup);
-
-    dataModel = new SceneItemModel;
-    triggersGroup = groupRow(QStringLiteral("Triggers"), SceneDataKind::Trigger, false);
-    variablesGroup = groupRow(QStringLiteral("Variables"), SceneDataKind::Variable, false);
-    tagsGroup = groupRow(QStringLiteral("Tags"), SceneDataKind::Tag, false);
-    eventsGroup = groupRow(QStringLiteral("Events"), SceneDataKind::Event, false);
-    goalsGroup = groupRow(QStringLiteral("Goals"), SceneDataKind::Goal, true);
-    for (QStandardItem *group :
-         { triggersGroup, variablesGroup, tagsGroup, eventsGroup, goalsGroup })
-        dataModel->appendRow(group);
-    SceneWindow::connectDataModel(dataModel);
-    followDataLists();
-}
-
-void SceneDocument::followDataLists()
-{
-    const auto kept = [](SceneObjectKind kind) {
-        return kind == SceneObjectKind::Variable || kind == SceneObjectKind::Event
-            || kind == SceneObjectKind::Goal || kind == SceneObjectKind::Tag;
-    };
-    QObject::connect(m_model, &SceneModel::objectsAdded, dataModel,
-                     [this, kept](SceneObjectKind kind, const QList<int> &ids) {
-                         if (kept(kind))
-                             addDataRows(int(kind), ids);
-                     });
-    QObject::connect(m_model, &SceneModel::objectsRemoved, dataModel,
-                     [this, kept](SceneObjectKind kind, const QList<int> &ids) {
-                         if (kept(kind))
-                             removeDataRows(ids);
-                     });
-    QObject::connect(m_model, &SceneModel::objectsChanged, dataModel,
-                     [this, kept](SceneObjectKind kind, const QList<int> &ids) {
-                         if (kept(kind))
-                             relabelDataRows(int(kind), ids);
-                     });
-}
-
-void SceneDocument::addDataRows(int kind, const QList<int> &ids)
-{
-    const auto objectKind = SceneObjectKind(kind);
-    QStandardItem *group = objectKind == SceneObjectKind::Variable ? variablesGroup
-        : objectKind == SceneObjectKind::Event                     ? eventsGroup
-        : objectKind == SceneObjectKind::Tag                       ? tagsGroup
-                                                                   : goalsGroup;
-    const QList<int> &order = m_model->dataList(objectKind).ids();
-    for (const int id : ids) {
-        QStandardItem *row = nullptr;
-        const QString name = m_model->dataName(objectKind, id);
-        switch (objectKind) {
-        case SceneObjectKind::Variable:
-            row = objectRow(name, ":/images/resources/counter.png", SceneDataKind::Variable, true,
-                            false);
-            break;
-        case SceneObjectKind::Event:
-            row = objectRow(name, ":/images/resources/megaphone.png", SceneDataKind::Event, true,
-                            false);
-            break;
-        case SceneObjectKind::Tag:
-            row = objectRow(name, ":/images/resources/price-tag.png", SceneDataKind::Tag, true,
-                            false);
-            // Whether the scene's own use brought the tag.
-            markSceneTag(row, m_model->nameUses());
-            break;
-        default:
-            row =
-                objectRow(name, ":/images/resources/medal.png", SceneDataKind::Goal, false, false);
-            break;
-        }
-        row->setData(id, ObjectRole);
-        // The row goes after the rows of the entries before it; appending is the usual case.
-        int place = 0;
-        if (!order.isEmpty() && order.constLast() != id) {
-            for (const int before : order) {
-                if (before == id)
-                    break;
-                place += m_dataRows.contains(before) ? 1 : 0;
-            }
-        } else {
-            place = group->rowCount();
-        }
-        group->insertRow(place, row);
-        m_dataRows.insert(id, row);
-    }
-}
-
-void SceneDocument::removeDataRows(const QList<int> &ids)
-{
-    for (const int id : ids) {
-        QStandardItem *row = m_dataRows.take(id);
-        if (row && row->parent())
-            row->parent()->removeRow(row->row());
-    }
-}
-
-void SceneDocument::relabelDataRows(int kind, const QList<int> &ids)
-{
-    for (const int id : ids) {
-        QStandardItem *row = m_dataRows.value(id);
-        const QString name = m_model->dataName(SceneObjectKind(kind), id);
-        if (row && row->text() != name)
-            row->setText(name);
-        // A renamed tag, or one another was renamed onto, is the scene's own as the scene uses
-        // it now.
-        if (row && SceneObjectKind(kind) == SceneObjectKind::Tag)
-            markSceneTag(row, m_model->nameUses());
-    }
 }
 
 void SceneDocument::newScene()
@@ -360,12 +187,6 @@ void SceneDocument::clearSceneData()
     mapProjectId = mapPack;
 }
 
-void SceneDocument::removeAllRows(QStandardItem *group)
-{
-    if (group->rowCount() > 0)
-        group->removeRows(0, group->rowCount());
-}
-
 void SceneDocument::clearScene()
 {
     clearTriggers();
@@ -381,13 +202,9 @@ void SceneDocument::clearScene()
 
 void SceneDocument::clearTriggers()
 {
-    // The trigger editor must let go of a model before the model goes.
-    EditorContext::instance()->clearSceneDataEditor();
-    removeAllRows(triggersGroup);
-    const QList<TriggerData *> stored = m_triggerData.values();
+    const QList<TriggerData *> stored = m_model->triggers();
     m_model->removeObjects(QList<SceneObject *>(stored.cbegin(), stored.cend()));
     qDeleteAll(stored);
-    m_triggerData.clear();
 }
 
 void SceneDocument::clearVariables()
@@ -455,47 +272,10 @@ int SceneDocument::patrolRouteCount() const
     return int(m_model->order(SceneObjectKind::Route).size());
 }
 
-QStandardItem *SceneDocument::contentsRow(SceneDataKind kind, int id) const
-{
-    switch (kind) {
-    case SceneDataKind::Actor:
-        return contentsRows->row(SceneContentsRows::Actors, id);
-    case SceneDataKind::InteractableProp:
-        return contentsRows->row(SceneContentsRows::InteractableProps, id);
-    case SceneDataKind::Region:
-        return contentsRows->row(SceneContentsRows::Regions, id);
-    case SceneDataKind::Path:
-        return contentsRows->row(SceneContentsRows::Routes, id);
-    default:
-        return nullptr;
-    }
-}
-
 QString SceneDocument::getTagAt(int row) const
 {
     return m_model->dataName(SceneObjectKind::Tag,
                              m_model->dataList(SceneObjectKind::Tag).ids().value(row));
-}
-
-TriggerData *SceneDocument::triggerDataAt(int row) const
-{
-    if (row < 0 || row >= triggersGroup->rowCount())
-        return nullptr;
-    return findTriggerData(triggersGroup->child(row)->data(ObjectRole).toString());
-}
-
-TriggerData *SceneDocument::findTriggerData(const QString &id) const
-{
-    return m_triggerData.value(id);
-}
-
-QStandardItem *SceneDocument::triggerRow(const QString &id) const
-{
-    for (int row = 0; row < triggersGroup->rowCount(); ++row) {
-        if (triggersGroup->child(row)->data(ObjectRole).toString() == id)
-            return triggersGroup->child(row);
-    }
-    return nullptr;
 }
 
 const ruravor::TsVariant *SceneDocument::findVariable(const QString &name) const
@@ -556,41 +336,25 @@ TriggerData *SceneDocument::addStoredTrigger(const ruravor::TsTriggerDef *defini
 TriggerData *SceneDocument::registerTrigger(std::unique_ptr<ruravor::TsTriggerDef> bound)
 {
     // A second trigger under a taken id gets an id of its own.
-    if (m_triggerData.contains(QString::fromStdString(bound->idref().id())))
+    if (m_model->findTrigger(QString::fromStdString(bound->idref().id())))
         bound->mutable_idref()->set_id(ToStdString(ObjectIdGenerator::instance()->newHexId()));
     auto *data = new TriggerData(std::move(bound));
     data->setUniqueId(NextUniqueId());
-    m_triggerData.insert(data->objectId(), data);
     m_model->addObjects({ data });
-    QStandardItem *row = objectRow(data->name(), ":/images/resources/function.png",
-                                   SceneDataKind::Trigger, true, true);
-    row->setDropEnabled(false);
-    row->setData(data->objectId(), ObjectRole);
-    row->setData(triggersGroup->row(), GroupRowRole);
-    triggersGroup->appendRow(row);
     return data;
 }
 
 void SceneDocument::renameTrigger(const QString &id, const QString &name)
 {
-    TriggerData *data = findTriggerData(id);
-    if (!data || data->name() == name)
-        return;
-    auto renamed = std::make_unique<ruravor::TsTriggerDef>(data->stored());
-    renamed->set_name(ToStdString(name));
-    data->setStored(std::move(renamed));
-    QStandardItem *row = triggerRow(id);
-    if (row && row->text() != name)
-        row->setText(name);
+    if (TriggerData *data = m_model->findTrigger(id))
+        m_model->renameTrigger(data->uniqueId, name);
 }
 
 void SceneDocument::removeTrigger(const QString &id, bool recount)
 {
-    TriggerData *data = m_triggerData.take(id);
+    TriggerData *data = m_model->findTrigger(id);
     if (!data)
         return;
-    if (QStandardItem *row = triggerRow(id))
-        triggersGroup->removeRow(row->row());
     m_model->removeObjects({ data });
     delete data;
     if (recount)
@@ -665,7 +429,7 @@ QString SceneDocument::nameUserLabel(const SceneNameUser &user) const
         return objectRowText(object);
     }
     case SceneNameUser::Trigger: {
-        const TriggerData *data = findTriggerData(user.key);
+        const TriggerData *data = m_model->findTrigger(user.key);
         return data ? data->name() : QString();
     }
     case SceneNameUser::Conversation: {

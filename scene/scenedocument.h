@@ -25,14 +25,10 @@ class RouteData;
 class RouteNodeData;
 class PropInstance;
 class QGraphicsItem;
-class QIcon;
 class QProgressDialog;
-class QStandardItem;
-class QStandardItemModel;
 class QVector3;
 class SceneMap;
 class SceneMapDocument;
-class SceneContentsRows;
 class SceneModel;
 class SceneViewLink;
 class QObject;
@@ -76,19 +72,6 @@ class TsType;
 class TsVariant;
 } // namespace ruravor
 
-// The kind of a row of the two scene trees, held in SceneDocument::KindRole.
-enum class SceneDataKind {
-    InteractableProp = 0,
-    Actor = 1,
-    Region = 2,
-    Path = 3,
-    Trigger = 4,
-    Variable = 5,
-    Event = 6,
-    Tag = 7,
-    Goal = 8,
-};
-
 // One object of the scene or of its conversations that uses a scene-scoped name.
 struct SceneNameUse
 {
@@ -106,15 +89,6 @@ struct SceneNameUse
 class SceneDocument : public SceneContent
 {
 public:
-    // Item data roles of the rows of both trees.
-    enum Role {
-        ObjectRole = 33, // Qt::UserRole + 1
-        KindRole = 35, // Qt::UserRole + 3
-        ObjectRowRole = 36, // Qt::UserRole + 4
-        SceneTagRole = 37, // Qt::UserRole + 5
-        GroupRowRole = 34, // Qt::UserRole + 2: a trigger row's group position
-    };
-
     // documentParent: the owner of the document's Qt object (the window), or none.
     explicit SceneDocument(QObject *documentParent = nullptr);
     ~SceneDocument() override;
@@ -123,10 +97,6 @@ public:
 
     // The one document of the run (the window's), or null before it exists.
     static SceneDocument *active();
-    // The icon of a row kind, made once: rows of large scenes share it.
-    static QIcon rowIcon(const QString &resource);
-    // Takes the rows off the group, each once (any order).
-    static void removeRowsOf(QStandardItem *group, QList<int> rows);
 
     // The scene's document: its undo history, files, saves and recovery copy.
     SceneMapDocument *document() const { return m_document; }
@@ -158,8 +128,7 @@ public:
     bool restore(const ruravor::SceneDef &scene, const ruravor::MapDef *map, const QString &mapPath,
                  const QList<int> &objectIds, QList<int> *made, QString *why) override;
 
-    // Lifecycle and trees.
-    void createModels();
+    // Lifecycle.
     void newScene();
     // Clears what the scene holds, the map props' interactions with it; the scene keeps its
     // file and its map.
@@ -180,19 +149,10 @@ public:
     int actorCount() const;
     int regionCount() const;
     int patrolRouteCount() const;
-    // Scene Contents' row of an actor, interactable prop, region or route; null when it has
-    // none in that group.
-    QStandardItem *contentsRow(SceneDataKind kind, int id) const;
     // The model's tag at that place of the list; empty out of range.
     QString getTagAt(int row) const;
     RouteData *findPatrolRoute(const QString &id) const;
     RegionData *findRegion(const QString &id) const;
-    int triggerCount() const { return int(m_triggerData.size()); }
-    TriggerData *triggerDataAt(int row) const;
-    // The scene's trigger of that identifier as stored; null when it has none.
-    TriggerData *findTriggerData(const QString &id) const;
-    // The row of Scene Data's Triggers group of that trigger; null when it has none.
-    QStandardItem *triggerRow(const QString &id) const;
     // The scene's variables, events, goals and tags live in its model (sceneModel()); these find
     // the first of a name, or list them in the order the scene saves them.
     const ruravor::TsVariant *findVariable(const QString &name) const;
@@ -317,8 +277,9 @@ public:
     void forgetMapProps(const QSet<PropInstance *> &props, const QHash<int, QStringList> &tags);
     // "character : display name", the character from the instance or its sheet.
     QString actorLabel(const PropInstance *prop) const;
-    // Gives every row of the contents tree the label of its object as the object is now.
-    void relabelContents();
+    // The character sheets' names are read again at the next actorLabel: a sheet may have
+    // been edited since.
+    void forgetSheetNames() { sheetNames.clear(); }
 
     // Map item operations.
     // The data half of a map prop the map holds: its tags counted and its interactions
@@ -383,8 +344,6 @@ public:
     void removeVariable(int id);
     void removeEvent(int id);
     void removeGoal(int id);
-    // Scene Data's row of a variable, event, goal or tag by its number; null when it has none.
-    QStandardItem *dataRow(int id) const { return m_dataRows.value(id); }
     // Tags are used by the scene itself (SceneNameUser::scene()) and by placed objects
     // (SceneNameUser::object with the object's unique number). A tag is the model's from its
     // first use to its last (SceneModel::addTagUse), and its row follows.
@@ -496,6 +455,9 @@ public:
                            const QString &text);
     // Puts back the parts the state holds.
     void restoreDataState(const SceneDataState &state);
+    // A step of its own renamed or moved triggers: the state later steps are recorded against
+    // takes the triggers' order, and the stored forms of those named, as they are now.
+    void keepTriggersRecorded(const QStringList &ids);
     // Counts the conversations a walk of names changed outside the scene: on disk, or in an
     // editor as an edit of its own.
     int externalEdits() const { return m_externalEdits; }
@@ -554,19 +516,6 @@ public:
     QString mapProjectId;
     bool neverSaved = true;
 
-    QStandardItemModel *contentsModel = nullptr;
-    // Fills the contents model's groups from the scene model.
-    SceneContentsRows *contentsRows = nullptr;
-    QStandardItem *interactablePropsGroup = nullptr;
-    QStandardItem *actorsGroup = nullptr;
-    QStandardItem *regionsGroup = nullptr;
-    QStandardItem *pathsGroup = nullptr;
-    QStandardItemModel *dataModel = nullptr;
-    QStandardItem *triggersGroup = nullptr;
-    QStandardItem *tagsGroup = nullptr;
-    QStandardItem *eventsGroup = nullptr;
-    QStandardItem *goalsGroup = nullptr;
-    QStandardItem *variablesGroup = nullptr;
     RouteData *activePatrolRoute = nullptr;
     ruravor::PropDef *playerIconPropDef = nullptr;
     ruravor::PropDef *playerSpawnerPropDef = nullptr;
@@ -595,14 +544,11 @@ private:
                                QStringList *failures);
     QString objectRowText(const PropInstance *prop) const;
     mutable QHash<QString, QString> sheetNames; // character name by sheet id, read once per scene
-    void removeAllRows(QStandardItem *group);
     // A new trigger's row, id and place in the trigger table.
     TriggerData *registerTrigger(std::unique_ptr<ruravor::TsTriggerDef> bound);
     // Lets edit change the calls of the stored trigger, each bound to its library function (a
     // stand-in for one it lacks). edit returns how many places it changed; the total.
     int editTriggerCalls(TriggerData *data, const std::function<int(ruravor::TsFunction *)> &edit);
-    // The scene's triggers as stored, by identifier.
-    QHash<QString, TriggerData *> m_triggerData;
     // Binds each call of the block to its library function, lets edit change it and writes it
     // back; calls the library lacks stay as they are.
     void rewriteBlockCalls(ruravor::TsBlock *block,
@@ -634,12 +580,6 @@ private:
     void readScene(ruravor::SceneDef *scene, const QString &filePath, bool takeContent,
                    const SceneObjectIds *replay, SceneObjectIds *made, bool quiet);
     void finishRead();
-    // Scene Data's variable, event, goal and tag rows follow the model's signals.
-    void followDataLists();
-    void addDataRows(int kind, const QList<int> &ids);
-    void removeDataRows(const QList<int> &ids);
-    void relabelDataRows(int kind, const QList<int> &ids);
-    QHash<int, QStandardItem *> m_dataRows;
     SceneMapDocument *m_document = nullptr;
     SceneModel *m_model = nullptr;
     std::unique_ptr<SceneMap> m_sceneMap;

@@ -7,16 +7,9 @@
 #include "regiondata.h"
 #include "routedata.h"
 #include "ruravor.pb.h"
-#include "scenecontentsrows.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
 #include "stringconversion.h"
-
-#include <algorithm>
-#include <functional>
-
-#include <QIcon>
-#include <QStandardItem>
 
 namespace {
 
@@ -146,13 +139,6 @@ QString SceneDocument::actorLabel(const PropInstance *prop) const
     return QStringLiteral("%1 : %2").arg(character, prop->displayName);
 }
 
-void SceneDocument::relabelContents()
-{
-    // Character sheets may have been edited since their names were read.
-    sheetNames.clear();
-    contentsRows->relabelAll();
-}
-
 PropInstance *SceneDocument::addActor(const QVector3 &position, ruravor::PropDef *definition,
                                       const ruravor::PropInstance *message,
                                       const ruravor::CharacterInstance *characterInstance)
@@ -242,7 +228,6 @@ void SceneDocument::removeActor(PropInstance *actor)
         return;
     // The map and the docks let go of it as the model tells them.
     m_model->removePlacedObject(actor);
-    EditorContext::instance()->clearPropertyBrowser();
     detachActor(actor);
     delete actor;
 }
@@ -304,19 +289,4 @@ void SceneDocument::forgetMapProps(const QSet<PropInstance *> &props,
             uses.append({ tag, SceneNameUser::object(owner.key()) });
     }
     m_model->removeTagUses(uses);
-}
-
-void SceneDocument::removeRowsOf(QStandardItem *group, QList<int> rows)
-{
-    if (!group)
-        return;
-    // From the bottom up, each run of neighbouring rows at once.
-    std::sort(rows.begin(), rows.end(), std::greater<int>());
-    for (qsizetype i = 0; i < rows.size();) {
-        qsizetype end = i + 1;
-        while (end < rows.size() && rows.at(end) == rows.at(end - 1) - 1)
-            ++end;
-        group->removeRows(rows.at(end - 1), int(end - i));
-        i = end;
-    }
 }

@@ -27,7 +27,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QStandardItem>
 
 namespace {
 
@@ -237,10 +236,7 @@ QList<int> SceneDocument::objectIds()
         ids.mapSerial = m_view ? m_sceneMap->serial() : 0;
         ids.props = m_sceneMap->propInstances.keys();
     }
-    for (int row = 0; row < triggersGroup->rowCount(); ++row) {
-        if (const TriggerData *data = triggerDataAt(row))
-            ids.triggers.append(data->uniqueId);
-    }
+    ids.triggers = m_model->order(SceneObjectKind::Trigger);
     for (int row = 0; row < regionCount(); ++row) {
         if (const RegionData *region = getRegionAt(row))
             ids.regions.append(region->uniqueId);
@@ -276,15 +272,13 @@ bool SceneDocument::restore(const ruravor::SceneDef &stored, const ruravor::MapD
     clearKeepingFile();
 
     const CharacterSheetCacheScope sheets;
-    EditorContext *context = EditorContext::instance();
-    context->clearPropertyBrowser();
-    context->clearSceneDataEditor();
     mapName = scene.has_mapname() ? QString::fromStdString(scene.mapname()) : QString();
     // Whose map it is, as the packs in use say; one no pack holds any longer is the active
     // pack's, where a save writes it.
     const ProjectFile record =
         ProjectFileIndex::instance()->getProjectFile(mapName + QLatin1String(".qvm"));
-    mapProjectId = record.packId.isEmpty() ? context->activeProjectId() : record.packId;
+    mapProjectId =
+        record.packId.isEmpty() ? EditorContext::instance()->activeProjectId() : record.packId;
     if (map) {
         UniqueIdReplay ids(want.props);
         QString warning;

@@ -2,7 +2,6 @@
 #include "contentfile.h"
 #include "contentindex.h"
 #include "contentpackregistry.h"
-#include "editorcontext.h"
 #include "editorwindow.h"
 #include "projectfileindex.h"
 #include "propertybrowser/qvector3.h"
@@ -139,9 +138,6 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
         ~DefinitionsScope() { document->loadDefinitions = nullptr; }
     } definitionsScope { this };
     loadDefinitions = &definitions;
-    EditorContext *context = EditorContext::instance();
-    context->clearPropertyBrowser();
-    context->clearSceneDataEditor();
 
     Reporter *reporter = Reporter::instance();
     reporter->beginProgress(tr("Loading Scene Data..."), loadProgressMaximum(*scene), false);
@@ -180,9 +176,6 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
 
 void SceneDocument::finishRead()
 {
-    EditorContext *context = EditorContext::instance();
-    context->clearPropertyBrowser();
-    context->clearSceneDataEditor();
     addItemsToMapView();
     resetDataBaseline();
 }

@@ -1,6 +1,5 @@
 #include "contentfile.h"
 #include "contentpackregistry.h"
-#include "editorcontext.h"
 #include "editorwindow.h"
 #include "filedropdowndialog.h"
 #include "heldmapobjects.h"
@@ -28,7 +27,6 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QSet>
-#include <QStandardItem>
 
 // The scene's map objects: actors, interactable props, regions and patrol routes. Their
 // classes belong to the map view; until those land the operations keep the trees only.
@@ -534,7 +532,6 @@ void SceneDocument::removeRegion(RegionData *region)
     if (!region)
         return;
     deleteRegion(region);
-    EditorContext::instance()->clearPropertyBrowser();
 }
 
 void SceneDocument::removePatrolRoute(RouteData *route)
@@ -543,7 +540,6 @@ void SceneDocument::removePatrolRoute(RouteData *route)
     if (!route)
         return;
     deletePatrolRoute(route);
-    EditorContext::instance()->clearPropertyBrowser();
 }
 
 void SceneDocument::renumberRoute(RouteData *route)

@@ -21,7 +21,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
-#include <QStandardItem>
 
 // The scene-scoped names as one walk sees them: uses, renames and team renumbering across the
 // scene's triggers, its objects' data and the conversations it uses, open or on disk.
@@ -206,11 +205,9 @@ QList<PropInstance *> SceneDocument::nameCarryingObjects() const
 QStringList SceneDocument::sceneConversationIds() const
 {
     QStringList pending = conversationOwners();
-    for (int row = 0; triggersGroup && row < triggersGroup->rowCount(); ++row) {
-        if (const TriggerData *data = triggerDataAt(row)) {
-            for (const ruravor::TsBlock *block : data->blocks())
-                conversationCalls(*block, &pending);
-        }
+    for (const TriggerData *data : m_model->triggers()) {
+        for (const ruravor::TsBlock *block : data->blocks())
+            conversationCalls(*block, &pending);
     }
     // Conversations that start others are followed, each once.
     QStringList ids;
@@ -243,16 +240,13 @@ QList<SceneNameUse> SceneDocument::findSceneNameUses(SceneNameKind kind, const Q
                                              bool declaration) {
         found = found || matches(kind, name, teamIndex, seen, text, index, declaration);
     };
-    for (int row = 0; triggersGroup && row < triggersGroup->rowCount(); ++row) {
-        const TriggerData *data = triggerDataAt(row);
-        if (!data)
-            continue;
+    for (const TriggerData *data : m_model->triggers()) {
         found = false;
         for (const ruravor::TsBlock *block : data->blocks())
             SceneNameWalk::visit(*block, match);
         if (found)
-            uses.append({ SceneNameUse::Trigger, triggersGroup->child(row)->text(),
-                          sceneFileLabel(), data->objectId() });
+            uses.append(
+                { SceneNameUse::Trigger, data->name(), sceneFileLabel(), data->objectId() });
     }
     found = false;
     const SceneSettings &settings = m_model->settings();
@@ -298,11 +292,10 @@ SceneDocument::editSceneNames(const std::function<int(google::protobuf::Message 
 {
     QStringList changed;
     bool scriptsChanged = false;
-    for (int row = 0; triggersGroup && row < triggersGroup->rowCount(); ++row) {
-        const int count = editTriggerCalls(triggerDataAt(row), edit);
-        if (count > 0) {
+    for (TriggerData *data : m_model->triggers()) {
+        if (editTriggerCalls(data, edit) > 0) {
             scriptsChanged = true;
-            changed.append(QObject::tr("Trigger \"%1\"").arg(triggersGroup->child(row)->text()));
+            changed.append(QObject::tr("Trigger \"%1\"").arg(data->name()));
         }
     }
     int own = 0;
@@ -316,10 +309,10 @@ SceneDocument::editSceneNames(const std::function<int(google::protobuf::Message 
         m_model->setSettings(settings);
         changed.append(QObject::tr("Scene Properties"));
     }
-    bool objectsChanged = false;
+    QList<int> objectsChanged;
     for (PropInstance *object : nameCarryingObjects()) {
         if (edit(object->instanceData) > 0) {
-            objectsChanged = true;
+            objectsChanged.append(object->uniqueId);
             changed.append(QObject::tr("\"%1\"").arg(objectRowText(object)));
         }
     }
@@ -367,8 +360,8 @@ SceneDocument::editSceneNames(const std::function<int(google::protobuf::Message 
         ++m_externalEdits;
         changed.append(QObject::tr("%1 (%2)").arg(label, packRelative(path)));
     }
-    if (objectsChanged)
-        EditorContext::instance()->clearPropertyBrowser();
+    // Whoever shows one of the objects shows it as it is now.
+    m_model->placedObjectsChanged(objectsChanged);
     if (scriptsChanged || !changed.isEmpty())
         m_model->finishScriptsEdit();
     return changed;

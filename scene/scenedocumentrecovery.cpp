@@ -64,8 +64,6 @@ bool SceneDocument::recoverCopy(const RecoveryCopy &copy, QString *why)
         }
         if (!opened) {
             newScene();
-            context->clearPropertyBrowser();
-            context->clearSceneDataEditor();
             closeSceneMap();
             if (!original.isEmpty()) {
                 scenesFolder = QFileInfo(original).path();

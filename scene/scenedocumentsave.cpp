@@ -28,7 +28,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QStandardItem>
 
 namespace {
 
@@ -275,11 +274,8 @@ bool SceneDocument::confirmSaveAsWrite(const QString &path,
 ruravor::SceneDef *SceneDocument::toSceneDef()
 {
     auto *scene = new ruravor::SceneDef;
-    for (int row = 0; row < triggersGroup->rowCount(); ++row) {
-        ruravor::TsTriggerDef *entry = scene->add_triggers();
-        if (const TriggerData *data = triggerDataAt(row))
-            *entry = data->stored();
-    }
+    for (const TriggerData *data : m_model->triggers())
+        *scene->add_triggers() = data->stored();
     writeMapObjects(scene);
     for (const ruravor::TsVariant *variable : variables())
         *scene->add_variables() = *variable;

@@ -1,6 +1,5 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
-#include "editorcontext.h"
 #include "editorwindow.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
@@ -22,7 +21,6 @@
 #include <QDebug>
 #include <QMessageBox>
 #include <QSet>
-#include <QStandardItem>
 
 // Script reference counting and the faction remapping of scripts.
 
@@ -359,10 +357,7 @@ void SceneDocument::recountReferences(bool refreshAnalysis)
         SceneReferenceCounter counter(this);
         // The stored calls carry an argument for every parameter of their function: what the
         // editor's bound functions hold.
-        for (int row = 0; row < triggersGroup->rowCount(); ++row) {
-            const TriggerData *data = triggerDataAt(row);
-            if (!data)
-                continue;
+        for (const TriggerData *data : m_model->triggers()) {
             const SceneNameUser user = SceneNameUser::trigger(data->objectId());
             for (const ruravor::TsBlock *block : data->blocks())
                 counter.countBlock(user, data->objectId(), *block);
@@ -510,11 +505,8 @@ QMap<QString, QStringList> SceneDocument::scriptsNaming(int category,
     QMap<QString, QStringList> users;
     if (names.isEmpty())
         return users;
-    for (int row = 0; row < triggersGroup->rowCount(); ++row) {
-        const TriggerData *data = triggerDataAt(row);
-        if (!data)
-            continue;
-        const QString owner = triggersGroup->child(row)->text();
+    for (const TriggerData *data : m_model->triggers()) {
+        const QString owner = data->name();
         for (const ruravor::TsBlock *block : data->blocks()) {
             for (const ruravor::TsCall &call : block->ops()) {
                 const std::unique_ptr<ruravor::TsFunction> bound(boundOrStandIn(call));
@@ -540,8 +532,8 @@ bool SceneDocument::renameScriptNames(int category, const QHash<QString, QString
     if (renames.isEmpty())
         return false;
     bool renamed = false;
-    for (int row = 0; row < triggersGroup->rowCount(); ++row) {
-        const int changed = editTriggerCalls(triggerDataAt(row), [&](ruravor::TsFunction *fn) {
+    for (TriggerData *data : m_model->triggers()) {
+        const int changed = editTriggerCalls(data, [&](ruravor::TsFunction *fn) {
             return int(renameFunctionNames(fn, category, renames));
         });
         renamed = renamed || changed > 0;
@@ -613,7 +605,6 @@ QString SceneDocument::followNameChanges(const NameChanges &teams, const NameCha
     // Actors name their team and their dimension; they follow a rename.
     QMap<QString, QStringList> teamUsers;
     QMap<QString, QStringList> dimensionUsers;
-    bool actorsChanged = false;
     QList<int> retitled;
     for (int row = 0; row < actorCount(); ++row) {
         PropInstance *actor = getActorAt(row);
@@ -625,8 +616,6 @@ QString SceneDocument::followNameChanges(const NameChanges &teams, const NameCha
             const QString team = FromStdString(character->team_id());
             if (teams.renamed.contains(team)) {
                 character->set_team_id(ToStdString(teams.renamed.value(team)));
-                actorsChanged = true;
-                // The map's hover text shows the team.
                 retitled.append(actor->uniqueId);
             } else if (teams.gone.contains(team)) {
                 teamUsers[team].append(label);
@@ -636,17 +625,15 @@ QString SceneDocument::followNameChanges(const NameChanges &teams, const NameCha
             const QString dimension = FromStdString(character->dimension_name());
             if (dimensions.renamed.contains(dimension)) {
                 character->set_dimension_name(ToStdString(dimensions.renamed.value(dimension)));
-                actorsChanged = true;
+                if (retitled.isEmpty() || retitled.constLast() != actor->uniqueId)
+                    retitled.append(actor->uniqueId);
             } else if (dimensions.gone.contains(dimension)) {
                 dimensionUsers[dimension].append(label);
             }
         }
     }
-    if (!retitled.isEmpty())
-        m_model->placedObjectsChanged(retitled);
-    // The property dock may show an actor as it was.
-    if (actorsChanged)
-        EditorContext::instance()->clearPropertyBrowser();
+    // The map's hover text shows the team, the property dock both.
+    m_model->placedObjectsChanged(retitled);
     renameSceneNames(SceneNameKind::Dimension, dimensions.renamed);
 
     // Scripts, prerequisites and conversations that still name a removed dimension; actors are
@@ -774,7 +761,7 @@ bool SceneDocument::renameTag(const QString &oldName, const QString &newName, QS
 {
     if (oldName == newName || newName.isEmpty())
         return false;
-    bool objectsChanged = false;
+    QList<int> objectsChanged;
     for (const SceneNameUses::Use &owner : nameUses().uses(SceneNameKind::Tag, oldName)) {
         PropInstance *prop = owner.user.kind == SceneNameUser::Object
             ? findPropInstanceByUniqueId(owner.user.number)
@@ -795,7 +782,7 @@ bool SceneDocument::renameTag(const QString &oldName, const QString &newName, QS
         tags->Clear();
         for (const std::string &tag : kept)
             *tags->Add() = tag;
-        objectsChanged = true;
+        objectsChanged.append(prop->uniqueId);
     }
     // The uses follow the objects; the Tags row follows the model.
     m_model->renameTag(oldName, newName);
@@ -804,8 +791,7 @@ bool SceneDocument::renameTag(const QString &oldName, const QString &newName, QS
     const QStringList changed = renameSceneNames(SceneNameKind::Tag, { { oldName, newName } });
     if (changes)
         *changes = changed;
-    // The property dock may show an object with its old tags.
-    if (objectsChanged)
-        EditorContext::instance()->clearPropertyBrowser();
+    // Whoever shows one of the objects shows its new tags.
+    m_model->placedObjectsChanged(objectsChanged);
     return true;
 }

@@ -1,7 +1,6 @@
 // The scene's data as undo steps: its state as stored messages, the steps recorded against the
 // last recorded state, and the parts a step puts back.
 
-#include "editorcontext.h"
 #include "editorwindow.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
@@ -18,7 +17,6 @@
 #include <memory>
 
 #include <QSet>
-#include <QStandardItem>
 
 namespace {
 
@@ -35,10 +33,7 @@ SceneDataState SceneDocument::captureDataState() const
 {
     SceneDataState state;
     state.hasTriggerOrder = true;
-    for (int row = 0; triggersGroup && row < triggersGroup->rowCount(); ++row) {
-        const TriggerData *data = triggerDataAt(row);
-        if (!data)
-            continue;
+    for (const TriggerData *data : m_model->triggers()) {
         state.triggerOrder.append(data->objectId());
         state.triggers.insert(data->objectId(), data->serialized());
     }
@@ -138,7 +133,7 @@ void SceneDocument::recordTriggerEdit(const QString &id,
                                       std::unique_ptr<ruravor::TsTriggerDef> edited,
                                       const QString &text)
 {
-    TriggerData *data = findTriggerData(id);
+    TriggerData *data = m_model->findTrigger(id);
     if (!data || m_restoringData)
         return;
     data->setStored(std::move(edited));
@@ -163,13 +158,26 @@ void SceneDocument::recordTriggerEdit(const QString &id,
     m_document->pushStep(new CommandSceneData(text, std::move(before), std::move(after)));
 }
 
+void SceneDocument::keepTriggersRecorded(const QStringList &ids)
+{
+    if (!m_recordedData)
+        return;
+    m_recordedData->triggerOrder.clear();
+    for (const TriggerData *data : m_model->triggers())
+        m_recordedData->triggerOrder.append(data->objectId());
+    for (const QString &id : ids) {
+        if (const TriggerData *data = m_model->findTrigger(id))
+            m_recordedData->triggers.insert(id, data->serialized());
+        else
+            m_recordedData->triggers.remove(id);
+    }
+}
+
 void SceneDocument::restoreDataState(const SceneDataState &state)
 {
     if (state.isEmpty())
         return;
     m_restoringData = true;
-    // The dock's panel shows a trigger or a row that may go.
-    EditorContext::instance()->clearSceneDataEditor();
 
     // A trigger goes with its old stored form; whoever shows it makes its view anew.
     for (auto entry = state.triggers.cbegin(); entry != state.triggers.cend(); ++entry) {
@@ -181,16 +189,12 @@ void SceneDocument::restoreDataState(const SceneDataState &state)
             addStoredTrigger(&def);
     }
     if (state.hasTriggerOrder) {
-        for (int place = 0; place < state.triggerOrder.size(); ++place) {
-            const QString &id = state.triggerOrder.at(place);
-            for (int row = place; row < triggersGroup->rowCount(); ++row) {
-                if (triggersGroup->child(row)->data(ObjectRole).toString() != id)
-                    continue;
-                if (row != place)
-                    triggersGroup->insertRow(place, triggersGroup->takeRow(row));
-                break;
-            }
+        QList<int> order;
+        for (const QString &id : state.triggerOrder) {
+            if (const TriggerData *data = m_model->findTrigger(id))
+                order.append(data->uniqueId);
         }
+        m_model->reorder(SceneObjectKind::Trigger, order);
     }
 
     QList<SceneModel::TagUsesChange> tagChanges;
@@ -224,6 +228,7 @@ void SceneDocument::restoreDataState(const SceneDataState &state)
         readSettings(settings);
     }
 
+    QList<int> restoredObjects;
     if (!state.objects.isEmpty()) {
         for (PropInstance *object : nameCarryingObjects()) {
             const auto stored = state.objects.constFind(object->uniqueId);
@@ -238,6 +243,7 @@ void SceneDocument::restoreDataState(const SceneDataState &state)
                 { SceneNameUser::object(object->uniqueId), oldTags, object->getTags() });
             if (object->isActor)
                 updateActorAppearance(object);
+            restoredObjects.append(object->uniqueId);
         }
     }
     // The tags follow their users at once: one that comes back takes its place again, and one
@@ -245,7 +251,10 @@ void SceneDocument::restoreDataState(const SceneDataState &state)
     m_model->restoreTagUses(tagChanges, state.tags);
 
     recountReferences(true);
-    relabelContents();
+    // The rows and pages of the objects put back show them as they are now, and an edited
+    // character sheet by its name now.
+    forgetSheetNames();
+    m_model->placedObjectsChanged(restoredObjects);
     resetDataBaseline();
     m_restoringData = false;
     if (EditorWindow::instance())

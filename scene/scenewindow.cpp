@@ -4,7 +4,6 @@
 #include "editorwindow.h"
 
 #include <QMessageBox>
-#include <QStandardItemModel>
 
 namespace SceneWindow {
 
@@ -66,13 +65,6 @@ bool isActiveSceneLocked()
 {
     EditorWindow *w = window();
     return w && w->isActiveSceneLocked();
-}
-
-void connectDataModel(QStandardItemModel *model)
-{
-    if (EditorWindow *w = window())
-        QObject::connect(model, &QStandardItemModel::itemChanged, w->asWidget(),
-                         [w](QStandardItem *item) { w->sceneDataItemModelChanged(item); });
 }
 
 } // namespace SceneWindow

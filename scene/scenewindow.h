@@ -3,7 +3,6 @@
 #include <QString>
 
 class EditorWindow;
-class QStandardItemModel;
 class QWidget;
 
 // What the scene document needs of the main window. Without a window (command line, tests)
@@ -25,7 +24,5 @@ bool maybeSaveScene();
 void setActiveScene(const QString &name, const QString &packId);
 void setActiveMap(const QString &name, const QString &packId);
 bool isActiveSceneLocked();
-// The window keeps a trigger's name in step with its row when the row is edited in place.
-void connectDataModel(QStandardItemModel *model);
 
 } // namespace SceneWindow

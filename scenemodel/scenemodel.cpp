@@ -199,6 +199,8 @@ SceneModel::Order *SceneModel::orderOf(SceneObjectKind kind)
         return &m_regionOrder;
     case SceneObjectKind::Route:
         return &m_routeOrder;
+    case SceneObjectKind::Trigger:
+        return &m_triggerOrder;
     default:
         return nullptr;
     }
@@ -396,8 +398,11 @@ void SceneModel::addObjects(const QList<SceneObject *> &objects)
         QHash<int, SceneObject *> &held = *table(kind);
         QList<int> ids;
         for (SceneObject *object : objects) {
-            if (object && object->m_kind == kind && hold(held, object))
+            if (object && object->m_kind == kind && hold(held, object)) {
                 ids.append(object->uniqueId);
+                if (kind == SceneObjectKind::Trigger)
+                    noteTriggerId(static_cast<const TriggerData *>(object), QString());
+            }
         }
         appendToOrder(orderOf(kind), ids);
         if (!ids.isEmpty())
@@ -427,6 +432,7 @@ void SceneModel::removeObjects(const QList<SceneObject *> &objects)
         if (object && object->m_model == this) {
             if (QHash<int, SceneObject *> *held = table(object->m_kind))
                 release(*held, object, object->uniqueId);
+            forgetTriggerId(object);
             object->m_model = nullptr;
         }
     }
@@ -447,6 +453,7 @@ void SceneModel::forget(SceneObject *object)
     // Only the kinds of a table are ever registered.
     if (QHash<int, SceneObject *> *held = table(object->m_kind))
         release(*held, object, object->uniqueId);
+    forgetTriggerId(object);
     object->m_model = nullptr;
     leaveOrder(object);
 }
@@ -455,6 +462,8 @@ void SceneModel::renumber(SceneObject *object, int oldId)
 {
     if (QHash<int, SceneObject *> *held = table(object->m_kind))
         rekey(*held, object, oldId);
+    if (object->m_kind == SceneObjectKind::Trigger)
+        noteTriggerId(static_cast<const TriggerData *>(object), QString());
     renumberInOrder(orderOf(object->m_kind), oldId, object->uniqueId);
     emit objectRenumbered(object->m_kind, oldId, object->uniqueId);
 }

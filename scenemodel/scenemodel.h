@@ -48,7 +48,9 @@ enum class SceneObjectKind {
 // Regions, patrol routes and their nodes are registered the same way, each kind by its own
 // numbers; their owner is whoever made them.
 //
-// Triggers are registered likewise by their numbers; the scene document owns them.
+// Triggers are registered likewise by their numbers, and found by the identifier scripts know
+// them by; they keep the order the scene saves them in, and their names, here. The scene
+// document owns them.
 //
 // Placed objects are registered here by their unique numbers; whoever placed them (the map
 // or the scene's actors) owns them. An object freed while registered leaves the model
@@ -99,9 +101,18 @@ public:
     void removeObjects(const QList<SceneObject *> &objects);
     void objectsChangedOf(SceneObjectKind kind, const QList<int> &ids);
 
-    // The order the scene saves its actors (PlacedObject: the actors alone), regions and routes
-    // in. An object registered goes last and one that leaves gives up its place; an undo puts
-    // it back with moveObject. Empty for any other kind.
+    // The scene's trigger of that identifier; null when it has none.
+    TriggerData *findTrigger(const QString &objectId) const;
+    // The triggers in the order the scene saves them; triggerAt is null out of range.
+    QList<TriggerData *> triggers() const;
+    TriggerData *triggerAt(int position) const;
+    // The trigger takes the name, in its stored form too; objectsChanged tells of it. False when
+    // nothing changed.
+    bool renameTrigger(int id, const QString &name);
+
+    // The order the scene saves its actors (PlacedObject: the actors alone), regions, routes and
+    // triggers in. An object registered goes last and one that leaves gives up its place; an
+    // undo puts it back with moveObject. Empty for any other kind.
     const QList<int> &order(SceneObjectKind kind) const;
     const QList<int> &actorOrder() const { return m_actorOrder.ids; }
     // -1 when the object has no place in that order.
@@ -235,6 +246,10 @@ private:
     friend class SceneObject;
     void forget(SceneObject *object);
     void renumber(SceneObject *object, int oldId);
+    friend class TriggerData;
+    // A registered trigger is found by its identifier: the one it has now, not oldObjectId.
+    void noteTriggerId(const TriggerData *trigger, const QString &oldObjectId);
+    void forgetTriggerId(const SceneObject *object);
     // Null for a kind held otherwise (placed objects, the scene's data).
     QHash<int, SceneObject *> *table(SceneObjectKind kind);
     // The bookkeeping both registries share: false when the object is registered already.
@@ -279,6 +294,9 @@ private:
     Order m_actorOrder;
     Order m_regionOrder;
     Order m_routeOrder;
+    Order m_triggerOrder;
+    // Each registered trigger's number by its identifier.
+    QHash<QString, int> m_triggerIds;
     Order m_propLists[2];
     SceneNameUses m_nameUses;
     SceneDataList m_variables;

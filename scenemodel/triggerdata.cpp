@@ -22,7 +22,12 @@ TriggerData::TriggerData(std::unique_ptr<ruravor::TsTriggerDef> stored)
     take(std::move(stored), std::move(bytes));
 }
 
-TriggerData::~TriggerData() = default;
+TriggerData::~TriggerData()
+{
+    // While the identifier the model finds it by is still there.
+    if (SceneModel *model = sceneModel())
+        model->forget(this);
+}
 
 QList<const ruravor::TsBlock *> TriggerData::blocks() const
 {
@@ -45,7 +50,10 @@ bool TriggerData::setStored(std::unique_ptr<ruravor::TsTriggerDef> stored)
     std::string bytes = bytesOf(*stored);
     if (bytes == m_serialized)
         return false;
+    const QString oldId = m_objectId;
     take(std::move(stored), std::move(bytes));
+    if (SceneModel *model = sceneModel(); model && m_objectId != oldId)
+        model->noteTriggerId(this, oldId);
     tellChanged();
     return true;
 }

@@ -10,6 +10,7 @@
 #include "regiondata.h"
 #include "reporter.h"
 #include "routedata.h"
+#include "scenecontentsmodel.h"
 #include "scenecontentssortfilterproxymodel.h"
 #include "scenedatatree.h"
 #include "scenedocument.h"
@@ -39,18 +40,12 @@ RowInfo rowInfo(const QModelIndex &index)
     RowInfo info;
     if (!index.isValid())
         return info;
-    info.kind = index.data(SceneDocument::KindRole).toInt();
-    info.depth = index.data(SceneDocument::ObjectRowRole).toInt();
-    const QVariant object = index.data(SceneDocument::ObjectRole);
+    info.kind = index.data(SceneTreeView::KindRole).toInt();
+    info.depth = index.data(SceneTreeView::ObjectRowRole).toInt();
+    const QVariant object = index.data(SceneTreeView::ObjectRole);
     if (info.depth > 0 && object.metaType().id() == QMetaType::VoidStar)
         info.object = object.value<void *>();
     return info;
-}
-
-SceneDocument *scene()
-{
-    EditorWindow *window = SceneWindow::window();
-    return window ? window->getActiveScene() : SceneDocument::active();
 }
 
 QPair<int, int> cellOf(const QVector3 &position)
@@ -133,9 +128,6 @@ SceneContentsView::SceneContentsView(QWidget *parent)
 
     proxyModel = new SceneContentsSortFilterProxyModel(this);
     contentsTree->setModel(proxyModel);
-    // The window makes its scene document before its form, so the model is there already.
-    SceneDocument *document = scene();
-    setContentsModel(document ? document->contentsModel : nullptr);
 
     connect(contentsTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &SceneContentsView::contentsTree_currentChanged);
@@ -158,8 +150,12 @@ SceneContentsView::~SceneContentsView()
     delete ui;
 }
 
-void SceneContentsView::setContentsModel(QStandardItemModel *model)
+void SceneContentsView::setScene(SceneDocument *document)
 {
+    SceneContentsModel *old = m_model;
+    m_document = document;
+    m_model = document ? new SceneContentsModel(document, this) : nullptr;
+    SceneContentsModel *model = m_model;
     if (model) {
         // Connected before the proxy and the tree connect, so that the mark is up before the
         // current row moves and down only after.
@@ -177,6 +173,7 @@ void SceneContentsView::setContentsModel(QStandardItemModel *model)
     proxyModel->invalidateFilter();
     contentsTree->expandAll();
     fillPrefixComboBox();
+    delete old;
 }
 
 void SceneContentsView::fillPrefixComboBox()
@@ -318,7 +315,7 @@ void SceneContentsView::on_actionCenter_View_on_Item_triggered()
 void SceneContentsView::createActor(bool spawner)
 {
     EditorWindow *window = SceneWindow::window();
-    SceneDocument *document = scene();
+    SceneDocument *document = m_document;
     // At the view's centre, or the nearest cell where it does not hide under someone else.
     const std::optional<QVector3> cell = newObjectCell(document);
     if (!window || !cell)
@@ -366,7 +363,7 @@ void SceneContentsView::on_actionCreate_Light_triggered() { }
 
 void SceneContentsView::on_actionCreate_Path_Node_triggered()
 {
-    SceneDocument *document = scene();
+    SceneDocument *document = m_document;
     const std::optional<QVector3> cell = newObjectCell(document);
     if (!cell)
         return;
@@ -376,7 +373,7 @@ void SceneContentsView::on_actionCreate_Path_Node_triggered()
 
 void SceneContentsView::on_actionCreate_Path_Route_triggered()
 {
-    SceneDocument *document = scene();
+    SceneDocument *document = m_document;
     const std::optional<QVector3> cell = newObjectCell(document);
     if (!cell)
         return;
@@ -387,7 +384,7 @@ void SceneContentsView::on_actionCreate_Path_Route_triggered()
 
 void SceneContentsView::on_actionCreate_Region_triggered()
 {
-    SceneDocument *document = scene();
+    SceneDocument *document = m_document;
     const std::optional<QVector3> cell = newObjectCell(document);
     if (!cell)
         return;
@@ -401,7 +398,7 @@ void SceneContentsView::on_actionDelete_Item_triggered()
         return;
     const RowInfo row = rowInfo(contentsTree->currentIndex());
     EditorWindow *window = SceneWindow::window();
-    SceneDocument *document = scene();
+    SceneDocument *document = m_document;
     if (row.depth <= 0 || !row.object || !document)
         return;
     switch (SceneDataKind(row.kind)) {
@@ -451,7 +448,9 @@ void SceneContentsView::on_actionRefresh_triggered()
 {
     // Labels follow their objects (an edited character sheet, an undone rename), and the
     // filters are applied again to rows added or renamed since.
-    if (SceneDocument *document = scene())
-        document->relabelContents();
+    if (m_document && m_model) {
+        m_document->forgetSheetNames();
+        m_model->relabelAll();
+    }
     updateFilters();
 }

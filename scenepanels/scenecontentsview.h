@@ -6,9 +6,10 @@ class QMenu;
 class QModelIndex;
 class QPoint;
 class QStandardItem;
-class QStandardItemModel;
+class SceneContentsModel;
 class SceneContentsSortFilterProxyModel;
 class SceneDataTree;
+class SceneDocument;
 
 namespace Ui {
 class SceneContentsView;
@@ -30,7 +31,10 @@ public:
     // Makes the row of that contents-model item current; a row the filters hide leaves the
     // tree without a current row.
     void selectItem(QStandardItem *item);
-    void setContentsModel(QStandardItemModel *model);
+    // The dock shows that scene (none: nothing), through rows of its own made over its model.
+    void setScene(SceneDocument *document);
+    SceneDocument *scene() const { return m_document; }
+    SceneContentsModel *contentsModel() const { return m_model; }
     void fillPrefixComboBox();
     void updateFilters();
 
@@ -62,6 +66,8 @@ private:
     void createActor(bool spawner);
 
     Ui::SceneContentsView *ui = nullptr;
+    SceneDocument *m_document = nullptr;
+    SceneContentsModel *m_model = nullptr;
     // Rows of the contents model are being removed: a current row that moves meanwhile
     // must not push undo steps, since the removal may run inside an undo command.
     int m_removingRows = 0;

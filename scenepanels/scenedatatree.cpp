@@ -121,12 +121,11 @@ bool SceneDataTree::moveSelectionTo(const QPoint &pos)
     std::sort(moving.begin(), moving.end(),
               [](const QStandardItem *a, const QStandardItem *b) { return a->row() < b->row(); });
 
-    QList<QList<QStandardItem *>> taken;
-    for (auto it = moving.crbegin(); it != moving.crend(); ++it)
-        taken.prepend(parentItem->takeRow((*it)->row()));
-    int row = targetItem->row() + (below ? 1 : 0);
-    for (const QList<QStandardItem *> &columns : std::as_const(taken))
-        parentItem->insertRow(row++, columns);
+    // The target's place among the rows that stay.
+    int place = targetItem->row() + (below ? 1 : 0);
+    for (const QStandardItem *item : std::as_const(moving))
+        place -= item->row() < targetItem->row() ? 1 : 0;
+    emit moveRequested(moving, place);
 
     QItemSelection selection;
     for (const QStandardItem *item : std::as_const(moving)) {
@@ -138,6 +137,5 @@ bool SceneDataTree::moveSelectionTo(const QPoint &pos)
     if (current.isValid())
         selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    emit rowsMoved();
     return true;
 }

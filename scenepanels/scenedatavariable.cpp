@@ -5,22 +5,23 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
+#include "scenetreeview.h"
 #include "ui_scenedatavariable.h"
 
 #include <QStandardItem>
 
-SceneDataVariable::SceneDataVariable(QStandardItem *row, QWidget *parent)
+SceneDataVariable::SceneDataVariable(SceneDocument *document, QStandardItem *row, QWidget *parent)
     : SceneDataWidget(parent)
     , ui(new Ui::SceneDataVariable)
+    , m_document(document)
     , row(row)
-    , kind(row ? row->data(SceneDocument::KindRole).toInt() : -1)
+    , kind(row ? row->data(SceneTreeView::KindRole).toInt() : -1)
     , variable(new ruravor::TsVariant)
 {
     ui->setupUi(this);
-    const SceneDocument *scene = SceneDocument::active();
-    SceneModel *model = scene ? scene->sceneModel() : nullptr;
+    SceneModel *model = document ? document->sceneModel() : nullptr;
     if (row && kind != int(SceneDataKind::Trigger))
-        id = row->data(SceneDocument::ObjectRole).toInt();
+        id = row->data(SceneTreeView::ObjectRole).toInt();
     switch (SceneDataKind(kind)) {
     case SceneDataKind::Variable:
         if (const ruravor::TsVariant *stored = model ? model->variable(id) : nullptr)
@@ -65,35 +66,55 @@ SceneDataVariable::~SceneDataVariable()
     delete variable;
 }
 
+bool SceneDataVariable::objectKind(SceneObjectKind *objectKind) const
+{
+    switch (SceneDataKind(kind)) {
+    case SceneDataKind::Variable:
+        *objectKind = SceneObjectKind::Variable;
+        return true;
+    case SceneDataKind::Event:
+        *objectKind = SceneObjectKind::Event;
+        return true;
+    case SceneDataKind::Tag:
+        *objectKind = SceneObjectKind::Tag;
+        return true;
+    case SceneDataKind::Goal:
+        *objectKind = SceneObjectKind::Goal;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool SceneDataVariable::shows(SceneObjectKind entryKind, int entryId) const
+{
+    SceneObjectKind shown;
+    return id && entryId == id && objectKind(&shown) && shown == entryKind;
+}
+
 void SceneDataVariable::fillUsedInList()
 {
     ui->usedInList->clear();
-    const SceneDocument *scene = SceneDocument::active();
-    if (!scene || !row)
+    const SceneDocument *scene = m_document;
+    SceneObjectKind shownKind;
+    if (!scene || !row || !objectKind(&shownKind))
         return;
     SceneNameKind nameKind;
-    SceneObjectKind objectKind;
-    switch (SceneDataKind(kind)) {
-    case SceneDataKind::Variable:
+    switch (shownKind) {
+    case SceneObjectKind::Variable:
         nameKind = SceneNameKind::Variable;
-        objectKind = SceneObjectKind::Variable;
         break;
-    case SceneDataKind::Event:
+    case SceneObjectKind::Event:
         nameKind = SceneNameKind::Event;
-        objectKind = SceneObjectKind::Event;
         break;
-    case SceneDataKind::Tag:
+    case SceneObjectKind::Tag:
         nameKind = SceneNameKind::Tag;
-        objectKind = SceneObjectKind::Tag;
-        break;
-    case SceneDataKind::Goal:
-        nameKind = SceneNameKind::Goal;
-        objectKind = SceneObjectKind::Goal;
         break;
     default:
-        return;
+        nameKind = SceneNameKind::Goal;
+        break;
     }
-    const QString name = scene->sceneModel()->dataName(objectKind, id);
+    const QString name = scene->sceneModel()->dataName(shownKind, id);
     for (const SceneNameUser &user : scene->nameUses().users(nameKind, name))
         ui->usedInList->addItem(scene->nameUserLabel(user));
 }

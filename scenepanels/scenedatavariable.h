@@ -1,10 +1,12 @@
 #pragma once
 
 #include "scenedatawidget.h"
+#include "scenemodel.h"
 
 #include <QPersistentModelIndex>
 
 class QStandardItem;
+class SceneDocument;
 
 namespace ruravor {
 class SceneGoal;
@@ -24,8 +26,12 @@ class SceneDataVariable : public SceneDataWidget
     Q_OBJECT
 
 public:
-    SceneDataVariable(QStandardItem *row, QWidget *parent = nullptr);
+    SceneDataVariable(SceneDocument *document, QStandardItem *row, QWidget *parent = nullptr);
     ~SceneDataVariable() override;
+
+    // The number in the scene's model of the entry shown, and whether it is that entry.
+    int entryId() const { return id; }
+    bool shows(SceneObjectKind kind, int id) const;
 
 signals:
     // id: the entry's number in the scene's model.
@@ -37,8 +43,11 @@ private slots:
 
 private:
     void fillUsedInList();
+    // The model's kind of the row shown; false for a row of none of the panel's kinds.
+    bool objectKind(SceneObjectKind *kind) const;
 
     Ui::SceneDataVariable *ui = nullptr;
+    SceneDocument *m_document = nullptr;
     QStandardItem *row = nullptr; // the data model's, not owned
     QPersistentModelIndex shownRow; // invalid once the row is gone
     int kind = 0;

@@ -2,14 +2,17 @@
 
 #include "editorwindow.h"
 #include "renamequestion.h"
+#include "scenedatamodel.h"
 #include "scenedatasortfilterproxymodel.h"
 #include "scenedatatree.h"
 #include "scenedatatrigger.h"
 #include "scenedatavariable.h"
 #include "scenedocument.h"
+#include "scenemodel.h"
 #include "scenenameusesdialog.h"
 #include "scenetreeview.h"
 #include "scenewindow.h"
+#include "triggerdata.h"
 #include "triggermodel.h"
 #include "triggerviews.h"
 #include "ui_scenedataview.h"
@@ -25,9 +28,9 @@
 
 bool SceneNameKindOf(const QModelIndex &index, SceneNameKind *kind)
 {
-    if (!index.isValid() || index.data(SceneDocument::ObjectRowRole).toInt() <= 0)
+    if (!index.isValid() || index.data(SceneTreeView::ObjectRowRole).toInt() <= 0)
         return false;
-    switch (SceneDataKind(index.data(SceneDocument::KindRole).toInt())) {
+    switch (SceneDataKind(index.data(SceneTreeView::KindRole).toInt())) {
     case SceneDataKind::Variable:
         *kind = SceneNameKind::Variable;
         return true;
@@ -54,18 +57,12 @@ SceneDataView::SceneDataView(QWidget *parent)
 
     proxyModel = new SceneDataSortFilterProxyModel(this);
     sceneDataTree->setModel(proxyModel);
-    // The window makes its scene document before its form, so the model is there already.
-    SceneDocument *document = scene();
-    QStandardItemModel *model = document ? document->dataModel : nullptr;
-    setDataModel(model);
-    if (model)
-        connect(model, &QStandardItemModel::itemChanged, this, &SceneDataView::treeItemChanged);
     connect(sceneDataTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &SceneDataView::sceneDataTree_currentChanged);
     sceneDataTree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(sceneDataTree, &QWidget::customContextMenuRequested, this,
             &SceneDataView::displayPopupMenu);
-    connect(sceneDataTree, &SceneDataTree::rowsMoved, this, &SceneDataView::triggerRowsMoved);
+    connect(sceneDataTree, &SceneDataTree::moveRequested, this, &SceneDataView::moveTriggerRows);
 
     std::tie(m_renameAction, m_deleteAction) = AddRenameDeleteActions(sceneDataTree);
     connect(m_renameAction, &QAction::triggered, this, &SceneDataView::renameCurrentName);
@@ -97,20 +94,29 @@ SceneDataView::~SceneDataView()
     delete ui;
 }
 
-SceneDocument *SceneDataView::scene() const
+void SceneDataView::setScene(SceneDocument *document)
 {
-    EditorWindow *window = SceneWindow::window();
-    return window ? window->getActiveScene() : SceneDocument::active();
-}
-
-void SceneDataView::setDataModel(QStandardItemModel *model)
-{
-    proxyModel->setSourceModel(model);
+    clearEditorWidget();
+    if (m_sceneModel)
+        disconnect(m_sceneModel, nullptr, this, nullptr);
+    SceneDataModel *old = m_model;
+    m_document = document;
+    m_sceneModel = document ? document->sceneModel() : nullptr;
+    m_model = document ? new SceneDataModel(document, this) : nullptr;
+    if (m_model)
+        connect(m_model, &QStandardItemModel::itemChanged, this, &SceneDataView::treeItemChanged);
+    // The panel shows nothing that is gone: a trigger or name that goes, or a scene read anew.
+    if (m_sceneModel) {
+        connect(m_sceneModel, &SceneModel::objectsAboutToBeRemoved, this,
+                &SceneDataView::sceneObjectsGoing);
+        connect(m_sceneModel, &SceneModel::reloaded, this, &SceneDataView::clearEditorWidget);
+    }
+    proxyModel->setSourceModel(m_model);
     proxyModel->prefixes.clear();
     proxyModel->invalidateFilter();
     sceneDataTree->expandAll();
     fillPrefixComboBox();
-    clearEditorWidget();
+    delete old;
 }
 
 void SceneDataView::fillPrefixComboBox()
@@ -220,6 +226,28 @@ void SceneDataView::clearEditorWidget()
     panel->deleteLater();
 }
 
+void SceneDataView::sceneObjectsGoing(SceneObjectKind kind, const QList<int> &ids)
+{
+    if (!editorWidget || !m_sceneModel)
+        return;
+    if (kind == SceneObjectKind::Trigger) {
+        const TriggerData *shown =
+            m_shownTriggerId.isEmpty() ? nullptr : m_sceneModel->findTrigger(m_shownTriggerId);
+        if (shown && ids.contains(shown->uniqueId))
+            clearEditorWidget();
+        return;
+    }
+    const auto *panel = qobject_cast<SceneDataVariable *>(editorWidget);
+    if (!panel)
+        return;
+    for (int id : ids) {
+        if (panel->shows(kind, id)) {
+            clearEditorWidget();
+            return;
+        }
+    }
+}
+
 void SceneDataView::showPanel(SceneDataWidget *panel)
 {
     auto *layout = static_cast<QGridLayout *>(ui->sceneDataContents->layout());
@@ -251,20 +279,15 @@ void SceneDataView::refreshFromDocument()
     sceneDataTree->expandAll();
     SceneDocument *document = scene();
     // A restore puts rows back in other places: the trigger shown before stays the current row.
-    if (document && document->triggersGroup && !shownTrigger.isEmpty()) {
-        for (int row = 0; row < document->triggersGroup->rowCount(); ++row) {
-            QStandardItem *item = document->triggersGroup->child(row);
-            if (item && item->data(SceneDocument::ObjectRole).toString() == shownTrigger) {
-                const QSignalBlocker quiet(sceneDataTree->selectionModel());
-                sceneDataTree->setCurrentIndex(sceneDataTree->viewIndexOf(item));
-                sceneDataTree->viewport()->update();
-                break;
-            }
-        }
+    if (QStandardItem *item =
+            m_model && !shownTrigger.isEmpty() ? m_model->triggerRow(shownTrigger) : nullptr) {
+        const QSignalBlocker quiet(sceneDataTree->selectionModel());
+        sceneDataTree->setCurrentIndex(sceneDataTree->viewIndexOf(item));
+        sceneDataTree->viewport()->update();
     }
     sceneDataTree_currentChanged(sceneDataTree->currentIndex(), QModelIndex());
     if (!editorWidget && !shownTrigger.isEmpty() && document
-        && document->findTriggerData(shownTrigger))
+        && document->sceneModel()->findTrigger(shownTrigger))
         showTrigger(shownTrigger);
 }
 
@@ -285,19 +308,19 @@ void SceneDataView::sceneDataTree_currentChanged(const QModelIndex &current, con
     if (document && document->isRestoringData())
         return;
     QStandardItem *row = sceneDataTree->itemAt(current);
-    if (!row || row->data(SceneDocument::ObjectRowRole).toInt() <= 0)
+    if (!row || row->data(SceneTreeView::ObjectRowRole).toInt() <= 0)
         return;
     m_shownTriggerId.clear();
-    switch (SceneDataKind(row->data(SceneDocument::KindRole).toInt())) {
+    switch (SceneDataKind(row->data(SceneTreeView::KindRole).toInt())) {
     case SceneDataKind::Trigger:
-        showTriggerPanel(row->data(SceneDocument::ObjectRole).toString());
+        showTriggerPanel(row->data(SceneTreeView::ObjectRole).toString());
         break;
     case SceneDataKind::Variable:
     case SceneDataKind::Event:
     case SceneDataKind::Tag:
     case SceneDataKind::Goal: {
         rememberedName = row->text();
-        auto *panel = new SceneDataVariable(row, ui->sceneDataContents);
+        auto *panel = new SceneDataVariable(m_document, row, ui->sceneDataContents);
         connect(panel, &SceneDataVariable::variableEdited, this, &SceneDataView::applyVariableEdit);
         connect(panel, &SceneDataVariable::goalEdited, this, &SceneDataView::applyGoalEdit);
         showPanel(panel);
@@ -311,8 +334,8 @@ void SceneDataView::sceneDataTree_currentChanged(const QModelIndex &current, con
 void SceneDataView::displayPopupMenu(const QPoint &pos)
 {
     const QModelIndex index = sceneDataTree->indexAt(pos);
-    const int kind = index.isValid() ? index.data(SceneDocument::KindRole).toInt() : 0;
-    const bool item = index.isValid() && index.data(SceneDocument::ObjectRowRole).toInt() > 0;
+    const int kind = index.isValid() ? index.data(SceneTreeView::KindRole).toInt() : 0;
+    const bool item = index.isValid() && index.data(SceneTreeView::ObjectRowRole).toInt() > 0;
     // The button press that asked for the menu has its release taken by the menu: the list
     // takes the width the current row wants now, not after a release that never comes.
     if (m_pointerDown) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "scenemodel.h"
 #include "scenenamewalk.h"
 
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -11,7 +13,7 @@ class QMenu;
 class QModelIndex;
 class QPoint;
 class QStandardItem;
-class QStandardItemModel;
+class SceneDataModel;
 class SceneDataSortFilterProxyModel;
 class SceneDataTree;
 class SceneNameUsesDialog;
@@ -59,7 +61,10 @@ public:
     void refreshFromDocument();
     // Makes the row of that data-model item current (none when the filters hide it).
     void selectItem(QStandardItem *item);
-    void setDataModel(QStandardItemModel *model);
+    // The dock shows that scene (none: nothing), through rows of its own made over its model.
+    void setScene(SceneDocument *document);
+    SceneDocument *scene() const { return m_document; }
+    SceneDataModel *dataModel() const { return m_model; }
     void fillPrefixComboBox();
     void updateFilter();
     // "Find Uses" of a variable, event, tag or goal: a list that does not block the window.
@@ -99,14 +104,16 @@ private slots:
     void deleteCurrentRow();
     void on_actionCreate_Subfolder_triggered();
     void on_actionDelete_Subfolder_triggered();
-    void triggerRowsMoved();
+    // Move Trigger: the dragged trigger rows to place among the others, as one step.
+    void moveTriggerRows(const QList<QStandardItem *> &rows, int place);
     // The panel's edit of a variable or goal becomes the scene's: a step, and a rename's
     // refusal or its walk through the scripts.
     void applyVariableEdit(int id, const ruravor::TsVariant &variable);
     void applyGoalEdit(int id, const ruravor::SceneGoal &goal);
+    // The panel lets go of a trigger or a name of the scene that goes.
+    void sceneObjectsGoing(SceneObjectKind kind, const QList<int> &ids);
 
 private:
-    SceneDocument *scene() const;
     // The stored triggers of the selected trigger rows, in selection order.
     QList<const TriggerData *> selectedTriggers() const;
     // The trigger editor's panel for the trigger of that identifier (empty for none).
@@ -139,6 +146,9 @@ private:
                    const QPersistentModelIndex &row);
 
     Ui::SceneDataView *ui = nullptr;
+    SceneDocument *m_document = nullptr;
+    SceneDataModel *m_model = nullptr;
+    QPointer<SceneModel> m_sceneModel;
     QAction *m_renameAction = nullptr;
     QAction *m_deleteAction = nullptr;
     // Set while Delete Item(s) works: the current row moves with every removed row, and the

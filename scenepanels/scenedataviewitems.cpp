@@ -1,14 +1,18 @@
 #include "addproperty.h"
+#include "commandtriggermove.h"
 #include "editorwindow.h"
 #include "renamequestion.h"
 #include "ruravor.pb.h"
+#include "scenedatamodel.h"
 #include "scenedatasortfilterproxymodel.h"
 #include "scenedatastep.h"
 #include "scenedatatree.h"
 #include "scenedatatrigger.h"
 #include "scenedataview.h"
 #include "scenedocument.h"
+#include "scenemapdocument.h"
 #include "scenemodel.h"
+#include "scenetreeview.h"
 #include "scenewindow.h"
 #include "scratchpad.h"
 #include "scratchpaddocument.h"
@@ -33,7 +37,7 @@ namespace {
 // The number in the scene's model of the entry a variable, event, goal or tag row shows.
 int rowId(const QStandardItem *row)
 {
-    return row ? row->data(SceneDocument::ObjectRole).toInt() : 0;
+    return row ? row->data(SceneTreeView::ObjectRole).toInt() : 0;
 }
 
 // The first typed value field the entry has, taken from the variable.
@@ -71,11 +75,11 @@ QList<const TriggerData *> SceneDataView::selectedTriggers() const
     if (!document)
         return triggers;
     for (const QModelIndex &index : sceneDataTree->selectionModel()->selectedIndexes()) {
-        if (index.data(SceneDocument::KindRole).toInt() != int(SceneDataKind::Trigger)
-            || index.data(SceneDocument::ObjectRowRole).toInt() <= 0)
+        if (index.data(SceneTreeView::KindRole).toInt() != int(SceneDataKind::Trigger)
+            || index.data(SceneTreeView::ObjectRowRole).toInt() <= 0)
             continue;
-        if (const TriggerData *data =
-                document->findTriggerData(index.data(SceneDocument::ObjectRole).toString()))
+        if (const TriggerData *data = document->sceneModel()->findTrigger(
+                index.data(SceneTreeView::ObjectRole).toString()))
             triggers.append(data);
     }
     return triggers;
@@ -88,19 +92,16 @@ void SceneDataView::on_actionCreate_Trigger_triggered()
         return;
     // The first of "NewTrigger 1", "NewTrigger 2", ... that no trigger is called.
     QSet<QString> taken;
-    for (int row = 0; row < document->triggersGroup->rowCount(); ++row)
-        taken.insert(document->triggersGroup->child(row)->text());
+    for (const TriggerData *data : document->sceneModel()->triggers())
+        taken.insert(data->name());
     QString name;
     for (int number = 1; name.isEmpty() || taken.contains(name); ++number)
         name = QStringLiteral("NewTrigger %1").arg(number);
     SceneDataStep step(tr("Create Trigger"));
     const QString id = document->addStoredTrigger(nullptr)->objectId();
-    QStandardItem *row = document->triggerRow(id);
-    if (!row)
-        return;
-    row->setText(name);
     document->renameTrigger(id, name);
-    selectItem(row);
+    if (QStandardItem *row = m_model->triggerRow(id))
+        selectItem(row);
 }
 
 void SceneDataView::on_actionCreate_Trigger_Event_triggered()
@@ -210,33 +211,38 @@ void SceneDataView::on_actionDuplicate_Trigger_triggered()
         document->addStoredTrigger(&def);
 }
 
-void SceneDataView::triggerRowsMoved()
+void SceneDataView::moveTriggerRows(const QList<QStandardItem *> &rows, int place)
 {
     SceneDocument *document = scene();
     if (!document)
         return;
-    // The scene saves its triggers in row order: the move is a step of its own.
-    SceneDataStep step(tr("Move Trigger"));
+    QStringList moved;
+    for (const QStandardItem *row : rows) {
+        if (SceneDataKind(row->data(SceneTreeView::KindRole).toInt()) == SceneDataKind::Trigger)
+            moved.append(row->data(SceneTreeView::ObjectRole).toString());
+    }
+    QStringList before;
+    for (const TriggerData *data : document->sceneModel()->triggers())
+        before.append(data->objectId());
+    QStringList after = CommandTriggerMove::movedOrder(before, moved, place);
+    // A drop where the rows stand already is no step.
+    if (after != before)
+        document->document()->pushStep(
+            new CommandTriggerMove(document, std::move(before), std::move(after)));
 }
 
 void SceneDataView::treeItemChanged(QStandardItem *row)
 {
     SceneDocument *document = scene();
-    if (!row || !document || row->data(SceneDocument::ObjectRowRole).toInt() <= 0)
+    if (!row || !document || row->data(SceneTreeView::ObjectRowRole).toInt() <= 0)
         return;
-    switch (SceneDataKind(row->data(SceneDocument::KindRole).toInt())) {
-    case SceneDataKind::Trigger: {
-        // The trigger takes the row's name before the step is recorded.
-        SceneDataStep step(tr("Rename Trigger"));
-        document->renameTrigger(row->data(SceneDocument::ObjectRole).toString(), row->text());
-        break;
-    }
+    switch (SceneDataKind(row->data(SceneTreeView::KindRole).toInt())) {
     case SceneDataKind::Variable:
     case SceneDataKind::Event: {
         if (itemChangeGuard)
             return;
         const bool isVariable =
-            SceneDataKind(row->data(SceneDocument::KindRole).toInt()) == SceneDataKind::Variable;
+            SceneDataKind(row->data(SceneTreeView::KindRole).toInt()) == SceneDataKind::Variable;
         const SceneObjectKind kind =
             isVariable ? SceneObjectKind::Variable : SceneObjectKind::Event;
         SceneModel *model = document->sceneModel();
@@ -290,7 +296,7 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
         break;
     }
     default:
-        // A goal row is renamed through its panel or Rename..., never in place.
+        // A trigger row is renamed by its model, a goal row through its panel or Rename...
         break;
     }
 }
@@ -312,7 +318,7 @@ void SceneDataView::applyVariableEdit(int id, const ruravor::TsVariant &variable
         copyToScratchpad(stored, kept);
     }
     if (name != stored) {
-        if (QStandardItem *row = document->dataRow(id))
+        if (QStandardItem *row = m_model->nameRow(id))
             row->setText(name);
     }
 }
@@ -326,7 +332,7 @@ void SceneDataView::applyGoalEdit(int id, const ruravor::SceneGoal &goal)
     const QString stored = model->dataName(SceneObjectKind::Goal, id);
     const QString name = FromStdString(goal.name());
     SceneDataStep step(name == stored ? tr("Edit Goal") : tr("Rename Goal"), true);
-    if (name != stored && nameTaken(document->dataRow(id), name)) {
+    if (name != stored && nameTaken(m_model->nameRow(id), name)) {
         ruravor::SceneGoal kept(goal);
         kept.set_name(ToStdString(stored));
         model->setGoal(id, kept);
@@ -404,7 +410,7 @@ void SceneDataView::renameTag(const QString &oldName, const QString &newName,
     SceneDocument *document = scene();
     if (!document)
         return;
-    QStandardItem *item = row.isValid() ? document->dataModel->itemFromIndex(row) : nullptr;
+    QStandardItem *item = row.isValid() ? m_model->itemFromIndex(row) : nullptr;
     SceneDataStep step(tr("Rename Tag"), true);
     itemChangeGuard = true;
     // A tag needs a name: an emptied row goes back to the tag it stands for.
@@ -488,8 +494,8 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
     QSet<int> kinds;
     int items = 0;
     for (const QPersistentModelIndex &index : std::as_const(rows)) {
-        if (index.data(SceneDocument::ObjectRowRole).toInt() > 0) {
-            kinds.insert(index.data(SceneDocument::KindRole).toInt());
+        if (index.data(SceneTreeView::ObjectRowRole).toInt() > 0) {
+            kinds.insert(index.data(SceneTreeView::KindRole).toInt());
             ++items;
         }
     }
@@ -530,11 +536,10 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
     std::vector<Doomed> doomed;
     doomed.reserve(size_t(rows.size()));
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-        const QStandardItem *row =
-            it->isValid() ? document->dataModel->itemFromIndex(*it) : nullptr;
-        if (row && row->data(SceneDocument::ObjectRowRole).toInt() > 0)
-            doomed.push_back({ SceneDataKind(row->data(SceneDocument::KindRole).toInt()),
-                               row->text(), row->data(SceneDocument::ObjectRole) });
+        const QStandardItem *row = it->isValid() ? m_model->itemFromIndex(*it) : nullptr;
+        if (row && row->data(SceneTreeView::ObjectRowRole).toInt() > 0)
+            doomed.push_back({ SceneDataKind(row->data(SceneTreeView::KindRole).toInt()),
+                               row->text(), row->data(SceneTreeView::ObjectRole) });
     }
     rows.clear();
     // Each row that goes walks every row the tree holds open, through the filter: for many,
@@ -615,7 +620,7 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
         switch (it->kind) {
         case SceneDataKind::Trigger: {
             const QString id = it->key.toString();
-            if (!document->findTriggerData(id) || !goAhead())
+            if (!document->sceneModel()->findTrigger(id) || !goAhead())
                 break;
             // A trigger opened from the analysis dock may be shown while its row is not
             // current.
@@ -745,7 +750,7 @@ void SceneDataView::renameCurrentName()
             return tr("A %1 needs a name.").arg(kindText);
         if (kind == SceneNameKind::Variable && !variableName.match(name).hasMatch())
             return tr("A variable's name holds only letters, digits, \"_\" and \"-\".");
-        QStandardItem *still = document->dataModel->itemFromIndex(held);
+        QStandardItem *still = m_model->itemFromIndex(held);
         if (nameTaken(still, name))
             return renameRefusal(kindText, name);
         return QString();
@@ -762,7 +767,7 @@ void SceneDataView::renameCurrentName()
                          tr("Rename the %1 \"%2\" to \"%3\"?").arg(kindText, oldName, newName),
                          tr("These will name \"%1\" instead:").arg(newName), uses))
         return;
-    row = held.isValid() ? document->dataModel->itemFromIndex(held) : nullptr;
+    row = held.isValid() ? m_model->itemFromIndex(held) : nullptr;
     if (!row)
         return;
     // The row's own rename in place does the work: the step, the scripts, the report.
@@ -789,7 +794,7 @@ void SceneDataView::deleteCurrentRow()
 {
     const QModelIndex current = sceneDataTree->currentIndex();
     QStandardItem *row = sceneDataTree->itemAt(current);
-    if (!row || current.data(SceneDocument::ObjectRowRole).toInt() <= 0)
+    if (!row || current.data(SceneTreeView::ObjectRowRole).toInt() <= 0)
         return;
     // The row alone, whatever else is selected: a name in use is refused with its uses
     // before any question.

@@ -6,6 +6,7 @@
 #include "editorwindow.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
+#include "scenemodel.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
 
@@ -51,7 +52,7 @@ void SceneNameUsesDialog::openUse(QListWidgetItem *item)
     EditorWindow *window = SceneWindow::window();
     switch (use.kind) {
     case SceneNameUse::Trigger:
-        if (window && scene->findTriggerData(use.key))
+        if (window && scene->sceneModel()->findTrigger(use.key))
             window->showSceneDataTrigger(use.key);
         break;
     case SceneNameUse::Object:

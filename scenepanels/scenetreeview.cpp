@@ -1,11 +1,53 @@
 #include "scenetreeview.h"
 
+#include <algorithm>
+
 #include <QAbstractItemModel>
 #include <QComboBox>
+#include <QHash>
+#include <QIcon>
 #include <QRegularExpression>
+#include <QStandardItem>
 #include <QStringList>
 
 namespace SceneTreeView {
+
+QIcon rowIcon(const QString &resource)
+{
+    static QHash<QString, QIcon> icons;
+    auto found = icons.constFind(resource);
+    if (found == icons.constEnd())
+        found = icons.insert(resource, QIcon(resource));
+    return *found;
+}
+
+QStandardItem *groupRow(const QString &text, SceneDataKind kind, bool acceptsDrops)
+{
+    auto *item = new QStandardItem(text);
+    item->setEditable(false);
+    item->setSelectable(false);
+    item->setDragEnabled(false);
+    item->setDropEnabled(acceptsDrops);
+    item->setData(-1, ObjectRole);
+    item->setData(int(kind), KindRole);
+    item->setData(0, ObjectRowRole);
+    return item;
+}
+
+void removeRowsOf(QStandardItem *group, QList<int> rows)
+{
+    if (!group)
+        return;
+    // From the bottom up, each run of neighbouring rows at once.
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    for (qsizetype i = 0; i < rows.size();) {
+        qsizetype end = i + 1;
+        while (end < rows.size() && rows.at(end) == rows.at(end - 1) - 1)
+            ++end;
+        group->removeRows(rows.at(end - 1), int(end - i));
+        i = end;
+    }
+}
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include <memory>
 
 #include <QCoreApplication>
-#include <QStandardItem>
 
 namespace {
 
@@ -53,11 +52,7 @@ void checkCall(const SceneDocument &scene, const QString &trigger,
 QStringList UnsetTriggerArguments(SceneDocument &scene)
 {
     QStringList lines;
-    const int count = scene.triggersGroup ? scene.triggersGroup->rowCount() : 0;
-    for (int row = 0; row < count; ++row) {
-        const TriggerData *data = scene.triggerDataAt(row);
-        if (!data)
-            continue;
+    for (const TriggerData *data : scene.sceneModel()->triggers()) {
         for (const ruravor::TsBlock *block : data->blocks()) {
             for (const ruravor::TsCall &call : block->ops()) {
                 // A call the library lacks is kept as stored, with nothing to check it against.

@@ -28,7 +28,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSpinBox>
-#include <QStandardItem>
 
 using namespace TriggerFunctionParts;
 
@@ -285,7 +284,7 @@ QString TriggerFunctionWidget::valueGetterText(const SceneDocument *scene,
         return notFound;
     case 8:
         if (scene && hasFirst) {
-            if (const TriggerData *trigger = scene->findTriggerData(first))
+            if (const TriggerData *trigger = scene->sceneModel()->findTrigger(first))
                 return trigger->name();
         }
         return notFound;
@@ -737,7 +736,6 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
         candidates.append(candidate);
         sections.append(section);
     };
-    const auto rows = [](const QStandardItem *group) { return group ? group->rowCount() : 0; };
 
     switch (argCategory) {
     case 2:
@@ -808,14 +806,10 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
     case 8:
         if (!scene)
             break;
-        for (int row = 0; row < rows(scene->triggersGroup); ++row) {
-            if (const TriggerData *trigger = scene->triggerDataAt(row)) {
-                add(createCallCandidate(trigger->name(), QString(), typeName,
-                                        QStringLiteral("Get Map Item (Trigger)"),
-                                        trigger->objectId()),
-                    5);
-            }
-        }
+        for (const TriggerData *trigger : scene->sceneModel()->triggers())
+            add(createCallCandidate(trigger->name(), QString(), typeName,
+                                    QStringLiteral("Get Map Item (Trigger)"), trigger->objectId()),
+                5);
         break;
     case 10:
         TriggerSources::refreshTables();

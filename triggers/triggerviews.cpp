@@ -49,7 +49,7 @@ TriggerViews *TriggerViews::of(const SceneDocument *scene)
 
 TriggerModel *TriggerViews::tree(const QString &objectId)
 {
-    const TriggerData *data = m_scene->findTriggerData(objectId);
+    const TriggerData *data = m_scene->sceneModel()->findTrigger(objectId);
     if (!data)
         return nullptr;
     if (TriggerModel *made = m_trees.value(data->uniqueId))
@@ -61,13 +61,13 @@ TriggerModel *TriggerViews::tree(const QString &objectId)
 
 TriggerModel *TriggerViews::treeAt(int row)
 {
-    const TriggerData *data = m_scene->triggerDataAt(row);
+    const TriggerData *data = m_scene->sceneModel()->triggerAt(row);
     return data ? tree(data->objectId()) : nullptr;
 }
 
 TriggerModel *TriggerViews::madeTree(const QString &objectId) const
 {
-    const TriggerData *data = m_scene->findTriggerData(objectId);
+    const TriggerData *data = m_scene->sceneModel()->findTrigger(objectId);
     return data ? m_trees.value(data->uniqueId) : nullptr;
 }
 

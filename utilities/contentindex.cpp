@@ -17,7 +17,10 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 #include <memory>
+#include <set>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -334,26 +337,8 @@ void ContentIndex::rescanPacks()
 {
     settle();
     QSet<QString> seen;
-    for (const QString &packId : std::as_const(m_packOrder)) {
-        const ContentPackLocation pack = ContentPackRegistry()->value(packId);
-        if (pack.rootPath.isEmpty() || pack.zipped)
-            continue;
-        const QHash<QString, QList<FolderEntry>> tree = ListFolderTree(pack.rootPath, 1);
-        for (auto folder = tree.cbegin(); folder != tree.cend(); ++folder) {
-            const QString base = folder.key().isEmpty()
-                ? pack.rootPath
-                : pack.rootPath + QLatin1Char('/') + folder.key();
-            for (const FolderEntry &entry : folder.value()) {
-                if (!entry.isFile)
-                    continue;
-                const QString path = base + QLatin1Char('/') + entry.name;
-                seen.insert(path);
-                // A file of a nested pack belongs to that pack, which updateFile finds.
-                if (!m_entries.contains(path))
-                    updateFile(path);
-            }
-        }
-    }
+    for (const QString &packId : std::as_const(m_packOrder))
+        rescanPack(packId, &seen);
     QStringList gone;
     for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
         if (!it->entry.zipped && !seen.contains(it.key()) && !QFileInfo::exists(it.key()))
@@ -361,6 +346,29 @@ void ContentIndex::rescanPacks()
     }
     for (const QString &path : std::as_const(gone))
         erase(path);
+}
+
+void ContentIndex::rescanPack(const QString &packId, QSet<QString> *seen)
+{
+    const ContentPackLocation pack = ContentPackRegistry()->value(packId);
+    if (pack.rootPath.isEmpty() || pack.zipped)
+        return;
+    const QHash<QString, QList<FolderEntry>> tree = ListFolderTree(pack.rootPath, 1);
+    for (auto folder = tree.cbegin(); folder != tree.cend(); ++folder) {
+        const QString base = folder.key().isEmpty()
+            ? pack.rootPath
+            : pack.rootPath + QLatin1Char('/') + folder.key();
+        for (const FolderEntry &entry : folder.value()) {
+            if (!entry.isFile)
+                continue;
+            const QString path = base + QLatin1Char('/') + entry.name;
+            if (seen)
+                seen->insert(path);
+            // A file of a nested pack belongs to that pack, which updateFile finds.
+            if (!m_entries.contains(path))
+                updateFile(path);
+        }
+    }
 }
 
 // --- lookups ----------------------------------------------------------------------------
@@ -527,7 +535,13 @@ QList<ContentIndexEntry> ContentIndex::conflictsForWrite(const QString &path,
     }
     const QString name = withoutPack(identifier.isEmpty() ? pathIdentifier : identifier).toLower();
 
-    indexFolderOf(path);
+    // Another program may have added a file anywhere in the pack since it was listed (a
+    // source of the same output in another folder): the pack is listed again; a path outside
+    // the open packs has its own folder looked at.
+    if (packId.isEmpty())
+        indexFolderOf(path);
+    else
+        rescanPack(packId);
 
     QStringList candidates;
     if (!packId.isEmpty())
@@ -1102,37 +1116,123 @@ QString ContentIndex::referringObject(const QList<ContentReferenceStep> &steps)
     return QString();
 }
 
+namespace {
+
+// The value a rename of (oldName, lower-cased) to newIdentifier gives a name as written, or
+// false when the name means another file: one qualified with another pack than packId (when
+// given), or without a qualifier where unqualified names mean another pack's file.
+bool renamedName(const QString &written, const QString &oldName, const QString &newIdentifier,
+                 const QString &packId, bool unqualified, QString *renamed)
+{
+    QString qualifier;
+    if (withoutPack(written, &qualifier).toLower() != oldName)
+        return false;
+    if (!qualifier.isEmpty() && !packId.isEmpty() && qualifier != packId)
+        return false;
+    if (qualifier.isEmpty() && !unqualified)
+        return false;
+    *renamed =
+        qualifier.isEmpty() ? newIdentifier : qualifier + QLatin1String("||") + newIdentifier;
+    return true;
+}
+
+void setString(Message *holder, const FieldDescriptor *field, int index, const QString &value)
+{
+    const Reflection *reflection = holder->GetReflection();
+    if (index < 0)
+        reflection->SetString(holder, field, ToStdString(value));
+    else
+        reflection->SetRepeatedString(holder, field, index, ToStdString(value));
+}
+
+using StringPlace = std::tuple<const Message *, const FieldDescriptor *, int>;
+
+// What a string of a map names beside files, which a prop definition's rename leaves alone:
+// the places of the reference walk (a file of another kind, or the prop's own name, which the
+// walk renames) and the scene's own names (a tag, a variable), by the name walk's field paths.
+struct KeptPlaces
+{
+    std::set<StringPlace> references;
+    QSet<QString> sceneNames;
+};
+
+// Every other string of the message, at any depth, that names the renamed prop definition as
+// the game reads a map: a label, a custom property value, a script's text argument. path: the
+// message's field path from the walked one, as the name walk spells it.
+int renamePlainNames(Message *message, const QString &path, const KeptPlaces &kept,
+                     const QString &oldName, const QString &newIdentifier, const QString &packId,
+                     bool unqualified)
+{
+    const Reflection *reflection = message->GetReflection();
+    std::vector<const FieldDescriptor *> fields;
+    reflection->ListFields(*message, &fields);
+    // A script's argument that holds a scene's name holds it in its text value.
+    const bool namesInScene = message->GetDescriptor() == ruravor::TsVariant::descriptor()
+        && kept.sceneNames.contains(path);
+    int count = 0;
+    for (const FieldDescriptor *field : fields) {
+        const int size = field->is_repeated() ? reflection->FieldSize(*message, field) : 1;
+        const QString name = FromStdString(field->name());
+        for (int i = 0; i < size; ++i) {
+            const int index = field->is_repeated() ? i : -1;
+            const QString place = (path.isEmpty() ? QString() : path + QLatin1Char('.'))
+                + (index < 0 ? name : name + QLatin1Char('[') + QString::number(i) + ']');
+            if (field->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
+                count += renamePlainNames(
+                    index < 0 ? reflection->MutableMessage(message, field)
+                              : reflection->MutableRepeatedMessage(message, field, index),
+                    place, kept, oldName, newIdentifier, packId, unqualified);
+                continue;
+            }
+            if (field->type() != FieldDescriptor::TYPE_STRING || namesInScene
+                || kept.references.count({ message, field, index })
+                || kept.sceneNames.contains(place))
+                continue;
+            QString renamed;
+            if (renamedName(FromStdString(referenceValue(message, field, index)), oldName,
+                            newIdentifier, packId, unqualified, &renamed)) {
+                setString(message, field, index, renamed);
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+} // namespace
+
 int ContentIndex::replaceReferences(Message *message, const QString &suffix,
                                     const QString &oldIdentifier, const QString &newIdentifier,
                                     const QString &packId, bool unqualified)
 {
     int count = 0;
     const QString oldName = oldIdentifier.toLower();
+    // A prop definition's rename reaches every string of a map or a placed prop that names it.
+    const Descriptor *type = message->GetDescriptor();
+    const bool plain = suffix == QLatin1String("pb")
+        && (type == ruravor::MapDef::descriptor() || type == ruravor::PropInstance::descriptor());
+    KeptPlaces kept;
     auto replace = [&](Message *holder, const FieldDescriptor *field, int index,
                        const QString &fieldSuffix, const WalkPlace &, bool byObjectId) {
+        if (plain)
+            kept.references.insert({ holder, field, index });
         // An object id is no file identifier: a rename of the file leaves it as it is.
         if (byObjectId || fieldSuffix != suffix)
             return;
-        QString qualifier;
-        const QString written = FromStdString(referenceValue(holder, field, index));
-        if (withoutPack(written, &qualifier).toLower() != oldName)
+        QString renamed;
+        if (!renamedName(FromStdString(referenceValue(holder, field, index)), oldName,
+                         newIdentifier, packId, unqualified, &renamed))
             return;
-        // A reference qualified with another pack names another file; one without a
-        // qualifier may mean another pack's file of the name.
-        if (!qualifier.isEmpty() && !packId.isEmpty() && qualifier != packId)
-            return;
-        if (qualifier.isEmpty() && !unqualified)
-            return;
-        const QString renamed =
-            qualifier.isEmpty() ? newIdentifier : qualifier + QLatin1String("||") + newIdentifier;
-        const Reflection *reflection = holder->GetReflection();
-        if (index < 0)
-            reflection->SetString(holder, field, ToStdString(renamed));
-        else
-            reflection->SetRepeatedString(holder, field, index, ToStdString(renamed));
+        setString(holder, field, index, renamed);
         ++count;
     };
     ReferenceWalk::instance().walk(message, replace);
+    if (plain) {
+        for (const SceneNameRef &name : SceneNameWalk::references(*message))
+            kept.sceneNames.insert(name.where);
+        count +=
+            renamePlainNames(message, QString(), kept, oldName, newIdentifier, packId, unqualified);
+    }
     return count;
 }
 

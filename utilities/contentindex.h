@@ -122,7 +122,7 @@ public:
     // the same pack that builds to the same output (any folder, any letter case, another type
     // or form whose output is the same), or a file of any open pack that owns the identifier.
     // The file at path itself is never listed. Type may be null: it is taken from the path.
-    // Files made on disk beside path since the packs opened are indexed first.
+    // Files made on disk in the pack of path since the packs opened are indexed first.
     QList<ContentIndexEntry> conflictsForWrite(const QString &path,
                                                const google::protobuf::Descriptor *type,
                                                const QString &identifier);
@@ -191,8 +191,11 @@ public:
     // Points every reference of the message to (suffix, oldIdentifier), in any letter case, at
     // newIdentifier instead, keeping a "pack||" qualifier; one qualified with another pack than
     // packId (when given) is left alone, and without unqualified so is every reference without
-    // a qualifier (the message's pack sees another file of that name first). Returns how many
-    // it changed.
+    // a qualifier (the message's pack sees another file of that name first). A prop
+    // definition's rename ("pb") in a map or a placed prop message also renames every other
+    // string equal to the old identifier, as the game may read any of them as the prop's name
+    // (a custom property value, a script's text argument, a label taken from the identifier);
+    // strings that name a file of another kind stay. Returns how many it changed.
     static int replaceReferences(google::protobuf::Message *message, const QString &suffix,
                                  const QString &oldIdentifier, const QString &newIdentifier,
                                  const QString &packId = QString(), bool unqualified = true);
@@ -251,6 +254,9 @@ private:
     void sortByPackOrder(QList<ContentIndexEntry> *entries) const;
     // Adds files of the folder of path not yet indexed (made on disk since the packs opened).
     void indexFolderOf(const QString &path);
+    // Adds the files of a folder pack not yet indexed, every sub-folder listed; each file found
+    // goes to seen when given.
+    void rescanPack(const QString &packId, QSet<QString> *seen = nullptr);
 
     // Added, not yet recorded: lists of records, in order. The last one is addRecord's own
     // while m_pendingOpen.

@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
+#include <QSet>
 #include <QVector>
 
 namespace {
@@ -499,6 +500,7 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
         ? int(jobFiles.size() / 10)
         : -1;
     int progress = 0;
+    QSet<QString> sharedSaid; // sources named with another one that was said first
     for (const PlannedFile &planned : std::as_const(plan)) {
         const ProjectFile &file = *planned.file;
         if (reporter)
@@ -526,6 +528,11 @@ bool BuildContentPack(const QString &srcDir, const QString &outDir,
             continue;
         }
         if (!planned.otherSources.isEmpty()) {
+            // One fault of the sources together, said at the first of them.
+            if (sharedSaid.contains(file.path))
+                continue;
+            for (const QString &other : planned.otherSources)
+                sharedSaid.insert(other);
             const QString others = planned.otherSources.join(QLatin1String(", "));
             if (options.verbosity >= 0)
                 qWarning().noquote() << "ERROR: two sources of one output:" << file.path << "and"

@@ -29,15 +29,16 @@ DiscoveredPlaces &lastPlaces()
     return places;
 }
 
-// The files of the folder whose names end with one of the suffixes (letter case counts), in
-// name order. Plain suffix tests rather than name filters: those compile a regular expression,
-// whose library the command line otherwise never touches.
-QStringList filesEndingWith(const QDir &dir, std::initializer_list<QLatin1String> suffixes)
+// The files of the folder whose names end with one of the suffixes, in name order. Plain
+// suffix tests rather than name filters: those compile a regular expression, whose library the
+// command line otherwise never touches.
+QStringList filesEndingWith(const QDir &dir, std::initializer_list<QLatin1String> suffixes,
+                            Qt::CaseSensitivity letterCase = Qt::CaseSensitive)
 {
     QStringList files = dir.entryList(QDir::Files, QDir::Name);
     files.removeIf([&](const QString &name) {
         for (const QLatin1String &suffix : suffixes) {
-            if (name.endsWith(suffix, Qt::CaseSensitive))
+            if (name.endsWith(suffix, letterCase))
                 return false;
         }
         return true;
@@ -70,8 +71,9 @@ public:
             const QDir dir(folder);
             // Archive packs lying in the folder first, so that a folder pack of the same id
             // replaces them, as in the main window's scan.
-            const QStringList archives =
-                filesEndingWith(dir, { QLatin1String(".zip"), QLatin1String(".cpz") });
+            // Told by their ending in any letter case, as everywhere else.
+            const QStringList archives = filesEndingWith(
+                dir, { QLatin1String(".zip"), QLatin1String(".cpz") }, Qt::CaseInsensitive);
             for (const QString &name : archives)
                 scanArchive(folder + QLatin1Char('/') + name);
             const QStringList packs = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
@@ -88,6 +90,9 @@ public:
 
     // Why the archive at the source could not be read, when it is one; empty otherwise.
     QString sourceArchiveError() const { return m_sourceArchiveError; }
+    // Why the project file of the pack at the source did not load ("File could not be parsed:
+    // <path>, <reason>"); empty when it loaded or there was none.
+    QString sourceProjectError() const { return m_sourceProjectError; }
 
     // Indexes the files of the active pack and of every pack it depends on.
     void indexActiveAndDependencies(int threads, FolderListingAhead *ahead)
@@ -148,6 +153,18 @@ private:
         return true;
     }
 
+    // Why the project file of the pack at the source did not load, told as for any content
+    // file that does not parse; right after the load, while its reason is the last one.
+    void noteSourceProjectError(const QString &root, const QString &projectPath)
+    {
+        if (!isSource(root))
+            return;
+        const QString reason = LastParseError();
+        m_sourceProjectError = reason.isEmpty()
+            ? QObject::tr("File could not be loaded: %1").arg(projectPath)
+            : QObject::tr("File could not be parsed: %1, %2").arg(projectPath, reason);
+    }
+
     void found(const QString &id, const QString &root, bool binary, bool zipped)
     {
         m_rootPath.insert(id, root);
@@ -182,6 +199,8 @@ private:
         std::unique_ptr<ruravor::ProjectDef> project(
             ParseProjectDef(ReadFile(reader, prefix + ProjectFileBytes), archivePath, false));
         if (!project) {
+            noteSourceProjectError(archivePath,
+                                   archivePath + QLatin1Char('/') + prefix + ProjectFileBytes);
             delete reader;
             return;
         }
@@ -210,8 +229,10 @@ private:
         location.rootPath = packFolder;
         location.binary = binary;
         std::unique_ptr<ruravor::ProjectDef> project(LoadProjectDef(projectPath, location));
-        if (!project)
+        if (!project) {
+            noteSourceProjectError(packFolder, projectPath);
             return;
+        }
         const QString id = FromStdString(project->project_id());
         if (yieldsToActive(id, packFolder))
             return;
@@ -226,6 +247,7 @@ private:
     const QString m_sourceCanonical;
     const QString m_sourcePath;
     QString m_sourceArchiveError;
+    QString m_sourceProjectError;
     QHash<QString, QString> m_rootPath;
     QHash<QString, bool> m_binary;
     QHash<QString, bool> m_zipped;
@@ -280,6 +302,9 @@ bool DiscoverContentPacks(const QString &packPath, int threads)
                                      .arg(packPath, discovery.sourceArchiveError());
             qWarning().noquote() << text;
             AppendErrorLog(text + "\n\n");
+        } else if (!discovery.sourceProjectError().isEmpty()) {
+            qWarning().noquote() << discovery.sourceProjectError();
+            AppendErrorLog(discovery.sourceProjectError() + "\n\n");
         } else {
             qWarning() << "No active content pack!!!";
         }

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QVector>
 
 bool ValidateContentPack(const QString &packPath, bool showDialogs, int jobCount,
@@ -100,6 +101,7 @@ bool ValidateContentPack(const QString &packPath, bool showDialogs, int jobCount
     }
 
     int next = 0;
+    QSet<QString> sharedSaid; // outputs whose sources were named
     for (int i = 0; i < files.size(); ++i) {
         if (showDialogs)
             reporter->setProgress(++progress);
@@ -119,7 +121,9 @@ bool ValidateContentPack(const QString &packPath, bool showDialogs, int jobCount
         }
 
         const auto shared = sharedOutputOf.constFind(n);
-        if (shared != sharedOutputOf.cend()) {
+        // One fault of the sources together, said at the first of them.
+        if (shared != sharedOutputOf.cend() && !sharedSaid.contains(*shared)) {
+            sharedSaid.insert(*shared);
             QStringList others;
             for (const int other : sharedOutputs.value(*shared)) {
                 if (other != n)

@@ -361,6 +361,21 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
 
     // An open document with edits not yet saved may name the file where its file on disk does
     // not (a rename it took in memory before): it takes this one too, as its pack sees it.
+    // The names that mean the renamed file in a file the index found none in: qualified with
+    // its pack, and bare where the file's pack sees this one first.
+    auto namesMeaning = [&](const ContentIndexEntry &referrer) {
+        ContentReference reference;
+        reference.path = referrer.path;
+        reference.suffix = entry.suffix;
+        reference.identifier = oldIdentifier;
+        reference.written = entry.packId + QLatin1String("||") + oldIdentifier;
+        QList<ContentReference> references { reference };
+        if (index->resolvingPack(referrer.packId, entry.suffix, oldIdentifier) == entry.packId) {
+            reference.written = oldIdentifier;
+            references << reference;
+        }
+        return references;
+    };
     QList<QPair<QString, QList<ContentReference>>> unsavedTakers;
     QSet<QString> asked(referring.cbegin(), referring.cend());
     asked << path << newPath;
@@ -371,18 +386,25 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
                 || !referrer.writable())
                 continue;
             asked.insert(file);
-            ContentReference reference;
-            reference.path = file;
-            reference.suffix = entry.suffix;
-            reference.identifier = oldIdentifier;
-            reference.written = entry.packId + QLatin1String("||") + oldIdentifier;
-            QList<ContentReference> references { reference };
-            if (index->resolvingPack(referrer.packId, entry.suffix, oldIdentifier)
-                == entry.packId) {
-                reference.written = oldIdentifier;
-                references << reference;
-            }
-            unsavedTakers.append({ file, references });
+            unsavedTakers.append({ file, namesMeaning(referrer) });
+        }
+    }
+    // A prop definition's name may stand anywhere in a map (a label, a custom property value, a
+    // script's text) where the index sees no reference to it: each map of a writable pack that
+    // names it so takes the rename too.
+    if (entry.type == ruravor::PropDef::descriptor()) {
+        for (const ContentIndexEntry &map : index->entriesOfType(ruravor::MapDef::descriptor())) {
+            if (asked.contains(map.path) || ownerFiles.contains(map.path) || !map.writable())
+                continue;
+            const std::unique_ptr<Message> message = loadEntry(map);
+            const QList<ContentReference> names = namesMeaning(map);
+            if (!message
+                || ContentIndex::replaceReferences(message.get(), entry.suffix, oldIdentifier,
+                                                   newIdentifier, entry.packId, names.size() > 1)
+                    == 0)
+                continue;
+            referring << map.path;
+            byFile.insert(map.path, names);
         }
     }
 
@@ -528,10 +550,17 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
         bool taken = true;
         if (byObjectIdFiles.contains(file))
             taken = openTakers.at(i)->renameObjectIds(file, entry.suffix, oldObjectId, newObjectId);
-        if (byFile.contains(file))
+        if (byFile.contains(file)) {
+            // Names qualified with another pack stay: the renamed file's pack goes with the
+            // names found, also where every one of them is bare.
+            QList<ContentReference> references = byFile.value(file);
+            ContentReference qualified = references.first();
+            qualified.written = entry.packId + QLatin1String("||") + oldIdentifier;
+            references << qualified;
             taken = openTakers.at(i)->renameReferences(file, entry.suffix, oldIdentifier,
-                                                       newIdentifier, byFile.value(file))
+                                                       newIdentifier, references)
                 && taken;
+        }
         if (taken)
             result.changedInOpen << QObject::tr("changed in the open %1")
                                         .arg(openTakers.at(i)->openDocumentName(file));

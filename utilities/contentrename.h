@@ -25,7 +25,8 @@ public:
     // Whether the document holds the file at path open.
     virtual bool holdsFile(const QString &path) const = 0;
     // Points the document's references of (suffix, oldIdentifier) at newIdentifier, in memory.
-    // references lists the places the index found in the file on disk. True when the document
+    // references lists the names that mean the renamed file: those the index found in the file
+    // on disk, and always one qualified with the renamed file's pack. True when the document
     // took the change; false leaves the file to be rewritten on disk.
     virtual bool renameReferences(const QString &path, const QString &suffix,
                                   const QString &oldIdentifier, const QString &newIdentifier,

@@ -22,7 +22,8 @@
 
 bool HasArchiveSuffix(QStringView name)
 {
-    return name.endsWith(QLatin1String(".zip")) || name.endsWith(QLatin1String(".cpz"));
+    return name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)
+        || name.endsWith(QLatin1String(".cpz"), Qt::CaseInsensitive);
 }
 
 namespace {
@@ -97,7 +98,8 @@ QString uniqueSiblingName(const QString &path)
 bool LiesInsideArchive(const QString &path, QString *archive, QString *entry)
 {
     // Most paths name no archive at all: they cost no file-system call.
-    if (!path.contains(QLatin1String(".zip/")) && !path.contains(QLatin1String(".cpz/")))
+    if (!path.contains(QLatin1String(".zip/"), Qt::CaseInsensitive)
+        && !path.contains(QLatin1String(".cpz/"), Qt::CaseInsensitive))
         return false;
     qsizetype slash = path.indexOf(QLatin1Char('/'));
     while (slash >= 0) {

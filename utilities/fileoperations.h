@@ -13,16 +13,16 @@ class UnZip;
 // nothing is ever deleted or written at such a path.
 
 // The one rule for paths into archives, used by every caller: a path lies inside an archive
-// when one of its leading parts ending in ".zip" or ".cpz" (exact case) is an existing regular
+// when one of its leading parts ending in ".zip" or ".cpz" (any case) is an existing regular
 // file. A folder merely named like an archive ("packs.zip.d", "my.zip") is a plain folder.
 // On true, archive and entry (when given) receive the archive file's path and the entry name.
 bool LiesInsideArchive(const QString &path, QString *archive = nullptr, QString *entry = nullptr);
 
-// The name test alone: ends in ".zip" or ".cpz" (exact case). Saved and recent pack paths name
+// The name test alone: ends in ".zip" or ".cpz" (any case). Saved and recent pack paths name
 // an archive this way, whether or not the file still exists.
 bool HasArchiveSuffix(QStringView name);
 
-// True for an existing regular file whose name ends in ".zip" or ".cpz" (exact case).
+// True for an existing regular file whose name ends in ".zip" or ".cpz" (any case).
 bool IsArchiveFile(const QString &path);
 
 // The entry name of a path below an archive pack's root ("<root>/Forest/a.png" gives

@@ -57,29 +57,24 @@ SpellChecker *SpellChecker::openDictionary(const QString &applicationFolder,
                                            const QString &userDataFolder)
 {
     const QString language = QStringLiteral("en_US");
-    const bool haveApplicationFolder = !applicationFolder.isEmpty();
-    if (haveApplicationFolder
-        && QFileInfo(applicationFolder + QLatin1String("/SpellChecker/dictionary")).isDir()) {
-        return new SpellChecker(applicationFolder + QLatin1String("/SpellChecker/dictionary/")
-                                    + language,
-                                QStringLiteral("SpellChecker/dictionary/userdict.txt"));
+    // Wherever the dictionary lies, the words the user adds are the user's: they go to the
+    // user's data folder, never beside the program nor into the working folder.
+    const QString userDictionary = userDataFolder.isEmpty()
+        ? QString()
+        : QDir(userDataFolder).filePath(QStringLiteral("userdict.txt"));
+    if (!applicationFolder.isEmpty()) {
+        for (const char *folder : { "/SpellChecker/dictionary", "/dictionary" }) {
+            const QString path = applicationFolder + QLatin1String(folder);
+            if (QFileInfo(path).isDir())
+                return new SpellChecker(path + QLatin1Char('/') + language, userDictionary);
+        }
     }
-    if (haveApplicationFolder
-        && QFileInfo(applicationFolder + QLatin1String("/dictionary")).isDir()) {
-        return new SpellChecker(applicationFolder + QLatin1String("/dictionary/") + language,
-                                QStringLiteral("dictionary/userdict.txt"));
-    }
-    // The system's dictionaries; the program's folder is not the user's to write, so the user
-    // dictionary goes to the user's data folder.
+    // The system's dictionaries: the first folder that holds both files.
     for (const QString &folder : dataFolders) {
         const QString base = folder + QLatin1String("/hunspell/") + language;
-        if (folder.isEmpty() || !QFileInfo(base + QLatin1String(".aff")).isFile()
-            || !QFileInfo(base + QLatin1String(".dic")).isFile())
-            continue;
-        const QString userDictionary = userDataFolder.isEmpty()
-            ? QString()
-            : QDir(userDataFolder).filePath(QStringLiteral("userdict.txt"));
-        return new SpellChecker(base, userDictionary);
+        if (!folder.isEmpty() && QFileInfo(base + QLatin1String(".aff")).isFile()
+            && QFileInfo(base + QLatin1String(".dic")).isFile())
+            return new SpellChecker(base, userDictionary);
     }
     qWarning().noquote() << "Cannot find spelling dictionary:" << language;
     return nullptr;

@@ -21,9 +21,9 @@ public:
     SpellChecker &operator=(const SpellChecker &) = delete;
 
     // Looks for the en_US dictionary: "SpellChecker/dictionary" and then "dictionary" in the
-    // application folder, then the first "hunspell" folder of dataFolders that holds both files
-    // (its user dictionary "userdict.txt" in userDataFolder). Null, with a warning, when none is
-    // found. The caller owns the result.
+    // application folder, then the first "hunspell" folder of dataFolders that holds both files.
+    // Whichever is found, the user dictionary is "userdict.txt" in userDataFolder (none when
+    // that is empty). Null, with a warning, when none is found. The caller owns the result.
     static SpellChecker *openDictionary(const QString &applicationFolder,
                                         const QStringList &dataFolders,
                                         const QString &userDataFolder);

@@ -1,8 +1,11 @@
 #include "cmdline/qtargdefaulthelpprinter.h"
 #include "cmdline/qtargexceptions.h"
 #include "commandline.h"
+#include "ruravor.pb.h"
 #include "testfiles.h"
 #include "zip/zip.h"
+
+#include <google/protobuf/text_format.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -84,6 +87,11 @@ private slots:
     void damagedArchive();
     void examplePacks();
     void sceneScriptFaults();
+    void sceneScriptsWithoutLibraries();
+    void sceneNamesOfConversationsAndInteractions_data();
+    void sceneNamesOfConversationsAndInteractions();
+    void unreadableProjectFile();
+    void archiveEndingInCapitals();
     void loadsNoWindowLibraries_data();
     void loadsNoWindowLibraries();
 
@@ -96,6 +104,9 @@ private:
     };
     Run run(const QStringList &args, const QProcessEnvironment &extra = {});
     QString executablePath() const;
+    // The example story and base packs side by side in a new folder below the temporary one;
+    // its path, or empty when they could not be copied.
+    QString copyExamplePacks(const QString &folder);
 
     QTemporaryDir m_temp;
     QString m_packs;
@@ -728,14 +739,23 @@ void TestCommandLine::examplePacks()
         QVERIFY2(QFileInfo::exists(storyOut + '/' + file), file);
 }
 
+QString TestCommandLine::copyExamplePacks(const QString &folder)
+{
+    const QString examples = QStringLiteral(DUSKWIREL_SOURCE_DIR) + QStringLiteral("/examples");
+    const QString root = m_temp.filePath(folder);
+    for (const QString &pack : { QStringLiteral("base"), QStringLiteral("story") }) {
+        if (!copyTree(examples + '/' + pack, root + '/' + pack))
+            return QString();
+    }
+    return root;
+}
+
 void TestCommandLine::sceneScriptFaults()
 {
     REQUIRE_EXECUTABLE();
     // The story pack beside the base pack it depends on, its scene's scripts spoiled three ways.
-    const QString examples = QStringLiteral(DUSKWIREL_SOURCE_DIR) + QStringLiteral("/examples");
-    const QString root = m_temp.filePath(QStringLiteral("script-faults"));
-    QVERIFY(copyTree(examples + QStringLiteral("/base"), root + QStringLiteral("/base")));
-    QVERIFY(copyTree(examples + QStringLiteral("/story"), root + QStringLiteral("/story")));
+    const QString root = copyExamplePacks(QStringLiteral("script-faults"));
+    QVERIFY(!root.isEmpty());
     const QString scene = root + QStringLiteral("/story/data/scenes/dockside.qvt.txt");
     QByteArray text = readFile(scene);
     const struct
@@ -783,6 +803,254 @@ void TestCommandLine::sceneScriptFaults()
     QCOMPARE(oneJob.exitCode, result.exitCode);
     QCOMPARE(oneJob.out, result.out);
     QCOMPARE(oneJob.err, result.err);
+
+    // A validating build checks them too, also when it is said again from its record (the
+    // second build, which wrote nothing, leaves the one the third says again).
+    for (int build = 0; build < 3; ++build) {
+        const Run built =
+            run({ "--cp-build", "--cp-validate", "--fast", "--srcdir=" + root + "/story",
+                  "--outdir=" + m_temp.filePath(QStringLiteral("script-faults-out")) });
+        QCOMPARE(built.exitCode, 1);
+        QVERIFY2(built.out.contains(prefix
+                                    + QStringLiteral("Trigger \"Guard Warns\", events 1 "
+                                                     "\"On Full Moon\": \"On Full Moon\" "
+                                                     "is no function of the trigger "
+                                                     "libraries")),
+                 qPrintable(built.out));
+    }
+}
+
+void TestCommandLine::sceneScriptsWithoutLibraries()
+{
+    REQUIRE_EXECUTABLE();
+    const QString root = copyExamplePacks(QStringLiteral("no-library"));
+    QVERIFY(!root.isEmpty());
+    const QString library = root + QStringLiteral("/story/data/misc/dockside.tlib.txt");
+    const QByteArray libraryText = readFile(library);
+    QVERIFY(QFile::remove(library));
+
+    // No pack the validation reaches holds a library: said once, and no error.
+    Run result = run({ "--cp-validate", "--srcdir=" + root + "/story" });
+    QVERIFY2(result.exitCode == 0, qPrintable(result.out + result.err));
+    const QString note = QStringLiteral("Note: the scenes' scripts were not checked: none of the "
+                                        "content packs the validation reaches holds a trigger "
+                                        "library");
+    QCOMPARE(result.out.count(note), 1);
+    QVERIFY(!result.out.contains(QStringLiteral("is no function of the trigger libraries")));
+
+    // A library of a dependency that does not parse is named with the parser's line, and the
+    // scripts are not checked against the rest.
+    const QString broken = root + QStringLiteral("/base/data/misc/base.tlib.txt");
+    QVERIFY(writeFile(broken, "functions { name: [\n"));
+    result = run({ "--cp-validate", "--srcdir=" + root + "/story" });
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.out.contains(QStringLiteral("Trigger library could not be parsed: ") + broken
+                                 + QStringLiteral(", line 1, column ")),
+             qPrintable(result.out));
+    QCOMPARE(result.out.count(QStringLiteral("Note: the scenes' scripts were not checked: the "
+                                             "trigger library ")
+                              + broken),
+             1);
+    QVERIFY(!result.out.contains(QStringLiteral("is no function of the trigger libraries")));
+
+    // With the library back, a function it lacks is an error again.
+    QVERIFY(QFile::remove(broken));
+    QVERIFY(writeFile(
+        library,
+        QByteArray(libraryText).replace("name: \"On New Round\"", "name: \"On Old Round\"")));
+    result = run({ "--cp-validate", "--srcdir=" + root + "/story" });
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY(result.out.contains(QStringLiteral("\"On New Round\" is no function of the trigger "
+                                               "libraries")));
+    QVERIFY(!result.out.contains(QStringLiteral("Note: ")));
+}
+
+namespace {
+
+// One text put in place of another in a file of the story pack.
+struct PackEdit
+{
+    QString file;
+    QByteArray from;
+    QByteArray to;
+};
+
+// The story's scene uses every kind of its names in the guard's conversation, in the one that
+// conversation starts by its object id, in the guard's interaction and in a barrel's on the map.
+const QList<PackEdit> &namesInUse()
+{
+    static const QList<PackEdit> edits {
+        { "data/misc/dockside.tlib.txt", "name: \"Dockside Trigger Library\"\n",
+          R"q(name: "Dockside Trigger Library"
+functions { name: "Get Map Item (Event)" returnTypeName: "Event" params { name: "name" typeName: "string" } }
+functions { name: "Get Map Item (Goal)" returnTypeName: "Goal" params { name: "name" typeName: "string" } }
+functions { name: "Get Map Item (SenseTagList)" returnTypeName: "SenseTagList" params { name: "name" typeName: "string" } }
+functions { name: "Raise Event" params { name: "event" typeName: "Event" } }
+functions { name: "Complete Goal" params { name: "goal" typeName: "Goal" } }
+functions { name: "Alert Tag" params { name: "tag" typeName: "SenseTagList" } }
+functions { name: "Conversation" params { name: "conversation" typeName: "string" } }
+)q" },
+        { "data/scenes/dockside.qvt.txt", "displayName: \"Dock Guard\"\n",
+          R"q(displayName: "Dock Guard"
+  interactionRoot { isEnabled: true conversationPoint { conversationID: "dock_guard_greeting" }
+    prerequisites { ops { functionName: "Is At Least" args { call_value { functionName: "Get Variable (int)" args { string_value: "guardWarnings" } } } args { int_value: 2 } } } }
+)q" },
+        { "data/scenes/dockside.qvt.txt", "mapName: \"dockside\"\n",
+          "mapName: \"dockside\"\nmapEvents: \"Alarm\"\nsenseTags: \"Watchers\"\n"
+          "goals { name: \"Reach The Pier\" type: GoalType_Primary status: GoalStatus_Hidden }\n" },
+        { "data/maps/dockside.qvm.txt", "uniqueId: 1\n",
+          "uniqueId: 1\n  GeneralTags: \"Cargo\"\n" },
+        { "data/maps/dockside.qvm.txt", "uniqueId: 3\n",
+          R"q(uniqueId: 3
+  interactionRoot { isEnabled: true prerequisites { ops { functionName: "Alert Tag" args { call_value { functionName: "Get Map Item (SenseTagList)" args { string_value: "Cargo" } } } } } }
+)q" },
+        { "data/convos/dock_guard_greeting.convo.txt", "nextNodeIndex: 0\n",
+          R"q(nextNodeIndex: 0
+    conditions { ops { functionName: "Flag Is Set" args { call_value { functionName: "Get Variable (bool)" args { string_value: "pierOpen" } } } } }
+)q" },
+        { "data/convos/dock_guard_greeting.convo.txt", "nextNodeIndex: 1\n",
+          R"q(nextNodeIndex: 1
+    actions { ops { functionName: "Alert Tag" args { call_value { functionName: "Get Map Item (SenseTagList)" args { string_value: "Watchers" } } } } }
+)q" },
+        { "data/convos/dock_guard_greeting.convo.txt", "index: 0\n",
+          "index: 0\n  sourceWithTagInScene: \"Cargo\"\n" },
+        { "data/convos/dock_guard_greeting.convo.txt", "text: \"Fine. Don't make me regret it.\"\n",
+          R"q(text: "Fine. Don't make me regret it."
+  actions {
+    ops { functionName: "Raise Event" args { call_value { functionName: "Get Map Item (Event)" args { string_value: "Alarm" } } } }
+    ops { functionName: "Complete Goal" args { call_value { functionName: "Get Map Item (Goal)" args { string_value: "Reach The Pier" } } } }
+    ops { functionName: "Conversation" args { string_value: "65f2a1c0643431a51c0001f0" } }
+  }
+)q" },
+        { "data/convos/pier_talk.convo.txt", QByteArray(),
+          R"q(idRef { id: "65f2a1c0643431a51c0001f0" }
+ui_name: "Pier Talk"
+nodes { idRef { id: "65f2a1c0643431a51c0001f1" } index: 0 text: "The pier is open."
+  actions { ops { functionName: "Set Flag" args { call_value { functionName: "Get Variable (bool)" args { string_value: "pierOpen" } } } args { bool_value: false } } } }
+)q" },
+    };
+    return edits;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(PackEdit)
+
+void TestCommandLine::sceneNamesOfConversationsAndInteractions_data()
+{
+    QTest::addColumn<PackEdit>("edit");
+    QTest::addColumn<QString>("fault");
+
+    const QString greeting = QStringLiteral("Conversation \"Dock Guard Greeting\" (@S/data/convos/"
+                                            "dock_guard_greeting.convo.txt), ");
+    const QString convo = QStringLiteral("data/convos/dock_guard_greeting.convo.txt");
+    QTest::newRow("every name the scene has") << PackEdit() << QString();
+    QTest::newRow("conversation, variable") << PackEdit { convo, "\"pierOpen\"", "\"nightfall\"" }
+                                            << greeting
+            + R"q(start link 1 conditions 1 "Flag Is Set", argument 1 "Get Variable (bool)", argument 1: the variable "nightfall" is not in the scene)q";
+    QTest::newRow("conversation, event") << PackEdit { convo, "\"Alarm\"", "\"Alarms\"" }
+                                         << greeting
+            + R"q(node 2 actions 1 "Raise Event", argument 1 "Get Map Item (Event)", argument 1: the event "Alarms" is not in the scene)q";
+    QTest::newRow("conversation, goal") << PackEdit { convo, "\"Reach The Pier\"", "\"Escape\"" }
+                                        << greeting
+            + R"q(node 2 actions 2 "Complete Goal", argument 1 "Get Map Item (Goal)", argument 1: the goal "Escape" is not in the scene)q";
+    QTest::newRow("conversation, tag") << PackEdit { convo, "\"Watchers\"", "\"Dogs\"" }
+                                       << greeting
+            + R"q(node 1, link 1 actions 1 "Alert Tag", argument 1 "Get Map Item (SenseTagList)", argument 1: the tag "Dogs" is not in the scene)q";
+    QTest::newRow("conversation, speaker tag")
+        << PackEdit { convo, "sourceWithTagInScene: \"Cargo\"", "sourceWithTagInScene: \"Crates\"" }
+        << greeting + R"q(node 1, speaker tag: the tag "Crates" is not in the scene)q";
+    QTest::newRow("conversation started by another by its object id")
+        << PackEdit { QStringLiteral("data/convos/pier_talk.convo.txt"), "\"pierOpen\"",
+                      "\"nightfall\"" }
+        << QStringLiteral(
+               R"q(Conversation "Pier Talk" (@S/data/convos/pier_talk.convo.txt), node 1 actions 1 "Set Flag", argument 1 "Get Variable (bool)", argument 1: the variable "nightfall" is not in the scene)q");
+    QTest::newRow("actor's interaction, variable")
+        << PackEdit { QStringLiteral("data/scenes/dockside.qvt.txt"),
+                      "\"guardWarnings\" } } } args { int_value: 2",
+                      "\"guardWarned\" } } } args { int_value: 2" }
+        << QStringLiteral(
+               R"q(Actor "Dock Guard", interaction prerequisites 1 "Is At Least", argument 1 "Get Variable (int)", argument 1: the variable "guardWarned" is not in the scene)q");
+    // A tag another prop carries is the scene's; one nothing carries is not.
+    QTest::newRow("prop's interaction, tag")
+        << PackEdit { QStringLiteral("data/maps/dockside.qvm.txt"),
+                      "args { string_value: \"Cargo\" }", "args { string_value: \"Crates\" }" }
+        << QStringLiteral(
+               R"q(Prop "barrel" (unique id 3), interaction prerequisites 1 "Alert Tag", argument 1 "Get Map Item (SenseTagList)", argument 1: the tag "Crates" is not in the scene)q");
+}
+
+void TestCommandLine::sceneNamesOfConversationsAndInteractions()
+{
+    REQUIRE_EXECUTABLE();
+    QFETCH(PackEdit, edit);
+    QFETCH(QString, fault);
+    const QString root = copyExamplePacks(QStringLiteral("names-") + QTest::currentDataTag());
+    QVERIFY(!root.isEmpty());
+    const QString story = root + QStringLiteral("/story");
+    QList<PackEdit> edits = namesInUse();
+    if (!edit.file.isEmpty())
+        edits << edit;
+    for (const PackEdit &change : edits) {
+        const QString path = story + QLatin1Char('/') + change.file;
+        QByteArray text = change.from.isEmpty() ? QByteArray() : readFile(path);
+        const qsizetype at = text.indexOf(change.from);
+        QVERIFY2(at >= 0, change.from.constData());
+        text.replace(at, change.from.size(), change.to);
+        QVERIFY(writeFile(path, text));
+    }
+
+    const Run result = run({ "--cp-validate", "--srcdir=" + story });
+    const QString said = result.out + result.err;
+    if (fault.isEmpty()) {
+        QVERIFY2(result.exitCode == 0, qPrintable(said));
+        return;
+    }
+    QCOMPARE(result.exitCode, 1);
+    const QString line = QStringLiteral("Scene script fault in ") + story
+        + QStringLiteral("/data/scenes/dockside.qvt.txt: ") + fault.replace("@S", story);
+    QVERIFY2(result.out.contains(line + QLatin1Char('\n')), qPrintable(line + "\n\n" + said));
+    // That one fault, and no other.
+    QCOMPARE(result.out.count(QStringLiteral("Scene script fault in ")), 1);
+}
+
+void TestCommandLine::unreadableProjectFile()
+{
+    REQUIRE_EXECUTABLE();
+    const QString pack = m_temp.filePath(QStringLiteral("bad-project"));
+    QVERIFY(writeFile(pack + QStringLiteral("/project.cpack.txt"), "project_id: [\n"));
+    for (const QStringList &args :
+         { QStringList { "--cp-validate", "--srcdir=" + pack },
+           QStringList { "--cp-build", "--srcdir=" + pack,
+                         "--outdir=" + m_temp.filePath(QStringLiteral("bad-project-out")) } }) {
+        const Run result = run(args);
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.out.contains(QStringLiteral("File could not be parsed: ") + pack
+                                     + QStringLiteral("/project.cpack.txt, line 1, column ")),
+                 qPrintable(result.out + result.err));
+        QVERIFY(!result.err.contains(QStringLiteral("No active content pack")));
+    }
+}
+
+void TestCommandLine::archiveEndingInCapitals()
+{
+    REQUIRE_EXECUTABLE();
+    // Found at the source and beside it, whatever the letter case of its ending.
+    ruravor::ProjectDef project;
+    const QString archive = m_temp.filePath(QStringLiteral("capitals/Forest.ZIP"));
+    QVERIFY(QDir().mkpath(m_temp.filePath(QStringLiteral("capitals"))));
+    Zip zip;
+    QCOMPARE(zip.createArchive(archive), Zip::Ok);
+    const QByteArray text = projectFile(QStringLiteral("aaaaaaaaaaaaaaaaaaaa0009"), "Forest");
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(text.toStdString(), &project));
+    QCOMPARE(zip.addData("project.cpack.bytes",
+                         QByteArray::fromStdString(project.SerializeAsString()), Zip::AutoFull,
+                         QDateTime()),
+             Zip::Ok);
+    QCOMPARE(zip.closeArchive(), Zip::Ok);
+    const Run result = run({ "--cp-validate", "--srcdir=" + archive });
+    QVERIFY2(result.exitCode == 0, qPrintable(result.out + result.err));
+    QVERIFY2(result.err.contains(QStringLiteral("active Content Pack found: \"") + archive),
+             qPrintable(result.err));
 }
 
 void TestCommandLine::loadsNoWindowLibraries_data()

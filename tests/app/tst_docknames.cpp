@@ -19,6 +19,7 @@
 #include "scenedataview.h"
 #include "scenedocument.h"
 #include "scenemapdocument.h"
+#include "scenetreeview.h"
 #include "storydataview.h"
 #include "testfiles.h"
 #include "treeclicks.h"
@@ -645,7 +646,7 @@ void TestDockNames::readOnlyRowsAndKeys()
 
     // The scene data tree takes F2 for the rename's question, not for an edit in place.
     SceneDataView *view = sceneData();
-    view->selectItem(childNamed(scene()->variablesGroup, "pierOpen"));
+    view->selectItem(childNamed(sceneGroup(scene(), SceneDataKind::Variable), "pierOpen"));
     focus(view->sceneDataTree);
     shown.clear();
     {
@@ -692,10 +693,10 @@ void TestDockNames::renameSceneName()
     QFETCH(QString, usedName);
     QFETCH(QString, user);
     SceneDocument *document = scene();
-    QStandardItem *groupRow = group == "variables" ? document->variablesGroup
-        : group == "events"                        ? document->eventsGroup
-        : group == "tags"                          ? document->tagsGroup
-                                                   : document->goalsGroup;
+    QStandardItem *groupRow = group == "variables" ? sceneGroup(document, SceneDataKind::Variable)
+        : group == "events"                        ? sceneGroup(document, SceneDataKind::Event)
+        : group == "tags"                          ? sceneGroup(document, SceneDataKind::Tag)
+                                                   : sceneGroup(document, SceneDataKind::Goal);
     const QString sceneFile = story() + "/data/scenes/dockside.qvt.txt";
     const QByteArray onDisk = readFile(sceneFile);
 
@@ -740,25 +741,25 @@ void TestDockNames::deleteSceneNames()
     SceneDocument *document = scene();
     // A name in use: refused with its uses listed, before any question.
     SeenBox refusal;
-    chooseSceneEntry(childNamed(document->variablesGroup, "guardWarnings"), "actionDelete",
-                     { answerBox(&refusal, "OK") });
+    chooseSceneEntry(childNamed(sceneGroup(document, SceneDataKind::Variable), "guardWarnings"),
+                     "actionDelete", { answerBox(&refusal, "OK") });
     QCOMPARE(refusal.title, QStringLiteral("Cannot remove Variable"));
     QVERIFY2(refusal.text.contains("Guard Warns"), qPrintable(refusal.text));
-    QVERIFY(childNamed(document->variablesGroup, "guardWarnings"));
+    QVERIFY(childNamed(sceneGroup(document, SceneDataKind::Variable), "guardWarnings"));
 
     // A name in no use: the question, No keeps it, Yes removes it as a step.
     SeenBox question;
-    chooseSceneEntry(childNamed(document->eventsGroup, "ferry_due"), "actionDelete",
-                     { answerBox(&question, "No") });
+    chooseSceneEntry(childNamed(sceneGroup(document, SceneDataKind::Event), "ferry_due"),
+                     "actionDelete", { answerBox(&question, "No") });
     QCOMPARE(question.title, QStringLiteral("Confirm Delete"));
-    QVERIFY(childNamed(document->eventsGroup, "ferry_due"));
+    QVERIFY(childNamed(sceneGroup(document, SceneDataKind::Event), "ferry_due"));
     QVERIFY(!m_window->sceneDocument()->isModified());
-    chooseSceneEntry(childNamed(document->eventsGroup, "ferry_due"), "actionDelete",
-                     { answerBox(&question, "Yes") });
-    QVERIFY(!childNamed(document->eventsGroup, "ferry_due"));
-    QVERIFY(childNamed(document->eventsGroup, "night_falls"));
+    chooseSceneEntry(childNamed(sceneGroup(document, SceneDataKind::Event), "ferry_due"),
+                     "actionDelete", { answerBox(&question, "Yes") });
+    QVERIFY(!childNamed(sceneGroup(document, SceneDataKind::Event), "ferry_due"));
+    QVERIFY(childNamed(sceneGroup(document, SceneDataKind::Event), "night_falls"));
     m_window->sceneDocument()->undoStack()->undo();
-    QVERIFY(childNamed(document->eventsGroup, "ferry_due"));
+    QVERIFY(childNamed(sceneGroup(document, SceneDataKind::Event), "ferry_due"));
 }
 
 void TestDockNames::undoAsksAboutFilesChangedSince_data()

@@ -18,6 +18,7 @@
 #include "scenedatatrigger.h"
 #include "scenedataview.h"
 #include "scenedocument.h"
+#include "scenetreeview.h"
 #include "standardfolders.h"
 #include "testfiles.h"
 #include "tile.h"
@@ -194,7 +195,7 @@ void TestExamplesRoundTrip::sceneOpensQuietly()
     QVERIFY(scene);
     QVERIFY(m_window->getMapView());
     QCOMPARE(m_window->getMapView()->sceneMap()->propInstances.size(), 4);
-    QVERIFY(scene->actorsGroup->rowCount() >= 2);
+    QVERIFY(sceneGroup(scene, SceneDataKind::Actor)->rowCount() >= 2);
     QVERIFY(!m_window->isWindowModified());
 }
 
@@ -401,7 +402,7 @@ void TestExamplesRoundTrip::newActorsNameTheirDefinition()
     MapView *view = m_window->getMapView();
     SceneDocument *scene = m_window->getActiveScene();
     QVERIFY(view && scene);
-    const int before = scene->actorsGroup->rowCount();
+    const int before = sceneGroup(scene, SceneDataKind::Actor)->rowCount();
     const auto cell = [&](int x, int z) {
         return view->mapFromScene(QPointF(MapView::gridToScene(x, z)));
     };
@@ -414,7 +415,7 @@ void TestExamplesRoundTrip::newActorsNameTheirDefinition()
             ->trigger();
         QVERIFY2(answers.boxes.isEmpty(), qPrintable(answers.boxes.join('\n')));
     }
-    QCOMPARE(scene->actorsGroup->rowCount(), before + 3);
+    QCOMPARE(sceneGroup(scene, SceneDataKind::Actor)->rowCount(), before + 3);
     QStringList names;
     for (int row = before; row < before + 3; ++row)
         names << scene->getActorAt(row)->propDefId;

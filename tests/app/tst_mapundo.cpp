@@ -30,6 +30,7 @@
 #include "scenedocument.h"
 #include "scenemodel.h"
 #include "sceneobject.h"
+#include "scenetreeview.h"
 #include "tile.h"
 
 #include <functional>
@@ -171,17 +172,17 @@ QString TestMapUndo::sceneState() const
     google::protobuf::TextFormat::PrintToString(*saved, &text);
     QStringList lines { QString::fromStdString(text) };
     QSet<const QGraphicsItem *> expected;
-    for (int row = 0; row < scene()->regionsGroup->rowCount(); ++row) {
+    for (int row = 0; row < sceneGroup(scene(), SceneDataKind::Region)->rowCount(); ++row) {
         const RegionData *region = scene()->getRegionAt(row);
         lines.append(QStringLiteral("region %1 row %2")
                          .arg(region->uniqueId)
-                         .arg(scene()->regionsGroup->child(row)->text()));
+                         .arg(sceneGroup(scene(), SceneDataKind::Region)->child(row)->text()));
         if (const RegionItems *drawn = view()->regionItems(region->uniqueId)) {
             for (const QGraphicsItem *item : drawn->items())
                 expected.insert(item);
         }
     }
-    for (int row = 0; row < scene()->pathsGroup->rowCount(); ++row) {
+    for (int row = 0; row < scene()->patrolRouteCount(); ++row) {
         const RouteData *route = scene()->getPatrolRouteAt(row);
         QStringList nodes;
         for (const RouteNodeData *node : route->nodes) {
@@ -192,7 +193,8 @@ QString TestMapUndo::sceneState() const
             }
         }
         lines.append(QStringLiteral("route %1 row %2 nodes %3")
-                         .arg(route->idRef, scene()->pathsGroup->child(row)->text(),
+                         .arg(route->idRef,
+                              sceneGroup(scene(), SceneDataKind::Path)->child(row)->text(),
                               nodes.join(QLatin1Char(' '))));
     }
     // The map holds the items of these objects, and no others of their layers.
@@ -272,12 +274,12 @@ void TestMapUndo::eachChangeIsOneStep()
     // that holds them.
     contentsAction("actionCreate_Region")->trigger();
     contentsAction("actionCreate_Region")->trigger();
-    QCOMPARE(document->regionsGroup->rowCount(), 2);
+    QCOMPARE(sceneGroup(document, SceneDataKind::Region)->rowCount(), 2);
     document->getRegionAt(0)->name = QStringLiteral("Pier Gate");
     document->getRegionAt(0)->tellChanged();
     contentsAction("actionCreate_Path_Route")->trigger();
-    QCOMPARE(document->pathsGroup->rowCount(), 1);
-    QVERIFY(pickContentsRow(document->pathsGroup, "New Patrol Route"));
+    QCOMPARE(sceneGroup(document, SceneDataKind::Path)->rowCount(), 1);
+    QVERIFY(pickContentsRow(sceneGroup(document, SceneDataKind::Path), "New Patrol Route"));
     contentsAction("actionCreate_Path_Node")->trigger();
     QCOMPARE(document->getPatrolRouteAt(0)->nodes.size(), 2);
     saveScene();
@@ -290,21 +292,21 @@ void TestMapUndo::eachChangeIsOneStep()
     case Change::RenameRoute:
     case Change::AddNodes:
     case Change::RemoveNode:
-        QVERIFY(pickContentsRow(document->pathsGroup, "New Patrol Route"));
+        QVERIFY(pickContentsRow(sceneGroup(document, SceneDataKind::Path), "New Patrol Route"));
         break;
     case Change::DeleteRegion:
     case Change::RenameRegion:
     case Change::ResizeRegion:
     case Change::RegionType:
-        QVERIFY(pickContentsRow(document->regionsGroup, "Pier Gate"));
+        QVERIFY(pickContentsRow(sceneGroup(document, SceneDataKind::Region), "Pier Gate"));
         break;
     case Change::PasteNodeOfDeletedRoute: {
-        QVERIFY(pickContentsRow(document->pathsGroup, "New Patrol Route"));
+        QVERIFY(pickContentsRow(sceneGroup(document, SceneDataKind::Path), "New Patrol Route"));
         windowAction(*m_window, "actionCopy")->trigger();
         QVERIFY(!m_window->getPropClipboard()->isEmpty());
         DialogScript script({ DialogScript::press("Yes") });
         contentsAction("actionDelete_Item")->trigger();
-        QCOMPARE(document->pathsGroup->rowCount(), 0);
+        QCOMPARE(sceneGroup(document, SceneDataKind::Path)->rowCount(), 0);
         saveScene();
         break;
     }
@@ -361,7 +363,7 @@ void TestMapUndo::eachChangeIsOneStep()
         QVERIFY(QTest::qWaitForWindowActive(m_window.data()));
         view()->setFocus();
         QTest::keyClick(m_window.data(), Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(document->pathsGroup->rowCount(), 1);
+        QCOMPARE(sceneGroup(document, SceneDataKind::Path)->rowCount(), 1);
         break;
     }
 
@@ -400,8 +402,8 @@ void TestMapUndo::eachChangeIsOneStep()
     // Undo reaches back past the change to the objects made before it, and no further.
     for (int i = 0; i <= steps; ++i)
         windowAction(*m_window, "actionUndo")->trigger();
-    QCOMPARE(document->regionsGroup->rowCount(), 0);
-    QCOMPARE(document->pathsGroup->rowCount(), 0);
+    QCOMPARE(sceneGroup(document, SceneDataKind::Region)->rowCount(), 0);
+    QCOMPARE(sceneGroup(document, SceneDataKind::Path)->rowCount(), 0);
     QVERIFY(shownObject().isEmpty());
     QVERIFY(!stack()->canUndo());
 }
@@ -416,15 +418,15 @@ void TestMapUndo::laterMapStepsFindRestoredObjects()
     const int uniqueId = region->uniqueId;
 
     // A move on the map, then the region deleted in Scene Contents.
-    QVERIFY(pickContentsRow(document->regionsGroup, "New Region"));
+    QVERIFY(pickContentsRow(sceneGroup(document, SceneDataKind::Region), "New Region"));
     view()->setFocus();
     QTest::keyClick(view(), Qt::Key_Right);
     QCOMPARE(stack()->undoText(), QStringLiteral("Move"));
     const QString moved = sceneState();
     DialogScript script({ DialogScript::press("Yes") });
-    QVERIFY(pickContentsRow(document->regionsGroup, "New Region"));
+    QVERIFY(pickContentsRow(sceneGroup(document, SceneDataKind::Region), "New Region"));
     contentsAction("actionDelete_Item")->trigger();
-    QCOMPARE(document->regionsGroup->rowCount(), 0);
+    QCOMPARE(sceneGroup(document, SceneDataKind::Region)->rowCount(), 0);
 
     // Both undone and redone: the move finds the region brought back under its number.
     windowAction(*m_window, "actionUndo")->trigger();
@@ -436,11 +438,11 @@ void TestMapUndo::laterMapStepsFindRestoredObjects()
     windowAction(*m_window, "actionRedo")->trigger();
     QCOMPARE(sceneState(), moved);
     windowAction(*m_window, "actionRedo")->trigger();
-    QCOMPARE(document->regionsGroup->rowCount(), 0);
+    QCOMPARE(sceneGroup(document, SceneDataKind::Region)->rowCount(), 0);
     // Back to the start: the creation undone leaves nothing on the map.
     for (int i = 0; i < 3; ++i)
         windowAction(*m_window, "actionUndo")->trigger();
-    QCOMPARE(document->regionsGroup->rowCount(), 0);
+    QCOMPARE(sceneGroup(document, SceneDataKind::Region)->rowCount(), 0);
     QVERIFY(!m_window->isWindowModified());
 }
 
@@ -459,7 +461,7 @@ QString TestMapUndo::placedState() const
     };
     for (const PropInstance *prop : std::as_const(view()->sceneMap()->propInstances))
         describe(prop);
-    for (int row = 0; row < scene()->actorsGroup->rowCount(); ++row)
+    for (int row = 0; row < scene()->actorCount(); ++row)
         describe(scene()->getActorAt(row));
     lines.sort();
     return lines.join(QLatin1Char('\n'));
@@ -471,7 +473,7 @@ QString TestMapUndo::danglingReference() const
     QSet<const void *> live;
     for (const PropInstance *prop : std::as_const(view()->sceneMap()->propInstances))
         live.insert(prop);
-    for (int row = 0; row < scene()->actorsGroup->rowCount(); ++row)
+    for (int row = 0; row < scene()->actorCount(); ++row)
         live.insert(scene()->getActorAt(row));
     // The scene's model finds exactly the map's props and the scene's actors by their numbers.
     const SceneModel *model = scene()->sceneModel();
@@ -486,12 +488,12 @@ QString TestMapUndo::danglingReference() const
     }
     // And exactly the regions, routes and route nodes, each by its number.
     QHash<SceneObjectKind, QList<const SceneObject *>> held;
-    for (int row = 0; row < scene()->regionsGroup->rowCount(); ++row) {
+    for (int row = 0; row < scene()->regionCount(); ++row) {
         const RegionData *region = scene()->getRegionAt(row);
         live.insert(region);
         held[SceneObjectKind::Region].append(region);
     }
-    for (int row = 0; row < scene()->pathsGroup->rowCount(); ++row) {
+    for (int row = 0; row < scene()->patrolRouteCount(); ++row) {
         const RouteData *route = scene()->getPatrolRouteAt(row);
         live.insert(route);
         held[SceneObjectKind::Route].append(route);
@@ -667,12 +669,12 @@ void TestMapUndo::undoHistoryJumpsAcrossMapSteps()
     stepDone();
     contentsAction("actionCreate_Path_Route")->trigger();
     stepDone();
-    QVERIFY(pickContentsRow(document->pathsGroup, "New Patrol Route"));
+    QVERIFY(pickContentsRow(sceneGroup(document, SceneDataKind::Path), "New Patrol Route"));
     contentsAction("actionCreate_Path_Node")->trigger();
     stepDone();
     typeIntoRow(browser(), propertyRow(browser(), "Number of Nodes"), "4");
     stepDone();
-    QVERIFY(pickContentsRow(document->regionsGroup, "New Region"));
+    QVERIFY(pickContentsRow(sceneGroup(document, SceneDataKind::Region), "New Region"));
     typeIntoRow(browser(), propertyRow(browser(), "Region Name"), "Harbour Gate");
     stepDone();
 
@@ -709,14 +711,14 @@ void TestMapUndo::undoHistoryJumpsAcrossMapSteps()
     windowAction(*m_window, "actionSelect_Similar")->trigger();
     QTest::keyClick(view(), Qt::Key_Left);
     stepDone();
-    if (document->actorsGroup->rowCount() > 0) {
+    if (sceneGroup(document, SceneDataKind::Actor)->rowCount() > 0) {
         clickTile(document->getActorAt(0));
         QTest::keyClick(view(), Qt::Key_Up);
         stepDone();
         QTest::keyClick(view(), Qt::Key_Delete);
         stepDone();
     }
-    QVERIFY(pickContentsRow(document->regionsGroup, "Harbour Gate"));
+    QVERIFY(pickContentsRow(sceneGroup(document, SceneDataKind::Region), "Harbour Gate"));
     {
         DialogScript script({ DialogScript::press("Yes") });
         contentsAction("actionDelete_Item")->trigger();
@@ -725,7 +727,7 @@ void TestMapUndo::undoHistoryJumpsAcrossMapSteps()
     // Back in the window after the question box.
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.data()));
-    QVERIFY(pickContentsRow(document->pathsGroup, "New Patrol Route"));
+    QVERIFY(pickContentsRow(sceneGroup(document, SceneDataKind::Path), "New Patrol Route"));
     typeIntoRow(browser(), propertyRow(browser(), "Number of Nodes"), "2");
     stepDone();
     const int last = stack()->index();
@@ -770,7 +772,7 @@ RouteData *TestMapUndo::openWithRegionAndRoute(int nodeAdds)
     SceneDocument *document = scene();
     contentsAction("actionCreate_Region")->trigger();
     contentsAction("actionCreate_Path_Route")->trigger();
-    if (!pickContentsRow(document->pathsGroup, "New Patrol Route"))
+    if (!pickContentsRow(sceneGroup(document, SceneDataKind::Path), "New Patrol Route"))
         return nullptr;
     for (int i = 0; i < nodeAdds; ++i)
         contentsAction("actionCreate_Path_Node")->trigger();
@@ -841,7 +843,7 @@ void TestMapUndo::mapFollowsTheModelAcrossJumps()
 
     // The region moved by its anchor, then resized by its kind icon; a route node moved.
     RegionData *region = document->getRegionAt(0);
-    QVERIFY(pickContentsRow(document->regionsGroup, "New Region"));
+    QVERIFY(pickContentsRow(sceneGroup(document, SceneDataKind::Region), "New Region"));
     view()->setFocus();
     QTest::keyClick(view(), Qt::Key_Left);
     stepDone();

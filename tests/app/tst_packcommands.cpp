@@ -241,6 +241,17 @@ void TestPackCommands::validate_data()
     // Read through the archive's one handle, not on the checks' threads.
     QTest::newRow("archive's scene calling an unknown function")
         << "archive script" << QStringLiteral("Content Pack Validation Failed") << -1;
+    // A conversation the scene's actor starts names a variable the scene does not have.
+    QTest::newRow("scene's conversation naming a variable gone")
+        << "conversation" << QStringLiteral("Content Pack Validation Failed") << -1;
+    // Without any library the scripts cannot be checked: no error, but the box says so.
+    QTest::newRow("scene of a pack without trigger libraries")
+        << "script, no library"
+        << success
+            + QStringLiteral("\n\nNote: the scenes' scripts were not checked: none of the content "
+                             "packs the validation reaches holds a trigger library "
+                             "(data/misc/*.tlib.*).")
+        << information;
 }
 
 void TestPackCommands::validate()
@@ -251,12 +262,35 @@ void TestPackCommands::validate()
 
     const ruravor::ProjectDef project = projectDef("abc", "Pack");
     MainWindow window { QString() };
-    if (layout == QLatin1String("folder") || layout == QLatin1String("vanished")
-        || layout == QLatin1String("script")) {
+    // A library that lacks the function the scene calls.
+    ruravor::TsLibrary library;
+    library.add_functions()->set_name("Wait");
+    const bool scripted = layout.startsWith(QLatin1String("script"));
+    const bool conversation = layout == QLatin1String("conversation");
+    if (layout == QLatin1String("folder") || layout == QLatin1String("vanished") || scripted
+        || conversation) {
         writeFolderPack(path("Pack"), project);
-        if (layout == QLatin1String("script"))
+        if (conversation) {
+            writeFile(path("Pack") + QStringLiteral("/data/scenes/Intro.qvt.txt"),
+                      "variables { bool_value: false variableref_value { scope: "
+                      "TsVariableScope_Scene name: \"doorOpen\" } }\n"
+                      "characters { name: \"guard\" gridPoint { x: 1 } orientation: "
+                      "ORIENTATION_S displayName: \"Guard\" interactionRoot { isEnabled: true "
+                      "conversationPoint { conversationID: \"Talk\" } } }\n");
+            writeFile(path("Pack") + QStringLiteral("/data/props/guard.pb.txt"),
+                      "ui_name: \"Guard\"\n");
+            writeFile(path("Pack") + QStringLiteral("/data/convos/Talk.convo.txt"),
+                      "idRef { id: \"aaaaaaaaaaaaaaaaaaaa0101\" } ui_name: \"Talk\" nodes { idRef "
+                      "{ id: \"aaaaaaaaaaaaaaaaaaaa0102\" } index: 0 actions { ops { "
+                      "functionName: \"Wait\" args { call_value { functionName: \"Get Variable "
+                      "(bool)\" args { string_value: \"doorShut\" } } } } } }\n");
+            writeFile(path("Pack") + QStringLiteral("/data/misc/pack.tlib.txt"), textOf(library));
+        }
+        if (scripted)
             writeFile(path("Pack") + QStringLiteral("/data/scenes/Intro.qvt.txt"),
                       "triggers { name: \"Start\" actions { ops { functionName: \"Nope\" } } }\n");
+        if (layout == QLatin1String("script"))
+            writeFile(path("Pack") + QStringLiteral("/data/misc/pack.tlib.txt"), textOf(library));
         window.openContentPack(path("Pack"), false);
         if (layout == QLatin1String("vanished"))
             QVERIFY(QDir(path("Pack")).removeRecursively());
@@ -268,6 +302,7 @@ void TestPackCommands::validate()
             trigger->set_name("Start");
             trigger->mutable_actions()->add_ops()->set_functionname("Nope");
             entries.append({ "data/scenes/Intro.qvt.bytes", binaryOf(scene) });
+            entries.append({ "data/misc/pack.tlib.bytes", binaryOf(library) });
         }
         writeArchive(path("Pack.zip"), entries);
         window.openContentPack(path("Pack.zip"), true);
@@ -295,6 +330,13 @@ void TestPackCommands::validate()
         const QString fault = QStringLiteral("Scene script fault in ") + path("Pack")
             + QStringLiteral("/data/scenes/Intro.qvt.txt: Trigger \"Start\", actions 1 \"Nope\": "
                              "\"Nope\" is no function of the trigger libraries");
+        QVERIFY2(said.contains(fault), qPrintable(said));
+    } else if (conversation) {
+        const QString fault = QStringLiteral("Scene script fault in ") + path("Pack")
+            + QStringLiteral("/data/scenes/Intro.qvt.txt: Conversation \"Talk\" (") + path("Pack")
+            + QStringLiteral("/data/convos/Talk.convo.txt), node 1 actions 1 \"Wait\", argument "
+                             "1 \"Get Variable (bool)\", argument 1: the variable \"doorShut\" "
+                             "is not in the scene");
         QVERIFY2(said.contains(fault), qPrintable(said));
     } else if (layout == QLatin1String("archive script")) {
         QVERIFY2(said.contains(QStringLiteral("Intro.qvt.bytes: Trigger \"Start\", actions 1 "

@@ -45,6 +45,7 @@
 #include "scenedataview.h"
 #include "scenedatawidget.h"
 #include "scenedocument.h"
+#include "scenetreeview.h"
 #include "storydataview.h"
 #include "testfiles.h"
 #include "tile.h"
@@ -333,16 +334,16 @@ QList<QGraphicsItem *> TestRandomSession::objectItems() const
         return items;
     for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances))
         items.append(mapTileOf(prop));
-    for (int row = 0; row < scene->actorsGroup->rowCount(); ++row) {
+    for (int row = 0; row < scene->actorCount(); ++row) {
         if (PropInstance *actor = scene->getActorAt(row); actor && mapTileOf(actor))
             items.append(mapTileOf(actor));
     }
-    for (int row = 0; row < scene->regionsGroup->rowCount(); ++row) {
+    for (int row = 0; row < scene->regionCount(); ++row) {
         const RegionData *region = scene->getRegionAt(row);
         if (const RegionItems *drawn = region ? view->regionItems(region->uniqueId) : nullptr)
             items.append(drawn->iconItem);
     }
-    for (int row = 0; row < scene->pathsGroup->rowCount(); ++row) {
+    for (int row = 0; row < scene->patrolRouteCount(); ++row) {
         if (RouteData *route = scene->getPatrolRouteAt(row)) {
             for (RouteNodeData *node : std::as_const(route->nodes)) {
                 if (const RouteNodeItems *drawn = view->routeNodeItems(node->uniqueId))
@@ -656,7 +657,7 @@ QString TestRandomSession::selectOnMap(bool actor)
         return QString();
     QList<QGraphicsItem *> tiles;
     if (actor) {
-        for (int row = 0; row < scene->actorsGroup->rowCount(); ++row) {
+        for (int row = 0; row < scene->actorCount(); ++row) {
             if (PropInstance *prop = scene->getActorAt(row); prop && mapTileOf(prop))
                 tiles.append(mapTileOf(prop));
         }
@@ -961,14 +962,14 @@ QString TestRandomSession::checkWindow() const
     // Pointers are only compared here, never followed.
     QSet<const void *> live;
     QSet<int> owners;
-    for (int row = 0; row < scene->actorsGroup->rowCount(); ++row) {
+    for (int row = 0; row < scene->actorCount(); ++row) {
         PropInstance *actor = scene->getActorAt(row);
         live.insert(actor);
         owners.insert(actor->uniqueId);
     }
-    for (int row = 0; row < scene->regionsGroup->rowCount(); ++row)
+    for (int row = 0; row < scene->regionCount(); ++row)
         live.insert(scene->getRegionAt(row));
-    for (int row = 0; row < scene->pathsGroup->rowCount(); ++row)
+    for (int row = 0; row < scene->patrolRouteCount(); ++row)
         live.insert(scene->getPatrolRouteAt(row));
     if (view) {
         const QList<QGraphicsItem *> items = view->mapScene->items();
@@ -1001,8 +1002,8 @@ QString TestRandomSession::checkWindow() const
     // A tag is listed while it has a use, and its row shows it.
     QStringList listed = scene->tags();
     QStringList rows;
-    for (int row = 0; row < scene->tagsGroup->rowCount(); ++row)
-        rows.append(scene->tagsGroup->child(row)->text());
+    for (int row = 0; row < sceneGroup(scene, SceneDataKind::Tag)->rowCount(); ++row)
+        rows.append(sceneGroup(scene, SceneDataKind::Tag)->child(row)->text());
     if (rows != listed)
         return QStringLiteral("the Tags rows show %1, the scene's tags are %2")
             .arg(rows.join(QLatin1Char(',')), listed.join(QLatin1Char(',')));

@@ -10,6 +10,7 @@
 #include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenesettings.h"
+#include "scenetreeview.h"
 #include "standardfolders.h"
 #include "testfiles.h"
 #include "triggerdata.h"
@@ -332,14 +333,16 @@ void TestSceneCommands::renamedTriggerRowRenamesTrigger()
     TriggerModel *trigger =
         TriggerViews::of(scene)->tree(scene->addStoredTrigger(&definition)->objectId());
     QVERIFY(trigger);
-    // The edited row reaches the window through the data model's own signal.
-    QStandardItem *row = scene->triggersGroup->child(scene->triggersGroup->rowCount() - 1, 0);
-    row->setText(QStringLiteral("Sirens"));
+    // The row's editor commits the name to the data model, which renames the trigger.
+    QStandardItem *triggers = sceneGroup(scene, SceneDataKind::Trigger);
+    QStandardItem *row = triggers->child(triggers->rowCount() - 1, 0);
+    QVERIFY(row->model()->setData(row->index(), QStringLiteral("Sirens")));
     QCOMPARE(trigger->name, QStringLiteral("Sirens"));
+    QCOMPARE(row->text(), QStringLiteral("Sirens"));
 
     // A row of another group renames no trigger.
     auto *variableRow = new QStandardItem(QStringLiteral("Sirens2"));
-    scene->variablesGroup->appendRow(variableRow);
+    sceneGroup(scene, SceneDataKind::Variable)->appendRow(variableRow);
     variableRow->setText(QStringLiteral("Sirens3"));
     QCOMPARE(trigger->name, QStringLiteral("Sirens"));
 }

@@ -14,6 +14,7 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenetreeview.h"
 #include "testfiles.h"
 #include "tile.h"
 
@@ -131,7 +132,7 @@ void TestSceneStartup::reopensLastScene()
     // A scene that is gone stays remembered; one that failed to open is not the open scene.
     QCOMPARE(window.getActiveSceneName(),
              opens || brokenFile.isEmpty() ? remembered : QStringLiteral("NO SCENE"));
-    QCOMPARE(scene->actorsGroup->rowCount(), opens ? 2 : 0);
+    QCOMPARE(sceneGroup(scene, SceneDataKind::Actor)->rowCount(), opens ? 2 : 0);
     QVERIFY(!window.isWindowModified());
     QCOMPARE(window.statusBar()->currentMessage(), status);
     if (box.isEmpty())
@@ -292,7 +293,7 @@ void TestSceneStartup::newPackStartsUnsavedSceneWithMap()
     QCOMPARE(window.getActiveProjectPath(), examples() + "/Harbour");
     QCOMPARE(scene->sceneName, QStringLiteral("New Scene"));
     QVERIFY(scene->neverSaved);
-    QCOMPARE(scene->actorsGroup->rowCount(), 0);
+    QCOMPARE(sceneGroup(scene, SceneDataKind::Actor)->rowCount(), 0);
     QVERIFY(window.getMapView());
     QCOMPARE(CommandContext::sceneMapView(scene), window.getMapView());
     QCOMPARE(window.getActiveMapPackId(), window.getActiveProjectId());

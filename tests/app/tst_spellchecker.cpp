@@ -200,15 +200,18 @@ void TestSpellChecker::search_data()
     const QStringList data { "data1", "data2", "data3" };
     QTest::newRow("beside the program first") << all << data << "user"
                                               << "first"
-                                              << "SpellChecker/dictionary/userdict.txt";
+                                              << "<root>/user/userdict.txt";
     QTest::newRow("then the program's dictionary folder") << all.mid(1) << data << "user"
                                                           << "second"
-                                                          << "dictionary/userdict.txt";
+                                                          << "<root>/user/userdict.txt";
     // The folder alone decides, as a program folder is never half-installed on purpose.
     QTest::newRow("program folder without files")
         << QStringList { "app/dictionary/" } << data << "user"
         << ""
-        << "dictionary/userdict.txt";
+        << "<root>/user/userdict.txt";
+    QTest::newRow("program's dictionary, no user data folder") << all << data << ""
+                                                               << "first"
+                                                               << "";
     QTest::newRow("first complete system folder") << all.mid(2) << data << "user"
                                                   << "system"
                                                   << "<root>/user/userdict.txt";
@@ -249,7 +252,8 @@ void TestSpellChecker::search()
         userDataFolder = root.filePath(userDataFolder);
     userDictionary.replace(QStringLiteral("<root>"), root.path());
 
-    // The relative user dictionaries resolve against the working folder.
+    // Started in the test's root, so that a user dictionary resolved against the working folder
+    // would show as a relative path there.
     const QString workingFolder = QDir::currentPath();
     QDir::setCurrent(root.path());
     if (acceptedWord == QLatin1String("<none>"))

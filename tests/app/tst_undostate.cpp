@@ -19,6 +19,7 @@
 #include "scenedataview.h"
 #include "scenedocument.h"
 #include "scenemapdocument.h"
+#include "scenetreeview.h"
 #include "testfiles.h"
 #include "tile.h"
 #include "triggermodel.h"
@@ -258,13 +259,14 @@ void TestUndoState::undoingEveryStepClearsTheMark()
     QVERIFY(prop);
     auto *contents = m_window->findChild<SceneContentsView *>();
     QVERIFY(contents);
-    const int regions = m_window->getActiveScene()->regionsGroup->rowCount();
+    const int regions = sceneGroup(m_window->getActiveScene(), SceneDataKind::Region)->rowCount();
 
     // A region made in the Scene Contents dock and a move: undoing both steps gives back the
     // scene as opened, and the mark goes.
     QTest::mouseClick(contents->findChild<QTreeView *>()->viewport(), Qt::LeftButton);
     contents->findChild<QAction *>("actionCreate_Region")->trigger();
-    QCOMPARE(m_window->getActiveScene()->regionsGroup->rowCount(), regions + 1);
+    QCOMPARE(sceneGroup(m_window->getActiveScene(), SceneDataKind::Region)->rowCount(),
+             regions + 1);
     QVERIFY(m_window->isWindowModified());
 
     const QPoint at = view()->mapFromScene(mapTileOf(prop)->sceneBoundingRect().center());
@@ -274,7 +276,7 @@ void TestUndoState::undoingEveryStepClearsTheMark()
     QTest::keyClick(m_window.data(), Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(m_window->isWindowModified());
     QTest::keyClick(m_window.data(), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(m_window->getActiveScene()->regionsGroup->rowCount(), regions);
+    QCOMPARE(sceneGroup(m_window->getActiveScene(), SceneDataKind::Region)->rowCount(), regions);
     QVERIFY(!m_window->isWindowModified());
     QCOMPARE(overlayMark(), QString());
 }
@@ -609,7 +611,7 @@ void TestUndoState::eachChangeIsOneStep()
     case Change::DeleteTrigger:
     case Change::RenameTrigger:
     case Change::EditTrigger:
-        QVERIFY(pickDataRow(scene->triggersGroup, "Guard Warns"));
+        QVERIFY(pickDataRow(sceneGroup(scene, SceneDataKind::Trigger), "Guard Warns"));
         break;
     case Change::RenameVariable:
     case Change::DeleteVariable: {
@@ -621,7 +623,7 @@ void TestUndoState::eachChangeIsOneStep()
         scene->addVariable(spare);
         // Part of the scene as opened: the steps start from it.
         scene->resetDataBaseline();
-        QVERIFY(pickDataRow(scene->variablesGroup, "spareCount"));
+        QVERIFY(pickDataRow(sceneGroup(scene, SceneDataKind::Variable), "spareCount"));
         break;
     }
     default:
@@ -677,7 +679,9 @@ void TestUndoState::eachChangeIsOneStep()
     }
     case Change::RenameTrigger:
         // As the tree's editor commits a typed name.
-        pickDataRow(scene->triggersGroup, "Guard Warns")->setText("Guard Shouts");
+        if (QStandardItem *row =
+                pickDataRow(sceneGroup(scene, SceneDataKind::Trigger), "Guard Warns"))
+            row->model()->setData(row->index(), QStringLiteral("Guard Shouts"));
         break;
     case Change::EditTrigger: {
         QVERIFY(qobject_cast<SceneDataTrigger *>(dataView->editorWidget));
@@ -689,7 +693,8 @@ void TestUndoState::eachChangeIsOneStep()
     case Change::RenameVariable: {
         // The box that lists the scripts renamed comes once the edit is done.
         DialogScript script({ DialogScript::press("OK") });
-        pickDataRow(scene->variablesGroup, "guardWarnings")->setText("warningsGiven");
+        pickDataRow(sceneGroup(scene, SceneDataKind::Variable), "guardWarnings")
+            ->setText("warningsGiven");
         QTRY_COMPARE(script.shown(), 1);
         break;
     }
@@ -754,7 +759,7 @@ void TestUndoState::sceneDataDockFollowsUndo()
     openExamples();
     SceneDocument *scene = m_window->getActiveScene();
     auto *dataView = m_window->findChild<SceneDataView *>();
-    QStandardItem *row = pickDataRow(scene->variablesGroup, "guardWarnings");
+    QStandardItem *row = pickDataRow(sceneGroup(scene, SceneDataKind::Variable), "guardWarnings");
     QVERIFY(row);
     const int uses = scene->nameUses().count(SceneNameKind::Variable, "guardWarnings");
     QVERIFY(uses > 0);
@@ -766,29 +771,30 @@ void TestUndoState::sceneDataDockFollowsUndo()
     windowAction(*m_window, "actionUndo")->trigger();
     // The row, the counts and the panel's "Used In" list show the old name again; a rename
     // typed now starts from it.
-    QVERIFY(pickDataRow(scene->variablesGroup, "guardWarnings"));
+    QVERIFY(pickDataRow(sceneGroup(scene, SceneDataKind::Variable), "guardWarnings"));
     QCOMPARE(scene->nameUses().count(SceneNameKind::Variable, "guardWarnings"), uses);
     QCOMPARE(scene->nameUses().count(SceneNameKind::Variable, "warningsGiven"), 0);
     auto *usedIn = dataView->findChild<QListWidget *>("usedInList");
     QVERIFY(usedIn);
     QTRY_COMPARE(usedIn->count(), uses);
-    pickDataRow(scene->variablesGroup, "guardWarnings")->setText("timesWarned");
+    pickDataRow(sceneGroup(scene, SceneDataKind::Variable), "guardWarnings")
+        ->setText("timesWarned");
     QTRY_COMPARE(renamed.shown(), 2);
     QCOMPARE(scene->nameUses().count(SceneNameKind::Variable, "timesWarned"), uses);
     QCOMPARE(m_window->findChild<QUndoStack *>()->undoText(), QStringLiteral("Rename Variable"));
 
     // A trigger created and shown, then undone: the panel lets it go, the row goes.
-    const int triggers = scene->triggersGroup->rowCount();
+    const int triggers = sceneGroup(scene, SceneDataKind::Trigger)->rowCount();
     dataView->findChild<QAction *>("actionCreate_Trigger")->trigger();
-    QCOMPARE(scene->triggersGroup->rowCount(), triggers + 1);
+    QCOMPARE(sceneGroup(scene, SceneDataKind::Trigger)->rowCount(), triggers + 1);
     windowAction(*m_window, "actionUndo")->trigger();
-    QCOMPARE(scene->triggersGroup->rowCount(), triggers);
-    QCOMPARE(scene->triggerCount(), triggers);
+    QCOMPARE(sceneGroup(scene, SceneDataKind::Trigger)->rowCount(), triggers);
+    QCOMPARE(int(scene->sceneModel()->order(SceneObjectKind::Trigger).size()), triggers);
     QApplication::processEvents();
     // The trigger shown in the panel after a redo is the live one.
     windowAction(*m_window, "actionRedo")->trigger();
-    QCOMPARE(scene->triggersGroup->rowCount(), triggers + 1);
-    QVERIFY(pickDataRow(scene->triggersGroup, "NewTrigger 1"));
+    QCOMPARE(sceneGroup(scene, SceneDataKind::Trigger)->rowCount(), triggers + 1);
+    QVERIFY(pickDataRow(sceneGroup(scene, SceneDataKind::Trigger), "NewTrigger 1"));
     QVERIFY(qobject_cast<SceneDataTrigger *>(dataView->editorWidget));
     auto *box = dataView->editorWidget->findChild<QCheckBox *>("activeAtMapStartBox");
     QVERIFY(box);
@@ -796,7 +802,7 @@ void TestUndoState::sceneDataDockFollowsUndo()
     QCOMPARE(m_window->findChild<QUndoStack *>()->undoText(), QStringLiteral("Edit Trigger"));
 
     // An edit of the first trigger undone: the panel and the current row stay on that trigger.
-    QVERIFY(pickDataRow(scene->triggersGroup, "Guard Warns"));
+    QVERIFY(pickDataRow(sceneGroup(scene, SceneDataKind::Trigger), "Guard Warns"));
     auto *guardBox = dataView->editorWidget->findChild<QCheckBox *>("activeAtMapStartBox");
     QVERIFY(guardBox);
     QTest::mouseClick(guardBox, Qt::LeftButton);

@@ -8,6 +8,7 @@
 #include "propinstance.h"
 #include "scenedataview.h"
 #include "scenedocument.h"
+#include "scenetreeview.h"
 #include "testfiles.h"
 #include "tile.h"
 #include "triggerdisplaytree.h"
@@ -90,7 +91,7 @@ void TestWindowLayout::firstStartLeavesTheMapHalfTheWindow()
 
     // A trigger shown in the Scene Data dock: twelve calls at least.
     SceneDocument *scene = m_window->getActiveScene();
-    QStandardItem *row = scene->triggersGroup->child(0);
+    QStandardItem *row = sceneGroup(scene, SceneDataKind::Trigger)->child(0);
     QVERIFY(row);
     m_window->findChild<SceneDataView *>()->selectItem(row);
     auto *editor = m_window->findChild<TriggerDisplayTree *>();

@@ -27,6 +27,7 @@
 #include "scenedatatree.h"
 #include "scenedocument.h"
 #include "scenemapdocument.h"
+#include "scenetreeview.h"
 #include "storydataview.h"
 #include "testfiles.h"
 #include "tile.h"
@@ -291,7 +292,7 @@ void TestWindowMends::propertiesAskBeforeTheyReopenThePack()
     QVERIFY(!m_window->isWindowModified());
     const QVector3 kept = answer == "Save" ? QVector3(3, 0, 5) : QVector3(3, 0, 4);
     QCOMPARE(mapProp("crate")->position, kept);
-    QCOMPARE(scene()->actorsGroup->rowCount(), 2);
+    QCOMPARE(sceneGroup(scene(), SceneDataKind::Actor)->rowCount(), 2);
 }
 
 void TestWindowMends::contentDirectoriesAskAndReopenTheScene_data()
@@ -570,7 +571,7 @@ void TestWindowMends::removalsLeaveSelectionAndHover()
         QCOMPARE(view()->hoverItem, mapTileOf(guard));
         DialogScript script({ DialogScript::press("Yes") });
         windowAction(*m_window, "actionClear_Scene_Data")->trigger();
-        QCOMPARE(scene()->actorsGroup->rowCount(), 0);
+        QCOMPARE(sceneGroup(scene(), SceneDataKind::Actor)->rowCount(), 0);
     } else if (removal == "nodes") {
         scene()->activePatrolRoute = nullptr;
         for (int x : { 2, 4, 6 })
@@ -674,7 +675,7 @@ void TestWindowMends::storyDataFindsTheSceneAfterSaving()
     QCOMPARE(script.shown(), 2);
     QVERIFY(QFileInfo::exists(sceneFile("harbour")));
     QCOMPARE(scene()->sceneName, QStringLiteral("dockside"));
-    QCOMPARE(scene()->actorsGroup->rowCount(), 2);
+    QCOMPARE(sceneGroup(scene(), SceneDataKind::Actor)->rowCount(), 2);
     QVERIFY(!m_window->isWindowModified());
 }
 
@@ -864,7 +865,7 @@ void TestWindowMends::editActivePropFollowsTheSceneSelection()
     openWindow();
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.data()));
-    clickContentsRow(scene()->actorsGroup, "Dock Guard");
+    clickContentsRow(sceneGroup(scene(), SceneDataKind::Actor), "Dock Guard");
     QTreeView *contents = m_window->findChild<SceneContentsView *>()->contentsTree;
     contents->setFocus();
     QCOMPARE(QApplication::focusWidget(), contents);
@@ -881,7 +882,7 @@ void TestWindowMends::editActivePropFollowsTheSceneSelection()
 
     // A region is no prop: with nothing chosen in the Asset Library either, it says so.
     contentsAction("actionCreate_Region")->trigger();
-    clickContentsRow(scene()->regionsGroup, "New Region");
+    clickContentsRow(sceneGroup(scene(), SceneDataKind::Region), "New Region");
     auto *assets = m_window->findChild<QDockWidget *>("assetLibraryDockWidget");
     QVERIFY(assets);
     for (QAbstractItemView *list : assets->findChildren<QAbstractItemView *>())
@@ -899,26 +900,26 @@ void TestWindowMends::editActivePropFollowsTheSceneSelection()
 void TestWindowMends::redoGivesBackTheCreatedActor()
 {
     openWindow();
-    const int before = scene()->actorsGroup->rowCount();
+    const int before = sceneGroup(scene(), SceneDataKind::Actor)->rowCount();
     const int steps = stack()->index();
     contentsAction("actionCreate_Actor")->trigger();
-    QCOMPARE(scene()->actorsGroup->rowCount(), before + 1);
+    QCOMPARE(sceneGroup(scene(), SceneDataKind::Actor)->rowCount(), before + 1);
     PropInstance *actor = scene()->getActorAt(before);
     QVERIFY(actor);
     const QString name = actor->displayName;
-    const QString label = scene()->actorsGroup->child(before)->text();
+    const QString label = sceneGroup(scene(), SceneDataKind::Actor)->child(before)->text();
     const QString hover = mapTileOf(actor)->buildHoverText();
     const int created = stack()->index() - steps;
     for (int i = 0; i < created; ++i)
         stack()->undo();
-    QCOMPARE(scene()->actorsGroup->rowCount(), before);
+    QCOMPARE(sceneGroup(scene(), SceneDataKind::Actor)->rowCount(), before);
     for (int i = 0; i < created; ++i)
         stack()->redo();
-    QCOMPARE(scene()->actorsGroup->rowCount(), before + 1);
+    QCOMPARE(sceneGroup(scene(), SceneDataKind::Actor)->rowCount(), before + 1);
     actor = scene()->getActorAt(before);
     QVERIFY(actor);
     QCOMPARE(actor->displayName, name);
-    QCOMPARE(scene()->actorsGroup->child(before)->text(), label);
+    QCOMPARE(sceneGroup(scene(), SceneDataKind::Actor)->child(before)->text(), label);
     QCOMPARE(mapTileOf(actor)->buildHoverText(), hover);
 }
 

@@ -202,18 +202,18 @@ void TestBuildCommand::twoSourcesOfOneOutput()
         ? run({ "--cp-build", "--srcdir=" + pack, "--outdir=" + out, "--jobs=3" })
         : run({ "--cp-validate", "--srcdir=" + pack, "--jobs=3" });
     QCOMPARE(result.exitCode, 1);
-    // Each source is named with the other, in the log and in the warnings.
+    // One fault, said once with both sources, in the log and in the warnings: the build names
+    // the one it meets first first.
     const QString firstLine = QStringLiteral("Two sources of one output: %1 and %2 both build ")
                                   .arg(pack + first, pack + second);
     const QString secondLine = QStringLiteral("Two sources of one output: %1 and %2 both build ")
                                    .arg(pack + second, pack + first);
-    QVERIFY2(result.out.contains(firstLine), qPrintable(result.out));
-    QVERIFY2(result.out.contains(secondLine), qPrintable(result.out));
+    QVERIFY2(result.out.contains(firstLine) || (!build && result.out.contains(secondLine)),
+             qPrintable(result.out));
+    QCOMPARE(result.out.count(QStringLiteral("Two sources of one output: ")), 1);
     QVERIFY2(result.out.contains((build ? out : QString()) + output), qPrintable(result.out));
-    QVERIFY2(
-        result.err.contains(QStringLiteral("ERROR: two sources of one output: ") + pack + first),
-        qPrintable(result.err));
-    QVERIFY2(result.err.contains(QStringLiteral("2 error(s)")), qPrintable(result.err));
+    QCOMPARE(result.err.count(QStringLiteral("ERROR: two sources of one output: ")), 1);
+    QVERIFY2(result.err.contains(QStringLiteral("1 error(s)")), qPrintable(result.err));
 
     if (build) {
         // Neither is written; the rest of the pack is built as usual.
@@ -289,20 +289,22 @@ void TestBuildCommand::severalJobsAsOne()
         QCOMPARE(lines[1].at(line), lines[0].at(line));
     QCOMPARE(lines[1].size(), lines[0].size());
     QCOMPARE(trees[1], trees[0]);
-    // Lines said in blocks still come out whole and in order: the last is the error count, or
-    // the validation's end.
-    QVERIFY2(results[0].err.trimmed().endsWith(builds ? QStringLiteral("error(s)")
-                                                      : QStringLiteral("Faulty\"")),
-             qPrintable(results[0].err.right(200)));
+    // Lines said in blocks still come out whole and in order: the last is the error count, the
+    // note of a validating build that its scenes' scripts were not checked (the pack has no
+    // trigger library), or the validation's end.
+    const bool validates = args.contains(QStringLiteral("--cp-validate"));
+    const QString lastLine = !builds ? QStringLiteral("Faulty\"")
+        : validates ? QStringLiteral("holds a trigger library (data/misc/*.tlib.*).")
+                    : QStringLiteral("error(s)");
+    QVERIFY2(results[0].err.trimmed().endsWith(lastLine), qPrintable(results[0].err.right(200)));
 
     // The faults are all there, each once, in file order.
     const QString &log = results[0].out;
     const int parseFailure = log.indexOf(pack + "/data/props/prop0003.pb.txt, line 1");
     const int lastFailure = log.indexOf(pack + "/data/props/zz_last.pb.txt, line 1");
     QVERIFY2(parseFailure >= 0 && lastFailure > parseFailure, qPrintable(log));
-    QCOMPARE(log.count(QStringLiteral("Two sources of one output: ")), 2);
+    QCOMPARE(log.count(QStringLiteral("Two sources of one output: ")), 1);
     QCOMPARE(results[0].err.count(QStringLiteral("cannot contain the word \"meta\"")), 1);
-    const bool validates = args.contains(QStringLiteral("--cp-validate"));
     QCOMPARE(log.contains(QStringLiteral("File not Found: /data/maps/Harbor.qvm")), validates);
     QCOMPARE(log.contains(QStringLiteral("File not Found: /data/maps/Pier.qvm")), validates);
     if (!builds)

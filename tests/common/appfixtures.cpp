@@ -8,6 +8,11 @@
 #include "mainwindow.h"
 #include "mapview.h"
 #include "ruravor.pb.h"
+#include "scenecontentsmodel.h"
+#include "scenecontentsview.h"
+#include "scenedatamodel.h"
+#include "scenedataview.h"
+#include "scenedocument.h"
 #include "standardfolders.h"
 #include "testfiles.h"
 #include "zip/zip.h"
@@ -159,4 +164,50 @@ Tile *mapTileOf(const PropInstance *instance)
 {
     const MapView *view = CommandContext::mapView();
     return view && instance ? view->tileOf(instance) : nullptr;
+}
+
+namespace {
+
+// The dock of the window that shows the scene; null when none does.
+template<typename View> View *dockOf(SceneDocument *scene)
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *view = qobject_cast<View *>(top); view && view->scene() == scene)
+            return view;
+        for (View *view : top->findChildren<View *>()) {
+            if (view->scene() == scene)
+                return view;
+        }
+    }
+    return nullptr;
+}
+
+// Rows made for a scene no dock shows: children of its model, so they go with it.
+template<typename Rows> Rows *madeRows(SceneDocument *scene)
+{
+    if (auto *made = scene->sceneModel()->findChild<Rows *>())
+        return made;
+    auto *made = new Rows(scene);
+    made->setParent(scene->sceneModel());
+    return made;
+}
+
+} // namespace
+
+SceneContentsModel *contentsRows(SceneDocument *scene)
+{
+    const SceneContentsView *view = dockOf<SceneContentsView>(scene);
+    return view ? view->contentsModel() : madeRows<SceneContentsModel>(scene);
+}
+
+SceneDataModel *dataRows(SceneDocument *scene)
+{
+    const SceneDataView *view = dockOf<SceneDataView>(scene);
+    return view ? view->dataModel() : madeRows<SceneDataModel>(scene);
+}
+
+QStandardItem *sceneGroup(SceneDocument *scene, SceneDataKind kind)
+{
+    QStandardItem *group = contentsRows(scene)->group(kind);
+    return group ? group : dataRows(scene)->group(kind);
 }

@@ -13,7 +13,12 @@
 #include <QVariantMap>
 
 class PropInstance;
+class QStandardItem;
+class SceneContentsModel;
+class SceneDataModel;
+class SceneDocument;
 class Tile;
+enum class SceneDataKind;
 
 namespace google::protobuf {
 class Message;
@@ -72,3 +77,10 @@ void dropAsset(QWidget *viewport, const QString &fullId, const QPoint &point);
 // The tile the scene's map view shows for the instance, found by its number; null when that
 // view shows none.
 Tile *mapTileOf(const PropInstance *instance);
+
+// The rows of the Scene Contents and Scene Data docks over the scene: those of the window's
+// docks when they show it, else rows made for it as the docks make theirs, kept until the
+// scene goes. sceneGroup: the heading row of a kind in them.
+SceneContentsModel *contentsRows(SceneDocument *scene);
+SceneDataModel *dataRows(SceneDocument *scene);
+QStandardItem *sceneGroup(SceneDocument *scene, SceneDataKind kind);

@@ -74,6 +74,7 @@ private slots:
     void newPackFailures_data();
     void newPackFailures();
     void dependenciesNeedAPack();
+    void archivePackOpensAndKeepsItsDependencies();
 
 private:
     QString path(const QString &relative) const { return m_work.path() + '/' + relative; }
@@ -304,6 +305,49 @@ void TestContentPackCommands::dependenciesNeedAPack()
     QCOMPARE(
         warning,
         QStringLiteral("You must have a Content Pack selected before you can edit dependencies."));
+}
+
+void TestContentPackCommands::archivePackOpensAndKeepsItsDependencies()
+{
+    writeEditorSettings({ path("packs") });
+    // An archive whose ending is in capitals, as another system may name it.
+    ruravor::ProjectDef project;
+    project.set_project_id("cccc0003");
+    project.set_project_name("Forest");
+    project.set_project_version("2");
+    ruravor::PackageRef *core = project.add_content_pack_dependencies();
+    core->set_package_id(QString(BaseContentPackId).toStdString());
+    core->set_package_version("2");
+    const QString archive = path("zips/Forest.ZIP");
+    QVERIFY(QDir().mkpath(path("zips")));
+    QVERIFY(writeArchive(archive, { { "project.cpack.bytes", binaryOf(project) } }));
+    const QByteArray archiveBytes = readFile(archive);
+
+    MainWindow window { QString() };
+    ContentPackDialogHooks::pickFile = [&](QWidget *, const QString &, const QString &,
+                                           const QString &) { return archive; };
+    trigger(window, "actionOpen_Project");
+    QCOMPARE(window.getActiveProjectId(), QStringLiteral("cccc0003"));
+    QVERIFY(window.getActiveProjectArchive());
+
+    // The archive cannot take an edited list: the command says so before any dialog.
+    QString said;
+    onNextModal([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        said = box ? box->text() : QStringLiteral("a %1").arg(modal->metaObject()->className());
+        if (box)
+            box->accept();
+        else
+            static_cast<QDialog *>(modal)->reject();
+        return true;
+    });
+    trigger(window, "actionEdit_Project_Dependencies");
+    QTRY_VERIFY(!said.isEmpty());
+    QVERIFY2(said.startsWith(QStringLiteral("The dependencies are stored in the Content Pack's "
+                                            "project file, and ")),
+             qPrintable(said));
+    QCOMPARE(dependencyIds(*window.getActiveProjectDef()), QStringList { BaseContentPackId });
+    QCOMPARE(readFile(archive), archiveBytes);
 }
 
 QTEST_MAIN(TestContentPackCommands)

@@ -9,6 +9,7 @@
 #include "testfiles.h"
 
 #include <google/protobuf/text_format.h>
+#include <memory>
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -22,6 +23,24 @@ template<typename Message> Message readMessage(const QString &path)
     Message message;
     google::protobuf::TextFormat::ParseFromString(readFile(path).toStdString(), &message);
     return message;
+}
+
+// The packs below folder found, and file open as a document of the type in the pack "mine";
+// null when either fails.
+template<typename Message>
+std::unique_ptr<TypedMessageDocument<Message>> openInPack(const QString &folder,
+                                                          const QString &kind, const QString &file)
+{
+    if (!DiscoverContentPacks(folder))
+        return nullptr;
+    auto document = std::make_unique<TypedMessageDocument<Message>>(kind);
+    document->setPack("mine");
+    QString why;
+    if (!document->load(file, &why)) {
+        qWarning().noquote() << why;
+        return nullptr;
+    }
+    return document;
 }
 
 } // namespace
@@ -39,6 +58,8 @@ private slots:
     void openDocumentTakesTheRename();
     void undoPutsEverythingBack_data();
     void undoPutsEverythingBack();
+    void namesOfAnotherPackStay_data();
+    void namesOfAnotherPackStay();
 
 private:
     // A pack of its own for each row.
@@ -78,13 +99,10 @@ void TestDocumentRenames::openDocumentTakesTheRename()
     hero.set_character_sheet_id("Guard");
     heroFile = pack(heroFile);
     writeFile(heroFile, textOf(hero));
-    QVERIFY(DiscoverContentPacks(pack("")));
     const QByteArray onDisk = readFile(heroFile);
-
-    TypedMessageDocument<ruravor::CharacterInstance> document("Character");
-    document.setPack("mine");
-    QString why;
-    QVERIFY2(document.load(heroFile, &why), qPrintable(why));
+    const auto opened = openInPack<ruravor::CharacterInstance>(pack(""), "Character", heroFile);
+    QVERIFY(opened);
+    TypedMessageDocument<ruravor::CharacterInstance> &document = *opened;
     QVERIFY(!document.isModified());
 
     const ContentRenameResult result =
@@ -196,6 +214,47 @@ void TestDocumentRenames::undoPutsEverythingBack()
     QCOMPARE(readMessage<ruravor::CharacterInstance>(villainFile).character_sheet_id(),
              std::string("Sentry"));
     RenameStep::setQuestions({}, {});
+}
+
+void TestDocumentRenames::namesOfAnotherPackStay_data()
+{
+    QTest::addColumn<QString>("own"); // how the open map names its own pack's crate
+    QTest::newRow("unqualified") << "crate";
+    QTest::newRow("qualified") << "mine||crate";
+}
+
+void TestDocumentRenames::namesOfAnotherPackStay()
+{
+    // Both packs hold a crate; the open map names each. Renaming its own pack's crate leaves
+    // the name of the other pack's as it is.
+    QFETCH(QString, own);
+    const QString base =
+        m_dir.path() + '/' + QString(QTest::currentDataTag()).replace(' ', '_') + "/Base/";
+    writeFile(base + "project.cpack.txt", textOf(packProject("base", "Base")));
+    writeFile(base + "data/props/crate.pb.txt", "ui_name: \"Base Crate\"\n");
+    writeFile(pack("project.cpack.txt"), textOf(packProject("mine", "Mine", { "base" })));
+    writeFile(pack("data/props/crate.pb.txt"), "ui_name: \"My Crate\"\n");
+    ruravor::MapDef map;
+    for (const QString &name : { own, QString("base||crate") }) {
+        ruravor::PropInstance *prop = map.add_props();
+        prop->set_name(name.toStdString());
+        prop->mutable_gridpoint();
+        prop->set_orientation(ruravor::ORIENTATION_S);
+    }
+    const QString mapFile = pack("data/maps/town.qvm.txt");
+    writeFile(mapFile, textOf(map));
+    const QByteArray onDisk = readFile(mapFile);
+    const auto document = openInPack<ruravor::MapDef>(pack(""), "Map", mapFile);
+    QVERIFY(document);
+
+    const ContentRenameResult result =
+        ContentRename::renameFile(pack("data/props/crate.pb.txt"), "box");
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(readFile(mapFile), onDisk);
+    QCOMPARE(QString::fromStdString(document->content().props(0).name()),
+             QString(own).replace("crate", "box"));
+    QCOMPARE(document->content().props(1).name(), std::string("base||crate"));
+    QCOMPARE(readFile(base + "data/props/crate.pb.txt"), QByteArray("ui_name: \"Base Crate\"\n"));
 }
 
 QTEST_GUILESS_MAIN(TestDocumentRenames)

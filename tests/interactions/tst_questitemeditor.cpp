@@ -669,6 +669,11 @@ void TestQuestItemEditor::saveOntoAnotherItemAsksFirst_data()
                                      << "Replace"
                                      << "data/items/pistol.item.txt"
                                      << "data/items/pistol.item.txt";
+    // One another program wrote in another folder while the window stayed open.
+    QTest::newRow("item added from outside, Replace") << "key"
+                                                      << "Replace"
+                                                      << "data/items/old/Key.item.txt"
+                                                      << "data/items/old/Key.item.txt";
     // Another pack's item keeps its file: only the build's own collisions are removed.
     QTest::newRow("dependency's item, Replace") << "DEP_KEY"
                                                 << "Replace"
@@ -685,6 +690,9 @@ void TestQuestItemEditor::saveOntoAnotherItemAsksFirst()
     writeFile(activeRoot() + "/data/items/pistol.item.txt",
               "id: \"pistol\"\ntype: ItemType_Pistol\n");
     ContentIndex::instance()->updateFile(activeRoot() + "/data/items/pistol.item.txt");
+    // Nobody tells the index of this one.
+    writeFile(activeRoot() + "/data/items/old/Key.item.txt",
+              "id: \"key\"\ntype: ItemType_Pistol\n");
     const QStringList files = fileTree(path("packs"));
     const QByteArray spare = readFile(questFile(activeRoot(), "spare_key"));
     QPointer<QuestItemEditor> editor = openNew();

@@ -1,3 +1,4 @@
+#include "appfixtures.h"
 #include "contentpackregistry.h"
 #include "imagecache.h"
 #include "mainwindow.h"
@@ -7,6 +8,7 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenetreeview.h"
 #include "testfiles.h"
 #include "tile.h"
 
@@ -803,17 +805,18 @@ void TestMapView::badgeMadeLateMatchesOneMadeEarly()
 void TestMapView::closingLetsTheSceneGoOfItsProps()
 {
     SceneDocument *scene = m_window->getActiveScene();
-    QVERIFY(scene && scene->tagsGroup && scene->interactablePropsGroup);
+    QVERIFY(scene && sceneGroup(scene, SceneDataKind::Tag)
+            && sceneGroup(scene, SceneDataKind::InteractableProp));
     const auto tagTexts = [scene] {
         QStringList texts;
-        for (int row = 0; row < scene->tagsGroup->rowCount(); ++row)
+        for (int row = 0; row < int(scene->tags().size()); ++row)
             texts.append(scene->getTagAt(row));
         texts.sort();
         return texts;
     };
     const QStringList tagsBefore = tagTexts();
     const int refsBefore = scene->nameUses().total(SceneNameKind::Tag);
-    const int interactableBefore = scene->interactablePropsGroup->rowCount();
+    const int interactableBefore = sceneGroup(scene, SceneDataKind::InteractableProp)->rowCount();
     const qsizetype lightsBefore = scene->lightProps().size();
     // The scene itself refers to one of the tags.
     scene->addTagRef(QStringLiteral("quay"), SceneNameUser::scene());
@@ -839,7 +842,8 @@ void TestMapView::closingLetsTheSceneGoOfItsProps()
     writeFile(closing, textOf(map));
     QVERIFY(m_window->openMapWindow(closing, PackId, false));
     QCOMPARE(tagTexts(), (tagsBefore + QStringList { "crate", "lamp", "net", "quay" }));
-    QCOMPARE(scene->interactablePropsGroup->rowCount(), interactableBefore + 2);
+    QCOMPARE(sceneGroup(scene, SceneDataKind::InteractableProp)->rowCount(),
+             interactableBefore + 2);
     QCOMPARE(scene->lightProps().size(), lightsBefore + 2);
 
     // What only the closed map referred to goes; the scene's own tag stays.
@@ -850,7 +854,7 @@ void TestMapView::closingLetsTheSceneGoOfItsProps()
     QCOMPARE(uses.total(SceneNameKind::Tag), refsBefore + 1);
     QCOMPARE(uses.count(SceneNameKind::Tag, QStringLiteral("lamp")), 0);
     QVERIFY(uses.contains(SceneNameKind::Tag, QStringLiteral("quay"), SceneNameUser::scene()));
-    QCOMPARE(scene->interactablePropsGroup->rowCount(), interactableBefore);
+    QCOMPARE(sceneGroup(scene, SceneDataKind::InteractableProp)->rowCount(), interactableBefore);
     QCOMPARE(scene->lightProps().size(), lightsBefore);
 
     scene->removeTagRefs(QStringLiteral("quay"), SceneNameUser::scene());

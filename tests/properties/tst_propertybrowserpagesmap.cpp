@@ -1,5 +1,6 @@
 // The dock's region and patrol route pages on the open scene of a window with a map, edited
 // as a user would and checked on the scene's objects and on the map.
+#include "appfixtures.h"
 #include "commandcontext.h"
 #include "contentpackregistry.h"
 #include "mainwindow.h"
@@ -10,8 +11,10 @@
 #include "routedata.h"
 #include "routenodeitems.h"
 #include "ruravor.pb.h"
+#include "scenecontentsmodel.h"
 #include "scenedocument.h"
 #include "scenemapdocument.h"
+#include "scenetreeview.h"
 #include "testfiles.h"
 
 #include <google/protobuf/text_format.h>
@@ -225,7 +228,7 @@ void TestPropertyBrowserPagesMap::regionNamedLikeARow()
              QStringList({ "Region Name", "  Region Name_1", "  Region Type" }));
     QVERIFY(typeInto(*m_dock, "Region Name_1", "Dock \u00e9"));
     QCOMPARE(region->name, QStringLiteral("Dock \u00e9"));
-    QCOMPARE(scene()->contentsRow(SceneDataKind::Region, region->uniqueId)->text(),
+    QCOMPARE(contentsRows(scene())->row(SceneDataKind::Region, region->uniqueId)->text(),
              QStringLiteral("Dock \u00e9"));
     QCOMPARE(CommandContext::sceneMapView(scene())
                  ->regionItems(region->uniqueId)
@@ -346,7 +349,7 @@ void TestPropertyBrowserPagesMap::routeRowsAndEdits()
     QVERIFY(toggle(*m_dock, "Allow Movement Beyond Node"));
     QVERIFY(route->canMoveBeyondNode);
     QVERIFY(typeInto(*m_dock, "Path Name", "Night Watch"));
-    QCOMPARE(scene()->contentsRow(SceneDataKind::Path, route->uniqueId)->text(),
+    QCOMPARE(contentsRows(scene())->row(SceneDataKind::Path, route->uniqueId)->text(),
              QStringLiteral("Night Watch"));
     QCOMPARE(labels(CommandContext::sceneMapView(scene()), route),
              QStringList({ "Night Watch\n0", "Night Watch\n1" }));

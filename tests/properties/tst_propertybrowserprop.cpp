@@ -9,7 +9,9 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "sceneanalysisview.h"
+#include "scenecontentsmodel.h"
 #include "scenedocument.h"
+#include "scenetreeview.h"
 #include "testfiles.h"
 #include "tile.h"
 
@@ -770,9 +772,10 @@ void TestPropertyBrowserProp::actorEdits()
         QCOMPARE(mapTileOf(actor)->data(38).toString(), QString("Dock Guard\nDock Guard\nCrew"));
     }
     if (rowName == "Actor Name") {
-        QCOMPARE(
-            m_window->getActiveScene()->contentsRow(SceneDataKind::Actor, actor->uniqueId)->text(),
-            QString("Rex : Dock Guard"));
+        QCOMPARE(contentsRows(m_window->getActiveScene())
+                     ->row(SceneDataKind::Actor, actor->uniqueId)
+                     ->text(),
+                 QString("Rex : Dock Guard"));
         QCOMPARE(mapTileOf(actor)->data(38).toString(), QString("Dock Guard\nRex\nGuards"));
     }
     if (rowName == "Tags") {

@@ -209,12 +209,17 @@ void TestPropEditorWindow::init()
     }
     m_packs->writeActive("data/props/ts_crate_big.pb.txt", crate);
 
-    // Maps naming the crate: a quoted reference in another field, and a longer name.
+    // Maps naming the crate: a label and a custom property value that read like its
+    // identifier, a tag of that name, and a longer name.
     ruravor::MapDef map;
     map.set_name("Harbour");
     placed(&map, "ts_barrel", 1);
     placed(&map, "ts_crate_big", 2)->set_displayname("ts_crate_big");
-    placed(&map, "ts_barrel", 3);
+    ruravor::PropInstance *barrel = placed(&map, "ts_barrel", 3);
+    ruravor::CustomProperty *spawns = barrel->add_properties();
+    spawns->set_property_id("spawns");
+    spawns->set_string_value("ts_crate_big");
+    barrel->add_generaltags("ts_crate_big");
     placed(&map, "ts_crate_big_x", 4);
     m_packs->writeActive("data/maps/harbour.qvm.txt", map);
     m_packs->writeActive("data/maps/other.qvm.txt", map);
@@ -225,7 +230,9 @@ void TestPropEditorWindow::init()
     m_packs->writeReadOnly("data/maps/stock.qvm.txt", map);
     // A map the window can open: every prop on it has its definition.
     ruravor::MapDef dock;
-    placed(&dock, "ts_crate_big", 7);
+    ruravor::CustomProperty *stacked = placed(&dock, "ts_crate_big", 7)->add_properties();
+    stacked->set_property_id("stacked_on");
+    stacked->set_string_value("ts_crate_big");
     m_packs->writeActive("data/maps/dock.qvm.txt", dock);
 }
 
@@ -502,6 +509,15 @@ void TestPropEditorWindow::saveAsksBeforeReplacing()
 
 void TestPropEditorWindow::renameRewritesMaps()
 {
+    // A map that names the crate only in a prop's custom property and its own.
+    ruravor::MapDef notes;
+    ruravor::CustomProperty *spawns = placed(&notes, "ts_barrel", 1)->add_properties();
+    spawns->set_property_id("spawns");
+    spawns->set_string_value("ts_crate_big");
+    ruravor::CustomProperty *own = notes.add_properties();
+    own->set_property_id("theme_prop");
+    own->set_string_value("ts_crate_big");
+    m_packs->writeActive("data/maps/notes.qvm.txt", notes);
     m_window = m_packs->openWindow();
     const QByteArray cellar = readFile(activeFile("data/maps/cellar.qvm.bytes"));
     const QByteArray stock = readFile(m_packs->readOnlyRoot() + "/data/maps/stock.qvm.txt");
@@ -519,9 +535,16 @@ void TestPropEditorWindow::renameRewritesMaps()
         QCOMPARE(
             placedNames(map),
             QStringList({ "ts_barrel@1", "ts_crate_huge@2", "ts_barrel@3", "ts_crate_big_x@4" }));
-        // A label that reads like the identifier is no reference to it.
-        QCOMPARE(map.props(1).displayname(), std::string("ts_crate_big"));
+        // The game may read any string of a map as a prop's name: a label and a custom
+        // property value that read like the identifier follow it; a tag is the scene's own.
+        QCOMPARE(map.props(1).displayname(), std::string("ts_crate_huge"));
+        QCOMPARE(map.props(2).properties(0).string_value(), std::string("ts_crate_huge"));
+        QCOMPARE(map.props(2).generaltags(0), std::string("ts_crate_big"));
     }
+    const auto renamedNotes =
+        parsed<ruravor::MapDef>(readFile(activeFile("data/maps/notes.qvm.txt")));
+    QCOMPARE(renamedNotes.props(0).properties(0).string_value(), std::string("ts_crate_huge"));
+    QCOMPARE(renamedNotes.properties(0).string_value(), std::string("ts_crate_huge"));
     // The binary map is rewritten in its own form.
     ruravor::MapDef binary;
     QVERIFY(
@@ -653,6 +676,8 @@ void TestPropEditorWindow::renameAndDeleteWithTheMapOpen()
     } else {
         QCOMPARE(view->sceneMap()->propInstances.value(crateId), crate);
         QCOMPARE(crate->propDefId, QStringLiteral("ts_crate_huge"));
+        // Its custom property naming the definition follows, as in a map on disk.
+        QCOMPARE(crate->instanceData->properties(0).string_value(), std::string("ts_crate_huge"));
     }
     // Undo gives the map back as it was; redo does the edit again, and saving writes it.
     while (undo->canUndo())
@@ -660,11 +685,16 @@ void TestPropEditorWindow::renameAndDeleteWithTheMapOpen()
     QVERIFY(view->sceneMap()->propInstances.contains(crateId));
     QCOMPARE(view->sceneMap()->propInstances.value(crateId)->instanceData->name(),
              std::string("ts_crate_big"));
+    QCOMPARE(
+        view->sceneMap()->propInstances.value(crateId)->instanceData->properties(0).string_value(),
+        std::string("ts_crate_big"));
     while (undo->canRedo())
         undo->redo();
     QVERIFY(view->saveMap("dock", true));
-    QCOMPARE(placedNames(parsed<ruravor::MapDef>(readFile(dock))),
-             remove ? QStringList() : QStringList { "ts_crate_huge@7" });
+    const auto saved = parsed<ruravor::MapDef>(readFile(dock));
+    QCOMPARE(placedNames(saved), remove ? QStringList() : QStringList { "ts_crate_huge@7" });
+    if (!remove)
+        QCOMPARE(saved.props(0).properties(0).string_value(), std::string("ts_crate_huge"));
 }
 
 void TestPropEditorWindow::savingOneDefinitionLeavesItsFamilyAlone_data()

@@ -1,5 +1,6 @@
 #include "scenedocksfixture.h"
 
+#include "appfixtures.h"
 #include "contentpackregistry.h"
 #include "mainwindow.h"
 #include "projectfileindex.h"
@@ -9,6 +10,7 @@
 #include "scenedataview.h"
 #include "scenedocument.h"
 #include "scenemapdocument.h"
+#include "scenetreeview.h"
 #include "testfiles.h"
 #include "triggermodel.h"
 #include "triggerviews.h"
@@ -303,7 +305,8 @@ void collectStrings(const ruravor::TsCall &call, const std::string &function, QS
 QStringList stringArguments(SceneDocument *scene, const QString &function)
 {
     QStringList found;
-    for (int row = 0; row < scene->triggersGroup->rowCount(); ++row) {
+    for (int row = 0; row < int(scene->sceneModel()->order(SceneObjectKind::Trigger).size());
+         ++row) {
         TriggerModel *model = TriggerViews::of(scene)->treeAt(row);
         if (!model)
             continue;

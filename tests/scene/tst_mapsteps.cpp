@@ -1,5 +1,6 @@
 // The map's steps on a scene without a window: each acts on the objects it names by number,
 // changes their stored data and tells the model once per kind.
+#include "appfixtures.h"
 #include "commandcontext.h"
 #include "commandpropinstanceadd.h"
 #include "commandpropinstancedeleteactive.h"
@@ -18,6 +19,7 @@
 #include "scenemap.h"
 #include "scenemapdocument.h"
 #include "scenemodel.h"
+#include "scenetreeview.h"
 
 #include <memory>
 
@@ -341,12 +343,12 @@ QString TestMapSteps::savedForm() const
         lines << QStringLiteral("prop %1 %2")
                      .arg(id)
                      .arg(message(*m_scene->sceneMap()->propInstances.value(id)->instanceData));
-    for (int row = 0; row < m_scene->regionsGroup->rowCount(); ++row) {
+    for (int row = 0; row < m_scene.get()->regionCount(); ++row) {
         const RegionData *region = m_scene->getRegionAt(row);
         const std::unique_ptr<ruravor::RegionDef> stored(region->toRegionDef());
         lines << QStringLiteral("region %1 %2").arg(region->uniqueId).arg(message(*stored));
     }
-    for (int row = 0; row < m_scene->pathsGroup->rowCount(); ++row) {
+    for (int row = 0; row < m_scene.get()->patrolRouteCount(); ++row) {
         const RouteData *route = m_scene->getPatrolRouteAt(row);
         const std::unique_ptr<ruravor::PathRoute> stored(route->writeToPathRoute());
         QStringList nodes;
@@ -354,7 +356,7 @@ QString TestMapSteps::savedForm() const
             nodes << QString::number(node->uniqueId);
         lines << QStringLiteral("route %1 %2").arg(nodes.join(','), message(*stored));
     }
-    for (int row = 0; row < m_scene->actorsGroup->rowCount(); ++row) {
+    for (int row = 0; row < m_scene.get()->actorCount(); ++row) {
         const PropInstance *actor = m_scene->getActorAt(row);
         lines << QStringLiteral("actor %1 %2")
                      .arg(actor->uniqueId)
@@ -519,11 +521,11 @@ void TestMapSteps::pasteBringsBackItsRoute()
     // takes that route away, and a redo brings it back under the same id.
     HeldMapObjects copied = m_scene->copyMapObjects({ ref("first node"), ref("second node") });
     m_scene->removePatrolRoute(m_scene->getPatrolRouteAt(0));
-    QCOMPARE(m_scene->pathsGroup->rowCount(), 0);
+    QCOMPARE(sceneGroup(m_scene.get(), SceneDataKind::Path)->rowCount(), 0);
     const QString before = savedForm();
     auto *paste = new CommandPropInstancePaste(copied, QVector3());
     m_scene->document()->pushStep(paste);
-    QCOMPARE(m_scene->pathsGroup->rowCount(), 1);
+    QCOMPARE(sceneGroup(m_scene.get(), SceneDataKind::Path)->rowCount(), 1);
     const RouteData *route = m_scene->getPatrolRouteAt(0);
     QCOMPARE(route->nodes.size(), 2);
     const QString after = savedForm();

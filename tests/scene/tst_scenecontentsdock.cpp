@@ -10,10 +10,12 @@
 #include "regionitems.h"
 #include "routedata.h"
 #include "routenodeitems.h"
+#include "scenecontentsmodel.h"
 #include "scenecontentsview.h"
 #include "scenedatatree.h"
 #include "scenedocksfixture.h"
 #include "scenedocument.h"
+#include "scenetreeview.h"
 #include "tile.h"
 
 #include <QAction>
@@ -60,12 +62,12 @@ private:
     {
         SceneDocument *scene = m_fixture->scene();
         if (which == QLatin1String("Actors"))
-            return scene->actorsGroup;
+            return sceneGroup(scene, SceneDataKind::Actor);
         if (which == QLatin1String("Regions"))
-            return scene->regionsGroup;
+            return sceneGroup(scene, SceneDataKind::Region);
         if (which == QLatin1String("Paths"))
-            return scene->pathsGroup;
-        return scene->interactablePropsGroup;
+            return sceneGroup(scene, SceneDataKind::Path);
+        return sceneGroup(scene, SceneDataKind::InteractableProp);
     }
     MapView *map() const { return m_fixture->window()->getMapView(); }
 
@@ -83,7 +85,7 @@ namespace {
 
 QVector3 positionOf(const QStandardItem *row, const QString &group)
 {
-    void *object = row->data(SceneDocument::ObjectRole).value<void *>();
+    void *object = row->data(SceneTreeView::ObjectRole).value<void *>();
     if (group == QLatin1String("Regions"))
         return static_cast<RegionData *>(object)->anchorPosition;
     if (group == QLatin1String("Paths")) {
@@ -103,16 +105,16 @@ QStringList contentsAsModelled(SceneDocument *scene)
         for (int row = 0; row < item->rowCount(); ++row) {
             QStandardItem *child = item->child(row);
             const bool same =
-                child->data(SceneDocument::ObjectRole).value<void *>() == objectAt(row);
+                child->data(SceneTreeView::ObjectRole).value<void *>() == objectAt(row);
             rows.append((same ? QString() : QStringLiteral("!")) + child->text());
         }
         rows.append(item->text() + QLatin1Char(' ') + QString::number(count));
     };
-    group(scene->actorsGroup, scene->actorCount(),
+    group(sceneGroup(scene, SceneDataKind::Actor), scene->actorCount(),
           [scene](int row) -> void * { return scene->getActorAt(row); });
-    group(scene->regionsGroup, scene->regionCount(),
+    group(sceneGroup(scene, SceneDataKind::Region), scene->regionCount(),
           [scene](int row) -> void * { return scene->getRegionAt(row); });
-    group(scene->pathsGroup, scene->patrolRouteCount(),
+    group(sceneGroup(scene, SceneDataKind::Path), scene->patrolRouteCount(),
           [scene](int row) -> void * { return scene->getPatrolRouteAt(row); });
     // Interactable props in no particular order: each row one of them, once.
     QSet<void *> interactable;
@@ -120,10 +122,10 @@ QStringList contentsAsModelled(SceneDocument *scene)
         if (object->instanceData && object->instanceData->has_interactionroot())
             interactable.insert(static_cast<PropInstance *>(object));
     }
-    QStandardItem *props = scene->interactablePropsGroup;
+    QStandardItem *props = sceneGroup(scene, SceneDataKind::InteractableProp);
     for (int row = 0; row < props->rowCount(); ++row) {
         if (!interactable.remove(
-                props->child(row)->data(SceneDocument::ObjectRole).value<void *>()))
+                props->child(row)->data(SceneTreeView::ObjectRole).value<void *>()))
             rows.append(QStringLiteral("!") + props->child(row)->text());
     }
     rows.append(QStringLiteral("unlisted interactable props %1").arg(interactable.size()));
@@ -192,10 +194,10 @@ void TestSceneContentsDock::newActorStandsBesideAnotherAndIsSelected()
     const QVector3 centre = map()->getViewCenterGridPosition();
     QCOMPARE(centre.x, standing->position.x);
     QCOMPARE(centre.z, standing->position.z);
-    const int before = scene->actorsGroup->rowCount();
+    const int before = sceneGroup(scene, SceneDataKind::Actor)->rowCount();
     action("actionCreate_Actor")->trigger();
     settle();
-    QCOMPARE(scene->actorsGroup->rowCount(), before + 1);
+    QCOMPARE(sceneGroup(scene, SceneDataKind::Actor)->rowCount(), before + 1);
     PropInstance *made = scene->getActorAt(before);
     // The nearest free cell, not under the actor at the centre.
     for (int row = 0; row < before; ++row)
@@ -221,13 +223,13 @@ void TestSceneContentsDock::withoutPlayerDefinitionsNothingIsCreated()
     QFETCH(QString, file);
     QVERIFY(open(false));
     QVERIFY(!m_fixture->scene()->playerIconPropDef);
-    const int actors = m_fixture->scene()->actorsGroup->rowCount();
+    const int actors = sceneGroup(m_fixture->scene(), SceneDataKind::Actor)->rowCount();
     MessageLog log;
     this->action(qPrintable(action))->trigger();
     settle();
     QCOMPARE(log.boxes.size(), 1);
     QVERIFY2(log.boxes.first().contains(file), qPrintable(log.boxes.first()));
-    QCOMPARE(m_fixture->scene()->actorsGroup->rowCount(), actors);
+    QCOMPARE(sceneGroup(m_fixture->scene(), SceneDataKind::Actor)->rowCount(), actors);
     QVERIFY(!m_fixture->window()->isWindowModified());
 }
 
@@ -238,11 +240,11 @@ void TestSceneContentsDock::selectingAndDeletingUndoCleanly()
     SceneContentsView *view = m_fixture->contentsView();
     QUndoStack *undo = m_fixture->undoStack();
     undo->clear();
-    QVERIFY(scene->actorsGroup->rowCount() >= 2);
+    QVERIFY(sceneGroup(scene, SceneDataKind::Actor)->rowCount() >= 2);
 
     // Making an actor's row current selects it on the map, and is no undo step.
-    const int actors = scene->actorsGroup->rowCount();
-    QStandardItem *actor = scene->actorsGroup->child(0);
+    const int actors = sceneGroup(scene, SceneDataKind::Actor)->rowCount();
+    QStandardItem *actor = sceneGroup(scene, SceneDataKind::Actor)->child(0);
     clickRow(view, actor);
     QCOMPARE(undo->count(), 0);
     QVERIFY(!map()->selectedItems.isEmpty());
@@ -256,13 +258,14 @@ void TestSceneContentsDock::selectingAndDeletingUndoCleanly()
     }
     QCOMPARE(undo->count(), 1);
     QCOMPARE(undo->undoText(), QStringLiteral("Delete Actor"));
-    QCOMPARE(scene->actorsGroup->rowCount(), actors - 1);
+    QCOMPARE(sceneGroup(scene, SceneDataKind::Actor)->rowCount(), actors - 1);
     QVERIFY(map()->selectedItems.isEmpty());
 
     // The same for a region and a route, each selected first.
-    const int regions = scene->regionsGroup->rowCount();
-    const int routes = scene->pathsGroup->rowCount();
-    for (QStandardItem *group : { scene->regionsGroup, scene->pathsGroup }) {
+    const int regions = sceneGroup(scene, SceneDataKind::Region)->rowCount();
+    const int routes = sceneGroup(scene, SceneDataKind::Path)->rowCount();
+    for (QStandardItem *group :
+         { sceneGroup(scene, SceneDataKind::Region), sceneGroup(scene, SceneDataKind::Path) }) {
         QVERIFY(group->rowCount() > 0);
         clickRow(view, group->child(0));
         MessageLog log;
@@ -291,9 +294,9 @@ void TestSceneContentsDock::selectingAndDeletingUndoCleanly()
     }
     // The actor, the region and the route are back, and the selection holds only what the
     // map has.
-    QCOMPARE(scene->actorsGroup->rowCount(), actors);
-    QCOMPARE(scene->regionsGroup->rowCount(), regions);
-    QCOMPARE(scene->pathsGroup->rowCount(), routes);
+    QCOMPARE(sceneGroup(scene, SceneDataKind::Actor)->rowCount(), actors);
+    QCOMPARE(sceneGroup(scene, SceneDataKind::Region)->rowCount(), regions);
+    QCOMPARE(sceneGroup(scene, SceneDataKind::Path)->rowCount(), routes);
     for (QGraphicsItem *item : std::as_const(map()->selectedItems))
         QVERIFY(map()->scene()->items().contains(item));
 }
@@ -328,13 +331,13 @@ void TestSceneContentsDock::regionAndRouteRowsSelectOnTheMap()
     }
     const int steps = m_fixture->undoStack()->count();
     PropInstance *actor = scene->getActorAt(0);
-    clickRow(view, scene->actorsGroup->child(0));
+    clickRow(view, sceneGroup(scene, SceneDataKind::Actor)->child(0));
     QCOMPARE(map()->shownHighlight(actor->uniqueId), 2);
 
     QStandardItem *groupItem = this->group(group);
     QVERIFY(groupItem->rowCount() > 0);
     QStandardItem *row = groupItem->child(groupItem->rowCount() - 1);
-    void *object = row->data(SceneDocument::ObjectRole).value<void *>();
+    void *object = row->data(SceneTreeView::ObjectRole).value<void *>();
     QList<QGraphicsItem *> drawn;
     QSet<int> ids;
     if (group == QLatin1String("Regions")) {
@@ -385,13 +388,13 @@ void TestSceneContentsDock::regionCentresOnItsMiddle()
     SceneDocument *scene = m_fixture->scene();
     SceneContentsView *view = m_fixture->contentsView();
     QStandardItem *pier = nullptr;
-    for (int row = 0; row < scene->regionsGroup->rowCount(); ++row) {
-        if (scene->regionsGroup->child(row)->text() == QLatin1String("Pier"))
-            pier = scene->regionsGroup->child(row);
+    for (int row = 0; row < sceneGroup(scene, SceneDataKind::Region)->rowCount(); ++row) {
+        if (sceneGroup(scene, SceneDataKind::Region)->child(row)->text() == QLatin1String("Pier"))
+            pier = sceneGroup(scene, SceneDataKind::Region)->child(row);
     }
     QVERIFY(pier);
     const auto *region =
-        static_cast<RegionData *>(pier->data(SceneDocument::ObjectRole).value<void *>());
+        static_cast<RegionData *>(pier->data(SceneTreeView::ObjectRole).value<void *>());
     QCOMPARE(region->anchorPosition.x, 2);
     QCOMPARE(region->anchorPosition.z, 3);
 
@@ -404,7 +407,7 @@ void TestSceneContentsDock::regionCentresOnItsMiddle()
     QCOMPARE(centre.z, 5);
 
     // A group row does not move the view.
-    const QModelIndex groupIndex = viewIndex(view, scene->regionsGroup);
+    const QModelIndex groupIndex = viewIndex(view, sceneGroup(scene, SceneDataKind::Region));
     doubleClick(view->contentsTree, groupIndex);
     settle();
     QCOMPARE(map()->getViewCenterGridPosition().x, 4);
@@ -416,28 +419,30 @@ void TestSceneContentsDock::deletedInteractablePropComesBackOnUndo()
     SceneDocument *scene = m_fixture->scene();
     SceneContentsView *view = m_fixture->contentsView();
     QUndoStack *undo = m_fixture->undoStack();
-    QCOMPARE(groupTexts(scene->interactablePropsGroup), QStringList { "Barrel" });
-    clickRow(view, scene->interactablePropsGroup->child(0));
+    QCOMPARE(groupTexts(sceneGroup(scene, SceneDataKind::InteractableProp)),
+             QStringList { "Barrel" });
+    clickRow(view, sceneGroup(scene, SceneDataKind::InteractableProp)->child(0));
     {
         MessageLog log;
         action("actionDelete_Item")->trigger();
         settle();
     }
     QCOMPARE(undo->undoText(), QStringLiteral("Delete Interactable Prop"));
-    QCOMPARE(scene->interactablePropsGroup->rowCount(), 0);
+    QCOMPARE(sceneGroup(scene, SceneDataKind::InteractableProp)->rowCount(), 0);
     // Undoing the deletion brings the row back while no push happens from inside the step.
     const int steps = undo->count();
     undo->undo();
     settle();
-    QCOMPARE(groupTexts(scene->interactablePropsGroup), QStringList { "Barrel" });
+    QCOMPARE(groupTexts(sceneGroup(scene, SceneDataKind::InteractableProp)),
+             QStringList { "Barrel" });
     QCOMPARE(undo->count(), steps);
     undo->redo();
     settle();
-    QCOMPARE(scene->interactablePropsGroup->rowCount(), 0);
+    QCOMPARE(sceneGroup(scene, SceneDataKind::InteractableProp)->rowCount(), 0);
     QCOMPARE(undo->count(), steps);
     undo->undo();
     settle();
-    QCOMPARE(scene->interactablePropsGroup->rowCount(), 1);
+    QCOMPARE(sceneGroup(scene, SceneDataKind::InteractableProp)->rowCount(), 1);
 }
 
 void TestSceneContentsDock::refreshRelabelsRows()
@@ -450,13 +455,16 @@ void TestSceneContentsDock::refreshRelabelsRows()
 
     // An undoable rename shows at once, and so does its undo.
     QStandardItem *guardRow = nullptr;
-    for (int row = 0; row < scene->actorsGroup->rowCount(); ++row) {
-        if (scene->actorsGroup->child(row)->text().startsWith(QLatin1String("Dock Guard")))
-            guardRow = scene->actorsGroup->child(row);
+    for (int row = 0; row < sceneGroup(scene, SceneDataKind::Actor)->rowCount(); ++row) {
+        if (sceneGroup(scene, SceneDataKind::Actor)
+                ->child(row)
+                ->text()
+                .startsWith(QLatin1String("Dock Guard")))
+            guardRow = sceneGroup(scene, SceneDataKind::Actor)->child(row);
     }
     QVERIFY(guardRow);
     auto *guard =
-        static_cast<PropInstance *>(guardRow->data(SceneDocument::ObjectRole).value<void *>());
+        static_cast<PropInstance *>(guardRow->data(SceneTreeView::ObjectRole).value<void *>());
     ruravor::CharacterInstance renamed = guard->instanceData->character_instance();
     renamed.set_char_name("Harbour Watch");
     m_fixture->window()->pushUndoCommand(new CommandCharInstanceModify(guard, renamed));
@@ -480,8 +488,8 @@ void TestSceneContentsDock::rowsFollowTheModelThroughHistoryJumps()
     SceneContentsView *view = m_fixture->contentsView();
     QUndoStack *undo = m_fixture->undoStack();
     undo->clear();
-    QVERIFY(scene->actorsGroup->rowCount() >= 2);
-    QVERIFY(scene->regionsGroup->rowCount() >= 1);
+    QVERIFY(sceneGroup(scene, SceneDataKind::Actor)->rowCount() >= 2);
+    QVERIFY(sceneGroup(scene, SceneDataKind::Region)->rowCount() >= 1);
     const QStringList start = contentsAsModelled(scene);
     QVERIFY2(!start.join('\n').contains('!'), qPrintable(start.join('\n')));
     const auto deleteCurrent = [this] {
@@ -493,17 +501,18 @@ void TestSceneContentsDock::rowsFollowTheModelThroughHistoryJumps()
     // An actor added, a region deleted, the first actor deleted.
     action("actionCreate_Actor")->trigger();
     settle();
-    QStandardItem *added = scene->actorsGroup->child(scene->actorsGroup->rowCount() - 1);
-    QCOMPARE(added->data(SceneDocument::ObjectRole).value<void *>(),
+    QStandardItem *added = sceneGroup(scene, SceneDataKind::Actor)
+                               ->child(sceneGroup(scene, SceneDataKind::Actor)->rowCount() - 1);
+    QCOMPARE(added->data(SceneTreeView::ObjectRole).value<void *>(),
              static_cast<void *>(scene->getActorAt(scene->actorCount() - 1)));
-    const QString region = scene->regionsGroup->child(0)->text();
-    clickRow(view, scene->regionsGroup->child(0));
+    const QString region = sceneGroup(scene, SceneDataKind::Region)->child(0)->text();
+    clickRow(view, sceneGroup(scene, SceneDataKind::Region)->child(0));
     deleteCurrent();
-    QCOMPARE(groupTexts(scene->regionsGroup).contains(region), false);
+    QCOMPARE(groupTexts(sceneGroup(scene, SceneDataKind::Region)).contains(region), false);
     const int firstId = scene->getActorAt(0)->uniqueId;
-    clickRow(view, scene->actorsGroup->child(0));
+    clickRow(view, sceneGroup(scene, SceneDataKind::Actor)->child(0));
     deleteCurrent();
-    QVERIFY(!scene->contentsRow(SceneDataKind::Actor, firstId));
+    QVERIFY(!contentsRows(scene)->row(SceneDataKind::Actor, firstId));
     const QStringList edited = contentsAsModelled(scene);
     QVERIFY2(!edited.join('\n').contains('!'), qPrintable(edited.join('\n')));
     QCOMPARE(undo->count(), 3);
@@ -512,20 +521,22 @@ void TestSceneContentsDock::rowsFollowTheModelThroughHistoryJumps()
     undo->undo();
     settle();
     QCOMPARE(scene->getActorAt(0)->uniqueId, firstId);
-    QVERIFY(scene->contentsRow(SceneDataKind::Actor, firstId));
-    QCOMPARE(scene->contentsRow(SceneDataKind::Actor, firstId)->row(), 0);
+    QVERIFY(contentsRows(scene)->row(SceneDataKind::Actor, firstId));
+    QCOMPARE(contentsRows(scene)->row(SceneDataKind::Actor, firstId)->row(), 0);
 
     // The added actor's row is the one shown; jumping the Undo History to the start takes it
     // away with its actor, and everything is as it was.
-    clickRow(view, scene->actorsGroup->child(scene->actorsGroup->rowCount() - 1));
+    clickRow(view,
+             sceneGroup(scene, SceneDataKind::Actor)
+                 ->child(sceneGroup(scene, SceneDataKind::Actor)->rowCount() - 1));
     undo->setIndex(0);
     settle();
     QCOMPARE(contentsAsModelled(scene), start);
     const QModelIndex current = view->contentsTree->currentIndex();
     if (current.isValid()
-        && current.data(SceneDocument::KindRole).toInt() == int(SceneDataKind::Actor)
+        && current.data(SceneTreeView::KindRole).toInt() == int(SceneDataKind::Actor)
         && current.parent().isValid()) {
-        void *shown = current.data(SceneDocument::ObjectRole).value<void *>();
+        void *shown = current.data(SceneTreeView::ObjectRole).value<void *>();
         bool held = false;
         for (int row = 0; row < scene->actorCount(); ++row)
             held = held || scene->getActorAt(row) == shown;

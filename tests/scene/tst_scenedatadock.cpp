@@ -1,10 +1,16 @@
+#include "appfixtures.h"
 #include "contentpackdialoghooks.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
+#include "projectfileindex.h"
 #include "propertybrowser.h"
 #include "propertybrowser/qtproperty.h"
 #include "propertybrowser/qtvariantpropertymanager.h"
+#include "propinstance.h"
 #include "ruravor.pb.h"
+#include "scenecontentsmodel.h"
+#include "scenecontentsview.h"
+#include "scenedatamodel.h"
 #include "scenedatastep.h"
 #include "scenedatatree.h"
 #include "scenedatatrigger.h"
@@ -14,6 +20,7 @@
 #include "scenedocument.h"
 #include "scenemapdocument.h"
 #include "scenemodel.h"
+#include "scenetreeview.h"
 #include "scenewindow.h"
 #include "scratchpad.h"
 #include "scratchpaddocument.h"
@@ -26,10 +33,12 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
+#include <QDockWidget>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardItem>
 #include <QToolButton>
 #include <QUndoStack>
@@ -53,7 +62,8 @@ private slots:
     void mixedSelectionDeletesTriggersFirst();
     void deletingTheShownTriggerClearsTheEditor();
     void manyRowsGoInOneStep();
-    void reorderedTriggersAreSavedInOrder();
+    void triggerStepsAreUndoneAndSaved_data();
+    void triggerStepsAreUndoneAndSaved();
     void storyVariableRenameReachesTheScripts();
     void renamingATagRenamesItWhereItIsCarried_data();
     void renamingATagRenamesItWhereItIsCarried();
@@ -65,6 +75,8 @@ private slots:
     void emptiedNameGoesBack();
     void rowsFollowTheModel();
     void goalPanelEditsTheModel();
+    void docksLetGoOfWhatGoes_data();
+    void docksLetGoOfWhatGoes();
 
 private:
     QAction *action(const char *name) const
@@ -119,11 +131,15 @@ void TestSceneDataDock::createsEachKind()
         QString text;
     };
     const QList<Step> steps = {
-        { "actionCreate_Trigger", scene->triggersGroup, QStringLiteral("NewTrigger 1") },
-        { "actionCreate_Trigger", scene->triggersGroup, QStringLiteral("NewTrigger 2") },
-        { "actionCreate_Trigger_Event", scene->eventsGroup, QStringLiteral("New Event") },
-        { "actionCreate_Tag", scene->tagsGroup, QStringLiteral("New Tag") },
-        { "actionCreate_Scene_Goal", scene->goalsGroup, QStringLiteral("New Scene Goal") },
+        { "actionCreate_Trigger", sceneGroup(scene, SceneDataKind::Trigger),
+          QStringLiteral("NewTrigger 1") },
+        { "actionCreate_Trigger", sceneGroup(scene, SceneDataKind::Trigger),
+          QStringLiteral("NewTrigger 2") },
+        { "actionCreate_Trigger_Event", sceneGroup(scene, SceneDataKind::Event),
+          QStringLiteral("New Event") },
+        { "actionCreate_Tag", sceneGroup(scene, SceneDataKind::Tag), QStringLiteral("New Tag") },
+        { "actionCreate_Scene_Goal", sceneGroup(scene, SceneDataKind::Goal),
+          QStringLiteral("New Scene Goal") },
     };
     for (const Step &step : steps) {
         m_fixture->window()->sceneDocument()->undoStack()->setClean();
@@ -133,29 +149,35 @@ void TestSceneDataDock::createsEachKind()
         QCOMPARE(step.group->child(rows)->text(), step.text);
         QVERIFY2(m_fixture->window()->isWindowModified(), step.action);
         // A new trigger is the current row, its editor beside the list.
-        if (step.group == scene->triggersGroup) {
+        if (step.group == sceneGroup(scene, SceneDataKind::Trigger)) {
             SceneDataView *view = m_fixture->dataView();
             QCOMPARE(view->sceneDataTree->currentIndex(), viewIndex(view, step.group->child(rows)));
             QVERIFY(qobject_cast<SceneDataTrigger *>(view->editorWidget));
         }
     }
-    const QStringList triggerIds = {
-        scene->triggersGroup->child(3)->data(SceneDocument::ObjectRole).toString(),
-        scene->triggersGroup->child(4)->data(SceneDocument::ObjectRole).toString()
-    };
+    const QStringList triggerIds = { sceneGroup(scene, SceneDataKind::Trigger)
+                                         ->child(3)
+                                         ->data(SceneTreeView::ObjectRole)
+                                         .toString(),
+                                     sceneGroup(scene, SceneDataKind::Trigger)
+                                         ->child(4)
+                                         ->data(SceneTreeView::ObjectRole)
+                                         .toString() };
     QVERIFY(!triggerIds.at(0).isEmpty());
     QVERIFY(triggerIds.at(0) != triggerIds.at(1));
 
     // A second "New Tag" adds no row; the scene holds the tag twice.
-    const int tags = scene->tagsGroup->rowCount();
+    const int tags = sceneGroup(scene, SceneDataKind::Tag)->rowCount();
     action("actionCreate_Tag")->trigger();
-    QCOMPARE(scene->tagsGroup->rowCount(), tags);
+    QCOMPARE(sceneGroup(scene, SceneDataKind::Tag)->rowCount(), tags);
     QCOMPARE(scene->nameUses().count(SceneNameKind::Tag, QStringLiteral("New Tag")), 2);
 
     // A number a trigger was renamed away from is free again.
-    scene->triggersGroup->child(3)->setText(QStringLiteral("Patrol"));
+    QStandardItem *renamed = sceneGroup(scene, SceneDataKind::Trigger)->child(3);
+    renamed->model()->setData(renamed->index(), QStringLiteral("Patrol"));
     action("actionCreate_Trigger")->trigger();
-    QCOMPARE(scene->triggersGroup->child(5)->text(), QStringLiteral("NewTrigger 1"));
+    QCOMPARE(sceneGroup(scene, SceneDataKind::Trigger)->child(5)->text(),
+             QStringLiteral("NewTrigger 1"));
 
     QVERIFY(scene->save());
     const ruravor::SceneDef saved = m_fixture->savedScene();
@@ -180,8 +202,9 @@ void TestSceneDataDock::newVariableNameTakesOnlyAllowedCharacters()
     });
     action("actionCreate_Variable")->trigger();
     QVERIFY(!okWhileEmpty);
-    const int last = scene->variablesGroup->rowCount() - 1;
-    QCOMPARE(scene->variablesGroup->child(last)->text(), QStringLiteral("abc-1_"));
+    const int last = sceneGroup(scene, SceneDataKind::Variable)->rowCount() - 1;
+    QCOMPARE(sceneGroup(scene, SceneDataKind::Variable)->child(last)->text(),
+             QStringLiteral("abc-1_"));
     QVERIFY(m_fixture->window()->isWindowModified());
     QVERIFY(scene->save());
     const ruravor::SceneDef saved = m_fixture->savedScene();
@@ -195,7 +218,7 @@ void TestSceneDataDock::renamingAVariableRenamesItsReads()
 {
     SceneDocument *scene = m_fixture->scene();
     SceneDataView *view = m_fixture->dataView();
-    QStandardItem *alarm = row(scene->variablesGroup, QStringLiteral("alarm"));
+    QStandardItem *alarm = row(sceneGroup(scene, SceneDataKind::Variable), QStringLiteral("alarm"));
     QVERIFY(alarm);
     QCOMPARE(stringArguments(scene, QStringLiteral("Get Variable (int)")),
              QStringList({ "alarm", "alarm" }));
@@ -240,7 +263,7 @@ void TestSceneDataDock::valueEditedInThePanelReachesTheScratchpad()
                                  [&pad](ruravor::ScratchpadDef &held) { held = pad; });
     const auto restore = qScopeGuard([] { Scratchpad::resetStatics(); });
 
-    QStandardItem *alarm = row(scene->variablesGroup, QStringLiteral("alarm"));
+    QStandardItem *alarm = row(sceneGroup(scene, SceneDataKind::Variable), QStringLiteral("alarm"));
     clickRow(view, alarm);
     auto *panel = qobject_cast<SceneDataVariable *>(view->editorWidget);
     QVERIFY(panel);
@@ -309,16 +332,16 @@ void TestSceneDataDock::deleteRefusesWhatIsInUse()
     QStandardItem *group = nullptr;
     switch (SceneDataKind(kind)) {
     case SceneDataKind::Variable:
-        group = scene->variablesGroup;
+        group = sceneGroup(scene, SceneDataKind::Variable);
         break;
     case SceneDataKind::Event:
-        group = scene->eventsGroup;
+        group = sceneGroup(scene, SceneDataKind::Event);
         break;
     case SceneDataKind::Goal:
-        group = scene->goalsGroup;
+        group = sceneGroup(scene, SceneDataKind::Goal);
         break;
     default:
-        group = scene->tagsGroup;
+        group = sceneGroup(scene, SceneDataKind::Tag);
         break;
     }
     QStandardItem *item = row(group, name);
@@ -346,9 +369,10 @@ void TestSceneDataDock::deleteRefusesWhatIsInUse()
 void TestSceneDataDock::mixedSelectionDeletesTriggersFirst()
 {
     SceneDocument *scene = m_fixture->scene();
-    QStandardItem *spare = row(scene->variablesGroup, QStringLiteral("spare"));
-    QStandardItem *siren = row(scene->eventsGroup, QStringLiteral("Siren"));
-    QStandardItem *gate = row(scene->triggersGroup, QStringLiteral("Open Gate"));
+    QStandardItem *spare = row(sceneGroup(scene, SceneDataKind::Variable), QStringLiteral("spare"));
+    QStandardItem *siren = row(sceneGroup(scene, SceneDataKind::Event), QStringLiteral("Siren"));
+    QStandardItem *gate =
+        row(sceneGroup(scene, SceneDataKind::Trigger), QStringLiteral("Open Gate"));
     select({ spare, siren, gate });
     // The usage test for the event comes after the trigger that named it has gone, so that
     // trigger no longer counts: the event is then unused and goes too.
@@ -358,24 +382,26 @@ void TestSceneDataDock::mixedSelectionDeletesTriggersFirst()
         settle();
         QCOMPARE(log.boxes.size(), 1);
     }
-    QVERIFY(!row(scene->triggersGroup, QStringLiteral("Open Gate")));
-    QVERIFY(!row(scene->variablesGroup, QStringLiteral("spare")));
-    QVERIFY(!row(scene->eventsGroup, QStringLiteral("Siren")));
+    QVERIFY(!row(sceneGroup(scene, SceneDataKind::Trigger), QStringLiteral("Open Gate")));
+    QVERIFY(!row(sceneGroup(scene, SceneDataKind::Variable), QStringLiteral("spare")));
+    QVERIFY(!row(sceneGroup(scene, SceneDataKind::Event), QStringLiteral("Siren")));
 
     // With the goal named by a trigger that stays, its delete is refused between the two
     // removals.
-    QStandardItem *alarm = row(scene->triggersGroup, QStringLiteral("Sound Alarm"));
-    QStandardItem *escape = row(scene->goalsGroup, QStringLiteral("Escape"));
-    QStandardItem *lookout = row(scene->tagsGroup, QStringLiteral("lookout"));
-    QStandardItem *door = row(scene->triggersGroup, QStringLiteral("Door Watch"));
+    QStandardItem *alarm =
+        row(sceneGroup(scene, SceneDataKind::Trigger), QStringLiteral("Sound Alarm"));
+    QStandardItem *escape = row(sceneGroup(scene, SceneDataKind::Goal), QStringLiteral("Escape"));
+    QStandardItem *lookout = row(sceneGroup(scene, SceneDataKind::Tag), QStringLiteral("lookout"));
+    QStandardItem *door =
+        row(sceneGroup(scene, SceneDataKind::Trigger), QStringLiteral("Door Watch"));
     select({ lookout, escape, door });
     MessageLog second(QMessageBox::Cancel);
     action("actionDelete_Item")->trigger();
     settle();
-    QVERIFY(!row(scene->triggersGroup, QStringLiteral("Door Watch")));
-    QVERIFY(row(scene->triggersGroup, QStringLiteral("Sound Alarm")) == alarm);
-    QVERIFY(row(scene->goalsGroup, QStringLiteral("Escape")));
-    QVERIFY(!row(scene->tagsGroup, QStringLiteral("lookout")));
+    QVERIFY(!row(sceneGroup(scene, SceneDataKind::Trigger), QStringLiteral("Door Watch")));
+    QVERIFY(row(sceneGroup(scene, SceneDataKind::Trigger), QStringLiteral("Sound Alarm")) == alarm);
+    QVERIFY(row(sceneGroup(scene, SceneDataKind::Goal), QStringLiteral("Escape")));
+    QVERIFY(!row(sceneGroup(scene, SceneDataKind::Tag), QStringLiteral("lookout")));
     QCOMPARE(second.boxes.size(), 2);
     QVERIFY(second.boxes.at(1).startsWith(QStringLiteral("Cannot remove Goal")));
 }
@@ -384,7 +410,8 @@ void TestSceneDataDock::deletingTheShownTriggerClearsTheEditor()
 {
     SceneDocument *scene = m_fixture->scene();
     SceneDataView *view = m_fixture->dataView();
-    QStandardItem *door = row(scene->triggersGroup, QStringLiteral("Door Watch"));
+    QStandardItem *door =
+        row(sceneGroup(scene, SceneDataKind::Trigger), QStringLiteral("Door Watch"));
     select({ door });
     // The analysis dock opens another trigger while the row stays current.
     TriggerModel *shown = TriggerViews::of(scene)->treeAt(door->row());
@@ -394,7 +421,7 @@ void TestSceneDataDock::deletingTheShownTriggerClearsTheEditor()
     MessageLog log;
     action("actionDelete_Item")->trigger();
     settle();
-    QVERIFY(!row(scene->triggersGroup, QStringLiteral("Door Watch")));
+    QVERIFY(!row(sceneGroup(scene, SceneDataKind::Trigger), QStringLiteral("Door Watch")));
     // The panel may show another trigger, whose tree can take the freed one's address: it is
     // told by its identifier and by being a tree the scene holds.
     auto *panel = qobject_cast<SceneDataTrigger *>(view->editorWidget);
@@ -409,7 +436,7 @@ void TestSceneDataDock::manyRowsGoInOneStep()
 {
     SceneDocument *scene = m_fixture->scene();
     SceneDataView *view = m_fixture->dataView();
-    const int triggers = scene->triggersGroup->rowCount();
+    const int triggers = sceneGroup(scene, SceneDataKind::Trigger)->rowCount();
     constexpr int Added = 60;
     {
         SceneDataStep step(QStringLiteral("Add Triggers"), true);
@@ -421,23 +448,26 @@ void TestSceneDataDock::manyRowsGoInOneStep()
     }
     settle();
     QList<QStandardItem *> doomed;
-    for (int i = 0; i < scene->triggersGroup->rowCount(); ++i) {
-        if (scene->triggersGroup->child(i)->text().startsWith(QStringLiteral("Bulk ")))
-            doomed.append(scene->triggersGroup->child(i));
+    for (int i = 0; i < sceneGroup(scene, SceneDataKind::Trigger)->rowCount(); ++i) {
+        if (sceneGroup(scene, SceneDataKind::Trigger)
+                ->child(i)
+                ->text()
+                .startsWith(QStringLiteral("Bulk ")))
+            doomed.append(sceneGroup(scene, SceneDataKind::Trigger)->child(i));
     }
     QCOMPARE(doomed.size(), Added);
     // A goal still in use among them is refused, with the list shown behind the box.
-    doomed.insert(Added / 2, row(scene->goalsGroup, QStringLiteral("Escape")));
+    doomed.insert(Added / 2, row(sceneGroup(scene, SceneDataKind::Goal), QStringLiteral("Escape")));
     select(doomed);
     MessageLog log(QMessageBox::Cancel);
     action("actionDelete_Item")->trigger();
     settle();
     QCOMPARE(log.boxes.size(), 2);
     QVERIFY(log.boxes.at(1).startsWith(QStringLiteral("Cannot remove Goal")));
-    QCOMPARE(scene->triggersGroup->rowCount(), triggers);
-    QVERIFY(row(scene->goalsGroup, QStringLiteral("Escape")));
-    const QModelIndex alarm =
-        viewIndex(view, row(scene->triggersGroup, QStringLiteral("Sound Alarm")));
+    QCOMPARE(sceneGroup(scene, SceneDataKind::Trigger)->rowCount(), triggers);
+    QVERIFY(row(sceneGroup(scene, SceneDataKind::Goal), QStringLiteral("Escape")));
+    const QModelIndex alarm = viewIndex(
+        view, row(sceneGroup(scene, SceneDataKind::Trigger), QStringLiteral("Sound Alarm")));
     QVERIFY(alarm.isValid());
     QVERIFY(view->sceneDataTree->isExpanded(alarm.parent()));
     QVERIFY(!view->sceneDataTree->visualRect(alarm).isEmpty());
@@ -445,46 +475,158 @@ void TestSceneDataDock::manyRowsGoInOneStep()
     // One step takes them all back, shown.
     m_fixture->window()->sceneDocument()->undoStack()->undo();
     settle();
-    QCOMPARE(scene->triggersGroup->rowCount(), triggers + Added);
-    QStandardItem *first = row(scene->triggersGroup, QStringLiteral("Bulk 0"));
+    QCOMPARE(sceneGroup(scene, SceneDataKind::Trigger)->rowCount(), triggers + Added);
+    QStandardItem *first = row(sceneGroup(scene, SceneDataKind::Trigger), QStringLiteral("Bulk 0"));
     QVERIFY(first);
     QVERIFY(viewIndex(view, first).isValid());
     m_fixture->window()->repaint();
 }
 
-void TestSceneDataDock::reorderedTriggersAreSavedInOrder()
+void TestSceneDataDock::triggerStepsAreUndoneAndSaved_data()
 {
+    QTest::addColumn<QString>("edit");
+    // The triggers' names in the order the scene holds them once the edit is done; the scene
+    // opens with "Open Gate", "Sound Alarm", "Door Watch".
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("one dragged above the first")
+        << "drag door above gate" << QStringList({ "Door Watch", "Open Gate", "Sound Alarm" })
+        << QStringList({ "Move Trigger" });
+    QTest::newRow("one dragged below the last")
+        << "drag gate below door" << QStringList({ "Sound Alarm", "Door Watch", "Open Gate" })
+        << QStringList({ "Move Trigger" });
+    QTest::newRow("two dragged together")
+        << "drag alarm and door above gate"
+        << QStringList({ "Sound Alarm", "Door Watch", "Open Gate" })
+        << QStringList({ "Move Trigger" });
+    QTest::newRow("dropped where it stands")
+        << "drag gate above alarm" << QStringList({ "Open Gate", "Sound Alarm", "Door Watch" })
+        << QStringList();
+    QTest::newRow("renamed in place")
+        << "type Back Door over door" << QStringList({ "Open Gate", "Sound Alarm", "Back Door" })
+        << QStringList({ "Rename Trigger" });
+    QTest::newRow("renamed to its own name")
+        << "type Door Watch over door" << QStringList({ "Open Gate", "Sound Alarm", "Door Watch" })
+        << QStringList();
+    QTest::newRow("moved, then an event made")
+        << "drag door above gate, create event"
+        << QStringList({ "Door Watch", "Open Gate", "Sound Alarm" })
+        << QStringList({ "Move Trigger", "Create Event" });
+    QTest::newRow("renamed, then an event made")
+        << "type Back Door over door, create event"
+        << QStringList({ "Open Gate", "Sound Alarm", "Back Door" })
+        << QStringList({ "Rename Trigger", "Create Event" });
+    QTest::newRow("renamed, then moved") << "type Back Door over door, drag door above gate"
+                                         << QStringList({ "Back Door", "Open Gate", "Sound Alarm" })
+                                         << QStringList({ "Rename Trigger", "Move Trigger" });
+}
+
+// Move Trigger and a rename typed over a row are steps of the scene's history that change its
+// model: the rows follow, Undo and Redo take them back and again, the save writes the order and
+// the names, and the scene opens again as saved.
+void TestSceneDataDock::triggerStepsAreUndoneAndSaved()
+{
+    QFETCH(QString, edit);
+    QFETCH(QStringList, after);
+    QFETCH(QStringList, steps);
     SceneDocument *scene = m_fixture->scene();
     SceneDataView *view = m_fixture->dataView();
     SceneDataTree *tree = view->sceneDataTree;
-    QStandardItem *door = row(scene->triggersGroup, QStringLiteral("Door Watch"));
-    QStandardItem *gate = row(scene->triggersGroup, QStringLiteral("Open Gate"));
-    select({ door });
-    m_fixture->window()->sceneDocument()->undoStack()->setClean();
-    const QRect target = tree->visualRect(viewIndex(view, gate));
-    QVERIFY(tree->acceptsDropAt(target.topLeft() + QPoint(4, 1)));
-    QVERIFY(tree->moveSelectionTo(target.topLeft() + QPoint(4, 1)));
-    settle();
-    QCOMPARE(groupTexts(scene->triggersGroup),
-             QStringList({ "Door Watch", "Open Gate", "Sound Alarm" }));
-    QVERIFY(m_fixture->window()->isWindowModified());
-    // The moved row is the same item: it still opens its own trigger.
+    QUndoStack *stack = m_fixture->window()->sceneDocument()->undoStack();
+    QStandardItem *triggers = sceneGroup(scene, SceneDataKind::Trigger);
+    const QStringList before({ "Open Gate", "Sound Alarm", "Door Watch" });
+    const auto modelNames = [scene] {
+        QStringList names;
+        for (const TriggerData *data : scene->sceneModel()->triggers())
+            names.append(data->name());
+        return names;
+    };
+    QCOMPARE(modelNames(), before);
+    // Looked up once: a drag moves the very items.
+    const QHash<QString, QStandardItem *> rows { { "gate", triggers->child(0) },
+                                                 { "alarm", triggers->child(1) },
+                                                 { "door", triggers->child(2) } };
+    QStandardItem *door = rows.value("door");
+    const int start = stack->count();
+
+    for (const QString &part : edit.split(QStringLiteral(", "))) {
+        const QStringList words = part.split(QLatin1Char(' '));
+        if (part == QLatin1String("create event")) {
+            action("actionCreate_Trigger_Event")->trigger();
+        } else if (words.first() == QLatin1String("drag")) {
+            // "drag a [and b] above|below c": the rows selected, the drop at that edge of c.
+            const int at = int(words.indexOf(QRegularExpression("above|below")));
+            QList<QStandardItem *> dragged;
+            for (int i = 1; i < at; ++i) {
+                if (words.at(i) != QLatin1String("and"))
+                    dragged.append(rows.value(words.at(i)));
+            }
+            select(dragged);
+            const QRect target = tree->visualRect(viewIndex(view, rows.value(words.at(at + 1))));
+            const QPoint drop = words.at(at) == QLatin1String("above")
+                ? target.topLeft() + QPoint(4, 1)
+                : target.bottomLeft() + QPoint(4, -1);
+            QVERIFY(tree->acceptsDropAt(drop));
+            QVERIFY(tree->moveSelectionTo(drop));
+            // The dragged rows stay selected where they went.
+            for (QStandardItem *row : std::as_const(dragged))
+                QVERIFY(tree->selectionModel()->isSelected(viewIndex(view, row)));
+        } else {
+            // "type name over c": the row's editor, as a double click opens it.
+            const QString name = words.mid(1, words.size() - 3).join(QLatin1Char(' '));
+            const QModelIndex index = viewIndex(view, rows.value(words.last()));
+            tree->setCurrentIndex(index);
+            tree->edit(index);
+            auto *editor = tree->viewport()->findChild<QLineEdit *>();
+            QVERIFY(editor);
+            editor->selectAll();
+            QTest::keyClicks(editor, name);
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
+        settle();
+    }
+    QCOMPARE(groupTexts(triggers), after);
+    QCOMPARE(modelNames(), after);
+    QCOMPARE(stack->count() - start, steps.size());
+    for (int i = 0; i < steps.size(); ++i)
+        QCOMPARE(stack->text(start + i), steps.at(i));
+    QCOMPARE(m_fixture->window()->isWindowModified(), !steps.isEmpty());
+    // A later step of the scene's data, undone, leaves the triggers as the steps before it did.
+    if (steps.size() > 1 && steps.last() == QLatin1String("Create Event")) {
+        stack->undo();
+        QCOMPARE(modelNames(), after);
+        stack->redo();
+    }
+
+    // Every step back and again: the rows are the very items, each still opening its trigger.
+    for (int i = 0; i < steps.size(); ++i)
+        stack->undo();
+    QCOMPARE(groupTexts(triggers), before);
+    QCOMPARE(modelNames(), before);
+    QCOMPARE(triggers->child(2), door);
+    for (int i = 0; i < steps.size(); ++i)
+        stack->redo();
+    QCOMPARE(groupTexts(triggers), after);
+    QCOMPARE(modelNames(), after);
     clickRow(view, door);
     auto *panel = qobject_cast<SceneDataTrigger *>(view->editorWidget);
     QVERIFY(panel && panel->trigger());
     QCOMPARE(panel->trigger()->objectId, QStringLiteral("aaaaaaaaaaaaaaaaaaaa0003"));
-    // A variable's "Used In:" list reads the recounted owner rows.
-    clickRow(view, row(scene->variablesGroup, QStringLiteral("alarm")));
-    QVERIFY(qobject_cast<SceneDataVariable *>(view->editorWidget));
-    // Onto a group row, or the first dragged row itself, nothing moves.
-    QVERIFY(!tree->acceptsDropAt(tree->visualRect(viewIndex(view, scene->tagsGroup)).center()));
+    QCOMPARE(panel->trigger()->name, after.at(door->row()));
+    // Onto a group row nothing moves.
+    QVERIFY(!tree->acceptsDropAt(
+        tree->visualRect(viewIndex(view, sceneGroup(scene, SceneDataKind::Tag))).center()));
 
     QVERIFY(scene->save());
     const ruravor::SceneDef saved = m_fixture->savedScene();
-    QCOMPARE(saved.triggers_size(), 3);
-    QCOMPARE(saved.triggers(0).name(), std::string("Door Watch"));
-    QCOMPARE(saved.triggers(1).name(), std::string("Open Gate"));
-    QCOMPARE(saved.triggers(2).name(), std::string("Sound Alarm"));
+    QStringList savedNames;
+    for (const ruravor::TsTriggerDef &stored : saved.triggers())
+        savedNames.append(QString::fromStdString(stored.name()));
+    QCOMPARE(savedNames, after);
+    QVERIFY(scene->openScene(ProjectFileIndex::instance()->getProjectFile("docks.qvt")));
+    settle();
+    QCOMPARE(groupTexts(sceneGroup(scene, SceneDataKind::Trigger)), after);
+    QCOMPARE(modelNames(), after);
 }
 
 void TestSceneDataDock::storyVariableRenameReachesTheScripts()
@@ -527,8 +669,8 @@ void TestSceneDataDock::renamingATagRenamesItWhereItIsCarried()
     QFETCH(int, uses);
     SceneDocument *scene = m_fixture->scene();
     SceneDataView *view = m_fixture->dataView();
-    QStringList rows = groupTexts(scene->tagsGroup);
-    QStandardItem *tag = row(scene->tagsGroup, from);
+    QStringList rows = groupTexts(sceneGroup(scene, SceneDataKind::Tag));
+    QStandardItem *tag = row(sceneGroup(scene, SceneDataKind::Tag), from);
     QVERIFY(tag);
     // No second row: the tag keeps its place under its new name, or joins the one it names.
     if (rows.contains(to))
@@ -550,7 +692,7 @@ void TestSceneDataDock::renamingATagRenamesItWhereItIsCarried()
     settle();
     settle();
 
-    QCOMPARE(groupTexts(scene->tagsGroup), rows);
+    QCOMPARE(groupTexts(sceneGroup(scene, SceneDataKind::Tag)), rows);
     QCOMPARE(scene->nameUses().count(SceneNameKind::Tag, to), uses);
     QVERIFY(!scene->nameUses().contains(SceneNameKind::Tag, from));
     QVERIFY(m_fixture->window()->isWindowModified());
@@ -581,9 +723,10 @@ void TestSceneDataDock::refreshCountsTheUsesAgain()
     for (ruravor::TsFunction *function : std::as_const(gate->functions))
         scene->parseTsFunctionForRename(function, 30, QStringLiteral("alarm"),
                                         QStringLiteral("spare"));
-    scene->findTriggerData(gate->objectId)
+    scene->sceneModel()
+        ->findTrigger(gate->objectId)
         ->setStored(std::unique_ptr<ruravor::TsTriggerDef>(gate->toTriggerDef()));
-    clickRow(view, row(scene->variablesGroup, QStringLiteral("spare")));
+    clickRow(view, row(sceneGroup(scene, SceneDataKind::Variable), QStringLiteral("spare")));
     const auto usedIn = [view] {
         QStringList texts;
         if (auto *list =
@@ -615,7 +758,7 @@ void TestSceneDataDock::listTakesTheSpaceNoPanelUses()
 
     // A trigger clicked far right: its panel opens beside a narrower list once the button is
     // up, and the click still lands on the trigger.
-    QStandardItem *gate = scene->triggersGroup->child(0);
+    QStandardItem *gate = sceneGroup(scene, SceneDataKind::Trigger)->child(0);
     const QModelIndex index = viewIndex(view, gate);
     const QPoint farRight(view->sceneDataTree->viewport()->width() - 10,
                           view->sceneDataTree->visualRect(index).center().y());
@@ -626,7 +769,7 @@ void TestSceneDataDock::listTakesTheSpaceNoPanelUses()
     QVERIFY(view->sceneDataTree->width() <= 350);
     QCOMPARE(view->sceneDataTree->currentIndex(), index);
 
-    clickRow(view, scene->triggersGroup);
+    clickRow(view, sceneGroup(scene, SceneDataKind::Trigger));
     settle();
     QVERIFY(!view->editorWidget);
     QVERIFY(area->isHidden());
@@ -638,7 +781,7 @@ void TestSceneDataDock::listFollowsTheRowOfAContextMenu()
     SceneDocument *scene = m_fixture->scene();
     SceneDataView *view = m_fixture->dataView();
     auto *area = view->findChild<QWidget *>(QStringLiteral("sceneDataContents"));
-    clickRow(view, scene->triggersGroup->child(0));
+    clickRow(view, sceneGroup(scene, SceneDataKind::Trigger)->child(0));
     settle();
     QVERIFY(area->isVisible());
 
@@ -646,7 +789,8 @@ void TestSceneDataDock::listFollowsTheRowOfAContextMenu()
     // takes the release.
     QWidget *viewport = view->sceneDataTree->viewport();
     const QPoint at =
-        view->sceneDataTree->visualRect(viewIndex(view, scene->triggersGroup)).center();
+        view->sceneDataTree->visualRect(viewIndex(view, sceneGroup(scene, SceneDataKind::Trigger)))
+            .center();
     QTest::mousePress(viewport, Qt::RightButton, {}, at);
     const QStringList entries = menuEntries([&] {
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
@@ -670,7 +814,7 @@ void TestSceneDataDock::pasteNeedsCopiedTriggers()
 {
     SceneDocument *scene = m_fixture->scene();
     SceneDataView *view = m_fixture->dataView();
-    QStandardItem *gate = scene->triggersGroup->child(0);
+    QStandardItem *gate = sceneGroup(scene, SceneDataKind::Trigger)->child(0);
     const auto openMenu = [&] {
         view->displayPopupMenu(view->sceneDataTree->visualRect(viewIndex(view, gate)).center());
     };
@@ -681,9 +825,9 @@ void TestSceneDataDock::pasteNeedsCopiedTriggers()
     action("actionCopy_Trigger")->trigger();
     QVERIFY(menuEntries(openMenu).contains(QStringLiteral("Paste Trigger(s)")));
     QVERIFY(action("actionPaste_Trigger")->isEnabled());
-    const int rows = scene->triggersGroup->rowCount();
+    const int rows = sceneGroup(scene, SceneDataKind::Trigger)->rowCount();
     action("actionPaste_Trigger")->trigger();
-    QCOMPARE(scene->triggersGroup->rowCount(), rows + 1);
+    QCOMPARE(sceneGroup(scene, SceneDataKind::Trigger)->rowCount(), rows + 1);
 }
 
 void TestSceneDataDock::emptiedNameGoesBack_data()
@@ -700,7 +844,9 @@ void TestSceneDataDock::emptiedNameGoesBack()
     QFETCH(QString, name);
     SceneDocument *scene = m_fixture->scene();
     SceneDataView *view = m_fixture->dataView();
-    QStandardItem *item = row(group == 0 ? scene->variablesGroup : scene->eventsGroup, name);
+    QStandardItem *item = row(group == 0 ? sceneGroup(scene, SceneDataKind::Variable)
+                                         : sceneGroup(scene, SceneDataKind::Event),
+                              name);
     QVERIFY(item);
     clickRow(view, item);
     m_fixture->window()->sceneDocument()->undoStack()->setClean();
@@ -750,7 +896,7 @@ void TestSceneDataDock::rowsFollowTheModel()
         auto *used = view->editorWidget
             ? view->editorWidget->findChild<QListWidget *>(QStringLiteral("usedInList"))
             : nullptr;
-        if (!used || !current || current->parent() != scene->tagsGroup)
+        if (!used || !current || current->parent() != sceneGroup(scene, SceneDataKind::Tag))
             return;
         QStringList listed;
         for (int i = 0; i < used->count(); ++i)
@@ -762,16 +908,17 @@ void TestSceneDataDock::rowsFollowTheModel()
         QCOMPARE(listed, users);
     };
     const auto followed = [&] {
-        QCOMPARE(shown(scene->variablesGroup), names(SceneObjectKind::Variable));
-        QCOMPARE(shown(scene->eventsGroup), names(SceneObjectKind::Event));
-        QCOMPARE(shown(scene->goalsGroup), names(SceneObjectKind::Goal));
-        QCOMPARE(shown(scene->tagsGroup), names(SceneObjectKind::Tag));
+        QCOMPARE(shown(sceneGroup(scene, SceneDataKind::Variable)),
+                 names(SceneObjectKind::Variable));
+        QCOMPARE(shown(sceneGroup(scene, SceneDataKind::Event)), names(SceneObjectKind::Event));
+        QCOMPARE(shown(sceneGroup(scene, SceneDataKind::Goal)), names(SceneObjectKind::Goal));
+        QCOMPARE(shown(sceneGroup(scene, SceneDataKind::Tag)), names(SceneObjectKind::Tag));
         panelFollows();
     };
     const int start = stack->index();
     const int alarm = model->findData(SceneObjectKind::Variable, QStringLiteral("alarm"));
     const int escape = model->findData(SceneObjectKind::Goal, QStringLiteral("Escape"));
-    clickRow(view, scene->dataRow(alarm));
+    clickRow(view, dataRows(scene)->nameRow(alarm));
     QVERIFY(qobject_cast<SceneDataVariable *>(view->editorWidget));
     {
         SceneDataStep step(QStringLiteral("Add Event"));
@@ -781,30 +928,31 @@ void TestSceneDataDock::rowsFollowTheModel()
         SceneDataStep step(QStringLiteral("Rename Goal"));
         model->renameData(SceneObjectKind::Goal, escape, QStringLiteral("Flee"));
     }
-    QCOMPARE(scene->dataRow(escape)->text(), QStringLiteral("Flee"));
+    QCOMPARE(dataRows(scene)->nameRow(escape)->text(), QStringLiteral("Flee"));
     {
         SceneDataStep step(QStringLiteral("Delete Variable"));
         scene->removeVariable(alarm);
     }
     settle();
-    QVERIFY(!scene->dataRow(alarm));
+    QVERIFY(!dataRows(scene)->nameRow(alarm));
     QVERIFY(view->sceneDataTree->currentIndex().data().toString() != QLatin1String("alarm"));
-    QCOMPARE(shown(scene->eventsGroup), QStringList({ "Siren", "Quiet", "Tide" }));
+    QCOMPARE(shown(sceneGroup(scene, SceneDataKind::Event)),
+             QStringList({ "Siren", "Quiet", "Tide" }));
     followed();
 
     // Tags: the shown panel goes with its tag.
-    const QStringList tags = shown(scene->tagsGroup);
-    clickRow(view, row(scene->tagsGroup, QStringLiteral("lookout")));
+    const QStringList tags = shown(sceneGroup(scene, SceneDataKind::Tag));
+    clickRow(view, row(sceneGroup(scene, SceneDataKind::Tag), QStringLiteral("lookout")));
     QVERIFY(qobject_cast<SceneDataVariable *>(view->editorWidget));
     {
         SceneDataStep step(QStringLiteral("Delete Tag"));
         QVERIFY(scene->removeTagRefs(QStringLiteral("lookout"), SceneNameUser::scene()));
     }
     settle();
-    QVERIFY(!row(scene->tagsGroup, QStringLiteral("lookout")));
+    QVERIFY(!row(sceneGroup(scene, SceneDataKind::Tag), QStringLiteral("lookout")));
     QVERIFY(view->sceneDataTree->currentIndex().data().toString() != QLatin1String("lookout"));
     followed();
-    clickRow(view, row(scene->tagsGroup, QStringLiteral("patrol")));
+    clickRow(view, row(sceneGroup(scene, SceneDataKind::Tag), QStringLiteral("patrol")));
     {
         SceneDataStep step(QStringLiteral("Rename Tag"), true);
         QVERIFY(scene->renameTag(QStringLiteral("patrol"), QStringLiteral("sentry")));
@@ -812,12 +960,12 @@ void TestSceneDataDock::rowsFollowTheModel()
     settle();
     action("actionCreate_Tag")->trigger();
     settle();
-    clickRow(view, row(scene->tagsGroup, QStringLiteral("New Tag")));
+    clickRow(view, row(sceneGroup(scene, SceneDataKind::Tag), QStringLiteral("New Tag")));
     followed();
     QStringList renamed = tags;
     renamed.removeAll(QStringLiteral("lookout"));
     renamed.replace(renamed.indexOf(QStringLiteral("patrol")), QStringLiteral("sentry"));
-    QCOMPARE(shown(scene->tagsGroup), renamed + QStringList({ "New Tag" }));
+    QCOMPARE(shown(sceneGroup(scene, SceneDataKind::Tag)), renamed + QStringList({ "New Tag" }));
     const int end = stack->index();
     QCOMPARE(end, start + 6);
 
@@ -830,9 +978,10 @@ void TestSceneDataDock::rowsFollowTheModel()
             QVERIFY(view->sceneDataTree->currentIndex().data().toString()
                     != QLatin1String("New Tag"));
     }
-    QCOMPARE(shown(scene->variablesGroup), QStringList({ "alarm", "spare" }));
-    QCOMPARE(shown(scene->goalsGroup), QStringList({ "Escape", "Spare Goal" }));
-    QCOMPARE(shown(scene->tagsGroup), tags);
+    QCOMPARE(shown(sceneGroup(scene, SceneDataKind::Variable)), QStringList({ "alarm", "spare" }));
+    QCOMPARE(shown(sceneGroup(scene, SceneDataKind::Goal)),
+             QStringList({ "Escape", "Spare Goal" }));
+    QCOMPARE(shown(sceneGroup(scene, SceneDataKind::Tag)), tags);
     QVERIFY(scene->save());
     QCOMPARE(m_fixture->savedScene().mapevents_size(), 2);
 }
@@ -847,7 +996,7 @@ void TestSceneDataDock::goalPanelEditsTheModel()
     QUndoStack *stack = m_fixture->window()->sceneDocument()->undoStack();
     const int spare = model->findData(SceneObjectKind::Goal, QStringLiteral("Spare Goal"));
     QVERIFY(spare);
-    clickRow(view, scene->dataRow(spare));
+    clickRow(view, dataRows(scene)->nameRow(spare));
     const auto sheet = [view]() -> PropertyBrowser * {
         auto *panel = qobject_cast<SceneDataVariable *>(view->editorWidget);
         return panel ? panel->findChild<PropertyBrowser *>() : nullptr;
@@ -859,7 +1008,7 @@ void TestSceneDataDock::goalPanelEditsTheModel()
     QCOMPARE(model->goal(spare)->description(), "By the gate");
     QVERIFY(PageSheet::typeInto(*sheet(), "Goal Name", "Flee"));
     settle();
-    QCOMPARE(scene->dataRow(spare)->text(), QStringLiteral("Flee"));
+    QCOMPARE(dataRows(scene)->nameRow(spare)->text(), QStringLiteral("Flee"));
     QCOMPARE(stack->index(), start + 2);
     QCOMPARE(stack->text(start), QStringLiteral("Edit Goal"));
     QCOMPARE(stack->text(start + 1), QStringLiteral("Rename Goal"));
@@ -875,7 +1024,7 @@ void TestSceneDataDock::goalPanelEditsTheModel()
     for (const auto &jump : jumps) {
         stack->setIndex(jump.index);
         settle();
-        QCOMPARE(scene->dataRow(spare)->text(), QLatin1String(jump.name));
+        QCOMPARE(dataRows(scene)->nameRow(spare)->text(), QLatin1String(jump.name));
         QCOMPARE(model->goal(spare)->description(), jump.description);
         // The panel stays on the goal and shows it as it is now.
         PropertyBrowser *shown = sheet();
@@ -888,6 +1037,139 @@ void TestSceneDataDock::goalPanelEditsTheModel()
     const ruravor::SceneGoal &saved = savedScene.goals(1);
     QCOMPARE(saved.name(), "Spare Goal");
     QCOMPARE(saved.description(), "By the gate");
+}
+
+void TestSceneDataDock::docksLetGoOfWhatGoes_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("change");
+    QTest::newRow("actor deleted in Scene Contents") << "actor"
+                                                     << "delete";
+    QTest::newRow("region deleted in Scene Contents") << "region Pier"
+                                                      << "delete";
+    QTest::newRow("route deleted in Scene Contents") << "route Quay Walk"
+                                                     << "delete";
+    QTest::newRow("new trigger, its creation undone") << "new trigger"
+                                                      << "undo";
+    QTest::newRow("new event, its creation undone") << "new event"
+                                                    << "undo";
+    QTest::newRow("trigger and actor, the scene opened again") << "trigger and actor"
+                                                               << "reopen";
+    QTest::newRow("prop, a tag it carries renamed") << "prop Barrel"
+                                                    << "rename tag";
+}
+
+// Neither the Properties dock nor the Scene Data panel shows an object the scene no longer
+// holds, whatever took it: a delete, an undo, the scene read again; and an object changed
+// under the Properties dock shows as it is now.
+void TestSceneDataDock::docksLetGoOfWhatGoes()
+{
+    QFETCH(QString, shown);
+    QFETCH(QString, change);
+    SceneDocument *scene = m_fixture->scene();
+    SceneModel *model = scene->sceneModel();
+    SceneDataView *view = m_fixture->dataView();
+    SceneContentsView *contents = m_fixture->contentsView();
+    QUndoStack *stack = m_fixture->window()->sceneDocument()->undoStack();
+    auto *dock = m_fixture->window()
+                     ->findChild<QDockWidget *>(QStringLiteral("propertyBrowserDockWidget"))
+                     ->findChild<PropertyBrowser *>(QStringLiteral("propertyBrowser"));
+    QVERIFY(dock);
+    // What the docks show of objects the scene does not hold; empty when nothing.
+    const auto gone = [&] {
+        QStringList found;
+        const bool holds = dock->selectedPropInstance() || dock->selectedRegion()
+            || dock->activePatrolRoute() || dock->selectedGoal();
+        if (!holds && !PageSheet::rows(*dock).isEmpty())
+            found.append(QStringLiteral("Properties: rows of no object"));
+        if (auto *panel = qobject_cast<SceneDataTrigger *>(view->editorWidget);
+            panel && panel->trigger() && !TriggerViews::of(scene)->dataOf(panel->trigger()))
+            found.append(QStringLiteral("Scene Data: a trigger that went"));
+        if (auto *panel = qobject_cast<SceneDataVariable *>(view->editorWidget)) {
+            bool held = false;
+            for (const SceneObjectKind kind : { SceneObjectKind::Variable, SceneObjectKind::Event,
+                                                SceneObjectKind::Tag, SceneObjectKind::Goal })
+                held = held
+                    || (panel->shows(kind, panel->entryId())
+                        && model->dataList(kind).entry(panel->entryId()));
+            if (!held)
+                found.append(QStringLiteral("Scene Data: a name that went"));
+        }
+        return found.join(QStringLiteral("; "));
+    };
+    QStandardItem *shownRow = nullptr;
+    PropInstance *actor = scene->getActorAt(1);
+    QVERIFY(actor);
+    if (shown.contains(QLatin1String("actor"))) {
+        shownRow = contentsRows(scene)->row(SceneDataKind::Actor, actor->uniqueId);
+        clickRow(contents, shownRow);
+        QCOMPARE(dock->selectedPropInstance(), actor);
+    } else if (shown.startsWith(QLatin1String("region"))) {
+        shownRow = row(sceneGroup(scene, SceneDataKind::Region), shown.mid(7));
+        clickRow(contents, shownRow);
+        QVERIFY(dock->selectedRegion());
+    } else if (shown.startsWith(QLatin1String("prop"))) {
+        shownRow = row(sceneGroup(scene, SceneDataKind::InteractableProp), shown.mid(5));
+        clickRow(contents, shownRow);
+        QVERIFY(dock->selectedPropInstance());
+        // The user gives it a tag of its own.
+        QVERIFY(PageSheet::typeInto(*dock, QStringLiteral("Tags"), QStringLiteral("crate_tag")));
+        settle();
+        QVERIFY(scene->tags().contains(QStringLiteral("crate_tag")));
+    } else if (shown.startsWith(QLatin1String("route"))) {
+        shownRow = row(sceneGroup(scene, SceneDataKind::Path), shown.mid(6));
+        clickRow(contents, shownRow);
+        QVERIFY(dock->activePatrolRoute());
+    }
+    if (shown == QLatin1String("new trigger")) {
+        action("actionCreate_Trigger")->trigger();
+        QVERIFY(qobject_cast<SceneDataTrigger *>(view->editorWidget));
+    } else if (shown == QLatin1String("new event")) {
+        action("actionCreate_Trigger_Event")->trigger();
+        clickRow(view, row(sceneGroup(scene, SceneDataKind::Event), QStringLiteral("New Event")));
+        QVERIFY(qobject_cast<SceneDataVariable *>(view->editorWidget));
+    } else if (shown.startsWith(QLatin1String("trigger"))) {
+        clickRow(view, sceneGroup(scene, SceneDataKind::Trigger)->child(0));
+        QVERIFY(qobject_cast<SceneDataTrigger *>(view->editorWidget));
+    }
+    QVERIFY(!PageSheet::rows(*dock).isEmpty() || view->editorWidget);
+
+    if (change == QLatin1String("delete")) {
+        MessageLog log;
+        contents->findChild<QAction *>(QStringLiteral("actionDelete_Item"))->trigger();
+        settle();
+        QVERIFY(!dock->selectedPropInstance() && !dock->selectedRegion()
+                && !dock->activePatrolRoute());
+        QVERIFY(PageSheet::rows(*dock).isEmpty());
+        // Back and gone again: the dock shows nothing of it meanwhile but what is there.
+        stack->undo();
+        settle();
+        QCOMPARE(gone(), QString());
+        stack->redo();
+        settle();
+    } else if (change == QLatin1String("undo")) {
+        stack->undo();
+        settle();
+    } else if (change == QLatin1String("reopen")) {
+        QVERIFY(scene->openScene(ProjectFileIndex::instance()->getProjectFile("docks.qvt")));
+        settle();
+        QVERIFY(PageSheet::rows(*dock).isEmpty());
+        QVERIFY(!view->editorWidget);
+    } else {
+        PropInstance *prop = dock->selectedPropInstance();
+        {
+            SceneDataStep step(QStringLiteral("Rename Tag"), true);
+            QVERIFY(scene->renameTag(QStringLiteral("crate_tag"), QStringLiteral("cargo")));
+        }
+        settle();
+        QCOMPARE(dock->selectedPropInstance(), prop);
+        QCOMPARE(PageSheet::shown(*dock, QStringLiteral("Tags")), QStringLiteral("cargo"));
+        stack->undo();
+        settle();
+        QCOMPARE(PageSheet::shown(*dock, QStringLiteral("Tags")), QStringLiteral("crate_tag"));
+    }
+    QCOMPARE(gone(), QString());
+    m_fixture->window()->repaint();
 }
 
 QTEST_MAIN(TestSceneDataDock)

@@ -1,8 +1,11 @@
+#include "appfixtures.h"
 #include "contentpackregistry.h"
 #include "namechanges.h"
 #include "propertybrowser/qvector3.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
+#include "scenecontentsmodel.h"
+#include "scenedatamodel.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
 #include "scenefixture.h"
@@ -10,6 +13,7 @@
 #include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenesettings.h"
+#include "scenetreeview.h"
 #include "testfiles.h"
 #include "triggerdata.h"
 #include "triggerdisplaytree.h"
@@ -112,6 +116,9 @@ void TestSceneDocumentData::init()
     Reporter::setInstance(&m_reporter);
     m_scene.reset(new SceneDocument);
     m_views = std::make_unique<TriggerViews>(m_scene.data());
+    // The docks' rows follow the scene from its start, as the window's do.
+    contentsRows(m_scene.data());
+    dataRows(m_scene.data());
 }
 
 void TestSceneDocumentData::cleanup()
@@ -146,21 +153,22 @@ void TestSceneDocumentData::newDocumentIsAnEmptyScene()
 
     const QStringList contents = { "Actors", "Interactable Props", "Regions", "Paths" };
     const QStringList data = { "Triggers", "Variables", "Tags", "Events", "Goals" };
-    QCOMPARE(s.contentsModel->rowCount(), 4);
-    QCOMPARE(s.dataModel->rowCount(), 5);
+    QCOMPARE(contentsRows(&s)->rowCount(), 4);
+    QCOMPARE(dataRows(&s)->rowCount(), 5);
     for (int row = 0; row < 4; ++row)
-        QCOMPARE(s.contentsModel->item(row)->text(), contents.at(row));
+        QCOMPARE(contentsRows(&s)->item(row)->text(), contents.at(row));
     for (int row = 0; row < 5; ++row) {
-        QStandardItem *group = s.dataModel->item(row);
+        QStandardItem *group = dataRows(&s)->item(row);
         QCOMPARE(group->text(), data.at(row));
         QCOMPARE(group->rowCount(), 0);
         QVERIFY(!(group->flags()
                   & (Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled)));
         QCOMPARE(bool(group->flags() & Qt::ItemIsDropEnabled), row == 4);
-        QCOMPARE(group->data(SceneDocument::ObjectRowRole).toInt(), 0);
+        QCOMPARE(group->data(SceneTreeView::ObjectRowRole).toInt(), 0);
     }
-    QCOMPARE(s.tagsGroup->data(SceneDocument::KindRole).toInt(), int(SceneDataKind::Tag));
-    QCOMPARE(s.contentsModel->supportedDragActions(), Qt::MoveAction);
+    QCOMPARE(sceneGroup(&s, SceneDataKind::Tag)->data(SceneTreeView::KindRole).toInt(),
+             int(SceneDataKind::Tag));
+    QCOMPARE(contentsRows(&s)->supportedDragActions(), Qt::MoveAction);
 }
 
 void TestSceneDocumentData::newSceneClearsObjectsButKeepsDimensionsAndLibraries()
@@ -182,9 +190,11 @@ void TestSceneDocumentData::newSceneClearsObjectsButKeepsDimensionsAndLibraries(
 
     s.newScene();
     for (QStandardItem *group :
-         { s.triggersGroup, s.eventsGroup, s.goalsGroup, s.tagsGroup, s.variablesGroup })
+         { sceneGroup(&s, SceneDataKind::Trigger), sceneGroup(&s, SceneDataKind::Event),
+           sceneGroup(&s, SceneDataKind::Goal), sceneGroup(&s, SceneDataKind::Tag),
+           sceneGroup(&s, SceneDataKind::Variable) })
         QCOMPARE(group->rowCount(), 0);
-    QCOMPARE(s.triggerCount(), 0);
+    QCOMPARE(int(s.sceneModel()->order(SceneObjectKind::Trigger).size()), 0);
     QCOMPARE(s.nameUses().total(SceneNameKind::Tag), 0);
     QCOMPARE(s.sceneName, QStringLiteral("New Scene"));
     QCOMPARE(s.sceneModel()->settings().hiringMaximumKarma, 25);
@@ -264,14 +274,16 @@ QStringList checkedNames(SceneDocument &scene, SceneObjectKind kind)
     for (const int id : model.dataList(kind).ids()) {
         const QString name = model.dataName(kind, id);
         names.append(name);
-        rows.append(scene.dataRow(id) ? scene.dataRow(id)->text() : QString());
+        rows.append(dataRows(&scene)->nameRow(id) ? dataRows(&scene)->nameRow(id)->text()
+                                                  : QString());
         if (model.findData(kind, name) != id)
             names.append(QStringLiteral("(not found)"));
     }
-    QStandardItem *group = kind == SceneObjectKind::Variable ? scene.variablesGroup
-        : kind == SceneObjectKind::Event                     ? scene.eventsGroup
-        : kind == SceneObjectKind::Tag                       ? scene.tagsGroup
-                                                             : scene.goalsGroup;
+    QStandardItem *group = kind == SceneObjectKind::Variable
+        ? sceneGroup(&scene, SceneDataKind::Variable)
+        : kind == SceneObjectKind::Event ? sceneGroup(&scene, SceneDataKind::Event)
+        : kind == SceneObjectKind::Tag   ? sceneGroup(&scene, SceneDataKind::Tag)
+                                         : sceneGroup(&scene, SceneDataKind::Goal);
     if (rowTexts(group) != rows || rows != names)
         names.append(QStringLiteral("(rows: %1)").arg(rowTexts(group).join(',')));
     return names;
@@ -349,7 +361,7 @@ void TestSceneDocumentData::dataListEdits()
             s.removeEvent(first);
         else
             s.removeGoal(first);
-        QVERIFY(!s.dataRow(first));
+        QVERIFY(!dataRows(&s)->nameRow(first));
     } else if (edit == QLatin1String("value")) {
         if (kind == SceneObjectKind::Variable) {
             ruravor::TsVariant variable = *model->variable(first);
@@ -528,11 +540,13 @@ void TestSceneDocumentData::tagListEdits()
     const QStringList before = checkedNames(s, SceneObjectKind::Tag);
     QCOMPARE(before, QStringList({ "guard", "cargo", "lookout" }));
     // The scene's own flag of a row: whether the scene brought the tag.
-    QVERIFY(!s.dataRow(model->findData(SceneObjectKind::Tag, "cargo"))
-                 ->data(SceneDocument::SceneTagRole)
+    QVERIFY(!dataRows(&s)
+                 ->nameRow(model->findData(SceneObjectKind::Tag, "cargo"))
+                 ->data(SceneTreeView::SceneTagRole)
                  .toBool());
-    QVERIFY(s.dataRow(model->findData(SceneObjectKind::Tag, "lookout"))
-                ->data(SceneDocument::SceneTagRole)
+    QVERIFY(dataRows(&s)
+                ->nameRow(model->findData(SceneObjectKind::Tag, "lookout"))
+                ->data(SceneTreeView::SceneTagRole)
                 .toBool());
     const QStringList usersBefore = tagUsers(s);
     const QStringList savedBefore = sceneTagsSaved(s);
@@ -591,8 +605,9 @@ void TestSceneDocumentData::tagListEdits()
     if (edit == QLatin1String("rename lookout onto cargo")) {
         // Both users of the one tag; the scene uses it as its own now.
         QCOMPARE(model->nameUses().count(SceneNameKind::Tag, "cargo"), 2);
-        QVERIFY(s.dataRow(model->findData(SceneObjectKind::Tag, "cargo"))
-                    ->data(SceneDocument::SceneTagRole)
+        QVERIFY(dataRows(&s)
+                    ->nameRow(model->findData(SceneObjectKind::Tag, "cargo"))
+                    ->data(SceneTreeView::SceneTagRole)
                     .toBool());
     }
     const QStringList usersAfter = tagUsers(s);
@@ -672,14 +687,15 @@ void TestSceneDocumentData::tagReferences()
     // An actor's tag makes the row; the scene then carries it as well.
     s.updateTagRefs({}, { "guard" }, nullptr, actor);
     s.updateTagRefs({}, { "guard", "" }, nullptr, SceneNameUser::scene());
-    QCOMPARE(s.tagsGroup->rowCount(), 1);
+    QCOMPARE(sceneGroup(&s, SceneDataKind::Tag)->rowCount(), 1);
     QCOMPARE(s.nameUses().count(SceneNameKind::Tag, "guard"), 2);
-    QVERIFY(!s.tagsGroup->child(0)->data(SceneDocument::SceneTagRole).toBool());
+    QVERIFY(
+        !sceneGroup(&s, SceneDataKind::Tag)->child(0)->data(SceneTreeView::SceneTagRole).toBool());
 
     QVERIFY(!s.removeTagRefs("guard", actor));
-    QCOMPARE(s.tagsGroup->rowCount(), 1);
+    QCOMPARE(sceneGroup(&s, SceneDataKind::Tag)->rowCount(), 1);
     QVERIFY(s.removeTagRefs("guard", SceneNameUser::scene()));
-    QCOMPARE(s.tagsGroup->rowCount(), 0);
+    QCOMPARE(sceneGroup(&s, SceneDataKind::Tag)->rowCount(), 0);
 
     ruravor::PropInstance message;
     message.add_generaltags("guard");
@@ -989,15 +1005,16 @@ void TestSceneDocumentData::triggerIdsStayUnique()
     QCOMPARE(first->objectId, QStringLiteral("0123456789abcdef01234567"));
     QVERIFY(second->objectId != first->objectId);
     QVERIFY(copy->objectId() != first->objectId && copy->objectId() != second->objectId);
-    QCOMPARE(m_scene->triggerCount(), 3);
-    QCOMPARE(m_scene->triggersGroup->child(2)->text(), QStringLiteral("Door"));
+    QCOMPARE(int(m_scene->sceneModel()->order(SceneObjectKind::Trigger).size()), 3);
+    QCOMPARE(sceneGroup(m_scene.data(), SceneDataKind::Trigger)->child(2)->text(),
+             QStringLiteral("Door"));
 
     const QString removed = second->objectId;
     m_scene->removeTrigger(removed);
-    QCOMPARE(m_scene->triggersGroup->rowCount(), 2);
+    QCOMPARE(sceneGroup(m_scene.data(), SceneDataKind::Trigger)->rowCount(), 2);
     QVERIFY(!m_views->tree(removed));
-    QVERIFY(!m_scene->findTriggerData(removed));
-    QCOMPARE(m_scene->triggerDataAt(1), copy);
+    QVERIFY(!m_scene->sceneModel()->findTrigger(removed));
+    QCOMPARE(m_scene->sceneModel()->triggerAt(1), copy);
     // The copy was stored without a tree; asking for one makes it from the stored form.
     QVERIFY(!m_views->madeTree(copy->objectId()));
     QCOMPARE(m_views->treeAt(1)->objectId, copy->objectId());
@@ -1091,9 +1108,12 @@ void TestSceneDocumentData::triggerEditsReachTheModel()
     // What the model holds is what the views show: each trigger's tree writes the same form.
     const auto modelMatchesViews = [this] {
         SceneModel *model = m_scene->sceneModel();
-        QCOMPARE(model->objects(SceneObjectKind::Trigger).size(), m_scene->triggerCount());
-        for (int row = 0; row < m_scene->triggersGroup->rowCount(); ++row) {
-            const TriggerData *data = m_scene->triggerDataAt(row);
+        QCOMPARE(model->objects(SceneObjectKind::Trigger).size(),
+                 int(m_scene->sceneModel()->order(SceneObjectKind::Trigger).size()));
+        for (int row = 0;
+             row < int(m_scene.data()->sceneModel()->order(SceneObjectKind::Trigger).size());
+             ++row) {
+            const TriggerData *data = m_scene->sceneModel()->triggerAt(row);
             QVERIFY(data);
             QCOMPARE(model->trigger(data->uniqueId), data);
             const TriggerModel *view = m_views->madeTree(data->objectId());
@@ -1147,7 +1167,7 @@ void TestSceneDocumentData::triggerEditsReachTheModel()
         m_scene->addStoredTrigger(nullptr);
         m_scene->recordDataStep(QStringLiteral("Add Trigger"));
     } else if (edit == QLatin1String("paste")) {
-        const ruravor::TsTriggerDef copied = m_scene->findTriggerData(doorId)->stored();
+        const ruravor::TsTriggerDef copied = m_scene->sceneModel()->findTrigger(doorId)->stored();
         QVERIFY(m_scene->addStoredTrigger(&copied)->objectId() != doorId);
         m_scene->recordDataStep(QStringLiteral("Paste Trigger"));
     } else if (edit == QLatin1String("rename")) {
@@ -1156,7 +1176,10 @@ void TestSceneDocumentData::triggerEditsReachTheModel()
         // A new name keeps the tree and its rows.
         QCOMPARE(panel.trigger(), door);
         QCOMPARE(door->name, QStringLiteral("Front Door"));
-        QCOMPARE(m_scene->triggerRow(doorId)->text(), QStringLiteral("Front Door"));
+        const int place = m_scene->sceneModel()->position(
+            SceneObjectKind::Trigger, m_scene->sceneModel()->findTrigger(doorId)->uniqueId);
+        QCOMPARE(sceneGroup(m_scene.data(), SceneDataKind::Trigger)->child(place)->text(),
+                 QStringLiteral("Front Door"));
     } else if (edit == QLatin1String("remove")) {
         m_scene->removeTrigger(doorId);
         m_scene->recordDataStep(QStringLiteral("Delete Trigger"));
@@ -1221,7 +1244,7 @@ void TestSceneDocumentData::referenceCounts()
     QCOMPARE(uses.count(SceneNameKind::Goal, "Escape"), 1);
     QCOMPARE(uses.total(SceneNameKind::Goal), 1);
     QCOMPARE(uses.count(SceneNameKind::Variable, "alarm"), 2);
-    const SceneNameUser trigger = SceneNameUser::trigger(s.triggerDataAt(0)->objectId());
+    const SceneNameUser trigger = SceneNameUser::trigger(s.sceneModel()->triggerAt(0)->objectId());
     QCOMPARE(uses.users(SceneNameKind::Variable, "alarm"), QList({ trigger, trigger }));
 
     // Counting again starts from nothing.

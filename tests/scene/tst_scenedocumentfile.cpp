@@ -1,9 +1,11 @@
+#include "appfixtures.h"
 #include "contentfile.h"
 #include "contentpackregistry.h"
 #include "projectfileindex.h"
 #include "propinstance.h"
 #include "regiondata.h"
 #include "ruravor.pb.h"
+#include "scenecontentsmodel.h"
 #include "scenedatastep.h"
 #include "scenedocument.h"
 #include "scenefixture.h"
@@ -11,6 +13,7 @@
 #include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenesettings.h"
+#include "scenetreeview.h"
 #include "scenewindow.h"
 #include "testfiles.h"
 #include "triggerdata.h"
@@ -133,8 +136,9 @@ void TestSceneDocumentFile::unchangedSceneSavesByteForByte()
     QCOMPARE(m_scene->sceneName, QStringLiteral("dockside"));
     QCOMPARE(m_scene->sceneModel()->settings().parentStory, QStringLiteral("story-7"));
     QVERIFY(!m_scene->neverSaved);
-    QCOMPARE(m_scene->triggersGroup->child(0)->text(), QStringLiteral("Door opens"));
-    QCOMPARE(m_scene->eventsGroup->rowCount(), 2);
+    QCOMPARE(sceneGroup(m_scene.data(), SceneDataKind::Trigger)->child(0)->text(),
+             QStringLiteral("Door opens"));
+    QCOMPARE(sceneGroup(m_scene.data(), SceneDataKind::Event)->rowCount(), 2);
     QCOMPARE(m_scene->hasTag("quiet"), QStringLiteral("quiet"));
     QCOMPARE(m_reporter.progressLabel, QStringLiteral("Loading Scene Data..."));
     QVERIFY(!m_reporter.progressCancelable);
@@ -214,7 +218,7 @@ void TestSceneDocumentFile::missingMapLeavesANewScene()
     QVERIFY(m_scene->neverSaved);
     QCOMPARE(m_scene->sceneName, QStringLiteral("New Scene"));
     QCOMPARE(m_scene->scenesFolder, root() + QLatin1String("/data/scenes"));
-    QCOMPARE(m_scene->triggersGroup->rowCount(), 0);
+    QCOMPARE(sceneGroup(m_scene.data(), SceneDataKind::Trigger)->rowCount(), 0);
     QVERIFY(m_scene->document()->undoStack()->isClean());
 }
 
@@ -236,7 +240,7 @@ void TestSceneDocumentFile::missingActorDefinitionRefusesTheScene()
     QCOMPARE(m_reporter.boxes.size(), 1);
     QVERIFY(m_reporter.boxes.first().contains("system_spawner_playerSpawner.pb"));
     QCOMPARE(m_scene->sceneModel()->settings().sceneTitle, QStringLiteral("Dockside"));
-    QCOMPARE(m_scene->triggersGroup->rowCount(), 1);
+    QCOMPARE(sceneGroup(m_scene.data(), SceneDataKind::Trigger)->rowCount(), 1);
 }
 
 void TestSceneDocumentFile::loadDefaultsAndRepairs()
@@ -347,8 +351,11 @@ void TestSceneDocumentFile::actorsSaveInTheModelsOrder()
     // Scene Contents lists them as the model orders them.
     const auto rowsFollow = [this, &names] {
         QStringList rows;
-        for (int row = 0; row < m_scene->actorsGroup->rowCount(); ++row)
-            rows.append(m_scene->actorsGroup->child(row)->text().section(QLatin1Char(' '), 0, 0));
+        for (int row = 0; row < sceneGroup(m_scene.data(), SceneDataKind::Actor)->rowCount(); ++row)
+            rows.append(sceneGroup(m_scene.data(), SceneDataKind::Actor)
+                            ->child(row)
+                            ->text()
+                            .section(QLatin1Char(' '), 0, 0));
         return rows == names();
     };
     QCOMPARE(names(), QStringList({ "Ann", "Bo", "Cy", "Di" }));
@@ -363,7 +370,7 @@ void TestSceneDocumentFile::actorsSaveInTheModelsOrder()
     held->setUniqueId(boId);
     m_scene->removeActor(bo);
     QCOMPARE(names(), QStringList({ "Ann", "Cy", "Di" }));
-    QVERIFY(!m_scene->contentsRow(SceneDataKind::Actor, boId));
+    QVERIFY(!contentsRows(m_scene.data())->row(SceneDataKind::Actor, boId));
     QVERIFY(rowsFollow());
     PropInstance *back = m_scene->cloneActor(held.get(), true);
     QCOMPARE(names(), QStringList({ "Ann", "Cy", "Di", "Bo" }));
@@ -498,13 +505,14 @@ void TestSceneDocumentFile::openedCallsMatchCopiedCalls()
     };
     const auto actors = [this] {
         QStringList actors;
-        for (int row = 0; row < m_scene->actorsGroup->rowCount(); ++row) {
+        for (int row = 0; row < sceneGroup(m_scene.data(), SceneDataKind::Actor)->rowCount();
+             ++row) {
             const PropInstance *actor = m_scene->getActorAt(row);
             // Ids are made anew at each load for actors that have none.
             ruravor::PropInstance shown(*actor->instanceData);
             shown.clear_idref();
-            actors.append(m_scene->actorsGroup->child(row)->text() + QLatin1Char(' ')
-                          + QString::fromStdString(shown.ShortDebugString()));
+            actors.append(sceneGroup(m_scene.data(), SceneDataKind::Actor)->child(row)->text()
+                          + QLatin1Char(' ') + QString::fromStdString(shown.ShortDebugString()));
         }
         return actors;
     };
@@ -609,7 +617,7 @@ void TestSceneDocumentFile::libraryDefaultsNestingTheirCallStayUnset()
     QVERIFY(!argument(4).has_defaultvalue());
     // The uses counted as before: the variable read by a library default, once per call.
     QCOMPARE(m_scene->nameUses().users(SceneNameKind::Variable, "alarm"),
-             QList({ SceneNameUser::trigger(m_scene->triggerDataAt(1)->objectId()) }));
+             QList({ SceneNameUser::trigger(m_scene->sceneModel()->triggerAt(1)->objectId()) }));
 
     // A nested call binds the same way, and the count walks it to its end.
     std::unique_ptr<ruravor::TsFunction> nested(

@@ -17,6 +17,7 @@
 #include "routedata.h"
 #include "routenodeitems.h"
 #include "ruravor.pb.h"
+#include "scenecontentsmodel.h"
 #include "scenedatastep.h"
 #include "scenedocument.h"
 #include "scenefixture.h"
@@ -24,6 +25,7 @@
 #include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenesettings.h"
+#include "scenetreeview.h"
 #include "testfiles.h"
 #include "tile.h"
 
@@ -167,11 +169,11 @@ void TestSceneDocumentWindow::newActorGoesByItsCharacter()
     PropInstance *actor =
         m_scene->addActor(QVector3(2, 0, 2), m_scene->playerIconPropDef, nullptr, nullptr);
     QVERIFY(actor);
-    QCOMPARE(m_scene->contentsRow(SceneDataKind::Actor, actor->uniqueId)->text(),
+    QCOMPARE(contentsRows(m_scene)->row(SceneDataKind::Actor, actor->uniqueId)->text(),
              QStringLiteral("New Actor"));
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
         actor, QStringLiteral("Prop Name"), QStringLiteral("Lookout")));
-    QCOMPARE(m_scene->contentsRow(SceneDataKind::Actor, actor->uniqueId)->text(),
+    QCOMPARE(contentsRows(m_scene)->row(SceneDataKind::Actor, actor->uniqueId)->text(),
              QStringLiteral("New Actor : Lookout"));
 }
 
@@ -183,7 +185,7 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     QCOMPARE(m_window->getMapView(), CommandContext::sceneMapView(m_scene));
     QCOMPARE(m_window->getActiveSceneName(), QStringLiteral("dockside"));
     QCOMPARE(m_scene->sceneModel()->settings().parentStory, QStringLiteral("A night at the docks"));
-    QCOMPARE(rowTexts(m_scene->actorsGroup),
+    QCOMPARE(rowTexts(sceneGroup(m_scene, SceneDataKind::Actor)),
              QStringList({ "New Actor : Player 1", "Dock Guard : Dock Guard" }));
     PropInstance *guard = m_scene->getActorAt(1);
     QVERIFY(guard && mapTileOf(guard));
@@ -193,11 +195,13 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     // Renamed and named back: the row keeps showing the default name, the message stays bare.
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
         m_scene->getActorAt(0), QStringLiteral("Prop Name"), QStringLiteral("Runner")));
-    QCOMPARE(m_scene->actorsGroup->child(0)->text(), QStringLiteral("New Actor : Runner"));
+    QCOMPARE(sceneGroup(m_scene, SceneDataKind::Actor)->child(0)->text(),
+             QStringLiteral("New Actor : Runner"));
     QVERIFY(MapItemKeys::hoverText(mapTileOf(m_scene->getActorAt(0)))
                 .startsWith("Runner\nNew Actor\n"));
     m_window->findChild<QUndoStack *>()->undo();
-    QCOMPARE(m_scene->actorsGroup->child(0)->text(), QStringLiteral("New Actor : Player 1"));
+    QCOMPARE(sceneGroup(m_scene, SceneDataKind::Actor)->child(0)->text(),
+             QStringLiteral("New Actor : Player 1"));
     QVERIFY(!m_scene->getActorAt(0)->instanceData->character_instance().has_char_name());
     m_window->sceneDocument()->undoStack()->setClean();
     QCOMPARE(m_scene->findActorById("65f2a1c0643431a51c000131"), guard);
@@ -226,7 +230,7 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     CommandContext::sceneMapView(m_scene)->selectedItems = { mapTileOf(m_scene->getActorAt(0)) };
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
     m_window->findChild<QUndoStack *>()->undo();
-    QCOMPARE(rowTexts(m_scene->actorsGroup),
+    QCOMPARE(rowTexts(sceneGroup(m_scene, SceneDataKind::Actor)),
              QStringList({ "New Actor : Player 1", "Dock Guard : Dock Guard" }));
     QVERIFY(!m_scene->getActorAt(0)->instanceData->character_instance().has_char_name());
 }
@@ -237,7 +241,7 @@ void TestSceneDocumentWindow::actorsComeBackAsTheyWere()
     QUndoStack *stack = m_window->findChild<QUndoStack *>();
     const auto identities = [this] {
         QStringList list;
-        for (int row = 0; row < m_scene->actorsGroup->rowCount(); ++row) {
+        for (int row = 0; row < m_scene->actorCount(); ++row) {
             const PropInstance *actor = m_scene->getActorAt(row);
             list.append(QStringLiteral("%1 %2")
                             .arg(actor->uniqueId)
@@ -252,7 +256,7 @@ void TestSceneDocumentWindow::actorsComeBackAsTheyWere()
     CommandContext::sceneMapView(m_scene)->selectedItems = { mapTileOf(m_scene->getActorAt(1)),
                                                              mapTileOf(m_scene->getActorAt(0)) };
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
-    QCOMPARE(m_scene->actorsGroup->rowCount(), 0);
+    QCOMPARE(sceneGroup(m_scene, SceneDataKind::Actor)->rowCount(), 0);
     stack->undo();
     QCOMPARE(identities(), before);
     QVERIFY(m_scene->findActorById("65f2a1c0643431a51c000131"));
@@ -266,7 +270,7 @@ void TestSceneDocumentWindow::actorsComeBackAsTheyWere()
     CommandContext::sceneMapView(m_scene)->selectedItems = { mapTileOf(m_scene->getActorAt(1)) };
     CommandContext::sceneMapView(m_scene)->copyTiles();
     CommandContext::sceneMapView(m_scene)->pasteTiles();
-    QCOMPARE(m_scene->actorsGroup->rowCount(), 3);
+    QCOMPARE(sceneGroup(m_scene, SceneDataKind::Actor)->rowCount(), 3);
     const QString pasted = identities().at(2);
     QVERIFY(!before.contains(pasted));
     QVERIFY(!pasted.endsWith("65f2a1c0643431a51c000131"));
@@ -470,23 +474,23 @@ void TestSceneDocumentWindow::mapItemsMoveCopyAndRemove()
         m_scene->copyMapObjects({ { SceneObjectKind::RouteNode, node->uniqueId } });
     QCOMPARE(kept.size(), 1);
     m_scene->removePatrolRoute(route);
-    QCOMPARE(m_scene->pathsGroup->rowCount(), 0);
+    QCOMPARE(sceneGroup(m_scene, SceneDataKind::Path)->rowCount(), 0);
     HeldMapObjects copies = kept.copy(false);
     const QList<MapObjectRef> pasted = m_scene->putMapObjects(copies);
     QCOMPARE(pasted.size(), 1);
-    QCOMPARE(m_scene->pathsGroup->rowCount(), 1);
+    QCOMPARE(sceneGroup(m_scene, SceneDataKind::Path)->rowCount(), 1);
     RouteData *made = m_scene->getPatrolRouteAt(0);
     QCOMPARE(made->nodes.size(), 1);
     QCOMPARE(made->nodes.first()->position, QVector3(2, 0, 3));
 
     // Removing the last node leaves its route, empty.
     QCOMPARE(m_scene->takeMapObjects(pasted).size(), 1);
-    QCOMPARE(m_scene->pathsGroup->rowCount(), 1);
+    QCOMPARE(sceneGroup(m_scene, SceneDataKind::Path)->rowCount(), 1);
     QVERIFY(made->nodes.isEmpty());
 
     QCOMPARE(m_scene->takeMapObjects({ { SceneObjectKind::PlacedObject, guard->uniqueId } }).size(),
              1);
-    QCOMPARE(m_scene->actorsGroup->rowCount(), 1);
+    QCOMPARE(sceneGroup(m_scene, SceneDataKind::Actor)->rowCount(), 1);
     QVERIFY(!m_scene->findActorById("65f2a1c0643431a51c000131"));
 }
 
@@ -503,7 +507,7 @@ void TestSceneDocumentWindow::propOnTheCharacterLayerIsRemovedAsAProp()
     auto *prop = new PropInstance(&def, placed->contentPackId, nullptr, true, false, nullptr);
     view->showPropInstance(prop, QVector3(2, 0, 2), 2);
     m_scene->placeMapProp(prop, QVector3(2, 0, 2), 2, view->sceneMap(), true);
-    const int actors = m_scene->actorsGroup->rowCount();
+    const int actors = sceneGroup(m_scene, SceneDataKind::Actor)->rowCount();
     const auto props = view->sceneMap()->propInstances.size();
     QVERIFY(view->sceneMap()->propInstances.values().contains(prop));
 
@@ -511,7 +515,7 @@ void TestSceneDocumentWindow::propOnTheCharacterLayerIsRemovedAsAProp()
              1);
     QCOMPARE(view->sceneMap()->propInstances.size(), props - 1);
     QVERIFY(!view->sceneMap()->propInstances.values().contains(prop));
-    QCOMPARE(m_scene->actorsGroup->rowCount(), actors);
+    QCOMPARE(sceneGroup(m_scene, SceneDataKind::Actor)->rowCount(), actors);
 }
 
 void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
@@ -586,7 +590,9 @@ void TestSceneDocumentWindow::mapOpensTheSameWithAndWithoutTheWindow()
     int tiles = 0;
     for (QGraphicsItem *item : view->mapScene->items())
         tiles += item->type() == MapView::TileType && !item->parentItem();
-    QCOMPARE(tiles, m_scene->sceneMap()->propInstances.size() + m_scene->actorsGroup->rowCount());
+    QCOMPARE(tiles,
+             m_scene->sceneMap()->propInstances.size()
+                 + sceneGroup(m_scene, SceneDataKind::Actor)->rowCount());
 
     // The window goes; the same packs serve a scene document of its own.
     m_window.reset();

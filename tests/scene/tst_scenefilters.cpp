@@ -1,10 +1,15 @@
+#include "appfixtures.h"
 #include "propertybrowser/qvector3.h"
 #include "ruravor.pb.h"
+#include "scenecontentsmodel.h"
 #include "scenecontentssortfilterproxymodel.h"
+#include "scenedatamodel.h"
 #include "scenedatasortfilterproxymodel.h"
 #include "scenedocument.h"
 #include "scenefixture.h"
+#include "scenemodel.h"
 #include "scenetreeview.h"
+#include "triggerdata.h"
 
 #include <QComboBox>
 #include <QSignalSpy>
@@ -153,10 +158,10 @@ void TestSceneFilters::rowsShown()
     QFETCH(QStringList, shown);
     if (contents)
         QCOMPARE(
-            filtered<SceneContentsSortFilterProxyModel>(m_scene->contentsModel, prefixes, search),
+            filtered<SceneContentsSortFilterProxyModel>(contentsRows(m_scene), prefixes, search),
             shown);
     else
-        QCOMPARE(filtered<SceneDataSortFilterProxyModel>(m_scene->dataModel, prefixes, search),
+        QCOMPARE(filtered<SceneDataSortFilterProxyModel>(dataRows(m_scene), prefixes, search),
                  shown);
 }
 
@@ -181,7 +186,7 @@ void TestSceneFilters::searchWords()
 void TestSceneFilters::prefixBoxListsTheGroups()
 {
     SceneContentsSortFilterProxyModel proxy;
-    proxy.setSourceModel(m_scene->contentsModel);
+    proxy.setSourceModel(contentsRows(m_scene));
     QComboBox box;
     box.addItem(QStringLiteral("stale"));
     QSignalSpy changed(&box, &QComboBox::currentIndexChanged);
@@ -201,7 +206,7 @@ void TestSceneFilters::prefixBoxListsTheGroups()
 void TestSceneFilters::renamedRowStaysUntilTheNextFilter()
 {
     SceneDataSortFilterProxyModel proxy;
-    proxy.setSourceModel(m_scene->dataModel);
+    proxy.setSourceModel(dataRows(m_scene));
     proxy.searchWords = { QStringLiteral("door") };
     proxy.invalidateFilter();
     // Rows added under an active search are tested as they arrive.
@@ -213,7 +218,9 @@ void TestSceneFilters::renamedRowStaysUntilTheNextFilter()
     QCOMPARE(shownRows(proxy).mid(0, 3),
              QStringList({ "Triggers", "Triggers/Door North", "Triggers/Back Door" }));
 
-    m_scene->triggersGroup->child(0)->setText(QStringLiteral("Hatch"));
+    // The model renames the trigger and its row follows.
+    m_scene->renameTrigger(m_scene->sceneModel()->triggerAt(0)->objectId(),
+                           QStringLiteral("Hatch"));
     QCOMPARE(shownRows(proxy).mid(0, 3),
              QStringList({ "Triggers", "Triggers/Hatch", "Triggers/Back Door" }));
     proxy.invalidateFilter();

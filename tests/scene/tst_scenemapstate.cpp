@@ -1,3 +1,4 @@
+#include "appfixtures.h"
 #include "propertybrowser/qvector3.h"
 #include "regiondata.h"
 #include "routedata.h"
@@ -5,6 +6,7 @@
 #include "scenedocument.h"
 #include "scenefixture.h"
 #include "scenemapstate.h"
+#include "scenetreeview.h"
 
 #include <QStandardItem>
 #include <QtTest>
@@ -76,10 +78,10 @@ QString TestSceneMapState::describe(const SceneMapState &state) const
             ids.append(QString::number(id));
         lines.append(QStringLiteral("route %1 nodes %2").arg(key, ids.join(',')));
     }
-    for (int row = 0; row < m_scene->regionsGroup->rowCount(); ++row)
-        lines.append(m_scene->regionsGroup->child(row)->text());
-    for (int row = 0; row < m_scene->pathsGroup->rowCount(); ++row)
-        lines.append(m_scene->pathsGroup->child(row)->text());
+    for (int row = 0; row < sceneGroup(m_scene, SceneDataKind::Region)->rowCount(); ++row)
+        lines.append(sceneGroup(m_scene, SceneDataKind::Region)->child(row)->text());
+    for (int row = 0; row < sceneGroup(m_scene, SceneDataKind::Path)->rowCount(); ++row)
+        lines.append(sceneGroup(m_scene, SceneDataKind::Path)->child(row)->text());
     return lines.join('\n');
 }
 
@@ -103,7 +105,7 @@ void TestSceneMapState::restoreGivesBackTheObjects()
     if (change == "delete twin") {
         m_scene->removePatrolRoute(m_scene->getPatrolRouteAt(0));
     } else if (change == "delete routes") {
-        while (m_scene->pathsGroup->rowCount() > 0)
+        while (sceneGroup(m_scene, SceneDataKind::Path)->rowCount() > 0)
             m_scene->removePatrolRoute(m_scene->getPatrolRouteAt(0));
     } else if (change == "delete region") {
         m_scene->removeRegion(m_scene->getRegionAt(0));

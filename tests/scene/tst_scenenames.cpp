@@ -1,3 +1,4 @@
+#include "appfixtures.h"
 #include "contentpackdialoghooks.h"
 #include "contentpackitem.h"
 #include "conversationdocument.h"
@@ -16,6 +17,7 @@
 #include "scenedocument.h"
 #include "scenemapdocument.h"
 #include "scenenameusesdialog.h"
+#include "scenetreeview.h"
 #include "testfiles.h"
 #include "triggermodel.h"
 
@@ -299,13 +301,13 @@ QStandardItem *TestSceneNames::group(SceneNameKind kind) const
     SceneDocument *scene = m_fixture->scene();
     switch (kind) {
     case SceneNameKind::Variable:
-        return scene->variablesGroup;
+        return sceneGroup(scene, SceneDataKind::Variable);
     case SceneNameKind::Event:
-        return scene->eventsGroup;
+        return sceneGroup(scene, SceneDataKind::Event);
     case SceneNameKind::Goal:
-        return scene->goalsGroup;
+        return sceneGroup(scene, SceneDataKind::Goal);
     default:
-        return scene->tagsGroup;
+        return sceneGroup(scene, SceneDataKind::Tag);
     }
 }
 
@@ -561,7 +563,7 @@ void TestSceneNames::findUsesListsAndOpens()
 {
     SceneDocument *scene = m_fixture->scene();
     SceneDataView *view = m_fixture->dataView();
-    triggerMenuEntry(view, row(scene->variablesGroup, QStringLiteral("alarm")),
+    triggerMenuEntry(view, row(sceneGroup(scene, SceneDataKind::Variable), QStringLiteral("alarm")),
                      QStringLiteral("Find Uses"));
     auto *dialog = view->findChild<SceneNameUsesDialog *>();
     QVERIFY(dialog);
@@ -610,7 +612,7 @@ void TestSceneNames::usedInFollowsEdits()
 {
     SceneDocument *scene = m_fixture->scene();
     SceneDataView *view = m_fixture->dataView();
-    clickRow(view, row(scene->variablesGroup, QStringLiteral("alarm")));
+    clickRow(view, row(sceneGroup(scene, SceneDataKind::Variable), QStringLiteral("alarm")));
     auto *panel = qobject_cast<SceneDataVariable *>(view->editorWidget);
     QVERIFY(panel);
     auto *usedIn = panel->findChild<QListWidget *>(QStringLiteral("usedInList"));

@@ -1,10 +1,14 @@
+#include "appfixtures.h"
 #include "propertybrowser/qvector3.h"
 #include "ruravor.pb.h"
+#include "scenecontentsmodel.h"
 #include "scenecontentsview.h"
+#include "scenedatamodel.h"
 #include "scenedatatree.h"
 #include "scenedataview.h"
 #include "scenedocument.h"
 #include "scenefixture.h"
+#include "scenetreeview.h"
 
 #include <QLineEdit>
 #include <QStandardItemModel>
@@ -50,9 +54,11 @@ void TestScenePanels::initTestCase()
 void TestScenePanels::init()
 {
     m_scene = new SceneDocument;
-    // The docks are made after the document, as the window's form makes them.
+    // The docks show the document from the start, as the window sets them up.
     m_data = new SceneDataView;
     m_contents = new SceneContentsView;
+    m_data->setScene(m_scene);
+    m_contents->setScene(m_scene);
 
     ruravor::TsTriggerDef trigger;
     trigger.set_name("Alarm");
@@ -115,7 +121,9 @@ void TestScenePanels::rowsShowTheirIcons()
     QFETCH(QString, icon);
 
     SceneDataTree *tree = contents ? m_contents->contentsTree : m_data->sceneDataTree;
-    QCOMPARE(tree->itemModel(), contents ? m_scene->contentsModel : m_scene->dataModel);
+    QCOMPARE(tree->itemModel(),
+             contents ? static_cast<QStandardItemModel *>(contentsRows(m_scene))
+                      : dataRows(m_scene));
     const QModelIndex groupIndex = tree->model()->index(group, 0);
     QVERIFY(tree->isExpanded(groupIndex));
     const QModelIndex index = tree->model()->index(row, 0, groupIndex);

@@ -134,6 +134,7 @@ private slots:
     void teamAndDimensionEdits_data();
     void teamAndDimensionEdits();
     void savingOrderFollowsEdits();
+    void triggersAreFoundByIdentifierInSavingOrder();
     void kindsHeldElsewhereFindNoObjects_data();
     void kindsHeldElsewhereFindNoObjects();
     void settingsEdits_data();
@@ -932,6 +933,70 @@ void TestSceneModel::savingOrderFollowsEdits()
     QCOMPARE(model.order(SceneObjectKind::Region), QList<int>({ 2 }));
     QVERIFY(placesMatch(SceneObjectKind::Region, { 1, 3 }));
     QVERIFY(model.order(SceneObjectKind::Trigger).isEmpty());
+}
+
+// The triggers as the save, undo and the recount walk them: in the order they joined unless
+// moved, found by the identifier scripts name them by (which follows an edit of the stored
+// form), renamed through the model; one that leaves, or is freed, is found no longer.
+void TestSceneModel::triggersAreFoundByIdentifierInSavingOrder()
+{
+    SceneModel model;
+    std::vector<std::unique_ptr<TriggerData>> triggers;
+    QList<SceneObject *> objects;
+    for (const char *name : { "Gate", "Alarm", "Door" }) {
+        auto stored = std::make_unique<ruravor::TsTriggerDef>();
+        stored->set_name(name);
+        stored->mutable_idref()->set_id(std::string("id-") + name);
+        triggers.push_back(std::make_unique<TriggerData>(std::move(stored)));
+        triggers.back()->setUniqueId(int(triggers.size()) * 10);
+        objects.append(triggers.back().get());
+    }
+    model.addObjects(objects);
+    const auto names = [&model] {
+        QStringList found;
+        for (const TriggerData *data : model.triggers())
+            found.append(data->name());
+        return found;
+    };
+    QCOMPARE(model.order(SceneObjectKind::Trigger), QList<int>({ 10, 20, 30 }));
+    QCOMPARE(names(), QStringList({ "Gate", "Alarm", "Door" }));
+    QCOMPARE(model.findTrigger("id-Alarm"), triggers[1].get());
+    QCOMPARE(model.triggerAt(2), triggers[2].get());
+    QVERIFY(!model.triggerAt(3));
+    QVERIFY(!model.findTrigger("id-None"));
+
+    QSignalSpy moved(&model, &SceneModel::objectMoved);
+    QVERIFY(model.moveObject(SceneObjectKind::Trigger, 30, 0));
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(names(), QStringList({ "Door", "Gate", "Alarm" }));
+    model.reorder(SceneObjectKind::Trigger, { 10, 20, 30 });
+    QCOMPARE(names(), QStringList({ "Gate", "Alarm", "Door" }));
+
+    QSignalSpy changed(&model, &SceneModel::objectsChanged);
+    QVERIFY(model.renameTrigger(20, "Siren"));
+    QVERIFY(!model.renameTrigger(20, "Siren"));
+    QVERIFY(!model.renameTrigger(99, "Siren"));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(idsOf(changed, 0), QList<int>({ 20 }));
+    QCOMPARE(triggers[1]->stored().name(), std::string("Siren"));
+
+    // A new identifier in the stored form is the one it is found by; a renumbered trigger is
+    // found under its new number.
+    auto edited = std::make_unique<ruravor::TsTriggerDef>(triggers[0]->stored());
+    edited->mutable_idref()->set_id("id-Portcullis");
+    QVERIFY(triggers[0]->setStored(std::move(edited)));
+    QVERIFY(!model.findTrigger("id-Gate"));
+    QCOMPARE(model.findTrigger("id-Portcullis"), triggers[0].get());
+    triggers[0]->setUniqueId(15);
+    QCOMPARE(model.findTrigger("id-Portcullis")->uniqueId, 15);
+    QCOMPARE(model.order(SceneObjectKind::Trigger), QList<int>({ 15, 20, 30 }));
+
+    model.removeObjects({ triggers[1].get() });
+    QVERIFY(!model.findTrigger("id-Alarm"));
+    QCOMPARE(names(), QStringList({ "Gate", "Door" }));
+    triggers[2].reset();
+    QVERIFY(!model.findTrigger("id-Door"));
+    QCOMPARE(model.order(SceneObjectKind::Trigger), QList<int>({ 15 }));
 }
 
 void TestSceneModel::kindsHeldElsewhereFindNoObjects_data()

@@ -35,12 +35,24 @@ functions { name: "Shout" params { name: "text" typeName: "string" }
 
 using Edit = std::function<void(ruravor::SceneDef *)>;
 
-ruravor::TsCall *addAction(ruravor::SceneDef *scene, int trigger, const char *text)
+ruravor::TsCall *addCall(ruravor::TsBlock *block, const char *text)
 {
-    ruravor::TsCall *call = scene->mutable_triggers(trigger)->mutable_actions()->add_ops();
+    ruravor::TsCall *call = block->add_ops();
     if (!google::protobuf::TextFormat::ParseFromString(text, call))
         qFatal("bad call text: %s", text);
     return call;
+}
+
+ruravor::TsCall *addAction(ruravor::SceneDef *scene, int trigger, const char *text)
+{
+    return addCall(scene->mutable_triggers(trigger)->mutable_actions(), text);
+}
+
+ruravor::TsBlock *prerequisites(ruravor::PropInstance *object)
+{
+    ruravor::InteractionBehaviorRoot *interaction = object->mutable_interactionroot();
+    interaction->set_isenabled(true);
+    return interaction->mutable_prerequisites();
 }
 
 } // namespace
@@ -54,6 +66,9 @@ private slots:
     void initTestCase();
     void faults_data();
     void faults();
+    void faultsOutsideTheTriggers_data();
+    void faultsOutsideTheTriggers();
+    void mapPropScripts();
     void libraryTypes();
 
 private:
@@ -186,6 +201,82 @@ void TestSceneScriptCheck::faults_data()
                R"q(Trigger "Pass Opens The Pier", actions 6 "Alert Tag", argument 1 "Get Map Item (SenseTagList)", argument 1: the tag "Dogs" is not in the scene)q",
                R"q(Trigger "Pass Opens The Pier", actions 7 "Set Team", argument 1 "Get Preset Value (int)", argument 2: team 4 is past the scene's 4 teams)q",
            };
+}
+
+void TestSceneScriptCheck::faultsOutsideTheTriggers_data()
+{
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("an actor's interaction")
+        << Edit([](ruravor::SceneDef *scene) {
+               ruravor::TsBlock *block = prerequisites(scene->mutable_characters(1));
+               addCall(block, R"q(functionName: "Is Sneaky")q");
+               addCall(block, R"q(functionName: "Flag Is Set" args { call_value {
+                              functionName: "Get Variable (bool)" args { string_value: "nightfall" } } })q");
+               // A variable the scene has.
+               addCall(block, R"q(functionName: "Flag Is Set" args { call_value {
+                              functionName: "Get Variable (bool)" args { string_value: "pierOpen" } } })q");
+           })
+        << QStringList {
+               R"q(Actor "Dock Guard", interaction prerequisites 1 "Is Sneaky": "Is Sneaky" is no function of the trigger libraries)q",
+               R"q(Actor "Dock Guard", interaction prerequisites 2 "Flag Is Set", argument 1 "Get Variable (bool)", argument 1: the variable "nightfall" is not in the scene)q",
+           };
+    QTest::newRow("the roster, its overrides and the hiring prerequisites")
+        << Edit([](ruravor::SceneDef *scene) {
+               ruravor::CharacterRosterEntry *entry =
+                   scene->mutable_character_roster()->add_roster_entries();
+               entry->set_reference_id("dock_guard");
+               entry->set_hiring_cost(5);
+               addCall(entry->mutable_hiring_conditions(), R"q(functionName: "Has Karma")q");
+               ruravor::RosterConfirmPrereq *confirm =
+                   scene->mutable_character_roster()->add_confirm_prereqs();
+               confirm->set_prereq_description("Bring a decker");
+               addCall(confirm->mutable_prereq_conditions(),
+                       R"q(functionName: "Wait" args { string_value: "soon" })q");
+               ruravor::CharacterRosterEntry *overridden =
+                   scene->mutable_roster_overrides()->add_roster_entries();
+               overridden->set_reference_id("dock_guard");
+               overridden->set_hiring_cost(9);
+               addCall(overridden->mutable_hiring_conditions(), R"q(functionName: "Is Rich")q");
+               ruravor::RosterConfirmPrereq *own = scene->mutable_scene_hiring_prerequisites();
+               own->set_prereq_description("Pay up");
+               addCall(own->mutable_prereq_conditions(), R"q(functionName: "Give Item")q");
+           })
+        << QStringList {
+               R"q(Roster entry "dock_guard", hiring conditions 1 "Has Karma": "Has Karma" is no function of the trigger libraries)q",
+               R"q(Hiring prerequisite "Bring a decker", conditions 1 "Wait", argument 1: "Wait" takes a float for "seconds", not the string "soon")q",
+               R"q(Scene hiring prerequisite "Pay up", conditions 1 "Give Item": "Give Item" takes 2 argument(s), the call gives 0 and the library has no default for "item")q",
+               R"q(Roster override "dock_guard", hiring conditions 1 "Is Rich": "Is Rich" is no function of the trigger libraries)q",
+           };
+}
+
+void TestSceneScriptCheck::faultsOutsideTheTriggers()
+{
+    faults();
+}
+
+void TestSceneScriptCheck::mapPropScripts()
+{
+    ruravor::MapDef map;
+    ruravor::PropInstance *crate = map.add_props();
+    crate->set_name("crate");
+    crate->set_displayname("Loose Crate");
+    crate->set_uniqueid(4);
+    addCall(prerequisites(crate), R"q(functionName: "Open Sesame")q");
+    // A tag the map's props carry is the scene's.
+    crate->add_generaltags("Cargo");
+    addCall(prerequisites(map.add_props()), R"q(functionName: "Alert Tag" args { call_value {
+                 functionName: "Get Map Item (SenseTagList)" args { string_value: "Cargo" } } })q");
+    map.mutable_props(1)->set_name("barrel");
+    QStringList lines;
+    for (const SceneScriptFault &fault :
+         CheckSceneScripts(m_scene, SceneScriptLibrary(m_library), &map))
+        lines << fault.line();
+    QCOMPARE(
+        lines,
+        QStringList {
+            R"q(Prop "Loose Crate" (unique id 4), interaction prerequisites 1 "Open Sesame": "Open Sesame" is no function of the trigger libraries)q" });
 }
 
 void TestSceneScriptCheck::faults()

@@ -1,3 +1,4 @@
+#include "appfixtures.h"
 #include "contentpackdependencies.h"
 #include "mainwindow.h"
 #include "modaldriver.h"
@@ -17,6 +18,7 @@
 #include "scenepropertydialog.h"
 #include "scenepropsfixture.h"
 #include "scenesettings.h"
+#include "scenetreeview.h"
 #include "stringconversion.h"
 #include "testfiles.h"
 #include "triggereditorpopup.h"
@@ -723,7 +725,8 @@ void TestScenePropertyDialog::teams()
     QCOMPARE(rows.at(3), (QList<int> { 0, 0, 0, 0, 0 }));
 
     QList<int> stored;
-    for (int row = 0; row < scene()->triggersGroup->rowCount(); ++row) {
+    for (int row = 0; row < int(scene()->sceneModel()->order(SceneObjectKind::Trigger).size());
+         ++row) {
         const std::unique_ptr<ruravor::TsTriggerDef> def(
             TriggerViews::of(scene())->treeAt(row)->toTriggerDef());
         stored.append(def->actions().ops(0).args(1).int_value());
@@ -1151,7 +1154,8 @@ void TestScenePropertyDialog::objectsFollowTeamsAndDimensions()
     QVERIFY(saved.contains("team_id: \"" + team.toUtf8() + "\""));
     QVERIFY(saved.contains("dimension_name: \"" + dimension.toUtf8() + "\""));
     QStringList targets;
-    for (int row = 0; row < scene()->triggersGroup->rowCount(); ++row) {
+    for (int row = 0; row < int(scene()->sceneModel()->order(SceneObjectKind::Trigger).size());
+         ++row) {
         const std::unique_ptr<ruravor::TsTriggerDef> stored(
             TriggerViews::of(scene())->treeAt(row)->toTriggerDef());
         targets.append(

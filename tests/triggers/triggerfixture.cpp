@@ -512,8 +512,9 @@ bool TriggerFixture::reopenScene()
 
 TriggerModel *TriggerFixture::trigger(const QString &name) const
 {
-    for (int row = 0; row < m_scene->triggerCount(); ++row) {
-        if (m_scene->triggerDataAt(row)->name() == name)
+    for (int row = 0; row < int(m_scene->sceneModel()->order(SceneObjectKind::Trigger).size());
+         ++row) {
+        if (m_scene->sceneModel()->triggerAt(row)->name() == name)
             return TriggerViews::of(m_scene)->treeAt(row);
     }
     return nullptr;

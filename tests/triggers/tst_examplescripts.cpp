@@ -1,3 +1,4 @@
+#include "appfixtures.h"
 #include "contentpackregistry.h"
 #include "mainwindow.h"
 #include "modalwatcher.h"
@@ -6,6 +7,7 @@
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
 #include "scenemapdocument.h"
+#include "scenetreeview.h"
 #include "testfiles.h"
 #include "triggerdata.h"
 #include "triggerdisplaytree.h"
@@ -133,8 +135,9 @@ bool TestExampleScripts::openScene(QStringList *boxes)
 
 TriggerModel *TestExampleScripts::trigger(const QString &name) const
 {
-    for (int row = 0; row < m_scene->triggersGroup->rowCount(); ++row) {
-        if (m_scene->triggerDataAt(row)->name() == name)
+    for (int row = 0; row < int(m_scene->sceneModel()->order(SceneObjectKind::Trigger).size());
+         ++row) {
+        if (m_scene->sceneModel()->triggerAt(row)->name() == name)
             return TriggerViews::of(m_scene)->treeAt(row);
     }
     return nullptr;
@@ -145,7 +148,7 @@ void TestExampleScripts::sceneOpensWithKnownCalls()
     QStringList boxes;
     QVERIFY(openScene(&boxes));
     QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
-    QCOMPARE(m_scene->triggerCount(), 2);
+    QCOMPARE(int(m_scene->sceneModel()->order(SceneObjectKind::Trigger).size()), 2);
     for (const QString &name : { "Guard Warns", "Pass Opens The Pier" }) {
         TriggerModel *model = trigger(name);
         QVERIFY2(model, qPrintable(name));
@@ -383,16 +386,17 @@ void TestExampleScripts::treesAreMadeWhenShown()
     TriggerViews *views = TriggerViews::of(m_scene);
     const auto made = [this, views] {
         int count = 0;
-        for (int row = 0; row < m_scene->triggersGroup->rowCount(); ++row)
-            count += views->madeTree(m_scene->triggerDataAt(row)->objectId()) ? 1 : 0;
+        for (int row = 0; row < int(m_scene->sceneModel()->order(SceneObjectKind::Trigger).size());
+             ++row)
+            count += views->madeTree(m_scene->sceneModel()->triggerAt(row)->objectId()) ? 1 : 0;
         return count;
     };
-    QCOMPARE(m_scene->triggerCount(), 2);
+    QCOMPARE(int(m_scene->sceneModel()->order(SceneObjectKind::Trigger).size()), 2);
     m_scene->recountReferences(true);
     QVERIFY(m_scene->nameUses().contains(SceneNameKind::Variable, "pierOpen"));
     QCOMPARE(made(), 0);
 
-    const QString id = m_scene->triggerDataAt(0)->objectId();
+    const QString id = m_scene->sceneModel()->triggerAt(0)->objectId();
     m_window->showSceneDataTrigger(id);
     QCOMPARE(made(), 1);
     TriggerModel *shown = views->madeTree(id);
@@ -400,15 +404,15 @@ void TestExampleScripts::treesAreMadeWhenShown()
     const bool active = shown->isActive;
     shown->isActive = !active;
     views->storeEdit(shown, QStringLiteral("Edit Trigger"));
-    QCOMPARE(m_scene->findTriggerData(id)->stored().isactive(), !active);
+    QCOMPARE(m_scene->sceneModel()->findTrigger(id)->stored().isactive(), !active);
 
     QUndoStack *stack = m_window->sceneDocument()->undoStack();
     stack->undo();
-    QCOMPARE(m_scene->findTriggerData(id)->stored().isactive(), active);
+    QCOMPARE(m_scene->sceneModel()->findTrigger(id)->stored().isactive(), active);
     QCOMPARE(made(), 1);
     QCOMPARE(views->madeTree(id)->isActive, active);
     stack->redo();
-    QCOMPARE(m_scene->findTriggerData(id)->stored().isactive(), !active);
+    QCOMPARE(m_scene->sceneModel()->findTrigger(id)->stored().isactive(), !active);
     QCOMPARE(views->tree(id)->isActive, !active);
 }
 

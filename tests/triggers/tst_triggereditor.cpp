@@ -559,7 +559,7 @@ void TestTriggerEditor::optionBoxes()
     TriggerModel *watch = m_fixture->trigger("Watch");
     TriggerModel *legacy = m_fixture->trigger("Legacy");
     // Retained as stored: the shown tree takes the option.
-    TriggerData *stored = m_fixture->scene()->findTriggerData(legacy->objectId);
+    TriggerData *stored = m_fixture->scene()->sceneModel()->findTrigger(legacy->objectId);
     auto retained = std::make_unique<ruravor::TsTriggerDef>(stored->stored());
     retained->set_is_oneshot(false);
     stored->setStored(std::move(retained));

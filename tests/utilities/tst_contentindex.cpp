@@ -300,6 +300,13 @@ void TestContentIndex::conflictsSeeDiskChanges()
              QStringList({ "Core/data/props/ts_crate_small.pb.txt",
                            "Mine/data/props/Ts_Crate_SMALL.pb.txt" }));
 
+    // Made in another folder of the pack: a source of the same output.
+    writeFile(mine("data/items/old/Key.item.txt"), itemText("Key"));
+    QCOMPARE(paths(index->conflictsForWrite(mine("data/items/key.item.txt"),
+                                            ruravor::ItemDef::descriptor(), {}),
+                   m_packs),
+             QStringList({ "Mine/data/items/old/Key.item.txt" }));
+
     // Deleted behind the index: it owns nothing any more.
     QVERIFY(QFile::remove(mine("data/props/Barrel.pb.txt")));
     QCOMPARE(index->conflictsForWrite(mine("data/props/barrel.pb.txt"), prop, {}).size(), 0);
@@ -617,7 +624,7 @@ void TestContentIndex::renameLeavesOpenDocumentsToTheirListener()
     ContentRename::removeListener(&open);
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(result.changedInOpen, QStringList({ "changed in the open map \"yard\"" }));
-    QCOMPARE(open.calls, QStringList({ yard + ":pb:barrel>Cask:1" }));
+    QCOMPARE(open.calls, QStringList({ yard + ":pb:barrel>Cask:2" }));
     QCOMPARE(
         open.moves,
         QStringList({ mine("data/props/Barrel.pb.txt") + ">" + mine("data/props/Cask.pb.txt") }));

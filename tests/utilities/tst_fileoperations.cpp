@@ -453,9 +453,19 @@ void TestFileOperations::liesInsideArchive_data()
     QTest::newRow("missing archive") << QStringList() << QStringList() << "none.zip/a.png"
                                      << ""
                                      << "";
-    QTest::newRow("upper case") << QStringList() << QStringList({ "A.ZIP" }) << "A.ZIP/a.png"
-                                << ""
-                                << "";
+    QTest::newRow("folder named like a zip in capitals")
+        << QStringList() << QStringList({ "A.ZIP" }) << "A.ZIP/a.png"
+        << ""
+        << "";
+    // The ending is told in any letter case.
+    QTest::newRow("archive ending in capitals")
+        << QStringList({ "Forest.ZIP" }) << QStringList() << "Forest.ZIP/x/y.png"
+        << "Forest.ZIP"
+        << "x/y.png";
+    QTest::newRow("archive ending in mixed case")
+        << QStringList({ "Forest.Cpz" }) << QStringList() << "Forest.Cpz/x/y.png"
+        << "Forest.Cpz"
+        << "x/y.png";
 }
 
 void TestFileOperations::liesInsideArchive()

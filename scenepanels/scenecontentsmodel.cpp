@@ -1,4 +1,4 @@
-#include "scenecontentsrows.h"
+#include "scenecontentsmodel.h"
 
 #include "contentpack.h"
 #include "editorcontext.h"
@@ -10,15 +10,16 @@
 #include "stringconversion.h"
 
 #include <QIcon>
-#include <QStandardItem>
+
+using SceneTreeView::rowIcon;
 
 namespace {
 
 QIcon spawnerIcon(const PlacedObject *prop)
 {
-    return SceneDocument::rowIcon(
-        prop->isPlayerSpawner ? QStringLiteral(":/images/resources/system_playerspawner.png")
-                              : QStringLiteral(":/images/resources/system_actorspawner.png"));
+    return rowIcon(prop->isPlayerSpawner
+                       ? QStringLiteral(":/images/resources/system_playerspawner.png")
+                       : QStringLiteral(":/images/resources/system_actorspawner.png"));
 }
 
 QIcon interactableIcon(const PlacedObject *prop)
@@ -29,22 +30,21 @@ QIcon interactableIcon(const PlacedObject *prop)
             FromStdString(prop->propDef->views(0).texture().filename()), false, false, 200));
     if (prop->isActor || prop->isPlayerSpawner)
         return spawnerIcon(prop);
-    return SceneDocument::rowIcon(QStringLiteral(":/images/resources/ed_visibility_prop.png"));
+    return rowIcon(QStringLiteral(":/images/resources/ed_visibility_prop.png"));
 }
 
 QIcon regionIcon(const RegionData *region)
 {
     if (region->isCamera)
-        return SceneDocument::rowIcon(QStringLiteral(":/images/resources/ed_region_camera.png"));
+        return rowIcon(QStringLiteral(":/images/resources/ed_region_camera.png"));
     if (region->isTeleporter)
-        return SceneDocument::rowIcon(
-            QStringLiteral(":/images/resources/ed_region_teleporter.png"));
-    return SceneDocument::rowIcon(QStringLiteral(":/images/resources/ed_region_interactive.png"));
+        return rowIcon(QStringLiteral(":/images/resources/ed_region_teleporter.png"));
+    return rowIcon(QStringLiteral(":/images/resources/ed_region_interactive.png"));
 }
 
 QIcon routeIcon()
 {
-    return SceneDocument::rowIcon(QStringLiteral(":/images/resources/ed_visibility_path.png"));
+    return rowIcon(QStringLiteral(":/images/resources/ed_visibility_path.png"));
 }
 
 bool isInteractable(const PlacedObject *object)
@@ -62,9 +62,9 @@ QStandardItem *objectRow(const QIcon &icon, const QString &label, void *object, 
     if (acceptsDrops)
         flags |= Qt::ItemIsDropEnabled;
     row->setFlags(flags);
-    row->setData(QVariant::fromValue(object), SceneDocument::ObjectRole);
-    row->setData(int(kind), SceneDocument::KindRole);
-    row->setData(1, SceneDocument::ObjectRowRole);
+    row->setData(QVariant::fromValue(object), SceneTreeView::ObjectRole);
+    row->setData(int(kind), SceneTreeView::KindRole);
+    row->setData(1, SceneTreeView::ObjectRowRole);
     return row;
 }
 
@@ -77,25 +77,41 @@ void setIfChanged(QStandardItem *row, const QIcon *icon, const QString &label)
         row->setIcon(*icon);
 }
 
-} // namespace
-
-SceneContentsRows::SceneContentsRows(SceneDocument *document, SceneModel *model,
-                                     QStandardItem *actors, QStandardItem *interactableProps,
-                                     QStandardItem *regions, QStandardItem *routes)
-    : QObject(model)
-    , m_document(document)
-    , m_model(model)
-    , m_groups { actors, interactableProps, regions, routes }
+// The row's place: where the model's order has it, or last.
+void insertAt(QStandardItem *group, int position, QStandardItem *row)
 {
-    connect(model, &SceneModel::objectsAdded, this, &SceneContentsRows::added);
-    connect(model, &SceneModel::objectsAboutToBeRemoved, this,
-            &SceneContentsRows::aboutToBeRemoved);
-    connect(model, &SceneModel::objectsChanged, this, &SceneContentsRows::changed);
-    connect(model, &SceneModel::objectMoved, this, &SceneContentsRows::moved);
-    connect(model, &SceneModel::objectRenumbered, this, &SceneContentsRows::renumbered);
+    if (position >= 0 && position < group->rowCount())
+        group->insertRow(position, row);
+    else
+        group->appendRow(row);
 }
 
-SceneContentsRows::Group SceneContentsRows::groupOf(SceneObjectKind kind)
+} // namespace
+
+SceneContentsModel::SceneContentsModel(SceneDocument *document, QObject *parent)
+    : SceneItemModel(parent)
+    , m_document(document)
+    , m_model(document->sceneModel())
+{
+    using SceneTreeView::groupRow;
+    m_groups[Actors] = groupRow(QStringLiteral("Actors"), SceneDataKind::Actor, false);
+    m_groups[InteractableProps] =
+        groupRow(QStringLiteral("Interactable Props"), SceneDataKind::InteractableProp, false);
+    m_groups[Regions] = groupRow(QStringLiteral("Regions"), SceneDataKind::Region, false);
+    m_groups[Routes] = groupRow(QStringLiteral("Paths"), SceneDataKind::Path, false);
+    for (QStandardItem *group : m_groups)
+        appendRow(group);
+    fill();
+    SceneModel *model = m_model;
+    connect(model, &SceneModel::objectsAdded, this, &SceneContentsModel::added);
+    connect(model, &SceneModel::objectsAboutToBeRemoved, this,
+            &SceneContentsModel::aboutToBeRemoved);
+    connect(model, &SceneModel::objectsChanged, this, &SceneContentsModel::changed);
+    connect(model, &SceneModel::objectMoved, this, &SceneContentsModel::moved);
+    connect(model, &SceneModel::objectRenumbered, this, &SceneContentsModel::renumbered);
+}
+
+SceneContentsModel::Group SceneContentsModel::groupOf(SceneObjectKind kind)
 {
     switch (kind) {
     case SceneObjectKind::PlacedObject:
@@ -109,7 +125,51 @@ SceneContentsRows::Group SceneContentsRows::groupOf(SceneObjectKind kind)
     }
 }
 
-void SceneContentsRows::added(SceneObjectKind kind, const QList<int> &ids)
+SceneContentsModel::Group SceneContentsModel::groupOf(SceneDataKind kind)
+{
+    switch (kind) {
+    case SceneDataKind::Actor:
+        return Actors;
+    case SceneDataKind::InteractableProp:
+        return InteractableProps;
+    case SceneDataKind::Region:
+        return Regions;
+    case SceneDataKind::Path:
+        return Routes;
+    default:
+        return GroupCount;
+    }
+}
+
+QStandardItem *SceneContentsModel::group(SceneDataKind kind) const
+{
+    const Group group = groupOf(kind);
+    return group == GroupCount ? nullptr : m_groups[group];
+}
+
+QStandardItem *SceneContentsModel::row(SceneDataKind kind, int id) const
+{
+    const Group group = groupOf(kind);
+    return group == GroupCount ? nullptr : m_rows[group].value(id);
+}
+
+void SceneContentsModel::fill()
+{
+    for (const int id : m_model->actorOrder()) {
+        if (PlacedObject *actor = m_model->placedObject(id))
+            addActorRow(actor);
+    }
+    for (const int id : m_model->propList(SceneModel::PropList::Interactable)) {
+        if (PlacedObject *prop = m_model->placedObject(id))
+            showInteractable(prop);
+    }
+    for (const SceneObjectKind kind : { SceneObjectKind::Region, SceneObjectKind::Route }) {
+        for (const int id : m_model->order(kind))
+            addMapObjectRow(kind, id);
+    }
+}
+
+void SceneContentsModel::added(SceneObjectKind kind, const QList<int> &ids)
 {
     if (kind == SceneObjectKind::PlacedObject) {
         for (const int id : ids) {
@@ -127,7 +187,7 @@ void SceneContentsRows::added(SceneObjectKind kind, const QList<int> &ids)
     }
 }
 
-void SceneContentsRows::addActorRow(PlacedObject *object)
+void SceneContentsModel::addActorRow(PlacedObject *object)
 {
     if (m_rows[Actors].contains(object->uniqueId))
         return;
@@ -135,16 +195,12 @@ void SceneContentsRows::addActorRow(PlacedObject *object)
     QStandardItem *row = objectRow(spawnerIcon(actor), m_document->actorLabel(actor), actor,
                                    SceneDataKind::Actor, false);
     m_rows[Actors].insert(actor->uniqueId, row);
-    QStandardItem *group = m_groups[Actors];
     // Its place in the saving order; the rows above it are the actors before it.
-    const int position = m_model->position(SceneObjectKind::PlacedObject, actor->uniqueId);
-    if (position >= 0 && position < group->rowCount())
-        group->insertRow(position, row);
-    else
-        group->appendRow(row);
+    insertAt(m_groups[Actors], m_model->position(SceneObjectKind::PlacedObject, actor->uniqueId),
+             row);
 }
 
-void SceneContentsRows::showInteractable(PlacedObject *object)
+void SceneContentsModel::showInteractable(PlacedObject *object)
 {
     QHash<int, QStandardItem *> &rows = m_rows[InteractableProps];
     const bool shown = rows.contains(object->uniqueId);
@@ -164,7 +220,7 @@ void SceneContentsRows::showInteractable(PlacedObject *object)
     m_groups[InteractableProps]->appendRow(row);
 }
 
-void SceneContentsRows::addMapObjectRow(SceneObjectKind kind, int id)
+void SceneContentsModel::addMapObjectRow(SceneObjectKind kind, int id)
 {
     const Group group = groupOf(kind);
     if (m_rows[group].contains(id))
@@ -182,14 +238,10 @@ void SceneContentsRows::addMapObjectRow(SceneObjectKind kind, int id)
         row = objectRow(routeIcon(), route->name, route, SceneDataKind::Path, true);
     }
     m_rows[group].insert(id, row);
-    const int position = m_model->position(kind, id);
-    if (position >= 0 && position < m_groups[group]->rowCount())
-        m_groups[group]->insertRow(position, row);
-    else
-        m_groups[group]->appendRow(row);
+    insertAt(m_groups[group], m_model->position(kind, id), row);
 }
 
-void SceneContentsRows::aboutToBeRemoved(SceneObjectKind kind, const QList<int> &ids)
+void SceneContentsModel::aboutToBeRemoved(SceneObjectKind kind, const QList<int> &ids)
 {
     const Group group = groupOf(kind);
     if (group == GroupCount)
@@ -199,17 +251,17 @@ void SceneContentsRows::aboutToBeRemoved(SceneObjectKind kind, const QList<int> 
         dropRows(InteractableProps, ids);
 }
 
-void SceneContentsRows::dropRows(Group group, const QList<int> &ids)
+void SceneContentsModel::dropRows(Group group, const QList<int> &ids)
 {
     QList<int> rows;
     for (const int id : ids) {
         if (QStandardItem *row = m_rows[group].take(id))
             rows.append(row->row());
     }
-    SceneDocument::removeRowsOf(m_groups[group], rows);
+    SceneTreeView::removeRowsOf(m_groups[group], rows);
 }
 
-void SceneContentsRows::changed(SceneObjectKind kind, const QList<int> &ids)
+void SceneContentsModel::changed(SceneObjectKind kind, const QList<int> &ids)
 {
     const Group group = groupOf(kind);
     if (group == GroupCount)
@@ -226,7 +278,7 @@ void SceneContentsRows::changed(SceneObjectKind kind, const QList<int> &ids)
     }
 }
 
-void SceneContentsRows::relabel(Group group, int id)
+void SceneContentsModel::relabel(Group group, int id)
 {
     QStandardItem *row = m_rows[group].value(id);
     if (!row)
@@ -251,22 +303,24 @@ void SceneContentsRows::relabel(Group group, int id)
         break;
     case Routes:
         if (const RouteData *route = m_model->route(id))
-            setIfChanged(row, nullptr, static_cast<const RouteData *>(route)->name);
+            setIfChanged(row, nullptr, route->name);
         break;
     case GroupCount:
         break;
     }
 }
 
-void SceneContentsRows::relabelAll()
+void SceneContentsModel::relabelAll()
 {
+    if (!m_model)
+        return;
     for (int group = 0; group < GroupCount; ++group) {
         for (auto row = m_rows[group].cbegin(); row != m_rows[group].cend(); ++row)
             relabel(Group(group), row.key());
     }
 }
 
-void SceneContentsRows::moved(SceneObjectKind kind, int id, int position)
+void SceneContentsModel::moved(SceneObjectKind kind, int id, int position)
 {
     const Group group = groupOf(kind);
     QStandardItem *row = group == GroupCount ? nullptr : m_rows[group].value(id);
@@ -276,7 +330,7 @@ void SceneContentsRows::moved(SceneObjectKind kind, int id, int position)
     parent->insertRow(position, parent->takeRow(row->row()));
 }
 
-void SceneContentsRows::renumbered(SceneObjectKind kind, int oldId, int newId)
+void SceneContentsModel::renumbered(SceneObjectKind kind, int oldId, int newId)
 {
     const Group group = groupOf(kind);
     if (group == GroupCount)
