@@ -21,6 +21,14 @@ float logScaledPoints(double x, double factor)
     return float(std::log(x) * factor / 0.6931471805599453);
 }
 
+// A prop placed once is listed by its own name, as Properties shows it; by its image where it
+// has none.
+QString usedOnceName(const SceneDocument *scene, const PropUsage &usage, const QString &image)
+{
+    const PropInstance *prop = scene ? scene->findPropInstanceByUniqueId(usage.uniqueId) : nullptr;
+    return prop && !prop->displayName.isEmpty() ? prop->displayName : image;
+}
+
 } // namespace
 
 QSize SceneAnalysisView::opaqueSizeOf(const ruravor::TextureRef &texture)
@@ -242,7 +250,8 @@ void SceneAnalysisView::analyzeMapData(bool deferSummary)
             total += bytes;
             const QString target = QString::number(usage.uniqueId);
             if (usage.count == 1)
-                addCostEntry(QStringLiteral("Props Used Once"), tr("Prop Only Used Once"), 0.0f,
+                addCostEntry(QStringLiteral("Props Used Once"), usedOnceName(scene, usage, it.key()),
+                             0.0f,
                              logScaledPoints(double(bytes), double(2.6574041e-06f)), MapData,
                              tr("\"%1\" is only used once in this scene, (%2 bytes)")
                                  .arg(it.key(), QString::number(bytes)),

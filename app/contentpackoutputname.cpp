@@ -24,3 +24,21 @@ QString ContentPackOutputName(const QString &rootPath, const QString &packId)
         : packId + QLatin1Char('-') + folderName;
     return isPlainComponent(name) ? name : QString();
 }
+
+QString ContentPackArchiveName(const QString &packName, const QString &fallback)
+{
+    QString name;
+    for (const QChar c : packName.simplified()) {
+        const bool unsafe = c.category() == QChar::Other_Control
+            || QStringLiteral("/\\:*?\"<>|").contains(c);
+        name += unsafe ? QLatin1Char('_') : c;
+    }
+    // A leading dot would hide the file, a trailing one is dropped by some systems.
+    while (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char(' ')))
+        name.remove(0, 1);
+    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    if (QString(name).remove(QLatin1Char('_')).isEmpty())
+        return fallback;
+    return name;
+}

@@ -27,6 +27,7 @@
 #include "ui_mainwindow.h"
 #include "uniqueids.h"
 #include "windowhelpers.h"
+#include "windowscenehost.h"
 
 #include <functional>
 #include <utility>
@@ -75,7 +76,11 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     m_showProjectInfo = true;
     m_showCover = false;
 
+    m_sceneHost = std::make_unique<WindowSceneHost>(this);
     m_sceneDocument = new SceneDocument(this);
+    m_sceneDocument->setHost(m_sceneHost.get());
+    m_sceneDocument->setLoadProgress(
+        [host = m_sceneHost.get()](int done, int total) { host->loadProgress(done, total); });
     m_triggerViews = new TriggerViews(m_sceneDocument, this);
     connectBrowserHooks();
     // The project properties dialog picks characters and equipment sheets from the packs.
@@ -128,11 +133,10 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     ui->actionRedo->setShortcuts(
         { QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z) });
     connect(qApp, &QApplication::focusChanged, this, &MainWindow::followFocusedUndoStack);
-    connect(EditorWindow::events(), &EditorWindowEvents::sceneDataRestored, this,
-            &MainWindow::refreshSceneDataViews);
     // The scene's document: the title's mark, the docks after each step, and the views that
     // show it.
     SceneMapDocument *scene = sceneDocument();
+    connect(scene, &SceneMapDocument::dataRestored, this, &MainWindow::refreshSceneDataViews);
     connect(scene, &Document::modifiedChanged, this, &MainWindow::showSceneModified);
     connect(scene->undoStack(), &QUndoStack::indexChanged, this, &MainWindow::sceneStepDone);
     for (QWidget *view : { static_cast<QWidget *>(ui->sceneContentsDockWidget),
@@ -574,6 +578,8 @@ void MainWindow::createUndoHistory()
     m_undoHistoryDock->hide();
     QAction *toggle = m_undoHistoryDock->toggleViewAction();
     toggle->setObjectName(QStringLiteral("actionUndo_History"));
+    // The dock's title with the menu's mnemonic; the title stays as it is.
+    toggle->setText(tr("&Undo History"));
     // After Scene Analysis, the last of the docks.
     const QList<QAction *> actions = ui->menuView->actions();
     const int after = int(actions.indexOf(ui->actionScene_Analysis));

@@ -40,6 +40,7 @@ class SceneAnalysisView;
 class SceneDocument;
 class SceneMapDocument;
 class UnZip;
+class WindowSceneHost;
 
 namespace Ui {
 class MainWindow;
@@ -476,6 +477,8 @@ private:
     // The active pack's output name once it may be published (a pack is open, the scene is
     // saved or discarded); empty, after saying why, when it may not.
     QString publishOutputName();
+    // The scene's questions, progress and calls on the window.
+    std::unique_ptr<WindowSceneHost> m_sceneHost;
     SceneDocument *m_sceneDocument = nullptr;
     // The trigger editor's trees of the scene's triggers.
     TriggerViews *m_triggerViews = nullptr;

@@ -18,7 +18,9 @@
 #include "reporter.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "scenescriptcheck.h"
+#include "scenetestrun.h"
 #include "standardfolders.h"
 #include "stringconversion.h"
 #include "triggerargumentcheck.h"
@@ -140,13 +142,13 @@ void MainWindow::on_actionRebuild_Content_Pack_triggered()
             continue;
         }
         const QString output = base + QLatin1Char('/') + name;
-        const QString conflict = SceneDocument::buildOutputConflict(root, output);
+        const QString conflict = SceneTestRun::buildOutputConflict(root, output);
         if (!conflict.isEmpty()) {
             skipped.append(id + QLatin1String(": ") + conflict);
             continue;
         }
         // Each pack reports its own outcome; the next one is built whatever happened.
-        m_sceneDocument->buildContentPack(root, output, false, true);
+        SceneTestRun::buildContentPack(root, output, false, true);
     }
 
     if (!skipped.isEmpty())
@@ -254,9 +256,12 @@ void MainWindow::on_actionPublish_To_triggered()
     const QString name = publishOutputName();
     if (name.isEmpty())
         return;
+    // Suggested by the name the pack goes by, not by its id; the build is named as before.
     const QString path = QFileDialog::getSaveFileName(
         this, tr("Create Content Pack Archive"),
-        DuskwirelDocumentsContentPackPath() + QLatin1Char('/') + name, tr("Zip File (*.zip)"));
+        DuskwirelDocumentsContentPackPath() + QLatin1Char('/')
+            + ContentPackArchiveName(getActiveProjectName(), name) + QLatin1String(".zip"),
+        tr("Zip File (*.zip)"));
     if (path.isEmpty())
         return;
     publishContentPack(path);
@@ -309,7 +314,7 @@ void MainWindow::publishContentPack(QString packPath)
     bool failureShown = false;
     {
         NotingReporter noting(Reporter::instance());
-        built = m_sceneDocument->buildContentPack(m_activeProjectPath, buildFolder, false, true);
+        built = SceneTestRun::buildContentPack(m_activeProjectPath, buildFolder, false, true);
         failureShown = noting.errorShown();
     }
     if (!built) {
@@ -345,7 +350,7 @@ float MainWindow::computeRequiredGameVersion()
     if (!m_activeProject)
         return -1.0f;
     GameVersionScan scan(
-        [this](const QString &name) { return m_sceneDocument->findLibraryFunction(name); });
+        [this](const QString &name) { return m_sceneDocument->editorLibraries()->function(name); });
     return scan.requiredGameVersion(*m_activeProject);
 }
 
@@ -354,7 +359,7 @@ float MainWindow::getBlockGameVersion(const ruravor::TsBlock *block)
     if (!block)
         return 1.0f;
     GameVersionScan scan(
-        [this](const QString &name) { return m_sceneDocument->findLibraryFunction(name); });
+        [this](const QString &name) { return m_sceneDocument->editorLibraries()->function(name); });
     return scan.blockVersion(*block);
 }
 
@@ -363,7 +368,7 @@ float MainWindow::getFunctionGameVersion(const ruravor::TsFunction *function)
     if (!function)
         return 1.0f;
     GameVersionScan scan(
-        [this](const QString &name) { return m_sceneDocument->findLibraryFunction(name); });
+        [this](const QString &name) { return m_sceneDocument->editorLibraries()->function(name); });
     return scan.functionVersion(*function);
 }
 

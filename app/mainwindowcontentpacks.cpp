@@ -236,8 +236,12 @@ void MainWindow::updateRecentFileActions()
         QAction *action = m_recentFileActions.at(i);
         if (i < shown) {
             const QString path = m_recentFileList.at(i);
-            // A "&" in a path is text, not a mnemonic.
-            action->setText(QString(path).replace(QLatin1Char('&'), QLatin1String("&&")));
+            // Alt and the entry's number choose it ("1" to "9", then "0"); a "&" in a path is
+            // text, not a mnemonic.
+            const QString number = QString::number(i + 1);
+            action->setText(QStringLiteral("%1 %2").arg(
+                number.left(number.size() - 1) + QLatin1Char('&') + number.right(1),
+                QString(path).replace(QLatin1Char('&'), QLatin1String("&&"))));
             action->setData(path);
             action->setVisible(true);
         } else {
@@ -564,7 +568,7 @@ void MainWindow::reloadProjectData()
     loadAiData();
     loadHiringCosts();
     loadCharacterVariants();
-    m_sceneDocument->loadEditorLibraries();
+    m_sceneDocument->reloadEditorLibraries();
     ui->assetLibraryView->setContentPack(m_contentPack);
     ui->storyDataView->setContentPack(m_contentPack);
 }

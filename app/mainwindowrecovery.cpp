@@ -14,6 +14,7 @@
 #include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenetestrun.h"
 #include "scratchpad.h"
 #include "standardfolders.h"
 #include "topiceditordialog.h"
@@ -32,11 +33,11 @@ namespace {
 
 // The intervals offered, in seconds; 0 is off.
 const QList<QPair<int, const char *>> kIntervals = {
-    { 0, QT_TRANSLATE_NOOP("MainWindow", "Off") },
-    { 10, QT_TRANSLATE_NOOP("MainWindow", "Every 10 Seconds") },
-    { 30, QT_TRANSLATE_NOOP("MainWindow", "Every 30 Seconds") },
-    { 60, QT_TRANSLATE_NOOP("MainWindow", "Every Minute") },
-    { 300, QT_TRANSLATE_NOOP("MainWindow", "Every 5 Minutes") },
+    { 0, QT_TRANSLATE_NOOP("MainWindow", "&Off") },
+    { 10, QT_TRANSLATE_NOOP("MainWindow", "Every 1&0 Seconds") },
+    { 30, QT_TRANSLATE_NOOP("MainWindow", "Every &30 Seconds") },
+    { 60, QT_TRANSLATE_NOOP("MainWindow", "Every &Minute") },
+    { 300, QT_TRANSLATE_NOOP("MainWindow", "Every &5 Minutes") },
 };
 
 // Each kind says its rank: the scene first, as the editors of its props find them in it;
@@ -75,12 +76,12 @@ void MainWindow::createRecovery()
         Scratchpad dialog(nullptr);
         dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
         if (dialog.exec() == QDialog::Accepted && canTestScene())
-            m_sceneDocument->testScene(Scratchpad::activeScratchpad(),
-                                       Scratchpad::validationEnabled);
+            SceneTestRun(m_sceneDocument, this)
+                .run(Scratchpad::activeScratchpad(), Scratchpad::validationEnabled);
     });
     ui->propertyBrowser->registerRecoveryKinds();
 
-    QMenu *menu = ui->menuTools->addMenu(tr("Recovery Copies"));
+    QMenu *menu = ui->menuTools->addMenu(tr("Rec&overy Copies"));
     menu->setObjectName(QStringLiteral("menuRecovery_Copies"));
     auto *group = new QActionGroup(menu);
     for (const auto &[seconds, label] : kIntervals) {

@@ -10,6 +10,7 @@
 #include "contentpackitem.h"
 #include "conversationeditor.h"
 #include "documentsave.h"
+#include "filedropdowndialog.h"
 #include "imagegeometry.h"
 #include "imagemesher.h"
 #include "mainwindow.h"
@@ -30,6 +31,7 @@
 #include "scenedocument.h"
 #include "scenemapdocument.h"
 #include "scenepropertydialog.h"
+#include "scenetestrun.h"
 #include "scratchpad.h"
 #include "storydataview.h"
 #include "topiceditordialog.h"
@@ -79,7 +81,7 @@ bool MainWindow::maybeSaveScene()
         this, QObject::tr("Scene"),
         QObject::tr("'%1' has been modified.\nDo you want to save your changes?")
             .arg(m_sceneDocument->sceneName),
-        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::NoButton);
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer == QMessageBox::Save)
         return m_sceneDocument->save();
     return answer == QMessageBox::Discard;
@@ -310,7 +312,9 @@ void MainWindow::on_actionOpen_Scene_triggered()
     const bool hadMap = m_mapView != nullptr;
     const bool wasSaved = !m_sceneDocument->neverSaved;
     QString failure;
-    if (!m_sceneDocument->openSceneDialog(&failure))
+    const ProjectFile picked = FileDropdownDialog::getFile(
+        tr("Open Scene"), QStringLiteral("/data/scenes"), QStringLiteral("*.qvt*"), QString());
+    if (!m_sceneDocument->openChosenScene(picked, &failure))
         sceneOpenFailed(hadMap, wasSaved, failure);
 }
 
@@ -352,7 +356,7 @@ void MainWindow::on_actionClear_Scene_Data_triggered()
         this, QObject::tr("WARNING!"),
         QObject::tr("This will clear all Scene data, leaving just the map props. Are you sure you "
                     "want to continue?"),
-        QMessageBox::Yes | QMessageBox::Cancel);
+        QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer == QMessageBox::Yes) {
         // One step: Undo puts the scene and its map back as they were.
         SceneMapDocument::State before = sceneDocument()->takeState();
@@ -405,14 +409,15 @@ void MainWindow::on_actionEdit_Scene_Scratchpad_triggered()
     auto *dialog = new Scratchpad(nullptr);
     dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
     if (dialog->exec() == QDialog::Accepted)
-        m_sceneDocument->testScene(Scratchpad::activeScratchpad(), Scratchpad::validationEnabled);
+        SceneTestRun(m_sceneDocument, this)
+            .run(Scratchpad::activeScratchpad(), Scratchpad::validationEnabled);
     delete dialog;
 }
 
 void MainWindow::on_actionTest_Scene_triggered()
 {
     if (canTestScene())
-        m_sceneDocument->testScene(nullptr, true);
+        SceneTestRun(m_sceneDocument, this).run(nullptr, true);
 }
 
 // --- Undo protocol and map commands ---
@@ -932,7 +937,10 @@ void MainWindow::connectBrowserHooks()
         if (!hook)
             hook = function;
     };
-    fill(hooks.selectMapFile, [] { return SceneDocument::selectMapFile(); });
+    fill(hooks.selectMapFile, [] {
+        return FileDropdownDialog::getFile(tr("Select Map File"), QStringLiteral("/data/maps"),
+                                           QStringLiteral("*.qvm*"), QString());
+    });
     fill(hooks.maybeSaveScene, [this] { return maybeSaveScene(); });
     fill(hooks.activeProjectDef, [this] { return m_activeProject; });
     fill(hooks.assetLibraryIconSize, [this] { return m_assetLibraryIconSize; });

@@ -23,6 +23,7 @@
 #include "mainwindow.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "ui_chareditor.h"
 
 #include <algorithm>
@@ -192,7 +193,7 @@ double bareFormMs(MainWindow *window)
 
         QMenu prefabs(&dialog);
         if (const ruravor::CharacterPrefabLibrary *library =
-                window->getActiveScene()->prefabLibrary) {
+                window->getActiveScene()->editorLibraries()->prefabLibrary()) {
             QHash<QString, QMenu *> groups;
             for (const ruravor::CharacterPrefabData &entry : library->entries()) {
                 const QString bundle = text(entry.bundle_group());

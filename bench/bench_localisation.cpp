@@ -11,6 +11,7 @@
 #include "projectfileindex.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -616,8 +617,8 @@ int main(int argc, char **argv)
     }
 
     SceneDocument document;
-    document.loadEditorLibraries();
-    if (!document.libraryFunctions.contains(QStringLiteral("Say"))) {
+    document.editorLibraries()->load();
+    if (!document.editorLibraries()->libraryFunctions().contains(QStringLiteral("Say"))) {
         std::fprintf(stderr, "the function library did not load\n");
         return 1;
     }

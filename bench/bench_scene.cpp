@@ -12,6 +12,7 @@
 #include "projectfileindex.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "triggerdata.h"
 
 #include <algorithm>
@@ -221,7 +222,7 @@ int main(int argc, char **argv)
     }
 
     SceneDocument scene;
-    scene.loadEditorLibraries();
+    scene.editorLibraries()->load();
     QElapsedTimer timer;
 
     timer.start();

@@ -12,6 +12,7 @@
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "scenemodel.h"
 #include "triggerdisplaytree.h"
 #include "triggerfunctionwidget.h"
@@ -252,9 +253,10 @@ QList<Row> treeRows(TriggerDisplayTree *tree, TriggerModel *model, SceneDocument
             const QRect place = tree->visualRect(index);
             const ruravor::TsFunction *function =
                 model->functions.value(index.data(TriggerModel::RowIdRole).toInt());
-            rows.append({ place.left(), place.top() + offset, place.height(),
-                          callWords(model, scene->functionLists.value(qMin(number, 2)), *function,
-                                    number) });
+            rows.append(
+                { place.left(), place.top() + offset, place.height(),
+                  callWords(model, scene->editorLibraries()->functionLists().value(qMin(number, 2)),
+                            *function, number) });
         }
     }
     return rows;
@@ -362,7 +364,7 @@ int main(int argc, char **argv)
     }
 
     SceneDocument scene;
-    scene.loadEditorLibraries();
+    scene.editorLibraries()->load();
     if (!scene.openScene(index->getProjectFile("large.qvt"))
         || int(scene.sceneModel()->order(SceneObjectKind::Trigger).size()) != 1) {
         std::fprintf(stderr, "the scene did not open\n");
@@ -436,7 +438,7 @@ int main(int argc, char **argv)
         opened = std::min(opened, openEditor());
     closeEditor();
     const QList<Word> editorWords =
-        callWords(model, scene.functionLists.value(1),
+        callWords(model, scene.editorLibraries()->functionLists().value(1),
                   *model->functions.value(conditionRow.data(TriggerModel::RowIdRole).toInt()), 1);
     const QPoint rowPlace = tree->visualRect(conditionRow).topLeft();
     const auto bareRow = [&] {

@@ -381,7 +381,7 @@ void ContentBrowserView::deleteItem(ContentPackItem *item)
     if (DocumentRegistry::instance()->find(path))
         text += QStringLiteral("\n\n") + openNotice(path, item->name);
     if (!ConfirmWithUses(tr("Confirm Delete"), text, tr("\"%1\" is still used by:").arg(item->name),
-                         uses))
+                         uses, true))
         return;
     const QString fullId = item->getFullId();
     const google::protobuf::Descriptor *type = item->type;

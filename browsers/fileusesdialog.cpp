@@ -6,6 +6,7 @@
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "ruravor.pb.h"
+#include "stringconversion.h"
 
 #include <memory>
 
@@ -16,6 +17,19 @@
 
 namespace {
 
+// The file's message, read as its pack keeps it; null when it does not read.
+std::unique_ptr<google::protobuf::Message> loadEntry(const ContentIndexEntry &entry,
+                                                     const QString &path)
+{
+    ContentPackLocation readAs;
+    if (entry.zipped)
+        readAs = ContentPackRegistry()->value(entry.packId);
+    else
+        readAs.binary = path.endsWith(QLatin1String(".bytes"));
+    return std::unique_ptr<google::protobuf::Message>(
+        LoadProtobufFile(path, entry.type, readAs));
+}
+
 // Where in the file each reference lies, to the object that holds it.
 QHash<QString, QString> objectsByPlace(const QString &path)
 {
@@ -23,13 +37,7 @@ QHash<QString, QString> objectsByPlace(const QString &path)
     const ContentIndexEntry entry = ContentIndex::instance()->entryForPath(path);
     if (!entry.isValid() || !entry.type)
         return objects;
-    ContentPackLocation readAs;
-    if (entry.zipped)
-        readAs = ContentPackRegistry()->value(entry.packId);
-    else
-        readAs.binary = path.endsWith(QLatin1String(".bytes"));
-    const std::unique_ptr<google::protobuf::Message> message(
-        LoadProtobufFile(path, entry.type, readAs));
+    const std::unique_ptr<google::protobuf::Message> message = loadEntry(entry, path);
     if (!message)
         return objects;
     ContentIndex::visitReferences(
@@ -40,13 +48,27 @@ QHash<QString, QString> objectsByPlace(const QString &path)
     return objects;
 }
 
+// The name the user knows the file by: a topic's title (its file may be named by a number),
+// else the file's identifier.
+QString shownName(const QString &path)
+{
+    const ContentIndexEntry entry = ContentIndex::instance()->entryForPath(path);
+    if (!entry.isValid() || entry.type != ruravor::Topic::descriptor())
+        return entry.name;
+    const std::unique_ptr<google::protobuf::Message> message = loadEntry(entry, path);
+    const QString title =
+        message ? FromStdString(static_cast<const ruravor::Topic *>(message.get())->title())
+                : QString();
+    return title.isEmpty() ? entry.name : title;
+}
+
 // The file itself as the user knows it: "Scene \"dockside\"".
 QString fileObject(const QString &path)
 {
     const ContentIndexEntry entry = ContentIndex::instance()->entryForPath(path);
     if (!entry.isValid())
         return QDir::toNativeSeparators(path);
-    return QObject::tr("%1 \"%2\"").arg(ContentIndex::kindName(entry.type), entry.name);
+    return QObject::tr("%1 \"%2\"").arg(ContentIndex::kindName(entry.type), shownName(path));
 }
 
 // The item of the content-pack model that shows the file, or null.
@@ -65,7 +87,7 @@ ContentPackItem *itemOfFile(ContentPack *pack, const QString &path,
 } // namespace
 
 FileUsesDialog::FileUsesDialog(const QString &path, ContentPack *pack, QWidget *parent)
-    : UsesListDialog(ContentIndex::instance()->entryForPath(path).name, parent)
+    : UsesListDialog(shownName(path), parent)
     , path(path)
     , contentPack(pack)
 {

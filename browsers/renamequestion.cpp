@@ -44,7 +44,7 @@ QString AskNewName(const QString &title, const QString &prompt, const QString &c
 }
 
 bool ConfirmWithUses(const QString &title, const QString &text, const QString &usesHeading,
-                     const QStringList &uses)
+                     const QStringList &uses, bool removes)
 {
     QString question = text;
     if (!uses.isEmpty())
@@ -53,7 +53,7 @@ bool ConfirmWithUses(const QString &title, const QString &text, const QString &u
     QMessageBox box(QMessageBox::Warning, title, question, QMessageBox::Yes | QMessageBox::Cancel,
                     DialogParent());
     box.setTextFormat(Qt::PlainText);
-    if (!uses.isEmpty())
+    if (removes || !uses.isEmpty())
         box.setDefaultButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Yes;
 }

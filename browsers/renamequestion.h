@@ -22,6 +22,6 @@ QString AskNewName(const QString &title, const QString &prompt, const QString &c
                    const std::function<QString(const QString &)> &refusal);
 
 // Asks text, followed by the uses listed under usesHeading (nothing when there are none).
-// With uses, Cancel is the default. True for Yes.
+// Cancel is the default for a removal, and wherever there are uses. True for Yes.
 bool ConfirmWithUses(const QString &title, const QString &text, const QString &usesHeading,
-                     const QStringList &uses);
+                     const QStringList &uses, bool removes = false);

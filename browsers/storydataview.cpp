@@ -168,7 +168,7 @@ void StoryDataView::editItem(ContentPackItem *item)
         hooks.editQuestItem(item);
 }
 
-QString StoryDataView::newConversationId(const QString &name) const
+QString StoryDataView::newIdOf(const QString &name, const google::protobuf::Descriptor *type) const
 {
     // Lower case, blanks as "_", only what a file name takes everywhere: "Dock Guard Greeting"
     // is "dock_guard_greeting", as in the packs' own ids.
@@ -183,14 +183,20 @@ QString StoryDataView::newConversationId(const QString &name) const
         return ObjectIdGenerator::instance()->newHexId();
     QSet<QString> taken;
     if (contentPack) {
-        for (const ContentPackItem *item :
-             contentPack->getItems(ruravor::Conversation::descriptor()))
+        for (const ContentPackItem *item : contentPack->getItems(type))
             taken.insert(item->id.toLower());
     }
     QString id = base;
     for (int n = 2; taken.contains(id); ++n)
         id = QStringLiteral("%1_%2").arg(base).arg(n);
     return id;
+}
+
+QString StoryDataView::askNewName(const QString &prompt)
+{
+    const QMap<int, QString> answer =
+        StringInputDialog::getString(true, false, prompt, QString(), QString(), QString(), QString());
+    return answer.firstKey() == 1 ? answer.first().simplified() : QString();
 }
 
 bool StoryDataView::requireActivePack(const QString &text)
@@ -284,15 +290,13 @@ void StoryDataView::on_actionNew_Conversation_triggered()
         return;
     // Named by the user, not by a number: the name titles it, and its id, made of the name,
     // names its file.
-    const QMap<int, QString> answer =
-        StringInputDialog::getString(true, false, tr("Name of the new conversation:"), QString(),
-                                     QString(), QString(), QString());
-    const QString name = answer.firstKey() == 1 ? answer.first().simplified() : QString();
+    const QString name = askNewName(tr("Name of the new conversation:"));
     if (name.isEmpty())
         return;
     auto *conversation = new ruravor::Conversation;
     conversation->set_ui_name(name.toStdString());
-    conversation->mutable_idref()->set_id(newConversationId(name).toStdString());
+    conversation->mutable_idref()->set_id(
+        newIdOf(name, ruravor::Conversation::descriptor()).toStdString());
     const BrowserHooks &hooks = BrowserHooks::instance();
     if (!hooks.newConversation) {
         delete conversation;
@@ -319,8 +323,13 @@ void StoryDataView::on_actionNew_Topic_triggered()
 {
     if (!requireActivePack(tr("You must have a Content Pack loaded to create a new Topic.")))
         return;
+    // As a conversation: the name is its title, and its id, made of the name, names its file.
+    const QString name = askNewName(tr("Title of the new topic:"));
+    if (name.isEmpty())
+        return;
     auto *topic = new ruravor::Topic;
-    topic->mutable_idref()->set_id(ObjectIdGenerator::instance()->newHexId().toStdString());
+    topic->set_title(name.toStdString());
+    topic->mutable_idref()->set_id(newIdOf(name, ruravor::Topic::descriptor()).toStdString());
     const BrowserHooks &hooks = BrowserHooks::instance();
     if (!hooks.newTopic) {
         delete topic;

@@ -51,8 +51,10 @@ private:
     bool requireActivePack(const QString &text);
     // The pack that owns a chosen map file.
     QString owningPack(const ProjectFile &file) const;
-    // An id made of a new conversation's name that no listed conversation has.
-    QString newConversationId(const QString &name) const;
+    // An id made of a new file's name that no listed file of its type has.
+    QString newIdOf(const QString &name, const google::protobuf::Descriptor *type) const;
+    // Asks the name of a new conversation or topic; empty when none was given.
+    static QString askNewName(const QString &prompt);
 
     Ui::StoryDataView *ui = nullptr;
 };

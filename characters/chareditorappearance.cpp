@@ -6,6 +6,7 @@
 #include "imagedropdowndialog.h"
 #include "projectfileindex.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "stringconversion.h"
 #include "ui_chareditor.h"
 
@@ -50,7 +51,7 @@ const ruravor::CharacterPrefabLibrary *prefabLibrary()
 {
     EditorWindow *window = mainWindow();
     SceneDocument *scene = window ? window->getActiveScene() : nullptr;
-    return scene ? scene->prefabLibrary : nullptr;
+    return scene ? scene->editorLibraries()->prefabLibrary() : nullptr;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "editorwindow.h"
 #include "fieldkeys.h"
 #include "fileoperations.h"
+#include "reporter.h"
 #include "ruravor.pb.h"
 #include "standardfolders.h"
 #include "stringconversion.h"
@@ -445,6 +446,10 @@ bool CharTemplateSave::saveTemplate()
     if (path == QDir::cleanPath(ownFile.path) || IsSameFile(path, ownFile.path))
         ownFile.stamp = own ? own->stamp(path) : FileStamp::of(ownFile.path);
     characterInstance->CopyFrom(edited);
+    // The dialog closes on it: the window says what was written.
+    Reporter::instance()->statusMessage(tr("Saved the Character Template \"%1\" to %2")
+                                            .arg(name, QDir::toNativeSeparators(path)),
+                                        10000);
     return true;
 }
 

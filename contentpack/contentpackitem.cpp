@@ -55,7 +55,7 @@ ContentPackItem::ContentPackItem(ContentPack *pack, const QString &packId, const
     if (parts.size() == 1) {
         name = id;
     } else {
-        group = parts.at(0);
+        group = idGroup = parts.at(0);
         name = parts.size() == 2 ? parts.at(1) : parts.at(2);
         if (parts.size() >= 3)
             category = parts.at(1);
@@ -96,6 +96,10 @@ bool ContentPackItem::load()
 
     if (const FieldDescriptor *field = stringField(type, "ui_name"))
         name = readString(field);
+    // A file that states its group is listed under it, not under a part of its name.
+    const FieldDescriptor *groupField = stringField(type, "ui_group");
+    group = groupField && reflection->HasField(*message, groupField) ? readString(groupField)
+                                                                     : idGroup;
 
     const FieldDescriptor *tags = type->FindFieldByName("ui_tag");
     tagField = tags && tags->is_repeated() && tags->cpp_type() == FieldDescriptor::CPPTYPE_STRING

@@ -64,9 +64,14 @@ public:
     bool loadFailed = false;
     bool binary = false;
     bool zipped = false;
+    // The definition's group field where the file states one, else the first part of its
+    // identifier.
     QString group;
     QString category;
     QString name;
     int itemType = 0; // the ruravor::ItemType of an item definition; 0 otherwise
     const google::protobuf::FieldDescriptor *tagField = nullptr;
+
+private:
+    QString idGroup; // the group the identifier gives
 };

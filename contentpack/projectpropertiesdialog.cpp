@@ -13,6 +13,7 @@
 #include "storyvariabledelegate.h"
 #include "stringconversion.h"
 #include "ui_projectpropertiesdialog.h"
+#include "windowhelpers.h"
 #include "zip/unzip.h"
 
 #include <algorithm>
@@ -305,11 +306,7 @@ bool ProjectPropertiesDialog::savePreviewImage()
 void ProjectPropertiesDialog::done(int result)
 {
     if (result == QDialog::Rejected && (projectChanged || storyChanged)) {
-        const QMessageBox::StandardButton answer =
-            QMessageBox::warning(ContentPackDialogHooks::dialogParent(), tr("Confirm Discard"),
-                                 tr("Are you sure you want to discard changes?"),
-                                 QMessageBox::Yes | QMessageBox::Cancel);
-        if (answer != QMessageBox::Yes)
+        if (!ConfirmDiscard(ContentPackDialogHooks::dialogParent()))
             return;
     }
     QDialog::done(result);

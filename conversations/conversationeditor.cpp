@@ -320,6 +320,22 @@ void ConversationEditor::restoreLayout()
     ui->splitter->setStretchFactor(0, 2);
     ui->splitter->setStretchFactor(1, 1);
     RestoreWindowGeometry(QString::fromLatin1(GeometryGroup), this);
+    // A new editor steps down and to the right of one open where it would stand, so that
+    // none opens hiding another whole.
+    constexpr int Step = 30;
+    QPoint at = pos();
+    for (bool taken = true; taken;) {
+        taken = false;
+        for (const ConversationEditor *other : std::as_const(openEditors)) {
+            if (other != this && other->isVisible() && other->isFloating()
+                && (other->pos() - at).manhattanLength() < Step) {
+                at += QPoint(Step, Step);
+                taken = true;
+            }
+        }
+    }
+    if (at != pos())
+        move(at);
 }
 
 void ConversationEditor::loadItemEditors()
@@ -428,7 +444,8 @@ void ConversationEditor::fillSpeakerChoices()
                 name = *cached;
             }
         }
-        box->addItem(name + QStringLiteral(" : ") + actor->displayName);
+        // Listed as Scene Contents lists it; the speaker's name is the character's.
+        box->addItem(scene->actorLabel(actor));
         speakerNames.append(name);
         sceneActors.append(message && message->has_idref()
                                ? QByteArray::fromStdString(message->idref().id())

@@ -311,6 +311,7 @@ bool ConversationEditor::confirmDiscard()
                         .arg(m_document ? m_document->displayName() : tr("New Conversation")),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
     box.button(QMessageBox::Save)->setText(tr("Save Changes"));
+    box.setDefaultButton(QMessageBox::Cancel);
     const int answer = box.exec();
     if (answer == QMessageBox::Save)
         return saveConversation();

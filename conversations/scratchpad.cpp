@@ -705,7 +705,7 @@ void Scratchpad::on_saveButton_clicked()
         && QMessageBox::warning(EditorWindow::dialogParent(), tr("Overwrite Existing File"),
                                 tr("A file with this name already exists. Are you sure you "
                                    "want to overwrite?"),
-                                QMessageBox::Save | QMessageBox::Cancel)
+                                QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel)
             != QMessageBox::Save)
         return;
 

@@ -25,6 +25,7 @@
 #include "topicdocument.h"
 #include "ui_topiceditordialog.h"
 #include "undoactions.h"
+#include "windowhelpers.h"
 
 #include <algorithm>
 #include <memory>
@@ -36,6 +37,7 @@
 #include <QGraphicsScene>
 #include <QHash>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -220,9 +222,9 @@ bool TopicEditorDialog::isModified() const
 
 void TopicEditorDialog::keyPressEvent(QKeyEvent *event)
 {
-    // Return in a field only ends the typing there; the dialog closes on its buttons, or on
-    // Return where no field has the focus.
-    if (IsReturnInField(event, this)) {
+    // Return in a line of text accepts, as the OK button it shows as the default promises;
+    // in another field (the type, the description, a list) it only ends the edit there.
+    if (IsReturnInField(event, this) && !qobject_cast<QLineEdit *>(focusWidget())) {
         event->accept();
         return;
     }
@@ -470,11 +472,7 @@ void TopicEditorDialog::saveTopic()
 void TopicEditorDialog::done(int result)
 {
     if (result == QDialog::Rejected && isModified()) {
-        const QMessageBox::StandardButton answer =
-            QMessageBox::warning(EditorWindow::dialogParent(), tr("Confirm Discard"),
-                                 tr("Are you sure you want to discard changes?"),
-                                 QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::NoButton);
-        if (answer != QMessageBox::Yes)
+        if (!ConfirmDiscard(EditorWindow::dialogParent()))
             return;
     }
     QDialog::done(result);

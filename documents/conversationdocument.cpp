@@ -75,6 +75,14 @@ ConversationDocument::ConversationDocument(QObject *parent)
     , m_header(std::make_unique<ruravor::Conversation>())
 {
     connect(this, &Document::saved, this, &ConversationDocument::afterSave);
+    // A file with a name of its own is known by it, wherever a rename (or its undo) takes it.
+    connect(this, &Document::fileNameChanged, this, [this](const QString &path) {
+        if (m_separateId.isEmpty() || path.isEmpty() || fileBase(path) == m_separateId)
+            return;
+        m_separateId = fileBase(path);
+        m_fileId = m_separateId;
+        emit headerChanged();
+    });
 }
 
 ConversationDocument::~ConversationDocument()
@@ -120,6 +128,7 @@ void ConversationDocument::open(ruravor::Conversation &content)
     m_damage = builder.damage;
     undoStack()->clear();
     *m_header = ConversationWithoutTree(&content);
+    m_separateId.clear();
     m_fileId = id();
     m_asideRoot.reset();
     m_asideHeader.reset();
@@ -133,6 +142,11 @@ void ConversationDocument::setOpened(ruravor::Conversation &content, const QStri
 {
     open(content);
     m_openedId = openedId;
+    // A file named otherwise than its object id keeps both: the name is the id shown.
+    if (!openedId.isEmpty() && openedId != objectId()) {
+        m_separateId = openedId;
+        m_fileId = openedId;
+    }
     setFilePath(path);
     if (!path.isEmpty())
         recordFile(path);
@@ -158,7 +172,20 @@ QString ConversationDocument::name() const
 
 QString ConversationDocument::id() const
 {
+    return m_separateId.isEmpty() ? objectId() : m_separateId;
+}
+
+QString ConversationDocument::objectId() const
+{
     return FromStdString(m_header->idref().id());
+}
+
+void ConversationDocument::putId(const QString &id)
+{
+    if (m_separateId.isEmpty())
+        m_header->mutable_idref()->set_id(ToStdString(id));
+    else
+        m_separateId = id;
 }
 
 QString ConversationDocument::displayName() const
@@ -223,7 +250,7 @@ void ConversationDocument::setHeader(const QString &name, const QString &id, boo
     if (name == nameBefore && id == idBefore)
         return;
     m_header->set_ui_name(ToStdString(name));
-    m_header->mutable_idref()->set_id(ToStdString(id));
+    putId(id);
     push(new ConversationHeaderCommand(
         this, typingName ? tr("Rename Conversation") : tr("Change Conversation ID"),
         typingName ? NameMerge : IdMerge, nameBefore, idBefore, name, id));
@@ -505,7 +532,7 @@ bool ConversationDocument::removeContinue(ConversationNodeItem *node)
 void ConversationDocument::putHeader(const QString &name, const QString &id)
 {
     m_header->set_ui_name(ToStdString(name));
-    m_header->mutable_idref()->set_id(ToStdString(id));
+    putId(id);
     emit headerChanged();
 }
 

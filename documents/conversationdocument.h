@@ -60,6 +60,10 @@ public:
     QString openedId() const { return m_openedId; }
     // The conversation's id as its file holds it: another id in the document is a rename.
     QString fileId() const { return m_fileId; }
+    // The object id others name the conversation by (its idRef). It names the file as well,
+    // unless the file was opened under a name of its own: then id() is that name, and a new
+    // id renames the file only, the object id staying as it is.
+    QString objectId() const;
 
     // Reads the file of the document's pack; false with the parser's reason when it cannot.
     bool load(const QString &path, QString *why);
@@ -157,6 +161,8 @@ protected:
 private:
     friend class ConversationShapeStep;
     void open(ruravor::Conversation &content);
+    // The id as the user types it: the file's own name, or the object id that names the file.
+    void putId(const QString &id);
     void insert(ConversationItem *parent, const std::shared_ptr<ConversationItem> &item);
     std::shared_ptr<ConversationItem> take(ConversationItem *item);
     void reset(const std::function<void()> &change);
@@ -167,6 +173,8 @@ private:
     ConversationDamage m_damage;
     QString m_openedId;
     QString m_fileId;
+    // The name of the file where it is not the object id; empty where the object id names it.
+    QString m_separateId;
     // Links the last write wrote as ending the dialogue though the tree shows a row below
     // them, and the message it wrote.
     std::vector<std::shared_ptr<ConversationLinkItem>> m_ended;

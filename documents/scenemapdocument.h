@@ -74,9 +74,16 @@ public:
 
     // An object of the scene is gone: the views that hold its number let go of it.
     void noteRemoved(int objectId) { emit removed(objectId); }
+    // The uses of the scene's names were counted again: whatever lists them shows them anew.
+    void noteNamesCounted() { emit namesCounted(); }
+    // An undo or redo put back the scene's triggers, names or properties whole: the views that
+    // show them build what they show again.
+    void noteDataRestored() { emit dataRestored(); }
 
 signals:
     void removed(int objectId);
+    void namesCounted();
+    void dataRestored();
 
 protected:
     void write(const QString &mainPath, DocumentFileWriter &writer) override;

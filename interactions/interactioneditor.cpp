@@ -10,6 +10,7 @@
 #include "stringconversion.h"
 #include "triggermodel.h"
 #include "ui_interactioneditor.h"
+#include "windowhelpers.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -87,10 +88,7 @@ void InteractionEditor::showLoadedState()
 void InteractionEditor::done(int result)
 {
     if (result == QDialog::Rejected && hasChanges()) {
-        const QMessageBox::StandardButton answer = QMessageBox::warning(
-            this, tr("Confirm Discard"), tr("Are you sure you want to discard changes?"),
-            QMessageBox::Yes | QMessageBox::Cancel);
-        if (answer != QMessageBox::Yes)
+        if (!ConfirmDiscard(this))
             return;
     }
     QDialog::done(result);

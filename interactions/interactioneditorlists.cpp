@@ -10,6 +10,7 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "stringconversion.h"
 #include "ui_interactioneditor.h"
 
@@ -113,8 +114,9 @@ void InteractionEditor::populateDoorSoundList()
 {
     QStringList sounds { QString(), QStringLiteral("Silence") };
     SceneDocument *scene = CommandContext::scene();
-    if (scene && scene->soundLibrary) {
-        for (const ruravor::AudioBundle &bundle : scene->soundLibrary->audio_bundles()) {
+    if (scene && scene->editorLibraries()->soundLibrary()) {
+        for (const ruravor::AudioBundle &bundle :
+             scene->editorLibraries()->soundLibrary()->audio_bundles()) {
             const QString id = FromStdString(bundle.id());
             for (const std::string &sound : bundle.sounds())
                 sounds << id + QLatin1Char('/') + FromStdString(sound);

@@ -21,6 +21,7 @@
 #include "stringconversion.h"
 #include "ui_questitemeditor.h"
 #include "undoactions.h"
+#include "windowhelpers.h"
 
 #include <algorithm>
 
@@ -264,11 +265,7 @@ void QuestItemEditor::done(int result)
         return;
     }
     if (result == QDialog::Rejected && m_document->isModified()) {
-        const QMessageBox::StandardButton answer =
-            QMessageBox::warning(EditorWindow::dialogParent(), tr("Confirm Discard"),
-                                 tr("Are you sure you want to discard changes?"),
-                                 QMessageBox::Yes | QMessageBox::Cancel);
-        if (answer != QMessageBox::Yes)
+        if (!ConfirmDiscard(EditorWindow::dialogParent()))
             return;
     }
     QDialog::done(result);

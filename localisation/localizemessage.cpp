@@ -3,6 +3,7 @@
 #include "localizedstring.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "stringconversion.h"
 
 #include <QDebug>
@@ -225,7 +226,7 @@ void localizeMessage(const ruravor::TsCall &message, const QString &prefix)
     const QString functionName = FromStdString(message.functionname());
     const SceneDocument *scene = SceneDocument::active();
     const ruravor::TsFunction *function =
-        scene ? scene->libraryFunctions.value(functionName, nullptr) : nullptr;
+        scene ? scene->editorLibraries()->libraryFunctions().value(functionName, nullptr) : nullptr;
     if (function) {
         for (int i = 0; i < function->params_size(); ++i) {
             const ruravor::TsParam &param = function->params(i);

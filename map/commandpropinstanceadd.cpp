@@ -107,11 +107,11 @@ void CommandPropInstanceAdd::undo()
         return;
     m_created = std::make_unique<ruravor::PropInstance>(*created->instanceData);
     m_createdName = created->displayName;
+    m_extent.apply(scene->sceneMap(), false);
     if (isActor)
         scene->removeActor(created);
     else
         scene->takeMapObjects({ MapObjectRef { SceneObjectKind::PlacedObject, createdId } });
-    m_extent.apply(scene->sceneMap(), false);
     scene->sceneModel()->finishPlacedObjectsEdit();
 }
 

@@ -77,7 +77,8 @@ void CommandPropInstanceMove::undo()
     SceneDocument *scene = CommandContext::stepSceneFor(m_mapSerial);
     if (!scene)
         return;
-    MapObjectEdits::place(scene->sceneModel(), m_before, m_regionCorner);
+    // The map is as small again as the objects come back to it.
     m_extent.apply(scene->sceneMap(), false);
+    MapObjectEdits::place(scene->sceneModel(), m_before, m_regionCorner);
     CommandContext::showMapSelection();
 }

@@ -325,6 +325,18 @@ void MapView::centerMap()
     centerOn(boundsCenter(minX, numX, minZ, numZ, m_map->propInstances.isEmpty()));
 }
 
+QPolygonF MapView::extentOutline(const QRect &extent)
+{
+    // The outer corners of the corner cells' diamonds: each cell spans 40 either side of its
+    // centre across and 20 above and below it.
+    const QPointF top = gridToScene(extent.left(), extent.top());
+    const QPointF left = gridToScene(extent.right(), extent.top());
+    const QPointF bottom = gridToScene(extent.right(), extent.bottom());
+    const QPointF right = gridToScene(extent.left(), extent.bottom());
+    return QPolygonF({ top + QPointF(0, -20), right + QPointF(40, 0), bottom + QPointF(0, 20),
+                       left + QPointF(-40, 0) });
+}
+
 QRect MapView::mapExtent() const
 {
     return m_map->extent;
@@ -429,6 +441,7 @@ bool MapView::acceptPlacement(const QList<QVector3> &positions, const QString &w
     box.exec();
     if (box.clickedButton() != grow)
         return false;
+    // The step that places what is named makes the map larger; the outline follows it.
     if (extent)
         *extent = grown;
     return true;
@@ -598,6 +611,14 @@ void MapView::drawBackground(QPainter *painter, const QRectF &rect)
             for (qint64 y = qint64(y0) - 20; y < bottom; y += 40)
                 points.append(QPoint(int(x), int(y)));
         painter->drawPoints(points.constData(), int(points.size()));
+    }
+    // The map's cells, outlined: a drop outside them asks to make the map larger.
+    if (!m_map->extent.isNull()) {
+        QPen outline(QColor(240, 200, 90, 200), 2);
+        outline.setCosmetic(true);
+        painter->setPen(outline);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPolygon(extentOutline(m_map->extent));
     }
     painter->restore();
     // Left in force for the items (the view does not save the painter around them): this is

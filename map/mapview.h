@@ -53,6 +53,9 @@ public:
     // --- Grid, zoom, bounds ---
     static QPoint gridToScene(int x, int z);
     static QVector3 sceneToGridCell(const QPoint &scenePoint);
+    // The outline of the cells of an extent (x from left to right, z from top to bottom), in
+    // scene coordinates, as the view draws it behind the map.
+    static QPolygonF extentOutline(const QRect &extent);
     QVector3 getViewCenterGridPosition() const;
     void centerMap();
     void recalculateMapBounds();

@@ -19,6 +19,7 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "scenemodel.h"
 #include "stringconversion.h"
 #include "tile.h"
@@ -37,6 +38,23 @@
 #include <QWheelEvent>
 
 using namespace MapViewLinks;
+
+namespace {
+
+// The object as the scene's lists name it.
+QString shownName(const PropInstance *prop)
+{
+    const SceneDocument *document = sceneDocument();
+    return prop->isActor && document ? document->actorLabel(prop) : prop->displayName;
+}
+
+// A cell as the status bar writes it.
+QString cellText(double x, double z)
+{
+    return QStringLiteral("(%1,%2)").arg(x, 0, 'g').arg(z, 0, 'g');
+}
+
+} // namespace
 
 // --- Editing input ---
 
@@ -97,14 +115,25 @@ bool MapView::updateHover(int x, int y)
     cursorCell = sceneToGridCell(QPoint(CommandContext::toCell(cursorScenePos.x()),
                                         CommandContext::toCell(cursorScenePos.y())));
     EditorWindow *w = mainWindow();
-    if (w && w->getStatusBar())
-        w->getStatusBar()->showMessage(
-            QStringLiteral("(%1,%2)").arg(cursorCell.x, 0, 'g').arg(cursorCell.z, 0, 'g'));
-    if (leftButtonDown)
+    QStatusBar *status = w ? w->getStatusBar() : nullptr;
+    if (leftButtonDown) {
+        if (status)
+            status->showMessage(cellText(cursorCell.x, cursorCell.z));
         return hoverItem && selectedItems.contains(hoverItem);
+    }
 
     QGraphicsItem *old = hoverItem;
     itemAtScenePoint(cursorScenePos);
+    if (status) {
+        // A prop's picture rises above its cell: the cell under the pointer is then not the
+        // prop's, and the prop's own is named beside it.
+        QString text = cellText(cursorCell.x, cursorCell.z);
+        const PropInstance *over = hoverItem ? propInstanceOfItem(hoverItem) : nullptr;
+        if (over && over->instanceData)
+            text += tr("   %1 at %2").arg(shownName(over),
+                                         cellText(over->position.x, over->position.z));
+        status->showMessage(text);
+    }
     const bool selected = hoverItem && selectedItems.contains(hoverItem);
     if (hoverItem != old) {
         restoreItemHighlight(old);
@@ -429,7 +458,7 @@ void MapView::dropEvent(QDropEvent *event)
     ContentPackItem *characterItem =
         pack->itemFromIndex(pack->getItem(id, ruravor::CharacterInstance::descriptor()));
     if (characterItem && characterItem->ensureLoaded() && !player) {
-        definition = document ? document->playerIconPropDef : nullptr;
+        definition = document ? document->editorLibraries()->playerIcon() : nullptr;
         definitionId = QLatin1String(PropInstance::PlayerIconPropDefId);
         packId = characterItem->packId;
         actor = true;
@@ -523,6 +552,19 @@ bool MapView::removePropInstance(PropInstance *instance)
     return found;
 }
 
+// A step that needs a larger map sets the extent with its objects, and its undo gives it back:
+// the outline behind the map is drawn again when the extent it was drawn for has changed.
+static void followExtent(MapView *view)
+{
+    const QRect now = view->mapExtent();
+    const QVariant drawn = view->property("drawnExtent");
+    if (drawn.isValid() && drawn.toRect() == now)
+        return;
+    view->setProperty("drawnExtent", now);
+    if (view->mapScene)
+        view->mapScene->invalidate(QRectF(), QGraphicsScene::BackgroundLayer);
+}
+
 void MapView::watchSceneModel(SceneModel *model)
 {
     if (model == m_sceneModel)
@@ -539,6 +581,7 @@ void MapView::watchSceneModel(SceneModel *model)
                 if (!m_sceneModel)
                     return;
                 if (kind == SceneObjectKind::PlacedObject) {
+                    followExtent(this);
                     showAddedObjects(ids);
                 } else if (drawsSceneObjects()) {
                     if (kind == SceneObjectKind::Region)
@@ -553,9 +596,16 @@ void MapView::watchSceneModel(SceneModel *model)
     showRegisteredObjects();
     connect(model, &SceneModel::objectsChanged, this,
             [this](SceneObjectKind kind, const QList<int> &ids) {
-                if (m_sceneModel)
-                    showChangedObjects(kind, ids);
+                if (!m_sceneModel)
+                    return;
+                if (kind == SceneObjectKind::PlacedObject)
+                    followExtent(this);
+                showChangedObjects(kind, ids);
             });
+    connect(model, &SceneModel::objectsRemoved, this, [this](SceneObjectKind kind) {
+        if (m_sceneModel && kind == SceneObjectKind::PlacedObject)
+            followExtent(this);
+    });
     connect(
         model, &SceneModel::objectsAboutToBeRemoved, this,
         [this](SceneObjectKind kind, const QList<int> &ids) {
@@ -653,11 +703,10 @@ void MapView::setSelectionLod(int lod)
         if (lod != 0 && isSensitive(prop)) {
             const QMessageBox::StandardButton answer = QMessageBox::warning(
                 EditorWindow::dialogParent(), tr("Hide With Level of Detail"),
-                QStringLiteral("The Prop [%1|%2] is an Actor or has an interaction on it. Are you "
-                               "sure you want to possibly disable it for level of detail "
-                               "switches?")
-                    .arg(prop->familyName, prop->displayName),
-                QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+                tr("The prop \"%1\" is an actor or has an interaction on it. Are you sure you "
+                   "want to possibly disable it for level of detail switches?")
+                    .arg(shownName(prop)),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
             if (answer != QMessageBox::Yes)
                 continue;
         }
@@ -687,10 +736,10 @@ void MapView::toggleTabletOptional()
         if (value && isSensitive(prop)) {
             const QMessageBox::StandardButton answer = QMessageBox::warning(
                 EditorWindow::dialogParent(), tr("Hide on Tablets"),
-                QStringLiteral("The Prop [%1|%2] is an Actor or has an interaction on it. Are you "
-                               "sure you want to disable it for tablets?")
-                    .arg(prop->familyName, prop->displayName),
-                QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+                tr("The prop \"%1\" is an actor or has an interaction on it. Are you sure you "
+                   "want to disable it for tablets?")
+                    .arg(shownName(prop)),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
             if (answer != QMessageBox::Yes)
                 continue;
         }

@@ -107,7 +107,19 @@ void MapView::showMapProps(const QList<PropInstance *> &props)
 
 bool MapView::prepareSave(const QString &mapName)
 {
-    return SceneDocument::confirmMapWrite(m_map, mapName);
+    // In the window the scene's document asks, through the window; a view of no window's scene
+    // keeps to the check and says why in a box of its own.
+    const EditorWindow *window = EditorWindow::instance();
+    SceneDocument *scene = window ? window->getActiveScene() : nullptr;
+    if (scene && scene->host())
+        return scene->confirmMapWrite(m_map, mapName);
+    if (m_map->mayWrite(mapName, QString()))
+        return true;
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Duskwirel Editor Error"),
+                    QStringLiteral("Error saving map! \n") + m_map->mapsFolder + QLatin1Char('/')
+                        + mapName);
+    box.exec();
+    return false;
 }
 
 bool MapView::saveMap(const QString &mapName, bool asText)

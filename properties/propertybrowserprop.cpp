@@ -27,6 +27,7 @@
 #include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "scenemap.h"
 #include "ui_propertybrowser.h"
 
@@ -263,11 +264,13 @@ void PropertyBrowser::showPropInstance(PropInstance *prop)
 
 QString PropertyBrowser::propHeader(const PropInstance *prop)
 {
-    // A prop's page is headed by its family; an actor's by its character, not by the name of
-    // the definition the editor draws it with.
+    // A prop's page is headed by what its definition calls it; an actor's by its name in the
+    // scene's lists, not by the definition the editor draws it with.
     if (!prop->isActor)
-        return prop->familyName;
-    QString name = fromStd(prop->instanceData->character_instance().char_name());
+        return prop->definitionName();
+    const SceneDocument *scene = CommandContext::scene();
+    QString name = scene ? scene->actorLabel(prop)
+                         : fromStd(prop->instanceData->character_instance().char_name());
     if (name.isEmpty())
         name = QStringLiteral("New Actor");
     return prop->isPlayerSpawner ? tr("Player Spawn \"%1\"").arg(name)
@@ -377,8 +380,9 @@ void PropertyBrowser::buildActorSection(PropInstance *prop)
 
     if (!spawner) {
         QStringList prefabs;
-        if (scene && scene->prefabLibrary) {
-            for (const ruravor::CharacterPrefabData &entry : scene->prefabLibrary->entries())
+        if (scene && scene->editorLibraries()->prefabLibrary()) {
+            for (const ruravor::CharacterPrefabData &entry :
+                 scene->editorLibraries()->prefabLibrary()->entries())
                 prefabs << prefabReference(entry);
         }
         QString currentPrefab = fromStd(character.prefab_name());

@@ -6,6 +6,7 @@
 #include "regiondata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "scenemapstep.h"
 #include "stringconversion.h"
 
@@ -91,9 +92,10 @@ QStringList ambienceEntries()
 QStringList musicEntries(const SceneDocument *scene)
 {
     QStringList entries { QStringLiteral("Silence") };
-    if (!scene || !scene->musicLibrary)
+    if (!scene || !scene->editorLibraries()->musicLibrary())
         return entries;
-    for (const ruravor::AudioBundle &bundle : scene->musicLibrary->audio_bundles()) {
+    for (const ruravor::AudioBundle &bundle :
+         scene->editorLibraries()->musicLibrary()->audio_bundles()) {
         for (const std::string &sound : bundle.sounds())
             entries.append(FromStdString(sound));
     }

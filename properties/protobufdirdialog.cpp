@@ -99,10 +99,10 @@ bool ProtobufDirDialog::maybeSave()
     if (count == 0)
         return true;
     QMessageBox box;
-    box.setText(QStringLiteral("There are %1 modified items(s).").arg(count));
+    box.setText(QStringLiteral("There are %1 modified item(s).").arg(count));
     box.setInformativeText(QStringLiteral("Would you like to save them?"));
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(QMessageBox::Cancel);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return saveRows();

@@ -1,11 +1,10 @@
 #include "scenedatastep.h"
 
-#include "editorwindow.h"
 #include "scenedocument.h"
+#include "scenehost.h"
 #include "scenemapdocument.h"
-#include "scenewindow.h"
 
-#include <QStatusBar>
+#include <QObject>
 
 namespace {
 
@@ -85,10 +84,10 @@ SceneDataStep::~SceneDataStep()
     // undo of the scene alone would leave them behind, so the steps before this edit go and
     // the edit stays, unsaved.
     document->document()->dropHistory();
-    EditorWindow *window = SceneWindow::window();
-    if (QStatusBar *bar = window ? window->getStatusBar() : nullptr)
-        bar->showMessage(QObject::tr("\"%1\" also changed conversations outside the scene, "
-                                     "which Undo cannot take back: the undo history was cleared.")
-                             .arg(m_text),
-                         15000);
+    if (SceneHost *host = document->host())
+        host->statusMessage(QObject::tr("\"%1\" also changed conversations outside the scene, "
+                                        "which Undo cannot take back: the undo history was "
+                                        "cleared.")
+                                .arg(m_text),
+                            15000);
 }

@@ -3,19 +3,20 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "editorcontext.h"
-#include "editorwindow.h"
 #include "objectid.h"
 #include "propinstance.h"
 #include "regiondata.h"
+#include "reporter.h"
 #include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedatastate.h"
+#include "sceneeditorlibraries.h"
+#include "scenehost.h"
 #include "scenemap.h"
 #include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenescriptcheck.h"
 #include "scenesettings.h"
-#include "scenewindow.h"
 #include "stringconversion.h"
 #include "triggerdata.h"
 #include "uniqueids.h"
@@ -25,76 +26,10 @@
 #include <vector>
 
 #include <QFileInfo>
-#include <QMessageBox>
 
 namespace {
 
 SceneDocument *g_active = nullptr;
-
-// A new prop or actor learns the window's active scene: its player spawner and first team.
-PlacedObject::Placement placementInActiveScene(bool joinsTeam)
-{
-    PlacedObject::Placement placement;
-    EditorWindow *window = EditorWindow::instance();
-    if (SceneDocument *scene = window ? window->getActiveScene() : nullptr) {
-        placement.playerSpawner = scene->playerSpawnerPropDef;
-        const QStringList teams = joinsTeam ? scene->getTeamNames() : QStringList();
-        if (!teams.isEmpty())
-            placement.firstTeam = teams.first();
-    }
-    return placement;
-}
-
-[[maybe_unused]] const bool placementSourceSet =
-    (PropInstance::setPlacementSource(&placementInActiveScene), true);
-
-// What the scene's map asks of the window: its pack, where saves go, the pack's definitions and
-// the active scene's actors.
-SceneMap::EditorSource windowMapSource()
-{
-    SceneMap::EditorSource source;
-    source.packPath = [] {
-        const EditorWindow *window = EditorWindow::instance();
-        return window ? window->getActiveProjectPath() : QString();
-    };
-    source.savesIntoPack = [] {
-        const EditorWindow *window = EditorWindow::instance();
-        return window && !window->isActiveSceneLocked() && window->isActiveMapLocked();
-    };
-    source.hasPack = [] {
-        const EditorWindow *window = EditorWindow::instance();
-        return window && window->getContentPack();
-    };
-    source.placeableDefinition = [](const QString &family,
-                                    QString *packId) -> const ruravor::PropDef * {
-        const EditorWindow *window = EditorWindow::instance();
-        ContentPack *pack = window ? window->getContentPack() : nullptr;
-        ContentPackItem *item = pack
-            ? pack->itemFromIndex(pack->getItem(family, ruravor::PropDef::descriptor()))
-            : nullptr;
-        if (!item || !item->ensureLoaded())
-            return nullptr;
-        const auto *definition = static_cast<const ruravor::PropDef *>(item->message);
-        if (!PropInstance::isPlaceable(definition))
-            return nullptr;
-        if (packId)
-            *packId = item->packId;
-        return definition;
-    };
-    source.actors = [] {
-        QList<PropInstance *> actors;
-        const EditorWindow *window = EditorWindow::instance();
-        if (const SceneDocument *scene = window ? window->getActiveScene() : nullptr) {
-            for (int row = 0; row < scene->actorCount(); ++row)
-                if (PropInstance *actor = scene->getActorAt(row))
-                    actors.append(actor);
-        }
-        return actors;
-    };
-    return source;
-}
-
-[[maybe_unused]] const bool mapSourceSet = (SceneMap::setEditorSource(windowMapSource()), true);
 
 } // namespace
 
@@ -107,6 +42,7 @@ SceneDocument::SceneDocument(QObject *documentParent)
     : m_document(new SceneMapDocument(documentParent))
     , m_model(new SceneModel)
     , m_sceneMap(std::make_unique<SceneMap>())
+    , m_libraries(std::make_unique<SceneEditorLibraries>())
 {
     g_active = this;
     m_document->setContent(this);
@@ -117,7 +53,8 @@ SceneDocument::SceneDocument(QObject *documentParent)
                              return;
                          scenesFolder = QFileInfo(path).path();
                          sceneName = sceneNameFromPath(path);
-                         SceneWindow::setActiveScene(sceneName, sceneProjectId);
+                         if (m_host)
+                             m_host->setActiveScene(sceneName, sceneProjectId);
                      });
     newScene();
     startDocument(false);
@@ -131,17 +68,6 @@ SceneDocument::~SceneDocument()
     // A map opened without a window goes while the model its props are registered in exists.
     releaseMap();
     clearScene();
-    delete playerIconPropDef;
-    delete playerSpawnerPropDef;
-    delete triggerLibrary;
-    delete prefabLibrary;
-    delete soundLibrary;
-    delete musicLibrary;
-    delete animationLibrary;
-    delete animsManifest;
-    delete animTypesManifest;
-    freeFunctionCopies();
-    delete clipboardFunction;
     delete m_model;
     if (g_active == this)
         g_active = nullptr;
@@ -436,8 +362,7 @@ QString SceneDocument::nameUserLabel(const SceneNameUser &user) const
         const ContentPackItem *item = findConversationItem(user.key);
         const auto *conversation =
             item ? static_cast<const ruravor::Conversation *>(item->message) : nullptr;
-        return QLatin1String("Conversation- ")
-            + (conversation ? FromStdString(conversation->ui_name()) : user.key);
+        return conversationLabel(conversation, user.key);
     }
     }
     return QString();
@@ -496,7 +421,8 @@ struct DefaultWalk
         const std::string &name = call.functionname();
         if (std::find(path.begin(), path.end(), name) != path.end())
             return true;
-        const ruravor::TsFunction *library = scene->findLibraryFunction(FromStdString(name));
+        const ruravor::TsFunction *library =
+            scene->editorLibraries()->function(FromStdString(name));
         path.push_back(name);
         bool found = false;
         for (int i = 0; !found && i < call.args_size(); ++i)
@@ -535,7 +461,7 @@ void SceneDocument::unsetNestingDefaults(ruravor::TsFunction *fn, int from) cons
 ruravor::TsFunction *SceneDocument::makeLibraryFunction(const ruravor::TsCall *call) const
 {
     const ruravor::TsFunction *library =
-        call ? findLibraryFunction(FromStdString(call->functionname())) : nullptr;
+        call ? m_libraries->function(FromStdString(call->functionname())) : nullptr;
     if (!library)
         return nullptr;
     auto *fn = new ruravor::TsFunction(*library);
@@ -606,7 +532,7 @@ SceneDocument::boundTrigger(const ruravor::TsTriggerDef *definition, QStringList
         for (const ruravor::TsCall &call : block.ops()) {
             ruravor::TsCall *made = to->add_ops();
             const ruravor::TsFunction *library =
-                findLibraryFunction(FromStdString(call.functionname()));
+                m_libraries->function(FromStdString(call.functionname()));
             if (!library) {
                 appendOnce(unknown, call.functionname());
                 made->set_functionname(call.functionname());
@@ -657,6 +583,12 @@ QList<const ruravor::DimensionInformation *> SceneDocument::getFactionList() con
     return found;
 }
 
+void SceneDocument::reloadEditorLibraries()
+{
+    m_libraries->load();
+    rebuildFactionListType();
+}
+
 void SceneDocument::rebuildFactionListType()
 {
     ruravor::TsType type;
@@ -666,13 +598,31 @@ void SceneDocument::rebuildFactionListType()
         preset->set_name(ToStdString(team));
         preset->mutable_value()->set_string_value(ToStdString(team));
     }
-    scriptTypes.insert(QStringLiteral("FactionList"), type);
+    m_libraries->setScriptType(QStringLiteral("FactionList"), type);
 }
 
-bool SceneDocument::confirmDelete()
+QString SceneDocument::conversationLabel(const ruravor::Conversation *conversation,
+                                        const QString &id)
 {
-    return QMessageBox::question(SceneWindow::dialogParent(), QObject::tr("Confirm Delete"),
-                                 QObject::tr("Are you sure you want to delete this item?"),
-                                 QMessageBox::Yes | QMessageBox::No)
-        == QMessageBox::Yes;
+    const QString name = conversation ? FromStdString(conversation->ui_name()) : QString();
+    return QObject::tr("Conversation: %1").arg(name.isEmpty() ? id : name);
+}
+
+bool SceneDocument::confirmDelete() const
+{
+    return !m_host || m_host->confirmDelete();
+}
+
+void SceneDocument::warn(const QString &title, const QString &text) const
+{
+    if (m_host)
+        m_host->warning(title, text);
+    else
+        Reporter::instance()->warningBox(title, text);
+}
+
+void SceneDocument::reportLoadProgress(int done, int total) const
+{
+    if (m_loadProgress)
+        m_loadProgress(done, total);
 }

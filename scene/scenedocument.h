@@ -25,10 +25,11 @@ class RouteData;
 class RouteNodeData;
 class PropInstance;
 class QGraphicsItem;
-class QProgressDialog;
 class QVector3;
 class SceneMap;
 class SceneMapDocument;
+class SceneEditorLibraries;
+class SceneHost;
 class SceneModel;
 class SceneViewLink;
 class QObject;
@@ -60,7 +61,6 @@ class PropInstance;
 class RegionDef;
 class SceneDef;
 class SceneGoal;
-class ScratchpadDef;
 class SoundLibrary;
 class TsBlock;
 class TsCall;
@@ -85,7 +85,8 @@ struct SceneNameUse
 // The open scene with its data and the editor libraries. The window owns one for its whole
 // life; it is a plain object, not a Qt object, reset in place by newScene. Its history, files,
 // saves and recovery copies are its document's (SceneMapDocument), which asks it for the
-// scene's content.
+// scene's content. It asks its questions of its host, the window that shows it; without one it
+// asks nobody.
 class SceneDocument : public SceneContent
 {
 public:
@@ -97,6 +98,15 @@ public:
 
     // The one document of the run (the window's), or null before it exists.
     static SceneDocument *active();
+
+    // The window that shows the scene: its questions and messages go there, and its map view
+    // and docks follow. Null (the default) for a scene no window shows. Not owned.
+    void setHost(SceneHost *host) { m_host = host; }
+    SceneHost *host() const { return m_host; }
+    // Told how far a load has come: done of total, from 0 up to total, total last. The window
+    // shows it in its progress dialog; a load cannot be stopped halfway.
+    using LoadProgress = std::function<void(int done, int total)>;
+    void setLoadProgress(LoadProgress progress) { m_loadProgress = std::move(progress); }
 
     // The scene's document: its undo history, files, saves and recovery copy.
     SceneMapDocument *document() const { return m_document; }
@@ -171,10 +181,8 @@ public:
     QList<PropInstance *> lightProps() const;
 
     // Loading and map linking.
-    // False when nothing was opened; failure then says why, or is empty when the user
-    // cancelled or a box has said why already.
-    bool openSceneDialog(QString *failure = nullptr);
-    // Opens the record picked in the Open Scene dialog; false when it was not loaded.
+    // Opens the record picked in the Open Scene dialog; false when it was not loaded (nothing
+    // picked, or failure says why, or is empty when a box has said why already).
     bool openChosenScene(const ProjectFile &record, QString *failure = nullptr);
     // Why the scene of the record did not open; empty when the load or the map view has shown
     // the reason in a box of its own.
@@ -183,18 +191,16 @@ public:
     // takeContent: the triggers and actors take what they keep out of scene (the calls'
     // arguments, the actors' messages) instead of copies of it.
     bool loadScene(ruravor::SceneDef *scene, const QString &filePath, bool takeContent = false);
-    void setLoadProgressMaximum(const ruravor::SceneDef &scene, QProgressDialog *dialog);
     static int loadProgressMaximum(const ruravor::SceneDef &scene);
     // The scene name of a scene file: its name without ".qvt", ".txt" and ".bytes", any case.
     static QString sceneNameFromPath(const QString &path);
     // The player definition file an actor of the scene needs and the packs lack; empty when
     // every actor can be placed.
     QString missingActorDefinition(const ruravor::SceneDef &scene) const;
-    static ProjectFile selectMapFile();
     // Whether map may be written under mapName: a map of another pack is copied into the
     // active one when the user agrees, and the name must be a plain one inside the pack's maps
-    // folder (a box says so otherwise).
-    static bool confirmMapWrite(SceneMap *map, const QString &mapName);
+    // folder (the host says so otherwise).
+    bool confirmMapWrite(SceneMap *map, const QString &mapName);
     // Opens the map for the scene into sceneMap(), its props registered here; the window, if
     // any, shows it in a new view (and asks and tells what its boxes do). Without a window
     // what a box would say is the load's failure (openFailure). askToSave: the window asks
@@ -217,42 +223,11 @@ public:
     // The whole scene as one message, in the scene file's form; the caller owns it.
     ruravor::SceneDef *toSceneDef();
 
-    // Editor libraries.
-    void loadEditorLibraries();
-    void loadTriggerLibraries(ruravor::TsLibrary *&library);
-    void loadPrefabLibraries(ruravor::CharacterPrefabLibrary *&library);
-    void loadSoundLibraries(ruravor::SoundLibrary *&sounds, ruravor::SoundLibrary *&music);
-    void loadAnimationLibraries(ruravor::AnimationModifierList *&library);
-    void loadAnimsManifests(ruravor::Manifest *&manifest);
-    void loadAnimTypesManifests(ruravor::Manifest *&manifest);
-    static void addFunctionToList(QList<ruravor::TsFunction *> &list,
-                                  ruravor::TsFunction *function);
-    void buildEnumScriptTypes();
-    // The trigger-function library's definition of a function, by exact name; null when the
-    // library has none.
-    const ruravor::TsFunction *findLibraryFunction(const QString &name) const;
-
-    // Content-pack builds for testing.
-    bool buildContentPack(const QString &sourceFolder, const QString &outputFolder,
-                          bool keepExisting, bool validate);
-    // Why building sourceFolder into outputFolder could destroy sources: the two folders are
-    // the same or one holds the other, or outputFolder holds a pack's text project file or
-    // the project file of another pack. Empty when the build may go ahead.
-    static QString buildOutputConflict(const QString &sourceFolder, const QString &outputFolder);
-
-    // --- Test runs ---
-    // Builds the active pack's dependencies and the pack itself below the editor's temporary
-    // folder and tells the game on this machine to load the open scene. scratchpad may be null.
-    void testScene(const ruravor::ScratchpadDef *scratchpad, bool validate);
-    // The build folder of a pack for test runs: "id-name" made one safe name directly below
-    // the editor's temporary folder.
-    static QString testOutputFolder(const QString &id, const QString &name);
-    // Where a scratchpad too large for one datagram is written for the game.
-    static QString scratchFilePath();
-    // The game's local port; tests point it at a socket of their own.
-    static void setTestScenePort(quint16 port);
-    static quint16 testScenePort();
-    // --- end of test runs ---
+    // The editor libraries of the packs in play, as this scene's editors use them. The scene's
+    // teams are their FactionList type.
+    SceneEditorLibraries *editorLibraries() const { return m_libraries.get(); }
+    // Reads the libraries anew (the packs changed); the scene's teams stay their FactionList.
+    void reloadEditorLibraries();
 
     // Actors and interactable props.
     PropInstance *addActor(const QVector3 &position, ruravor::PropDef *definition,
@@ -275,7 +250,9 @@ public:
     // every prop of a closing map, in one pass over the lists instead of one per prop. tags:
     // the tags each prop that goes with the map carries, by its unique number.
     void forgetMapProps(const QSet<PropInstance *> &props, const QHash<int, QStringList> &tags);
-    // "character : display name", the character from the instance or its sheet.
+    // An actor's name in the lists: its character (from the instance or its sheet) and the
+    // name the user gave the prop, "character : name" when they differ; "New Actor", or a
+    // player's spawn by its definition's name, when it has neither.
     QString actorLabel(const PropInstance *prop) const;
     // The character sheets' names are read again at the next actorLabel: a sheet may have
     // been edited since.
@@ -306,7 +283,12 @@ public:
     // kind, and empties held; answers what came, in held's order. A node whose route is gone
     // brings the route back under its id: madeRoutes gets the ids of the routes so made.
     QList<MapObjectRef> putMapObjects(HeldMapObjects &held, QStringList *madeRoutes = nullptr);
-    static bool confirmDelete();
+    // Asked before a delete; without a host the delete goes ahead.
+    bool confirmDelete() const;
+    // A conversation as the lists of uses name it: "Conversation: " and its name, or its id
+    // where it has none (or is not found).
+    static QString conversationLabel(const ruravor::Conversation *conversation,
+                                     const QString &id);
 
     // Factions and scene properties.
     void setDefaultFactions();
@@ -320,7 +302,7 @@ public:
     void remapBlockFactions(ruravor::TsBlock *block, const QMap<int, int> &indexMap);
     void remapFunctionFactions(ruravor::TsFunction *function, const QMap<int, int> &indexMap);
     // For each of the team indexes, what names that team by its place (findSceneNameUses):
-    // trigger names, objects' rows (their interactions) and "Conversation- " with a
+    // trigger names, objects' rows (their interactions) and "Conversation: " with a
     // conversation's name, each once.
     QMap<int, QStringList> scriptsNamingTeams(const QSet<int> &teams) const;
     // The model's team names and dimensions, in the order the scene saves them.
@@ -357,7 +339,7 @@ public:
     // objects' interactions, conversations) and the tags' owners left it.
     const SceneNameUses &nameUses() const;
     // A user as Scene Data's "Used In" list names it: "Scene", an object's row text, a
-    // trigger's name, "Conversation- " with a conversation's name.
+    // trigger's name, "Conversation: " with a conversation's name.
     QString nameUserLabel(const SceneNameUser &user) const;
     // Renames a tag wherever it is: in the objects that carry it, in the scene's model (its
     // own tags and the tag's users) and in the scripts. A new name that is a tag already takes
@@ -401,7 +383,7 @@ public:
     // the category's calls that hold a key of renames, all at once; true when one did.
     bool renameScriptNames(int category, const QHash<QString, QString> &renames);
     // For each of names, the scripts that name it in a call of the category: trigger names
-    // and "Conversation- " with a conversation's name, each once.
+    // and "Conversation: " with a conversation's name, each once.
     QMap<QString, QStringList> scriptsNaming(int category, const QSet<QString> &names) const;
     // Objects and scripts follow renamed teams and dimensions; what still names a removed one
     // is described in the text returned, empty when nothing does.
@@ -428,7 +410,7 @@ public:
     // The actors and interactable props, each once.
     QList<PropInstance *> nameCarryingObjects() const;
     // The active pack's conversation of that id, loaded; null when there is none.
-    static ContentPackItem *findConversationItem(const QString &id);
+    ContentPackItem *findConversationItem(const QString &id) const;
     // The scene's file below its pack's folder, without the text or binary suffix.
     QString sceneFileLabel() const;
     // Set by the conversation editors: applies edit to the editor open on that conversation id
@@ -488,26 +470,6 @@ public:
     SceneMapState captureMapState() const;
     void restoreMapState(const SceneMapState &state);
 
-    // Editor libraries and the tables built from them.
-    QList<QList<ruravor::TsFunction *>> functionLists;
-    QList<ruravor::TsFunction *> eventFunctions;
-    QList<ruravor::TsFunction *> conditionFunctions;
-    QList<ruravor::TsFunction *> actionFunctions;
-    QList<ruravor::TsFunction *> valueFunctions;
-    QList<ruravor::TsFunction *> valueGetterFunctions;
-    QList<ruravor::TsFunction *> otherFunctions;
-    QMap<QString, ruravor::TsFunction *> libraryFunctions;
-    QMap<QString, ruravor::TsType> scriptTypes;
-    ruravor::TsLibrary *triggerLibrary = nullptr;
-    ruravor::CharacterPrefabLibrary *prefabLibrary = nullptr;
-    ruravor::SoundLibrary *soundLibrary = nullptr;
-    ruravor::SoundLibrary *musicLibrary = nullptr;
-    ruravor::AnimationModifierList *animationLibrary = nullptr;
-    ruravor::Manifest *animsManifest = nullptr;
-    ruravor::Manifest *animTypesManifest = nullptr;
-    ruravor::TsFunction *clipboardFunction = nullptr;
-    int clipboardCategory = 0;
-
     // The scene's file; its settings are its model's (sceneModel()->settings()).
     QString sceneName;
     QString mapName;
@@ -517,8 +479,6 @@ public:
     bool neverSaved = true;
 
     RouteData *activePatrolRoute = nullptr;
-    ruravor::PropDef *playerIconPropDef = nullptr;
-    ruravor::PropDef *playerSpawnerPropDef = nullptr;
 
 private:
     // An actor's tags and interactions go, or come; the model, its place in the saving order
@@ -558,7 +518,6 @@ private:
     void collectScriptNames(const ruravor::TsFunction *function, int category,
                             const QSet<QString> &names, const QString &owner,
                             QMap<QString, QStringList> *users) const;
-    void freeFunctionCopies();
     bool adoptExternalScene();
     bool saveAsChecked(bool checkExternal);
     // Asks the names index about a Save As write of the kind ("Scene", "Map") at path: what
@@ -573,8 +532,8 @@ private:
     void readSettings(const ruravor::SceneDef &scene);
     // The parts of a load: the open map goes (closeSceneMap), the scene's objects and settings
     // are read from the message (readScene; the objects take the numbers of replay where
-    // given, and made receives the numbers they took; quiet: no box about the scripts), and
-    // the views take what was read (finishRead).
+    // given, and made receives the numbers they took; quiet: no box about the scripts and no
+    // progress), and the views take what was read (finishRead).
     // newScene, the scene keeping its file and name.
     void clearKeepingFile();
     void readScene(ruravor::SceneDef *scene, const QString &filePath, bool takeContent,
@@ -583,6 +542,7 @@ private:
     SceneMapDocument *m_document = nullptr;
     SceneModel *m_model = nullptr;
     std::unique_ptr<SceneMap> m_sceneMap;
+    std::unique_ptr<SceneEditorLibraries> m_libraries;
     std::unique_ptr<SceneDataState> m_recordedData;
     bool m_restoringData = false;
     int m_externalEdits = 0;
@@ -600,4 +560,11 @@ private:
     SceneViewLink *m_view = nullptr;
     // Why the last map opened without a window did not open.
     QString m_mapFailure;
+    SceneHost *m_host = nullptr;
+    LoadProgress m_loadProgress;
+    void reportLoadProgress(int done, int total) const;
+    // The host's warning box; without a host the reporter's.
+    void warn(const QString &title, const QString &text) const;
+    // A save refused at once: no active pack, or a read-only one.
+    bool refusesSave() const;
 };

@@ -8,6 +8,7 @@
 #include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "scenemodel.h"
 #include "stringconversion.h"
 
@@ -125,18 +126,20 @@ QString SceneDocument::actorLabel(const PropInstance *prop) const
             }
             character = *cached;
         }
-        if (character.isEmpty())
-            character = QStringLiteral("New Actor");
     }
-    // An actor drawn with the editor's actor icon is named after the icon (its family or its
-    // title) until the user names it: that name is the editor's, and the actor goes by its
-    // character alone.
-    if (playerIconPropDef && prop->propDef
-        && prop->propDef->ui_name() == playerIconPropDef->ui_name()
-        && (prop->displayName == prop->familyName
-            || prop->displayName == FromStdString(playerIconPropDef->ui_name())))
+    // The name the definition gives every prop it draws (the actor icon's, a spawner's) is the
+    // editor's, not the actor's: an actor goes by its character and the name the user gave it.
+    QString given = prop->displayName;
+    if (given == prop->familyName || given == prop->definitionName())
+        given.clear();
+    if (!character.isEmpty() && !given.isEmpty() && given != character)
+        return QStringLiteral("%1 : %2").arg(character, given);
+    if (!character.isEmpty())
         return character;
-    return QStringLiteral("%1 : %2").arg(character, prop->displayName);
+    if (!given.isEmpty())
+        return given;
+    // Nobody named it: a player's spawn is what its definition calls it.
+    return prop->isPlayerSpawner ? prop->definitionName() : QStringLiteral("New Actor");
 }
 
 PropInstance *SceneDocument::addActor(const QVector3 &position, ruravor::PropDef *definition,
@@ -157,7 +160,7 @@ PropInstance *SceneDocument::placeActor(const QVector3 &position, ruravor::PropD
                                         ruravor::PropInstance *taken,
                                         const ruravor::CharacterInstance *characterInstance)
 {
-    const ruravor::PropDef *used = definition ? definition : playerIconPropDef;
+    const ruravor::PropDef *used = definition ? definition : m_libraries->playerIcon();
     if (!used) {
         // Callers refuse before this; without a definition no actor can be drawn.
         qWarning("No actor definition: the player icon definition is missing");

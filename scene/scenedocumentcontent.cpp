@@ -5,19 +5,17 @@
 #include "contentfile.h"
 #include "contentpackregistry.h"
 #include "editorcontext.h"
-#include "editorwindow.h"
 #include "mapviewlinks.h"
 #include "projectfileindex.h"
 #include "propinstance.h"
 #include "regiondata.h"
-#include "reporter.h"
 #include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenehost.h"
 #include "scenemap.h"
 #include "scenemapdocument.h"
 #include "sceneobjectids.h"
-#include "scenewindow.h"
 #include "triggerdata.h"
 #include "uniqueids.h"
 
@@ -166,8 +164,7 @@ bool SceneDocument::hasMap() const
     // name until its first save.
     if (!m_sceneMap->mapPath.isEmpty())
         return true;
-    EditorWindow *window = SceneWindow::window();
-    return m_view && window && window->getMapView();
+    return m_view && m_host && m_host->hasMapView();
 }
 
 QString SceneDocument::mapFilePath(bool asText) const
@@ -285,7 +282,7 @@ bool SceneDocument::restore(const ruravor::SceneDef &stored, const ruravor::MapD
         std::unique_ptr<ruravor::MapDef> placeable = m_sceneMap->setAsideUnplaceable(
             mapPath, std::make_unique<ruravor::MapDef>(*map), &warning);
         if (!warning.isEmpty())
-            Reporter::instance()->warningBox(tr("Missing Prop Definitions"), warning);
+            warn(tr("Missing Prop Definitions"), warning);
         if (!placeMapData(mapPath, mapProjectId, std::move(placeable), want.mapSerial)) {
             *why = tr("the map could not be shown");
             return false;
@@ -298,13 +295,15 @@ bool SceneDocument::restore(const ruravor::SceneDef &stored, const ruravor::MapD
             return false;
         }
     }
-    SceneWindow::setActiveScene(sceneName, sceneProjectId);
-    SceneWindow::setActiveMap(mapName, mapProjectId);
+    if (m_host) {
+        m_host->setActiveScene(sceneName, sceneProjectId);
+        m_host->setActiveMap(mapName, mapProjectId);
+    }
 
-    Reporter *reporter = Reporter::instance();
-    reporter->beginProgress(tr("Loading Scene Data..."), loadProgressMaximum(scene), false);
+    const int progressTotal = loadProgressMaximum(scene);
+    reportLoadProgress(0, progressTotal);
     readScene(&scene, scenesFolder + QLatin1Char('/') + sceneName, true, &want, &got, true);
-    reporter->endProgress();
+    reportLoadProgress(progressTotal, progressTotal);
     finishRead();
     got.mapSerial = hasMap() && m_view ? m_sceneMap->serial() : 0;
     *made = got.encoded();

@@ -2,22 +2,20 @@
 #include "contentfile.h"
 #include "contentindex.h"
 #include "contentpackregistry.h"
-#include "editorwindow.h"
 #include "projectfileindex.h"
 #include "propertybrowser/qvector3.h"
 #include "propinstance.h"
-#include "reporter.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
+#include "scenehost.h"
 #include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "sceneobjectids.h"
 #include "scenesettings.h"
 #include "sceneviewlink.h"
-#include "scenewindow.h"
 #include "stringconversion.h"
 #include "uniqueids.h"
-#include "windowhelpers.h"
 
 #include <google/protobuf/stubs/common.h>
 
@@ -25,7 +23,6 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProgressDialog>
 #include <QSet>
 
 namespace {
@@ -39,13 +36,16 @@ QString tr(const char *text)
 }
 
 // One content block of a scene: a fatal error of the protobuf library skips the rest of that
-// block only, and the load goes on.
-template<typename Step> void guardedBlock(const QString &filePath, Step step)
+// block only, and the load goes on; the host, or without one the log, says so.
+template<typename Step> void guardedBlock(SceneHost *host, const QString &filePath, Step step)
 {
     try {
         step();
     } catch (const google::protobuf::FatalException &error) {
-        ShowProtobufError(error, filePath);
+        if (host)
+            host->protobufError(error, filePath);
+        else
+            qWarning().noquote() << "Error in file:" << filePath << error.what();
     }
 }
 
@@ -73,12 +73,6 @@ int SceneDocument::loadProgressMaximum(const ruravor::SceneDef &scene)
         + scene.sensetags_size() + scene.goals_size() + scene.team_affiliations_size();
 }
 
-void SceneDocument::setLoadProgressMaximum(const ruravor::SceneDef &scene, QProgressDialog *dialog)
-{
-    if (dialog)
-        dialog->setMaximum(loadProgressMaximum(scene));
-}
-
 bool SceneDocument::openScene(const ProjectFile &file)
 {
     SetCurrentFile(file.path);
@@ -95,9 +89,9 @@ QString SceneDocument::missingActorDefinition(const ruravor::SceneDef &scene) co
 {
     for (const ruravor::PropInstance &character : scene.characters()) {
         if (needsSpawner(character)) {
-            if (!playerSpawnerPropDef)
+            if (!m_libraries->playerSpawner())
                 return QStringLiteral("system_spawner_playerSpawner.pb");
-        } else if (!playerIconPropDef) {
+        } else if (!m_libraries->playerIcon()) {
             return QStringLiteral("chars_icon_playerIcon.pb");
         }
     }
@@ -116,11 +110,10 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
     // incomplete and a save would lose its actors.
     const QString missing = missingActorDefinition(*scene);
     if (!missing.isEmpty()) {
-        Reporter::instance()->warningBox(
-            tr("Scene Editor"),
-            tr("The scene \"%1\" cannot be opened: its actors need \"%2\", which no content "
-               "pack in use holds.")
-                .arg(filePath, missing));
+        warn(tr("Scene Editor"),
+             tr("The scene \"%1\" cannot be opened: its actors need \"%2\", which no content "
+                "pack in use holds.")
+                 .arg(filePath, missing));
         return false;
     }
 
@@ -139,8 +132,8 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
     } definitionsScope { this };
     loadDefinitions = &definitions;
 
-    Reporter *reporter = Reporter::instance();
-    reporter->beginProgress(tr("Loading Scene Data..."), loadProgressMaximum(*scene), false);
+    const int progressTotal = loadProgressMaximum(*scene);
+    reportLoadProgress(0, progressTotal);
 
     const QString folder = QFileInfo(filePath).path();
     const QString name = sceneNameFromPath(filePath);
@@ -151,7 +144,7 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
     if (!openMap(mapRecord.path, mapRecord.packId, true)) {
         qWarning().noquote() << "FAILED TO LOAD MAP:"
                              << QLatin1Char('"') + linkedMap + QLatin1Char('"');
-        reporter->endProgress();
+        reportLoadProgress(progressTotal, progressTotal);
         // Stay a new scene: keeping the file's name would let Save write this empty scene
         // over it.
         return false;
@@ -162,11 +155,12 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
     mapName = linkedMap;
     sceneProjectId = sceneRecord.packId;
     mapProjectId = mapRecord.packId;
-    SceneWindow::setActiveScene(sceneName, sceneProjectId);
-    SceneWindow::setActiveMap(mapName, mapProjectId);
+    if (m_host) {
+        m_host->setActiveScene(sceneName, sceneProjectId);
+        m_host->setActiveMap(mapName, mapProjectId);
+    }
     readScene(scene, filePath, takeContent, nullptr, nullptr, false);
-    reporter->setProgress(loadProgressMaximum(*scene));
-    reporter->endProgress();
+    reportLoadProgress(progressTotal, progressTotal);
     finishRead();
     // The document stands for the files as read now.
     startDocument(false);
@@ -183,18 +177,19 @@ void SceneDocument::finishRead()
 void SceneDocument::readScene(ruravor::SceneDef *scene, const QString &filePath, bool takeContent,
                               const SceneObjectIds *replay, SceneObjectIds *made, bool quiet)
 {
-    Reporter *reporter = Reporter::instance();
+    const int progressTotal = loadProgressMaximum(*scene);
     int progress = 0;
     // The bar repaints itself for most values it takes, which cost a large scene a tenth of its
     // load: it moves as often as the window lets events through, and ends full.
     QElapsedTimer progressTick;
     progressTick.start();
+    // A scene put back quietly (an undo, a recovery) shows no progress: only a load does.
     const auto step = [&](int by) {
         progress += by;
-        if (progressTick.elapsed() < ProgressIntervalMs)
+        if (quiet || progressTick.elapsed() < ProgressIntervalMs)
             return;
         progressTick.start();
-        reporter->setProgress(progress);
+        reportLoadProgress(progress, progressTotal);
     };
     // Each kind of object takes the numbers it had when this stored form was put back last.
     const auto numbered = [replay, made](QList<int> SceneObjectIds::*kind, const auto &place) {
@@ -212,7 +207,7 @@ void SceneDocument::readScene(ruravor::SceneDef *scene, const QString &filePath,
     QStringList unknown;
     QStringList extra;
     numbered(&SceneObjectIds::triggers, [&] {
-        guardedBlock(filePath, [&] {
+        guardedBlock(m_host, filePath, [&] {
             for (const ruravor::TsTriggerDef &trigger : scene->triggers()) {
                 addStoredTrigger(&trigger, &unknown, &extra);
                 step(1);
@@ -220,20 +215,19 @@ void SceneDocument::readScene(ruravor::SceneDef *scene, const QString &filePath,
         });
     });
     if (!unknown.isEmpty() && !quiet) {
-        reporter->warningBox(tr("Scene Editor"),
-                             tr("The trigger library has no function named:\n%1\n\nThese calls "
-                                "are kept as stored.")
-                                 .arg(unknown.join(QLatin1Char('\n'))));
+        warn(tr("Scene Editor"),
+             tr("The trigger library has no function named:\n%1\n\nThese calls are kept as "
+                "stored.")
+                 .arg(unknown.join(QLatin1Char('\n'))));
     }
     if (!extra.isEmpty() && !quiet) {
-        reporter->warningBox(tr("Scene Editor"),
-                             tr("Calls of these functions have more arguments than the trigger "
-                                "library's function takes:\n%1\n\nThe further arguments are "
-                                "kept as stored.")
-                                 .arg(extra.join(QLatin1Char('\n'))));
+        warn(tr("Scene Editor"),
+             tr("Calls of these functions have more arguments than the trigger library's "
+                "function takes:\n%1\n\nThe further arguments are kept as stored.")
+                 .arg(extra.join(QLatin1Char('\n'))));
     }
     numbered(&SceneObjectIds::regions, [&] {
-        guardedBlock(filePath, [&] {
+        guardedBlock(m_host, filePath, [&] {
             for (const ruravor::RegionDef &region : scene->regions()) {
                 addRegion(QVector3(region.position().x(), 0, region.position().y()), &region, true);
                 step(1);
@@ -241,26 +235,27 @@ void SceneDocument::readScene(ruravor::SceneDef *scene, const QString &filePath,
         });
     });
     numbered(&SceneObjectIds::nodes, [&] {
-        guardedBlock(filePath, [&] {
+        guardedBlock(m_host, filePath, [&] {
             for (const ruravor::PathRoute &route : scene->patrolroutes()) {
                 addPatrolRoute(&route);
                 step(1);
             }
         });
     });
-    guardedBlock(filePath, [&] {
+    guardedBlock(m_host, filePath, [&] {
         for (const std::string &tag : scene->sensetags()) {
             updateTagRefs({}, { FromStdString(tag) }, nullptr, SceneNameUser::scene());
             step(1);
         }
     });
     numbered(&SceneObjectIds::actors, [&] {
-        guardedBlock(filePath, [&] {
+        guardedBlock(m_host, filePath, [&] {
             for (ruravor::PropInstance &character : *scene->mutable_characters()) {
                 const ruravor::Vector &at = character.gridpoint();
                 const QVector3 position(at.x(), at.y(), at.z());
-                ruravor::PropDef *definition =
-                    needsSpawner(character) ? playerSpawnerPropDef : playerIconPropDef;
+                ruravor::PropDef *definition = needsSpawner(character)
+                    ? m_libraries->playerSpawner()
+                    : m_libraries->playerIcon();
                 PropInstance *actor = takeContent
                     ? addTakenActor(position, definition, &character)
                     : addActor(position, definition, &character, nullptr);
@@ -270,19 +265,19 @@ void SceneDocument::readScene(ruravor::SceneDef *scene, const QString &filePath,
             }
         });
     });
-    guardedBlock(filePath, [&] {
+    guardedBlock(m_host, filePath, [&] {
         for (const ruravor::TsVariant &variable : scene->variables()) {
             addVariable(new ruravor::TsVariant(variable));
             step(1);
         }
     });
-    guardedBlock(filePath, [&] {
+    guardedBlock(m_host, filePath, [&] {
         for (const std::string &event : scene->mapevents()) {
             addEvent(FromStdString(event));
             step(1);
         }
     });
-    guardedBlock(filePath, [&] {
+    guardedBlock(m_host, filePath, [&] {
         for (const ruravor::SceneGoal &goal : scene->goals()) {
             addGoal(new ruravor::SceneGoal(goal));
             step(1);
@@ -324,7 +319,8 @@ void SceneDocument::linkMap(const QString &mapPath, bool openWindow, const QStri
         // A scene of its own on a new map: the caller starts its document.
         mapName.clear();
         mapProjectId.clear();
-        SceneWindow::setActiveMap(QString(), projectId);
+        if (m_host)
+            m_host->setActiveMap(QString(), projectId);
         newScene();
         m_model->finishReload();
         return;
@@ -333,7 +329,7 @@ void SceneDocument::linkMap(const QString &mapPath, bool openWindow, const QStri
     if (openWindow) {
         // Asked while the scene still names its old map, so that Save writes that map under
         // its own name; a cancel or a map that does not open keeps the old link and view.
-        if (!SceneWindow::maybeSaveScene())
+        if (m_host && !m_host->maybeSaveScene())
             return;
         before = m_document->takeState();
         if (!openMap(mapPath, projectId, false))
@@ -344,7 +340,8 @@ void SceneDocument::linkMap(const QString &mapPath, bool openWindow, const QStri
         name.remove(QLatin1String(suffix));
     mapName = name;
     mapProjectId = projectId;
-    SceneWindow::setActiveMap(mapName, projectId);
+    if (m_host)
+        m_host->setActiveMap(mapName, projectId);
     addItemsToMapView();
     // The scene and its map as they were come back with one undo.
     if (openWindow)

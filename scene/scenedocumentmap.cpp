@@ -1,21 +1,18 @@
 #include "contentfile.h"
 #include "contentpackregistry.h"
-#include "editorwindow.h"
-#include "filedropdowndialog.h"
 #include "heldmapobjects.h"
 #include "mapobjectedits.h"
 #include "projectfileindex.h"
 #include "propertybrowser/qvector3.h"
 #include "propinstance.h"
 #include "regiondata.h"
-#include "reporter.h"
 #include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenehost.h"
 #include "scenemap.h"
 #include "scenemodel.h"
 #include "sceneviewlink.h"
-#include "scenewindow.h"
 #include "stringconversion.h"
 
 #include <algorithm>
@@ -25,16 +22,10 @@
 #include <QDir>
 #include <QFile>
 #include <QIcon>
-#include <QMessageBox>
 #include <QSet>
 
 // The scene's map objects: actors, interactable props, regions and patrol routes. Their
 // classes belong to the map view; until those land the operations keep the trees only.
-
-const ruravor::TsFunction *SceneDocument::findLibraryFunction(const QString &name) const
-{
-    return libraryFunctions.value(name, nullptr);
-}
 
 RouteData *SceneDocument::findPatrolRoute(const QString &id) const
 {
@@ -128,8 +119,8 @@ void SceneDocument::forgetPlacedProps(const std::vector<PropInstance *> &instanc
 bool SceneDocument::openMap(const QString &path, const QString &packId, bool askToSave)
 {
     m_mapFailure.clear();
-    const bool windowed = SceneWindow::window() != nullptr;
-    if (windowed && askToSave && !SceneWindow::maybeSaveScene())
+    const bool windowed = m_host != nullptr;
+    if (windowed && askToSave && !m_host->maybeSaveScene())
         return false;
     if (!windowed && path.isEmpty())
         return false;
@@ -138,7 +129,7 @@ bool SceneDocument::openMap(const QString &path, const QString &packId, bool ask
     if (!map) {
         if (windowed) {
             // The window's box tells it; the load has nothing more to say.
-            SceneWindow::showMapFailure(m_mapFailure);
+            m_host->mapFailed(m_mapFailure);
             m_mapFailure.clear();
         } else if (m_mapFailure.isEmpty()) {
             m_mapFailure =
@@ -150,7 +141,7 @@ bool SceneDocument::openMap(const QString &path, const QString &packId, bool ask
     if (!placeMapData(path, packId, std::move(map)))
         return false;
     if (windowed)
-        Reporter::instance()->statusMessage(QObject::tr("File loaded"), 2000);
+        m_host->statusMessage(QObject::tr("File loaded"), 2000);
     return true;
 }
 
@@ -158,9 +149,11 @@ bool SceneDocument::placeMapData(const QString &path, const QString &packId,
                                  std::unique_ptr<ruravor::MapDef> map, int serial)
 {
     // The view comes first, so that it and the docks hear of every prop the map places.
-    SceneWindow::beginMapView();
+    if (m_host)
+        m_host->beginMapView();
     if (!m_sceneMap->place(path, std::move(map))) {
-        SceneWindow::closeMapView();
+        if (m_host)
+            m_host->closeMapView();
         releaseMap();
         return false;
     }
@@ -174,7 +167,8 @@ bool SceneDocument::placeMapData(const QString &path, const QString &packId,
     }
     // One signal for the whole map: the view shows its props in one pass.
     m_model->addPlacedObjects(placed);
-    SceneWindow::showMapView(packId);
+    if (m_host)
+        m_host->showMapView(packId);
     return true;
 }
 
@@ -184,7 +178,8 @@ void SceneDocument::closeSceneMap()
     // does not count and analyse that scene again just before it is cleared.
     m_view = nullptr;
     // The view goes before the props it shows, all its tiles at once.
-    SceneWindow::closeMapView();
+    if (m_host)
+        m_host->closeMapView();
     releaseMap();
 }
 
@@ -595,14 +590,6 @@ void SceneDocument::writeMapObjects(ruravor::SceneDef *scene)
     }
 }
 
-bool SceneDocument::openSceneDialog(QString *failure)
-{
-    return openChosenScene(FileDropdownDialog::getFile(QObject::tr("Open Scene"),
-                                                       QStringLiteral("/data/scenes"),
-                                                       QStringLiteral("*.qvt*"), QString()),
-                           failure);
-}
-
 bool SceneDocument::openChosenScene(const ProjectFile &record, QString *failure)
 {
     if (failure)
@@ -613,10 +600,8 @@ bool SceneDocument::openChosenScene(const ProjectFile &record, QString *failure)
     if (!record.zipped) {
         QFile file(record.path);
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            QMessageBox::warning(
-                SceneWindow::dialogParent(), QObject::tr("Scene Editor"),
-                QObject::tr("Cannot read file %1:\n%2.").arg(record.path, file.errorString()),
-                QMessageBox::Ok);
+            warn(QObject::tr("Scene Editor"),
+                 QObject::tr("Cannot read file %1:\n%2.").arg(record.path, file.errorString()));
             return false;
         }
     }
@@ -689,10 +674,4 @@ QString SceneDocument::openFailure(const ProjectFile &record) const
     // The map view has said which of the map's props it cannot place; without a window the
     // load has kept what its box would say.
     return m_mapFailure;
-}
-
-ProjectFile SceneDocument::selectMapFile()
-{
-    return FileDropdownDialog::getFile(QObject::tr("Select Map File"), QStringLiteral("/data/maps"),
-                                       QStringLiteral("*.qvm*"), QString());
 }

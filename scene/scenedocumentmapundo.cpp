@@ -1,16 +1,16 @@
 // The scene's regions and patrol routes as undo steps: their state as stored messages, and
 // the objects a step puts back.
 
-#include "editorwindow.h"
 #include "objectnamesrevision.h"
 #include "propertybrowser/qvector3.h"
 #include "regiondata.h"
 #include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenehost.h"
+#include "scenemapdocument.h"
 #include "scenemapstate.h"
 #include "scenemodel.h"
-#include "scenewindow.h"
 
 #include <memory>
 
@@ -54,7 +54,6 @@ QList<RouteData *> SceneDocument::patrolRoutes() const
 SceneMapState SceneDocument::captureMapState() const
 {
     SceneMapState state;
-    const EditorWindow *window = SceneWindow::window();
     state.hasRegionOrder = true;
     for (int row = 0; row < regionCount(); ++row) {
         const RegionData *region = getRegionAt(row);
@@ -63,7 +62,7 @@ SceneMapState SceneDocument::captureMapState() const
         const std::unique_ptr<ruravor::RegionDef> def(region->toRegionDef());
         state.regionOrder.append(region->uniqueId);
         state.regions.insert(region->uniqueId, serialized(*def));
-        if (window && window->isShowingObject(region))
+        if (m_host && m_host->isShowingObject(region))
             state.shownRegion = region->uniqueId;
     }
     state.hasRouteOrder = true;
@@ -77,7 +76,7 @@ SceneMapState SceneDocument::captureMapState() const
         for (const RouteNodeData *node : route->nodes)
             stored.nodeIds.append(node->uniqueId);
         state.routes.insert(state.routeOrder.at(i), std::move(stored));
-        if (window && window->isShowingObject(route))
+        if (m_host && m_host->isShowingObject(route))
             state.shownRoute = state.routeOrder.at(i);
     }
     return state;
@@ -87,7 +86,6 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
 {
     if (state.isEmpty())
         return;
-    EditorWindow *window = SceneWindow::window();
     // The objects that take the places of those the Properties dock showed, or that it showed
     // in that state.
     RegionData *shownRegion = nullptr;
@@ -102,7 +100,7 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
         for (auto entry = state.regions.cbegin(); entry != state.regions.cend(); ++entry) {
             bool wasShown = false;
             if (RegionData *old = current.take(entry.key())) {
-                wasShown = window && window->isShowingObject(old);
+                wasShown = m_host && m_host->isShowingObject(old);
                 deleteRegion(old);
             }
             ruravor::RegionDef def;
@@ -131,7 +129,7 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
         for (auto entry = state.routes.cbegin(); entry != state.routes.cend(); ++entry) {
             bool wasShown = false;
             if (RouteData *old = current.take(entry.key())) {
-                wasShown = window && window->isShowingObject(old);
+                wasShown = m_host && m_host->isShowingObject(old);
                 deletePatrolRoute(old);
             }
             ruravor::PathRoute def;
@@ -162,11 +160,11 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
     // Triggers that show region and route names lay them out again, the Scene Data dock's
     // panel among them, and Scene Contents filters the rows put back.
     ObjectNamesChanged();
-    if (!window)
+    m_document->noteDataRestored();
+    if (!m_host)
         return;
-    emit EditorWindow::events()->sceneDataRestored();
     if (shownRegion)
-        window->showRegionProperties(shownRegion);
+        m_host->showRegionProperties(shownRegion);
     else if (shownRoute)
-        window->showPatrolRouteProperties(shownRoute);
+        m_host->showPatrolRouteProperties(shownRoute);
 }

@@ -4,14 +4,13 @@
 #include "contentpacklocation.h"
 #include "contentpackregistry.h"
 #include "editorcontext.h"
-#include "editorwindow.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenehost.h"
 #include "scenemodel.h"
 #include "scenenamewalkcalls.h"
 #include "scenesettings.h"
-#include "scenewindow.h"
 #include "stringconversion.h"
 #include "triggerdata.h"
 
@@ -94,10 +93,8 @@ void SceneDocument::collectConversationCalls(const google::protobuf::Message &me
 
 namespace {
 
-ContentPackItem *conversationItem(const QString &id)
+ContentPackItem *conversationItem(ContentPack *pack, const QString &id)
 {
-    EditorWindow *window = SceneWindow::window();
-    ContentPack *pack = window ? window->getContentPack() : nullptr;
     if (!pack || id.isEmpty())
         return nullptr;
     // Named by its file, the one form; else by the object id an older form held.
@@ -137,13 +134,6 @@ QString packFileLabel(const QString &withoutEnding)
     return packRelative(path);
 }
 
-QString conversationLabel(const ruravor::Conversation &conversation)
-{
-    const QString name = FromStdString(conversation.ui_name());
-    return QStringLiteral("Conversation- %1")
-        .arg(name.isEmpty() ? FromStdString(conversation.idref().id()) : name);
-}
-
 bool matches(SceneNameKind wanted, const QString &name, int teamIndex, SceneNameKind kind,
              const std::string &found, int index, bool declaration)
 {
@@ -156,9 +146,9 @@ bool matches(SceneNameKind wanted, const QString &name, int teamIndex, SceneName
 
 } // namespace
 
-ContentPackItem *SceneDocument::findConversationItem(const QString &id)
+ContentPackItem *SceneDocument::findConversationItem(const QString &id) const
 {
-    return conversationItem(id);
+    return conversationItem(m_host ? m_host->contentPack() : nullptr, id);
 }
 
 QString SceneDocument::sceneFileLabel() const
@@ -219,7 +209,7 @@ QStringList SceneDocument::sceneConversationIds() const
         if (id.isEmpty() || seen.contains(id))
             continue;
         seen.insert(id);
-        ContentPackItem *item = conversationItem(id);
+        ContentPackItem *item = findConversationItem(id);
         if (item && seenItems.contains(item))
             continue;
         ids.append(id);
@@ -273,14 +263,15 @@ QList<SceneNameUse> SceneDocument::findSceneNameUses(SceneNameKind kind, const Q
         }
     }
     for (const QString &id : sceneConversationIds()) {
-        ContentPackItem *item = conversationItem(id);
+        ContentPackItem *item = findConversationItem(id);
         if (!item)
             continue;
         found = false;
         SceneNameWalk::visit(*item->message, match);
         if (found)
             uses.append({ SceneNameUse::Conversation,
-                          conversationLabel(*static_cast<ruravor::Conversation *>(item->message)),
+                          conversationLabel(
+                              static_cast<const ruravor::Conversation *>(item->message), id),
                           packRelative(item->getFilePath()), id });
     }
     return uses;
@@ -319,10 +310,9 @@ SceneDocument::editSceneNames(const std::function<int(google::protobuf::Message 
     for (const QString &id : sceneConversationIds()) {
         // An open conversation changes in its editor, as an edit of its own.
         const int open = editOpenConversation ? editOpenConversation(id, edit) : -1;
-        ContentPackItem *item = conversationItem(id);
-        const QString label = item
-            ? conversationLabel(*static_cast<ruravor::Conversation *>(item->message))
-            : QStringLiteral("Conversation- %1").arg(id);
+        ContentPackItem *item = findConversationItem(id);
+        const QString label = conversationLabel(
+            item ? static_cast<const ruravor::Conversation *>(item->message) : nullptr, id);
         if (open > 0) {
             ++m_externalEdits;
             changed.append(QObject::tr("%1 (open in its editor, not yet saved)").arg(label));

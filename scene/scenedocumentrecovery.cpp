@@ -5,8 +5,8 @@
 #include "projectfileindex.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenehost.h"
 #include "scenemapdocument.h"
-#include "scenewindow.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,7 +45,7 @@ bool SceneDocument::recoverCopy(const RecoveryCopy &copy, QString *why)
                    .arg(QDir::toNativeSeparators(copy.packPath));
         return false;
     }
-    if (!SceneWindow::maybeSaveScene())
+    if (m_host && !m_host->maybeSaveScene())
         return false;
     // The copy goes over its scene as the files hold it now: the scene opened from them, or,
     // where its scene or map file is gone, a scene of that name with nothing in it, so that
@@ -76,6 +76,7 @@ bool SceneDocument::recoverCopy(const RecoveryCopy &copy, QString *why)
     }
     if (!m_document->recoverCopy(copy, why))
         return false;
-    SceneWindow::setActiveScene(sceneName, sceneProjectId);
+    if (m_host)
+        m_host->setActiveScene(sceneName, sceneProjectId);
     return true;
 }

@@ -3,30 +3,23 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
-#include "contentwritequestion.h"
-#include "documentsave.h"
 #include "editorcontext.h"
-#include "editorwindow.h"
 #include "fileoperations.h"
-#include "reporter.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenehost.h"
 #include "scenelighting.h"
 #include "scenemap.h"
 #include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenesavecheck.h"
-#include "scenewindow.h"
 #include "stringconversion.h"
-#include "stringinputdialog.h"
 #include "triggerdata.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QSaveFile>
 
 namespace {
@@ -36,49 +29,18 @@ QString tr(const char *text)
     return QCoreApplication::translate("SceneDocument", text);
 }
 
-// A modal box in window mode; a warning line without a window.
-void showSaveError(const QString &text)
+// The window's box; a warning line without a window.
+void showSaveError(SceneHost *host, const QString &text)
 {
-    if (!SceneWindow::window()) {
+    if (host)
+        host->saveRefused(text);
+    else
         qWarning().noquote() << text;
-        return;
-    }
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Duskwirel Editor Error"), text,
-                    QMessageBox::Ok);
-    box.exec();
-}
-
-QMessageBox::StandardButton askSaveCancel(const QString &title, const QString &text)
-{
-    return QMessageBox::warning(SceneWindow::dialogParent(), title, text,
-                                QMessageBox::Save | QMessageBox::Cancel);
 }
 
 bool activePackIsBinary()
 {
     return ContentPackRegistry()->value(EditorContext::instance()->activeProjectId()).binary;
-}
-
-bool readOnlyRefused()
-{
-    EditorWindow *window = SceneWindow::window();
-    const ruravor::ProjectDef *project = window ? window->getActiveProjectDef() : nullptr;
-    if (!project || !project->read_only())
-        return false;
-    QMessageBox::warning(EditorWindow::dialogParent(), tr("Read-Only Content Pack"),
-                         tr("Saving data is disabled for Read-Only Content Packs."),
-                         QMessageBox::Ok);
-    return true;
-}
-
-bool noPackRefused()
-{
-    if (!EditorContext::instance()->activeProjectId().isEmpty())
-        return false;
-    QMessageBox::warning(SceneWindow::dialogParent(), tr("No active Content Pack!"),
-                         tr("You must have a Content Pack loaded to save a Scene."),
-                         QMessageBox::Ok);
-    return true;
 }
 
 QString removeSceneSuffixes(QString text)
@@ -106,29 +68,38 @@ bool insideActiveScenesFolder(const QString &path)
 
 } // namespace
 
+bool SceneDocument::refusesSave() const
+{
+    if (EditorContext::instance()->activeProjectId().isEmpty()) {
+        warn(tr("No active Content Pack!"),
+             tr("You must have a Content Pack loaded to save a Scene."));
+        return true;
+    }
+    if (!m_host || !m_host->isPackReadOnly())
+        return false;
+    m_host->warning(tr("Read-Only Content Pack"),
+                    tr("Saving data is disabled for Read-Only Content Packs."));
+    return true;
+}
+
 bool SceneDocument::adoptExternalScene()
 {
-    if (!SceneWindow::isActiveSceneLocked())
+    if (!m_host || !m_host->isSceneLocked())
         return true;
-    const auto answer = askSaveCancel(
-        tr("External Scene"),
-        tr("WARNING: The scene you are trying to save belongs to an external Content Pack.\n"
-           "Saving will create a copy in your active Content Pack.\nAre you sure you want to "
-           "save?"));
-    if (answer == QMessageBox::Cancel)
+    if (!m_host->confirmSaveExternalScene())
         return false;
     EditorContext *context = EditorContext::instance();
     sceneProjectId = context->activeProjectId();
-    SceneWindow::setActiveScene(sceneName, sceneProjectId);
+    m_host->setActiveScene(sceneName, sceneProjectId);
     scenesFolder = context->activeProjectPath() + QLatin1String("/data/scenes");
     return true;
 }
 
 bool SceneDocument::save()
 {
-    if (noPackRefused() || readOnlyRefused())
+    if (refusesSave())
         return false;
-    const bool wasLocked = SceneWindow::isActiveSceneLocked();
+    const bool wasLocked = m_host && m_host->isSceneLocked();
     if (!adoptExternalScene())
         return false;
     const bool asText = !activePackIsBinary();
@@ -138,14 +109,16 @@ bool SceneDocument::save()
     // the same output, before anything is written.
     const QString scenePath = scenesFolder + QLatin1Char('/') + sceneName + QLatin1String(".qvt")
         + DataFileExtension(!asText);
-    if (!AskSaveOverChangedFiles(m_document->filesChangedOnDisk(), SceneWindow::dialogParent()))
+    // Without a window nobody can agree to writing over another program's change.
+    const QStringList changed = m_document->filesChangedOnDisk();
+    if (!changed.isEmpty() && !(m_host && m_host->askSaveOverChangedFiles(changed)))
         return false;
     QStringList replaced;
     QStringList ownFiles;
     for (const Document::File &file : m_document->files())
         ownFiles.append(file.path);
     const QString mapPath = mapFilePath(asText);
-    if (!SceneSaveCheck::confirm(scenePath, mapPath, ownFiles, &replaced))
+    if (!SceneSaveCheck::confirm(m_host, scenePath, mapPath, ownFiles, &replaced))
         return false;
     if (!writeSceneFile(sceneName, asText, wasLocked))
         return false;
@@ -155,7 +128,7 @@ bool SceneDocument::save()
 
 bool SceneDocument::saveAs(bool checkExternal)
 {
-    if (noPackRefused() || readOnlyRefused())
+    if (refusesSave())
         return false;
     return saveAsChecked(checkExternal);
 }
@@ -169,17 +142,15 @@ bool SceneDocument::saveAsChecked(bool checkExternal)
     const QString folder = scenesFolder + QLatin1Char('/');
     QDir().mkpath(folder);
 
-    const QMap<int, QString> answer = StringInputDialog::getString(
-        true, true, tr("Save Scene As:"), sceneName, tr("Final File Location:"), folder, suffix);
-    const QString typed = answer.value(1);
-    if (!answer.contains(1) || typed.isEmpty())
+    // Without a window nobody names the file.
+    const QString typed = m_host ? m_host->askSaveAsName(sceneName, folder, suffix) : QString();
+    if (typed.isEmpty())
         return false;
     qDebug().noquote() << "save as filename:" << QLatin1Char('"') + typed + QLatin1Char('"');
     // The name is written directly in the scenes folder: a folder part would ask about one
     // file and write another.
     if (typed.contains(QLatin1Char('/')) || typed.contains(QLatin1Char('\\'))) {
-        QMessageBox::warning(SceneWindow::dialogParent(), tr("Save Scene As"),
-                             tr("A scene name cannot contain \"/\" or \"\\\"."), QMessageBox::Ok);
+        warn(tr("Save Scene As"), tr("A scene name cannot contain \"/\" or \"\\\"."));
         return false;
     }
     const QString newName = removeSceneSuffixes(typed);
@@ -197,13 +168,7 @@ bool SceneDocument::saveAsChecked(bool checkExternal)
     if (noMap) {
         mapChanged = true;
     } else if (!neverSaved && mapName != newName) {
-        QMessageBox box(QMessageBox::Question, tr("Save Scene As"),
-                        tr("The current map name does not match the scene. Would you like this "
-                           "scene to save a copy of the map?"));
-        QPushButton *duplicate = box.addButton(tr("Duplicate Map"), QMessageBox::AcceptRole);
-        box.addButton(tr("Use Existing Map"), QMessageBox::RejectRole);
-        box.exec();
-        mapChanged = box.clickedButton() == duplicate;
+        mapChanged = m_host && m_host->askDuplicateMap();
     }
     // A map written under the new name is asked about the same way, before anything changes.
     QString mapPath;
@@ -234,9 +199,11 @@ bool SceneDocument::saveAsChecked(bool checkExternal)
         neverSaved = wasNeverSaved;
         return false;
     }
-    SceneWindow::setActiveScene(sceneName, sceneProjectId);
-    if (mapChanged)
-        SceneWindow::setActiveMap(mapName, mapProjectId);
+    if (m_host) {
+        m_host->setActiveScene(sceneName, sceneProjectId);
+        if (mapChanged)
+            m_host->setActiveMap(mapName, mapProjectId);
+    }
     ContentIndex *index = ContentIndex::instance();
     index->updateFile(path);
     if (!mapPath.isEmpty())
@@ -258,9 +225,7 @@ bool SceneDocument::confirmSaveAsWrite(const QString &path,
     // A typed name is a new choice: the file of that name is asked about too.
     const QList<ContentIndexEntry> conflicts = ContentIndex::instance()->conflictsForWrite(
         path, type, ContentIndex::identifierOf(fileName), QString());
-    if (!ContentWriteQuestion::askReplace(tr("the %1 \"%2\"").arg(kind, name), conflicts,
-                                          tr("Overwrite Existing File"),
-                                          SceneWindow::dialogParent()))
+    if (!SceneSaveCheck::mayReplace(m_host, tr("the %1 \"%2\"").arg(kind, name), conflicts))
         return false;
     const QString packId = ContentIndex::packOfPath(path);
     const QString output = ContentIndex::outputNameOf(path);
@@ -295,25 +260,21 @@ ruravor::SceneDef *SceneDocument::toSceneDef()
 
 bool SceneDocument::confirmMapWrite(SceneMap *map, const QString &mapName)
 {
-    EditorWindow *w = EditorWindow::instance();
-    if (w && !w->isActiveSceneLocked() && w->isActiveMapLocked()) {
-        const QMessageBox::StandardButton answer = QMessageBox::warning(
-            EditorWindow::dialogParent(), tr("External Map"),
-            tr("WARNING: The map you are trying to save belongs to an external Content Pack.\n"
-               "Saving will create a copy in your active Content Pack.\nAre you sure you want "
-               "to save?"),
-            QMessageBox::Save | QMessageBox::Cancel, QMessageBox::NoButton);
-        if (answer != QMessageBox::Save)
+    const EditorContext *context = EditorContext::instance();
+    if (m_host && !m_host->isSceneLocked() && m_host->isMapLocked()) {
+        if (!m_host->confirmSaveExternalMap())
             return false;
-        w->setActiveMap(mapName, w->getActiveProjectId());
-        map->mapsFolder = w->getActiveProjectPath() + QStringLiteral("/data/maps");
+        m_host->setActiveMap(mapName, context->activeProjectId());
+        map->mapsFolder = context->activeProjectPath() + QStringLiteral("/data/maps");
     }
-    if (map->mayWrite(mapName, w ? w->getActiveProjectPath() : QString()))
+    if (map->mayWrite(mapName, m_host ? context->activeProjectPath() : QString()))
         return true;
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Duskwirel Editor Error"),
-                    QStringLiteral("Error saving map! \n") + map->mapsFolder + QLatin1Char('/')
-                        + mapName);
-    box.exec();
+    const QString text =
+        QStringLiteral("Error saving map! \n") + map->mapsFolder + QLatin1Char('/') + mapName;
+    if (m_host)
+        m_host->mapFailed(text);
+    else
+        qWarning().noquote() << text;
     return false;
 }
 
@@ -323,8 +284,9 @@ bool SceneDocument::mayWriteMap()
         return confirmMapWrite(m_sceneMap.get(), mapName);
     if (m_sceneMap->mayWrite(mapName, EditorContext::instance()->activeProjectPath()))
         return true;
-    showSaveError(QStringLiteral("Error saving map! \n") + m_sceneMap->mapsFolder + QLatin1Char('/')
-                  + mapName);
+    showSaveError(m_host,
+                  QStringLiteral("Error saving map! \n") + m_sceneMap->mapsFolder + QLatin1Char('/')
+                      + mapName);
     return false;
 }
 
@@ -336,7 +298,7 @@ bool SceneDocument::writeSceneFile(QString name, bool asText, bool refreshConten
     const QString errorText = tr("Error saving scene! \n") + path + DataFileExtension(!asText);
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
         || !insideActiveScenesFolder(path)) {
-        showSaveError(errorText);
+        showSaveError(m_host, errorText);
         return false;
     }
     if (hasMap() && !mayWriteMap())
@@ -345,15 +307,14 @@ bool SceneDocument::writeSceneFile(QString name, bool asText, bool refreshConten
     const QString file = path + DataFileExtension(!asText);
     const SaveResult result = m_document->save(file);
     if (!result) {
-        if (SceneWindow::window())
-            ShowSaveFailure(result, tr("Error saving scene!"), SceneWindow::dialogParent());
+        if (m_host)
+            m_host->saveFailed(result);
         else
             qWarning().noquote() << errorText + QLatin1Char('\n') + result.reason;
         return false;
     }
     bool rebuild = refreshContentPack;
-    EditorWindow *window = SceneWindow::window();
-    ContentPack *pack = window ? window->getContentPack() : nullptr;
+    ContentPack *pack = m_host ? m_host->contentPack() : nullptr;
     if (pack) {
         ContentPackItem *item =
             pack->itemFromIndex(pack->getItem(sceneName, ruravor::SceneDef::descriptor()));

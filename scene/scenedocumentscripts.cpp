@@ -1,10 +1,10 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
-#include "editorwindow.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedatalist.h"
 #include "scenedocument.h"
+#include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenenamewalkcalls.h"
 #include "scenescripttypes.h"
@@ -19,7 +19,6 @@
 #include <vector>
 
 #include <QDebug>
-#include <QMessageBox>
 #include <QSet>
 
 // Script reference counting and the faction remapping of scripts.
@@ -42,9 +41,9 @@ bool renamesCategory(int category)
         || category == DimensionCategory;
 }
 
-ruravor::Conversation *findConversation(const QString &id)
+ruravor::Conversation *findConversation(const SceneDocument *scene, const QString &id)
 {
-    ContentPackItem *item = SceneDocument::findConversationItem(id);
+    ContentPackItem *item = scene->findConversationItem(id);
     return item ? static_cast<ruravor::Conversation *>(item->message) : nullptr;
 }
 
@@ -201,7 +200,7 @@ public:
         if (countedConversations.contains(id))
             return;
         countedConversations.insert(id);
-        ruravor::Conversation *conversation = findConversation(id);
+        ruravor::Conversation *conversation = findConversation(scene, id);
         if (!conversation)
             return;
         // Every block of the conversation, response links included.
@@ -324,7 +323,7 @@ QList<ruravor::Conversation *> SceneDocument::sceneConversations() const
         if (done.contains(id))
             continue;
         done.insert(id);
-        if (ruravor::Conversation *conversation = findConversation(id))
+        if (ruravor::Conversation *conversation = findConversation(this, id))
             conversations.append(conversation);
     }
     return conversations;
@@ -370,7 +369,7 @@ void SceneDocument::recountReferences(bool refreshAnalysis)
             counter.countConversation(id);
     }
     // Whatever lists the uses shows them again.
-    emit EditorWindow::events()->sceneReferencesCounted();
+    m_document->noteNamesCounted();
     if (refreshAnalysis)
         m_model->finishScriptsEdit();
 }
@@ -516,7 +515,7 @@ QMap<QString, QStringList> SceneDocument::scriptsNaming(int category,
     }
     for (ruravor::Conversation *conversation : sceneConversations()) {
         const QString owner =
-            QLatin1String("Conversation- ") + FromStdString(conversation->ui_name());
+            conversationLabel(conversation, FromStdString(conversation->idref().id()));
         for (const ruravor::TsBlock *block : conversationBlocks(conversation)) {
             for (const ruravor::TsCall &call : block->ops()) {
                 const std::unique_ptr<ruravor::TsFunction> bound(makeLibraryFunction(&call));
@@ -696,7 +695,7 @@ void SceneDocument::remapFactionReferences(const QMap<int, int> &indexMap)
 void SceneDocument::remapConversationFactions(const QString &conversationId,
                                               const QMap<int, int> &indexMap)
 {
-    ruravor::Conversation *conversation = findConversation(conversationId);
+    ruravor::Conversation *conversation = findConversation(this, conversationId);
     if (!conversation)
         return;
     for (ruravor::TsBlock *block : conversationBlocks(conversation))

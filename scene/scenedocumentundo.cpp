@@ -1,7 +1,6 @@
 // The scene's data as undo steps: its state as stored messages, the steps recorded against the
 // last recorded state, and the parts a step puts back.
 
-#include "editorwindow.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedatastate.h"
@@ -10,7 +9,6 @@
 #include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenesettings.h"
-#include "scenewindow.h"
 #include "stringconversion.h"
 #include "triggerdata.h"
 
@@ -257,8 +255,7 @@ void SceneDocument::restoreDataState(const SceneDataState &state)
     m_model->placedObjectsChanged(restoredObjects);
     resetDataBaseline();
     m_restoringData = false;
-    if (EditorWindow::instance())
-        emit EditorWindow::events()->sceneDataRestored();
+    m_document->noteDataRestored();
 }
 
 void SceneDocument::writeSettings(ruravor::SceneDef *scene) const

@@ -1,9 +1,8 @@
 #include "scenesavecheck.h"
 
-#include "contentwritequestion.h"
 #include "fileoperations.h"
 #include "ruravor.pb.h"
-#include "scenewindow.h"
+#include "scenehost.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,7 +14,7 @@ QString tr(const char *text)
     return QCoreApplication::translate("SceneDocument", text);
 }
 
-bool confirmFile(const QString &path, const QStringList &ownFiles,
+bool confirmFile(SceneHost *host, const QString &path, const QStringList &ownFiles,
                  const google::protobuf::Descriptor *type, const QString &kind,
                  QStringList *replaced)
 {
@@ -37,9 +36,7 @@ bool confirmFile(const QString &path, const QStringList &ownFiles,
          ContentIndex::instance()->conflictsForWrite(path, type, identifier, opened))
         if (other.packId == packId)
             conflicts.append(other);
-    if (!ContentWriteQuestion::askReplace(tr("the %1 \"%2\"").arg(kind, name), conflicts,
-                                          tr("Overwrite Existing File"),
-                                          SceneWindow::dialogParent()))
+    if (!SceneSaveCheck::mayReplace(host, tr("the %1 \"%2\"").arg(kind, name), conflicts))
         return false;
     const QString output = ContentIndex::outputNameOf(path);
     for (const ContentIndexEntry &other : std::as_const(conflicts))
@@ -52,14 +49,20 @@ bool confirmFile(const QString &path, const QStringList &ownFiles,
 
 namespace SceneSaveCheck {
 
-bool confirm(const QString &scenePath, const QString &mapPath, const QStringList &ownFiles,
-             QStringList *replaced)
+bool confirm(SceneHost *host, const QString &scenePath, const QString &mapPath,
+             const QStringList &ownFiles, QStringList *replaced)
 {
     replaced->clear();
-    if (!confirmFile(scenePath, ownFiles, ruravor::SceneDef::descriptor(), tr("Scene"), replaced))
+    if (!confirmFile(host, scenePath, ownFiles, ruravor::SceneDef::descriptor(), tr("Scene"),
+                     replaced))
         return false;
     return mapPath.isEmpty()
-        || confirmFile(mapPath, ownFiles, ruravor::MapDef::descriptor(), tr("Map"), replaced);
+        || confirmFile(host, mapPath, ownFiles, ruravor::MapDef::descriptor(), tr("Map"), replaced);
+}
+
+bool mayReplace(SceneHost *host, const QString &what, const QList<ContentIndexEntry> &conflicts)
+{
+    return conflicts.isEmpty() || (host && host->askReplace(what, conflicts));
 }
 
 void written(const QString &scenePath, const QString &mapPath, const QStringList &replaced)

@@ -31,7 +31,7 @@ PlacedObject::PlacedObject(PropDefPtr def, const QString &packId,
     propDef = std::move(def);
     contentPackId = packId;
     familyName = GetPropFamilyName(propDef.get());
-    displayName = familyName;
+    displayName = definitionName();
     isActor = actor;
     construct(stored, taken, keepIdRef, characterInstance, definitionId, placement);
 }
@@ -128,9 +128,8 @@ void PlacedObject::construct(const ruravor::PropInstance *stored, ruravor::PropI
         } else if (!instanceData->has_idref() && (isActor || instanceData->has_interactionroot())) {
             instanceData->mutable_idref()->set_id(newIdRef().toStdString());
         }
-        displayName = instanceData->has_displayname()
-            ? QString::fromStdString(instanceData->displayname())
-            : QString::fromStdString(propDef->ui_name());
+        if (instanceData->has_displayname())
+            displayName = QString::fromStdString(instanceData->displayname());
     }
 
     if (isActor) {
@@ -307,6 +306,12 @@ QStringList PlacedObject::getTags() const
             tags.append(QString::fromStdString(tag));
     }
     return tags;
+}
+
+QString PlacedObject::definitionName() const
+{
+    const QString name = propDef ? QString::fromStdString(propDef->ui_name()) : QString();
+    return name.isEmpty() ? familyName : name;
 }
 
 bool PlacedObject::getFxScript() const

@@ -63,6 +63,9 @@ public:
     void setPropDefId(const QString &identifier);
     ruravor::PropView getPropViewForOrientation(int orientation);
     QStringList getTags() const;
+    // The name the definition gives its props (its name field), else its image's family: what
+    // a prop is called until the user names it.
+    QString definitionName() const;
     bool getFxScript() const;
     QPair<int, int> getFootprintSize() const;
 

@@ -14,6 +14,7 @@
 #include "scenecontentssortfilterproxymodel.h"
 #include "scenedatatree.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "scenemap.h"
 #include "scenemapstep.h"
 #include "scenetreeview.h"
@@ -320,8 +321,8 @@ void SceneContentsView::createActor(bool spawner)
     const std::optional<QVector3> cell = newObjectCell(document);
     if (!window || !cell)
         return;
-    ruravor::PropDef *definition =
-        spawner ? document->playerSpawnerPropDef : document->playerIconPropDef;
+    ruravor::PropDef *definition = spawner ? document->editorLibraries()->playerSpawner()
+                                           : document->editorLibraries()->playerIcon();
     if (!definition) {
         // Without its definition the new object would be a plain actor, or none at all.
         const QString file = spawner ? QStringLiteral("system_spawner_playerSpawner.pb")
@@ -394,7 +395,7 @@ void SceneContentsView::on_actionCreate_Region_triggered()
 
 void SceneContentsView::on_actionDelete_Item_triggered()
 {
-    if (!SceneDocument::confirmDelete())
+    if (!scene() || !scene()->confirmDelete())
         return;
     const RowInfo row = rowInfo(contentsTree->currentIndex());
     EditorWindow *window = SceneWindow::window();

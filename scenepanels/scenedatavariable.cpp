@@ -1,9 +1,9 @@
 #include "scenedatavariable.h"
 
-#include "editorwindow.h"
 #include "propertybrowser.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenetreeview.h"
 #include "ui_scenedatavariable.h"
@@ -49,10 +49,11 @@ SceneDataVariable::SceneDataVariable(SceneDocument *document, QStandardItem *row
     // The list follows every count of the uses, as edits make them.
     if (row && row->model())
         shownRow = QPersistentModelIndex(row->index());
-    connect(EditorWindow::events(), &EditorWindowEvents::sceneReferencesCounted, this, [this] {
-        if (shownRow.isValid())
-            fillUsedInList();
-    });
+    if (const SceneDocument *scene = SceneDocument::active())
+        connect(scene->document(), &SceneMapDocument::namesCounted, this, [this] {
+            if (shownRow.isValid())
+                fillUsedInList();
+        });
     ui->propertyBrowser->setFilterFrameVisible(false);
     connect(ui->propertyBrowser, &PropertyBrowser::selectedItemChanged, this,
             &SceneDataVariable::itemPropertyChanged);

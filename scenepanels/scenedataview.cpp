@@ -370,7 +370,8 @@ void SceneDataView::displayPopupMenu(const QPoint &pos)
         break;
     }
     SceneNameKind nameKind;
-    if (item && SceneNameKindOf(index, &nameKind)) {
+    const bool named = item && SceneNameKindOf(index, &nameKind);
+    if (named) {
         const QString name = index.data(Qt::DisplayRole).toString();
         QAction *findUses = menu.addAction(tr("Find Uses"));
         findUses->setObjectName(QStringLiteral("actionFind_Uses"));
@@ -381,7 +382,8 @@ void SceneDataView::displayPopupMenu(const QPoint &pos)
         menu.addAction(m_renameAction);
         menu.addAction(m_deleteAction);
     }
-    if (item)
+    // A named row has its one delete entry above, which refuses a name in use before it asks.
+    if (item && !named)
         menu.addAction(ui->actionDelete_Item);
     if (menu.actions().isEmpty())
         return;

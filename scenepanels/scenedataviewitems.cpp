@@ -472,7 +472,7 @@ QStringList SceneDataView::tagCarriers(SceneDocument *document, const QString &n
 
 void SceneDataView::on_actionDelete_Item_triggered()
 {
-    if (!SceneDocument::confirmDelete())
+    if (!scene() || !scene()->confirmDelete())
         return;
     // Held as persistent indexes of the document's model: a removal may take another
     // selected row with it (a tag of the same name).
@@ -607,7 +607,7 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
     const auto goAhead = [&] {
         if (!confirmed && !declined) {
             reattach();
-            confirmed = SceneDocument::confirmDelete();
+            confirmed = document->confirmDelete();
             declined = !confirmed;
         }
         return confirmed;

@@ -6,6 +6,7 @@
 #include "editorwindow.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
+#include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
@@ -19,8 +20,9 @@ SceneNameUsesDialog::SceneNameUsesDialog(SceneNameKind kind, const QString &name
 {
     setObjectName(QStringLiteral("SceneNameUsesDialog"));
     connect(list, &QListWidget::itemDoubleClicked, this, &SceneNameUsesDialog::openUse);
-    connect(EditorWindow::events(), &EditorWindowEvents::sceneReferencesCounted, this,
-            &SceneNameUsesDialog::refresh);
+    if (const SceneDocument *scene = SceneDocument::active())
+        connect(scene->document(), &SceneMapDocument::namesCounted, this,
+                &SceneNameUsesDialog::refresh);
     refresh();
     resize(420, 260);
 }

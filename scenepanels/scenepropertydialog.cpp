@@ -20,6 +20,7 @@
 #include "triggereditorpopup.h"
 #include "triggermodel.h"
 #include "ui_scenepropertydialog.h"
+#include "windowhelpers.h"
 
 #include <QAbstractSpinBox>
 #include <QDataStream>
@@ -332,10 +333,7 @@ void ScenePropertyDialog::done(int result)
     // An edit taken back leaves nothing to lose.
     if (result == QDialog::Rejected && modified && resultState() != m_filledState) {
         QWidget *owner = parentWidget() ? parentWidget() : this;
-        const QMessageBox::StandardButton answer = QMessageBox::warning(
-            owner, tr("Confirm Discard"), tr("Are you sure you want to discard changes?"),
-            QMessageBox::Yes | QMessageBox::Cancel);
-        if (answer != QMessageBox::Yes)
+        if (!ConfirmDiscard(owner))
             return;
     }
     QDialog::done(result);

@@ -7,6 +7,7 @@
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "scenescripttypes.h"
 #include "stringconversion.h"
 #include "stringinputdialog.h"
@@ -307,7 +308,7 @@ void TriggerFunctionWidget::formatFunctionWidget()
         return;
     }
     const QString name = FromStdString(function->name());
-    if (!sceneDocument || !sceneDocument->libraryFunctions.contains(name)) {
+    if (!sceneDocument || !sceneDocument->editorLibraries()->libraryFunctions().contains(name)) {
         unknownFunction = true;
         layOutUnknownFunction();
         if (interactive && parentParamIdx < 0)
@@ -517,7 +518,7 @@ QSize layOutPainted(PaintedLayout &layout, ruravor::TsFunction *function, bool n
     QRect children;
     int minimumWidth = 0;
     int height = 21;
-    if (!layout.scene || !layout.scene->libraryFunctions.contains(name)) {
+    if (!layout.scene || !layout.scene->editorLibraries()->libraryFunctions().contains(name)) {
         const QString text = unknownFunctionText(*function, nested);
         const QSize size = layout.metrics.labelSize(text, true);
         addPaintedLabel(layout, text, nested, QRect(origin, size));

@@ -8,6 +8,7 @@
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "stringconversion.h"
 #include "stringinputdialog.h"
 #include "triggerdata.h"
@@ -385,7 +386,7 @@ QString TriggerFunctionWidget::valueGetterText(const SceneDocument *scene,
     case 35:
         if (scene && hasFirst) {
             const ruravor::TsVariant *index = argumentOf(getter, 1);
-            const ruravor::TsType type = scene->scriptTypes.value(first);
+            const ruravor::TsType type = scene->editorLibraries()->scriptTypes().value(first);
             if (index && index->int_value() >= 0 && index->int_value() < type.presets_size())
                 return FromStdString(type.presets(index->int_value()).name());
         }
@@ -458,8 +459,8 @@ void TriggerFunctionWidget::collectCandidates(const ruravor::TsParam &param, int
     }
 
     if (sceneDocument) {
-        const auto type = sceneDocument->scriptTypes.constFind(typeName);
-        if (type != sceneDocument->scriptTypes.constEnd()) {
+        const auto type = sceneDocument->editorLibraries()->scriptTypes().constFind(typeName);
+        if (type != sceneDocument->editorLibraries()->scriptTypes().constEnd()) {
             for (int i = 0; i < type->presets_size(); ++i) {
                 const ruravor::TsPresetValue &preset = type->presets(i);
                 const ruravor::TsVariant &value = preset.value();
@@ -476,7 +477,8 @@ void TriggerFunctionWidget::collectCandidates(const ruravor::TsParam &param, int
     }
     addCategoryCandidates(&param, argumentCategory, candidates, sections);
     if (sceneDocument) {
-        for (const ruravor::TsFunction *fn : std::as_const(sceneDocument->valueFunctions)) {
+        for (const ruravor::TsFunction *fn :
+             std::as_const(sceneDocument->editorLibraries()->valueFunctions())) {
             if (!fn || !fn->has_returntypename() || fn->returntypename() != param.typename_())
                 continue;
             auto *candidate = new ruravor::TsParam;
@@ -999,8 +1001,9 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
                                     QString(), QStringLiteral("Silence")),
                 section);
         }
-        const ruravor::SoundLibrary *library =
-            argCategory == 24 ? scene->soundLibrary : scene->musicLibrary;
+        const ruravor::SoundLibrary *library = argCategory == 24
+            ? scene->editorLibraries()->soundLibrary()
+            : scene->editorLibraries()->musicLibrary();
         if (!library)
             break;
         for (const ruravor::AudioBundle &bundle : library->audio_bundles()) {
@@ -1013,9 +1016,10 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
         break;
     }
     case 26:
-        if (!scene || !scene->animationLibrary)
+        if (!scene || !scene->editorLibraries()->animationLibrary())
             break;
-        for (const ruravor::AnimationModifierEntry &entry : scene->animationLibrary->entries()) {
+        for (const ruravor::AnimationModifierEntry &entry :
+             scene->editorLibraries()->animationLibrary()->entries()) {
             add(createCallCandidate(FromStdString(entry.ui_name()), QString(), typeName,
                                     QStringLiteral("Get Map Item (AnimationModifiers)"),
                                     FromStdString(entry.ui_name()),
@@ -1024,9 +1028,10 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
         }
         break;
     case 27:
-        if (!scene || !scene->animsManifest)
+        if (!scene || !scene->editorLibraries()->animsManifest())
             break;
-        for (const ruravor::Manifest_Entry &entry : scene->animsManifest->entries()) {
+        for (const ruravor::Manifest_Entry &entry :
+             scene->editorLibraries()->animsManifest()->entries()) {
             const QString name = FromStdString(entry.name());
             const int slash = name.lastIndexOf(QLatin1Char('/'));
             add(createCallCandidate(name, slash >= 0 ? name.left(slash) : name, typeName,
@@ -1035,9 +1040,10 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
         }
         break;
     case 28:
-        if (!scene || !scene->animTypesManifest)
+        if (!scene || !scene->editorLibraries()->animTypesManifest())
             break;
-        for (const ruravor::Manifest_Entry &entry : scene->animTypesManifest->entries()) {
+        for (const ruravor::Manifest_Entry &entry :
+             scene->editorLibraries()->animTypesManifest()->entries()) {
             const QString name = FromStdString(entry.name());
             const QString digest = FromStdString(entry.digest());
             add(createCallCandidate(name, digest, typeName,

@@ -8,6 +8,7 @@
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "stringconversion.h"
 #include "stringinputdialog.h"
 #include "triggerfunctionwidget.h"
@@ -42,7 +43,8 @@ void TriggerFunctionWidget::buildFunctionChoices()
     // The scene's events join the function list with the layout; their entries come later.
     if (category == 0 && sceneDocument) {
         const ruravor::TsFunction *eventGetter =
-            sceneDocument->libraryFunctions.value(QStringLiteral("Get Map Item (Event)"), nullptr);
+            sceneDocument->editorLibraries()->libraryFunctions().value(
+                QStringLiteral("Get Map Item (Event)"), nullptr);
         if (eventGetter && eventGetter->params_size() > 0) {
             for (const QString &event : sceneDocument->events()) {
                 auto *copy = new ruravor::TsFunction(*eventGetter);

@@ -2,6 +2,7 @@
 
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
+#include "triggerfunctionclipboard.h"
 #include "triggermodel.h"
 #include "triggersources.h"
 #include "ui_triggerlistheaderwidget.h"
@@ -76,8 +77,7 @@ void TriggerListHeaderWidget::on_ItemAddBtn_clicked()
 
 void TriggerListHeaderWidget::displayPopupMenu(QPoint pos)
 {
-    const SceneDocument *scene = SceneDocument::active();
-    pasteAction->setEnabled(scene && scene->clipboardFunction);
+    pasteAction->setEnabled(TriggerFunctionClipboard::function());
     QPointer<QMenu> menu = new QMenu;
     menu->addAction(pasteAction);
     menu->setAttribute(Qt::WA_DeleteOnClose);

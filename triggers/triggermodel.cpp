@@ -3,8 +3,10 @@
 #include "objectid.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "sceneitemmodel.h"
 #include "stringconversion.h"
+#include "triggerfunctionclipboard.h"
 #include "uniqueids.h"
 
 int TriggerModel::nextRowId = 0;
@@ -156,8 +158,9 @@ void TriggerModel::addFunction(QStandardItem *category, ruravor::TsFunction *fn)
             : category == conditionsItem                 ? "No Condition"
                                                          : "No Effect";
         SceneDocument *scene = SceneDocument::active();
-        const ruravor::TsFunction *library =
-            scene ? scene->libraryFunctions.value(QString::fromLatin1(defaultName)) : nullptr;
+        const ruravor::TsFunction *library = scene
+            ? scene->editorLibraries()->libraryFunctions().value(QString::fromLatin1(defaultName))
+            : nullptr;
         // A library without the default still gets a bound row: the default's bare name.
         fn = new ruravor::TsFunction;
         if (library) {
@@ -212,8 +215,9 @@ void TriggerModel::loadBlock(QStandardItem *category, const ruravor::TsBlock *bl
     SceneDocument *scene = SceneDocument::active();
     for (int i = 0; i < block->ops_size(); ++i) {
         const ruravor::TsCall &call = block->ops(i);
-        const ruravor::TsFunction *library =
-            scene ? scene->findLibraryFunction(FromStdString(call.functionname())) : nullptr;
+        const ruravor::TsFunction *library = scene
+            ? scene->editorLibraries()->function(FromStdString(call.functionname()))
+            : nullptr;
         if (library && call.args_size() > library->params_size()) {
             const QString name = FromStdString(call.functionname());
             if (!extraArgumentNames.contains(name))
@@ -290,21 +294,17 @@ TriggerModel *TriggerModel::duplicate(const TriggerModel *src)
 
 void TriggerModel::copyFunction(const ruravor::TsFunction *fn, int category)
 {
-    SceneDocument *scene = SceneDocument::active();
-    if (!scene || !fn)
-        return;
-    delete scene->clipboardFunction;
-    scene->clipboardFunction = new ruravor::TsFunction(*fn);
-    scene->clipboardCategory = category;
+    if (fn)
+        TriggerFunctionClipboard::copy(*fn, category);
 }
 
 void TriggerModel::pasteFunction(int targetCategory)
 {
-    SceneDocument *scene = SceneDocument::active();
-    if (!scene || !scene->clipboardFunction)
+    const ruravor::TsFunction *copied = TriggerFunctionClipboard::function();
+    if (!copied)
         return;
     QStandardItem *target = nullptr;
-    switch (scene->clipboardCategory) {
+    switch (TriggerFunctionClipboard::category()) {
     case 0:
         target = eventsItem;
         break;
@@ -319,5 +319,5 @@ void TriggerModel::pasteFunction(int targetCategory)
         return;
     }
     if (target)
-        addFunction(target, new ruravor::TsFunction(*scene->clipboardFunction));
+        addFunction(target, new ruravor::TsFunction(*copied));
 }

@@ -1,10 +1,11 @@
 #include "triggertreeitem.h"
 
-#include "editorwindow.h"
 #include "objectnamesrevision.h"
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
+#include "scenemapdocument.h"
 #include "stringconversion.h"
 #include "triggerdisplaytree.h"
 #include "triggerfunctionwidget.h"
@@ -66,8 +67,9 @@ TriggerTreeItem::TriggerTreeItem(SceneDataTrigger *owner, QObject *parent)
     metrics = rowPainter->sentenceMetrics;
     textColor = probe.palette().color(QPalette::Active, QPalette::WindowText);
     // Renames and removals of the scene's names (and every trigger edit) end in a recount.
-    connect(EditorWindow::events(), &EditorWindowEvents::sceneReferencesCounted, this,
-            &TriggerTreeItem::forgetLayouts);
+    if (sceneDocument)
+        connect(sceneDocument->document(), &SceneMapDocument::namesCounted, this,
+                &TriggerTreeItem::forgetLayouts);
 }
 
 TriggerTreeItem::~TriggerTreeItem()
@@ -91,9 +93,9 @@ ruravor::TsFunction *TriggerTreeItem::boundFunction(const QModelIndex &index) co
 QList<ruravor::TsFunction *> TriggerTreeItem::choiceList(int category) const
 {
     const int list = qBound(0, category, 2);
-    if (!sceneDocument || list >= sceneDocument->functionLists.size())
+    if (!sceneDocument || list >= sceneDocument->editorLibraries()->functionLists().size())
         return {};
-    return sceneDocument->functionLists.at(list);
+    return sceneDocument->editorLibraries()->functionLists().at(list);
 }
 
 QStandardItem *TriggerTreeItem::itemOf(const QModelIndex &index) const

@@ -128,7 +128,7 @@ bool MaybeSaveDocument(Document *document, QWidget *parent, const QString &headi
         parentOr(parent), document->kind(),
         QObject::tr("'%1' has been modified.\nDo you want to save your changes?")
             .arg(document->displayName()),
-        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::NoButton);
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer == QMessageBox::Save)
         return SaveDocument(document, QString(), heading, parent);
     return answer == QMessageBox::Discard;

@@ -7,11 +7,14 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -112,14 +115,13 @@ RecoveryDialog::RecoveryDialog(const QList<RecoveryCopy> &copies, QWidget *paren
         box->setCurrentIndex(copy.originalChanged() ? box->findData(int(Later)) : 0);
         m_table->setCellWidget(row, 5, box);
     }
-    // The choices are what the dialog is for: they stay in sight, and the long names give way.
-    QHeaderView *header = m_table->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
-    header->setSectionResizeMode(2, QHeaderView::Stretch);
+    // The choices are what the dialog is for: they stay in sight, and only a window too narrow
+    // for the names makes them give way.
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setWordWrap(false);
     m_table->setTextElideMode(Qt::ElideMiddle);
+    m_table->horizontalHeader()->installEventFilter(this);
     layout->addWidget(m_table);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -129,7 +131,62 @@ RecoveryDialog::RecoveryDialog(const QList<RecoveryCopy> &copies, QWidget *paren
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    resize(820, 300);
+
+    // Wide enough to show every name whole, as far as the screen allows; measured in the
+    // fonts the dialog will show.
+    ensurePolished();
+    int wanted = 2 * m_table->frameWidth() + layout->contentsMargins().left()
+        + layout->contentsMargins().right();
+    for (const int width : contentWidths())
+        wanted += width;
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().width() : wanted;
+    resize(std::max(820, std::min(wanted, room)), 300);
+}
+
+QList<int> RecoveryDialog::contentWidths() const
+{
+    QList<int> widths;
+    const QHeaderView *header = m_table->horizontalHeader();
+    // Public where the views are alike; the table keeps its own override protected.
+    const QAbstractItemView *view = m_table;
+    for (int column = 0; column < m_table->columnCount(); ++column)
+        widths.append(std::max(view->sizeHintForColumn(column), header->sectionSizeHint(column)));
+    return widths;
+}
+
+bool RecoveryDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // The columns share the header's width, whenever that changes: the view sets it to what
+    // it shows of its rows.
+    if (watched == m_table->horizontalHeader() && event->type() == QEvent::Resize)
+        fitColumns();
+    return QDialog::eventFilter(watched, event);
+}
+
+void RecoveryDialog::fitColumns()
+{
+    constexpr int Document = 0;
+    constexpr int File = 2;
+    QList<int> widths = contentWidths();
+    int others = 0;
+    for (int column = 0; column < widths.size(); ++column) {
+        if (column != Document && column != File)
+            others += widths.at(column);
+    }
+    const int names = widths.at(Document) + widths.at(File);
+    const int room = std::max(0, m_table->horizontalHeader()->width() - others);
+    if (room >= names) {
+        // What is left over goes to the names, half each.
+        widths[Document] += (room - names) / 2;
+        widths[File] = room - widths.at(Document);
+    } else {
+        widths[Document] = names > 0 ? int(qint64(room) * widths.at(Document) / names) : 0;
+        widths[File] = room - widths.at(Document);
+    }
+    QHeaderView *header = m_table->horizontalHeader();
+    for (int column = 0; column < widths.size(); ++column)
+        header->resizeSection(column, widths.at(column));
 }
 
 QComboBox *RecoveryDialog::choiceBox(int row) const

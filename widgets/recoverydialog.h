@@ -27,7 +27,16 @@ public:
     // The choice box of a row.
     QComboBox *choiceBox(int row) const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Each column as wide as what it shows; where the table is too narrow for that, the
+    // document and file columns give way, in proportion, and elide in the middle.
+    void fitColumns();
+    // The width of each column's contents and title.
+    QList<int> contentWidths() const;
+
     QList<RecoveryCopy> m_copies;
     QTableWidget *m_table = nullptr;
 };

@@ -133,6 +133,14 @@ void FitWindowsToScreen()
     }
 }
 
+bool ConfirmDiscard(QWidget *parent)
+{
+    return QMessageBox::warning(parent, QObject::tr("Confirm Discard"),
+                                QObject::tr("Are you sure you want to discard changes?"),
+                                QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
+        == QMessageBox::Yes;
+}
+
 void ShowProtobufError(const google::protobuf::FatalException &exception, const QString &fileName)
 {
     QMessageBox box;

@@ -25,5 +25,9 @@ bool RestoreWindowGeometry(const QString &group, QWidget *window);
 // that fit are left as they are. Call once, after the application object exists.
 void FitWindowsToScreen();
 
+// "Are you sure you want to discard changes?", asked before an editor's edits are thrown away;
+// Cancel is the default, so that Return keeps them. True for Yes.
+bool ConfirmDiscard(QWidget *parent);
+
 // A modal box for a fatal protocol-buffer error raised while fileName was read.
 void ShowProtobufError(const google::protobuf::FatalException &exception, const QString &fileName);

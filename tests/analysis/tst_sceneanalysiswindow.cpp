@@ -308,7 +308,8 @@ void TestSceneAnalysisWindow::initTestCase()
             "props { name: \"sparkcrate\" gridPoint { x: 1 y: 0 z: 1 } orientation: ORIENTATION_S }"
             "props { name: \"crate\" gridPoint { x: 3 y: 0 z: 3 } orientation: ORIENTATION_S }"
             "props { name: \"crate\" gridPoint { x: 5 y: 0 z: 5 } orientation: ORIENTATION_S }"
-            "props { name: \"sign\" gridPoint { x: 7 y: 0 z: 7 } orientation: ORIENTATION_S }"
+            "props { name: \"sign\" displayName: \"Ferry Sign\" gridPoint { x: 7 y: 0 z: 7 } "
+            "  orientation: ORIENTATION_S }"
             "props { name: \"lamp\" gridPoint { x: 9 y: 0 z: 2 } orientation: ORIENTATION_S "
             "  light { } }")));
     writeFile(
@@ -403,8 +404,8 @@ void TestSceneAnalysisWindow::openedSceneIsRated()
     QCOMPARE(dock->propUsage.value("crate.png").count, 3);
     QCOMPARE(dock->propUsage.value("sign.png").imageSize, QSize(600, 40));
     const CostEntryMap *map = dock->mapDataEntries;
-    QCOMPARE(entryNames(map, "Props Used Once"),
-             QStringList({ "Prop Only Used Once", "Prop Only Used Once" }));
+    // Each is listed by its own name: the one it was given, else its definition's.
+    QCOMPARE(entryNames(map, "Props Used Once"), QStringList({ "Ferry Sign", "lamp" }));
     QCOMPARE(entryDescription(map, "Large Prop"),
              QStringLiteral("\"sign.png\" has the dimensions 600x40, (96000 bytes)"));
     QCOMPARE(entryDescription(map, "Prop Count"), QStringLiteral("5 Props"));
@@ -592,7 +593,7 @@ void TestSceneAnalysisWindow::selectingFromTheTree()
             signRow = group->child(row, 0);
     }
     QVERIFY(signRow);
-    QCOMPARE(signRow->text(), QStringLiteral("Prop Only Used Once"));
+    QCOMPARE(signRow->text(), QStringLiteral("Ferry Sign"));
     doubleClick(signRow);
     QVERIFY(centredOn(sign->position.x, sign->position.z));
     QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ mapTileOf(sign) }));
@@ -938,7 +939,7 @@ void TestSceneAnalysisWindow::sharedTextureRemovals()
     QCOMPARE(dock->vfxPropCount, 1);
     QStringList targets;
     for (auto it = dock->mapDataEntries->cbegin(); it != dock->mapDataEntries->cend(); ++it) {
-        if (it.value().name == "Prop Only Used Once")
+        if (it.key() == "Props Used Once")
             targets.append(it.value().target);
     }
     QVERIFY(targets.contains(QString::number(spark->uniqueId)));

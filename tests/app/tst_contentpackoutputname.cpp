@@ -9,6 +9,8 @@ class TestContentPackOutputName : public QObject
 private slots:
     void outputName_data();
     void outputName();
+    void archiveName_data();
+    void archiveName();
 };
 
 void TestContentPackOutputName::outputName_data()
@@ -62,6 +64,34 @@ void TestContentPackOutputName::outputName()
     QFETCH(QString, name);
 
     QCOMPARE(ContentPackOutputName(rootPath, packId), name);
+}
+
+void TestContentPackOutputName::archiveName_data()
+{
+    QTest::addColumn<QString>("packName");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("as its creator named it") << "Dockside Story"
+                                             << "Dockside Story";
+    QTest::newRow("blanks drawn together") << "  Dockside \t Story "
+                                           << "Dockside Story";
+    QTest::newRow("no folders") << "Act 1/2: Docks"
+                                << "Act 1_2_ Docks";
+    QTest::newRow("no marks some systems refuse") << "Who? \"Me\" <a|b>*"
+                                                  << "Who_ _Me_ _a_b__";
+    QTest::newRow("no hidden file") << "..Docks."
+                                    << "Docks";
+    QTest::newRow("nothing left") << "/..."
+                                  << "fallback-id";
+    QTest::newRow("no name") << ""
+                             << "fallback-id";
+}
+
+void TestContentPackOutputName::archiveName()
+{
+    QFETCH(QString, packName);
+    QFETCH(QString, name);
+    QCOMPARE(ContentPackArchiveName(packName, QStringLiteral("fallback-id")), name);
 }
 
 QTEST_APPLESS_MAIN(TestContentPackOutputName)

@@ -6,8 +6,10 @@
 #include "modalwatcher.h"
 #include "reporter.h"
 #include "sceneanalysisview.h"
+#include "scenedocument.h"
 #include "standardfolders.h"
 #include "testfiles.h"
+#include "windowscenehost.h"
 
 #include <memory>
 
@@ -88,6 +90,7 @@ private slots:
     void progress_data();
     void progress();
     void statusMessage();
+    void sceneLoadProgress();
     void closeIsAccepted();
 
 private:
@@ -358,7 +361,8 @@ void TestMainWindow::formActions()
 
     // A few texts, tool tips and icons that the rest of the editor names.
     auto *test = window.findChild<QAction *>("actionEdit_Scene_Scratchpad");
-    QCOMPARE(test->text(), QStringLiteral("Test Scene"));
+    QCOMPARE(test->text(), QStringLiteral("&Test Scene"));
+    QCOMPARE(test->iconText(), QStringLiteral("Test Scene"));
     QCOMPARE(test->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
     QVERIFY(!test->icon().isNull());
     auto *lod = window.findChild<QAction *>("actionToggleLOD");
@@ -370,7 +374,7 @@ void TestMainWindow::formActions()
              QList<QKeySequence>({ QKeySequence(QStringLiteral("Ctrl+Y")),
                                    QKeySequence(QStringLiteral("Ctrl+Shift+Z")) }));
     auto *newProp = window.findChild<QAction *>("actionNew_Prop");
-    QCOMPARE(newProp->text(), QStringLiteral("New Prop"));
+    QCOMPARE(newProp->iconText(), QStringLiteral("New Prop"));
     QVERIFY(!newProp->icon().isNull());
     // It opens the prop editor, as the Asset Library's entry does.
     {
@@ -405,7 +409,7 @@ void TestMainWindow::recentContentPacks()
         QVERIFY(!actions.at(i)->isVisible());
     QVERIFY(actions.at(10)->isSeparator());
     QCOMPARE(actions.at(11)->objectName(), QStringLiteral("actionClear_Recent_Content_Packs"));
-    QCOMPARE(actions.at(11)->text(), QStringLiteral("Clear Recent Content Packs"));
+    QCOMPARE(actions.at(11)->text(), QStringLiteral("&Clear Recent Content Packs"));
 }
 
 void TestMainWindow::ctrlOOpensScene()
@@ -607,6 +611,30 @@ void TestMainWindow::progress()
     // Calls after the end do nothing.
     Reporter::instance()->setProgress(5);
     QVERIFY(!Reporter::instance()->progressCanceled());
+}
+
+void TestMainWindow::sceneLoadProgress()
+{
+    MainWindow window { QString() };
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *host = dynamic_cast<WindowSceneHost *>(window.getActiveScene()->host());
+    QVERIFY(host);
+
+    // A load's reports, from none done to all: the window's dialog, which cannot be stopped.
+    host->loadProgress(0, 12);
+    auto *dialog = window.findChild<QProgressDialog *>();
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(dialog->labelText(), QStringLiteral("Loading Scene Data..."));
+    QVERIFY(!dialog->findChild<QPushButton *>());
+    host->loadProgress(7, 12);
+    QCOMPARE(dialog->value(), 7);
+    host->loadProgress(12, 12);
+    QVERIFY(!window.findChild<QProgressDialog *>());
+    // A report that starts no load, or a load of nothing, opens no dialog.
+    host->loadProgress(5, 12);
+    host->loadProgress(0, 0);
+    QVERIFY(!window.findChild<QProgressDialog *>());
 }
 
 void TestMainWindow::statusMessage()

@@ -8,6 +8,7 @@
 #include "qspelltextsyntaxhighlighter.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "spellchecker.h"
 #include "standardfolders.h"
 #include "testfiles.h"
@@ -41,9 +42,9 @@ void recordBuilds(QtMsgType type, const QMessageLogContext &context, const QStri
     g_previousHandler(type, context, message);
 }
 
-ruravor::TsFunction *libraryFunction(const char *name, float version)
+std::unique_ptr<ruravor::TsFunction> libraryFunction(const char *name, float version)
 {
-    auto *function = new ruravor::TsFunction;
+    auto function = std::make_unique<ruravor::TsFunction>();
     function->set_name(name);
     function->set_game_version_added(version);
     return function;
@@ -493,9 +494,10 @@ void TestPackCommands::requiredGameVersion()
     MainWindow window { path("packs/Pack") };
     window.openContentPack(path("packs/Pack"), false);
     SceneDocument *document = window.getActiveScene();
-    document->libraryFunctions.insert("NewAction", libraryFunction("NewAction", 1.5f));
-    document->libraryFunctions.insert("NewCheck", libraryFunction("NewCheck", 1.25f));
-    document->libraryFunctions.insert("Old", libraryFunction("Old", 1.0f));
+    SceneEditorLibraries *libraries = document->editorLibraries();
+    libraries->insertFunction(libraryFunction("NewAction", 1.5f));
+    libraries->insertFunction(libraryFunction("NewCheck", 1.25f));
+    libraries->insertFunction(libraryFunction("Old", 1.0f));
 
     QCOMPARE(window.computeRequiredGameVersion(), version);
 }
@@ -515,8 +517,7 @@ void TestPackCommands::publishLocally()
 
     MainWindow window { path("packs/Heist") };
     window.openContentPack(path("packs/Heist"), false);
-    window.getActiveScene()->libraryFunctions.insert("NewAction",
-                                                     libraryFunction("NewAction", 1.5f));
+    window.getActiveScene()->editorLibraries()->insertFunction(libraryFunction("NewAction", 1.5f));
     ModalWatcher watcher;
     windowAction(window, "actionPublish_Locally")->trigger();
     const QString archive = UserDataContentPackPath() + QStringLiteral("/a1b2-Heist.zip");
@@ -611,7 +612,7 @@ void TestPackCommands::publishStopsBeforeChangingAnything()
 
 void TestPackCommands::publishToChosenFile()
 {
-    ruravor::ProjectDef project = projectDef("abc", "Pack");
+    ruravor::ProjectDef project = projectDef("abc", "Harbour: Nights");
     project.set_preview_image("preview");
     project.set_read_only(true);
     writePublishablePack(path("Pack"), project);
@@ -625,7 +626,10 @@ void TestPackCommands::publishToChosenFile()
         dialog->reject();
     };
     windowAction(window, "actionPublish_To")->trigger();
-    QTRY_COMPARE(offered, DuskwirelDocumentsContentPackPath() + QStringLiteral("/abc-Pack"));
+    // The archive is offered under the pack's name, made a file name; the build inside it
+    // keeps the pack's folder name.
+    QTRY_COMPARE(offered,
+                 DuskwirelDocumentsContentPackPath() + QStringLiteral("/Harbour_ Nights.zip"));
     QVERIFY(watcher.boxes.isEmpty());
     QCOMPARE(readFile(path("Pack/project.cpack.txt")), textOf(project));
 

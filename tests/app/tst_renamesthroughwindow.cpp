@@ -188,15 +188,14 @@ void TestRenamesThroughWindow::renameReachesTheOpenScene_data()
                                 << "data/items/pier_pass.item.txt"
                                 << "harbor_pass"
                                 << "pier_pass" << RelatedId << true;
-    // The conversation's id names its file: the map's talk follows the file name, the topic
-    // the object id.
+    // The editor's ID is the file's name, which the map's talk follows; the topic names the
+    // conversation by its object id, which a file named apart from it keeps.
     QTest::newRow("conversation") << "conversation"
                                   << QStringList({ "Dock Guard Greeting", "dock_guard_greeting" })
                                   << "data/convos/dock_guard_greeting.convo.txt"
                                   << "data/convos/greeting.convo.txt"
                                   << "dock_guard_greeting"
-                                  << "greeting"
-                                  << "greeting" << false;
+                                  << "greeting" << RelatedId << false;
 }
 
 void TestRenamesThroughWindow::renameReachesTheOpenScene()

@@ -10,6 +10,7 @@
 #include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenesettings.h"
+#include "scenetestrun.h"
 #include "scenetreeview.h"
 #include "standardfolders.h"
 #include "testfiles.h"
@@ -419,7 +420,7 @@ void TestSceneCommands::scratchpadGoSendsTheRun()
 
     QUdpSocket game;
     QVERIFY(game.bind(QHostAddress::LocalHost, 0));
-    SceneDocument::setTestScenePort(game.localPort());
+    SceneTestRun::setPort(game.localPort());
     {
         ModalDriver driver([](QWidget *modal) {
             QCOMPARE(modal->windowTitle(), QStringLiteral("Scene Scratchpad"));
@@ -431,7 +432,7 @@ void TestSceneCommands::scratchpadGoSendsTheRun()
         });
         QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
     }
-    SceneDocument::setTestScenePort(8061);
+    SceneTestRun::setPort(8061);
     QVERIFY(game.hasPendingDatagrams() || game.waitForReadyRead(3000));
     const QByteArray bytes = game.receiveDatagram().data();
     ruravor::ScratchpadDef sent;

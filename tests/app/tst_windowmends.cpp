@@ -788,7 +788,7 @@ void TestWindowMends::rebuildIsOnTheToolsMenu()
     const qsizetype at = actions.indexOf(rebuild);
     QVERIFY(at >= 0);
     QCOMPARE(actions.value(at + 1), validate);
-    QCOMPARE(rebuild->text(), QStringLiteral("Rebuild Content Pack"));
+    QCOMPARE(rebuild->text(), QStringLiteral("&Rebuild Content Pack"));
 }
 
 void TestWindowMends::newPropShowsTheRuleByTheExamples()

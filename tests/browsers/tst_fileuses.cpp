@@ -145,6 +145,7 @@ void TestFileUses::init()
     // of "chat" has "docks" as its subject topic and "market", in a sub-folder, as its source.
     ruravor::Topic docks;
     docks.mutable_idref()->set_id("65f2a1c0643431a51c000140");
+    docks.set_title("The Docks");
     docks.add_relatedconversations()->set_id(talk.idref().id());
     m_packs->writeActive("data/topics/docks.topic.txt", docks);
     ruravor::Topic market;
@@ -316,19 +317,24 @@ void TestFileUses::objectIdUses_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("relative");
     QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("title"); // of the dialog
 
+    // A topic goes by its title, by its file only where it has none.
     QTest::newRow("topic's related conversation") << "harbour01||talk"
                                                   << "data/convos/talk.convo.txt"
                                                   << "data/topics/docks.topic.txt"
-                                                  << "Topic \"docks\"";
+                                                  << "Topic \"The Docks\""
+                                                  << "Uses of \"talk\"";
     QTest::newRow("node's subject topic") << "harbour01||docks"
                                           << "data/topics/docks.topic.txt"
                                           << "data/convos/chat.convo.txt"
-                                          << "the conversation node 2";
+                                          << "the conversation node 2"
+                                          << "Uses of \"The Docks\"";
     QTest::newRow("node's source topic, in a sub-folder") << "harbour01||market"
                                                           << "data/topics/town/market.topic.txt"
                                                           << "data/convos/chat.convo.txt"
-                                                          << "the conversation node 2";
+                                                          << "the conversation node 2"
+                                                          << "Uses of \"market\"";
 }
 
 void TestFileUses::objectIdUses()
@@ -340,6 +346,7 @@ void TestFileUses::objectIdUses()
 
     FileUsesDialog *dialog = findUses(storyData(), fullId);
     QVERIFY(dialog);
+    QTEST(dialog->windowTitle(), "title");
     QCOMPARE(
         rowsOf(dialog),
         QStringList { object + QStringLiteral(" \u2014 ") + QDir::toNativeSeparators(relative) });

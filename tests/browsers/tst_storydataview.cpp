@@ -64,6 +64,7 @@ private slots:
     void noActivePack_data();
     void noActivePack();
     void newConversationIds();
+    void newTopicIds();
     void deleteScene();
     void deleteRefusals();
 
@@ -427,6 +428,35 @@ void TestStoryDataView::newConversationIds()
     DialogScript cancelled({ [](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); } });
     action("actionNew_Conversation")->trigger();
     QCOMPARE(ids.size(), 2);
+}
+
+void TestStoryDataView::newTopicIds()
+{
+    // A topic is asked for its title, as a conversation for its name, and its id is made of it;
+    // a title another topic's file already goes by gets a number.
+    ruravor::Topic taken;
+    taken.mutable_idref()->set_id("65f2a1c0643431a51c000140");
+    m_packs->writeActive("data/topics/night_market.topic.txt", taken);
+    QStringList ids;
+    QStringList titles;
+    BrowserHooks::instance().newTopic = [&](ruravor::Topic *t, const QString &, QWidget *) {
+        ids.append(QString::fromStdString(t->idref().id()));
+        titles.append(QString::fromStdString(t->title()));
+        delete t;
+    };
+    m_window = m_packs->openWindow();
+    {
+        DialogScript asked({ DialogScript::typeAndAccept(QStringLiteral("  Night   Market ")) });
+        action("actionNew_Topic")->trigger();
+        QVERIFY(asked.done());
+    }
+    QCOMPARE(titles, QStringList({ "Night Market" }));
+    QCOMPARE(ids, QStringList({ "night_market_2" }));
+
+    DialogScript cancelled({ [](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); } });
+    action("actionNew_Topic")->trigger();
+    QVERIFY(cancelled.done());
+    QCOMPARE(ids.size(), 1);
 }
 
 void TestStoryDataView::deleteScene()

@@ -6,6 +6,7 @@
 #include "propertybrowser/qtpropertybrowser.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 
 #include <google/protobuf/text_format.h>
 
@@ -858,7 +859,7 @@ void TestCharEditorSheets::prefabMenu()
 
 void TestCharEditorSheets::prefabKeptWithoutLibrary()
 {
-    m_fixture->window()->getActiveScene()->prefabLibrary->clear_entries();
+    m_fixture->window()->getActiveScene()->editorLibraries()->prefabLibrary()->clear_entries();
     std::unique_ptr<CharEditor> editor(
         open("character_sheet_id: 'ganger' prefab_name: 'Harrowmere:Core/HumanMale'"));
     QCOMPARE(child<QToolButton>(editor.get(), "characterPrefabButton")->text(),

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtTest>
@@ -169,6 +170,10 @@ void TestCharTemplateSave::newTemplateAsUser()
         QVERIFY(!dialog->isVisible());
     });
     QCOMPARE(result, 1);
+    // The window says what was written once the dialog is gone.
+    QCOMPARE(m_window->statusBar()->currentMessage(),
+             QStringLiteral("Saved the Character Template \"merc_a\" to ")
+                 + QDir::toNativeSeparators(templates() + "/merc_a.ch_inst.txt"));
     const ruravor::CharacterInstance saved = readInstance(templates() + "/merc_a.ch_inst.txt");
     QCOMPARE(saved.id(), "merc_a");
     QCOMPARE(saved.hiring_type(), ruravor::HiringType_Hireable);

@@ -153,38 +153,46 @@ void TestContentPackItem::fieldsFromMessage_data()
     QTest::addColumn<QString>("category");
     QTest::addColumn<int>("itemType");
     QTest::addColumn<bool>("hasTags");
+    QTest::addColumn<QString>("group");
 
+    // A definition's group field names its group; a part of its file name only stands in
+    // for one that states none.
     QTest::newRow("prop with a name")
-        << "a_b_c.pb.txt" << ruravor::PropDef::descriptor()
-        << QByteArray("ui_name: \"Big Crate\" ui_tag: \"x\"") << "Big Crate"
-        << "b" << 0 << true;
+        << "props_cargo_crate.pb.txt" << ruravor::PropDef::descriptor()
+        << QByteArray("ui_name: \"Big Crate\" ui_group: \"Dockside\" ui_tag: \"x\"")
+        << "Big Crate"
+        << "cargo" << 0 << true << "Dockside";
+    QTest::newRow("prop with an empty group")
+        << "props_cargo_crate.pb.txt" << ruravor::PropDef::descriptor()
+        << QByteArray("ui_name: \"Crate\" ui_group: \"\"") << "Crate"
+        << "cargo" << 0 << true << "";
     QTest::newRow("prop without a name is unnamed")
         << "a_b_c.pb.txt" << ruravor::PropDef::descriptor() << QByteArray() << ""
-        << "b" << 0 << true;
+        << "b" << 0 << true << "a";
     QTest::newRow("topic with a type")
         << "t.topic.txt" << ruravor::Topic::descriptor()
         << QByteArray("idRef { id: \"t\" } title: \"Docks\" topicType: TopicType_Clue") << "Docks"
-        << "Clue" << 0 << false;
+        << "Clue" << 0 << false << QString();
     QTest::newRow("topic without a type is a person")
         << "g_t.topic.txt" << ruravor::Topic::descriptor() << QByteArray("idRef { id: \"t\" }")
         << ""
-        << "Person" << 0 << false;
+        << "Person" << 0 << false << QString("g");
     QTest::newRow("story") << "story.story.txt" << ruravor::StoryDef::descriptor()
                            << QByteArray("id: \"Main Story\"") << "Main Story"
-                           << "" << 0 << false;
+                           << "" << 0 << false << QString();
     QTest::newRow("character instance")
         << "gang_thug_one.ch_inst.txt" << ruravor::CharacterInstance::descriptor() << QByteArray()
         << "gang_thug_one"
-        << "Characters" << 0 << false;
+        << "Characters" << 0 << false << QString("gang");
     QTest::newRow("quest note") << "n.item.txt" << ruravor::ItemDef::descriptor()
                                 << QByteArray("id: \"Note\" type: ItemType_QuestNote") << "Note"
-                                << "ItemType_QuestNote" << 22 << false;
+                                << "ItemType_QuestNote" << 22 << false << QString();
     QTest::newRow("item without a type")
         << "i.item.txt" << ruravor::ItemDef::descriptor() << QByteArray("id: \"Gun\"") << "Gun"
-        << "ItemType_None" << 0 << false;
+        << "ItemType_None" << 0 << false << QString();
     QTest::newRow("conversation") << "a_b.convo.txt" << ruravor::Conversation::descriptor()
                                   << QByteArray("idRef { id: \"c\" } ui_name: \"Hello\"") << "Hello"
-                                  << "" << 0 << false;
+                                  << "" << 0 << false << QString("a");
 }
 
 void TestContentPackItem::fieldsFromMessage()
@@ -206,6 +214,7 @@ void TestContentPackItem::fieldsFromMessage()
     QCOMPARE(item.itemType, itemType);
     QCOMPARE(item.isQuestItem(), itemType == 21 || itemType == 22);
     QTEST(item.tagField != nullptr, "hasTags");
+    QTEST(item.group, "group");
 }
 
 void TestContentPackItem::failedLoadIsNotRetried()

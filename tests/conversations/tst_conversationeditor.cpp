@@ -74,6 +74,8 @@ private slots:
     void unsafeIdRefused();
     void idChangeRenamesTheFileAndWhatNamesIt();
     void idOfAnotherConversationIsRefused();
+    void idIsTheFileName();
+    void newEditorsStepAside();
     void dottedIdKeepsItsOwnFile();
     void saveAsksBeforeItCollides_data();
     void saveAsksBeforeItCollides();
@@ -768,6 +770,60 @@ void TestConversationEditor::idOfAnotherConversationIsRefused()
     checkAskedOnClose(editor);
 }
 
+void TestConversationEditor::idIsTheFileName()
+{
+    // A file named by hand beside an object id made by number: the ID shown and edited is the
+    // file's name. A new one renames the file only; the topic that names the conversation by
+    // its object id still finds it.
+    const QString topicFile = story() + "/data/topics/dockside.topic.txt";
+    const std::string objectId = "65f2a1c0643431a51c000150";
+    ConversationEditor *editor = open("dock_guard_greeting");
+    auto *id = child<QLineEdit>(editor, "idLineEdit");
+    QCOMPARE(id->text(), QStringLiteral("dock_guard_greeting"));
+    id->selectAll();
+    QTest::keyClicks(id, "guard_hello");
+    const QStringList seen = save(editor);
+    QVERIFY2(seen.isEmpty(), qPrintable(seen.join('\n')));
+    QVERIFY(!editor->isModified());
+    QVERIFY(!QFileInfo::exists(convos() + "dock_guard_greeting.convo.txt"));
+    QCOMPARE(readConversation(convos() + "guard_hello.convo.txt").idref().id(), objectId);
+    QCOMPARE(readMessageFile<ruravor::Topic>(topicFile).relatedconversations(0).id(), objectId);
+    QCOMPARE(id->text(), QStringLiteral("guard_hello"));
+
+    // Undo puts the file back under its name, and the field shows it.
+    editor->undoStack()->undo();
+    QVERIFY(QFileInfo::exists(convos() + "dock_guard_greeting.convo.txt"));
+    QVERIFY(!QFileInfo::exists(convos() + "guard_hello.convo.txt"));
+    QCOMPARE(id->text(), QStringLiteral("dock_guard_greeting"));
+    QCOMPARE(readConversation(convos() + "dock_guard_greeting.convo.txt").idref().id(), objectId);
+    {
+        BoxAnswers answers({ "Discard" });
+        editor->close();
+    }
+    QVERIFY(QFileInfo::exists(convos() + "dock_guard_greeting.convo.txt"));
+}
+
+void TestConversationEditor::newEditorsStepAside()
+{
+    // Each new editor opens beside the ones already open, never exactly over one.
+    QList<QPoint> places;
+    QList<ConversationEditor *> editors;
+    for (const char *name : { "First", "Second", "Third" }) {
+        ConversationEditor *editor = newConversation(name);
+        QVERIFY(editor && editor->isVisible());
+        QVERIFY(editor->isFloating());
+        for (const QPoint &other : std::as_const(places))
+            QVERIFY2((editor->pos() - other).manhattanLength() >= 30,
+                     qPrintable(QStringLiteral("%1,%2").arg(editor->pos().x()).arg(editor->pos().y())));
+        places.append(editor->pos());
+        editors.append(editor);
+    }
+    for (ConversationEditor *editor : std::as_const(editors)) {
+        BoxAnswers answers({ "Discard" });
+        editor->close();
+    }
+}
+
 void TestConversationEditor::dottedIdKeepsItsOwnFile()
 {
     // A conversation "act1" beside a new one "act1.intro": each save of the new one goes to
@@ -880,7 +936,7 @@ void TestConversationEditor::speakersFollowTheScene()
             texts << speaker->itemText(i);
         return texts;
     };
-    QCOMPARE(choices(), QStringList({ "Owner", " : Player 1", "Dock Guard : Dock Guard" }));
+    QCOMPARE(choices(), QStringList({ "Owner", "Player 1", "Dock Guard" }));
     select(editor, "[DOCK GUARD] Halt");
     QCOMPARE(speaker->currentIndex(), 2);
 
@@ -893,7 +949,7 @@ void TestConversationEditor::speakersFollowTheScene()
     guard->mutable_character_instance()->set_char_name("Harbor Clerk");
     writeFile(scenePath, textOf(sceneDef));
     QVERIFY(scene->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")));
-    QTRY_COMPARE(choices(), QStringList({ "Owner", " : Player 1", "Harbor Clerk : Harbor Clerk" }));
+    QTRY_COMPARE(choices(), QStringList({ "Owner", "Player 1", "Harbor Clerk" }));
     // The current node's speaker is no longer in the scene: the owner shows, nothing is written.
     QCOMPARE(speaker->currentIndex(), 0);
     QVERIFY(!editor->isModified());

@@ -10,6 +10,7 @@
 #include "scenedocument.h"
 #include "scenemapdocument.h"
 #include "scenemodel.h"
+#include "scenetestrun.h"
 #include "scratchpad.h"
 #include "scratchpaddocument.h"
 #include "standardfolders.h"
@@ -327,7 +328,7 @@ void TestScratchpad::init()
 
     m_game.reset(new QUdpSocket);
     QVERIFY(m_game->bind(QHostAddress::LocalHost, 0));
-    SceneDocument::setTestScenePort(m_game->localPort());
+    SceneTestRun::setPort(m_game->localPort());
 }
 
 void TestScratchpad::cleanup()
@@ -336,7 +337,7 @@ void TestScratchpad::cleanup()
     m_window.reset();
     ClearContentPackRegistry(ContentPackRegistry());
     m_work.reset();
-    SceneDocument::setTestScenePort(8061);
+    SceneTestRun::setPort(8061);
     Scratchpad::resetStatics();
 }
 
@@ -1099,7 +1100,7 @@ void TestScratchpad::largeScratchpadGoesThroughTheFile()
     QCOMPARE(copy.variableref_value().name(), std::string("bare"));
     QCOMPARE(copy.variableref_value().scope(), ruravor::TsVariableScope_Scene);
     const QByteArray datagram = receive();
-    const QString scratchPath = SceneDocument::scratchFilePath();
+    const QString scratchPath = SceneTestRun::scratchFilePath();
     ruravor::ScratchpadDef expected = runFields();
     expected.set_nuyen(0);
     expected.set_file_load_path(scratchPath.toStdString());

@@ -4,6 +4,7 @@
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "conversationfixture.h"
+#include "dialogscript.h"
 #include "documentregistry.h"
 #include "longtextfield.h"
 #include "mainwindow.h"
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -95,7 +97,8 @@ private slots:
     void titleNamesTheTopicAndItsEdits();
     void addImage_data();
     void addImage();
-    void returnInAFieldKeepsTheDialogOpen();
+    void returnInALineAccepts_data();
+    void returnInALineAccepts();
     void undoAndAFailedSave();
     void recoveredTopicSavesWithoutAFalseQuestion();
     void topicReferenceTable();
@@ -156,19 +159,24 @@ void TestTopicEditor::topicsFromTheWindow()
     QVERIFY2(dockCommands.contains(QStringLiteral("New Topic")),
              qPrintable(dockCommands.join(',')));
 
+    // Asked for its title first, as a conversation for its name: the editor opens with it, and
+    // the id and file are made of it.
     QString id;
+    QString title;
     {
-        ModalDriver driver([&](QWidget *modal) {
-            auto *dialog = qobject_cast<TopicEditorDialog *>(modal);
-            if (!dialog)
-                return;
-            id = child<QLineEdit>(dialog, "idLineEdit")->text();
-            QTest::keyClicks(child<QLineEdit>(dialog, "titleLineEdit"), "Harbour Master");
-            pressOk(dialog);
-        });
+        DialogScript script({ DialogScript::typeAndAccept(QStringLiteral("Harbour Master")),
+                              [&](QWidget *modal) {
+                                  auto *dialog = qobject_cast<TopicEditorDialog *>(modal);
+                                  QVERIFY(dialog);
+                                  id = child<QLineEdit>(dialog, "idLineEdit")->text();
+                                  title = child<QLineEdit>(dialog, "titleLineEdit")->text();
+                                  pressOk(dialog);
+                              } });
         command->trigger();
+        QVERIFY(script.done());
     }
-    QVERIFY(!id.isEmpty());
+    QCOMPARE(id, QStringLiteral("harbour_master"));
+    QCOMPARE(title, QStringLiteral("Harbour Master"));
     const QString file = topics() + id + ".topic.txt";
     ruravor::Topic saved = readMessageFile<ruravor::Topic>(file);
     QCOMPARE(saved.title(), std::string("Harbour Master"));
@@ -780,35 +788,47 @@ void TestTopicEditor::addImage()
     QCOMPARE(answers.seen.isEmpty(), images.isEmpty());
 }
 
-void TestTopicEditor::returnInAFieldKeepsTheDialogOpen()
+void TestTopicEditor::returnInALineAccepts_data()
 {
+    QTest::addColumn<QString>("line");
+    QTest::newRow("title") << "titleLineEdit";
+    QTest::newRow("subtitle") << "subtitleLineEdit";
+    QTest::newRow("keywords") << "keywordsLineEdit";
+}
+
+void TestTopicEditor::returnInALineAccepts()
+{
+    QFETCH(QString, line);
     ruravor::Topic topic;
     topic.mutable_idref()->set_id("typed");
     TopicEditorDialog dialog(&topic, QString(), m_window.data());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
-    for (const char *name : { "titleLineEdit", "subtitleLineEdit", "keywordsLineEdit" }) {
-        auto *field = child<QLineEdit>(&dialog, name);
-        field->setFocus();
-        QTest::keyClicks(field, "pier");
-        QTest::keyClick(field, Qt::Key_Return);
-        QVERIFY2(dialog.isVisible(), name);
-    }
-    // The Type list is a field too: Return there only ends the choice.
+    // In the Type list and the description, Return only ends the edit there.
     auto *type = child<QComboBox>(&dialog, "typeComboBox");
     type->setFocus();
     QTest::keyClick(type, Qt::Key_Down);
     QTest::keyClick(type, Qt::Key_Return);
     QVERIFY(dialog.isVisible());
-    QCOMPARE(topic.title(), std::string("pier"));
-    QCOMPARE(topic.subtitle(), std::string("pier"));
-    QCOMPARE(listOf(topic.keywords()), QStringList({ "pier" }));
-    QCOMPARE(dialog.result(), 0);
+    auto *description = child<QPlainTextEdit>(&dialog, "descriptionTextEdit");
+    description->setFocus();
+    QTest::keyClicks(description, "a");
+    QTest::keyClick(description, Qt::Key_Return);
+    QTest::keyClicks(description, "b");
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(topic.description(), std::string("a\nb"));
     QVERIFY(!QFileInfo::exists(topics() + "typed.topic.txt"));
-    // The dialog closes on its OK button.
-    pressOk(&dialog);
+    // In a line of text, Return is the OK button it shows as the default.
+    auto *field = child<QLineEdit>(&dialog, qPrintable(line));
+    field->setFocus();
+    QTest::keyClicks(field, "pier");
+    QTest::keyClick(field, Qt::Key_Return);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(readMessageFile<ruravor::Topic>(topics() + "typed.topic.txt").title(),
+    QVERIFY(!dialog.isVisible());
+    const ruravor::Topic saved = readMessageFile<ruravor::Topic>(topics() + "typed.topic.txt");
+    QCOMPARE(saved.description(), std::string("a\nb"));
+    QCOMPARE(saved.title() + saved.subtitle()
+                 + (saved.keywords_size() > 0 ? saved.keywords(0) : std::string()),
              std::string("pier"));
 }
 

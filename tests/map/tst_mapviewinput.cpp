@@ -547,7 +547,8 @@ void TestMapViewInput::levelOfDetailAsksFirst()
     QTest::keyClick(m_view, Qt::Key(key), Qt::AltModifier);
     QCOMPARE(boxes.texts.size(), questions);
     for (const QString &text : std::as_const(boxes.texts))
-        QVERIFY(text.startsWith(QStringLiteral("The Prop [")));
+        QVERIFY2(text.startsWith(QStringLiteral("The prop \"")) && !text.contains('['),
+                 qPrintable(text));
     // The answers decide before anything is pushed: one command for the accepted props.
     QCOMPARE(describe(m_stack), stack);
 }

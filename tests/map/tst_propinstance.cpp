@@ -5,6 +5,7 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "scenemodel.h"
 #include "testfiles.h"
 #include "tile.h"
@@ -90,8 +91,8 @@ void TestPropInstance::cleanupTestCase()
 void TestPropInstance::init()
 {
     SceneDocument *scene = m_window->getActiveScene();
-    delete scene->playerSpawnerPropDef;
-    scene->playerSpawnerPropDef = new ruravor::PropDef(definition({ 0 }, "Player Spawner"));
+    scene->editorLibraries()->setPlayerSpawner(
+        std::make_unique<ruravor::PropDef>(definition({ 0 }, "Player Spawner")));
     TeamRelations teams;
     teams.teamNames = QStringList { QStringLiteral("t1"), QStringLiteral("t2") };
     scene->sceneModel()->setTeamRelations(teams);
@@ -171,8 +172,13 @@ void TestPropInstance::newPropMessage()
         property->set_int_value(7);
     }
     PropInstance prop(&def, QStringLiteral("pack"), nullptr, true, false, nullptr);
+    const ruravor::PropDef unnamed = definition({ 0 }, "");
     QCOMPARE(prop.familyName, QStringLiteral("tiles_crate_big"));
-    QCOMPARE(prop.displayName, prop.familyName);
+    // Called what its definition calls it, as a loaded prop is; by its image's family only
+    // where the definition has no name.
+    QCOMPARE(prop.displayName, QStringLiteral("Crate"));
+    QCOMPARE(PropInstance(&unnamed, QStringLiteral("pack"), nullptr, true, false, nullptr).displayName,
+             prop.familyName);
     const ruravor::PropInstance &message = *prop.instanceData;
     QCOMPARE(QString::fromStdString(message.name()), prop.familyName);
     QCOMPARE(int(message.orientation()), 2);
@@ -293,8 +299,7 @@ void TestPropInstance::actorDefaults()
     QFETCH(int, expectedSpawn);
     QFETCH(QString, expectedArchetype);
     if (!spawnerDefinition) {
-        delete m_window->getActiveScene()->playerSpawnerPropDef;
-        m_window->getActiveScene()->playerSpawnerPropDef = nullptr;
+        m_window->getActiveScene()->editorLibraries()->setPlayerSpawner(nullptr);
     }
     ruravor::PropDef def = definition({ 2 }, isSpawner ? "Player Spawner" : "Thug");
     ruravor::PropInstance message;

@@ -383,8 +383,9 @@ void TestPropertyBrowserProp::propPageShowsRowsAndPushesNothing()
     QVERIFY(!button("addProperty")->isEnabled());
     clickOnMap(prop(1));
     QCOMPARE(dock()->selectedPropInstance(), prop(1));
+    // Headed by the definition's name, not by its image's.
     QCOMPARE(rowNames(),
-             QStringList({ "crate",
+             QStringList({ "Box",
                            "Prop Name",
                            "Grid Position",
                            "X",
@@ -494,7 +495,8 @@ void TestPropertyBrowserProp::actorPages()
         };
         QTRY_COMPARE(cut(), QStringList());
     } else {
-        QVERIFY2(names.contains("Player Spawn \"New Actor\""), qPrintable(names.join(", ")));
+        // A spawn nobody gave a character goes by the name it was given, as in the lists.
+        QVERIFY2(names.contains("Player Spawn \"Player 1\""), qPrintable(names.join(", ")));
     }
     QCOMPARE(m_stack->count(), 0);
     QVERIFY(!m_window->isWindowModified());

@@ -356,7 +356,7 @@ void TestProtobufDirDialog::unsavableRowsAreReported()
         click("refreshButton");
         QCOMPARE(boxes.seen.size(), 2);
         QCOMPARE(boxes.seen.at(0),
-                 QStringLiteral("There are 1 modified items(s). | Would you like to save them?"));
+                 QStringLiteral("There are 1 modified item(s). | Would you like to save them?"));
         // The file, and why: the sheet lacks its required unique_id.
         QVERIFY2(boxes.seen.at(1).startsWith("1 modified item(s) were not saved.")
                      && boxes.seen.at(1).contains(".ch_sht.txt\nReason: ")
@@ -435,7 +435,7 @@ void TestProtobufDirDialog::refreshAsksAboutUnsavedRows()
     BoxAnswers boxes({ QMessageBox::StandardButton(answer) });
     click("refreshButton");
     QCOMPARE(boxes.seen,
-             QStringList({ "There are 2 modified items(s). | Would you like to save them?" }));
+             QStringList({ "There are 2 modified item(s). | Would you like to save them?" }));
     QCOMPARE(table()->model()->rowCount(), rows);
     QCOMPARE(modifiedRows(), modified);
     QCOMPARE(QDir(pack("Raw/data/items")).entryList(QDir::Files).size(), files);
@@ -496,7 +496,7 @@ void TestProtobufDirDialog::quittingAsksAboutUnsavedRows()
         BoxAnswers boxes({ QMessageBox::Cancel });
         QVERIFY(!m_window->close());
         QCOMPARE(boxes.seen,
-                 QStringList({ "There are 1 modified items(s). | Would you like to save them?" }));
+                 QStringList({ "There are 1 modified item(s). | Would you like to save them?" }));
     }
     QVERIFY(m_window->isVisible());
     QCOMPARE(modifiedRows(), 1);

@@ -3,6 +3,7 @@
 #include "dialogscript.h"
 #include "editorcontext.h"
 #include "reporter.h"
+#include "scenehost.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,6 +26,75 @@ public:
     QString packId;
     QString packPath;
     int refreshes = 0;
+};
+
+// The window as a scene document asks it, without a window: each question and message is kept
+// as "title or question: detail", and each question takes its preset answer.
+class FakeSceneHost : public SceneHost
+{
+public:
+    ContentPack *contentPack() const override { return nullptr; }
+    bool isSceneLocked() const override { return sceneLocked; }
+    bool isMapLocked() const override { return false; }
+    bool isPackReadOnly() const override { return readOnly; }
+    void setActiveScene(const QString &name, const QString &) override { activeScene = name; }
+    void setActiveMap(const QString &name, const QString &) override { activeMap = name; }
+    bool hasMapView() const override { return false; }
+    void beginMapView() override { }
+    void showMapView(const QString &) override { }
+    void closeMapView() override { }
+    bool isShowingObject(const void *) const override { return false; }
+    void showRegionProperties(RegionData *) override { }
+    void showPatrolRouteProperties(RouteData *) override { }
+    bool maybeSaveScene() override { return ask(QStringLiteral("maybeSaveScene")); }
+    bool confirmDelete() override { return ask(QStringLiteral("confirmDelete")); }
+    bool confirmSaveExternalScene() override { return ask(QStringLiteral("externalScene")); }
+    bool confirmSaveExternalMap() override { return ask(QStringLiteral("externalMap")); }
+    bool askReplace(const QString &what, const QList<ContentIndexEntry> &) override
+    {
+        return ask(QStringLiteral("replace: ") + what);
+    }
+    bool askSaveOverChangedFiles(const QStringList &paths) override
+    {
+        return ask(QStringLiteral("changedOnDisk: ") + paths.join(QLatin1Char(',')));
+    }
+    QString askSaveAsName(const QString &name, const QString &, const QString &) override
+    {
+        asked.append(QStringLiteral("saveAsName: ") + name);
+        return saveAsName;
+    }
+    bool askDuplicateMap() override { return ask(QStringLiteral("duplicateMap")); }
+    void warning(const QString &title, const QString &text) override
+    {
+        messages.append(title + QLatin1String(": ") + text);
+    }
+    void saveRefused(const QString &text) override { messages.append(QStringLiteral("refused: ") + text); }
+    void saveFailed(const SaveResult &result) override
+    {
+        messages.append(QStringLiteral("failed: ") + result.reason);
+    }
+    void mapFailed(const QString &why) override { messages.append(QStringLiteral("map: ") + why); }
+    void protobufError(const google::protobuf::FatalException &, const QString &path) override
+    {
+        messages.append(QStringLiteral("protobuf: ") + path);
+    }
+    void statusMessage(const QString &text, int) override { messages.append(QStringLiteral("status: ") + text); }
+
+    bool answer = true;
+    bool readOnly = false;
+    bool sceneLocked = false;
+    QString saveAsName;
+    QString activeScene;
+    QString activeMap;
+    QStringList asked;
+    QStringList messages;
+
+private:
+    bool ask(const QString &question)
+    {
+        asked.append(question);
+        return answer;
+    }
 };
 
 // Keeps the boxes and the progress a run would show.

@@ -15,6 +15,7 @@
 #include "scenedatatree.h"
 #include "scenedocksfixture.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "scenetreeview.h"
 #include "tile.h"
 
@@ -222,7 +223,7 @@ void TestSceneContentsDock::withoutPlayerDefinitionsNothingIsCreated()
     QFETCH(QString, action);
     QFETCH(QString, file);
     QVERIFY(open(false));
-    QVERIFY(!m_fixture->scene()->playerIconPropDef);
+    QVERIFY(!m_fixture->scene()->editorLibraries()->playerIcon());
     const int actors = sceneGroup(m_fixture->scene(), SceneDataKind::Actor)->rowCount();
     MessageLog log;
     this->action(qPrintable(action))->trigger();
@@ -475,10 +476,11 @@ void TestSceneContentsDock::refreshRelabelsRows()
     action("actionRefresh")->trigger();
     QCOMPARE(guardRow->text(), QStringLiteral("Harbour Watch : ") + guard->displayName);
 
+    // Back to its character, which the name it was given repeats: said once.
     m_fixture->undoStack()->undo();
-    QCOMPARE(guardRow->text(), QStringLiteral("Dock Guard : ") + guard->displayName);
+    QCOMPARE(guardRow->text(), QStringLiteral("Dock Guard"));
     action("actionRefresh")->trigger();
-    QCOMPARE(guardRow->text(), QStringLiteral("Dock Guard : ") + guard->displayName);
+    QCOMPARE(guardRow->text(), QStringLiteral("Dock Guard"));
 }
 
 void TestSceneContentsDock::rowsFollowTheModelThroughHistoryJumps()

@@ -70,6 +70,7 @@ private slots:
     void refreshCountsTheUsesAgain();
     void listTakesTheSpaceNoPanelUses();
     void listFollowsTheRowOfAContextMenu();
+    void eachRowOffersOneDelete();
     void pasteNeedsCopiedTriggers();
     void emptiedNameGoesBack_data();
     void emptiedNameGoesBack();
@@ -808,6 +809,30 @@ void TestSceneDataDock::listFollowsTheRowOfAContextMenu()
     QVERIFY(qobject_cast<SceneDataTrigger *>(view->editorWidget));
     QVERIFY(area->isVisible());
     QVERIFY(view->sceneDataTree->width() <= 350);
+}
+
+void TestSceneDataDock::eachRowOffersOneDelete()
+{
+    // A named row's delete refuses a name in use before it asks; a trigger has the other.
+    SceneDocument *scene = m_fixture->scene();
+    SceneDataView *view = m_fixture->dataView();
+    QWidget *viewport = view->sceneDataTree->viewport();
+    const auto entriesOf = [&](QStandardItem *row) {
+        const QPoint at = view->sceneDataTree->visualRect(viewIndex(view, row)).center();
+        QTest::mousePress(viewport, Qt::RightButton, {}, at);
+        return menuEntries([&] {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+            QApplication::sendEvent(viewport, &event);
+        });
+    };
+    QVERIFY(sceneGroup(scene, SceneDataKind::Variable)->rowCount() > 0);
+    QStringList entries = entriesOf(sceneGroup(scene, SceneDataKind::Variable)->child(0));
+    QVERIFY2(entries.contains(QStringLiteral("Delete...")), qPrintable(entries.join(", ")));
+    QVERIFY2(!entries.contains(QStringLiteral("Delete Item(s)")), qPrintable(entries.join(", ")));
+    settle();
+    entries = entriesOf(sceneGroup(scene, SceneDataKind::Trigger)->child(0));
+    QVERIFY2(entries.contains(QStringLiteral("Delete Item(s)")), qPrintable(entries.join(", ")));
+    QVERIFY2(!entries.contains(QStringLiteral("Delete...")), qPrintable(entries.join(", ")));
 }
 
 void TestSceneDataDock::pasteNeedsCopiedTriggers()

@@ -8,6 +8,7 @@
 #include "scenedatamodel.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "scenefixture.h"
 #include "scenelighting.h"
 #include "scenemapdocument.h"
@@ -148,7 +149,7 @@ void TestSceneDocumentData::newDocumentIsAnEmptyScene()
     QCOMPARE(s.getTeamNames(),
              QStringList({ "Duskwirelners", "Gangers", "DeraZuro", "Civilians" }));
     QCOMPARE(s.sceneModel()->teamRelations().relationRows.at(2), QList<int>({ 1, 1, 0, 0 }));
-    QCOMPARE(s.scriptTypes.value("FactionList").presets_size(), 4);
+    QCOMPARE(s.editorLibraries()->scriptTypes().value("FactionList").presets_size(), 4);
     QVERIFY(s.getFactionList().isEmpty());
 
     const QStringList contents = { "Actors", "Interactable Props", "Regions", "Paths" };
@@ -174,7 +175,8 @@ void TestSceneDocumentData::newDocumentIsAnEmptyScene()
 void TestSceneDocumentData::newSceneClearsObjectsButKeepsDimensionsAndLibraries()
 {
     SceneDocument &s = *m_scene;
-    s.libraryFunctions.insert("Keep", new ruravor::TsFunction(libraryFunction("Keep", "", "")));
+    s.editorLibraries()->insertFunction(
+        std::make_unique<ruravor::TsFunction>(libraryFunction("Keep", "", "")));
     std::vector<SceneDataList::Entry> dimensions;
     dimensions.push_back(
         SceneModel::dimensionEntry(std::make_unique<ruravor::DimensionInformation>()));
@@ -199,7 +201,7 @@ void TestSceneDocumentData::newSceneClearsObjectsButKeepsDimensionsAndLibraries(
     QCOMPARE(s.sceneName, QStringLiteral("New Scene"));
     QCOMPARE(s.sceneModel()->settings().hiringMaximumKarma, 25);
     QCOMPARE(s.getFactionList().size(), 1);
-    QVERIFY(s.libraryFunctions.contains("Keep"));
+    QVERIFY(s.editorLibraries()->libraryFunctions().contains("Keep"));
 }
 
 void TestSceneDocumentData::lookupsAndRowBounds()
@@ -669,14 +671,16 @@ void TestSceneDocumentData::teamAndDimensionUndo()
     stack->undo();
     QCOMPARE(model->teamRelations().teamNames, before.teamNames);
     QCOMPARE(model->teamRelations().relationRows, before.relationRows);
-    QCOMPARE(s.scriptTypes.value("FactionList").presets(1).name(), std::string("Gangers"));
+    QCOMPARE(s.editorLibraries()->scriptTypes().value("FactionList").presets(1).name(),
+             std::string("Gangers"));
     QCOMPARE(s.getFactionList().at(1)->dimension_name(), std::string("North"));
     QCOMPARE(model->dataList(SceneObjectKind::Team).ids(), teamIds);
     QCOMPARE(model->dataList(SceneObjectKind::Dimension).ids(), dimensionIds);
     stack->redo();
     QCOMPARE(model->teamRelations().teamNames, edited.teamNames);
     QCOMPARE(model->teamRelations().relationRows, edited.relationRows);
-    QCOMPARE(s.scriptTypes.value("FactionList").presets(1).name(), std::string("Syndicate"));
+    QCOMPARE(s.editorLibraries()->scriptTypes().value("FactionList").presets(1).name(),
+             std::string("Syndicate"));
     QCOMPARE(s.getFactionList().at(1)->dimension_name(), std::string("Rooftops"));
 }
 
@@ -745,20 +749,20 @@ void TestSceneDocumentData::libraryFunctionGroups()
     library.mutable_functions(1)->set_hideineditor(true);
     writeFile(m_context.packPath + "/data/misc/a.tlib.txt", sceneTextOf(library));
 
-    m_scene->loadEditorLibraries();
+    m_scene->editorLibraries()->load();
     const QStringList listNames = {
         "events", "conditions", "actions", "values", "getters", "others"
     };
-    QCOMPARE(m_scene->functionLists.size(), 6);
+    QCOMPARE(m_scene->editorLibraries()->functionLists().size(), 6);
     QStringList found;
     for (int i = 0; i < 6; ++i) {
-        if (names(m_scene->functionLists.at(i)).contains("F"))
+        if (names(m_scene->editorLibraries()->functionLists().at(i)).contains("F"))
             found.append(listNames.at(i));
-        QVERIFY(!names(m_scene->functionLists.at(i)).contains("Hidden"));
+        QVERIFY(!names(m_scene->editorLibraries()->functionLists().at(i)).contains("Hidden"));
     }
     QCOMPARE(found, lists);
-    QCOMPARE(m_scene->libraryFunctions.keys(), QStringList({ "F" }));
-    QCOMPARE(m_scene->triggerLibrary->functions_size(), 2);
+    QCOMPARE(m_scene->editorLibraries()->libraryFunctions().keys(), QStringList({ "F" }));
+    QCOMPARE(m_scene->editorLibraries()->triggerLibrary()->functions_size(), 2);
 }
 
 void TestSceneDocumentData::libraryLoadIsRepeatable()
@@ -775,14 +779,23 @@ void TestSceneDocumentData::libraryLoadIsRepeatable()
     writeFile(m_context.packPath + "/data/misc/broken.tlib.txt", "functions { nonsense");
 
     for (int pass = 0; pass < 2; ++pass) {
-        m_scene->loadEditorLibraries();
-        QCOMPARE(m_scene->actionFunctions.size(), 2);
-        QCOMPARE(m_scene->libraryFunctions.value("Twice")->params_size(), 2);
-        QCOMPARE(m_scene->scriptTypes.value("ActorSkills").presets_size(), 20);
-        QCOMPARE(m_scene->scriptTypes.size(), 4);
-        QVERIFY(m_scene->soundLibrary && m_scene->animsManifest);
-        QVERIFY(!m_scene->playerIconPropDef);
+        m_scene->editorLibraries()->load();
+        QCOMPARE(m_scene->editorLibraries()->actionFunctions().size(), 2);
+        QCOMPARE(m_scene->editorLibraries()->libraryFunctions().value("Twice")->params_size(), 2);
+        QCOMPARE(m_scene->editorLibraries()->scriptTypes().value("ActorSkills").presets_size(), 20);
+        QCOMPARE(m_scene->editorLibraries()->scriptTypes().size(), 4);
+        QVERIFY(m_scene->editorLibraries()->soundLibrary()
+                && m_scene->editorLibraries()->animsManifest());
+        QVERIFY(!m_scene->editorLibraries()->playerIcon());
     }
+    // A reload of the packs' libraries keeps the scene's own teams as their FactionList.
+    m_scene->reloadEditorLibraries();
+    const ruravor::TsType teams =
+        m_scene->editorLibraries()->scriptTypes().value(QStringLiteral("FactionList"));
+    QCOMPARE(teams.presets_size(), m_scene->getTeamNames().size());
+    QVERIFY(teams.presets_size() > 0);
+    QCOMPARE(QString::fromStdString(teams.presets(0).name()), m_scene->getTeamNames().first());
+    QCOMPARE(m_scene->editorLibraries()->actionFunctions().size(), 2);
 }
 
 void TestSceneDocumentData::enumDisplayNames_data()
@@ -836,8 +849,8 @@ void TestSceneDocumentData::enumDisplayNames()
     QFETCH(int, value);
     QFETCH(QString, text);
 
-    m_scene->loadEditorLibraries();
-    const ruravor::TsType &generated = m_scene->scriptTypes.value(type);
+    m_scene->editorLibraries()->load();
+    const ruravor::TsType &generated = m_scene->editorLibraries()->scriptTypes().value(type);
     QString found;
     for (const ruravor::TsPresetValue &preset : generated.presets()) {
         QVERIFY(!preset.value().has_string_value());
@@ -890,8 +903,8 @@ void TestSceneDocumentData::typeCategories()
 void TestSceneDocumentData::triggerRowsAndDefaults()
 {
     for (const char *name : { "On New Round", "No Condition", "No Effect" })
-        m_scene->libraryFunctions.insert(name,
-                                         new ruravor::TsFunction(libraryFunction(name, "", "")));
+        m_scene->editorLibraries()->insertFunction(
+            std::make_unique<ruravor::TsFunction>(libraryFunction(name, "", "")));
 
     TriggerModel actionsOnly(nullptr, "", "", "X", "");
     QCOMPARE(actionsOnly.itemModel->rowCount(), 1);
@@ -921,8 +934,8 @@ void TestSceneDocumentData::triggerRowsAndDefaults()
 
 void TestSceneDocumentData::triggerKeepsWhatItCannotShow()
 {
-    m_scene->libraryFunctions.insert(
-        "Known", new ruravor::TsFunction(libraryFunction("Known", "EffectFunction", nullptr, 2)));
+    m_scene->editorLibraries()->insertFunction(std::make_unique<ruravor::TsFunction>(
+        libraryFunction("Known", "EffectFunction", nullptr, 2)));
     ruravor::TsTriggerDef def;
     def.set_name("");
     def.set_comment("why");
@@ -1026,14 +1039,14 @@ namespace {
 void addScriptLibrary(SceneDocument &scene)
 {
     const auto add = [&scene](const char *name, const char *typeName, int params) {
-        auto *fn = new ruravor::TsFunction;
+        auto fn = std::make_unique<ruravor::TsFunction>();
         fn->set_name(name);
         for (int i = 0; i < params; ++i) {
             ruravor::TsParam *param = fn->add_params();
             param->set_name("p" + std::to_string(i));
             param->set_typename_(typeName);
         }
-        scene.libraryFunctions.insert(name, fn);
+        scene.editorLibraries()->insertFunction(std::move(fn));
     };
     add("Get Map Item (Event)", "string", 1);
     add("Get Map Item (Goal)", "string", 1);
@@ -1096,8 +1109,8 @@ void TestSceneDocumentData::triggerEditsReachTheModel_data()
 void TestSceneDocumentData::triggerEditsReachTheModel()
 {
     QFETCH(QString, edit);
-    m_scene->libraryFunctions.insert(
-        "Known", new ruravor::TsFunction(libraryFunction("Known", "EffectFunction", nullptr, 2)));
+    m_scene->editorLibraries()->insertFunction(std::make_unique<ruravor::TsFunction>(
+        libraryFunction("Known", "EffectFunction", nullptr, 2)));
     const auto storedTriggers = [this] {
         QStringList texts;
         const std::unique_ptr<ruravor::SceneDef> saved(m_scene->toSceneDef());

@@ -8,6 +8,7 @@
 #include "scenecontentsmodel.h"
 #include "scenedatastep.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "scenefixture.h"
 #include "scenelighting.h"
 #include "scenemapdocument.h"
@@ -25,6 +26,7 @@
 #include <google/protobuf/util/message_differencer.h>
 #include <limits>
 
+#include <QScopeGuard>
 #include <QStandardItem>
 #include <QUndoStack>
 #include <QtTest>
@@ -62,6 +64,9 @@ private slots:
     void zippedSceneOpensFromTheDialogRecord();
     void openedCallsMatchCopiedCalls();
     void libraryDefaultsNestingTheirCallStayUnset();
+    void saveQuestionsGoToTheHost_data();
+    void saveQuestionsGoToTheHost();
+    void deleteIsAskedOfTheHost();
 
 private:
     QString root() const { return m_work->path() + QLatin1String("/Pack"); }
@@ -79,6 +84,8 @@ private:
     SceneTestContext m_context;
     SceneTestReporter m_reporter;
     QScopedPointer<SceneDocument> m_scene;
+    // The load's progress reports, as done/total.
+    QStringList m_progress;
 };
 
 void TestSceneDocumentFile::init()
@@ -93,6 +100,10 @@ void TestSceneDocumentFile::init()
     writeFile(root() + "/project.cpack.txt", "project_id: \"pack\"\n");
     writeFile(root() + "/data/maps/harbour.qvm.txt", "");
     m_scene.reset(new SceneDocument);
+    m_progress.clear();
+    m_scene->setLoadProgress([this](int done, int total) {
+        m_progress.append(QStringLiteral("%1/%2").arg(done).arg(total));
+    });
 }
 
 void TestSceneDocumentFile::cleanup()
@@ -120,11 +131,10 @@ bool TestSceneDocumentFile::open()
 
 void TestSceneDocumentFile::usePlayerIcon()
 {
-    auto *icon = new ruravor::PropDef;
+    auto icon = std::make_unique<ruravor::PropDef>();
     icon->set_ui_name("Player");
     icon->add_views()->mutable_texture()->set_filename("player.png");
-    delete m_scene->playerIconPropDef;
-    m_scene->playerIconPropDef = icon;
+    m_scene->editorLibraries()->setPlayerIcon(std::move(icon));
 }
 
 void TestSceneDocumentFile::unchangedSceneSavesByteForByte()
@@ -140,9 +150,11 @@ void TestSceneDocumentFile::unchangedSceneSavesByteForByte()
              QStringLiteral("Door opens"));
     QCOMPARE(sceneGroup(m_scene.data(), SceneDataKind::Event)->rowCount(), 2);
     QCOMPARE(m_scene->hasTag("quiet"), QStringLiteral("quiet"));
-    QCOMPARE(m_reporter.progressLabel, QStringLiteral("Loading Scene Data..."));
-    QVERIFY(!m_reporter.progressCancelable);
-    QCOMPARE(m_reporter.lastProgress, SceneDocument::loadProgressMaximum(source));
+    // The progress starts empty and ends full.
+    const int total = SceneDocument::loadProgressMaximum(source);
+    QVERIFY(m_progress.size() >= 2);
+    QCOMPARE(m_progress.first(), QStringLiteral("0/%1").arg(total));
+    QCOMPARE(m_progress.last(), QStringLiteral("%1/%1").arg(total));
     // The unknown call is named once and kept.
     QCOMPARE(m_reporter.boxes.size(), 1);
     QVERIFY(m_reporter.boxes.first().contains("Call From A Newer Library"));
@@ -264,7 +276,7 @@ void TestSceneDocumentFile::loadDefaultsAndRepairs()
     writeScene(scene);
     QVERIFY(open());
 
-    QCOMPARE(m_reporter.progressMaximum, 18 + 2 + 2);
+    QCOMPARE(m_progress.last(), QStringLiteral("22/22")); // 18 + 2 + 2
     QCOMPARE(m_scene->sceneModel()->settings().sceneTitle, QStringLiteral("New Scene"));
     QCOMPARE(m_scene->sceneModel()->settings().lighting.directionX, 0.0f);
     QCOMPARE(m_scene->sceneModel()->settings().lighting.directionZ, -1.0f);
@@ -272,7 +284,8 @@ void TestSceneDocumentFile::loadDefaultsAndRepairs()
     QCOMPARE(m_scene->sceneModel()->settings().lighting.ambientColor, QColor(254, 127, 0, 255));
     QCOMPARE(m_scene->sceneModel()->teamRelations().relationRows,
              QList<QList<int>>({ { 0, 1 }, { 0, 0 } }));
-    QCOMPARE(m_scene->scriptTypes.value("FactionList").presets(1).name(), std::string("Cops"));
+    QCOMPARE(m_scene->editorLibraries()->scriptTypes().value("FactionList").presets(1).name(),
+             std::string("Cops"));
     QStringList dimensions;
     for (const ruravor::DimensionInformation *dimension : m_scene->getFactionList())
         dimensions.append(QString::fromStdString(dimension->dimension_name()));
@@ -419,12 +432,22 @@ void TestSceneDocumentFile::zippedSceneOpensFromTheDialogRecord()
     QCOMPARE(m_scene->sceneName, QStringLiteral("dockside"));
     QCOMPARE(m_scene->sceneModel()->settings().sceneTitle, QStringLiteral("Dockside"));
 
+    // The record read as a plain file is not there: without a window the reporter says so,
+    // with one the window does.
     ProjectFile missing = record;
     missing.zipped = false;
-    DialogScript script({ DialogScript::press("OK") });
+    const int boxesBefore = m_reporter.boxes.size();
     QVERIFY(!m_scene->openChosenScene(missing));
-    QCOMPARE(script.shown(), 1);
-    QVERIFY(script.texts().first().startsWith("Scene Editor: Cannot read file"));
+    QCOMPARE(m_reporter.boxes.size(), boxesBefore + 1);
+    QVERIFY(m_reporter.boxes.last().startsWith("Scene Editor: Cannot read file"));
+    FakeSceneHost host;
+    m_scene->setHost(&host);
+    // A failed check leaves no host behind to be called once it is gone.
+    const auto detach = qScopeGuard([this] { m_scene->setHost(nullptr); });
+    QVERIFY(!m_scene->openChosenScene(missing));
+    QCOMPARE(m_reporter.boxes.size(), boxesBefore + 1);
+    QCOMPARE(host.messages.size(), 1);
+    QVERIFY(host.messages.first().startsWith("Scene Editor: Cannot read file"));
 }
 
 // Opening a file moves each call's arguments into its row and each actor's message into the
@@ -433,7 +456,7 @@ void TestSceneDocumentFile::zippedSceneOpensFromTheDialogRecord()
 void TestSceneDocumentFile::openedCallsMatchCopiedCalls()
 {
     const auto library = [this](const char *name, int params, const char *defaultText) {
-        auto *fn = new ruravor::TsFunction;
+        auto fn = std::make_unique<ruravor::TsFunction>();
         fn->set_name(name);
         fn->set_tooltiptext(std::string("About ") + name);
         for (int i = 0; i < params; ++i) {
@@ -444,7 +467,7 @@ void TestSceneDocumentFile::openedCallsMatchCopiedCalls()
             if (defaultText)
                 param->mutable_defaultvalue()->set_string_value(defaultText);
         }
-        m_scene->libraryFunctions.insert(QString::fromLatin1(name), fn);
+        m_scene->editorLibraries()->insertFunction(std::move(fn));
     };
     library("Do", 2, "library default");
     library("Get", 1, nullptr);
@@ -556,7 +579,8 @@ void TestSceneDocumentFile::libraryDefaultsNestingTheirCallStayUnset()
     // default reads a variable and nests nothing being filled.
     const auto library = [this](const char *name, const char *paramType,
                                 const ruravor::TsVariant *defaultValue) {
-        auto *fn = new ruravor::TsFunction;
+        auto made = std::make_unique<ruravor::TsFunction>();
+        ruravor::TsFunction *fn = made.get();
         fn->set_name(name);
         fn->set_returntypename("bool");
         ruravor::TsParam *param = fn->add_params();
@@ -564,7 +588,7 @@ void TestSceneDocumentFile::libraryDefaultsNestingTheirCallStayUnset()
         param->set_typename_(paramType);
         if (defaultValue)
             *param->mutable_defaultvalue() = *defaultValue;
-        m_scene->libraryFunctions.insert(QString::fromLatin1(name), fn);
+        m_scene->editorLibraries()->insertFunction(std::move(made));
         return fn;
     };
     const auto callOf = [](const char *name, const char *argument = nullptr) {
@@ -634,6 +658,73 @@ void TestSceneDocumentFile::libraryDefaultsNestingTheirCallStayUnset()
     // An unset argument is written as an empty value.
     QCOMPARE(conditions.ops(4).args_size(), 1);
     QCOMPARE(int(conditions.ops(4).args(0).ByteSizeLong()), 0);
+}
+
+void TestSceneDocumentFile::saveQuestionsGoToTheHost_data()
+{
+    QTest::addColumn<bool>("hasHost");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("saved");
+
+    const QString changed = QStringLiteral("changedOnDisk");
+    const QString readOnly = QStringLiteral(
+        "Read-Only Content Pack: Saving data is disabled for Read-Only Content Packs.");
+    QTest::newRow("changed on disk, saved over") << true << false << true << changed << "" << true;
+    QTest::newRow("changed on disk, cancelled") << true << false << false << changed << "" << false;
+    // Nobody can agree: the other program's change stays.
+    QTest::newRow("changed on disk, no window") << false << false << true << "" << "" << false;
+    QTest::newRow("read-only pack") << true << true << true << "" << readOnly << false;
+}
+
+void TestSceneDocumentFile::saveQuestionsGoToTheHost()
+{
+    QFETCH(bool, hasHost);
+    QFETCH(bool, readOnly);
+    QFETCH(bool, answer);
+    QFETCH(QString, asked);
+    QFETCH(QString, message);
+    QFETCH(bool, saved);
+
+    writeScene(richScene());
+    QVERIFY(open());
+    FakeSceneHost host;
+    host.readOnly = readOnly;
+    host.answer = answer;
+    if (hasHost)
+        m_scene->setHost(&host);
+    const auto detach = qScopeGuard([this] { m_scene->setHost(nullptr); });
+    // Another program writes the scene after it was read.
+    writeFile(scenePath(), "changed elsewhere");
+
+    QCOMPARE(m_scene->save(), saved);
+    QCOMPARE(readFile(scenePath()) != QByteArray("changed elsewhere"), saved);
+    if (asked.isEmpty())
+        QVERIFY2(host.asked.isEmpty(), qPrintable(host.asked.join('\n')));
+    else
+        QCOMPARE(host.asked.value(0), asked + ": " + scenePath());
+    if (message.isEmpty())
+        QVERIFY2(host.messages.isEmpty(), qPrintable(host.messages.join('\n')));
+    else
+        QCOMPARE(host.messages, QStringList { message });
+    // No box of the document's own: the host says it all.
+    QCOMPARE(m_reporter.boxes.size(), 1); // the unknown call of the rich scene
+}
+
+void TestSceneDocumentFile::deleteIsAskedOfTheHost()
+{
+    // Without a window the delete goes ahead; with one the user's answer counts.
+    QVERIFY(m_scene->confirmDelete());
+    FakeSceneHost host;
+    m_scene->setHost(&host);
+    const auto detach = qScopeGuard([this] { m_scene->setHost(nullptr); });
+    host.answer = false;
+    QVERIFY(!m_scene->confirmDelete());
+    host.answer = true;
+    QVERIFY(m_scene->confirmDelete());
+    QCOMPARE(host.asked, QStringList({ "confirmDelete", "confirmDelete" }));
 }
 
 QTEST_MAIN(TestSceneDocumentFile)

@@ -20,6 +20,7 @@
 #include "scenecontentsmodel.h"
 #include "scenedatastep.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "scenefixture.h"
 #include "scenemap.h"
 #include "scenemapdocument.h"
@@ -166,8 +167,8 @@ void TestSceneDocumentWindow::newActorGoesByItsCharacter()
     // The editor's name for the icon that draws an actor is not the actor's: a new one is
     // listed by its character alone, until the user names the prop.
     QVERIFY(openDockside());
-    PropInstance *actor =
-        m_scene->addActor(QVector3(2, 0, 2), m_scene->playerIconPropDef, nullptr, nullptr);
+    PropInstance *actor = m_scene->addActor(
+        QVector3(2, 0, 2), m_scene->editorLibraries()->playerIcon(), nullptr, nullptr);
     QVERIFY(actor);
     QCOMPARE(contentsRows(m_scene)->row(SceneDataKind::Actor, actor->uniqueId)->text(),
              QStringLiteral("New Actor"));
@@ -179,14 +180,15 @@ void TestSceneDocumentWindow::newActorGoesByItsCharacter()
 
 void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
 {
-    QVERIFY(m_scene->playerIconPropDef && m_scene->playerSpawnerPropDef);
+    QVERIFY(m_scene->editorLibraries()->playerIcon()
+            && m_scene->editorLibraries()->playerSpawner());
     QVERIFY(openDockside());
     QVERIFY(CommandContext::sceneMapView(m_scene));
     QCOMPARE(m_window->getMapView(), CommandContext::sceneMapView(m_scene));
     QCOMPARE(m_window->getActiveSceneName(), QStringLiteral("dockside"));
     QCOMPARE(m_scene->sceneModel()->settings().parentStory, QStringLiteral("A night at the docks"));
     QCOMPARE(rowTexts(sceneGroup(m_scene, SceneDataKind::Actor)),
-             QStringList({ "New Actor : Player 1", "Dock Guard : Dock Guard" }));
+             QStringList({ "Player 1", "Dock Guard" }));
     PropInstance *guard = m_scene->getActorAt(1);
     QVERIFY(guard && mapTileOf(guard));
     QCOMPARE(mapTileOf(guard)->scene(), CommandContext::sceneMapView(m_scene)->mapScene);
@@ -196,12 +198,12 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
         m_scene->getActorAt(0), QStringLiteral("Prop Name"), QStringLiteral("Runner")));
     QCOMPARE(sceneGroup(m_scene, SceneDataKind::Actor)->child(0)->text(),
-             QStringLiteral("New Actor : Runner"));
+             QStringLiteral("Runner"));
     QVERIFY(MapItemKeys::hoverText(mapTileOf(m_scene->getActorAt(0)))
                 .startsWith("Runner\nNew Actor\n"));
     m_window->findChild<QUndoStack *>()->undo();
     QCOMPARE(sceneGroup(m_scene, SceneDataKind::Actor)->child(0)->text(),
-             QStringLiteral("New Actor : Player 1"));
+             QStringLiteral("Player 1"));
     QVERIFY(!m_scene->getActorAt(0)->instanceData->character_instance().has_char_name());
     m_window->sceneDocument()->undoStack()->setClean();
     QCOMPARE(m_scene->findActorById("65f2a1c0643431a51c000131"), guard);
@@ -231,7 +233,7 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
     m_window->findChild<QUndoStack *>()->undo();
     QCOMPARE(rowTexts(sceneGroup(m_scene, SceneDataKind::Actor)),
-             QStringList({ "New Actor : Player 1", "Dock Guard : Dock Guard" }));
+             QStringList({ "Player 1", "Dock Guard" }));
     QVERIFY(!m_scene->getActorAt(0)->instanceData->character_instance().has_char_name());
 }
 
@@ -615,7 +617,7 @@ void TestSceneDocumentWindow::mapOpensTheSameWithAndWithoutTheWindow()
         }
     }
     SceneDocument scene;
-    scene.loadEditorLibraries();
+    scene.editorLibraries()->load();
     QVERIFY(scene.openScene(index->getProjectFile("dockside.qvt")));
     QVERIFY(!scene.hasMapView());
     QCOMPARE(placedProps(&scene), withWindow);
@@ -701,10 +703,10 @@ void TestSceneDocumentWindow::actorsStandOnEachNewView()
     QVERIFY(openDockside());
     if (!viewOpen)
         m_window->closeMapView();
-    PropInstance *added =
-        m_scene->addActor(QVector3(3, 0, 4), m_scene->playerIconPropDef, nullptr, nullptr);
-    PropInstance *gone =
-        m_scene->addActor(QVector3(6, 0, 2), m_scene->playerIconPropDef, nullptr, nullptr);
+    PropInstance *added = m_scene->addActor(
+        QVector3(3, 0, 4), m_scene->editorLibraries()->playerIcon(), nullptr, nullptr);
+    PropInstance *gone = m_scene->addActor(
+        QVector3(6, 0, 2), m_scene->editorLibraries()->playerIcon(), nullptr, nullptr);
     QVERIFY(added && gone);
     const int goneId = gone->uniqueId;
     m_scene->removeActor(gone);

@@ -414,7 +414,7 @@ void TestSceneNames::renameReachesEveryUse()
     QTRY_COMPARE(box.seen.size(), 1);
     const QString report = box.seen.first();
     QVERIFY2(report.startsWith(QStringLiteral("Renamed: ")), qPrintable(report));
-    QVERIFY2(report.contains(QStringLiteral("Conversation- Dock Guard Greeting")),
+    QVERIFY2(report.contains(QStringLiteral("Conversation: Dock Guard Greeting")),
              qPrintable(report));
     QVERIFY2(report.contains(QStringLiteral("\"Barrel\"")), qPrintable(report));
     QCOMPARE(report.contains(QStringLiteral("Trigger \"")), inTrigger);
@@ -540,7 +540,7 @@ void TestSceneNames::deleteInUseIsRefusedWithItsUses()
     QVERIFY2(refused.contains(QStringLiteral(" objects in the scene. Please remove the ")),
              qPrintable(refused));
     QVERIFY2(refused.contains(QStringLiteral(
-                 "Conversation- Dock Guard Greeting (data/convos/dock_guard_greeting.convo.txt)")),
+                 "Conversation: Dock Guard Greeting (data/convos/dock_guard_greeting.convo.txt)")),
              qPrintable(refused));
     QVERIFY2(refused.contains(QStringLiteral("Barrel (data/maps/dockside.qvm.txt)")),
              qPrintable(refused));
@@ -576,7 +576,7 @@ void TestSceneNames::findUsesListsAndOpens()
              QStringList({ "Open Gate" + dash + "data/scenes/docks.qvt.txt",
                            "Sound Alarm" + dash + "data/scenes/docks.qvt.txt",
                            "Barrel" + dash + "data/maps/dockside.qvm.txt",
-                           "Conversation- Dock Guard Greeting" + dash
+                           "Conversation: Dock Guard Greeting" + dash
                                + "data/convos/dock_guard_greeting.convo.txt" }));
 
     // A trigger opens in the dock's editor, a conversation in its own editor.
@@ -622,7 +622,7 @@ void TestSceneNames::usedInFollowsEdits()
         shown.append(usedIn->item(i)->text());
     // The prerequisites and the response link count too.
     QVERIFY2(shown.contains(QStringLiteral("Barrel")), qPrintable(shown.join(", ")));
-    QVERIFY2(shown.contains(QStringLiteral("Conversation- Dock Guard Greeting")),
+    QVERIFY2(shown.contains(QStringLiteral("Conversation: Dock Guard Greeting")),
              qPrintable(shown.join(", ")));
     QVERIFY(shown.contains(QStringLiteral("Open Gate")));
 
@@ -642,7 +642,7 @@ void TestSceneNames::teamsAndDimensionsReachConversationsOnDisk()
     // The third team goes: the second takes its place; a removed team's index points nowhere.
     QStringList changed = scene->remapSceneTeams({ { 0, 0 }, { 1, -1 }, { 2, 1 } });
     QVERIFY2(changed.contains(QStringLiteral(
-                 "Conversation- Dock Guard Greeting (data/convos/dock_guard_greeting.convo.txt)")),
+                 "Conversation: Dock Guard Greeting (data/convos/dock_guard_greeting.convo.txt)")),
              qPrintable(changed.join(", ")));
     QCOMPARE(namesIn(conversationOnDisk(), SceneNameKind::Team), QStringList { "1" });
     QCOMPARE(namesIn(*barrel()->instanceData, SceneNameKind::Team), QStringList { "1" });
@@ -653,7 +653,7 @@ void TestSceneNames::teamsAndDimensionsReachConversationsOnDisk()
     const QByteArray before = readFile(conversationPath());
     changed = scene->renameSceneNames(SceneNameKind::Dimension, { { "Matrix", "Grid" } });
     QVERIFY2(changed.contains(QStringLiteral(
-                 "Conversation- Dock Guard Greeting (open in its editor, not yet saved)")),
+                 "Conversation: Dock Guard Greeting (open in its editor, not yet saved)")),
              qPrintable(changed.join(", ")));
     QVERIFY(editor->isModified());
     QCOMPARE(readFile(conversationPath()), before);

@@ -12,6 +12,7 @@
 #include "rosteroverridetable.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenenameusesdialog.h"
@@ -732,7 +733,7 @@ void TestScenePropertyDialog::teams()
         stored.append(def->actions().ops(0).args(1).int_value());
     }
     QCOMPARE(stored, references);
-    const ruravor::TsType faction = scene()->scriptTypes.value("FactionList");
+    const ruravor::TsType faction = scene()->editorLibraries()->scriptTypes().value("FactionList");
     QCOMPARE(faction.presets_size(), int(teams.size() + added.size()));
     QCOMPARE(FromStdString(faction.presets(0).name()), teams.first());
 
@@ -748,7 +749,7 @@ void TestScenePropertyDialog::teams()
     QCOMPARE(model->teamRelations().teamNames, before.teamNames);
     QCOMPARE(model->teamRelations().relationRows, before.relationRows);
     QCOMPARE(model->findData(SceneObjectKind::Team, "Civilians"), civilians);
-    QCOMPARE(scene()->scriptTypes.value("FactionList").presets_size(), 4);
+    QCOMPARE(scene()->editorLibraries()->scriptTypes().value("FactionList").presets_size(), 4);
     stack->redo();
     QCOMPARE(model->teamRelations().teamNames, after.teamNames);
     QCOMPARE(model->teamRelations().relationRows, after.relationRows);
@@ -1088,7 +1089,7 @@ void TestScenePropertyDialog::objectsFollowTeamsAndDimensions_data()
         << QStringList { "Remove Dimension: The dimension \"Beta\" is still used by:", "Move guard",
                          "Dock Guard" }
         << QStringList { "Names No Longer in the Scene: ",
-                         "Dimension \"Beta\": actor \"Dock Guard : Dock Guard\", script of "
+                         "Dimension \"Beta\": actor \"Dock Guard\", script of "
                          "\"Move guard\"" };
     // A script names a team by its place in the list: with the team gone it names none.
     QTest::newRow("team removed") << NameEdit::TeamRemoved << "Gangers"
@@ -1097,9 +1098,9 @@ void TestScenePropertyDialog::objectsFollowTeamsAndDimensions_data()
                                                    "used by:",
                                                    "Move crew", "Dock Guard" }
                                   << QStringList {
-                                         "Team \"Gangers\": actor \"Dock Guard : Dock Guard\", "
+                                         "Team \"Gangers\": actor \"Dock Guard\", "
                                          "script of \"Move crew\" (now no team), script of "
-                                         "\"Dock Guard : Dock Guard\" (now no team)"
+                                         "\"Dock Guard\" (now no team)"
                                      };
 }
 
@@ -1277,12 +1278,12 @@ void TestScenePropertyDialog::removalAsksBeforeApply()
     runDialog([&](ScenePropertyDialog *dialog) {
         QTableView *teams = teamTable(dialog);
         QCOMPARE(usesShown(dialog, dialog->createTeamMenu(teams->model()->index(2, 0))),
-                 QStringList({ "Move crew", "Dock Guard : Dock Guard" }));
+                 QStringList({ "Move crew", "Dock Guard" }));
         // Only a team's title has the entry.
         QVERIFY(!dialog->createTeamMenu(teams->model()->index(2, 1)));
         QTableView *dimensions = dimensionTable(dialog);
         QCOMPARE(usesShown(dialog, dialog->createDimensionMenu(dimensions->model()->index(2, 0))),
-                 QStringList({ "Move guard", "Dock Guard : Dock Guard" }));
+                 QStringList({ "Move guard", "Dock Guard" }));
 
         QString question;
         clickCell(dimensionTable(dialog), 2, 1);

@@ -8,11 +8,13 @@
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "scenemapdocument.h"
 #include "triggerdata.h"
 #include "triggerdisplaytree.h"
 #include "triggereditorpopup.h"
 #include "triggerfixture.h"
+#include "triggerfunctionclipboard.h"
 #include "triggerfunctionwidget.h"
 #include "triggerlistheaderwidget.h"
 #include "triggerlistitemwidget.h"
@@ -181,9 +183,7 @@ void TestTriggerEditor::init()
 {
     m_model.reset();
     QVERIFY(m_fixture->reopenScene());
-    SceneDocument *scene = m_fixture->scene();
-    delete scene->clipboardFunction;
-    scene->clipboardFunction = nullptr;
+    TriggerFunctionClipboard::clear();
 }
 
 void TestTriggerEditor::cleanupTestCase()
@@ -253,15 +253,18 @@ void TestTriggerEditor::rowWidgetSetUp()
 
     TriggerListItemWidget fresh;
     QTest::ignoreMessage(QtDebugMsg, "ERROR!!! MISSING FUNCTION WHEN INITIALIZING LISTITEM!!!");
-    fresh.initListItem(watch, scene->functionLists.at(2), nullptr, 2, row, false);
+    fresh.initListItem(watch, scene->editorLibraries()->functionLists().at(2), nullptr, 2, row,
+                       false);
     QVERIFY(!fresh.functionWidget);
     QCOMPARE(row->text(), QStringLiteral("before"));
     QVERIFY(!row->data(Qt::SizeHintRole).isValid());
 
-    fresh.initListItem(watch, scene->functionLists.at(2), function, 2, row, false);
+    fresh.initListItem(watch, scene->editorLibraries()->functionLists().at(2), function, 2, row,
+                       false);
     TriggerFunctionWidget *sentence = fresh.functionWidget;
     QVERIFY(sentence);
-    fresh.initListItem(watch, scene->functionLists.at(2), function, 2, row, false);
+    fresh.initListItem(watch, scene->editorLibraries()->functionLists().at(2), function, 2, row,
+                       false);
     QCOMPARE(fresh.functionWidget, sentence);
     QCOMPARE(
         fresh.findChildren<TriggerFunctionWidget *>(QString(), Qt::FindDirectChildrenOnly).size(),
@@ -282,7 +285,7 @@ void TestTriggerEditor::rowWidgetSetUp()
     auto *elseRow = qobject_cast<TriggerListItemWidget *>(
         shown.hover(watch->elseActionsItem->child(0)->index()));
     QVERIFY(elseRow);
-    QCOMPARE(elseRow->functionList, scene->functionLists.at(2));
+    QCOMPARE(elseRow->functionList, scene->editorLibraries()->functionLists().at(2));
     QCOMPARE(elseRow->category, 3);
 }
 
@@ -343,11 +346,12 @@ void TestTriggerEditor::paintedRowsLookLikeRowWidgets()
     QFETCH(int, category);
     QFETCH(QString, call);
     SceneDocument *scene = m_fixture->scene();
-    ruravor::TsFunction odd(*scene->libraryFunctions.value("Add Score"));
+    ruravor::TsFunction odd(*scene->editorLibraries()->libraryFunctions().value("Add Score"));
     odd.set_name("Odd Grammar");
     odd.set_grammartext("jolly  gap {{amount}} {{absent}} {{amount}}, end");
-    scene->libraryFunctions.insert("Odd Grammar", &odd);
-    const auto forget = qScopeGuard([scene] { scene->libraryFunctions.remove("Odd Grammar"); });
+    scene->editorLibraries()->insertFunction(std::make_unique<ruravor::TsFunction>(odd));
+    const auto forget =
+        qScopeGuard([scene] { scene->editorLibraries()->removeFunction("Odd Grammar"); });
 
     ruravor::TsTriggerDef def;
     ruravor::TsBlock *blocks[] = { def.mutable_events(), def.mutable_conditions(),
@@ -365,8 +369,9 @@ void TestTriggerEditor::paintedRowsLookLikeRowWidgets()
     ruravor::TsFunction copy(*bound);
     QStandardItem widgetRow;
     TriggerListItemWidget widget;
-    widget.initListItem(m_model.get(), scene->functionLists.at(qMin(category, 2)), &copy, category,
-                        &widgetRow, false);
+    widget.initListItem(m_model.get(),
+                        scene->editorLibraries()->functionLists().at(qMin(category, 2)), &copy,
+                        category, &widgetRow, false);
     const QSize canvas(widget.width() + 40, widget.height() + 40);
     const QImage expected = renderedRow(&widget, canvas);
 
@@ -488,8 +493,7 @@ void TestTriggerEditor::headerPaste()
     QVERIFY(!m_fixture->window()->isWindowModified());
 
     // A copied action pasted on the else header lands there.
-    scene->clipboardFunction = new ruravor::TsFunction(*scene->libraryFunctions.value("Wait"));
-    scene->clipboardCategory = 2;
+    TriggerFunctionClipboard::copy(*scene->editorLibraries()->function("Wait"), 2);
     header = qobject_cast<TriggerListHeaderWidget *>(shown.hover(watch->elseActionsItem->index()));
     PopupDriver full([&](QMenu *menu) {
         readEntries(menu);
@@ -525,8 +529,7 @@ void TestTriggerEditor::usesFollowTheEditedTrigger()
     QTest::mouseClick(row->findChild<QToolButton *>("ItemRemoveBtn"), Qt::LeftButton);
     QCOMPARE(uses(), 0);
 
-    scene->clipboardFunction = new ruravor::TsFunction(copied);
-    scene->clipboardCategory = 1;
+    TriggerFunctionClipboard::copy(copied, 1);
     auto *header =
         qobject_cast<TriggerListHeaderWidget *>(shown.hover(watch->conditionsItem->index()));
     QVERIFY(header);
@@ -534,10 +537,10 @@ void TestTriggerEditor::usesFollowTheEditedTrigger()
     rightClick(header);
     QVERIFY(paste.ran());
     QCOMPARE(uses(), 1);
-    *scene->clipboardFunction->mutable_params(0)
-         ->mutable_defaultvalue()
-         ->mutable_call_value()
-         ->mutable_args(0) = stringValue("gateOpen");
+    ruravor::TsFunction changed = *TriggerFunctionClipboard::function();
+    *changed.mutable_params(0)->mutable_defaultvalue()->mutable_call_value()->mutable_args(0) =
+        stringValue("gateOpen");
+    TriggerFunctionClipboard::copy(changed, 1);
     header = qobject_cast<TriggerListHeaderWidget *>(shown.hover(watch->conditionsItem->index()));
     PopupDriver again([](QMenu *menu) { chooseEntry(menu, { "Paste Trigger Function" }); });
     rightClick(header);

@@ -3,10 +3,12 @@
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "scenemapdocument.h"
 #include "triggerargumentcheck.h"
 #include "triggerdisplaytree.h"
 #include "triggerfixture.h"
+#include "triggerfunctionclipboard.h"
 #include "triggerfunctionwidget.h"
 #include "triggerlistitemwidget.h"
 #include "triggermodel.h"
@@ -94,10 +96,7 @@ void TestTriggerFunctionWidget::init()
 {
     m_host.reset(new QWidget);
     QVERIFY(m_fixture->reopenScene());
-    SceneDocument *scene = m_fixture->scene();
-    delete scene->clipboardFunction;
-    scene->clipboardFunction = nullptr;
-    scene->clipboardCategory = 0;
+    TriggerFunctionClipboard::clear();
 }
 
 void TestTriggerFunctionWidget::cleanupTestCase()
@@ -112,7 +111,7 @@ TriggerFunctionWidget *TestTriggerFunctionWidget::sentence(ruravor::TsFunction *
 {
     auto *widget = new TriggerFunctionWidget(m_host.data());
     const QList<ruravor::TsFunction *> list =
-        m_fixture->scene()->functionLists.value(qBound(0, category, 2));
+        m_fixture->scene()->editorLibraries()->functionLists().value(qBound(0, category, 2));
     widget->setTriggerFunction(nullptr, nullptr, list, function, function, category, parentParamIdx,
                                interactive);
     return widget;
@@ -218,7 +217,7 @@ void TestTriggerFunctionWidget::sentenceLayout()
 {
     SceneDocument *scene = m_fixture->scene();
     // Three words in a row.
-    ruravor::TsFunction wait(*scene->libraryFunctions.value("Wait"));
+    ruravor::TsFunction wait(*scene->editorLibraries()->libraryFunctions().value("Wait"));
     wait.mutable_params(0)->mutable_defaultvalue()->set_float_value(2.5f);
     TriggerFunctionWidget *row = sentence(&wait, false, 2);
     QCOMPARE(labelTexts(row), QStringList({ "Wait", "(2.5)", "seconds" }));
@@ -240,11 +239,12 @@ void TestTriggerFunctionWidget::sentenceLayout()
     for (QWidget *part : nested->subWidgets)
         QVERIFY(part->font().underline());
     // A nested call without parameters has no parentheses.
-    ruravor::TsFunction nothing(*scene->libraryFunctions.value("Nothing Selected"));
+    ruravor::TsFunction nothing(
+        *scene->editorLibraries()->libraryFunctions().value("Nothing Selected"));
     QCOMPARE(labelTexts(sentence(&nothing, false, 2, 0)), QStringList({ "nothing" }));
 
     // AND stacks its parts.
-    ruravor::TsFunction both(*scene->libraryFunctions.value("AND"));
+    ruravor::TsFunction both(*scene->editorLibraries()->libraryFunctions().value("AND"));
     both.mutable_params(0)->mutable_defaultvalue()->set_bool_value(true);
     both.mutable_params(1)->mutable_defaultvalue()->set_bool_value(false);
     TriggerFunctionWidget *stacked = sentence(&both, false, 1);
@@ -259,9 +259,12 @@ void TestTriggerFunctionWidget::sentenceLayout()
     ruravor::TsFunction notJunction(both);
     notJunction.set_name("And");
     notJunction.set_group("ConditionFunction-Logic");
-    scene->libraryFunctions.insert("And", &notJunction);
+    // The library knows the name, in no category the row offers.
+    ruravor::TsFunction named;
+    named.set_name("And");
+    scene->editorLibraries()->insertFunction(std::make_unique<ruravor::TsFunction>(named));
     TriggerFunctionWidget *inRow = sentence(&notJunction, false, 1);
-    scene->libraryFunctions.remove("And");
+    scene->editorLibraries()->removeFunction("And");
     QCOMPARE(inRow->subWidgets[1]->pos().y(), 0);
 
     // An argument word that names no parameter leaves no part and no gap; two spaces give an
@@ -277,7 +280,8 @@ void TestTriggerFunctionWidget::sentenceLayout()
              gaps->subWidgets[0]->width() + gaps->subWidgets[1]->width() + 10);
 
     // A value getter is one label, whatever its grammar.
-    ruravor::TsFunction getter(*scene->libraryFunctions.value("Get Map Item (Region)"));
+    ruravor::TsFunction getter(
+        *scene->editorLibraries()->libraryFunctions().value("Get Map Item (Region)"));
     getter.mutable_params(0)->mutable_defaultvalue()->set_string_value(
         TriggerFixture::GateRegionId);
     TriggerFunctionWidget *one = sentence(&getter, false, 2, 1);
@@ -286,7 +290,8 @@ void TestTriggerFunctionWidget::sentenceLayout()
     QCOMPARE(one->height(), 21);
 
     // Content text is never rich text.
-    ruravor::TsFunction prop(*scene->libraryFunctions.value("Get Map Item (Prop)"));
+    ruravor::TsFunction prop(
+        *scene->editorLibraries()->libraryFunctions().value("Get Map Item (Prop)"));
     prop.mutable_params(0)->mutable_defaultvalue()->set_string_value(TriggerFixture::BarrelId);
     auto *label = qobject_cast<QLabel *>(sentence(&prop, false, 2)->subWidgets[0]);
     QCOMPARE(label->text(), QStringLiteral("Barrel <b>one</b>"));
@@ -387,7 +392,8 @@ void TestTriggerFunctionWidget::getterTexts()
     QFETCH(QString, getter);
     QFETCH(QVariantList, args);
     QFETCH(QString, text);
-    const ruravor::TsFunction *library = m_fixture->scene()->libraryFunctions.value(getter);
+    const ruravor::TsFunction *library =
+        m_fixture->scene()->editorLibraries()->libraryFunctions().value(getter);
     QVERIFY(library);
     ruravor::TsFunction function(*library);
     for (int i = 0; i < args.size(); ++i) {
@@ -759,7 +765,7 @@ void TestTriggerFunctionWidget::argumentEntries()
     // The live editor's argument of type int: the manual entry first, then the entries sorted
     // by text, with the properties the menus read.
     SceneDocument *scene = m_fixture->scene();
-    ruravor::TsFunction score(*scene->libraryFunctions.value("Add Score"));
+    ruravor::TsFunction score(*scene->editorLibraries()->libraryFunctions().value("Add Score"));
     score.mutable_params(0)->mutable_defaultvalue()->set_int_value(5);
     TriggerFunctionWidget *widget = sentence(&score, true, 2);
     QWidget *argument = widget->subWidgets.at(1);
@@ -813,7 +819,7 @@ void TestTriggerFunctionWidget::argumentEntries()
 void TestTriggerFunctionWidget::functionChoices()
 {
     SceneDocument *scene = m_fixture->scene();
-    ruravor::TsFunction round(*scene->libraryFunctions.value("On New Round"));
+    ruravor::TsFunction round(*scene->editorLibraries()->libraryFunctions().value("On New Round"));
     TriggerFunctionWidget *events = sentence(&round, true, 0);
     openMenuOnce(events);
     QStringList texts;
@@ -832,13 +838,14 @@ void TestTriggerFunctionWidget::functionChoices()
     QCOMPARE(events->contextMenuPolicy(), Qt::CustomContextMenu);
 
     // A condition row offers no events; without the event getter, events are left out.
-    ruravor::TsFunction always(*scene->libraryFunctions.value("No Condition"));
+    ruravor::TsFunction always(*scene->editorLibraries()->libraryFunctions().value("No Condition"));
     TriggerFunctionWidget *conditions = sentence(&always, true, 1);
     openMenuOnce(conditions);
-    QCOMPARE(conditions->actions().size(), scene->functionLists.at(1).size());
-    ruravor::TsFunction *getter = scene->libraryFunctions.take("Get Map Item (Event)");
+    QCOMPARE(conditions->actions().size(), scene->editorLibraries()->functionLists().at(1).size());
+    const ruravor::TsFunction getter(*scene->editorLibraries()->function("Get Map Item (Event)"));
+    scene->editorLibraries()->removeFunction("Get Map Item (Event)");
     TriggerFunctionWidget *noEvents = sentence(&round, true, 0);
-    scene->libraryFunctions.insert("Get Map Item (Event)", getter);
+    scene->editorLibraries()->insertFunction(std::make_unique<ruravor::TsFunction>(getter));
     openMenuOnce(noEvents);
     QCOMPARE(noEvents->actions().size(), 3);
     QVERIFY(noEvents->eventFunctions.isEmpty());
@@ -1000,9 +1007,9 @@ void TestTriggerFunctionWidget::cutCopyPaste()
     PopupDriver copy([](QMenu *menu) { chooseEntry(menu, { "Copy" }); });
     rightClick(row->functionWidget->subWidgets.at(1));
     QVERIFY(copy.ran());
-    QVERIFY(scene->clipboardFunction);
-    QCOMPARE(scene->clipboardFunction->name(), std::string("Teleport"));
-    QCOMPARE(scene->clipboardCategory, 2);
+    QVERIFY(TriggerFunctionClipboard::function());
+    QCOMPARE(TriggerFunctionClipboard::function()->name(), std::string("Teleport"));
+    QCOMPARE(TriggerFunctionClipboard::category(), 2);
     QCOMPARE(changed.count(), 0);
     QVERIFY(!m_fixture->window()->isWindowModified());
 
@@ -1013,8 +1020,8 @@ void TestTriggerFunctionWidget::cutCopyPaste()
     rightClick(row->functionWidget);
     QVERIFY(cut.ran());
     QCOMPARE(watch->elseActionsItem->rowCount(), 0);
-    QCOMPARE(scene->clipboardFunction->name(), std::string("No Effect"));
-    QCOMPARE(scene->clipboardCategory, 3);
+    QCOMPARE(TriggerFunctionClipboard::function()->name(), std::string("No Effect"));
+    QCOMPARE(TriggerFunctionClipboard::category(), 3);
     QCOMPARE(changed.count(), 1);
     QVERIFY(m_fixture->window()->isWindowModified());
 
@@ -1075,8 +1082,8 @@ void TestTriggerFunctionWidget::clickToEditTextAndImage()
     QCOMPARE(changed.count(), 2);
 
     // An image from a folder whose name ends in "art" keeps its folder.
-    ruravor::TsFunction *portrait =
-        new ruravor::TsFunction(*m_fixture->scene()->libraryFunctions.value("Show Portrait"));
+    ruravor::TsFunction *portrait = new ruravor::TsFunction(
+        *m_fixture->scene()->editorLibraries()->libraryFunctions().value("Show Portrait"));
     watch->addFunction(watch->actionsItem, portrait);
     shown.widget.setTrigger(watch, false);
     row = shown.open(watch->actionsItem->child(watch->actionsItem->rowCount() - 1));
@@ -1209,7 +1216,7 @@ void TestTriggerFunctionWidget::libraryDefaultNestingItsCallEnds()
     // A library whose AND defaults its first part to AND: an AND stored without that part, and
     // one chosen from the menu, fill it as an unset part, never with AND in AND without end.
     SceneDocument *scene = m_fixture->scene();
-    ruravor::TsFunction *andFunction = scene->libraryFunctions.value("AND");
+    ruravor::TsFunction *andFunction = scene->editorLibraries()->libraryFunctions().value("AND");
     QVERIFY(andFunction);
     const auto restore =
         qScopeGuard([andFunction] { andFunction->mutable_params(0)->clear_defaultvalue(); });
@@ -1430,8 +1437,8 @@ void TestTriggerFunctionWidget::typedValues()
     QFETCH(QString, stored);
     TriggerModel *watch = m_fixture->trigger("Watch");
     if (isInt) {
-        auto *score =
-            new ruravor::TsFunction(*m_fixture->scene()->libraryFunctions.value("Add Score"));
+        auto *score = new ruravor::TsFunction(
+            *m_fixture->scene()->editorLibraries()->libraryFunctions().value("Add Score"));
         score->mutable_params(0)->mutable_defaultvalue()->set_int_value(5);
         watch->addFunction(watch->actionsItem, score);
     }

@@ -2,9 +2,11 @@
 #include "testfiles.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -37,6 +39,7 @@ class TestRecoveryDialog : public QObject
 
 private slots:
     void choicesInSightAtItsSize();
+    void namesShownWhole();
     void changedOriginalWaitsForLater();
     void captionSaysWhyTheCopiesAreThere_data();
     void captionSaysWhyTheCopiesAreThere();
@@ -57,7 +60,9 @@ void TestRecoveryDialog::choicesInSightAtItsSize()
                                    deep, false) });
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QCOMPARE(dialog.width(), 820);
+    // Wider than the names allow only as far as the screen does.
+    QVERIFY(dialog.width() >= 820);
+    QVERIFY(dialog.width() <= std::max(820, dialog.screen()->availableGeometry().width()));
     QComboBox *box = dialog.choiceBox(0);
     QVERIFY(box && box->isVisible());
     const QRect inTable(box->mapTo(dialog.table()->viewport(), QPoint()), box->size());
@@ -69,6 +74,43 @@ void TestRecoveryDialog::choicesInSightAtItsSize()
     // The last edit as the copy recorded it.
     QCOMPARE(dialog.table()->item(0, 3)->text(),
              QLocale().toString(QDateTime(QDate(2024, 3, 5), QTime(21, 40)), QLocale::ShortFormat));
+}
+
+void TestRecoveryDialog::namesShownWhole()
+{
+    // A short name beside a long file: each column takes what its text needs, so both read
+    // whole. Only a window made too narrow cuts them, in the middle, and the choices stay in
+    // sight.
+    RecoveryCopy copy = copyOf(QStringLiteral("Pier"),
+                               m_dir.path()
+                                   + QStringLiteral("/data/convos/the_guard_at_the_north_pier_gate"
+                                                    ".convo.txt"),
+                               false);
+    copy.packPath = m_dir.path();
+    RecoveryDialog dialog({ copy });
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTableWidget *table = dialog.table();
+    const auto whole = [table](int column) {
+        const QString text = table->item(0, column)->text();
+        return table->horizontalHeader()->sectionSize(column)
+            >= table->fontMetrics().horizontalAdvance(text);
+    };
+    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("Conversation: Pier"));
+    QCOMPARE(table->item(0, 2)->text(),
+             QDir::toNativeSeparators(
+                 QStringLiteral("data/convos/the_guard_at_the_north_pier_gate.convo.txt")));
+    QTRY_VERIFY(whole(0) && whole(2));
+    int used = 0;
+    for (int column = 0; column < table->columnCount(); ++column)
+        used += table->horizontalHeader()->sectionSize(column);
+    QVERIFY(used <= table->viewport()->width());
+
+    dialog.resize(520, dialog.height());
+    QTRY_VERIFY(!whole(2));
+    QComboBox *box = dialog.choiceBox(0);
+    const QRect inTable(box->mapTo(table->viewport(), QPoint()), box->size());
+    QVERIFY(table->viewport()->rect().contains(inTable));
 }
 
 void TestRecoveryDialog::changedOriginalWaitsForLater()

@@ -24,9 +24,3 @@ QWidget *EditorWindow::dialogParent()
 {
     return g_window ? g_window->asWidget() : nullptr;
 }
-
-EditorWindowEvents *EditorWindow::events()
-{
-    static EditorWindowEvents events;
-    return &events;
-}

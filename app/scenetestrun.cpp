@@ -1,11 +1,18 @@
-#include "scenedocument.h"
+#include "scenetestrun.h"
 
 #include "contentfile.h"
+#include "contentpackbuild.h"
+#include "contentpackbuildoptions.h"
 #include "contentpackdependencies.h"
 #include "contentpackregistry.h"
+#include "editorcontext.h"
 #include "editorwindow.h"
+#include "fileoperations.h"
+#include "reporter.h"
 #include "ruravor.pb.h"
+#include "scenedocument.h"
 #include "standardfolders.h"
+#include "stringconversion.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -17,6 +24,34 @@
 #include <QUdpSocket>
 
 namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("SceneTestRun", text);
+}
+
+// The id of the pack at a root folder or archive: the registry's, else its project file's.
+QString sourcePackId(const QString &sourceFolder)
+{
+    const ContentPackRegistryTable *registry = ContentPackRegistry();
+    for (auto it = registry->cbegin(); it != registry->cend(); ++it) {
+        if (it.value().rootPath == sourceFolder)
+            return it.key();
+    }
+    for (const bool binary : { false, true }) {
+        ContentPackLocation location;
+        location.rootPath = sourceFolder;
+        location.binary = binary;
+        const QString path =
+            sourceFolder + QLatin1String("/project.cpack") + DataFileExtension(binary);
+        if (!QFileInfo(path).isFile())
+            continue;
+        QScopedPointer<ruravor::ProjectDef> project(LoadProjectDef(path, location));
+        if (project)
+            return FromStdString(project->project_id());
+    }
+    return QString();
+}
 
 quint16 g_testScenePort = 8061;
 
@@ -51,7 +86,92 @@ void setRunFields(ruravor::ScratchpadDef &message, const QString &workingDirecto
 
 } // namespace
 
-QString SceneDocument::testOutputFolder(const QString &id, const QString &name)
+SceneTestRun::SceneTestRun(const SceneDocument *scene, EditorWindow *window)
+    : m_scene(scene)
+    , m_window(window)
+{
+}
+
+QString SceneTestRun::buildOutputConflict(const QString &sourceFolder, const QString &outputFolder)
+{
+    if (!QDir::isAbsolutePath(outputFolder))
+        return tr("the output folder \"%1\" is not an absolute path").arg(outputFolder);
+    const QString source = ResolvedPath(sourceFolder);
+    const QString output = ResolvedPath(outputFolder);
+    if (source.isEmpty())
+        return tr("the content pack has no folder");
+    if (PathLiesInside(source, output) || PathLiesInside(output, source))
+        return tr("the output folder \"%1\" is the content pack's own folder or lies inside "
+                  "or around it")
+            .arg(outputFolder);
+
+    const QString textProject = output + QLatin1String("/project.cpack.txt");
+    if (QFileInfo(textProject).exists())
+        return tr("the output folder \"%1\" holds the sources of a content pack").arg(outputFolder);
+
+    // An earlier build of the same pack may be replaced; any other pack's files may not.
+    const QString binaryProject = output + QLatin1String("/project.cpack.bytes");
+    if (QFileInfo(binaryProject).exists()) {
+        ContentPackLocation outputLocation;
+        outputLocation.rootPath = outputFolder;
+        outputLocation.binary = true;
+        QScopedPointer<ruravor::ProjectDef> outputProject(
+            LoadProjectDef(binaryProject, outputLocation));
+        const QString sourceId = sourcePackId(sourceFolder);
+        if (!outputProject || sourceId.isEmpty()
+            || FromStdString(outputProject->project_id()) != sourceId)
+            return tr("the output folder \"%1\" holds another content pack").arg(outputFolder);
+    }
+    return QString();
+}
+
+bool SceneTestRun::buildContentPack(const QString &sourceFolder, const QString &outputFolder,
+                                    bool keepExisting, bool validate)
+{
+    qDebug() << "building ContentPack for:" << sourceFolder;
+    Reporter *reporter = Reporter::instance();
+    reporter->statusMessage(tr("Saving binary representations..."));
+
+    bool built = false;
+    const QString conflict = buildOutputConflict(sourceFolder, outputFolder);
+    if (!conflict.isEmpty()) {
+        const QString line = tr("Refusing to build %1: %2").arg(sourceFolder, conflict);
+        qWarning().noquote() << line;
+        AppendErrorLog(line + QLatin1String("\n\n"));
+    } else {
+        QDir().mkpath(outputFolder);
+        if (!keepExisting && !RemoveFolder(outputFolder)) {
+            AppendErrorLog(tr("Failed to remove old temporary files at: ") + outputFolder
+                           + QLatin1String("\n\n"));
+        } else {
+            ContentPackBuildOptions options;
+            // Only a window knows the art folder and resize command; a headless caller has none.
+            if (EditorContext::instance()->hasWindow()) {
+                options.hiResDir = EditorWindow::instance()->getHirezArtDir();
+                options.resizeCommand = EditorWindow::instance()->getResizeCommand();
+            }
+            options.validate = validate;
+            options.showDialogs = true;
+            options.fast = true;
+            options.deleteStale = true;
+            options.noHiRes = false;
+            options.noPropArt = false;
+            options.verbosity = 1;
+            built = BuildContentPack(sourceFolder, outputFolder, options);
+        }
+    }
+
+    if (built) {
+        qDebug() << "BUILD SUCCEEDED!";
+        reporter->statusMessage(tr("BUILD SUCCEEDED!"));
+    } else {
+        qDebug() << "WARNING: BUILD FAILED!";
+        reporter->statusMessage(tr("BUILD FAILED!"));
+    }
+    return built;
+}
+
+QString SceneTestRun::testOutputFolder(const QString &id, const QString &name)
 {
     const QString base = EditorDataTestPath();
     // Without the temporary folder there is nowhere safe to build; the build refuses "".
@@ -60,28 +180,30 @@ QString SceneDocument::testOutputFolder(const QString &id, const QString &name)
     return base + QLatin1Char('/') + safeFolderName(id + QLatin1Char('-') + name);
 }
 
-QString SceneDocument::scratchFilePath()
+QString SceneTestRun::scratchFilePath()
 {
     const QString base = EditorDataTestPath();
     return base.isEmpty() ? QString() : base + QLatin1String("/duskwirel.scratch.bytes");
 }
 
-void SceneDocument::setTestScenePort(quint16 port)
+void SceneTestRun::setPort(quint16 port)
 {
     g_testScenePort = port;
 }
 
-quint16 SceneDocument::testScenePort()
+quint16 SceneTestRun::port()
 {
     return g_testScenePort;
 }
 
-void SceneDocument::testScene(const ruravor::ScratchpadDef *scratchpad, bool validate)
+void SceneTestRun::run(const ruravor::ScratchpadDef *scratchpad, bool validate)
 {
-    EditorWindow *window = EditorWindow::instance();
-    if (mapName.isEmpty()) {
+    EditorWindow *window = m_window;
+    if (!m_scene || !window)
+        return;
+    if (m_scene->mapName.isEmpty()) {
         QMessageBox::warning(
-            EditorWindow::dialogParent(), QStringLiteral("No Map Found!"),
+            window->asWidget(), QStringLiteral("No Map Found!"),
             QStringLiteral("You must link a map to this Scene in order to test it."));
         return;
     }
@@ -124,8 +246,7 @@ void SceneDocument::testScene(const ruravor::ScratchpadDef *scratchpad, bool val
         return;
 
     if (dependencyFailed)
-        QMessageBox::warning(EditorWindow::dialogParent(),
-                             QStringLiteral("Content Pack Build Error"),
+        QMessageBox::warning(window->asWidget(), QStringLiteral("Content Pack Build Error"),
                              QStringLiteral("There was an error trying to build the Content Pack. "
                                             "The game will still attempt to run your scene, but "
                                             "you may encounter errors while playing."));
@@ -145,8 +266,7 @@ void SceneDocument::testScene(const ruravor::ScratchpadDef *scratchpad, bool val
         // A stale or missing file would make the game run with the wrong settings.
         if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).path())
             || !SaveProtobufFile(file, path, false)) {
-            QMessageBox::warning(EditorWindow::dialogParent(),
-                                 QStringLiteral("Scratchpad Save Error"),
+            QMessageBox::warning(window->asWidget(), QStringLiteral("Scratchpad Save Error"),
                                  QStringLiteral("The scratchpad could not be written to "
                                                 "\"%1\", so the scene was not started.")
                                      .arg(path));
@@ -166,18 +286,18 @@ void SceneDocument::testScene(const ruravor::ScratchpadDef *scratchpad, bool val
     if (written == -1) {
         qDebug() << "UDP send error";
         window->getStatusBar()->showMessage(
-            QCoreApplication::translate("SceneDocument",
+            QCoreApplication::translate("SceneTestRun",
                                         "The scene run request could not be "
                                         "sent to %1.")
                 .arg(target));
         QMessageBox::warning(
-            EditorWindow::dialogParent(), QStringLiteral("Content Pack Send Error"),
+            window->asWidget(), QStringLiteral("Content Pack Send Error"),
             QStringLiteral("There was an error trying to send content pack info to %1: %2")
                 .arg(target, socket.errorString()));
     } else {
         qDebug() << "UDP send OK!" << payload.size();
         window->getStatusBar()->showMessage(
-            QCoreApplication::translate("SceneDocument",
+            QCoreApplication::translate("SceneTestRun",
                                         "Scene run request sent to %1. The game loads the "
                                         "scene if it is running and listening there.")
                 .arg(target));

@@ -7,7 +7,6 @@
 #include <QList>
 #include <QMap>
 #include <QMultiMap>
-#include <QObject>
 #include <QPointF>
 #include <QString>
 #include <QStringList>
@@ -36,22 +35,9 @@ class StoryDef;
 class TsTriggerDef;
 } // namespace ruravor
 
-// The window's signals that scenes, maps and editors listen to. The window forwards its own.
-class EditorWindowEvents : public QObject
-{
-    Q_OBJECT
-
-signals:
-    // The open scene counted the uses of its names again.
-    void sceneReferencesCounted();
-    // An undo or redo put back the scene's triggers, variables, events, goals, tags or
-    // properties: the views that show them build what they show again.
-    void sceneDataRestored();
-};
-
-// What scenes, maps, triggers, docks and editors may ask of the main window, without linking
-// it. The window registers itself; without one (command line, tests) instance() is null and
-// callers skip the window's part.
+// What the map, triggers, docks and editors may ask of the main window, without linking it (the
+// scene document asks its SceneHost instead). The window registers itself; without one (command
+// line, tests) instance() is null and callers skip the window's part.
 class EditorWindow
 {
 public:
@@ -62,7 +48,6 @@ public:
     static void setInstance(EditorWindow *window);
     // The window as the parent of dialogs and boxes; null without one.
     static QWidget *dialogParent();
-    static EditorWindowEvents *events();
 
     virtual QWidget *asWidget() = 0;
     virtual QStatusBar *getStatusBar() const = 0;

@@ -3,7 +3,7 @@
 #include "contentpackregistry.h"
 #include "reporter.h"
 #include "ruravor.pb.h"
-#include "scenedocument.h"
+#include "scenetestrun.h"
 #include "testfiles.h"
 
 #include <fcntl.h>
@@ -44,7 +44,7 @@ QByteArray projectBytes(const char *id)
 
 } // namespace
 
-class TestSceneDocument : public QObject
+class TestTestBuilds : public QObject
 {
     Q_OBJECT
 
@@ -66,7 +66,7 @@ private:
     StatusRecorder m_reporter;
 };
 
-void TestSceneDocument::init()
+void TestTestBuilds::init()
 {
     m_work.reset(new QTemporaryDir);
     QVERIFY(m_work->isValid());
@@ -79,13 +79,13 @@ void TestSceneDocument::init()
     QVERIFY(DiscoverContentPacks(path("Pack")));
 }
 
-void TestSceneDocument::cleanup()
+void TestTestBuilds::cleanup()
 {
     Reporter::setInstance(nullptr);
     ClearContentPackRegistry(ContentPackRegistry());
 }
 
-void TestSceneDocument::buildOutput_data()
+void TestTestBuilds::buildOutput_data()
 {
     QTest::addColumn<QString>("output"); // relative to the work folder
     QTest::addColumn<QString>("layout"); // what the output holds before
@@ -111,7 +111,7 @@ void TestSceneDocument::buildOutput_data()
                                      << "" << false;
 }
 
-void TestSceneDocument::buildOutput()
+void TestTestBuilds::buildOutput()
 {
     QFETCH(QString, output);
     QFETCH(QString, layout);
@@ -131,8 +131,7 @@ void TestSceneDocument::buildOutput()
     }
     const QStringList before = fileTree(m_work->path());
 
-    SceneDocument document;
-    QCOMPARE(document.buildContentPack(path("Pack"), outputPath, false, true), built);
+    QCOMPARE(SceneTestRun::buildContentPack(path("Pack"), outputPath, false, true), built);
     QCOMPARE(m_reporter.messages.value(0), QStringLiteral("Saving binary representations..."));
     QCOMPARE(m_reporter.messages.last(),
              built ? QStringLiteral("BUILD SUCCEEDED!") : QStringLiteral("BUILD FAILED!"));
@@ -149,11 +148,10 @@ void TestSceneDocument::buildOutput()
     QCOMPARE(m_reporter.errorBoxes, 0);
 }
 
-void TestSceneDocument::keptOutputIsBroughtUpToDate()
+void TestTestBuilds::keptOutputIsBroughtUpToDate()
 {
-    SceneDocument document;
     const QString output = path("out/abc-Pack");
-    QVERIFY(document.buildContentPack(path("Pack"), output, true, false));
+    QVERIFY(SceneTestRun::buildContentPack(path("Pack"), output, true, false));
     writeFile(output + QStringLiteral("/data/scenes/gone.qvt.bytes"), "no source");
     writeFile(output + QStringLiteral("/keep.png"), "png");
     QFile::remove(path("Pack/data/scenes/intro.qvt.txt"));
@@ -161,13 +159,13 @@ void TestSceneDocument::keptOutputIsBroughtUpToDate()
     ClearContentPackRegistry(ContentPackRegistry());
     QVERIFY(DiscoverContentPacks(path("Pack")));
 
-    QVERIFY(document.buildContentPack(path("Pack"), output, true, false));
+    QVERIFY(SceneTestRun::buildContentPack(path("Pack"), output, true, false));
     QVERIFY(QFileInfo::exists(output + QStringLiteral("/data/scenes/later.qvt.bytes")));
     QVERIFY(!QFileInfo::exists(output + QStringLiteral("/data/scenes/gone.qvt.bytes")));
     QVERIFY(!QFileInfo::exists(output + QStringLiteral("/data/scenes/intro.qvt.bytes")));
 }
 
-void TestSceneDocument::outputThatCannotBeCleared()
+void TestTestBuilds::outputThatCannotBeCleared()
 {
     const QString output = path("out/abc-Pack");
     writeFile(output + QStringLiteral("/old.bytes"), "old");
@@ -178,8 +176,7 @@ void TestSceneDocument::outputThatCannotBeCleared()
     QVERIFY(fd >= 0);
     ::close(fd);
 
-    SceneDocument document;
-    const bool built = document.buildContentPack(path("Pack"), output, false, true);
+    const bool built = SceneTestRun::buildContentPack(path("Pack"), output, false, true);
     ::unlink(stuck.constData());
     QVERIFY(!built);
     QCOMPARE(GetErrorLog(),
@@ -189,5 +186,5 @@ void TestSceneDocument::outputThatCannotBeCleared()
     QCOMPARE(m_reporter.messages.last(), QStringLiteral("BUILD FAILED!"));
 }
 
-QTEST_MAIN(TestSceneDocument)
-#include "tst_scenedocument.moc"
+QTEST_MAIN(TestTestBuilds)
+#include "tst_testbuilds.moc"

@@ -2,6 +2,7 @@
 #include "mainwindow.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenetestrun.h"
 #include "standardfolders.h"
 #include "testfiles.h"
 
@@ -146,7 +147,7 @@ void TestTestScene::init()
 
     m_game.reset(new QUdpSocket);
     QVERIFY(m_game->bind(QHostAddress::LocalHost, 0));
-    SceneDocument::setTestScenePort(m_game->localPort());
+    SceneTestRun::setPort(m_game->localPort());
     m_boxes.clear();
 }
 
@@ -155,7 +156,7 @@ void TestTestScene::cleanup()
     m_game.reset();
     m_window.reset();
     m_work.reset();
-    SceneDocument::setTestScenePort(8061);
+    SceneTestRun::setPort(8061);
 }
 
 QByteArray TestTestScene::receive(int waitMs)
@@ -184,7 +185,7 @@ ruravor::ScratchpadDef TestTestScene::expectedRun() const
 void TestTestScene::run(const ruravor::ScratchpadDef *scratchpad)
 {
     BoxAnswerer answerer;
-    m_window->getActiveScene()->testScene(scratchpad, true);
+    SceneTestRun(m_window->getActiveScene(), m_window.data()).run(scratchpad, true);
     m_boxes = answerer.boxes;
 }
 

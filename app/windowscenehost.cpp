@@ -1,0 +1,281 @@
+#include "windowscenehost.h"
+
+#include "contentpack.h"
+#include "contentpackitem.h"
+#include "contentwritequestion.h"
+#include "documentsave.h"
+#include "mainwindow.h"
+#include "propinstance.h"
+#include "ruravor.pb.h"
+#include "scenedocument.h"
+#include "sceneeditorlibraries.h"
+#include "scenemap.h"
+#include "stringinputdialog.h"
+#include "windowhelpers.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("WindowSceneHost", text);
+}
+
+// A save of another pack's file writes a copy into the active pack: Save goes ahead.
+QMessageBox::StandardButton askSaveCopy(QWidget *parent, const QString &title, const char *kind)
+{
+    return QMessageBox::warning(
+        parent, title,
+        tr("WARNING: The %1 you are trying to save belongs to an external Content Pack.\n"
+           "Saving will create a copy in your active Content Pack.\nAre you sure you want to "
+           "save?")
+            .arg(QLatin1String(kind)),
+        QMessageBox::Save | QMessageBox::Cancel, QMessageBox::NoButton);
+}
+
+// A new prop or actor learns the window's scene: its player spawner and first team.
+PlacedObject::Placement placementInActiveScene(bool joinsTeam)
+{
+    PlacedObject::Placement placement;
+    EditorWindow *window = EditorWindow::instance();
+    if (SceneDocument *scene = window ? window->getActiveScene() : nullptr) {
+        placement.playerSpawner = scene->editorLibraries()->playerSpawner();
+        const QStringList teams = joinsTeam ? scene->getTeamNames() : QStringList();
+        if (!teams.isEmpty())
+            placement.firstTeam = teams.first();
+    }
+    return placement;
+}
+
+// What the scene's map asks of the window: its pack, where saves go, the pack's definitions and
+// the active scene's actors.
+SceneMap::EditorSource windowMapSource()
+{
+    SceneMap::EditorSource source;
+    source.packPath = [] {
+        const EditorWindow *window = EditorWindow::instance();
+        return window ? window->getActiveProjectPath() : QString();
+    };
+    source.savesIntoPack = [] {
+        const EditorWindow *window = EditorWindow::instance();
+        return window && !window->isActiveSceneLocked() && window->isActiveMapLocked();
+    };
+    source.hasPack = [] {
+        const EditorWindow *window = EditorWindow::instance();
+        return window && window->getContentPack();
+    };
+    source.placeableDefinition = [](const QString &family,
+                                    QString *packId) -> const ruravor::PropDef * {
+        const EditorWindow *window = EditorWindow::instance();
+        ContentPack *pack = window ? window->getContentPack() : nullptr;
+        ContentPackItem *item = pack
+            ? pack->itemFromIndex(pack->getItem(family, ruravor::PropDef::descriptor()))
+            : nullptr;
+        if (!item || !item->ensureLoaded())
+            return nullptr;
+        const auto *definition = static_cast<const ruravor::PropDef *>(item->message);
+        if (!PropInstance::isPlaceable(definition))
+            return nullptr;
+        if (packId)
+            *packId = item->packId;
+        return definition;
+    };
+    source.actors = [] {
+        QList<PropInstance *> actors;
+        const EditorWindow *window = EditorWindow::instance();
+        if (const SceneDocument *scene = window ? window->getActiveScene() : nullptr) {
+            for (int row = 0; row < scene->actorCount(); ++row)
+                if (PropInstance *actor = scene->getActorAt(row))
+                    actors.append(actor);
+        }
+        return actors;
+    };
+    return source;
+}
+} // namespace
+
+WindowSceneHost::WindowSceneHost(MainWindow *window)
+    : m_window(window)
+{
+    PropInstance::setPlacementSource(&placementInActiveScene);
+    SceneMap::setEditorSource(windowMapSource());
+}
+
+WindowSceneHost::~WindowSceneHost()
+{
+    PropInstance::setPlacementSource(nullptr);
+    SceneMap::setEditorSource({});
+}
+
+ContentPack *WindowSceneHost::contentPack() const
+{
+    return m_window->getContentPack();
+}
+
+bool WindowSceneHost::isSceneLocked() const
+{
+    return m_window->isActiveSceneLocked();
+}
+
+bool WindowSceneHost::isMapLocked() const
+{
+    return m_window->isActiveMapLocked();
+}
+
+bool WindowSceneHost::isPackReadOnly() const
+{
+    const ruravor::ProjectDef *project = m_window->getActiveProjectDef();
+    return project && project->read_only();
+}
+
+void WindowSceneHost::setActiveScene(const QString &name, const QString &packId)
+{
+    m_window->setActiveScene(name, packId);
+}
+
+void WindowSceneHost::setActiveMap(const QString &name, const QString &packId)
+{
+    m_window->setActiveMap(name, packId);
+}
+
+bool WindowSceneHost::hasMapView() const
+{
+    return m_window->getMapView();
+}
+
+void WindowSceneHost::beginMapView()
+{
+    m_window->beginMapView();
+}
+
+void WindowSceneHost::showMapView(const QString &packId)
+{
+    m_window->showMapView(packId);
+}
+
+void WindowSceneHost::closeMapView()
+{
+    m_window->closeMapView();
+}
+
+bool WindowSceneHost::isShowingObject(const void *object) const
+{
+    return m_window->isShowingObject(object);
+}
+
+void WindowSceneHost::showRegionProperties(RegionData *region)
+{
+    m_window->showRegionProperties(region);
+}
+
+void WindowSceneHost::showPatrolRouteProperties(RouteData *route)
+{
+    m_window->showPatrolRouteProperties(route);
+}
+
+bool WindowSceneHost::maybeSaveScene()
+{
+    return m_window->maybeSaveScene();
+}
+
+bool WindowSceneHost::confirmDelete()
+{
+    return QMessageBox::question(m_window, tr("Confirm Delete"),
+                                 tr("Are you sure you want to delete this item?"),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+bool WindowSceneHost::confirmSaveExternalScene()
+{
+    return askSaveCopy(m_window, tr("External Scene"), "scene") != QMessageBox::Cancel;
+}
+
+bool WindowSceneHost::confirmSaveExternalMap()
+{
+    return askSaveCopy(m_window, tr("External Map"), "map") == QMessageBox::Save;
+}
+
+bool WindowSceneHost::askReplace(const QString &what, const QList<ContentIndexEntry> &conflicts)
+{
+    return ContentWriteQuestion::askReplace(what, conflicts, tr("Overwrite Existing File"),
+                                            m_window);
+}
+
+bool WindowSceneHost::askSaveOverChangedFiles(const QStringList &paths)
+{
+    return AskSaveOverChangedFiles(paths, m_window);
+}
+
+QString WindowSceneHost::askSaveAsName(const QString &name, const QString &folder,
+                                       const QString &suffix)
+{
+    const QMap<int, QString> answer = StringInputDialog::getString(
+        true, true, tr("Save Scene As:"), name, tr("Final File Location:"), folder, suffix);
+    return answer.contains(1) ? answer.value(1) : QString();
+}
+
+bool WindowSceneHost::askDuplicateMap()
+{
+    QMessageBox box(QMessageBox::Question, tr("Save Scene As"),
+                    tr("The current map name does not match the scene. Would you like this "
+                       "scene to save a copy of the map?"));
+    QPushButton *duplicate = box.addButton(tr("Duplicate Map"), QMessageBox::AcceptRole);
+    box.addButton(tr("Use Existing Map"), QMessageBox::RejectRole);
+    box.exec();
+    return box.clickedButton() == duplicate;
+}
+
+void WindowSceneHost::warning(const QString &title, const QString &text)
+{
+    m_window->warningBox(title, text);
+}
+
+void WindowSceneHost::saveRefused(const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, tr("Duskwirel Editor Error"), text, QMessageBox::Ok);
+    box.exec();
+}
+
+void WindowSceneHost::saveFailed(const SaveResult &result)
+{
+    ShowSaveFailure(result, tr("Error saving scene!"), m_window);
+}
+
+void WindowSceneHost::mapFailed(const QString &why)
+{
+    if (why.isEmpty())
+        return;
+    QMessageBox box(QMessageBox::Critical, tr("Duskwirel Editor Error"), why);
+    box.exec();
+}
+
+void WindowSceneHost::protobufError(const google::protobuf::FatalException &error,
+                                    const QString &filePath)
+{
+    ShowProtobufError(error, filePath);
+}
+
+void WindowSceneHost::statusMessage(const QString &text, int timeoutMs)
+{
+    m_window->statusMessage(text, timeoutMs);
+}
+
+void WindowSceneHost::loadProgress(int done, int total)
+{
+    // Only a load's first report opens the dialog: reports of anything else leave it shut.
+    if (!m_progressOpen && done == 0 && total > 0) {
+        m_window->beginProgress(tr("Loading Scene Data..."), total, false);
+        m_progressOpen = true;
+    }
+    if (!m_progressOpen)
+        return;
+    m_window->setProgress(done);
+    if (done >= total) {
+        m_window->endProgress();
+        m_progressOpen = false;
+    }
+}

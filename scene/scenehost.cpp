@@ -1,0 +1,3 @@
+#include "scenehost.h"
+
+SceneHost::~SceneHost() = default;

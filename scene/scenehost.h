@@ -1,0 +1,79 @@
+#pragma once
+
+#include "contentindex.h"
+#include "saveresult.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class ContentPack;
+class RegionData;
+class RouteData;
+
+namespace google::protobuf {
+class FatalException;
+}
+
+// What a scene document asks of the window that shows it: its questions and messages, the
+// window's view over the scene's map, the Properties dock, and the names the window shows for
+// the open scene and map. The window gives its document one (SceneDocument::setHost); a
+// document without one (tests, a run without a window) asks nobody and takes the answer a run
+// without a user gets, each named where the document asks.
+class SceneHost
+{
+public:
+    virtual ~SceneHost();
+
+    // The window's content-pack model; null while no pack is open.
+    virtual ContentPack *contentPack() const = 0;
+    // Whether the open scene, or its map, is another pack's than the active one.
+    virtual bool isSceneLocked() const = 0;
+    virtual bool isMapLocked() const = 0;
+    virtual bool isPackReadOnly() const = 0;
+    // The names the window shows for the open scene and its map, with their packs.
+    virtual void setActiveScene(const QString &name, const QString &packId) = 0;
+    virtual void setActiveMap(const QString &name, const QString &packId) = 0;
+
+    // The window's view over the scene's map: made before the map places its props, so that it
+    // and the docks hear of each, and shown once the map is placed; closing it leaves the map.
+    virtual bool hasMapView() const = 0;
+    virtual void beginMapView() = 0;
+    virtual void showMapView(const QString &packId) = 0;
+    virtual void closeMapView() = 0;
+
+    // The Properties dock: whether it shows that object, and showing one.
+    virtual bool isShowingObject(const void *object) const = 0;
+    virtual void showRegionProperties(RegionData *region) = 0;
+    virtual void showPatrolRouteProperties(RouteData *route) = 0;
+
+    // Questions: each true to go ahead.
+    // Asked before anything replaces the open scene; the open one is saved if the user says so.
+    virtual bool maybeSaveScene() = 0;
+    virtual bool confirmDelete() = 0;
+    // A save of another pack's scene, or map, writes a copy into the active pack.
+    virtual bool confirmSaveExternalScene() = 0;
+    virtual bool confirmSaveExternalMap() = 0;
+    // Saving what (as "the Scene \"dockside\"") replaces the files conflicts names.
+    virtual bool askReplace(const QString &what, const QList<ContentIndexEntry> &conflicts) = 0;
+    // A save over files that changed on disk since the scene read them.
+    virtual bool askSaveOverChangedFiles(const QStringList &paths) = 0;
+    // The name Save As writes the scene under, in folder with suffix; empty when cancelled.
+    virtual QString askSaveAsName(const QString &name, const QString &folder,
+                                  const QString &suffix) = 0;
+    // Whether Save As writes a copy of the map under the scene's new name.
+    virtual bool askDuplicateMap() = 0;
+
+    // Messages.
+    virtual void warning(const QString &title, const QString &text) = 0;
+    // A save refused before anything was written.
+    virtual void saveRefused(const QString &text) = 0;
+    // A save that failed: nothing on disk changed.
+    virtual void saveFailed(const SaveResult &result) = 0;
+    // Why a map cannot be opened or written.
+    virtual void mapFailed(const QString &why) = 0;
+    // A block of a scene file the protobuf library could not read; the load goes on.
+    virtual void protobufError(const google::protobuf::FatalException &error,
+                               const QString &filePath) = 0;
+    virtual void statusMessage(const QString &text, int timeoutMs) = 0;
+};
