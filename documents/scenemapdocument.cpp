@@ -167,6 +167,11 @@ void SceneMapDocument::beginMacro(const QString &text)
 
 void SceneMapDocument::pushStep(QUndoCommand *command)
 {
+    // A step that changes nothing is no step: no row in the history, no modified mark.
+    if (command->isObsolete()) {
+        delete command;
+        return;
+    }
     if (m_macroDepth > 0 && !m_macroOnStack) {
         undoStack()->beginMacro(m_macroText);
         m_macroOnStack = true;

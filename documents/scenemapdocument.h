@@ -35,7 +35,8 @@ public:
 
     // Steps: commands pushed between beginMacro and endMacro are one step with the macro's
     // text, put on the stack only with its first command, so that a macro of nothing leaves
-    // no step. A macro begun inside another is part of the outer one.
+    // no step. A macro begun inside another is part of the outer one. A command obsolete
+    // before it is pushed (it would change nothing) is dropped.
     void beginMacro(const QString &text);
     void pushStep(QUndoCommand *command);
     void endMacro();

@@ -485,10 +485,15 @@ std::optional<QVector3> CommandContext::sceneViewCentre(SceneDocument *document)
     return view->getViewCenterGridPosition();
 }
 
-bool CommandContext::acceptPlacement(const QList<QVector3> &positions, const QString &what)
+bool CommandContext::acceptPlacement(const QList<QVector3> &positions, const QString &what,
+                                     QRect *extent)
 {
     MapView *view = mapView();
-    return !view || view->acceptPlacement(positions, what);
+    if (view)
+        return view->acceptPlacement(positions, what, extent);
+    SceneDocument *document = stepScene();
+    *extent = document ? document->sceneMap()->extent : QRect();
+    return true;
 }
 
 void CommandContext::selectSceneObject(SceneObjectKind kind, int id)

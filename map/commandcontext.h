@@ -10,6 +10,7 @@
 #include <QPair>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 class EditorWindow;
@@ -145,9 +146,10 @@ public:
     // What the scene's views need of the map view, by number.
     // The grid position at the centre of the scene's map view; none without one.
     static std::optional<QVector3> sceneViewCentre(SceneDocument *scene);
-    // Whether what is named may stand at these positions (MapView::acceptPlacement); without
-    // a map view nothing limits it.
-    static bool acceptPlacement(const QList<QVector3> &positions, const QString &what);
+    // Whether what is named may stand at these positions (MapView::acceptPlacement), and the
+    // extent the map then needs; without a map view nothing limits it.
+    static bool acceptPlacement(const QList<QVector3> &positions, const QString &what,
+                                QRect *extent);
     // The map view selects the object alone, as one step that Undo passes by: a placed object
     // by its tile, a region by its anchor, a route by its nodes. A kind the map does not draw,
     // or an object it does not show, leaves the selection empty.

@@ -11,17 +11,17 @@ CommandPlacedSetting::CommandPlacedSetting(const QString &text, int newValue,
     , value(newValue)
     , m_mapSerial(CommandContext::mapSerial())
 {
-    SceneDocument *scene = CommandContext::stepScene();
-    if (!scene)
-        return;
-    for (const MapObjectRef &object : objects) {
-        if (object.kind != SceneObjectKind::PlacedObject)
-            continue;
-        const PlacedObject *placed = scene->sceneModel()->placedObject(object.id);
-        int had = 0;
-        if (placed && placed->instanceData && read(*placed, &had))
-            m_recorded.append({ object.id, had });
+    if (SceneDocument *scene = CommandContext::stepScene()) {
+        for (const MapObjectRef &object : objects) {
+            if (object.kind != SceneObjectKind::PlacedObject)
+                continue;
+            const PlacedObject *placed = scene->sceneModel()->placedObject(object.id);
+            int had = 0;
+            if (placed && placed->instanceData && read(*placed, newValue, &had))
+                m_recorded.append({ object.id, had });
+        }
     }
+    setObsolete(m_recorded.isEmpty());
 }
 
 void CommandPlacedSetting::redo()

@@ -9,7 +9,8 @@ class PlacedObject;
 
 // A step that gives placed props and actors one value (an orientation, a level of detail): it
 // keeps them by number, each with the value it had when the step was made, and acts on the
-// scene's data only; the views follow the model.
+// scene's data only; the views follow the model. Objects the value would not change are left
+// out, and a step that changes none is no step (obsolete from the start).
 class CommandPlacedSetting : public QUndoCommand
 {
 public:
@@ -19,8 +20,8 @@ public:
     const int value;
 
 protected:
-    // read gives an object's value, or false for an object the step leaves alone.
-    using Reader = bool (*)(const PlacedObject &object, int *value);
+    // Whether the value changes the object; had hears the value it has now.
+    using Reader = bool (*)(const PlacedObject &object, int value, int *had);
     CommandPlacedSetting(const QString &text, int value, const QList<MapObjectRef> &objects,
                          Reader read, QUndoCommand *parent);
     // Gives each object its value; restoring: the values recorded, as they were.

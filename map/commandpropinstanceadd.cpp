@@ -6,6 +6,7 @@
 #include "propdefrefreshes.h"
 #include "propinstance.h"
 #include "scenedocument.h"
+#include "scenemap.h"
 #include "scenemodel.h"
 
 #include <QDebug>
@@ -51,6 +52,7 @@ void CommandPropInstanceAdd::redo()
         qWarning() << "Cannot place" << propFamilyName << "- its definition has no views";
         return;
     }
+    m_extent.apply(scene->sceneMap(), true);
     PropInstance *created = nullptr;
     if (isActor) {
         // The scene copies the definition it is given; it never writes to it.
@@ -67,6 +69,7 @@ void CommandPropInstanceAdd::redo()
         qWarning() << "Cannot place" << propFamilyName;
         if (!isActor)
             delete created;
+        m_extent.apply(scene->sceneMap(), false);
         return;
     }
     // A redo brings back the object of the first one, so later steps still find it.
@@ -104,6 +107,7 @@ void CommandPropInstanceAdd::undo()
         return;
     m_created = std::make_unique<ruravor::PropInstance>(*created->instanceData);
     m_createdName = created->displayName;
+    m_extent.apply(scene->sceneMap(), false);
     if (isActor)
         scene->removeActor(created);
     else

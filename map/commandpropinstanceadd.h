@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mapextentchange.h"
 #include "propertybrowser/qvector3.h"
 #include "ruravor.pb.h"
 
@@ -26,6 +27,8 @@ public:
     // The identifier of the definition the new object refers to. Without one a prop refers to
     // its image's family and an actor to the actor definition it is drawn with.
     void setDefinitionId(const QString &identifier);
+    // The map grows to hold the object as it is added, and shrinks back as it is undone.
+    void setMapExtent(const MapExtentChange &change) { m_extent = change; }
 
     void undo() override;
     void redo() override;
@@ -50,6 +53,7 @@ private:
     // The object's message as it was taken off the map, for the next redo.
     std::unique_ptr<ruravor::PropInstance> m_created;
     QString m_createdName;
+    MapExtentChange m_extent;
     // The map it was made on: on any other the step does nothing.
     int m_mapSerial = 0;
 };

@@ -5,10 +5,10 @@
 
 namespace {
 
-bool levelOf(const PlacedObject &object, int *level)
+bool changesLevel(const PlacedObject &object, int level, int *had)
 {
-    *level = object.lod;
-    return true;
+    *had = object.lod;
+    return level != object.lod;
 }
 
 } // namespace
@@ -26,7 +26,8 @@ CommandPropInstanceLOD::CommandPropInstanceLOD(int level, const QList<QGraphicsI
 
 CommandPropInstanceLOD::CommandPropInstanceLOD(const QList<MapObjectRef> &objects, int level,
                                                QUndoCommand *parent)
-    : CommandPlacedSetting(QObject::tr("Set Level of Detail"), level, objects, &levelOf, parent)
+    : CommandPlacedSetting(QObject::tr("Set Level of Detail"), level, objects, &changesLevel,
+                           parent)
 {
 }
 

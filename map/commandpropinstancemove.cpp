@@ -2,6 +2,16 @@
 
 #include "commandcontext.h"
 #include "scenedocument.h"
+#include "scenemap.h"
+
+namespace {
+
+QVector3 movedTo(const QVector3 &from, const QVector3 &vector, bool absolute)
+{
+    return absolute ? vector : QVector3(from.x + vector.x, from.y + vector.y, from.z + vector.z);
+}
+
+} // namespace
 
 CommandPropInstanceMove::CommandPropInstanceMove(const QVector3 &offsetOrPosition, bool isAbsolute,
                                                  QUndoCommand *parent)
@@ -12,6 +22,7 @@ CommandPropInstanceMove::CommandPropInstanceMove(const QVector3 &offsetOrPositio
 {
     setText(QObject::tr("Move"));
     m_objects = CommandContext::selectedMapObjects(&m_regionCorner);
+    dropIfStill();
 }
 
 CommandPropInstanceMove::CommandPropInstanceMove(const QList<MapObjectRef> &objects,
@@ -25,6 +36,20 @@ CommandPropInstanceMove::CommandPropInstanceMove(const QList<MapObjectRef> &obje
     , m_mapSerial(CommandContext::mapSerial())
 {
     setText(QObject::tr("Move"));
+    dropIfStill();
+}
+
+void CommandPropInstanceMove::dropIfStill()
+{
+    bool moves = false;
+    if (const SceneDocument *scene = CommandContext::stepScene()) {
+        for (const MapObjectRef &object : std::as_const(m_objects)) {
+            const std::optional<QVector3> from =
+                MapObjectEdits::position(*scene->sceneModel(), object, m_regionCorner);
+            moves = moves || (from && movedTo(*from, vector, absolute) != *from);
+        }
+    }
+    setObsolete(!moves);
 }
 
 void CommandPropInstanceMove::redo()
@@ -32,6 +57,7 @@ void CommandPropInstanceMove::redo()
     SceneDocument *scene = CommandContext::stepSceneFor(m_mapSerial);
     if (!scene)
         return;
+    m_extent.apply(scene->sceneMap(), true);
     const SceneModel &model = *scene->sceneModel();
     m_before.clear();
     QList<MapObjectEdits::Placement> after;
@@ -41,10 +67,7 @@ void CommandPropInstanceMove::redo()
         if (!from)
             continue;
         m_before.append({ object, *from });
-        after.append(
-            { object,
-              absolute ? vector
-                       : QVector3(from->x + vector.x, from->y + vector.y, from->z + vector.z) });
+        after.append({ object, movedTo(*from, vector, absolute) });
     }
     MapObjectEdits::place(scene->sceneModel(), after, m_regionCorner);
 }
@@ -54,6 +77,8 @@ void CommandPropInstanceMove::undo()
     SceneDocument *scene = CommandContext::stepSceneFor(m_mapSerial);
     if (!scene)
         return;
+    // The map is as small again as the objects come back to it.
+    m_extent.apply(scene->sceneMap(), false);
     MapObjectEdits::place(scene->sceneModel(), m_before, m_regionCorner);
     CommandContext::showMapSelection();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mapextentchange.h"
 #include "mapobjectedits.h"
 #include "propertybrowser/qvector3.h"
 
@@ -8,7 +9,8 @@
 
 // Moves map objects (props, actors, regions, route nodes) by an offset, or puts them at a
 // position. It keeps the objects by kind and number: those selected when it is made, or those
-// given. Selecting is no undo step.
+// given. Selecting is no undo step. A move that takes none of them anywhere is no step
+// (obsolete from the start).
 class CommandPropInstanceMove : public QUndoCommand
 {
 public:
@@ -18,6 +20,9 @@ public:
                             bool absolute, bool regionCorner = false,
                             QUndoCommand *parent = nullptr);
 
+    // The map grows to hold the objects where they go, and shrinks back as the move is undone.
+    void setMapExtent(const MapExtentChange &change) { m_extent = change; }
+
     void undo() override;
     void redo() override;
 
@@ -25,9 +30,12 @@ public:
     const QVector3 vector;
 
 private:
+    void dropIfStill();
+
     QList<MapObjectRef> m_objects;
     // Where the objects the scene held stood before the last redo.
     QList<MapObjectEdits::Placement> m_before;
     bool m_regionCorner = false;
+    MapExtentChange m_extent;
     int m_mapSerial = 0;
 };

@@ -6,10 +6,11 @@
 
 namespace {
 
-bool turnable(const PlacedObject &object, int *orientation)
+bool turns(const PlacedObject &object, int orientation, int *had)
 {
-    *orientation = object.orientation;
-    return object.mapLayer != ruravor::MAPLAYER_LIGHTS;
+    *had = object.orientation;
+    return object.mapLayer != ruravor::MAPLAYER_LIGHTS
+        && object.orientationFor(orientation) != object.orientation;
 }
 
 } // namespace
@@ -21,7 +22,7 @@ CommandPropInstanceRotate::CommandPropInstanceRotate(int orientation, QUndoComma
 
 CommandPropInstanceRotate::CommandPropInstanceRotate(const QList<MapObjectRef> &objects,
                                                      int orientation, QUndoCommand *parent)
-    : CommandPlacedSetting(QObject::tr("Rotate"), orientation, objects, &turnable, parent)
+    : CommandPlacedSetting(QObject::tr("Rotate"), orientation, objects, &turns, parent)
 {
 }
 

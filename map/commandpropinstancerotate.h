@@ -3,7 +3,8 @@
 #include "commandplacedsetting.h"
 
 // Gives props and actors one orientation: those selected when it is made, or those given.
-// Regions, route nodes and lights keep theirs.
+// Regions, route nodes and lights keep theirs, and so does a prop whose definition has no other
+// view to turn to.
 class CommandPropInstanceRotate : public CommandPlacedSetting
 {
 public:

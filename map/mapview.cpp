@@ -376,8 +376,11 @@ bool MapView::selectionStaysOnMap(const QVector3 &offset) const
     return true;
 }
 
-bool MapView::acceptPlacement(const QList<QVector3> &positions, const QString &what)
+bool MapView::acceptPlacement(const QList<QVector3> &positions, const QString &what,
+                              QRect *extent)
 {
+    if (extent)
+        *extent = m_map->extent;
     // A height far above or below the ground draws the prop far from its cell, and its tile
     // then spans all the way between.
     for (const QVector3 &position : positions) {
@@ -438,10 +441,9 @@ bool MapView::acceptPlacement(const QList<QVector3> &positions, const QString &w
     box.exec();
     if (box.clickedButton() != grow)
         return false;
-    m_map->extent = grown;
-    // The outline behind the map follows.
-    if (mapScene)
-        mapScene->invalidate(QRectF(), QGraphicsScene::BackgroundLayer);
+    // The step that places what is named makes the map larger; the outline follows it.
+    if (extent)
+        *extent = grown;
     return true;
 }
 

@@ -72,9 +72,11 @@ public:
     // off it may move anywhere).
     bool selectionStaysOnMap(const QVector3 &offset) const;
     // Whether what is named may stand at these positions: yes on the map; off it, the user is
-    // asked to make the map larger, which it then is. Never beyond MaxMapSide cells
-    // on a side (referencechecks.h), nor beyond MaxHeight.
-    bool acceptPlacement(const QList<QVector3> &positions, const QString &what);
+    // asked to make the map larger. Never beyond MaxMapSide cells on a side
+    // (referencechecks.h), nor beyond MaxHeight. extent hears the extent the map needs for
+    // them (the one it has when they are on it): the step that places them sets it.
+    bool acceptPlacement(const QList<QVector3> &positions, const QString &what,
+                         QRect *extent = nullptr);
     void positionCompass();
     void positionFileInfoWidget();
     void scaleView(double factor);

@@ -483,7 +483,8 @@ void MapView::dropEvent(QDropEvent *event)
         event->ignore();
         return;
     }
-    if (!acceptPlacement({ cursorCell }, FromStdString(definition->ui_name()))) {
+    QRect extent;
+    if (!acceptPlacement({ cursorCell }, FromStdString(definition->ui_name()), &extent)) {
         event->ignore();
         return;
     }
@@ -492,6 +493,7 @@ void MapView::dropEvent(QDropEvent *event)
     auto *add = new CommandPropInstanceAdd(definition, packId, cursorCell, actor,
                                            actor ? character : nullptr);
     add->setDefinitionId(definitionId);
+    add->setMapExtent({ m_map->extent, extent });
     if (definition->maplayer() == ruravor::MAPLAYER_LIGHTS) {
         // Part of the command, so that undo and redo keep the light.
         ruravor::Light light;
@@ -550,6 +552,19 @@ bool MapView::removePropInstance(PropInstance *instance)
     return found;
 }
 
+// A step that needs a larger map sets the extent with its objects, and its undo gives it back:
+// the outline behind the map is drawn again when the extent it was drawn for has changed.
+static void followExtent(MapView *view)
+{
+    const QRect now = view->mapExtent();
+    const QVariant drawn = view->property("drawnExtent");
+    if (drawn.isValid() && drawn.toRect() == now)
+        return;
+    view->setProperty("drawnExtent", now);
+    if (view->mapScene)
+        view->mapScene->invalidate(QRectF(), QGraphicsScene::BackgroundLayer);
+}
+
 void MapView::watchSceneModel(SceneModel *model)
 {
     if (model == m_sceneModel)
@@ -566,6 +581,7 @@ void MapView::watchSceneModel(SceneModel *model)
                 if (!m_sceneModel)
                     return;
                 if (kind == SceneObjectKind::PlacedObject) {
+                    followExtent(this);
                     showAddedObjects(ids);
                 } else if (drawsSceneObjects()) {
                     if (kind == SceneObjectKind::Region)
@@ -580,9 +596,16 @@ void MapView::watchSceneModel(SceneModel *model)
     showRegisteredObjects();
     connect(model, &SceneModel::objectsChanged, this,
             [this](SceneObjectKind kind, const QList<int> &ids) {
-                if (m_sceneModel)
-                    showChangedObjects(kind, ids);
+                if (!m_sceneModel)
+                    return;
+                if (kind == SceneObjectKind::PlacedObject)
+                    followExtent(this);
+                showChangedObjects(kind, ids);
             });
+    connect(model, &SceneModel::objectsRemoved, this, [this](SceneObjectKind kind) {
+        if (m_sceneModel && kind == SceneObjectKind::PlacedObject)
+            followExtent(this);
+    });
     connect(
         model, &SceneModel::objectsAboutToBeRemoved, this,
         [this](SceneObjectKind kind, const QList<int> &ids) {

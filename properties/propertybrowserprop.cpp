@@ -610,7 +610,8 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
         switch (field) {
         case GridPosition: {
             const QVector3 target = value.value<QVector3>();
-            if (!CommandContext::acceptPlacement({ target }, prop->displayName)) {
+            QRect extent;
+            if (!CommandContext::acceptPlacement({ target }, prop->displayName, &extent)) {
                 // The row goes back to where the prop stands, once this edit has ended.
                 QTimer::singleShot(0, this, [this, prop] {
                     if (selectedPropInstance() == prop)
@@ -618,7 +619,10 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
                 });
                 return;
             }
-            CommandContext::push(new CommandPropInstanceMove(target, true));
+            auto *move = new CommandPropInstanceMove(target, true);
+            if (const SceneDocument *scene = CommandContext::stepScene())
+                move->setMapExtent({ scene->sceneMap()->extent, extent });
+            CommandContext::push(move);
             break;
         }
         case Orientation:

@@ -216,6 +216,14 @@ bool PlacedObject::turnTo(int value)
     return true;
 }
 
+int PlacedObject::orientationFor(int wanted) const
+{
+    if (!instanceData || !ruravor::Orientation_IsValid(wanted) || wanted == orientation)
+        return orientation;
+    const ruravor::PropView *view = viewShownFor(wanted);
+    return view ? int(view->orientation()) : wanted;
+}
+
 bool PlacedObject::turnBackTo(int value)
 {
     if (!instanceData || !ruravor::Orientation_IsValid(value))

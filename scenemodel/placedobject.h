@@ -91,6 +91,9 @@ public:
     // A turn: an orientation the definition has no view for falls back to one it has. False
     // when it cannot be applied at all.
     bool turnTo(int orientation);
+    // The orientation turnTo(wanted) leaves the object with: the one of the view it shows for
+    // wanted (a definition with one view keeps its own).
+    int orientationFor(int wanted) const;
     // An orientation the object had, kept even without a view of its own.
     bool turnBackTo(int orientation);
     // A null or viewless definition is refused and the old one kept.

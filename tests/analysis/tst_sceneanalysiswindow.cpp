@@ -413,7 +413,7 @@ void TestSceneAnalysisWindow::openedSceneIsRated()
     QCOMPARE(entryDescription(map, "Total Prop Texture Size"),
              QStringLiteral("Prop Textures (0.107 MB)"));
     QCOMPARE(entryDescription(map, "Map Dimensions"),
-             QStringLiteral("Total map dimensions are 10 x 8, (80 tiles)"));
+             QStringLiteral("Total map dimensions are 9 x 7, (63 tiles)"));
     QCOMPARE(entryDescription(map, "Light Objects"), QStringLiteral("1 light props in scene"));
     QVERIFY(!findEntry(map, "Large Map Size"));
 
@@ -478,7 +478,7 @@ void TestSceneAnalysisWindow::addingAPropAndUndo()
     QCOMPARE(entryDescription(dock->mapDataEntries, "Prop Count"), QStringLiteral("6 Props"));
     QCOMPARE(dock->propUsage.value("crate.png").count, 4);
     QCOMPARE(entryDescription(dock->mapDataEntries, "Map Dimensions"),
-             QStringLiteral("Total map dimensions are 13 x 8, (104 tiles)"));
+             QStringLiteral("Total map dimensions are 12 x 7, (84 tiles)"));
     m_stack->undo();
     QCOMPARE(entryDescription(dock->mapDataEntries, "Prop Count"), QStringLiteral("5 Props"));
     QCOMPARE(dock->propUsage.value("crate.png").count, 3);
@@ -973,7 +973,7 @@ void TestSceneAnalysisWindow::rotationMovesAProp()
 void TestSceneAnalysisWindow::movingAPropRatesTheMapSize()
 {
     SceneAnalysisView *dock = analysis();
-    const QString before = QStringLiteral("Total map dimensions are 10 x 8, (80 tiles)");
+    const QString before = QStringLiteral("Total map dimensions are 9 x 7, (63 tiles)");
     QCOMPARE(entryDescription(dock->mapDataEntries, "Map Dimensions"), before);
     const QStringList figures = figuresOf(dock);
     const auto extent = [this] {

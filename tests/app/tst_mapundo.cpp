@@ -714,11 +714,12 @@ void TestMapUndo::undoHistoryJumpsAcrossMapSteps()
     clickTile(crate);
     QTest::keyClick(view(), Qt::Key_Right);
     stepDone();
+    // The example's props have one view each: R turns none of them and is no step.
+    const int turned = stack()->index();
     QTest::keyClick(view(), Qt::Key_R);
-    stepDone();
     windowAction(*m_window, "actionSelect_Similar")->trigger();
     QTest::keyClick(view(), Qt::Key_R);
-    stepDone();
+    QCOMPARE(stack()->index(), turned);
     QTest::keyClick(view(), Qt::Key_Down);
     stepDone();
     QTest::keyClick(view(), Qt::Key_2, Qt::AltModifier);
@@ -751,7 +752,7 @@ void TestMapUndo::undoHistoryJumpsAcrossMapSteps()
     typeIntoRow(browser(), propertyRow(browser(), "Number of Nodes"), "2");
     stepDone();
     const int last = stack()->index();
-    QVERIFY2(last >= 17, qPrintable(QString::number(last)));
+    QVERIFY2(last >= 16, qPrintable(QString::number(last)));
     QCOMPARE(states.size(), last + 1);
 
     windowAction(*m_window, "actionUndo_History")->trigger();
@@ -1038,8 +1039,11 @@ void TestMapUndo::aJumpShowsWhatStepsShow()
     };
     for (const auto &[key, modifiers] : keys)
         QTest::keyClick(view(), key, modifiers);
+    // The example's crates and barrels have one view each: R on them is no step.
     const int turned = stack()->index();
-    QCOMPARE(turned, start + int(keys.size()));
+    QCOMPARE(turned, start + int(std::count_if(keys.cbegin(), keys.cend(), [](const auto &key) {
+                                     return key.first != Qt::Key_R;
+                                 })));
     // Copied, deleted, pasted back, and the paste moved and turned.
     windowAction(*m_window, "actionCopy")->trigger();
     QTest::keyClick(view(), Qt::Key_Delete);
@@ -1048,7 +1052,7 @@ void TestMapUndo::aJumpShowsWhatStepsShow()
     QTest::keyClick(view(), Qt::Key_Right);
     QTest::keyClick(view(), Qt::Key_R);
     const int last = stack()->index();
-    QCOMPARE(last, turned + 4);
+    QCOMPARE(last, turned + 3);
 
     const auto stepTo = [this](int index) {
         while (stack()->index() > index)

@@ -118,6 +118,10 @@ private slots:
     void redoGivesBackTheCreatedActor();
     void createdObjectsStandApart();
     void placementsStayOnTheMap();
+    void placementsAndTheSavedExtent_data();
+    void placementsAndTheSavedExtent();
+    void stepsThatChangeNothing_data();
+    void stepsThatChangeNothing();
 
 private:
     QString examples() const { return m_work->path() + "/examples"; }
@@ -1023,6 +1027,159 @@ void TestWindowMends::placementsStayOnTheMap()
     QVERIFY(saved.numz() >= 9);
     SetErrorLog(QString());
     QVERIFY2(ValidateMessageReferences(saved), qPrintable(GetErrorLog()));
+}
+
+// Where a drop, a move, a typed position and a paste put a crate, how large the map is after
+// the step and after its undo, and the bounds a save writes at each.
+void TestWindowMends::placementsAndTheSavedExtent_data()
+{
+    QTest::addColumn<QString>("how");
+    // The cell the mouse points at, or the one typed or moved to.
+    QTest::addColumn<QPoint>("cell");
+    // The user is asked and makes the map larger.
+    QTest::addColumn<bool>("grow");
+    QTest::addColumn<QVector3>("placed");
+    QTest::addColumn<QRect>("extent");
+
+    const QRect map(1, 1, 9, 8);
+    const QRect larger(1, 1, 9, 9);
+    QTest::newRow("drop inside") << "drop" << QPoint(5, 5) << false << QVector3(5, 0, 5) << map;
+    QTest::newRow("drop on the far corner")
+        << "drop" << QPoint(9, 8) << false << QVector3(9, 0, 8) << map;
+    QTest::newRow("drop outside, map made larger")
+        << "drop" << QPoint(5, 9) << true << QVector3(5, 0, 9) << larger;
+    QTest::newRow("moved to the last row")
+        << "move" << QPoint(4, 8) << false << QVector3(4, 0, 8) << map;
+    QTest::newRow("typed on the edge")
+        << "type" << QPoint(9, 1) << false << QVector3(9, 0, 1) << map;
+    QTest::newRow("typed outside, map made larger")
+        << "type" << QPoint(5, 9) << true << QVector3(5, 0, 9) << larger;
+}
+
+void TestWindowMends::placementsAndTheSavedExtent()
+{
+    QFETCH(QString, how);
+    QFETCH(QPoint, cell);
+    QFETCH(bool, grow);
+    QFETCH(QVector3, placed);
+    QFETCH(QRect, extent);
+
+    openWindow();
+    const QRect opened(1, 1, 9, 8);
+    QCOMPARE(view()->mapExtent(), opened);
+    const auto savedExtent = [this] {
+        if (!view()->saveMap("dockside", true))
+            return QRect();
+        const ruravor::MapDef saved = parsed<ruravor::MapDef>(readFile(mapFile("dockside")));
+        return QRect(saved.minx(), saved.minz(), saved.numx(), saved.numz());
+    };
+    // A save of the map as opened writes the bounds it was opened with.
+    QCOMPARE(savedExtent(), opened);
+
+    PropInstance *crate = mapProp("crate");
+    QVERIFY(crate);
+    QCOMPARE(crate->position, QVector3(3, 0, 4));
+    QSet<int> before;
+    for (const PropInstance *prop : std::as_const(view()->sceneMap()->propInstances))
+        before.insert(prop->uniqueId);
+    const int steps = stack()->index();
+    if (how.startsWith("paste") || how == "move" || how == "type")
+        click(pointOf(mapTileOf(crate)));
+    if (how.startsWith("paste"))
+        windowAction(*m_window, "actionCopy")->trigger();
+
+    PropInstance *moved = nullptr;
+    {
+        std::unique_ptr<DialogScript> script;
+        std::unique_ptr<ModalWatcher> watcher;
+        if (grow)
+            script = std::make_unique<DialogScript>(
+                QList<DialogScript::Step> { DialogScript::press("Make Map Larger") });
+        else
+            watcher = std::make_unique<ModalWatcher>();
+        if (how == "drop") {
+            QVERIFY(dropProp("crate", cell.x(), cell.y()));
+        } else if (how == "move") {
+            view()->moveSelection(QVector3(cell.x() - 3, 0, cell.y() - 4));
+            moved = crate;
+        } else if (how == "type") {
+            QTRY_VERIFY(rowNamed(dock(), "Grid Position"));
+            dock()->variantManager()->setValue(rowNamed(dock(), "Grid Position"),
+                                               QVariant::fromValue(QVector3(cell.x(), 0, cell.y())));
+            QApplication::processEvents();
+            moved = crate;
+        } else {
+            if (how == "paste off") {
+                QTest::mouseMove(dock(), QPoint(10, 10));
+                QVERIFY(!view()->viewport()->underMouse());
+            } else {
+                QTest::mouseMove(view()->viewport(), cellPoint(cell.x(), cell.y()));
+                QVERIFY(view()->viewport()->underMouse());
+            }
+            windowAction(*m_window, "actionPaste")->trigger();
+        }
+        if (script)
+            QVERIFY(script->done());
+        else
+            QCOMPARE(watcher->boxes, QStringList());
+    }
+    PropInstance *made = nullptr;
+    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
+        if (!before.contains(prop->uniqueId))
+            made = prop;
+    }
+    PropInstance *shown = moved ? moved : made;
+    QVERIFY(shown);
+    QCOMPARE(shown->position, placed);
+    QCOMPARE(stack()->index(), steps + 1);
+    QCOMPARE(view()->mapExtent(), extent);
+    QCOMPARE(savedExtent(), extent);
+
+    // The step and the larger map go back together.
+    stack()->undo();
+    QCOMPARE(view()->mapExtent(), opened);
+    if (moved)
+        QCOMPARE(moved->position, QVector3(3, 0, 4));
+    else
+        QCOMPARE(view()->sceneMap()->propInstances.size(), before.size());
+    QCOMPARE(savedExtent(), opened);
+    stack()->redo();
+    QCOMPARE(view()->mapExtent(), extent);
+}
+
+
+// A key whose step would change nothing leaves no row in the history and no modified mark.
+void TestWindowMends::stepsThatChangeNothing_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("step");
+    // The crate's definition has one view: no turn shows another.
+    QTest::newRow("R on a prop of one view") << int(Qt::Key_R) << 0 << false;
+    QTest::newRow("shift arrow on a prop of one view")
+        << int(Qt::Key_Up) << int(Qt::ShiftModifier) << false;
+    QTest::newRow("the level of detail it has") << int(Qt::Key_1) << int(Qt::AltModifier) << false;
+    QTest::newRow("an arrow moves it") << int(Qt::Key_Up) << 0 << true;
+}
+
+void TestWindowMends::stepsThatChangeNothing()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, step);
+
+    openWindow();
+    PropInstance *crate = mapProp("crate");
+    QVERIFY(crate);
+    QCOMPARE(crate->lod, 0);
+    click(pointOf(mapTileOf(crate)));
+    QVERIFY(!m_window->isWindowModified());
+    const int steps = stack()->count();
+    const int orientation = crate->orientation;
+    QTest::keyClick(view(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(stack()->count(), steps + (step ? 1 : 0));
+    QCOMPARE(m_window->isWindowModified(), step);
+    QCOMPARE(crate->orientation, orientation);
 }
 
 QTEST_MAIN(TestWindowMends)

@@ -762,7 +762,7 @@ void TestMapView::loadPlacesPropsAndSavesThem()
         depths.append(view.tileOf(instance)->zValue());
     QCOMPARE(depths, (QList<double> { 0, 27, 27, 18, 547 }));
     QCOMPARE(view.minX, 0);
-    QCOMPARE(view.numX, 12); // the far end counts the cell after the footprint
+    QCOMPARE(view.numX, 11); // cells 0 to 10, the last prop's footprint ending in its own
 
     // Picking passes over dimmed layers.
     const QPointF onProp =
@@ -780,7 +780,7 @@ void TestMapView::loadPlacesPropsAndSavesThem()
         readFile(folder + QStringLiteral("/quay.qvm.txt")).toStdString(), &written));
     QCOMPARE(written.props_size(), 5);
     QCOMPARE(written.name(), std::string("Quay"));
-    QCOMPARE(written.numz(), 12);
+    QCOMPARE(written.numz(), 11);
     QStringList read, saved;
     for (const ruravor::PropInstance &prop : map.props())
         read.append(QString::fromStdString(prop.idref().id() + ' ' + prop.generaltags(0) + ' '

@@ -249,14 +249,16 @@ void TestMapViewInput::initTestCase()
 
 void TestMapViewInput::init()
 {
-    m_view = new MapView;
-    QVERIFY(m_view->loadMap(packPath("data/maps/quay.qvm.txt"), PackId));
+    // The window's own map view, whose steps go on the scene's history.
+    m_window->resize(1300, 900);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(m_window->openMapWindow(packPath("data/maps/quay.qvm.txt"), PackId));
+    m_view = m_window->getMapView();
+    QVERIFY(m_view);
     m_props = m_view->sceneMap()->propInstances.values();
     QCOMPARE(m_props.size(), 3);
-    m_view->resize(900, 700);
     m_view->centerOn(QPointF(MapView::gridToScene(4, 4)));
-    m_view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_view));
     m_stack->clear();
     m_window->sceneDocument()->undoStack()->setClean();
 }
@@ -265,7 +267,12 @@ void TestMapViewInput::cleanup()
 {
     m_stack->clear();
     m_window->sceneDocument()->undoStack()->setClean();
-    delete m_view;
+    // Some tests make props actors for their questions; the scene lets go of them as props.
+    if (m_view) {
+        for (PropInstance *prop : std::as_const(m_view->sceneMap()->propInstances))
+            prop->isActor = false;
+    }
+    m_window->closeMapWindow();
     m_props.clear();
 }
 
@@ -317,12 +324,12 @@ void TestMapViewInput::mouseGestures_data()
     QTest::addColumn<bool>("preselected");
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("stack");
-    // How often the property dock is cleared; this view is not the window's, so only the
-    // finished areas count.
+    // How often the property dock is cleared: by the deselection a press on the ground or a
+    // duplicate makes first, and by each finished area.
     QTest::addColumn<int>("dockCleared");
     // Selecting is no step: a click leaves the stack as it was.
     QTest::newRow("click on empty ground")
-        << false << QStringList { "press @0,-6", "release @0,-6" } << "" << 1;
+        << false << QStringList { "press @0,-6", "release @0,-6" } << "" << 2;
     QTest::newRow("click on a selected prop")
         << true << QStringList { "press 0,0", "release 0,0" } << "" << 0;
     QTest::newRow("drag one cell at a time")
@@ -334,7 +341,7 @@ void TestMapViewInput::mouseGestures_data()
     QTest::newRow("control drag duplicates first")
         << true
         << QStringList { "press+Control 0,0", "move+Control 1,0", "move 2,0", "release 2,0" }
-        << "Move Props[Paste,Move,Move]" << 0;
+        << "Move Props[Paste,Move,Move]" << 1;
     QTest::newRow("shift drag selects the area")
         << false
         << QStringList { "press+Shift @0,-6", "move+Shift @-1,-5", "move+Shift @-2,-3",
@@ -400,26 +407,41 @@ void TestMapViewInput::keys_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<bool>("dragging");
+    // The props selected first, by index.
+    QTest::addColumn<QList<int>>("selection");
     QTest::addColumn<QString>("stack");
     QTest::addColumn<bool>("modified");
     const QString duplicate = QStringLiteral("Duplicate[Paste]");
     const int shift = Qt::ShiftModifier, control = Qt::ControlModifier, alt = Qt::AltModifier;
-    QTest::newRow("up moves") << int(Qt::Key_Up) << 0 << false << "Move" << true;
-    QTest::newRow("page down") << int(Qt::Key_PageDown) << 0 << false << "Move" << true;
-    QTest::newRow("alt page down") << int(Qt::Key_PageDown) << alt << false << "Move" << true;
+    const QList<int> red { 0 };
+    QTest::newRow("up moves") << int(Qt::Key_Up) << 0 << false << red << "Move" << true;
+    QTest::newRow("page down") << int(Qt::Key_PageDown) << 0 << false << red << "Move" << true;
+    QTest::newRow("alt page down")
+        << int(Qt::Key_PageDown) << alt << false << red << "Move" << true;
     QTest::newRow("shift alt left")
-        << int(Qt::Key_Left) << (shift | alt) << false << "Move" << true;
-    QTest::newRow("delete") << int(Qt::Key_Delete) << 0 << false << "Delete" << true;
-    QTest::newRow("shift up rotates") << int(Qt::Key_Up) << shift << false << "Rotate" << true;
-    QTest::newRow("control D") << int(Qt::Key_D) << control << false << duplicate << true;
+        << int(Qt::Key_Left) << (shift | alt) << false << red << "Move" << true;
+    QTest::newRow("delete") << int(Qt::Key_Delete) << 0 << false << red << "Delete" << true;
+    QTest::newRow("shift up on a prop of one view")
+        << int(Qt::Key_Up) << shift << false << red << "" << false;
+    QTest::newRow("control D") << int(Qt::Key_D) << control << false << red << duplicate << true;
     QTest::newRow("control alt D")
-        << int(Qt::Key_D) << (control | alt) << false << duplicate << true;
-    QTest::newRow("shift control D") << int(Qt::Key_D) << (shift | control) << false << "" << false;
-    QTest::newRow("control up") << int(Qt::Key_Up) << control << false << "" << false;
-    QTest::newRow("unlisted key") << int(Qt::Key_X) << 0 << false << "" << false;
-    QTest::newRow("during a drag") << int(Qt::Key_Up) << 0 << true << "" << false;
+        << int(Qt::Key_D) << (control | alt) << false << red << duplicate << true;
+    QTest::newRow("shift control D")
+        << int(Qt::Key_D) << (shift | control) << false << red << "" << false;
+    QTest::newRow("control up") << int(Qt::Key_Up) << control << false << red << "" << false;
+    QTest::newRow("unlisted key") << int(Qt::Key_X) << 0 << false << red << "" << false;
+    QTest::newRow("during a drag") << int(Qt::Key_Up) << 0 << true << red << "" << false;
+    // A step that would change nothing is none: no row in the history, no modified mark.
+    QTest::newRow("move, nothing selected")
+        << int(Qt::Key_Up) << 0 << false << QList<int>() << "" << false;
     QTest::newRow("level of detail, nothing selected")
-        << int(Qt::Key_2) << alt << false << "" << false;
+        << int(Qt::Key_2) << alt << false << QList<int>() << "" << false;
+    QTest::newRow("level of detail it has")
+        << int(Qt::Key_1) << alt << false << red << "" << false;
+    QTest::newRow("rotate a prop of one view")
+        << int(Qt::Key_R) << 0 << false << red << "" << false;
+    QTest::newRow("rotate a light") << int(Qt::Key_Up) << shift << false << QList<int> { 2 }
+                                    << "" << false;
 }
 
 void TestMapViewInput::keys()
@@ -427,8 +449,10 @@ void TestMapViewInput::keys()
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(bool, dragging);
+    QFETCH(QList<int>, selection);
     QFETCH(QString, stack);
     QFETCH(bool, modified);
+    m_view->selectedItems = tilesOf(selection);
     m_view->leftButtonDown = dragging;
     QTest::keyClick(m_view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     m_view->leftButtonDown = false;
@@ -438,14 +462,34 @@ void TestMapViewInput::keys()
 
 void TestMapViewInput::rotateKeyCycles()
 {
-    m_view->selectedItems = tilesOf({ 0, 1 });
+    // A dropped prop with four views turns at each press; the map's props have one view.
+    std::unique_ptr<QMimeData> data(AssetLibraryView::createMimeData(PackId + "||turn"));
+    const QPoint point = cellPoint(5, -1);
+    QDragEnterEvent enter(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_view->viewport(), &enter);
+    QDragMoveEvent move(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_view->viewport(), &move);
+    QDropEvent drop(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_view->viewport(), &drop);
+    m_stack->clear();
+    PropInstance *turn = nullptr;
+    for (PropInstance *prop : std::as_const(m_view->sceneMap()->propInstances))
+        if (prop->familyName == QLatin1String("turn"))
+            turn = prop;
+    QVERIFY(turn);
+    m_view->selectedItems = { m_view->tileOf(turn) };
     QList<int> orientations;
     for (int i = 0; i < 4; ++i) {
         QTest::keyClick(m_view, Qt::Key_R);
         orientations.append(m_view->rotateKeyOrientation);
     }
     QCOMPARE(orientations, (QList<int> { 3, 0, 1, 2 }));
-    QCOMPARE(describe(m_stack), QStringLiteral("Rotate,Rotate,Rotate,Rotate"));
+    QCOMPARE(turn->orientation, 2);
+    // Shift and an arrow turn it to that side; to the side it faces is no step.
+    QTest::keyClick(m_view, Qt::Key_Up, Qt::ShiftModifier);
+    QCOMPARE(turn->orientation, 0);
+    QTest::keyClick(m_view, Qt::Key_Up, Qt::ShiftModifier);
+    QCOMPARE(describe(m_stack), QStringLiteral("Rotate,Rotate,Rotate,Rotate,Rotate"));
 }
 
 void TestMapViewInput::closingForgetsTheShownProp()
@@ -457,7 +501,8 @@ void TestMapViewInput::closingForgetsTheShownProp()
     QTest::keyClick(m_view, Qt::Key_Up);
     QCOMPARE(describe(m_stack), QStringLiteral("Move"));
     m_stack->clear();
-    delete m_view;
+    m_window->sceneDocument()->undoStack()->setClean();
+    m_window->closeMapWindow();
     m_props.clear();
     QCoreApplication::processEvents();
     auto *browser = m_window->findChild<PropertyBrowser *>();
@@ -804,6 +849,7 @@ void TestMapViewInput::keySession()
     const QString path = packPath("data/maps/quay.qvm.txt");
     const QByteArray original = readFile(path);
     m_window->show();
+    m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     QVERIFY(m_window->openMapWindow(path, PackId));
     MapView *view = m_window->getMapView();

@@ -1,0 +1,9 @@
+#include "mapextentchange.h"
+
+#include "scenemap.h"
+
+void MapExtentChange::apply(SceneMap *map, bool done) const
+{
+    if (map && changes())
+        map->extent = done ? after : before;
+}
