@@ -16,7 +16,7 @@
 //   build on every core / the bare loop on as many threads as cores <= 1.15, and its
 //     processor time / that loop's <= 1.25 (the floor of that work on every core, whose
 //     processor time a shared machine raises above one thread's)
-//   no-change --fast rebuild / the default build         <= 0.2, both the first rebuild
+//   no-change --fast rebuild / the default build         <= 0.15, both the first rebuild
 //     after a build that wrote every file and the rebuild after that (which finds the
 //     record the first one left): the program's start alone is about a tenth of that build
 //   plain build (no --fast) into a folder holding the same outputs / the same build into an
@@ -139,8 +139,8 @@ int main(int argc, char **argv)
     printPair("build, --jobs 1 / bare loop", oneJob, 1.15);
     printPair("build, every core / bare loop, every core", onEveryCore, 1.15);
     printProcessorTime("  its processor time / that loop's", onEveryCore, 1.25);
-    printPair("first no-change rebuild after a build / build", firstRebuild, 0.2);
-    printPair("no-change rebuild after a rebuild / build", rebuild, 0.2);
+    printPair("first no-change rebuild after a build / build", firstRebuild, 0.15);
+    printPair("no-change rebuild after a rebuild / build", rebuild, 0.15);
     printPair("plain build, same outputs / empty folder", sameOutputs, 1.2);
     std::printf("load after: %s\n", qPrintable(machineLoad()));
     return parallel.ok && oneJob.ok && onEveryCore.ok && firstRebuild.ok && rebuild.ok
