@@ -19,6 +19,7 @@
 #include "ruravor.pb.h"
 #include "scenedatastep.h"
 #include "scenedocument.h"
+#include "scenemodel.h"
 #include "scenemap.h"
 #include "scenemapdocument.h"
 #include "spellchecker.h"
@@ -39,6 +40,7 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -53,6 +55,42 @@
 #include <QToolBar>
 #include <QUndoStack>
 #include <QUndoView>
+
+namespace {
+
+// A click on a row jumps across many steps: the scene's notices are gathered over
+// the jump, so that the map and the docks follow once, at its end.
+class UndoHistoryView : public QUndoView
+{
+public:
+    UndoHistoryView(QUndoGroup *group, QWidget *parent) : QUndoView(group, parent) { }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        const SceneModel::ChangeBatch batch(activeModel());
+        QUndoView::mousePressEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        const SceneModel::ChangeBatch batch(activeModel());
+        QUndoView::mouseMoveEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        const SceneModel::ChangeBatch batch(activeModel());
+        QUndoView::mouseReleaseEvent(event);
+    }
+
+private:
+    static SceneModel *activeModel()
+    {
+        SceneDocument *scene = SceneDocument::active();
+        return scene ? scene->sceneModel() : nullptr;
+    }
+};
+
+} // namespace
 
 MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     : QMainWindow(parent, Qt::WindowFlags())
@@ -567,12 +605,11 @@ void MainWindow::createUndoHistory()
     m_undoHistoryDock = new QDockWidget(tr("Undo History"), this);
     m_undoHistoryDock->setObjectName(QStringLiteral("undoHistoryDockWidget"));
     // The steps of the document the user works in.
-    auto *view = new QUndoView(DocumentRegistry::instance()->undoGroup(), m_undoHistoryDock);
+    auto *view = new UndoHistoryView(DocumentRegistry::instance()->undoGroup(), m_undoHistoryDock);
     view->setObjectName(QStringLiteral("undoHistoryView"));
     view->setEmptyLabel(tr("<opened>"));
-    // A list to read: a click would jump across steps whose views cannot follow yet.
+    // A click jumps without taking the focus: the focus picks the document whose steps it lists.
     view->setFocusPolicy(Qt::NoFocus);
-    view->viewport()->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_undoHistoryDock->setWidget(view);
     addDockWidget(Qt::RightDockWidgetArea, m_undoHistoryDock);
     m_undoHistoryDock->hide();

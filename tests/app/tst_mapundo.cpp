@@ -40,6 +40,7 @@
 #include <google/protobuf/text_format.h>
 #include <memory>
 
+#include <QDockWidget>
 #include <QFile>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
@@ -629,10 +630,15 @@ QString TestMapUndo::mapMismatch() const
 void TestMapUndo::jumpInHistory(int row, const QStringList &states)
 {
     auto *history = m_window->findChild<QUndoView *>("undoHistoryView");
+    auto *dock = m_window->findChild<QDockWidget *>("undoHistoryDockWidget");
+    dock->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.data()));
     const QModelIndex index = history->model()->index(row, 0);
     history->scrollTo(index);
-    QTest::mouseClick(history->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      history->visualRect(index).center());
+    // Through the window, as a user's click comes: the widget under the pointer takes it.
+    const QPoint at = history->viewport()->mapTo(m_window.data(), history->visualRect(index).center());
+    QCOMPARE(m_window->childAt(at), history->viewport());
+    QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     QCOMPARE(stack()->index(), row);
     QVERIFY(!view()->grab().isNull());
     const QString dangling = danglingReference();
