@@ -173,10 +173,7 @@ void QuestItemDocument::adoptWrittenFile(const QString &path)
     emit saved(clean);
 }
 
-namespace {
-
-// One name in the quest folder: no path separators, no "." or "..".
-bool usableFileId(const QString &id)
+bool QuestItemDocument::isUsableFileId(const QString &id)
 {
     if (id == QLatin1String(".") || id == QLatin1String(".."))
         return false;
@@ -187,13 +184,11 @@ bool usableFileId(const QString &id)
     return true;
 }
 
-} // namespace
-
 SavePlan QuestItemDocument::planSave(const SavePlan::Pack &pack, const QString &asked) const
 {
     SavePlan plan = TypedMessageDocument<ruravor::ItemDef>::planSave(pack, asked);
     const QString id = field(Identification);
-    if (id.isEmpty() || !usableFileId(id)) {
+    if (id.isEmpty() || !isUsableFileId(id)) {
         plan.refusalTitle = tr("Error");
         plan.refusal = id.isEmpty() ? tr("Quest Items must have an identification.")
                                     : tr("Quest Item identifications cannot hold path separators.");

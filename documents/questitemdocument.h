@@ -30,6 +30,8 @@ public:
 
     // The identifier the item's file is named by: "key" for ".../key.item.txt".
     static QString fileIdOf(const QString &path);
+    // One name in the quest folder: no path separators, no "." or "..".
+    static bool isUsableFileId(const QString &id);
     // The file of the pack's quest folder that holds the item of that identifier; empty when
     // there is none.
     static QString fileInPack(const QString &packRoot, const QString &id);

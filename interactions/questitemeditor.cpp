@@ -39,18 +39,6 @@
 
 namespace {
 
-// The identifier becomes a file name: nothing that leaves the quest folder or names it.
-bool isUsableFileId(const QString &id)
-{
-    if (id == QLatin1String(".") || id == QLatin1String(".."))
-        return false;
-    for (const QChar c : id) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
-            return false;
-    }
-    return true;
-}
-
 // The image's key below the pack's "/art" folder, without the ".png" suffix.
 QString imageReference(const ProjectFile &image)
 {
@@ -333,7 +321,7 @@ bool QuestItemEditor::saveQuestItem()
                              QObject::tr("Quest Items must have an identification."));
         return false;
     }
-    if (!isUsableFileId(id)) {
+    if (!QuestItemDocument::isUsableFileId(id)) {
         QMessageBox::warning(EditorWindow::dialogParent(), QObject::tr("Error"),
                              QObject::tr("Quest Item identifications cannot hold path "
                                          "separators."));
