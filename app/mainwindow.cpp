@@ -20,7 +20,6 @@
 #include "scenedatastep.h"
 #include "scenedocument.h"
 #include "scenemap.h"
-#include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "spellchecker.h"
 #include "standardfolders.h"
@@ -178,8 +177,8 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     connect(qApp, &QApplication::focusChanged, this, &MainWindow::followFocusedUndoStack);
     // The scene's document: the title's mark, the docks after each step, and the views that
     // show it.
-    SceneMapDocument *scene = sceneDocument();
-    connect(scene, &SceneMapDocument::dataRestored, this, &MainWindow::refreshSceneDataViews);
+    SceneDocument *scene = sceneDocument();
+    connect(scene, &SceneDocument::dataRestored, this, &MainWindow::refreshSceneDataViews);
     connect(scene, &Document::modifiedChanged, this, &MainWindow::showSceneModified);
     connect(scene->undoStack(), &QUndoStack::indexChanged, this, &MainWindow::sceneStepDone);
     for (QWidget *view : { static_cast<QWidget *>(ui->sceneContentsDockWidget),

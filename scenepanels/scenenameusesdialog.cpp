@@ -6,7 +6,7 @@
 #include "editorwindow.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
-#include "scenemapdocument.h"
+#include "scenedocument.h"
 #include "scenemodel.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
@@ -23,7 +23,7 @@ SceneNameUsesDialog::SceneNameUsesDialog(SceneDocument *scene, SceneNameKind kin
     setObjectName(QStringLiteral("SceneNameUsesDialog"));
     connect(list, &QListWidget::itemDoubleClicked, this, &SceneNameUsesDialog::openUse);
     if (scene)
-        connect(scene->document(), &SceneMapDocument::namesCounted, this,
+        connect(scene->document(), &SceneDocument::namesCounted, this,
                 &SceneNameUsesDialog::refresh);
     refresh();
     resize(420, 260);

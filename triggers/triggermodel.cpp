@@ -5,7 +5,6 @@
 #include "scenedocument.h"
 #include "sceneeditorlibraries.h"
 #include "sceneitemmodel.h"
-#include "scenemapdocument.h"
 #include "stringconversion.h"
 #include "triggerfunctionclipboard.h"
 #include "uniqueids.h"
@@ -51,7 +50,7 @@ TriggerModel::TriggerModel(SceneDocument *scene, const ruravor::TsTriggerDef *de
     , actionsCaption(actionsCaption)
     , elseActionsCaption(elseActionsCaption)
     , m_scene(scene)
-    , m_sceneAlive(scene ? scene->document() : nullptr)
+    , m_sceneAlive(scene)
 {
     load(def);
 }
@@ -66,7 +65,7 @@ TriggerModel::TriggerModel(SceneDocument *scene, const ruravor::TsTriggerDef *de
     , actionsCaption(actionsCaption)
     , elseActionsCaption(elseActionsCaption)
     , m_scene(scene)
-    , m_sceneAlive(scene ? scene->document() : nullptr)
+    , m_sceneAlive(scene)
 {
     load(def);
 }

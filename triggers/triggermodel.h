@@ -106,7 +106,7 @@ private:
     void load(const ruravor::TsTriggerDef *def);
 
     SceneDocument *m_scene = nullptr;
-    // The scene's document, which goes with it.
+    // Follows the scene, which may go first.
     QPointer<QObject> m_sceneAlive;
     QSet<int> unknownRows;
     QStringList unknownNames;
