@@ -7,6 +7,7 @@
 #include "conversationmodel.h"
 #include "conversationnodeitem.h"
 #include "conversationresources.h"
+#include "documentchangebar.h"
 #include "documentsave.h"
 #include "editorwindow.h"
 #include "longtextfield.h"
@@ -191,6 +192,7 @@ ConversationEditor::ConversationEditor(ConversationDocument *document, QWidget *
     // The document goes with its editor.
     m_document->setParent(this);
     SetViewDocument(this, m_document);
+    DocumentChangeBar::addTo(widget(), m_document);
     createActions();
     ConversationDisplayTree *tree = ui->nodesTreeView;
     tree->setDragEnabled(true);

@@ -8,6 +8,8 @@
 #include "contentpackregistry.h"
 #include "contentwritequestion.h"
 #include "conversationresources.h"
+#include "documentchangebar.h"
+#include "documentcontroller.h"
 #include "documentregistry.h"
 #include "documentsave.h"
 #include "editorwindow.h"
@@ -83,6 +85,7 @@ void TopicEditorDialog::setUp()
     setFocus(Qt::OtherFocusReason);
     setFocusPolicy(Qt::StrongFocus);
     SetViewDocument(this, m_document);
+    DocumentChangeBar::addTo(this, m_document);
     // A recovered topic's title as saved is not known here: its save refreshes the list.
     savedTitle = m_document->isModified() ? QString() : m_document->field(TopicDocument::Title);
 
@@ -370,109 +373,42 @@ QString TopicEditorDialog::artFolder() const
 
 void TopicEditorDialog::trySave()
 {
+    saveTopic();
+}
+
+bool TopicEditorDialog::saveTopic()
+{
     if (ui->idLineEdit->text().isEmpty()) {
         QMessageBox box;
         box.setText(tr("Warning: This Topic requires an id before saving."));
         box.exec();
-        return;
+        return false;
     }
-    saveTopic();
-}
-
-void TopicEditorDialog::saveTopic()
-{
-    EditorWindow *window = EditorWindow::instance();
-    const ruravor::ProjectDef *project = window->getActiveProjectDef();
-    if (!project) {
-        QMessageBox::warning(this, tr("No active Content Pack!"),
-                             tr("You must have a Content Pack loaded to save a Topic."));
-        return;
-    }
-    const ContentPackLocation location = ContentPackRegistry()->value(window->getActiveProjectId());
-    if (project->read_only() || window->getActiveProjectArchive() || location.readOnly
-        || location.zipped) {
-        QMessageBox::warning(this, tr("Read-Only Content Pack"),
-                             tr("Saving data is disabled for Read-Only Content Packs."),
-                             QMessageBox::Ok);
-        return;
-    }
-    // The id names the topic's file: one plain name in the topics folder, nothing else.
-    const QString id = ui->idLineEdit->text();
-    if (!IsPlainFileName(id)) {
-        QMessageBox::warning(this, tr("Invalid Topic ID"),
-                             tr("\"%1\" cannot be used as a topic id, since it names the topic's "
-                                "file. Use a plain name without \"/\", \"\\\", \"..\", a leading "
-                                "\".\" or control characters.")
-                                 .arg(id));
-        return;
-    }
-    // A topic goes back into its own file, whatever that file is named and wherever it lies in
-    // the pack, in the pack's form. A topic of another pack is copied under the name of its
-    // file, so that the copy stands in for it; a new one is named by its id.
-    const QString openedFile = m_document->filePath();
-    const QString packPath = window->getActiveProjectPath();
-    const QString packRoot = ResolvedPath(packPath);
-    const bool ownFileInPack = !openedFile.isEmpty() && !packRoot.isEmpty()
-        && PathLiesInside(ResolvedPath(QFileInfo(openedFile).absolutePath()), packRoot);
-    const QString ending = QStringLiteral(".topic") + DataFileExtension(location.binary);
-    QString target;
-    if (ownFileInPack)
-        target = QFileInfo(openedFile).absolutePath() + QLatin1Char('/') + topicFileBase(openedFile)
-            + ending;
-    else
-        target = packPath + QStringLiteral("/data/topics/")
-            + (openedFile.isEmpty() ? id : topicFileBase(openedFile)) + ending;
-    // Another editor or program may have renamed, replaced or deleted the file since it was
-    // opened: writing would bring the old topic back over it.
-    if (!openedFile.isEmpty() && !AskSaveOverChangedFiles(m_document->filesChangedOnDisk(), this))
-        return;
-    // Anything but the topic's own file that builds to the same output (another form, letter
-    // case or type) or owns the name in another pack is replaced only when the user says so.
-    const QString packId = window->getActiveProjectId();
-    QList<ContentIndexEntry> conflicts = ContentIndex::instance()->conflictsForWrite(
-        target, ruravor::Topic::descriptor(), topicFileBase(target), openedFile);
-    // Saved back to its own file, a topic that overrides another pack's was made so before.
-    if (ownFileInPack)
-        conflicts.erase(std::remove_if(conflicts.begin(), conflicts.end(),
-                                       [&packId](const ContentIndexEntry &other) {
-                                           return other.packId != packId;
-                                       }),
-                        conflicts.end());
-    if (!ContentWriteQuestion::askReplace(tr("the Topic \"%1\"").arg(topicFileBase(target)),
-                                          conflicts, tr("Replace Topic"), this))
-        return;
+    const QString before = m_document->filePath();
     const QString titleBefore = savedTitle;
-    const SaveResult result = m_document->save(target);
-    if (!result) {
-        ShowSaveFailure(result, tr("The topic could not be saved."), this);
-        return;
-    }
-    // What would build over the file just written goes: the own file in the form the pack no
-    // longer keeps, and the files of this pack the user agreed to replace.
-    ContentIndex *index = ContentIndex::instance();
-    if (ownFileInPack && QFileInfo(openedFile).isFile() && !IsSameFile(openedFile, target)
-        && RemoveFile(openedFile))
-        index->removeFile(openedFile);
-    const QString output = ContentIndex::outputNameOf(target);
-    for (const ContentIndexEntry &other : std::as_const(conflicts)) {
-        if (other.packId == packId && other.outputName == output && other.writable()
-            && !IsSameFile(other.path, target) && RemoveFile(other.path))
-            index->removeFile(other.path);
-    }
-    index->updateFile(target);
-    const bool newFile = openedFile.isEmpty() || !IsSameFile(openedFile, target);
+    if (!DocumentController::instance()->save(m_document, this,
+                                              tr("The topic could not be saved.")))
+        return false;
     // The Story Data dock lists the topic by its file and its title; it is read again once the
     // dialog has closed, as the reading lets events through.
-    const bool refresh = newFile || titleBefore != m_document->field(TopicDocument::Title);
+    const bool refresh = before.isEmpty() || !IsSameFile(before, m_document->filePath())
+        || titleBefore != m_document->field(TopicDocument::Title);
     accept();
     if (refresh)
-        window->refreshStoryDataView();
+        EditorWindow::instance()->refreshStoryDataView();
+    return true;
 }
 
 void TopicEditorDialog::done(int result)
 {
     if (result == QDialog::Rejected && isModified()) {
-        if (!ConfirmDiscard(EditorWindow::dialogParent()))
+        // Save Changes saves and closes the dialog itself.
+        bool savedNow = false;
+        if (!DocumentController::instance()->close(m_document, EditorWindow::dialogParent(),
+                                                   [this, &savedNow] {
+                                                       return savedNow = saveTopic();
+                                                   })
+            || savedNow)
             return;
     }
     QDialog::done(result);

@@ -73,7 +73,7 @@ private:
     void showImage(int index);
     // The variable's value in the sheet: a copy, whose edits become steps.
     void showVariable(int index);
-    void saveTopic();
+    bool saveTopic();
     QString artFolder() const;
 
     Ui::TopicEditorDialog *ui = nullptr;

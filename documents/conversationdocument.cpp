@@ -220,9 +220,7 @@ ruravor::Conversation ConversationDocument::conversation() const
 QString ConversationDocument::saveTarget(const QString &packRoot, bool binary) const
 {
     const QString own = filePath();
-    const QString root = ResolvedPath(packRoot);
-    const bool ownInPack = !own.isEmpty() && !root.isEmpty()
-        && PathLiesInside(ResolvedPath(QFileInfo(own).path()), root);
+    const bool ownInPack = SavePlan::liesInPack(own, packRoot);
     const bool idChanged = id() != m_fileId;
     // Without a new id the conversation stays in its file, whatever that file is named; a
     // rename goes where the file lies. A new conversation, or a local copy of another pack's,
@@ -242,18 +240,10 @@ SavePlan ConversationDocument::planSave(const SavePlan::Pack &pack, const QStrin
 {
     SavePlan plan = Document::planSave(pack, asked);
     const QString id = this->id();
-    if (!IsPlainFileName(id)) {
-        plan.refusalTitle = tr("Invalid Conversation ID");
-        plan.refusal = tr("\"%1\" cannot be used as a conversation id, since it names the "
-                          "conversation's file. Use a plain name without \"/\", \"\\\", "
-                          "\"..\", a leading \".\" or control characters.")
-                           .arg(id);
+    if (plan.refuseUnplainIdentifier(id, kind()))
         return plan;
-    }
     const QString own = filePath();
-    const QString root = ResolvedPath(pack.path);
-    const bool ownInPack = !own.isEmpty() && !root.isEmpty()
-        && PathLiesInside(ResolvedPath(QFileInfo(own).path()), root);
+    const bool ownInPack = SavePlan::liesInPack(own, pack.path);
     const bool idChanged = id != m_fileId;
     plan.target = QDir::cleanPath(saveTarget(pack.path, pack.binary));
     const QString base = fileBase(plan.target);
@@ -273,13 +263,8 @@ SavePlan ConversationDocument::planSave(const SavePlan::Pack &pack, const QStrin
     // before.
     const bool ownTarget = !own.isEmpty()
         && (IsSameFile(own, plan.target) || (ownInPack && !idChanged && fileBase(own) == base));
-    if (ownTarget && ownInPack) {
-        plan.conflicts.erase(std::remove_if(plan.conflicts.begin(), plan.conflicts.end(),
-                                            [&pack](const ContentIndexEntry &other) {
-                                                return other.packId != pack.id;
-                                            }),
-                             plan.conflicts.end());
-    }
+    if (ownTarget && ownInPack)
+        plan.keepConflictsOfPack(pack.id);
     return plan;
 }
 

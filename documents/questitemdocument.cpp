@@ -228,12 +228,7 @@ SavePlan QuestItemDocument::planSave(const SavePlan::Pack &pack, const QString &
     }
     // Saved back to its own file, an item that overrides another pack's was made so before:
     // only a collision inside its own pack is new.
-    if (plan.target == filePath()) {
-        plan.conflicts.erase(std::remove_if(plan.conflicts.begin(), plan.conflicts.end(),
-                                            [&pack](const ContentIndexEntry &other) {
-                                                return other.packId != pack.id;
-                                            }),
-                             plan.conflicts.end());
-    }
+    if (plan.target == filePath())
+        plan.keepConflictsOfPack(pack.id);
     return plan;
 }

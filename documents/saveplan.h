@@ -42,4 +42,13 @@ struct SavePlan
     // Files the write makes redundant (the own file in the form the pack no longer keeps): they
     // go once the file is written.
     QStringList supersedes;
+
+    // Refuses an identifier that names the kind's file but cannot be a plain file name; true
+    // when refused.
+    bool refuseUnplainIdentifier(const QString &identifier, const QString &kind);
+    // Saved back to its own file, a document that overrides another pack's was made so before:
+    // only a conflict inside the pack saved into is new.
+    void keepConflictsOfPack(const QString &packId);
+    // Whether the folder of path lies in the pack's folder.
+    static bool liesInPack(const QString &path, const QString &packPath);
 };

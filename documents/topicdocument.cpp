@@ -177,18 +177,10 @@ SavePlan TopicDocument::planSave(const SavePlan::Pack &pack, const QString &aske
 {
     SavePlan plan = TypedMessageDocument<ruravor::Topic>::planSave(pack, asked);
     const QString id = field(Identification);
-    if (!IsPlainFileName(id)) {
-        plan.refusalTitle = tr("Invalid Topic ID");
-        plan.refusal = tr("\"%1\" cannot be used as a topic id, since it names the topic's file. "
-                          "Use a plain name without \"/\", \"\\\", \"..\", a leading \".\" or "
-                          "control characters.")
-                           .arg(id);
+    if (plan.refuseUnplainIdentifier(id, kind()))
         return plan;
-    }
     const QString opened = filePath();
-    const QString root = ResolvedPath(pack.path);
-    const bool ownFileInPack = !opened.isEmpty() && !root.isEmpty()
-        && PathLiesInside(ResolvedPath(QFileInfo(opened).absolutePath()), root);
+    const bool ownFileInPack = SavePlan::liesInPack(opened, pack.path);
     const QString ending = QStringLiteral(".topic") + DataFileExtension(pack.binary);
     if (ownFileInPack)
         plan.target = QFileInfo(opened).absolutePath() + QLatin1Char('/') + fileBase(opened) + ending;
@@ -202,11 +194,7 @@ SavePlan TopicDocument::planSave(const SavePlan::Pack &pack, const QString &aske
         plan.target, ruravor::Topic::descriptor(), fileBase(plan.target), opened);
     if (ownFileInPack) {
         // Saved back to its own file, a topic that overrides another pack's was made so before.
-        plan.conflicts.erase(std::remove_if(plan.conflicts.begin(), plan.conflicts.end(),
-                                            [&pack](const ContentIndexEntry &other) {
-                                                return other.packId != pack.id;
-                                            }),
-                             plan.conflicts.end());
+        plan.keepConflictsOfPack(pack.id);
         // The own file in the form the pack no longer keeps goes.
         if (QFileInfo(opened).isFile() && !IsSameFile(opened, plan.target))
             plan.supersedes << opened;

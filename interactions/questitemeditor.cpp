@@ -6,6 +6,8 @@
 #include "contentpackregistry.h"
 #include "contentrename.h"
 #include "contentwritequestion.h"
+#include "documentchangebar.h"
+#include "documentcontroller.h"
 #include "documentregistry.h"
 #include "documentsave.h"
 #include "editorwindow.h"
@@ -100,6 +102,7 @@ void QuestItemEditor::setUp()
     setFocus(Qt::OtherFocusReason);
     setFocusPolicy(Qt::StrongFocus);
     SetViewDocument(this, m_document);
+    DocumentChangeBar::addTo(this, m_document);
 
     // A line edit holds 32,767 characters at most: a longer name or caption shows its start,
     // and is saved unchanged unless edited.
@@ -256,8 +259,14 @@ void QuestItemEditor::done(int result)
         return;
     }
     if (result == QDialog::Rejected && m_document->isModified()) {
-        if (!ConfirmDiscard(EditorWindow::dialogParent()))
+        bool savedNow = false;
+        if (!DocumentController::instance()->close(m_document, EditorWindow::dialogParent(),
+                                                   [this, &savedNow] {
+                                                       return savedNow = saveQuestItem();
+                                                   }))
             return;
+        if (savedNow)
+            result = QDialog::Accepted;
     }
     QDialog::done(result);
 }
@@ -265,154 +274,47 @@ void QuestItemEditor::done(int result)
 bool QuestItemEditor::saveQuestItem()
 {
     EditorWindow *window = EditorWindow::instance();
-    const ruravor::ProjectDef *project = window->getActiveProjectDef();
-    const QString activeId = window->getActiveProjectId();
-    const QString activePath = window->getActiveProjectPath();
-    // The dialog outlives nothing it needs but the active pack, which may have been closed.
-    if (!project || activePath.isEmpty()) {
-        QMessageBox::warning(this, tr("No active Content Pack!"),
-                             tr("You must have a Content Pack loaded to save a Quest Item."));
-        return false;
-    }
-    if (project->read_only() || window->getActiveProjectArchive()) {
-        QMessageBox::warning(this, tr("Read-Only Content Pack"),
-                             tr("Saving data is disabled for Read-Only Content Packs."),
-                             QMessageBox::Ok);
-        return false;
-    }
-
-    // An item of any other pack, an unregistered one included, is saved as a copy into the
-    // active pack.
-    const ContentPackRegistryTable *registry = ContentPackRegistry();
-    const bool ownPack = registry->contains(contentPackId)
-        && !registry->value(contentPackId).rootPath.isEmpty()
-        && IsContentPackWritable(contentPackId, true);
-    QString basePath = ownPack ? registry->value(contentPackId).rootPath : QString();
-    if (!ownPack) {
-        const QMessageBox::StandardButton answer = QMessageBox::warning(
-            EditorWindow::dialogParent(), QObject::tr("External Content Pack"),
-            QObject::tr("WARNING: The Quest Item you are trying to save belongs to an external "
-                        "Content Pack.\nSaving will create a local copy in your active Content "
-                        "Pack.\nAre you sure you want to save?"),
-            QMessageBox::Save | QMessageBox::Cancel);
-        if (answer != QMessageBox::Save)
-            return false;
-        basePath = activePath;
-    }
-    basePath = QDir::cleanPath(basePath);
-    const QString packId = ownPack ? contentPackId : activeId;
-
     const QString id = m_document->field(QuestItemDocument::Identification);
     const QString savedId = m_document->savedId();
     const bool idChanged = id != savedId;
-    if (idChanged) {
-        const QString title = QObject::tr("ID Changed");
+    // Asked once the pack may be written, before anything about the item.
+    const auto confirmIdChange = [this, idChanged, &savedId] {
+        if (!idChanged)
+            return true;
         const QMessageBox::StandardButton answer =
-            QMessageBox::warning(EditorWindow::dialogParent(), title,
+            QMessageBox::warning(EditorWindow::dialogParent(), QObject::tr("ID Changed"),
                                  QObject::tr("ID Changed, story view must refresh."),
                                  QMessageBox::Ok | QMessageBox::Cancel);
-        if (answer != QMessageBox::Ok) {
-            ui->idEdit->setText(savedId);
-            return false;
-        }
-    }
-    if (id.isEmpty()) {
-        QMessageBox::warning(EditorWindow::dialogParent(), QObject::tr("Error"),
-                             QObject::tr("Quest Items must have an identification."));
+        if (answer == QMessageBox::Ok)
+            return true;
+        ui->idEdit->setText(savedId);
         return false;
-    }
-    if (!QuestItemDocument::isUsableFileId(id)) {
-        QMessageBox::warning(EditorWindow::dialogParent(), QObject::tr("Error"),
-                             QObject::tr("Quest Item identifications cannot hold path "
-                                         "separators."));
+    };
+    const QString source = m_document->filePath();
+    if (!DocumentController::instance()->save(m_document, this,
+                                              tr("The Quest Item could not be saved."),
+                                              confirmIdChange))
         return false;
-    }
-
-    // An item of the pack goes back to its own file, or beside it under a new identifier, in
-    // that file's form; a new item or a copy goes into the quest folder in the active pack's.
-    const QString source = ownPack ? m_document->filePath() : QString();
-    QString folder;
-    bool binary = false;
-    if (!source.isEmpty()) {
-        folder = QFileInfo(source).absolutePath();
-        binary = source.endsWith(QLatin1String(".bytes"));
-    } else {
-        folder = QDir::cleanPath(basePath + QuestItemDocument::questFolder());
-        binary = registry->value(activeId).binary;
-    }
-    const QString extension = QStringLiteral(".item") + DataFileExtension(binary);
-    const QString path = !source.isEmpty() && !idChanged
-        ? source
-        : QDir::cleanPath(folder + QLatin1Char('/') + id + extension);
-    if (QFileInfo(path).absolutePath() != folder || !PathLiesInside(path, basePath)) {
-        QMessageBox::warning(EditorWindow::dialogParent(), QObject::tr("Error"),
-                             QObject::tr("Quest Item identifications cannot hold path "
-                                         "separators."));
-        return false;
-    }
-    // Another editor may have renamed, replaced or deleted the file since this one read it:
-    // writing would bring the old item back.
-    const bool sourceKnown = !source.isEmpty();
-    if (sourceKnown && !AskSaveOverChangedFiles(m_document->filesChangedOnDisk(), this))
-        return false;
-    // A rename of the item's own file goes through the one rename of identifiers, which also
-    // points every pickup and map-item call at the new name.
-    const bool renameSource = sourceKnown && path != source && QFileInfo(source).isFile()
-        && ContentIndex::instance()->entryForPath(source).isValid();
-    QStringList replaced;
-    if (!confirmReplace(id, path, packId, renameSource, &replaced))
-        return false;
-
-    const QString heading = tr("The Quest Item could not be saved.");
-    ContentIndex *index = ContentIndex::instance();
-    if (renameSource) {
-        const ruravor::ItemDef saved = m_document->forSave();
-        // The rename is a step of the item's history: Undo puts the files back.
-        ContentRenameResult result;
-        std::unique_ptr<RenameStep> step =
-            RenameStep::rename(m_document, source, id, &saved, &result);
-        if (!result.ok) {
-            RenameStep::push(std::move(step));
-            ShowSaveFailure(SaveResult::failure(path, result.error), heading, this);
-            // What a failed step may already have written is known to the index.
-            return false;
-        }
-        m_document->adoptWrittenFile(path);
-        RenameStep::push(std::move(step));
-        // Other files that followed the new name are listed, so that nothing changes unseen.
+    const QString path = m_document->filePath();
+    contentPackId = m_document->packId();
+    // Other files that followed a new name are listed, so that nothing changes unseen.
+    const ContentRenameResult &renamed = DocumentController::instance()->lastRename();
+    if (renamed.ok) {
         QStringList others;
-        for (const QString &file : result.changedFiles) {
+        for (const QString &file : renamed.changedFiles) {
             if (file != path && file != source)
                 others << QDir::toNativeSeparators(file);
         }
-        others << result.changedInOpen;
+        others << renamed.changedInOpen;
         if (!others.isEmpty())
             QMessageBox::information(
                 EditorWindow::dialogParent(), tr("Quest Item Renamed"),
                 tr("These now name \"%1\":\n%2").arg(id, others.join(QLatin1Char('\n'))));
-    } else {
-        // The changed-on-disk question was asked above, for the file the item came from.
-        const SaveResult result = m_document->save(path);
-        if (!result) {
-            ShowSaveFailure(result, heading, this);
-            return false;
-        }
-        index->updateFile(path);
     }
-    // Replace removes exactly what the new file replaces in the build: nothing of another pack.
-    for (const QString &file : std::as_const(replaced)) {
-        if (file != path && !IsSameFile(file, path) && PathLiesInside(file, basePath)
-            && RemoveFile(file))
-            index->removeFile(file);
-    }
-
-    const bool newFile = path != source;
-    contentPackId = packId;
-    m_document->setPack(packId);
 
     // A file the story browser does not know yet (a new item, a rename, a local copy) is
     // listed by a refresh; otherwise its listed copy takes the saved values.
-    if (newFile || idChanged) {
+    if (path != source || idChanged) {
         window->loadItemDefs();
         window->refreshStoryDataView();
     } else if (ContentPack *model = window->getContentPack()) {
@@ -421,44 +323,6 @@ bool QuestItemEditor::saveQuestItem()
                 && listed->ensureLoaded())
                 listed->message->CopyFrom(m_document->forSave());
         }
-    }
-    return true;
-}
-
-bool QuestItemEditor::confirmReplace(const QString &id, const QString &path, const QString &packId,
-                                     bool rename, QStringList *replaced)
-{
-    replaced->clear();
-    // Anything but the item's own file (also under another spelling) that has the identifier
-    // or builds to the same output, in any pack, any folder, any letter case.
-    QList<ContentIndexEntry> conflicts = ContentIndex::instance()->conflictsForWrite(
-        path, ruravor::ItemDef::descriptor(), id, m_document->filePath());
-    // Saved back to its own file, an item that overrides another pack's was made so before:
-    // only a collision inside its own pack is new.
-    if (path == m_document->filePath())
-        conflicts.erase(std::remove_if(conflicts.begin(), conflicts.end(),
-                                       [&packId](const ContentIndexEntry &other) {
-                                           return other.packId != packId;
-                                       }),
-                        conflicts.end());
-    if (conflicts.isEmpty())
-        return true;
-
-    if (rename) {
-        ContentWriteQuestion::refuseRename(
-            tr("Identification In Use"),
-            tr("The identification \"%1\" is already used by:\n%2\n\nA rename never replaces "
-               "another thing: choose another identification."),
-            id, conflicts, EditorWindow::dialogParent());
-        return false;
-    }
-    if (!ContentWriteQuestion::askReplace(tr("the Quest Item \"%1\"").arg(id), conflicts,
-                                          tr("Replace Quest Item")))
-        return false;
-    const QString output = ContentIndex::outputNameOf(path);
-    for (const ContentIndexEntry &other : std::as_const(conflicts)) {
-        if (other.packId == packId && other.outputName == output && other.writable())
-            replaced->append(other.path);
     }
     return true;
 }

@@ -58,11 +58,6 @@ private:
     // One step for what the user changed in a field.
     void connectFields();
     bool saveQuestItem();
-    // Asks before the save replaces anything that has the identifier or builds to the same
-    // output; the files the write replaces (same pack, same output) come back in replaced.
-    // A rename onto a used name is refused. False when the user declines or it is refused.
-    bool confirmReplace(const QString &id, const QString &path, const QString &packId, bool rename,
-                        QStringList *replaced);
 
     Ui::QuestItemEditor *ui = nullptr;
     QuestItemDocument *m_document = nullptr;

@@ -49,7 +49,10 @@ DocumentController::DocumentController(QObject *parent)
         follow(document);
     connect(registry, &DocumentRegistry::documentAdded, this, &DocumentController::follow);
     connect(registry, &DocumentRegistry::documentRemoved, this,
-            [this](Document *document) { m_offered.remove(document); });
+            [this](Document *document) {
+                m_offered.remove(document);
+                m_told.remove(document);
+            });
     // What another program did while the user was elsewhere is seen on coming back.
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(application, &QGuiApplication::applicationStateChanged, this,
@@ -86,27 +89,30 @@ SavePlan::Pack DocumentController::activePack()
 
 void DocumentController::follow(Document *document)
 {
-    connect(document, &Document::fileChangedOnDisk, this,
-            [this, document] { noticeChange(document); });
-    connect(document, &Document::saved, this, [this, document] {
-        if (m_offered.remove(document) > 0)
-            emit diskChanged(document, DiskChange::Settled);
+    // A file gone is not told from the watch: a rename of the editor's own moves the file
+    // before the document follows it. Its save asks.
+    connect(document, &Document::fileChangedOnDisk, this, [this, document](const QString &path) {
+        if (QFileInfo::exists(path))
+            noticeChange(document);
     });
+    // Once written, nothing told of the file holds any more (a deleted one is back).
+    connect(document, &Document::saved, this, [this, document] { settle(document); });
 }
 
-bool DocumentController::save(Document *document, QWidget *parent, const QString &heading)
+bool DocumentController::save(Document *document, QWidget *parent, const QString &heading,
+                              const std::function<bool()> &confirm)
 {
-    return document && write(document, QString(), parent, heading);
+    return document && write(document, QString(), parent, heading, confirm);
 }
 
 bool DocumentController::saveAs(Document *document, const QString &target, QWidget *parent,
                                 const QString &heading)
 {
-    return document && !target.isEmpty() && write(document, target, parent, heading);
+    return document && !target.isEmpty() && write(document, target, parent, heading, {});
 }
 
 bool DocumentController::write(Document *document, const QString &asked, QWidget *parent,
-                               const QString &heading)
+                               const QString &heading, const std::function<bool()> &confirm)
 {
     const SavePlan::Pack pack = activePack();
     // The editor's own pack: the documents' target rules place files in it.
@@ -127,20 +133,25 @@ bool DocumentController::write(Document *document, const QString &asked, QWidget
             plan.target, nullptr, ContentIndex::identifierOf(QFileInfo(plan.target).fileName()),
             document->filePath());
     }
-    if (!plan.refusal.isEmpty()) {
-        m_questions->refuse(plan.refusalTitle, plan.refusal, parent);
-        return false;
-    }
+    // The pack first: nothing about the document matters where it cannot be written.
     if (!plan.packId.isEmpty()) {
-        if (!IsContentPackWritable(plan.packId, false)) {
+        if (!IsContentPackWritable(plan.packId, false)
+            || ContentPackRegistry()->value(plan.packId).readOnly) {
             m_questions->refuse(tr("Read-Only Content Pack"),
                                 tr("Saving data is disabled for Read-Only Content Packs."), parent);
             return false;
         }
-        // Another pack's file stays as it is: the save makes the pack's own copy.
+        // Another pack's content stays as it is (its file, or its archive's entry): the save
+        // makes the pack's own copy.
         if (!document->packId().isEmpty() && document->packId() != plan.packId
-            && !document->filePath().isEmpty() && !m_questions->askCopyIntoPack(*document, parent))
+            && !m_questions->askCopyIntoPack(*document, parent))
             return false;
+    }
+    if (confirm && !confirm())
+        return false;
+    if (!plan.refusal.isEmpty()) {
+        m_questions->refuse(plan.refusalTitle, plan.refusal, parent);
+        return false;
     }
     if (plan.target.isEmpty()) {
         m_questions->tellSaveFailure(
@@ -297,8 +308,7 @@ bool DocumentController::reload(Document *document, QWidget *parent)
                             parent);
         return false;
     }
-    if (m_offered.remove(document) > 0)
-        emit diskChanged(document, DiskChange::Settled);
+    settle(document);
     return true;
 }
 
@@ -306,7 +316,13 @@ void DocumentController::keepMine(Document *document)
 {
     for (const QString &path : document->filesChangedOnDisk())
         document->recordFile(path);
-    if (m_offered.remove(document) > 0)
+    settle(document);
+}
+
+void DocumentController::settle(Document *document)
+{
+    m_offered.remove(document);
+    if (m_told.remove(document))
         emit diskChanged(document, DiskChange::Settled);
 }
 
@@ -333,12 +349,15 @@ void DocumentController::noticeChange(Document *document)
     if (gone) {
         document->markNotOnDisk();
         m_offered.remove(document);
+        m_told.insert(document);
         emit diskChanged(document, DiskChange::Deleted);
         return;
     }
     if (!document->isModified()) {
         QString why;
         if (document->reload(&why)) {
+            m_offered.remove(document);
+            m_told.insert(document);
             emit diskChanged(document, DiskChange::Reloaded);
             return;
         }
@@ -347,5 +366,6 @@ void DocumentController::noticeChange(Document *document)
     if (m_offered.value(document) == changed)
         return;
     m_offered.insert(document, changed);
+    m_told.insert(document);
     emit diskChanged(document, DiskChange::Changed);
 }

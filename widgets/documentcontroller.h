@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 class Document;
@@ -40,8 +41,11 @@ public:
     static SavePlan::Pack activePack();
 
     // Saves the document as the user asked: where its kind decides, or to target for a save
-    // as. heading names what was being saved in the failure box. True once it is written.
-    bool save(Document *document, QWidget *parent = nullptr, const QString &heading = QString());
+    // as. heading names what was being saved in the failure box. confirm is the kind's own
+    // question, asked once the pack may be written and before anything about the document;
+    // false stops the save. True once it is written.
+    bool save(Document *document, QWidget *parent = nullptr, const QString &heading = QString(),
+              const std::function<bool()> &confirm = {});
     bool saveAs(Document *document, const QString &target, QWidget *parent = nullptr,
                 const QString &heading = QString());
     // Every modified document in turn; false at the first that is not saved.
@@ -88,10 +92,15 @@ private:
     explicit DocumentController(QObject *parent);
     void follow(Document *document);
     void noticeChange(Document *document);
-    bool write(Document *document, const QString &asked, QWidget *parent, const QString &heading);
+    // What was told of the document's files is answered.
+    void settle(Document *document);
+    bool write(Document *document, const QString &asked, QWidget *parent, const QString &heading,
+               const std::function<bool()> &confirm);
 
     std::unique_ptr<DocumentQuestions> m_questions;
     // The documents offered Reload or Keep Mine, so that one change is offered once.
     QHash<Document *, QStringList> m_offered;
+    // The documents whose view tells of a change on disk.
+    QSet<Document *> m_told;
     ContentRenameResult m_lastRename;
 };

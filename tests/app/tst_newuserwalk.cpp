@@ -366,7 +366,7 @@ void TestNewUserWalk::returnGivesTheSafeAnswer()
         }
         QVERIFY(editor->isVisible());
         QCOMPARE(name->text(), QStringLiteral("Night Pass"));
-        DialogScript discard({ DialogScript::press("Yes") });
+        DialogScript discard({ DialogScript::press("Discard") });
         cancel->click();
         QTRY_VERIFY(!editor->isVisible());
     } else {

@@ -9,6 +9,7 @@
 #include "conversationlinkitem.h"
 #include "conversationmodel.h"
 #include "dialogscript.h"
+#include "documentchangebar.h"
 #include "documentregistry.h"
 #include "longtextfield.h"
 #include "mainwindow.h"
@@ -89,6 +90,7 @@ private slots:
     void storyDockFollowsSaves_data();
     void storyDockFollowsSaves();
     void olderCopyNeverOverwritesSilently();
+    void changeOnDiskShowsTheBar();
     void scriptsOfItemsWithoutCalls_data();
     void scriptsOfItemsWithoutCalls();
     void saveKeepsWhatTheViewShows_data();
@@ -1102,6 +1104,55 @@ void TestConversationEditor::olderCopyNeverOverwritesSilently()
     QCOMPARE(save(second, { "Cancel" }).size(), 1);
     first->close();
     second->close();
+}
+
+// Another program changes the open conversation's file: its view says so at once, without a
+// box; Keep Mine keeps the edits (the next save writes over the file without asking), Reload
+// reads the file, and an editor without changes reads it by itself.
+void TestConversationEditor::changeOnDiskShowsTheBar()
+{
+    const QString path = convos() + "three.convo.txt";
+    const auto changeElsewhere = [&](const QString &from, const QString &to) {
+        QByteArray bytes = readFile(path);
+        QVERIFY(bytes.contains(('"' + from + '"').toUtf8()));
+        bytes.replace(('"' + from + '"').toUtf8(), ('"' + to + '"').toUtf8());
+        QVERIFY(writeFile(path, bytes));
+    };
+    ConversationEditor *editor = open("three");
+    auto *bar = editor->findChild<DocumentChangeBar *>("documentChangeBar");
+    QVERIFY(bar);
+    QVERIFY(!bar->isVisible());
+    select(editor, "N");
+    typeAtEnd(child<LongTextField>(editor, "dialogueTextEdit"), " mine");
+
+    changeElsewhere("N", "N theirs");
+    QTRY_VERIFY(bar->isVisible());
+    QCOMPARE(bar->text(), QString("The file was changed on disk."));
+    QVERIFY(editor->isModified());
+    QTest::mouseClick(child<QPushButton>(bar, "keepMineButton"), Qt::LeftButton);
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(save(editor).size(), 0);
+    QCOMPARE(nodeTexts(readConversation(path)), QStringList({ "N mine 0" }));
+
+    select(editor, "N");
+    typeAtEnd(child<LongTextField>(editor, "dialogueTextEdit"), " again");
+    changeElsewhere("N mine", "N theirs");
+    QTRY_VERIFY(bar->isVisible());
+    QTest::mouseClick(child<QPushButton>(bar, "reloadButton"), Qt::LeftButton);
+    QVERIFY(!bar->isVisible());
+    QVERIFY(!editor->isModified());
+    QCOMPARE(nodeTexts(editor->document()->conversation()), QStringList({ "N theirs 0" }));
+    QCOMPARE(editor->document()->undoStack()->count(), 0);
+    QVERIFY(row(editor, "N theirs").isValid());
+
+    // Without changes of its own it reads the file again by itself, and says so.
+    changeElsewhere("N theirs", "N later");
+    QTRY_VERIFY(bar->isVisible());
+    QVERIFY(bar->text().contains("read again"));
+    QCOMPARE(nodeTexts(editor->document()->conversation()), QStringList({ "N later 0" }));
+    QVERIFY(!editor->isModified());
+
+    editor->close();
 }
 
 // At the window's first size the trigger editor shows each item kind's captions whole.

@@ -94,6 +94,7 @@ private slots:
     void imageRemoval();
     void variableRemoval();
     void cancelAsksWhenModified();
+    void saveChangesOnCloseSaves();
     void titleNamesTheTopicAndItsEdits();
     void addImage_data();
     void addImage();
@@ -108,10 +109,23 @@ private:
     QString story() const { return m_work->path() + "/packs/story"; }
     QString topics() const { return story() + "/data/topics/"; }
     ContentPackItem *topicItem(const QString &id) const;
+    // The story as a binary pack: its project file in the binary form, opened again.
+    void makeStoryBinary();
 
     QScopedPointer<QTemporaryDir> m_work;
     QScopedPointer<MainWindow> m_window;
 };
+
+void TestTopicEditor::makeStoryBinary()
+{
+    ruravor::ProjectDef project;
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(
+        readFile(story() + "/project.cpack.txt").toStdString(), &project));
+    QVERIFY(writeFile(story() + "/project.cpack.bytes", binaryOf(project)));
+    QVERIFY(QFile::remove(story() + "/project.cpack.txt"));
+    m_window->openContentPack(story(), false);
+    QVERIFY(ContentPackRegistry()->value(m_window->getActiveProjectId()).binary);
+}
 
 void TestTopicEditor::init()
 {
@@ -238,9 +252,18 @@ void TestTopicEditor::openTopicSavesIntoItem_data()
 void TestTopicEditor::openTopicSavesIntoItem()
 {
     QFETCH(bool, binary);
-    (*ContentPackRegistry())[m_window->getActiveProjectId()].binary = binary;
     ContentPackItem *item = topicItem("dockside");
     QVERIFY(item);
+    if (binary) {
+        // The topic in the binary form too: a binary pack reads no other.
+        QVERIFY(item->ensureLoaded());
+        const QString text = item->getFilePath();
+        QVERIFY(writeFile(text.chopped(4) + ".bytes", binaryOf(*item->message)));
+        QVERIFY(QFile::remove(text));
+        makeStoryBinary();
+        item = topicItem("dockside");
+        QVERIFY(item);
+    }
     QVERIFY(item->ensureLoaded());
     const std::string id = static_cast<const ruravor::Topic *>(item->message)->idref().id();
     const QString oldFile = item->getFilePath();
@@ -256,9 +279,8 @@ void TestTopicEditor::openTopicSavesIntoItem()
     QCOMPARE(TopicEditorDialog::openTopic(item), int(QDialog::Accepted));
     // The example's file is named apart from its id: the topic goes back into that file, in
     // the pack's form, and nothing is renamed or asked.
-    const QString written = binary ? oldFile.chopped(4) + ".bytes" : oldFile;
-    if (binary)
-        filesBefore.replaceInStrings(".topic.txt", ".topic.bytes");
+    const QString written = oldFile;
+    QCOMPARE(written.endsWith(".topic.bytes"), binary);
     QCOMPARE(fileTree(story()), filesBefore);
     QCOMPARE(readMessageFile<ruravor::Topic>(written).title(), std::string("Night Docks"));
     QCOMPARE(readMessageFile<ruravor::Topic>(written).idref().id(), id);
@@ -288,7 +310,8 @@ void TestTopicEditor::savesToItsOwnFile()
     stored.set_title("Pier");
     stored.set_topictype(ruravor::TopicType_Place);
     const bool binary = file.endsWith(".bytes");
-    (*ContentPackRegistry())[m_window->getActiveProjectId()].binary = binary;
+    if (binary)
+        makeStoryBinary();
     if (binary)
         writeFile(topics() + file, QByteArray::fromStdString(stored.SerializeAsString()));
     else
@@ -358,7 +381,7 @@ void TestTopicEditor::newTopicOntoAnotherAsks()
         QVERIFY(dialog.isVisible());
         QCOMPARE(fileTree(story()), filesBefore);
         QCOMPARE(readFile(topics() + other), before);
-        BoxAnswers discard({ "Yes" });
+        BoxAnswers discard({ "Discard" });
         dialog.reject();
         return;
     }
@@ -389,7 +412,7 @@ void TestTopicEditor::fileGoneSinceOpeningAsks()
             seen = answers.seen;
         }
         QVERIFY(modal->isVisible());
-        BoxAnswers discard({ "Yes" });
+        BoxAnswers discard({ "Discard" });
         static_cast<QDialog *>(modal)->reject();
     });
     QCOMPARE(TopicEditorDialog::openTopic(item), int(QDialog::Rejected));
@@ -425,7 +448,7 @@ void TestTopicEditor::undoAndAFailedSave()
         {
             SaveFailure failure(QStringLiteral("read-only"), file);
             if (!failure.ready()) {
-                BoxAnswers discard({ "Yes" });
+                BoxAnswers discard({ "Discard" });
                 static_cast<QDialog *>(modal)->reject();
                 return;
             }
@@ -436,7 +459,7 @@ void TestTopicEditor::undoAndAFailedSave()
             QVERIFY(modal->isVisible());
             QCOMPARE(readFile(file), before);
         }
-        BoxAnswers discard({ "Yes" });
+        BoxAnswers discard({ "Discard" });
         static_cast<QDialog *>(modal)->reject();
     });
     QCOMPARE(TopicEditorDialog::openTopic(item), int(QDialog::Rejected));
@@ -623,7 +646,7 @@ void TestTopicEditor::imageRemoval()
     QVERIFY(child<QLabel>(&empty, "currentImageLabel")->text().isEmpty());
     for (const char *name : { "removeImageButton", "prevImageButton", "nextImageButton" })
         QVERIFY2(!child<QAbstractButton>(&empty, name)->isEnabled(), name);
-    BoxAnswers discard({ "Yes" });
+    BoxAnswers discard({ "Discard" });
     dialog.reject();
 }
 
@@ -653,7 +676,7 @@ void TestTopicEditor::variableRemoval()
         const int index = list->item(row)->data(TopicEditorDialog::VariableIndexRole).toInt();
         QCOMPARE(QString::fromStdString(topic.variables(index).name()), list->item(row)->text());
     }
-    BoxAnswers discard({ "Yes" });
+    BoxAnswers discard({ "Discard" });
     dialog.reject();
 }
 
@@ -679,7 +702,7 @@ void TestTopicEditor::titleNamesTheTopicAndItsEdits()
     title->selectAll();
     QTest::keyClick(title, Qt::Key_Delete);
     QTRY_COMPARE(dialog.windowTitle(), QString("Topic Editor - pier[*]"));
-    BoxAnswers answers({ "Yes" });
+    BoxAnswers answers({ "Discard" });
     dialog.reject();
 }
 
@@ -713,14 +736,52 @@ void TestTopicEditor::cancelAsksWhenModified()
     {
         BoxAnswers answers({ "Cancel" });
         dialog.reject();
-        QCOMPARE(answers.seen,
-                 QStringList({ "Confirm Discard | Are you sure you want to discard changes?" }));
+        QCOMPARE(answers.seen.size(), 1);
+        QVERIFY2(answers.seen.first().startsWith(
+                     "Confirm Discard | Are you sure you want to discard unsaved changes to the "
+                     "topic"),
+                 qPrintable(answers.seen.first()));
     }
     QVERIFY(dialog.isVisible());
     QCOMPARE(topic.subtitle(), std::string("Pierx"));
-    BoxAnswers answers({ "Yes" });
+    BoxAnswers answers({ "Discard" });
     dialog.reject();
     QVERIFY(!dialog.isVisible());
+}
+
+// Save Changes in the close question is OK: the topic is written, then the dialog closes;
+// without an id it is told so and stays open.
+void TestTopicEditor::saveChangesOnCloseSaves()
+{
+    const QStringList filesBefore = fileTree(story());
+    for (const char *id : { "", "harbour" }) {
+        ruravor::Topic topic;
+        topic.mutable_idref()->set_id(id);
+        topic.set_subtitle("Pier");
+        TopicEditorDialog dialog(&topic, QString(), m_window.data());
+        dialog.show();
+        auto *subtitle = child<QLineEdit>(&dialog, "subtitleLineEdit");
+        subtitle->setFocus();
+        subtitle->end(false);
+        QTest::keyClicks(subtitle, "x");
+        BoxAnswers answers({ "Save Changes", "OK" });
+        dialog.reject();
+        if (!*id) {
+            QCOMPARE(answers.seen.size(), 2);
+            QVERIFY2(answers.seen.at(1).contains("requires an id"),
+                     qPrintable(answers.seen.at(1)));
+            QVERIFY(dialog.isVisible());
+            QCOMPARE(fileTree(story()), filesBefore);
+            BoxAnswers discard({ "Discard" });
+            dialog.reject();
+            continue;
+        }
+        QVERIFY2(answers.seen.size() == 1, qPrintable(answers.seen.join('\n')));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(readMessageFile<ruravor::Topic>(topics() + "harbour.topic.txt").subtitle(),
+                 std::string("Pierx"));
+    }
 }
 
 void TestTopicEditor::addImage_data()
@@ -783,7 +844,7 @@ void TestTopicEditor::addImage()
         QVERIFY(child<QAbstractButton>(&dialog, "removeImageButton")->isEnabled());
     }
     // Nothing else changed: Cancel closes without a question.
-    BoxAnswers answers({ "Yes" });
+    BoxAnswers answers({ "Discard" });
     dialog.reject();
     QCOMPARE(answers.seen.isEmpty(), images.isEmpty());
 }

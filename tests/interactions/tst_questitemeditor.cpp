@@ -347,7 +347,7 @@ void TestQuestItemEditor::titleNamesTheItemAndItsEdits()
     QTRY_COMPARE(editor->windowTitle(), QString("Quest Item Editor - old_key[*]"));
     QVERIFY(editor->isWindowModified());
     SeenBox discard;
-    DialogScript steps({ answerBox(&discard, "Yes") });
+    DialogScript steps({ answerBox(&discard, "Discard") });
     editor->close();
     QVERIFY(steps.done());
 }
@@ -418,7 +418,7 @@ void TestQuestItemEditor::declinedRenameKeepsEverything()
 
     // The name edit is still unsaved: Cancel asks.
     SeenBox discard;
-    DialogScript steps({ answerBox(&discard, "Yes") });
+    DialogScript steps({ answerBox(&discard, "Discard") });
     editor->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Cancel)->click();
     QVERIFY(steps.done());
     QCOMPARE(discard.title, QString("Confirm Discard"));
@@ -635,11 +635,13 @@ void TestQuestItemEditor::cancelAsksOnlyAfterChanges()
         editor->close();
         QVERIFY(steps.done());
     }
-    QCOMPARE(discard.text, QString("Are you sure you want to discard changes?"));
+    QCOMPARE(discard.text,
+             QString("Are you sure you want to discard unsaved changes to the quest item "
+                     "\"Local Key\"?"));
     QVERIFY(editor && editor->isVisible());
     QVERIFY(editor->findChild<QLineEdit *>("imageLineEdit")->text().isEmpty());
     {
-        DialogScript steps({ answerBox(&discard, "Yes") });
+        DialogScript steps({ answerBox(&discard, "Discard") });
         editor->close();
         QVERIFY(steps.done());
     }
@@ -745,7 +747,7 @@ void TestQuestItemEditor::renameOntoAUsedNameIsRefused()
     SeenBox changed;
     SeenBox refused;
     pressOk(editor, { answerBox(&changed, "OK"), answerBox(&refused, "OK") });
-    QCOMPARE(refused.title, QString("Identification In Use"));
+    QCOMPARE(refused.title, QString("Identifier In Use"));
     QVERIFY2(refused.text.contains(id.toLower() + ".item.txt"), qPrintable(refused.text));
     QVERIFY(editor && editor->isVisible());
     QCOMPARE(fileTree(path("packs")), files);
@@ -794,11 +796,17 @@ void TestQuestItemEditor::secondEditorAsksAfterARenameInTheFirst()
     QVERIFY(!QFileInfo::exists(questFile(activeRoot(), "old_key")));
     QCOMPARE(readItem(questFile(activeRoot(), "new_key")).uirep().name(), std::string("Local Key"));
 
-    // Changed in place (another save of the same file) asks too.
+    // Changed in place while edited (another save of the same file) asks; Cancel keeps the
+    // other bytes.
     QPointer<QuestItemEditor> third = openListed(ActiveId, "new_key");
     QVERIFY(third);
-    writeFile(questFile(activeRoot(), "new_key"), textOf(questItem("new_key", "Saved elsewhere")));
     type(third, "nameEdit", "Mine");
+    writeFile(questFile(activeRoot(), "new_key"), textOf(questItem("new_key", "Saved elsewhere")));
+    const QByteArray elsewhere = readFile(questFile(activeRoot(), "new_key"));
+    pressOk(third, { answerBox(&asked, "Cancel") });
+    QCOMPARE(asked.title, QString("File Changed on Disk"));
+    QVERIFY(third && third->isVisible());
+    QCOMPARE(readFile(questFile(activeRoot(), "new_key")), elsewhere);
     pressOk(third, { answerBox(&asked, "Save") });
     QCOMPARE(asked.title, QString("File Changed on Disk"));
     QVERIFY(!third);
