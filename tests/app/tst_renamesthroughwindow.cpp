@@ -10,8 +10,7 @@
 #include "modalwatcher.h"
 #include "questitemeditor.h"
 #include "ruravor.pb.h"
-#include "scenecontent.h"
-#include "scenemapdocument.h"
+#include "scenedocument.h"
 #include "storydataview.h"
 #include "testfiles.h"
 #include "treeclicks.h"
@@ -149,7 +148,7 @@ void TestRenamesThroughWindow::cleanup()
 
 QString TestRenamesThroughWindow::openSceneText() const
 {
-    SceneContent *content = m_window->sceneDocument()->content();
+    SceneDocument *content = m_window->sceneDocument();
     ruravor::MapDef map;
     content->writeMap(&map);
     std::string text;
@@ -236,7 +235,7 @@ void TestRenamesThroughWindow::renameReachesTheOpenScene()
     QFETCH(QString, newName);
     QFETCH(QString, relatedId);
     QFETCH(bool, conversationOpen);
-    SceneMapDocument *scene = m_window->sceneDocument();
+    SceneDocument *scene = m_window->sceneDocument();
     QVERIFY(!scene->isModified());
     const QString oldQuoted = '"' + oldName + '"';
     const QString newQuoted = '"' + newName + '"';
@@ -393,7 +392,7 @@ void TestRenamesThroughWindow::renameThenLeave()
     const QString oldName = QFileInfo(oldFile).fileName().section('.', 0, 0);
     const QByteArray oldQuoted = '"' + oldName.toUtf8() + '"';
     const QByteArray newQuoted = '"' + newName.toUtf8() + '"';
-    SceneMapDocument *scene = m_window->sceneDocument();
+    SceneDocument *scene = m_window->sceneDocument();
     QPointer<ConversationEditor> editor;
     if (conversationOpen) {
         QVERIFY(doubleClickRow(storyData(), { "Dock Guard Greeting", "dock_guard_greeting" }));
