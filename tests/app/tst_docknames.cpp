@@ -1010,7 +1010,7 @@ void TestDockNames::openDocumentFollowsItsFile()
     if (QTest::currentTestFailed())
         return;
     if (openIn == "scene")
-        QCOMPARE(oldFile.contains("/maps/") ? scene()->mapName : scene()->sceneName, newName);
+        QCOMPARE(oldFile.contains("/maps/") ? scene()->mapName() : scene()->sceneName(), newName);
     QUndoStack *stack = document->undoStack();
     QCOMPARE(stack->undoText(), QString("Rename \"%1\" to \"%2\"").arg(oldName, newName));
     const QByteArray renamed = readFile(newPath);
