@@ -370,7 +370,7 @@ void MainWindow::on_actionClear_Scene_Data_triggered()
 
 void MainWindow::on_actionEdit_Scene_Properties_triggered()
 {
-    auto *dialog = new ScenePropertyDialog(this);
+    auto *dialog = new ScenePropertyDialog(m_sceneDocument, this);
     dialog->initFromScene();
     if (dialog->exec() == QDialog::Accepted) {
         if (dialog->modified) {

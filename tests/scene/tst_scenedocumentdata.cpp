@@ -905,12 +905,12 @@ void TestSceneDocumentData::triggerRowsAndDefaults()
         m_scene->editorLibraries()->insertFunction(
             std::make_unique<ruravor::TsFunction>(libraryFunction(name, "", "")));
 
-    TriggerModel actionsOnly(nullptr, "", "", "X", "");
+    TriggerModel actionsOnly(m_scene.get(), nullptr, "", "", "X", "");
     QCOMPARE(actionsOnly.itemModel->rowCount(), 1);
     QCOMPARE(actionsOnly.itemModel->item(0), actionsOnly.actionsItem);
     QCOMPARE(actionsOnly.actionsItem->data(Qt::UserRole + 3).toInt(), 2);
 
-    TriggerModel model(nullptr, "When:", "If:", "Do:", "Otherwise:");
+    TriggerModel model(m_scene.get(), nullptr, "When:", "If:", "Do:", "Otherwise:");
     const int firstId = TriggerModel::nextRowId;
     model.addFunction(model.eventsItem, nullptr);
     model.addFunction(model.conditionsItem, nullptr);
@@ -922,7 +922,7 @@ void TestSceneDocumentData::triggerRowsAndDefaults()
     model.addFunction(model.actionsItem, nullptr);
     QCOMPARE(model.actionsItem->child(0)->data(Qt::UserRole + 1).toInt(), firstId + 3);
 
-    TriggerModel fresh(nullptr, "When:", "If:", "Do:", "Otherwise:");
+    TriggerModel fresh(m_scene.get(), nullptr, "When:", "If:", "Do:", "Otherwise:");
     std::unique_ptr<ruravor::TsTriggerDef> def(fresh.toTriggerDef());
     QCOMPARE(def->name(), std::string("NewTrigger"));
     QVERIFY(def->isactive() && def->is_oneshot() && !def->has_comment());
@@ -949,7 +949,7 @@ void TestSceneDocumentData::triggerKeepsWhatItCannotShow()
     unknown->set_functionname("From A Newer Library");
     unknown->add_args()->set_string_value("kept");
 
-    TriggerModel model(&def, "When:", "If:", "Do:", "");
+    TriggerModel model(m_scene.get(), &def, "When:", "If:", "Do:", "");
     QCOMPARE(model.name, QString(""));
     QCOMPARE(model.unknownFunctionNames(), QStringList({ "From A Newer Library" }));
     QVERIFY(
@@ -989,7 +989,7 @@ void TestSceneDocumentData::pasteFollowsTheCopiedKind()
     QFETCH(int, target);
     QFETCH(int, landsIn);
 
-    TriggerModel model(nullptr, "When:", "If:", "Do:", "Otherwise:");
+    TriggerModel model(m_scene.get(), nullptr, "When:", "If:", "Do:", "Otherwise:");
     const ruravor::TsFunction fn = libraryFunction("Copied", "", "");
     model.copyFunction(&fn, copied);
     model.pasteFunction(target);
@@ -999,7 +999,7 @@ void TestSceneDocumentData::pasteFollowsTheCopiedKind()
     for (int i = 0; i < 4; ++i)
         QCOMPARE(categories[i]->rowCount(), i == landsIn ? 2 : 0);
 
-    TriggerModel actionsOnly(nullptr, "", "", "Do:", "");
+    TriggerModel actionsOnly(m_scene.get(), nullptr, "", "", "Do:", "");
     model.copyFunction(&fn, 1);
     actionsOnly.pasteFunction(2);
     QCOMPARE(actionsOnly.actionsItem->rowCount(), 0);
