@@ -9,6 +9,7 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "conversationeditor.h"
+#include "documentregistry.h"
 #include "documentsave.h"
 #include "filedropdowndialog.h"
 #include "imagegeometry.h"
@@ -595,9 +596,9 @@ QUndoStack *MainWindow::focusedUndoStack() const
             return editor->undoStack();
         if (auto *editor = qobject_cast<PropEditor *>(widget))
             return editor->undoStack();
-        // A dock of no document (Story Data, the Asset Library) has none.
+        // A dock of no document (Story Data, the Asset Library): the steps no document holds.
         if (qobject_cast<QDockWidget *>(widget))
-            return nullptr;
+            return DocumentRegistry::instance()->fileSteps();
     }
     // The window's tool bars: its own document.
     return focus->window() == this ? sceneDocument()->undoStack() : nullptr;

@@ -11,6 +11,7 @@
 #include "documentregistry.h"
 #include "documentsave.h"
 #include "editorcontext.h"
+#include "filechangesstep.h"
 #include "fileoperations.h"
 #include "fileusesdialog.h"
 #include "reflection.h"
@@ -297,8 +298,8 @@ void ContentBrowserView::renameCurrent()
     const auto refusal = [&](const QString &name) {
         return ContentRename::nameRefusal(path, name);
     };
-    const QString newName = AskNewName(
-        tr("Rename"), tr("New identifier of the %1 \"%2\":").arg(kind, oldName), oldName, refusal);
+    const QString newName =
+        AskNewName(tr("New identifier of the %1 \"%2\":").arg(kind, oldName), oldName, refusal);
     if (newName.isEmpty())
         return;
     const QStringList uses =
@@ -441,14 +442,24 @@ void ContentBrowserView::removeFile(ContentPackItem *item)
         const QFileInfo info(path);
         const QString root = ResolvedPath(ContentPackRegistry()->value(item->packId).rootPath);
         const QString folder = ResolvedPath(info.path());
-        if (root.isEmpty() || folder.isEmpty() || !PathLiesInside(folder, root))
+        if (root.isEmpty() || folder.isEmpty() || !PathLiesInside(folder, root)) {
             problem = tr("The file lies outside its Content Pack.");
-        else if ((info.exists() || info.isSymLink()) && !RemoveFile(path))
-            problem = tr("The file could not be deleted.");
+        } else if (info.isSymLink()) {
+            // A link is no content of its own to put back: it goes as before, for good.
+            if (!RemoveFile(path))
+                problem = tr("The file could not be deleted.");
+            else
+                ContentIndex::instance()->removeFile(path);
+        } else {
+            // Edit > Undo in the dock puts it back, unless something wrote it again since.
+            ContentRenameFileChange gone;
+            if (!ContentRename::removeFile(path, &gone))
+                problem = tr("The file could not be deleted.");
+            else
+                FileChangesStep::pushOwn(tr("Delete \"%1\"").arg(item->name), { gone });
+        }
     }
     if (!problem.isEmpty())
         QMessageBox::warning(DialogParent(), tr("Delete Asset"),
                              tr("'%1' was not deleted.").arg(path) + QLatin1Char('\n') + problem);
-    else
-        ContentIndex::instance()->removeFile(path);
 }

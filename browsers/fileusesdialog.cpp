@@ -5,6 +5,7 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "contentrename.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
 
@@ -126,7 +127,7 @@ QStringList FileUsesDialog::describe(const QList<Use> &uses)
 {
     QStringList lines;
     for (const Use &use : uses)
-        lines << tr("%1 in %2").arg(use.object, QDir::toNativeSeparators(use.path));
+        lines << tr("%1 in %2").arg(use.object, ContentRename::shownPath(use.path));
     return lines;
 }
 
@@ -135,15 +136,9 @@ void FileUsesDialog::refresh()
     list->clear();
     found = objectsOf(ContentIndex::instance()->usesOfFile(path));
     for (int i = 0; i < found.size(); ++i) {
-        QString relative;
-        ContentIndex::packOfPath(found[i].path, &relative);
-        // The file's path in its pack, as every uses list shows it: no leading "/".
-        while (relative.startsWith(QLatin1Char('/')))
-            relative.remove(0, 1);
-        auto *item = new QListWidgetItem(
-            QStringLiteral("%1 \u2014 %2")
-                .arg(found[i].object,
-                     QDir::toNativeSeparators(relative.isEmpty() ? found[i].path : relative)));
+        auto *item =
+            new QListWidgetItem(QStringLiteral("%1 \u2014 %2")
+                                    .arg(found[i].object, ContentRename::shownPath(found[i].path)));
         item->setData(Qt::UserRole, i);
         item->setToolTip(QDir::toNativeSeparators(found[i].path));
         list->addItem(item);

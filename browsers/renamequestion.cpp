@@ -1,5 +1,6 @@
 #include "renamequestion.h"
 
+#include "contentwritequestion.h"
 #include "stringinputdialog.h"
 #include "windowhelpers.h"
 
@@ -21,7 +22,7 @@ QPair<QAction *, QAction *> AddRenameDeleteActions(QWidget *tree)
     return { rename, remove };
 }
 
-QString AskNewName(const QString &title, const QString &prompt, const QString &current,
+QString AskNewName(const QString &prompt, const QString &current,
                    const std::function<QString(const QString &)> &refusal)
 {
     QString typed = current;
@@ -36,10 +37,7 @@ QString AskNewName(const QString &title, const QString &prompt, const QString &c
         const QString why = refusal ? refusal(typed) : QString();
         if (why.isEmpty())
             return typed;
-        QMessageBox box(QMessageBox::Warning, title, why, QMessageBox::Ok, DialogParent());
-        // The names are the content creator's text, not markup.
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        ContentWriteQuestion::refuseName(why);
     }
 }
 

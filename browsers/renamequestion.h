@@ -16,9 +16,10 @@ class QWidget;
 QPair<QAction *, QAction *> AddRenameDeleteActions(QWidget *tree);
 
 // Asks for a new name in a field that starts with current. refusal says why a name cannot be
-// taken (empty when it can): a refused name is explained in a box and asked for again, the
-// typed name kept in the field to correct. An empty text for Cancel or an unchanged name.
-QString AskNewName(const QString &title, const QString &prompt, const QString &current,
+// taken (empty when it can): a refused name is explained in the one refusal box
+// (ContentWriteQuestion::refuseName) and asked for again, the typed name kept in the field to
+// correct. An empty text for Cancel or an unchanged name.
+QString AskNewName(const QString &prompt, const QString &current,
                    const std::function<QString(const QString &)> &refusal);
 
 // Asks text, followed by the uses listed under usesHeading (nothing when there are none).

@@ -22,6 +22,7 @@ DocumentRegistry *g_registry = nullptr;
 DocumentRegistry::DocumentRegistry(QObject *parent)
     : QObject(parent)
     , m_group(new QUndoGroup(this))
+    , m_fileSteps(new QUndoStack(this))
     , m_renames(std::make_unique<DocumentRenames>(this))
 {
     // Files another program added or removed meanwhile are seen when the user comes back.
@@ -33,6 +34,8 @@ DocumentRegistry::DocumentRegistry(QObject *parent)
                 });
     }
 }
+
+DocumentTie::~DocumentTie() = default;
 
 DocumentRegistry::~DocumentRegistry()
 {
@@ -122,8 +125,32 @@ void DocumentRegistry::add(Document *document)
     emit documentAdded(document);
 }
 
+void DocumentRegistry::tie(Document *document, const std::shared_ptr<DocumentTie> &tie)
+{
+    if (!document || !tie)
+        return;
+    QList<std::weak_ptr<DocumentTie>> &ties = m_ties[document];
+    ties.removeIf([](const std::weak_ptr<DocumentTie> &known) { return known.expired(); });
+    for (const std::weak_ptr<DocumentTie> &known : std::as_const(ties)) {
+        if (known.lock() == tie)
+            return;
+    }
+    ties.append(tie);
+}
+
+void DocumentRegistry::letGo(Document *document)
+{
+    // In the order the steps were made: each finds the names the one before it gave.
+    const QList<std::weak_ptr<DocumentTie>> ties = m_ties.take(document);
+    for (const std::weak_ptr<DocumentTie> &known : ties) {
+        if (const std::shared_ptr<DocumentTie> tie = known.lock())
+            tie->lettingGo(document);
+    }
+}
+
 void DocumentRegistry::remove(Document *document)
 {
+    letGo(document);
     m_documents.removeOne(document);
     if (m_active == document)
         setActiveDocument(nullptr);

@@ -13,6 +13,7 @@
 
 class DocumentRenames;
 class QFileSystemWatcher;
+class QUndoStack;
 class QUndoGroup;
 struct RecoveryCopy;
 
@@ -30,6 +31,17 @@ struct DocumentKind
     // Opens the document of a copy with its content as the copy holds it, showing its view;
     // false with why when it cannot, the copy then being kept.
     std::function<bool(const RecoveryCopy &copy, QString *why)> reopen;
+};
+
+// A step that changed open documents in memory only (a rename they took as an edit): once one
+// of them lets go of its content unsaved, its files on disk are made to agree with the step.
+class DocumentTie
+{
+public:
+    virtual ~DocumentTie();
+    // The document is closed or its content dropped; it is not to be changed any more, and its
+    // files (Document::files) are read as they were.
+    virtual void lettingGo(Document *document) = 0;
 };
 
 // Every open document, found by its file; the kinds that can be opened and recovered; one undo
@@ -60,6 +72,16 @@ public:
     // Watches the document's files again (a save replaces them, which ends a watch).
     void watch(Document *document);
 
+    // Remembers that the step changed the document in memory, as long as the step lives.
+    void tie(Document *document, const std::shared_ptr<DocumentTie> &tie);
+    // The document drops its content unsaved (closed, discarded, read again from its files):
+    // the steps tied to it carry their changes into its files first. Closing calls it itself.
+    void letGo(Document *document);
+
+    // The history of the steps no document holds: a dock's renames of files no open document
+    // holds, which Edit > Undo reaches there.
+    QUndoStack *fileSteps() const { return m_fileSteps; }
+
 signals:
     void documentAdded(Document *document);
     void documentRemoved(Document *document);
@@ -78,6 +100,8 @@ private:
     QPointer<Document> m_active;
     QUndoGroup *m_group = nullptr;
     QFileSystemWatcher *m_watcher = nullptr;
+    QUndoStack *m_fileSteps = nullptr;
+    QHash<Document *, QList<std::weak_ptr<DocumentTie>>> m_ties;
     // The open documents that hold names hear every rename through it.
     std::unique_ptr<DocumentRenames> m_renames;
 };

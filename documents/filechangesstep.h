@@ -14,6 +14,9 @@ class FileChangesStep : public QUndoCommand
 {
 public:
     FileChangesStep(QList<ContentRenameFileChange> changes, QUndoCommand *parent = nullptr);
+    // The changes as a step of their own (a dock's delete), on the history of the steps no
+    // document holds (DocumentRegistry::fileSteps).
+    static void pushOwn(const QString &text, QList<ContentRenameFileChange> changes);
 
     void undo() override;
     void redo() override;

@@ -4,9 +4,9 @@
 
 // An open document that holds names of other files in memory (a map, a scene, a quest item,
 // a character). A rename of a named file reaches it as one edit on its own history, marked
-// modified and undoable, instead of a rewrite of its file behind it. The registry's open
-// documents that implement it hear every rename (DocumentRegistry); a document kept outside
-// the registry (today's scene) listens through ContentRenameListener instead.
+// modified and undoable, instead of a rewrite of its file behind it. Every open document is
+// in the registry, which hears each rename for them (DocumentRenames) and passes it on to the
+// ones that implement this.
 class NameHolder
 {
 public:

@@ -35,7 +35,7 @@ QString stepText(const QString &from, const QString &to)
 
 // What one rename did, shared by its step in the origin document and by the steps it made in
 // the other open documents.
-struct RenameOperation
+struct RenameOperation : DocumentTie
 {
     struct Part
     {
@@ -43,6 +43,10 @@ struct RenameOperation
         QString filePath; // the document's file, whose names follow once it is closed
         const QUndoCommand *command = nullptr; // null once the part went its own way
         int index = -1;
+        // The document let go of its content: its files are among the record's.
+        bool letGo = false;
+        // Its files as the packs saw them (they may be closed by the time it lets go).
+        QList<ContentRename::HeldFile> files;
     };
 
     ContentRenameRecord record;
@@ -51,6 +55,8 @@ struct RenameOperation
     // of a file open in its editor), rather than being an editor that renamed its own file.
     bool originFollows = false;
     const QUndoCommand *originStep = nullptr;
+    // Where the step stands when no document holds it (a dock's rename).
+    QPointer<QUndoStack> ownStack;
     QList<Part> parts;
     bool done = true;
     bool running = false;
@@ -73,7 +79,7 @@ struct RenameOperation
         running = true;
         QStringList closed;
         for (const Part &part : std::as_const(parts)) {
-            if (!part.document)
+            if (!part.document && !part.letGo)
                 closed << part.filePath;
         }
         const ContentRenameResult result =
@@ -94,7 +100,7 @@ struct RenameOperation
         const QString to = back ? record.oldIdentifier : record.newIdentifier;
         for (int i = int(parts.size()) - 1; i >= 0; --i) {
             Part &part = parts[i];
-            if (i == source || !part.document)
+            if (i == source || !part.document || part.letGo)
                 continue;
             QUndoStack *stack = part.document->undoStack();
             if (nextOnStack(part, back)) {
@@ -115,21 +121,54 @@ struct RenameOperation
                                             back ? record.oldObjectId : record.newObjectId);
             }
         }
+        if (QUndoStack *stack = origin ? origin->undoStack() : ownStack.data();
+            stack && source != -1) {
+            const int at = stack->index() - (back ? 1 : 0);
+            if (stack->command(at) == originStep)
+                back ? stack->undo() : stack->redo();
+            else if (origin)
+                stack->resetClean(); // what it holds is no longer what its file holds
+        }
         if (origin) {
-            QUndoStack *stack = origin->undoStack();
-            if (source != -1) {
-                const int at = stack->index() - (back ? 1 : 0);
-                if (stack->command(at) == originStep)
-                    back ? stack->undo() : stack->redo();
-                else
-                    stack->resetClean(); // what it holds is no longer what its file holds
-            }
             if (originFollows)
                 origin->followOwnRename(record, back);
             else
                 origin->followRename(record, back);
         }
         running = false;
+    }
+
+    // The files of a document that took the rename in memory and lets go of it unsaved get
+    // the names of the side the rename stands on; undo and redo then put them as files.
+    void lettingGo(Document *document) override
+    {
+        QStringList recorded;
+        for (const ContentRenameFileChange &change : std::as_const(record.files))
+            recorded << change.path;
+        for (Part &part : parts) {
+            if (part.document.data() != document || part.letGo)
+                continue;
+            part.letGo = true;
+            part.command = nullptr;
+            for (const ContentRename::HeldFile &file : std::as_const(part.files)) {
+                if (recorded.contains(file.path))
+                    continue;
+                ContentRenameFileChange change;
+                QString error;
+                if (ContentRename::followInFile(record, !done, file, &change, &error)) {
+                    record.files << change;
+                    recorded << file.path;
+                } else if (!error.isEmpty()) {
+                    const SaveResult failure = SaveResult::failure(file.path, error);
+                    if (failureReport())
+                        failureReport()(failure);
+                    else
+                        qWarning().noquote()
+                            << "The names could not follow the rename:" << failure.path
+                            << failure.reason;
+                }
+            }
+        }
     }
 };
 
@@ -210,9 +249,13 @@ std::unique_ptr<RenameStep> RenameStep::rename(Document *origin, const QString &
             continue;
         const QUndoStack *stack = was.document->undoStack();
         for (int i = was.index; i < stack->index(); ++i) {
+            QList<ContentRename::HeldFile> files;
+            for (const Document::File &file : was.document->files())
+                files << ContentRename::heldFile(result->record, file.path);
             operation->parts.append(
-                { was.document, was.document->filePath(), stack->command(i), i });
+                { was.document, was.document->filePath(), stack->command(i), i, false, files });
             watchPart(operation, int(operation->parts.size()) - 1);
+            DocumentRegistry::instance()->tie(was.document, operation);
         }
     }
     return std::unique_ptr<RenameStep>(new RenameStep(std::move(operation)));
@@ -224,8 +267,13 @@ void RenameStep::push(std::unique_ptr<RenameStep> step)
         return;
     RenameOperation &operation = *step->m_operation;
     Document *origin = operation.origin;
-    if (!origin)
+    if (!origin) {
+        // A step of its own: no document holds it, and closing them leaves it.
+        operation.ownStack = DocumentRegistry::instance()->fileSteps();
+        operation.originStep = step.get();
+        operation.ownStack->push(step.release());
         return;
+    }
     QUndoStack *stack = origin->undoStack();
     const bool saved = stack->isClean() && !origin->neverSaved();
     // The save after the rename may have written the renamed file again: that is the state

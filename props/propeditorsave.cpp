@@ -652,12 +652,9 @@ void PropEditor::on_deletePropButton_clicked()
         // Kept while a map still places it, so that map still opens.
         const bool removable = !root.isEmpty() && QFileInfo(file).isFile();
         if (failed.isEmpty() && removable) {
-            ContentRenameFileChange gone = ContentRename::noteFile(file);
-            if (RemoveFile(file)) {
-                ContentIndex::instance()->removeFile(file);
-                ContentRename::noteAfter(&gone);
+            ContentRenameFileChange gone;
+            if (ContentRename::removeFile(file, &gone))
                 changes.prepend(gone);
-            }
         }
         // The open map loses its props as an edit: marked modified, undoable, written by Ctrl+S.
         // Its Undo puts back the definition and the other maps too, so that the props it
@@ -671,6 +668,8 @@ void PropEditor::on_deletePropButton_clicked()
             window->pushUndoCommand(new CommandPropInstanceDeleteActive);
             window->pushUndoCommand(new FileChangesStep(changes));
             window->endUndoMacro();
+        } else {
+            FileChangesStep::pushOwn(tr("Delete Prop Definition"), changes);
         }
         if (!failed.isEmpty())
             QMessageBox::warning(

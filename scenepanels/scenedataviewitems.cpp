@@ -757,8 +757,7 @@ void SceneDataView::renameCurrentName()
         return QString();
     };
     const QString newName =
-        AskNewName(tr("Rename Refused"), tr("New name of the %1 \"%2\":").arg(kindText, oldName),
-                   oldName, refusal);
+        AskNewName(tr("New name of the %1 \"%2\":").arg(kindText, oldName), oldName, refusal);
     if (newName.isEmpty())
         return;
     const QStringList uses =

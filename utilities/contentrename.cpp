@@ -286,7 +286,7 @@ QString ContentRename::nameRefusal(const QString &path, const QString &newIdenti
     QStringList names;
     for (const ContentIndexEntry &other : index->conflictsForWrite(
              renamedPath(entry, newIdentifier), entry.type, newIdentifier, path))
-        names << QDir::toNativeSeparators(other.path);
+        names << shownPath(other.path);
     if (!names.isEmpty())
         return QObject::tr("The name \"%1\" is already used by %2.")
             .arg(newIdentifier, names.join(QLatin1String(", ")));
@@ -733,16 +733,25 @@ QList<ContentReference> ContentRename::usesBeforeDelete(const QString &path)
     return uses;
 }
 
+QString ContentRename::shownPath(const QString &path)
+{
+    QString relative;
+    ContentIndex::packOfPath(path, &relative);
+    while (relative.startsWith(QLatin1Char('/')))
+        relative.remove(0, 1);
+    return QDir::toNativeSeparators(relative.isEmpty() ? path : relative);
+}
+
 QString ContentRename::describe(const ContentRenameResult &result)
 {
     QStringList lines;
     if (!result.error.isEmpty())
         lines << result.error;
     for (const QString &file : result.changedFiles)
-        lines << QDir::toNativeSeparators(file);
+        lines << shownPath(file);
     lines << result.changedInOpen;
     for (const QString &file : result.notChanged)
-        lines << QObject::tr("not changed: %1").arg(QDir::toNativeSeparators(file));
+        lines << QObject::tr("not changed: %1").arg(shownPath(file));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -771,4 +780,77 @@ ContentRenameResult ContentRename::putBack(const QList<ContentRenameFileChange> 
     }
     result.ok = writeAll(writes, removals, &result);
     return result;
+}
+
+bool ContentRename::followInFile(const ContentRenameRecord &record, bool back,
+                                 const HeldFile &file, ContentRenameFileChange *change,
+                                 QString *error)
+{
+    bool exists = false;
+    const QByteArray now = readAll(file.path, &exists);
+    if (!exists || !file.type)
+        return false;
+    ContentPackLocation form;
+    form.binary = file.path.endsWith(QLatin1String(".bytes"));
+    const std::unique_ptr<Message> message(LoadProtobufFile(file.path, file.type, form));
+    if (!message)
+        return false;
+    QString reason;
+    QByteArray side = now;
+    if (followNames(message.get(), record, back, false, file.unqualified) > 0
+        && !EncodeProtobufMessage(*message, file.path, !form.binary, &side, &reason)) {
+        *error = reason;
+        return false;
+    }
+    QByteArray other;
+    if (followNames(message.get(), record, !back, false, file.unqualified) == 0)
+        return false;
+    // A file that stood on the other side keeps its bytes there.
+    if (side != now) {
+        other = now;
+    } else if (!EncodeProtobufMessage(*message, file.path, !form.binary, &other, &reason)) {
+        *error = reason;
+        return false;
+    }
+    if (side != now) {
+        ContentRenameResult written;
+        if (!writeAll({ { file.path, side } }, {}, &written)) {
+            *error = written.error;
+            return false;
+        }
+    }
+    change->path = file.path;
+    change->existedBefore = true;
+    change->existsAfter = true;
+    change->before = back ? side : other;
+    change->after = back ? other : side;
+    return true;
+}
+
+ContentRename::HeldFile ContentRename::heldFile(const ContentRenameRecord &record,
+                                                const QString &path)
+{
+    ContentIndex *index = ContentIndex::instance();
+    const ContentIndexEntry entry = index->entryForPath(path);
+    HeldFile file;
+    file.path = path;
+    if (!entry.isValid() || !entry.writable())
+        return file;
+    file.type = entry.type;
+    // Its pack sees the renamed file under either name the same way.
+    file.unqualified = index->resolvingPack(entry.packId, record.suffix, record.newIdentifier)
+            == record.packId
+        || index->resolvingPack(entry.packId, record.suffix, record.oldIdentifier)
+            == record.packId;
+    return file;
+}
+
+bool ContentRename::removeFile(const QString &path, ContentRenameFileChange *change)
+{
+    *change = noteFile(path);
+    if (change->existedBefore && !RemoveFile(path))
+        return false;
+    ContentIndex::instance()->removeFile(path);
+    noteAfter(change);
+    return true;
 }

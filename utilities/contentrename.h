@@ -122,9 +122,29 @@ public:
     // notes it again once changed.
     static ContentRenameFileChange noteFile(const QString &path);
     static void noteAfter(ContentRenameFileChange *change);
+    // Removes a content file (or an image) of a pack, noting it in change so that an undo can
+    // put it back (putBack); the index follows. False when it could not be removed.
+    static bool removeFile(const QString &path, ContentRenameFileChange *change);
     // Puts each file the changes left (back), or found, to its other state byte for byte; a file
     // that anything else changed since stays as it is. Nothing is written when a write fails.
     static ContentRenameResult putBack(const QList<ContentRenameFileChange> &changes, bool back);
+
+    // A file an open document holds, as the packs saw it when the rename reached the document:
+    // its message type (null: no writable content file) and whether its unqualified names
+    // mean the renamed file.
+    struct HeldFile
+    {
+        QString path;
+        const google::protobuf::Descriptor *type = nullptr;
+        bool unqualified = false;
+    };
+    static HeldFile heldFile(const ContentRenameRecord &record, const QString &path);
+    // Gives the file on disk the names of the rename's side (back: as before it), as a closed
+    // file has them: the open document that took the names in memory lets go unsaved (the
+    // packs may be closed by then). change notes the file on both sides. False when the file
+    // names neither side; error says why a write failed.
+    static bool followInFile(const ContentRenameRecord &record, bool back, const HeldFile &file,
+                             ContentRenameFileChange *change, QString *error);
 
     // Gives a message the names the rename (back: its undo) gave the files on disk: its
     // references to the renamed file, and when own (the renamed file's own message) its id or
@@ -150,6 +170,10 @@ public:
     // What still refers to the file at path (a content file or an image), which a delete would
     // leave dangling: the uses of its identifier in other files.
     static QList<ContentReference> usesBeforeDelete(const QString &path);
+
+    // A file as every question and list shows it: its path in its pack
+    // ("data/maps/dockside.qvm.txt"), or the whole path for a file of no open pack.
+    static QString shownPath(const QString &path);
 
     // A list of changes as the user reads it, one line each.
     static QString describe(const ContentRenameResult &result);

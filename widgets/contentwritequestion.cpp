@@ -1,6 +1,7 @@
 #include "contentwritequestion.h"
 
 #include "contentpackregistry.h"
+#include "contentrename.h"
 #include "fileoperations.h"
 #include "windowhelpers.h"
 
@@ -16,13 +17,11 @@ QWidget *parentOr(QWidget *parent)
     return parent ? parent : DialogParent();
 }
 
-// A path below its pack's root is shown relative to it.
-QString shownPath(const ContentIndexEntry &entry)
+// A pack as the user knows it: by its name, its id only when it has none.
+QString packName(const QString &packId)
 {
-    const QString root = QDir::cleanPath(ContentPackRegistry()->value(entry.packId).rootPath);
-    if (!root.isEmpty() && PathLiesInside(entry.path, root) && !entry.zipped)
-        return QDir(root).relativeFilePath(entry.path);
-    return entry.path;
+    const QString name = ContentPackRegistry()->value(packId).name;
+    return name.isEmpty() ? packId : name;
 }
 
 } // namespace
@@ -33,7 +32,7 @@ QString ContentWriteQuestion::describe(const ContentIndexEntry &entry)
     const QString thing = kind.isEmpty() ? QObject::tr("the file \"%1\"").arg(entry.fileName)
                                          : QObject::tr("the %1 \"%2\"").arg(kind, entry.name);
     return QObject::tr("%1 (%2, in the content pack \"%3\")")
-        .arg(thing, shownPath(entry), entry.packId);
+        .arg(thing, ContentRename::shownPath(entry.path), packName(entry.packId));
 }
 
 bool ContentWriteQuestion::askReplace(const QString &what,
@@ -65,6 +64,19 @@ void ContentWriteQuestion::refuseRename(const QString &title, const QString &tex
     for (const ContentIndexEntry &entry : conflicts)
         lines << describe(entry);
     QMessageBox::warning(parentOr(parent), title, text.arg(name, lines.join(QLatin1Char('\n'))));
+}
+
+QString ContentWriteQuestion::refusalTitle()
+{
+    return QObject::tr("Rename Refused");
+}
+
+void ContentWriteQuestion::refuseName(const QString &why, QWidget *parent)
+{
+    QMessageBox box(QMessageBox::Warning, refusalTitle(), why, QMessageBox::Ok, parentOr(parent));
+    // The names are the content creator's text, not markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 bool ContentWriteQuestion::askChangedOnDisk(const QString &path, const FileStamp &opened,

@@ -29,6 +29,12 @@ public:
     static void refuseRename(const QString &title, const QString &text, const QString &name,
                              const QList<ContentIndexEntry> &conflicts, QWidget *parent = nullptr);
 
+    // The one refusal of a new name that is in use or cannot be a name: why, as the user reads
+    // it, under one title for every editor and dock. The caller asks again with the typed name
+    // in the field.
+    static void refuseName(const QString &why, QWidget *parent = nullptr);
+    static QString refusalTitle();
+
     // One line naming a conflicting thing, as the question lists it.
     static QString describe(const ContentIndexEntry &entry);
 };

@@ -307,16 +307,7 @@ ContentBrowserView *TestDockNames::dock(const QString &name) const
 
 QModelIndex TestDockNames::rowOf(ContentBrowserView *dock, const QString &path) const
 {
-    auto *proxy =
-        qobject_cast<QSortFilterProxyModel *>(dock->findChild<QTreeView *>("treeView")->model());
-    for (int row = 0; proxy && row < proxy->rowCount(); ++row) {
-        const QModelIndex index = proxy->index(row, 0);
-        ContentPackItem *item =
-            dock->getContentPackModel()->itemFromIndex(proxy->mapToSource(index));
-        if (item && item->getFilePath() == path)
-            return index;
-    }
-    return QModelIndex();
+    return dockRowOf(dock, path);
 }
 
 QString TestDockNames::currentPath(ContentBrowserView *dock) const
@@ -478,7 +469,7 @@ void TestDockNames::renameFile()
     QCOMPARE(question.title, QStringLiteral("Rename"));
     QVERIFY2(question.text.contains(QString("to \"%1\"?").arg(newName)), qPrintable(question.text));
     if (!referrer.isEmpty())
-        QVERIFY2(question.text.contains(QDir::toNativeSeparators(referrerPath)),
+        QVERIFY2(question.text.contains(QDir::toNativeSeparators(referrer)),
                  qPrintable(question.text));
     // Nothing closes: an open document follows its file.
     QVERIFY2(!question.text.contains("closed first"), qPrintable(question.text));
@@ -581,9 +572,8 @@ void TestDockNames::deleteClosesWhatHasTheFileOpen()
     SeenBox question;
     choose(dock("story"), path, "actionDelete", { answerBox(&question, "Yes") });
     QVERIFY2(question.text.contains("is open: it is closed first"), qPrintable(question.text));
-    QVERIFY2(
-        question.text.contains(QDir::toNativeSeparators(story() + "/data/stories/story.story.txt")),
-        qPrintable(question.text));
+    QVERIFY2(question.text.contains(QDir::toNativeSeparators("data/stories/story.story.txt")),
+             qPrintable(question.text));
     QVERIFY(!QFileInfo::exists(path));
     QVERIFY(open->filePath() != path);
     QVERIFY(!rowOf(dock("story"), path).isValid());
@@ -1175,8 +1165,10 @@ void TestDockNames::propDefinitionsStayInTheirPack()
         choose(dock("assets"), definition, "actionRename",
                { DialogScript::typeAndAccept(newName), answerBox(&question, "Yes") });
     // The question names the maps that mean it, and no other.
-    QCOMPARE(question.text.contains(QDir::toNativeSeparators(yard)), baseMeansIt);
-    QCOMPARE(question.text.contains(QDir::toNativeSeparators(quay)), storyMeansIt);
+    QCOMPARE(question.text.contains(QDir::toNativeSeparators("data/maps/yard.qvm.txt")),
+             baseMeansIt);
+    QCOMPARE(question.text.contains(QDir::toNativeSeparators("data/maps/act2/quay.qvm.txt")),
+             storyMeansIt);
     QCOMPARE(QFileInfo::exists(definition), false);
     QCOMPARE(sorted(placed(yard)), after(yardBefore, baseMeansIt));
     QCOMPARE(sorted(placed(quay)), after(quayBefore, storyMeansIt));
@@ -1237,7 +1229,8 @@ void TestDockNames::filesAddedBetweenTwoRenames()
     SeenBox question;
     choose(dock("story"), renamed, "actionRename",
            { DialogScript::typeAndAccept("quay_pass"), answerBox(&question, "Yes") });
-    QVERIFY2(question.text.contains(QDir::toNativeSeparators(added)), qPrintable(question.text));
+    QVERIFY2(question.text.contains(QDir::toNativeSeparators("data/maps/act3/jetty.qvm.txt")),
+             qPrintable(question.text));
     QVERIFY(QFileInfo::exists(story() + "/data/items/quay_pass.item.txt"));
     QVERIFY(readFile(added).contains("itemName: \"quay_pass\""));
     QVERIFY(!readFile(added).contains("pier_pass"));

@@ -1,25 +1,32 @@
 #include "appfixtures.h"
 #include "contentfile.h"
+#include "contentpack.h"
 #include "contentpackvalidation.h"
 #include "conversationdocument.h"
 #include "conversationeditor.h"
+#include "dialogscript.h"
+#include "documentregistry.h"
 #include "mainwindow.h"
 #include "modalwatcher.h"
 #include "questitemeditor.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "storydataview.h"
 #include "testfiles.h"
 #include "treeclicks.h"
 
 #include <functional>
 #include <google/protobuf/text_format.h>
+#include <memory>
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDirIterator>
 #include <QDockWidget>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -46,9 +53,12 @@ const QString RelatedId = QStringLiteral("65f2a1c0643431a51c000150");
 
 } // namespace
 
-// Renames made in their editors with the example scene and its map open: the open scene takes
-// the new name as a step of its own (marked, undoable) and its files stay as they are until it
-// is saved; Save writes the new name without asking about its own files.
+// Renames made in their editors or in the Story Data dock with the example scene and its map
+// open: the open scene takes the new name as a step of its own (marked, undoable) and its files
+// stay as they are until it is saved; Save writes the new name without asking about its own
+// files. No way out (Undo, Save, a discard, a close) leaves a file naming one that is gone, and
+// the dock's own step still puts every file back once the documents are closed; so does its
+// Delete....
 class TestRenamesThroughWindow : public QObject
 {
     Q_OBJECT
@@ -59,6 +69,10 @@ private slots:
     void cleanup();
     void renameReachesTheOpenScene_data();
     void renameReachesTheOpenScene();
+    void renameThenLeave_data();
+    void renameThenLeave();
+    void deleteIsUndoneInTheDock_data();
+    void deleteIsUndoneInTheDock();
 
 private:
     QString story() const { return m_work->path() + "/examples/story"; }
@@ -68,6 +82,13 @@ private:
     // The scene and its map as the open document holds them, as text.
     QString openSceneText() const;
     QTreeView *storyData() const;
+    StoryDataView *storyDataView() const;
+    // The entry of the Story Data row's context menu, the row made current.
+    QAction *dockEntry(const QString &path, const char *entry) const;
+    // Rename... of the Story Data row, answered Yes.
+    void renameInDock(const QString &path, const QString &newName);
+    // Every file below the story pack with its bytes.
+    QMap<QString, QByteArray> packFiles() const;
     // Renames in the editor of the kind, opened from the Story Data dock's row.
     void renameInEditor(const QString &kind, const QStringList &row, const QString &newName);
 
@@ -121,6 +142,7 @@ void TestRenamesThroughWindow::init()
 void TestRenamesThroughWindow::cleanup()
 {
     m_window.reset();
+    DocumentRegistry::instance()->fileSteps()->clear();
     resetWindowTestState();
 }
 
@@ -134,6 +156,12 @@ QString TestRenamesThroughWindow::openSceneText() const
     std::string mapText;
     google::protobuf::TextFormat::PrintToString(map, &mapText);
     return QString::fromStdString(text + mapText);
+}
+
+StoryDataView *TestRenamesThroughWindow::storyDataView() const
+{
+    storyData();
+    return m_window->findChild<StoryDataView *>(QStringLiteral("storyDataView"));
 }
 
 QTreeView *TestRenamesThroughWindow::storyData() const
@@ -287,6 +315,229 @@ void TestRenamesThroughWindow::renameReachesTheOpenScene()
     QVERIFY(onDisk.contains(newQuoted));
     QVERIFY(!onDisk.contains(oldQuoted));
     QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+}
+
+QAction *TestRenamesThroughWindow::dockEntry(const QString &path, const char *entry) const
+{
+    StoryDataView *dock = storyDataView();
+    const QModelIndex index = dock ? dockRowOf(dock, path) : QModelIndex();
+    if (!index.isValid())
+        return nullptr;
+    // The entries act on the row the menu is made for.
+    std::unique_ptr<QMenu> menu(dock->createContextMenu(index));
+    for (QAction *candidate : menu ? menu->actions() : QList<QAction *>()) {
+        if (candidate->objectName() == QLatin1String(entry))
+            return candidate;
+    }
+    return nullptr;
+}
+
+void TestRenamesThroughWindow::renameInDock(const QString &path, const QString &newName)
+{
+    QAction *rename = dockEntry(path, "actionRename");
+    QVERIFY2(rename, qPrintable(path));
+    SeenBox question;
+    DialogScript script({ DialogScript::typeAndAccept(newName), answerBox(&question, "Yes") });
+    rename->trigger();
+    QVERIFY2(script.done(), qPrintable(script.texts().join('\n')));
+}
+
+QMap<QString, QByteArray> TestRenamesThroughWindow::packFiles() const
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(story(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(path, readFile(path));
+    }
+    return files;
+}
+
+void TestRenamesThroughWindow::renameThenLeave_data()
+{
+    QTest::addColumn<QString>("oldFile"); // below the story pack
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<bool>("conversationOpen"); // its editor, beside the scene
+    // undo: in the open document; save: the open documents, then close the window; discard:
+    // close the window (or the conversation's editor) discarding; each close is followed by
+    // the dock's own Undo and Redo.
+    QTest::addColumn<QString>("then");
+    const QString pass = "data/items/harbor_pass.item.txt";
+    const QString guard = "data/convos/dock_guard_greeting.convo.txt";
+    QTest::newRow("first hour: quest item, scene open, window closed discarding")
+        << pass << "pier_pass" << false << "discard";
+    QTest::newRow("quest item, scene open, undo") << pass << "pier_pass" << false << "undo";
+    QTest::newRow("quest item, scene open, save") << pass << "pier_pass" << false << "save";
+    QTest::newRow("quest item, conversation open, undo there")
+        << pass << "pier_pass" << true << "undo";
+    QTest::newRow("quest item, conversation open, its editor discarded")
+        << pass << "pier_pass" << true << "discard editor";
+    QTest::newRow("quest item, conversation open, window closed discarding")
+        << pass << "pier_pass" << true << "discard";
+    QTest::newRow("quest item, conversation open, save") << pass << "pier_pass" << true << "save";
+    QTest::newRow("conversation, scene open, window closed discarding")
+        << guard << "greeting" << false << "discard";
+    QTest::newRow("conversation, scene open, undo") << guard << "greeting" << false << "undo";
+}
+
+void TestRenamesThroughWindow::renameThenLeave()
+{
+    QFETCH(QString, oldFile);
+    QFETCH(QString, newName);
+    QFETCH(bool, conversationOpen);
+    QFETCH(QString, then);
+    const QString oldPath = story() + '/' + oldFile;
+    const QString newPath = QFileInfo(oldPath).path() + '/' + newName + '.'
+        + QFileInfo(oldFile).fileName().section('.', 1);
+    const QString oldName = QFileInfo(oldFile).fileName().section('.', 0, 0);
+    const QByteArray oldQuoted = '"' + oldName.toUtf8() + '"';
+    const QByteArray newQuoted = '"' + newName.toUtf8() + '"';
+    SceneDocument *scene = m_window->sceneDocument();
+    QPointer<ConversationEditor> editor;
+    if (conversationOpen) {
+        QVERIFY(doubleClickRow(storyData(), { "Dock Guard Greeting", "dock_guard_greeting" }));
+        QTRY_VERIFY((editor = m_window->findChild<ConversationEditor *>()) && editor->isVisible());
+    }
+    const QMap<QString, QByteArray> before = packFiles();
+
+    renameInDock(oldPath, newName);
+    QVERIFY(!QFileInfo::exists(oldPath));
+    QVERIFY(QFileInfo::exists(newPath));
+    // The open documents took it in memory, their files untouched.
+    QVERIFY(scene->isModified());
+    QCOMPARE(readFile(sceneFile()), before.value(sceneFile()));
+    QCOMPARE(readFile(mapFile()), before.value(mapFile()));
+    if (editor) {
+        QVERIFY(editor->document()->isModified());
+        QCOMPARE(readFile(convoFile()), before.value(convoFile()));
+    }
+
+    if (then == "undo") {
+        // Undo where the user is takes the whole rename back: files and documents.
+        (editor ? editor->document()->undoStack() : scene->undoStack())->undo();
+        QCOMPARE(packFiles(), before);
+        QVERIFY(!scene->isModified());
+        if (editor)
+            QVERIFY(!editor->document()->isModified());
+        QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+        return;
+    }
+    if (then == "save") {
+        DialogScript none({});
+        windowAction(*m_window, "actionSave")->trigger();
+        if (editor)
+            QTest::mouseClick(editor->findChild<QAbstractButton *>("saveButton"), Qt::LeftButton);
+        QVERIFY2(none.done(), qPrintable(none.texts().join('\n')));
+        QVERIFY(!scene->isModified());
+        m_window->close();
+        m_window.reset();
+        QVERIFY(readFile(mapFile()).contains(newQuoted));
+    } else if (then == "discard editor") {
+        SeenBox question;
+        DialogScript script({ answerBox(&question, "Discard") });
+        editor->close();
+        QVERIFY2(script.done(), qPrintable(script.texts().join('\n')));
+        QCOMPARE(question.title, QString("Confirm Discard"));
+        QTRY_VERIFY(!editor);
+        // The conversation's file names the new file; the scene still holds its part.
+        QVERIFY(readFile(convoFile()).contains(newQuoted));
+        QVERIFY(!readFile(convoFile()).contains(oldQuoted));
+        QVERIFY(scene->isModified());
+        QCOMPARE(readFile(sceneFile()), before.value(sceneFile()));
+        // Undo in the scene still takes the whole rename back, the conversation's file too.
+        scene->undoStack()->undo();
+        QCOMPARE(packFiles(), before);
+        QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+        scene->undoStack()->redo();
+        QVERIFY(readFile(convoFile()).contains(newQuoted));
+        QVERIFY(!QFileInfo::exists(oldPath));
+        QVERIFY(scene->isModified());
+        return;
+    } else {
+        QList<DialogScript::Step> steps;
+        SeenBox sceneQuestion;
+        SeenBox editorQuestion;
+        steps << answerBox(&sceneQuestion, "Discard");
+        if (editor)
+            steps << answerBox(&editorQuestion, "Discard");
+        DialogScript script(steps);
+        QVERIFY(m_window->close());
+        QVERIFY2(script.done(), qPrintable(script.texts().join('\n')));
+        m_window.reset();
+    }
+    // Closed: the pack names the new file only, and validates.
+    const QMap<QString, QByteArray> closed = packFiles();
+    for (auto it = closed.cbegin(); it != closed.cend(); ++it)
+        QVERIFY2(!it.value().contains(oldQuoted), qPrintable(it.key()));
+    QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+
+    // The dock's own step takes it back with every document closed, and does it again.
+    QUndoStack *steps = DocumentRegistry::instance()->fileSteps();
+    QVERIFY(steps->canUndo());
+    steps->undo();
+    QVERIFY(QFileInfo::exists(oldPath));
+    QVERIFY(!QFileInfo::exists(newPath));
+    if (then == "discard")
+        QCOMPARE(packFiles(), before);
+    const QMap<QString, QByteArray> undone = packFiles();
+    for (auto it = undone.cbegin(); it != undone.cend(); ++it)
+        QVERIFY2(!it.value().contains(newQuoted), qPrintable(it.key()));
+    QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+    steps->redo();
+    QCOMPARE(packFiles(), closed);
+    QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+}
+
+void TestRenamesThroughWindow::deleteIsUndoneInTheDock_data()
+{
+    QTest::addColumn<QString>("file"); // below the story pack
+    // Another program writes the file again before the Undo: that file stays.
+    QTest::addColumn<bool>("madeAgain");
+    QTest::newRow("quest item") << "data/items/harbor_pass.item.txt" << false;
+    QTest::newRow("topic") << "data/topics/dockside.topic.txt" << false;
+    QTest::newRow("quest item made again since") << "data/items/harbor_pass.item.txt" << true;
+}
+
+void TestRenamesThroughWindow::deleteIsUndoneInTheDock()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, madeAgain);
+    const QString path = story() + '/' + file;
+    const QByteArray bytes = readFile(path);
+    QAction *remove = dockEntry(path, "actionDelete");
+    QVERIFY(remove);
+    {
+        SeenBox question;
+        DialogScript script({ answerBox(&question, "Yes") });
+        remove->trigger();
+        QVERIFY2(script.done(), qPrintable(script.texts().join('\n')));
+    }
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(!dockRowOf(storyDataView(), path).isValid());
+    if (madeAgain)
+        QVERIFY(writeFile(path, "id: \"other\"\n"));
+
+    // Edit > Undo with the dock in focus puts the file back, and the dock lists it again.
+    QTreeView *tree = storyData();
+    QApplication::setActiveWindow(m_window.data());
+    tree->setFocus();
+    QTRY_VERIFY(tree->hasFocus());
+    QAction *undo = windowAction(*m_window, "actionUndo");
+    QTRY_VERIFY(undo->isEnabled());
+    undo->trigger();
+    if (madeAgain) {
+        QCOMPARE(readFile(path), QByteArray("id: \"other\"\n"));
+        return;
+    }
+    QCOMPARE(readFile(path), bytes);
+    QTRY_VERIFY(dockRowOf(storyDataView(), path).isValid());
+    QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+    tree = storyData();
+    QApplication::setActiveWindow(m_window.data());
+    tree->setFocus();
+    QTRY_VERIFY(tree->hasFocus());
+    windowAction(*m_window, "actionRedo")->trigger();
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 QTEST_MAIN(TestRenamesThroughWindow)

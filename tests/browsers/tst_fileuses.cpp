@@ -285,10 +285,10 @@ void TestFileUses::deleteNamesUses()
     QCOMPARE(box.title, QStringLiteral("Confirm Delete"));
     QVERIFY2(box.text.contains("\"key\" is still used by:"), qPrintable(box.text));
     QVERIFY2(box.text.contains("the conversation node 4 in "
-                               + QDir::toNativeSeparators(active("data/convos/talk.convo.txt"))),
+                               + QDir::toNativeSeparators("data/convos/talk.convo.txt")),
              qPrintable(box.text));
     QVERIFY2(box.text.contains("the prop \"Chest\" (crate) in "
-                               + QDir::toNativeSeparators(active("data/maps/north/town.qvm.txt"))),
+                               + QDir::toNativeSeparators("data/maps/north/town.qvm.txt")),
              qPrintable(box.text));
     QVERIFY(QFile::exists(key));
 
@@ -360,7 +360,7 @@ void TestFileUses::objectIdUses()
         storyData()->findChild<QAction *>("actionDelete_Asset")->trigger();
         QVERIFY(answer.done());
     }
-    QVERIFY2(box.text.contains(object + " in " + QDir::toNativeSeparators(active(relative))),
+    QVERIFY2(box.text.contains(object + " in " + QDir::toNativeSeparators(relative)),
              qPrintable(box.text));
     QVERIFY(QFile::exists(active(file)));
 }

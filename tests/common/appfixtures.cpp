@@ -3,7 +3,9 @@
 #include "assetlibraryview.h"
 #include "browserhooks.h"
 #include "commandcontext.h"
+#include "contentpack.h"
 #include "contentpackdialoghooks.h"
+#include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "mainwindow.h"
 #include "mapview.h"
@@ -27,7 +29,9 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QSettings>
+#include <QSortFilterProxyModel>
 #include <QTest>
+#include <QTreeView>
 
 ruravor::ProjectDef projectDef(const QString &id, const QString &name,
                                const QStringList &dependencies, bool hasStory)
@@ -111,6 +115,20 @@ QStringList readWorkingDirectories()
 QAction *windowAction(MainWindow &window, const char *name)
 {
     return window.findChild<QAction *>(QLatin1String(name));
+}
+
+QModelIndex dockRowOf(ContentBrowserView *dock, const QString &path)
+{
+    auto *tree = dock ? dock->findChild<QTreeView *>("treeView") : nullptr;
+    auto *proxy = tree ? qobject_cast<QSortFilterProxyModel *>(tree->model()) : nullptr;
+    for (int row = 0; proxy && row < proxy->rowCount(); ++row) {
+        const QModelIndex index = proxy->index(row, 0);
+        ContentPackItem *item =
+            dock->getContentPackModel()->itemFromIndex(proxy->mapToSource(index));
+        if (item && item->getFilePath() == path)
+            return index;
+    }
+    return QModelIndex();
 }
 
 QList<bool> packActionStates(MainWindow &window)

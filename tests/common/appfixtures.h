@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QModelIndex>
 #include <QPair>
 #include <QScopedPointer>
 #include <QSize>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QVariantMap>
 
+class ContentBrowserView;
 class PropInstance;
 class QStandardItem;
 class SceneContentsModel;
@@ -67,6 +69,8 @@ void resetWindowTestState();
 QStringList readWorkingDirectories();
 
 QAction *windowAction(MainWindow &window, const char *name);
+// The dock's top-level row (a proxy index) that shows the file, or an invalid index.
+QModelIndex dockRowOf(ContentBrowserView *dock, const QString &path);
 // The eleven commands that need an active pack, enabled or not, in one word per action.
 QList<bool> packActionStates(MainWindow &window);
 
