@@ -56,6 +56,9 @@ SceneDocument::SceneDocument(QObject *documentParent)
                          if (m_host)
                              m_host->setActiveScene(sceneName, sceneProjectId);
                      });
+    // Whatever changed the names an object stores, they are counted again.
+    QObject::connect(m_model, &SceneModel::storedNamesChanged, m_document,
+                     [this] { recountReferences(false); });
     newScene();
     startDocument(false);
 }
