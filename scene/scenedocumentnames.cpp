@@ -309,6 +309,7 @@ SceneDocument::editSceneNames(const std::function<int(google::protobuf::Message 
         }
     }
     QList<ContentRenameFileChange> files;
+    QStringList rewritten;
     for (const QString &id : sceneConversationIds()) {
         ContentPackItem *item = findConversationItem(id);
         const QString label = conversationLabel(
@@ -354,12 +355,26 @@ SceneDocument::editSceneNames(const std::function<int(google::protobuf::Message 
         }
         ContentRename::noteAfter(&change);
         files.append(std::move(change));
+        rewritten.append(id);
         item->message->CopyFrom(*onDisk);
         changed.append(QObject::tr("%1 (%2)").arg(label, packRelative(path)));
     }
-    // Undo puts the files back with the scene.
+    // Undo puts the files back with the scene; the pack's copies and the counts follow them.
     if (!files.isEmpty())
-        m_document->pushStep(new SceneFilesEdit(std::move(files)));
+        m_document->pushStep(new SceneFilesEdit(std::move(files), [this, rewritten] {
+            for (const QString &id : rewritten) {
+                ContentPackItem *item = findConversationItem(id);
+                ContentPackLocation form;
+                form.binary = item ? item->binary : false;
+                const std::unique_ptr<google::protobuf::Message> onDisk(
+                    item ? LoadProtobufFile(item->getFilePath(),
+                                            ruravor::Conversation::descriptor(), form)
+                         : nullptr);
+                if (onDisk)
+                    item->message->CopyFrom(*onDisk);
+            }
+            recountReferences(false);
+        }));
     // Whoever shows one of the objects shows it as it is now.
     m_model->placedObjectsChanged(objectsChanged);
     if (scriptsChanged || !changed.isEmpty())

@@ -170,8 +170,10 @@ void SceneConversationEdit::put(bool after)
 
 // --- Closed conversations ---
 
-SceneFilesEdit::SceneFilesEdit(QList<ContentRenameFileChange> changes)
+SceneFilesEdit::SceneFilesEdit(QList<ContentRenameFileChange> changes,
+                               std::function<void()> followed)
     : m_files(std::make_unique<FileChangesStep>(std::move(changes)))
+    , m_followed(std::move(followed))
 {
     // Its first redo, as this one's, is the change already made.
     m_files->redo();
@@ -182,4 +184,6 @@ SceneFilesEdit::~SceneFilesEdit() = default;
 void SceneFilesEdit::put(bool after)
 {
     after ? m_files->redo() : m_files->undo();
+    if (m_followed)
+        m_followed();
 }

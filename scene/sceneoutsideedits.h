@@ -86,7 +86,9 @@ private:
 class SceneFilesEdit : public SceneOutsideEdit
 {
 public:
-    explicit SceneFilesEdit(QList<ContentRenameFileChange> changes);
+    // followed: called once the files were put to either side (the pack's loaded copies
+    // follow them).
+    SceneFilesEdit(QList<ContentRenameFileChange> changes, std::function<void()> followed);
     ~SceneFilesEdit() override;
 
 protected:
@@ -94,4 +96,5 @@ protected:
 
 private:
     std::unique_ptr<FileChangesStep> m_files;
+    std::function<void()> m_followed;
 };

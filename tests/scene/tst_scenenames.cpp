@@ -837,6 +837,10 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation()
         QCOMPARE(namesIn(*barrel()->instanceData, kind), QStringList { from });
         QCOMPARE(readFile(conversationPath()), fileBefore);
         QCOMPARE(editor && editor->isModified(), false);
+        if (SceneNameUses::holds(kind) && kind != SceneNameKind::Tag) {
+            QVERIFY(scene->nameUses().contains(
+                kind, from, SceneNameUser::conversation(QStringLiteral("dock_guard_greeting"))));
+        }
         // The step before it is still there.
         QVERIFY(scene->sceneModel()->findData(SceneObjectKind::Event, QStringLiteral("Bell")));
         stack->undo();
