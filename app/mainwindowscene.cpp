@@ -29,7 +29,6 @@
 #include "scenedatastep.h"
 #include "scenedataview.h"
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 #include "sceneoutsideedits.h"
 #include "scenepropertydialog.h"
 #include "scenetestrun.h"
@@ -90,9 +89,9 @@ bool MainWindow::maybeSaveScene()
     return answer == QMessageBox::Discard;
 }
 
-SceneMapDocument *MainWindow::sceneDocument() const
+SceneDocument *MainWindow::sceneDocument() const
 {
-    return m_sceneDocument->document();
+    return m_sceneDocument;
 }
 
 bool MainWindow::isSceneModified() const
@@ -362,7 +361,7 @@ void MainWindow::on_actionClear_Scene_Data_triggered()
         QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer == QMessageBox::Yes) {
         // One step: Undo puts the scene and its map back as they were.
-        SceneMapDocument::State before = sceneDocument()->takeState();
+        SceneDocument::State before = sceneDocument()->takeState();
         m_sceneDocument->clearSceneData();
         // Regions and routes shown in the dock are gone with the scene data.
         clearPropertyBrowser();

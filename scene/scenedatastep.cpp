@@ -1,7 +1,6 @@
 #include "scenedatastep.h"
 
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include "sceneeditorlibraries.h"
 #include "scenehost.h"
 #include "scenemap.h"
-#include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenescriptcheck.h"
 #include "scenesettings.h"
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include <QFileInfo>
+#include <QUndoStack>
 
 namespace {
 
@@ -38,40 +38,41 @@ SceneDocument *SceneDocument::active()
     return g_active;
 }
 
-SceneDocument::SceneDocument(QObject *documentParent)
-    : m_document(new SceneMapDocument(documentParent))
+SceneDocument::SceneDocument(QObject *parent)
+    : Document(kindName(), parent)
     , m_model(new SceneModel)
     , m_sceneMap(std::make_unique<SceneMap>())
     , m_libraries(std::make_unique<SceneEditorLibraries>())
 {
     g_active = this;
-    m_document->setContent(this);
+    setUpSteps();
     // A rename of the scene's file: the scene is known by the new name.
-    QObject::connect(m_document, &Document::fileNameChanged, m_document,
-                     [this](const QString &path) {
-                         if (path.isEmpty() || path == sceneFilePath())
-                             return;
-                         scenesFolder = QFileInfo(path).path();
-                         sceneName = sceneNameFromPath(path);
-                         if (m_host)
-                             m_host->setActiveScene(sceneName, sceneProjectId);
-                     });
+    connect(this, &Document::fileNameChanged, this, [this](const QString &path) {
+        if (path.isEmpty() || path == sceneFilePath())
+            return;
+        scenesFolder = QFileInfo(path).path();
+        sceneName = sceneNameFromPath(path);
+        if (m_host)
+            m_host->setActiveScene(sceneName, sceneProjectId);
+    });
     // Whatever changed the names an object stores, they are counted again.
-    QObject::connect(m_model, &SceneModel::storedNamesChanged, m_document,
-                     [this] { recountReferences(false); });
+    connect(m_model, &SceneModel::storedNamesChanged, this, [this] { recountReferences(false); });
     newScene();
     startDocument(false);
 }
 
 SceneDocument::~SceneDocument()
 {
-    // The document asks nothing of a scene that is going; closing it was asked about.
-    m_document->setContent(nullptr);
-    delete m_document;
+    // The steps go while the objects they hold are still the scene's; closing it was asked
+    // about, so no copy follows them.
+    undoStack()->blockSignals(true);
+    undoStack()->clear();
+    recovery()->noteClean();
     // A map opened without a window goes while the model its props are registered in exists.
     releaseMap();
     clearScene();
     delete m_model;
+    m_model = nullptr;
     if (g_active == this)
         g_active = nullptr;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "document.h"
 #include "namechanges.h"
+#include "nameholder.h"
 #include "projectfile.h"
-#include "scenecontent.h"
+#include "recoverystore.h"
 #include "scenenameuses.h"
 #include "scenenamewalk.h"
 #include "teamrelations.h"
@@ -27,7 +29,6 @@ class PropInstance;
 class QGraphicsItem;
 class QVector3;
 class SceneMap;
-class SceneMapDocument;
 class SceneEditorLibraries;
 class SceneHost;
 class SceneModel;
@@ -82,19 +83,20 @@ struct SceneNameUse
     QString key; // a trigger's object id, an object's unique id, a conversation's id
 };
 
-// The open scene with its data and the editor libraries. The window owns one for its whole
-// life; it is a plain object, not a Qt object, reset in place by newScene. Its history, files,
-// saves and recovery copies are its document's (SceneMapDocument), which asks it for the
-// scene's content. It asks its questions of its host, the window that shows it; without one it
-// asks nobody.
-class SceneDocument : public SceneContent
+// The open scene with its data and the editor libraries, as one document of the frame: the
+// scene and its map share one undo history, are saved together (both files or neither) and
+// have one recovery copy holding both. One object per open scene, which owns its model, its
+// map and its libraries, and is reset in place by newScene. It asks its questions of its host,
+// the window that shows it; without one it asks nobody.
+class SceneDocument : public Document, public NameHolder
 {
+    Q_OBJECT
+
 public:
-    // documentParent: the owner of the document's Qt object (the window), or none.
-    explicit SceneDocument(QObject *documentParent = nullptr);
+    // The kind's name, as copies record it.
+    static QString kindName();
+    explicit SceneDocument(QObject *parent = nullptr);
     ~SceneDocument() override;
-    SceneDocument(const SceneDocument &) = delete;
-    SceneDocument &operator=(const SceneDocument &) = delete;
 
     // The one document of the run (the window's), or null before it exists.
     static SceneDocument *active();
@@ -108,8 +110,8 @@ public:
     using LoadProgress = std::function<void(int done, int total)>;
     void setLoadProgress(LoadProgress progress) { m_loadProgress = std::move(progress); }
 
-    // The scene's document: its undo history, files, saves and recovery copy.
-    SceneMapDocument *document() const { return m_document; }
+    // Callers move to the document itself.
+    SceneDocument *document() const { return const_cast<SceneDocument *>(this); }
     // Undoes or redoes the steps up to index at once; the views follow the model's changes
     // once, at the end, rather than at each step.
     void goToStep(int index);
@@ -118,10 +120,12 @@ public:
     // The scene's map as data: the window's map view shows it.
     SceneMap *sceneMap() const { return m_sceneMap.get(); }
     // The document starts over on the scene as it is open now: on its files as they are, or,
-    // created, on a scene the user made that is unsaved until its first save.
+    // created, on a scene the user made that is unsaved until its first save. The history
+    // goes; no copy is left.
     void startDocument(bool created);
     // The scene's file as a save writes it now; empty for a scene never saved.
     QString sceneFilePath() const;
+    QString displayName() const override;
     // Registers the scene as a kind of document: its copies reopen in the active scene.
     static void registerDocumentKind();
     // Puts a recovery copy of a scene of the active pack in place: the scene of its original
@@ -129,17 +133,51 @@ public:
     // copy as the first step of its history. False with why when it cannot; the scene then
     // open is the saved one.
     bool recoverCopy(const RecoveryCopy &copy, QString *why);
+    // The copy's scene and map as the first step over what is open, with the saves checked
+    // against the originals the copy recorded. False with why when the copy cannot be put in
+    // place; what was open is then open again.
+    bool recover(const RecoveryCopy &copy, QString *why) override;
 
-    // SceneContent: what the document asks of the open scene and its map.
-    std::unique_ptr<ruravor::SceneDef> sceneMessage() override;
-    bool hasMap() const override;
-    QString mapFilePath(bool asText) const override;
-    void writeMap(ruravor::MapDef *map) override;
-    QByteArray encodedMap() override;
-    std::unique_ptr<RecoverySnapshotJob> mapCopyJob() override;
-    QList<int> objectIds() override;
-    bool restore(const ruravor::SceneDef &scene, const ruravor::MapDef *map, const QString &mapPath,
-                 const QList<int> &objectIds, QList<int> *made, QString *why) override;
+    // Steps: commands pushed between beginMacro and endMacro are one step with the macro's
+    // text, put on the stack only with its first command, so that a macro of nothing leaves
+    // no step. A macro begun inside another is part of the outer one. A command obsolete
+    // before it is pushed (it would change nothing) is dropped.
+    void beginMacro(const QString &text);
+    void pushStep(QUndoCommand *command);
+    void endMacro();
+    bool inMacro() const { return m_macroDepth > 0; }
+    // The steps go while what they did stays unsaved: an edit that also changed what no undo
+    // of the scene reaches (files of other documents) leaves no way back.
+    void dropHistory();
+
+    // Makes what changed since before one step with that text that puts the whole scene and
+    // map back, for edits that replace most of them (linking another map, clearing the
+    // scene's data). before: takeState() as the edit started.
+    struct State
+    {
+        QList<RecoveryPart> parts;
+        // The numbers of the objects as they are when the state is in place.
+        QList<int> objectIds;
+    };
+    State takeState() const;
+    void pushStateStep(const QString &text, State before);
+    // Puts a state in place; its numbers become those its objects took.
+    bool putState(State *state, QString *why);
+
+    // A renamed file named by the scene or its map: one step that changes both in memory.
+    int renameNames(const QString &text, const QString &suffix, const QString &oldIdentifier,
+                    const QString &newIdentifier, const QString &packId, bool unqualified) override;
+    // The scene's file or its map's was renamed: one state with the new paths and names, its
+    // objects keeping their numbers.
+    void followOwnRename(const ContentRenameRecord &record, bool back) override;
+
+    // The scene as its file stores it.
+    std::unique_ptr<ruravor::SceneDef> sceneMessage();
+    // Whether a map is open with the scene.
+    bool hasMap() const;
+    // The map's file as a save writes it now (text or binary as given); empty without a map.
+    QString mapFilePath(bool asText) const;
+    void writeMap(ruravor::MapDef *map);
 
     // Lifecycle.
     void newScene();
@@ -476,6 +514,21 @@ public:
 
     RouteData *activePatrolRoute = nullptr;
 
+    // The uses of the scene's names were counted again: whatever lists them shows them anew.
+    void noteNamesCounted() { emit namesCounted(); }
+    // An undo or redo put back the scene's triggers, names or properties whole: the views that
+    // show them build what they show again.
+    void noteDataRestored() { emit dataRestored(); }
+
+signals:
+    void namesCounted();
+    void dataRestored();
+
+protected:
+    void write(const QString &mainPath, DocumentFileWriter &writer) override;
+    QList<RecoveryPart> recoveryParts() const override;
+    bool restoreParts(const QList<RecoveryPart> &parts, QString *why) override;
+
 private:
     // An actor's tags and interactions go, or come; the model, its place in the saving order
     // and the object are the caller's.
@@ -535,7 +588,30 @@ private:
     void readScene(ruravor::SceneDef *scene, const QString &filePath, bool takeContent,
                    const SceneObjectIds *replay, SceneObjectIds *made, bool quiet);
     void finishRead();
-    SceneMapDocument *m_document = nullptr;
+    // The map's encoding as a copy holds it: the same bytes writeMap's message encodes to.
+    QByteArray encodedMap();
+    // A job that takes the map's part a slice at a time; null without a map. Its parts are the
+    // map's part alone, with the fields as its lead.
+    std::unique_ptr<RecoverySnapshotJob> mapCopyJob();
+    // The numbers the scene's objects are known by, in the order a restore from the stored
+    // form makes them. Kept with each stored state, so that putting that state back gives its
+    // objects the same numbers and the steps that name them still find them.
+    QList<int> objectIds();
+    // Puts the scene and its map (null: no map) in place of what is open, the objects taking
+    // the numbers of objectIds where given; made receives the numbers they took. False with
+    // why when it cannot: what is open then may be anything, and the caller puts back a state
+    // it has.
+    bool restore(const ruravor::SceneDef &scene, const ruravor::MapDef *map,
+                 const QString &mapPath, const QList<int> &objectIds, QList<int> *made,
+                 QString *why);
+    // The scene's part and the map's parts (the map's part of a copy) as a copy holds them.
+    QList<RecoveryPart> partsWithMap(QList<RecoveryPart> mapParts) const;
+    // The history's limit and the copy taken in slices.
+    void setUpSteps();
+    QString m_newName;
+    int m_macroDepth = 0;
+    QString m_macroText;
+    bool m_macroOnStack = false;
     SceneModel *m_model = nullptr;
     std::unique_ptr<SceneMap> m_sceneMap;
     std::unique_ptr<SceneEditorLibraries> m_libraries;

@@ -9,7 +9,6 @@
 #include "scenedocument.h"
 #include "sceneeditorlibraries.h"
 #include "scenehost.h"
-#include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "sceneobjectids.h"
 #include "scenesettings.h"
@@ -325,13 +324,13 @@ void SceneDocument::linkMap(const QString &mapPath, bool openWindow, const QStri
         m_model->finishReload();
         return;
     }
-    SceneMapDocument::State before;
+    State before;
     if (openWindow) {
         // Asked while the scene still names its old map, so that Save writes that map under
         // its own name; a cancel or a map that does not open keeps the old link and view.
         if (m_host && !m_host->maybeSaveScene())
             return;
-        before = m_document->takeState();
+        before = takeState();
         if (!openMap(mapPath, projectId, false))
             return;
     }
@@ -345,7 +344,7 @@ void SceneDocument::linkMap(const QString &mapPath, bool openWindow, const QStri
     addItemsToMapView();
     // The scene and its map as they were come back with one undo.
     if (openWindow)
-        m_document->pushStateStep(tr("Link Map to Scene"), std::move(before));
+        pushStateStep(tr("Link Map to Scene"), std::move(before));
 }
 
 void SceneDocument::setMapView(SceneViewLink *view)

@@ -8,7 +8,6 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenehost.h"
-#include "scenemapdocument.h"
 #include "scenemapstate.h"
 #include "scenemodel.h"
 
@@ -160,7 +159,7 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
     // Triggers that show region and route names lay them out again, the Scene Data dock's
     // panel among them, and Scene Contents filters the rows put back.
     ObjectNamesChanged();
-    m_document->noteDataRestored();
+    noteDataRestored();
     if (!m_host)
         return;
     if (shownRegion)

@@ -10,7 +10,6 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenehost.h"
-#include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenenamewalkcalls.h"
 #include "sceneoutsideedits.h"
@@ -319,7 +318,7 @@ SceneDocument::editSceneNames(const std::function<int(google::protobuf::Message 
             int places = 0;
             if (std::unique_ptr<SceneConversationEdit> part =
                     SceneConversationEdit::make(open, edit, &places)) {
-                m_document->pushStep(part.release());
+                pushStep(part.release());
                 changed.append(QObject::tr("%1 (open in its editor, not yet saved)").arg(label));
             }
             continue;
@@ -361,7 +360,7 @@ SceneDocument::editSceneNames(const std::function<int(google::protobuf::Message 
     }
     // Undo puts the files back with the scene; the pack's copies and the counts follow them.
     if (!files.isEmpty())
-        m_document->pushStep(new SceneFilesEdit(std::move(files), [this, rewritten] {
+        pushStep(new SceneFilesEdit(std::move(files), [this, rewritten] {
             for (const QString &id : rewritten) {
                 ContentPackItem *item = findConversationItem(id);
                 ContentPackLocation form;

@@ -10,7 +10,6 @@
 #include "scenehost.h"
 #include "scenelighting.h"
 #include "scenemap.h"
-#include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenesavecheck.h"
 #include "stringconversion.h"
@@ -110,12 +109,12 @@ bool SceneDocument::save()
     const QString scenePath = scenesFolder + QLatin1Char('/') + sceneName + QLatin1String(".qvt")
         + DataFileExtension(!asText);
     // Without a window nobody can agree to writing over another program's change.
-    const QStringList changed = m_document->filesChangedOnDisk();
+    const QStringList changed = filesChangedOnDisk();
     if (!changed.isEmpty() && !(m_host && m_host->askSaveOverChangedFiles(changed)))
         return false;
     QStringList replaced;
     QStringList ownFiles;
-    for (const Document::File &file : m_document->files())
+    for (const Document::File &file : files())
         ownFiles.append(file.path);
     const QString mapPath = mapFilePath(asText);
     if (!SceneSaveCheck::confirm(m_host, scenePath, mapPath, ownFiles, &replaced))
@@ -305,7 +304,7 @@ bool SceneDocument::writeSceneFile(QString name, bool asText, bool refreshConten
         return false;
     // The scene and its map are written together: both files or neither.
     const QString file = path + DataFileExtension(!asText);
-    const SaveResult result = m_document->save(file);
+    const SaveResult result = Document::save(file);
     if (!result) {
         if (m_host)
             m_host->saveFailed(result);

@@ -14,7 +14,6 @@
 #include "questitemeditor.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 #include "scenetreeview.h"
 #include "testfiles.h"
 #include "tile.h"

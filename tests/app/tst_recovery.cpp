@@ -23,7 +23,6 @@
 #include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenesettings.h"
 #include "scratchpad.h"

@@ -26,7 +26,6 @@
 #include "scenecontentsview.h"
 #include "scenedatatree.h"
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 #include "scenetreeview.h"
 #include "storydataview.h"
 #include "testfiles.h"

@@ -8,7 +8,6 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenetestrun.h"
 #include "scratchpad.h"

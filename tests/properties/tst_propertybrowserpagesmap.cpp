@@ -13,7 +13,6 @@
 #include "ruravor.pb.h"
 #include "scenecontentsmodel.h"
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 #include "scenetreeview.h"
 #include "testfiles.h"
 

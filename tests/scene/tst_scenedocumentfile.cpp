@@ -11,7 +11,6 @@
 #include "sceneeditorlibraries.h"
 #include "scenefixture.h"
 #include "scenelighting.h"
-#include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenesettings.h"
 #include "scenetreeview.h"

@@ -23,7 +23,6 @@
 #include "sceneeditorlibraries.h"
 #include "scenefixture.h"
 #include "scenemap.h"
-#include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenesettings.h"
 #include "scenetreeview.h"
