@@ -19,8 +19,8 @@
 #include "ruravor.pb.h"
 #include "scenedatastep.h"
 #include "scenedocument.h"
-#include "scenemodel.h"
 #include "scenemap.h"
+#include "scenemodel.h"
 #include "spellchecker.h"
 #include "standardfolders.h"
 #include "triggerviews.h"
@@ -62,7 +62,12 @@ namespace {
 class UndoHistoryView : public QUndoView
 {
 public:
-    UndoHistoryView(QUndoGroup *group, QWidget *parent) : QUndoView(group, parent) { }
+    // scene: the window's, whose notices are gathered.
+    UndoHistoryView(SceneDocument *scene, QUndoGroup *group, QWidget *parent)
+        : QUndoView(group, parent)
+        , m_model(scene ? scene->sceneModel() : nullptr)
+    {
+    }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override
@@ -82,11 +87,10 @@ protected:
     }
 
 private:
-    static SceneModel *activeModel()
-    {
-        SceneDocument *scene = SceneDocument::active();
-        return scene ? scene->sceneModel() : nullptr;
-    }
+    SceneModel *activeModel() const { return m_model; }
+
+    // The scene may go first when the window closes.
+    QPointer<SceneModel> m_model;
 };
 
 } // namespace
@@ -163,6 +167,7 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     ui->sceneAnalysisView->watchSceneModel(m_sceneDocument->sceneModel());
     ui->sceneContentsView->setScene(m_sceneDocument);
     ui->sceneDataView->setScene(m_sceneDocument);
+    ui->propertyBrowser->setScene(m_sceneDocument);
     // Undo and Redo are offered only when the stack has a step for them.
     ui->actionUndo->setEnabled(false);
     ui->actionRedo->setEnabled(false);
@@ -604,7 +609,8 @@ void MainWindow::createUndoHistory()
     m_undoHistoryDock = new QDockWidget(tr("Undo History"), this);
     m_undoHistoryDock->setObjectName(QStringLiteral("undoHistoryDockWidget"));
     // The steps of the document the user works in.
-    auto *view = new UndoHistoryView(DocumentRegistry::instance()->undoGroup(), m_undoHistoryDock);
+    auto *view = new UndoHistoryView(m_sceneDocument, DocumentRegistry::instance()->undoGroup(),
+                                     m_undoHistoryDock);
     view->setObjectName(QStringLiteral("undoHistoryView"));
     view->setEmptyLabel(tr("<opened>"));
     // A click jumps without taking the focus: the focus picks the document whose steps it lists.

@@ -187,9 +187,9 @@ void MainWindow::on_actionValidate_Project_Dependencies_triggered()
         // Success must not hide that the scripts were never looked at.
         QMessageBox::information(
             this, tr("Content Pack Validation"),
-            unchecked.isEmpty() ? tr("Content Pack dependency validation successful!")
-                                : tr("Content Pack dependency validation successful!\n\n%1")
-                                      .arg(unchecked));
+            unchecked.isEmpty()
+                ? tr("Content Pack dependency validation successful!")
+                : tr("Content Pack dependency validation successful!\n\n%1").arg(unchecked));
     }
 }
 
@@ -445,7 +445,7 @@ void MainWindow::on_actionExtract_Content_Pack_Localization_triggered()
     const bool existed = before.exists();
     const QDateTime previous = before.lastModified();
     // A failure has been shown by the extraction, with its reasons.
-    if (!localizeContentPack(packPath))
+    if (!localizeContentPack(packPath, m_sceneDocument->editorLibraries()))
         return;
     const QFileInfo after(templatePath);
     if (!after.exists() || (existed && after.lastModified() == previous))

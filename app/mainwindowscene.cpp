@@ -80,7 +80,7 @@ bool MainWindow::maybeSaveScene()
     const QMessageBox::StandardButton answer = QMessageBox::warning(
         this, QObject::tr("Scene"),
         QObject::tr("'%1' has been modified.\nDo you want to save your changes?")
-            .arg(m_sceneDocument->sceneName),
+            .arg(m_sceneDocument->sceneName()),
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer == QMessageBox::Save)
         return m_sceneDocument->save();
@@ -312,7 +312,7 @@ void MainWindow::on_actionOpen_Scene_triggered()
     if (!maybeSaveScene())
         return;
     const bool hadMap = m_mapView != nullptr;
-    const bool wasSaved = !m_sceneDocument->neverSaved;
+    const bool wasSaved = !m_sceneDocument->sceneNeverSaved();
     QString failure;
     const ProjectFile picked = FileDropdownDialog::getFile(
         tr("Open Scene"), QStringLiteral("/data/scenes"), QStringLiteral("*.qvt*"), QString());
@@ -324,7 +324,7 @@ void MainWindow::sceneOpenFailed(bool hadMap, bool wasSaved, const QString &fail
 {
     // A load that failed at its map has let the old scene go: the window shows the new scene
     // the document holds now.
-    if ((hadMap && !m_mapView) || (wasSaved && m_sceneDocument->neverSaved)) {
+    if ((hadMap && !m_mapView) || (wasSaved && m_sceneDocument->sceneNeverSaved())) {
         resetScene();
         setActiveScene(QString(), QString());
     }
@@ -372,7 +372,7 @@ void MainWindow::on_actionClear_Scene_Data_triggered()
 
 void MainWindow::on_actionEdit_Scene_Properties_triggered()
 {
-    auto *dialog = new ScenePropertyDialog(this);
+    auto *dialog = new ScenePropertyDialog(m_sceneDocument, this);
     dialog->initFromScene();
     if (dialog->exec() == QDialog::Accepted) {
         if (dialog->modified) {
@@ -949,7 +949,7 @@ void MainWindow::connectBrowserHooks()
     fill(hooks.setAssetLibraryIconSize, [this](int size) { m_assetLibraryIconSize = size; });
     fill(hooks.loadScene, [this](const ruravor::SceneDef *scene, const QString &path) {
         const bool hadMap = m_mapView != nullptr;
-        const bool wasSaved = !m_sceneDocument->neverSaved;
+        const bool wasSaved = !m_sceneDocument->sceneNeverSaved();
         if (scene) {
             // The document keeps copies of what it needs; the dock's item keeps its message.
             ruravor::SceneDef copy(*scene);

@@ -636,7 +636,7 @@ int main(int argc, char **argv)
     const QString plainTemplate = home.path() + QStringLiteral("/plain/Strings.pot");
     bool succeeded = true;
     const auto bareRun = [&] { succeeded &= plain.run(plainTemplate); };
-    const auto run = [&] { succeeded &= localizeContentPack(root); };
+    const auto run = [&] { succeeded &= localizeContentPack(root, document.editorLibraries()); };
 
     bareRun(); // warms the file cache for both
     double bare = 1e300;
@@ -656,11 +656,12 @@ int main(int argc, char **argv)
                                   clearLocalizedStrings();
                                   setLocalizationPackPath(root);
                                   for (const BenchFile &file : files)
-                                      localizeFile(file.path, file.type, location);
+                                      localizeFile(file.path, file.type, location,
+                                                   document.editorLibraries());
                               }));
     }
     // The collecting above leaves the catalogue without the project file's texts: one more run.
-    succeeded &= localizeContentPack(root);
+    succeeded &= localizeContentPack(root, document.editorLibraries());
     const QString potPath = root + QStringLiteral("/resources/locale/Strings.pot");
     const QByteArray pot = templateWithoutDate(potPath);
     const bool same = !pot.isEmpty() && pot == templateWithoutDate(plainTemplate);

@@ -40,6 +40,13 @@ EditorWindow *mainWindow()
     return EditorWindow::instance();
 }
 
+// The window's scene, whose function library the crews' prerequisites are written in.
+SceneDocument *windowScene()
+{
+    EditorWindow *window = mainWindow();
+    return window ? window->getActiveScene() : nullptr;
+}
+
 // "description_bio" gives "Description Bio": words split at "_", each starting upper-case.
 QString fieldDisplayName(const FieldDescriptor *field)
 {
@@ -208,8 +215,8 @@ crewdialog::crewdialog(QWidget *parent, ruravor::StoryDef *story)
             &crewdialog::nodeVariantManager_valueChanged);
     ui->crewProperties->setAlternatingRowColors(true);
 
-    triggerModel =
-        std::make_unique<TriggerModel>(nullptr, QString(), QString(), QString(), QString());
+    triggerModel = std::make_unique<TriggerModel>(windowScene(), nullptr, QString(), QString(),
+                                                  QString(), QString());
     triggerEditor = new SceneDataTrigger(triggerModel.get(), true, this);
     ui->TriggerFrame->layout()->addWidget(triggerEditor);
     ui->TriggerFrame->hide();
@@ -343,7 +350,8 @@ void crewdialog::update_trigger_list(ruravor::TsBlock *block)
 {
     const QString caption =
         tr("Prerequisites for Crew: ") + (currentCrewItem ? currentCrewItem->text() : QString());
-    auto model = std::make_unique<TriggerModel>(nullptr, QString(), caption, QString(), QString());
+    auto model = std::make_unique<TriggerModel>(windowScene(), nullptr, QString(), caption,
+                                                QString(), QString());
     model->loadBlock(model->conditionsItem, block);
     triggerEditor->setTrigger(model.get(), true);
     triggerModel = std::move(model);

@@ -37,7 +37,8 @@ QWidget *RosterItemDelegate::createEditor(QWidget *, const QStyleOptionViewItem 
 std::unique_ptr<ruravor::TsBlock>
 RosterItemDelegate::runConditionsPopup(const ruravor::TsBlock *block) const
 {
-    TriggerEditorPopup popup(nullptr, QString(), tr("Hiring Prerequisites:"), QString(), QString());
+    TriggerEditorPopup popup(table && table->sceneDialog ? table->sceneDialog->scene() : nullptr,
+                             nullptr, QString(), tr("Hiring Prerequisites:"), QString(), QString());
     popup.triggerModel->loadBlock(popup.triggerModel->conditionsItem, block);
     if (popup.exec() != QDialog::Accepted)
         return nullptr;

@@ -70,6 +70,12 @@ bool hasRows(const QStandardItem *category)
     return category && category->rowCount() > 0;
 }
 
+// The window's scene, whose function library the scripts are written in.
+SceneDocument *windowScene()
+{
+    return EditorWindow::instance() ? EditorWindow::instance()->getActiveScene() : nullptr;
+}
+
 // Removes the clipboard before the application's objects go.
 void releaseClipboard()
 {
@@ -94,14 +100,15 @@ ConversationDocument *newDocument(ruravor::Conversation *conversation, const QSt
 // The empty scripts of each kind of item, with its captions.
 std::unique_ptr<TriggerModel> nodeScripts()
 {
-    return std::make_unique<TriggerModel>(
-        nullptr, QString(), QString(), QStringLiteral("When this node is displayed:"), QString());
+    return std::make_unique<TriggerModel>(windowScene(), nullptr, QString(), QString(),
+                                          QStringLiteral("When this node is displayed:"),
+                                          QString());
 }
 
 std::unique_ptr<TriggerModel> linkScripts()
 {
     return std::make_unique<TriggerModel>(
-        nullptr, QString(), QStringLiteral("Prerequisites for selecting this Link:"),
+        windowScene(), nullptr, QString(), QStringLiteral("Prerequisites for selecting this Link:"),
         QStringLiteral("Actions when this Link is chosen:"), QString());
 }
 
@@ -340,9 +347,9 @@ void ConversationEditor::loadItemEditors()
 {
     fillSpeakerChoices();
 
-    placeholderTrigger =
-        std::make_unique<TriggerModel>(nullptr, QString(), tr("Prerequisites to choose this Link:"),
-                                       tr("Actions to perform:"), QString());
+    placeholderTrigger = std::make_unique<TriggerModel>(windowScene(), nullptr, QString(),
+                                                        tr("Prerequisites to choose this Link:"),
+                                                        tr("Actions to perform:"), QString());
     triggerWidget = new SceneDataTrigger(placeholderTrigger.get(), true, this);
     ui->triggerPane->addWidget(triggerWidget);
     fitTriggerPane();

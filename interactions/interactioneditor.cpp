@@ -1,5 +1,6 @@
 #include "interactioneditor.h"
 
+#include "commandcontext.h"
 #include "editorwindowtitle.h"
 #include "fieldkeys.h"
 #include "matrixnodehackableobjectentry.h"
@@ -49,8 +50,9 @@ InteractionEditor::InteractionEditor(PropInstance *prop, QWidget *parent)
             return changed;
         });
 
-    prerequisitesModel = std::make_unique<TriggerModel>(
-        nullptr, QString(), tr("Prerequisites for Interaction:"), QString(), QString());
+    prerequisitesModel =
+        std::make_unique<TriggerModel>(CommandContext::scene(), nullptr, QString(),
+                                       tr("Prerequisites for Interaction:"), QString(), QString());
     prerequisitesEditor = new SceneDataTrigger(prerequisitesModel.get(), true, this);
     ui->gridLayout_7->addWidget(prerequisitesEditor);
 

@@ -58,7 +58,7 @@ bool hasLineBreak(const QString &name)
 
 } // namespace
 
-bool localizeContentPack(const QString &packPath)
+bool localizeContentPack(const QString &packPath, const SceneEditorLibraries *libraries)
 {
     qDebug() << "Localizing Content Pack..." << packPath;
     setLocalizationErrors(QString());
@@ -105,7 +105,7 @@ bool localizeContentPack(const QString &packPath)
             leftOut.append(file.path);
             continue;
         }
-        if (!localizeFile(file.path, file.type, location)) {
+        if (!localizeFile(file.path, file.type, location, libraries)) {
             qWarning() << "ERROR: localization failed for:" << file.path;
             ++errors;
         }

@@ -8,7 +8,8 @@
 
 namespace {
 
-using Localizer = bool (*)(const QString &, const QString &, const QString &, ContentPackLocation);
+using Localizer = bool (*)(const QString &, const QString &, const QString &, ContentPackLocation,
+                           const SceneEditorLibraries *);
 
 struct DispatchRow
 {
@@ -61,7 +62,7 @@ const std::vector<DispatchRow> &dispatchTable()
 } // namespace
 
 bool localizeFile(const QString &path, const google::protobuf::Descriptor *type,
-                  ContentPackLocation location)
+                  ContentPackLocation location, const SceneEditorLibraries *libraries)
 {
     QString stripped = path;
     stripped.remove(QLatin1String(".txt"), Qt::CaseSensitive);
@@ -73,8 +74,9 @@ bool localizeFile(const QString &path, const google::protobuf::Descriptor *type,
             continue;
         // The project file's texts are referenced from the pack root alone: "/".
         if (type == ruravor::ProjectDef::descriptor())
-            return row.localize(path, QString(), QString(), location);
-        return row.localize(path, fileName, QString::fromLatin1(row.dataFolder), location);
+            return row.localize(path, QString(), QString(), location, libraries);
+        return row.localize(path, fileName, QString::fromLatin1(row.dataFolder), location,
+                            libraries);
     }
     qWarning("Localization error: unrecognized format: %s", path.toLocal8Bit().constData());
     appendLocalizationError(QObject::tr("Localization error: unrecognized format: ") + path

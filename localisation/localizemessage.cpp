@@ -2,7 +2,6 @@
 
 #include "localizedstring.h"
 #include "ruravor.pb.h"
-#include "scenedocument.h"
 #include "sceneeditorlibraries.h"
 #include "stringconversion.h"
 
@@ -52,74 +51,88 @@ void localizeEpilogue(const QString &name)
 
 } // namespace
 
-void localizeMessage(const google::protobuf::Message &, const QString &) { }
+void localizeMessage(const google::protobuf::Message &, const QString &,
+                     const SceneEditorLibraries *)
+{
+}
 
-void localizeMessage(const ruravor::ProjectDef &message, const QString &prefix)
+void localizeMessage(const ruravor::ProjectDef &message, const QString &prefix,
+                     const SceneEditorLibraries *libraries)
 {
     file(message.project_name(), prefix, QLatin1String(":ProjectDef:project_name"));
     file(message.synopsis(), prefix, QLatin1String(":ProjectDef:synopsis"));
 }
 
-void localizeMessage(const ruravor::StoryDef &message, const QString &prefix)
+void localizeMessage(const ruravor::StoryDef &message, const QString &prefix,
+                     const SceneEditorLibraries *libraries)
 {
     file(message.description(), prefix, QLatin1String(":StoryDef:description"));
 }
 
-void localizeMessage(const ruravor::Character &message, const QString &prefix)
+void localizeMessage(const ruravor::Character &message, const QString &prefix,
+                     const SceneEditorLibraries *libraries)
 {
     file(message.char_name(), prefix, QLatin1String(":Character:char_name"));
 }
 
-void localizeMessage(const ruravor::HiringSet &message, const QString &prefix)
+void localizeMessage(const ruravor::HiringSet &message, const QString &prefix,
+                     const SceneEditorLibraries *libraries)
 {
     for (const ruravor::NameDescription &description : message.description())
-        localizeMessage(description, prefix);
+        localizeMessage(description, prefix, libraries);
 }
 
-void localizeMessage(const ruravor::NameDescription &message, const QString &prefix)
+void localizeMessage(const ruravor::NameDescription &message, const QString &prefix,
+                     const SceneEditorLibraries *libraries)
 {
     file(message.description(), prefix, QLatin1String(":NameDescription:description"));
 }
 
-void localizeMessage(const ruravor::UIRep &message, const QString &prefix)
+void localizeMessage(const ruravor::UIRep &message, const QString &prefix,
+                     const SceneEditorLibraries *libraries)
 {
     file(message.name(), prefix, QLatin1String(":UIRep:name"));
     file(message.description(), prefix, QLatin1String(":UIRep:description"));
 }
 
-void localizeMessage(const ruravor::StatusEffects &message, const QString &prefix)
+void localizeMessage(const ruravor::StatusEffects &message, const QString &prefix,
+                     const SceneEditorLibraries *libraries)
 {
     if (message.has_uirep())
-        localizeMessage(message.uirep(), prefix);
+        localizeMessage(message.uirep(), prefix, libraries);
 }
 
-void localizeMessage(const ruravor::AbilityDef &message, const QString &prefix)
+void localizeMessage(const ruravor::AbilityDef &message, const QString &prefix,
+                     const SceneEditorLibraries *libraries)
 {
     if (message.has_uirep())
-        localizeMessage(message.uirep(), prefix);
+        localizeMessage(message.uirep(), prefix, libraries);
     if (message.has_activationstatuseffects())
-        localizeMessage(message.activationstatuseffects(), prefix);
+        localizeMessage(message.activationstatuseffects(), prefix, libraries);
 }
 
-void localizeMessage(const ruravor::ItemDef &message, const QString &prefix)
+void localizeMessage(const ruravor::ItemDef &message, const QString &prefix,
+                     const SceneEditorLibraries *libraries)
 {
     file(message.closeupcaption(), prefix, QLatin1String(":ItemDef:closeupCaption"));
     if (message.has_uirep())
-        localizeMessage(message.uirep(), prefix);
+        localizeMessage(message.uirep(), prefix, libraries);
     if (message.has_activationstatuseffects())
-        localizeMessage(message.activationstatuseffects(), prefix);
+        localizeMessage(message.activationstatuseffects(), prefix, libraries);
     if (message.has_equippedstatuseffects())
-        localizeMessage(message.equippedstatuseffects(), prefix);
+        localizeMessage(message.equippedstatuseffects(), prefix, libraries);
 }
 
-void localizeMessage(const ruravor::CharacterInstance &message, const QString &prefix)
+void localizeMessage(const ruravor::CharacterInstance &message, const QString &prefix,
+                     const SceneEditorLibraries *libraries)
 {
     file(message.char_name(), prefix, QLatin1String(":CharacterInstance:char_name"));
     file(message.description_bio(), prefix, QLatin1String(":CharacterInstance:description_bio"));
     file(message.hiring_tag(), prefix, QLatin1String(":CharacterInstance:hiring_tag"));
 }
 
-void localizeMessage(const ruravor::InteractionBehaviorRoot &message, const QString &prefix)
+void localizeMessage(const ruravor::InteractionBehaviorRoot &message, const QString &prefix,
+                     const SceneEditorLibraries *libraries)
 {
     if (message.has_transitionpoint() && message.transitionpoint().has_confirmation_text())
         file(message.transitionpoint().confirmation_text(), prefix,
@@ -130,7 +143,8 @@ void localizeMessage(const ruravor::InteractionBehaviorRoot &message, const QStr
              QLatin1String(":InteractionBehaviorRoot:InteractionBehaviorInspect:inspecttext"));
 }
 
-void localizeMessage(const ruravor::PropInstance &message, const QString &prefix)
+void localizeMessage(const ruravor::PropInstance &message, const QString &prefix,
+                     const SceneEditorLibraries *libraries)
 {
     for (const ruravor::CustomProperty &property : message.properties()) {
         if (property.property_id() == "NewsTickerText")
@@ -138,95 +152,103 @@ void localizeMessage(const ruravor::PropInstance &message, const QString &prefix
                  QLatin1String(":PropInstance:CustomProperty:NewsTickerText"));
     }
     if (message.has_character_instance())
-        localizeMessage(message.character_instance(), prefix);
+        localizeMessage(message.character_instance(), prefix, libraries);
     if (message.has_interactionroot())
-        localizeMessage(message.interactionroot(), prefix);
+        localizeMessage(message.interactionroot(), prefix, libraries);
 }
 
-void localizeMessage(const ruravor::MapDef &message, const QString &prefix)
+void localizeMessage(const ruravor::MapDef &message, const QString &prefix,
+                     const SceneEditorLibraries *libraries)
 {
     for (const ruravor::PropInstance &prop : message.props())
-        localizeMessage(prop, prefix);
+        localizeMessage(prop, prefix, libraries);
 }
 
-void localizeMessage(const ruravor::Conversation &message, const QString &prefix)
+void localizeMessage(const ruravor::Conversation &message, const QString &prefix,
+                     const SceneEditorLibraries *libraries)
 {
     for (const ruravor::ConversationNode &node : message.nodes())
-        localizeMessage(node, prefix);
+        localizeMessage(node, prefix, libraries);
     for (const ruravor::ConversationLink &link : message.roots())
-        localizeMessage(link, prefix);
+        localizeMessage(link, prefix, libraries);
 }
 
-void localizeMessage(const ruravor::ConversationNode &message, const QString &prefix)
+void localizeMessage(const ruravor::ConversationNode &message, const QString &prefix,
+                     const SceneEditorLibraries *libraries)
 {
     file(message.text(), prefix, QLatin1String(":ConversationNode:text"));
     if (message.has_actions())
-        localizeMessage(message.actions(), prefix);
+        localizeMessage(message.actions(), prefix, libraries);
     for (const ruravor::ConversationLink &link : message.branches())
-        localizeMessage(link, prefix);
+        localizeMessage(link, prefix, libraries);
 }
 
-void localizeMessage(const ruravor::ConversationLink &message, const QString &prefix)
+void localizeMessage(const ruravor::ConversationLink &message, const QString &prefix,
+                     const SceneEditorLibraries *libraries)
 {
     file(message.responsetext(), prefix, QLatin1String(":ConversationLink:responsetext"));
     if (message.has_conditions())
-        localizeMessage(message.conditions(), prefix);
+        localizeMessage(message.conditions(), prefix, libraries);
     if (message.has_actions())
-        localizeMessage(message.actions(), prefix);
+        localizeMessage(message.actions(), prefix, libraries);
 }
 
-void localizeMessage(const ruravor::TsTriggerDef &message, const QString &prefix)
+void localizeMessage(const ruravor::TsTriggerDef &message, const QString &prefix,
+                     const SceneEditorLibraries *libraries)
 {
     if (message.has_events())
-        localizeMessage(message.events(), prefix);
+        localizeMessage(message.events(), prefix, libraries);
     if (message.has_conditions())
-        localizeMessage(message.conditions(), prefix);
+        localizeMessage(message.conditions(), prefix, libraries);
     if (message.has_actions())
-        localizeMessage(message.actions(), prefix);
+        localizeMessage(message.actions(), prefix, libraries);
     if (message.has_elseactions())
-        localizeMessage(message.elseactions(), prefix);
+        localizeMessage(message.elseactions(), prefix, libraries);
 }
 
-void localizeMessage(const ruravor::TsBlock &message, const QString &prefix)
+void localizeMessage(const ruravor::TsBlock &message, const QString &prefix,
+                     const SceneEditorLibraries *libraries)
 {
     for (const ruravor::TsCall &call : message.ops())
-        localizeMessage(call, prefix);
+        localizeMessage(call, prefix, libraries);
 }
 
-void localizeMessage(const ruravor::SceneGoal &message, const QString &prefix)
+void localizeMessage(const ruravor::SceneGoal &message, const QString &prefix,
+                     const SceneEditorLibraries *libraries)
 {
     file(message.name(), prefix, QLatin1String(":SceneGoal:name"));
     file(message.description(), prefix, QLatin1String(":SceneGoal:description"));
 }
 
-void localizeMessage(const ruravor::SceneDef &message, const QString &prefix)
+void localizeMessage(const ruravor::SceneDef &message, const QString &prefix,
+                     const SceneEditorLibraries *libraries)
 {
     file(message.scene_title(), prefix, QLatin1String(":SceneDef:scene_title"));
     file(message.scene_subtitle(), prefix, QLatin1String(":SceneDef:scene_subtitle"));
     file(message.scene_synopsis(), prefix, QLatin1String(":SceneDef:scene_synopsis"));
     for (const ruravor::TsTriggerDef &trigger : message.triggers())
-        localizeMessage(trigger, prefix);
+        localizeMessage(trigger, prefix, libraries);
     for (const ruravor::PropInstance &actor : message.characters())
-        localizeMessage(actor, prefix);
+        localizeMessage(actor, prefix, libraries);
     for (const ruravor::ItemDef &disguise : message.scene_disguises())
-        localizeMessage(disguise, prefix);
+        localizeMessage(disguise, prefix, libraries);
     for (const ruravor::SceneGoal &goal : message.goals())
-        localizeMessage(goal, prefix);
+        localizeMessage(goal, prefix, libraries);
     if (message.has_scene_hiring_prerequisites()) {
         const ruravor::RosterConfirmPrereq &prerequisites = message.scene_hiring_prerequisites();
         file(prerequisites.prereq_description(), prefix,
              QLatin1String(":SceneDef:RosterConfirmPrereq:prereq_description"));
         if (prerequisites.has_prereq_conditions())
-            localizeMessage(prerequisites.prereq_conditions(), prefix);
+            localizeMessage(prerequisites.prereq_conditions(), prefix, libraries);
     }
 }
 
-void localizeMessage(const ruravor::TsCall &message, const QString &prefix)
+void localizeMessage(const ruravor::TsCall &message, const QString &prefix,
+                     const SceneEditorLibraries *libraries)
 {
     const QString functionName = FromStdString(message.functionname());
-    const SceneDocument *scene = SceneDocument::active();
     const ruravor::TsFunction *function =
-        scene ? scene->editorLibraries()->libraryFunctions().value(functionName, nullptr) : nullptr;
+        libraries ? libraries->libraryFunctions().value(functionName, nullptr) : nullptr;
     if (function) {
         for (int i = 0; i < function->params_size(); ++i) {
             const ruravor::TsParam &param = function->params(i);
@@ -246,6 +268,6 @@ void localizeMessage(const ruravor::TsCall &message, const QString &prefix)
     }
     for (const ruravor::TsVariant &argument : message.args()) {
         if (argument.has_call_value())
-            localizeMessage(argument.call_value(), prefix);
+            localizeMessage(argument.call_value(), prefix, libraries);
     }
 }

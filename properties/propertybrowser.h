@@ -22,6 +22,7 @@ class QtVariantEditorFactory;
 class QtVariantProperty;
 class QtVariantPropertyManager;
 class RegionData;
+class SceneDocument;
 struct RecoveryCopy;
 
 namespace Ui {
@@ -61,6 +62,11 @@ public:
 
     explicit PropertyBrowser(QWidget *parent = nullptr);
     ~PropertyBrowser() override;
+
+    // The scene whose regions and routes the dock shows (none: their pages stay empty). Not
+    // owned: the one who shows the scene sets it.
+    void setScene(SceneDocument *scene) { m_scene = scene; }
+    SceneDocument *scene() const { return m_scene; }
 
     // Room for the dock before a page sizes it.
     QSize sizeHint() const override { return QSize(260, 160); }
@@ -234,6 +240,7 @@ private:
     void sceneNamesChanged(SceneObjectKind kind, const QList<int> &ids);
     void shownSettingsChanged();
 
+    SceneDocument *m_scene = nullptr;
     int m_shownPlacedId = 0;
     SceneObjectKind m_shownKind = SceneObjectKind::PlacedObject;
     // Only compared, never followed: a prop no model registers is still let go when freed.

@@ -1,4 +1,3 @@
-#include "commandcontext.h"
 #include "contentpackfiles.h"
 #include "objectnamesrevision.h"
 #include "propertybrowser.h"
@@ -51,18 +50,10 @@ int regionKind(const RegionData *region)
     return region->isTeleporter ? 2 : 0;
 }
 
-// The open scene, which holds the regions the dock shows.
-SceneDocument *sceneOf(const RegionData *)
-{
-    SceneDocument *scene = CommandContext::scene();
-    return scene ? scene : SceneDocument::active();
-}
-
 // A scene emptied without emptying the dock takes the shown region along; only the open
 // scene's rows tell, without touching the region, that it is still there.
-bool isInOpenScene(const RegionData *region)
+bool isInOpenScene(const SceneDocument *scene, const RegionData *region)
 {
-    const SceneDocument *scene = sceneOf(region);
     if (!scene)
         return true;
     for (int row = 0; row < scene->regionCount(); ++row) {
@@ -131,7 +122,7 @@ QString chosenEntry(const QStringList &entries, int index)
 
 void PropertyBrowser::showRegion(RegionData *region)
 {
-    if (!region || !isInOpenScene(region)) {
+    if (!region || !isInOpenScene(scene(), region)) {
         resetBrowser();
         return;
     }
@@ -140,7 +131,7 @@ void PropertyBrowser::showRegion(RegionData *region)
         clearSelectedItem();
         holdShown(SceneObjectKind::Region, region->uniqueId, region->sceneModel());
     }
-    SceneDocument *scene = sceneOf(region);
+    SceneDocument *scene = this->scene();
 
     // An unnamed object still gets its group: the rows hang below it.
     beginPage(RegionPage, QString());
@@ -264,12 +255,12 @@ void PropertyBrowser::selectedRegionValueChanged(QtProperty *property, const QVa
     RegionData *region = selectedRegion();
     if (!target || !region || pageKind() != RegionPage)
         return;
-    if (!isInOpenScene(region)) {
+    if (!isInOpenScene(scene(), region)) {
         resetBrowser();
         return;
     }
     QtVariantProperty *row = variantManager()->variantProperty(property);
-    SceneDocument *scene = sceneOf(region);
+    SceneDocument *scene = this->scene();
     bool typeChanged = false;
     // One undo step, made only when the region's stored values change; it marks the scene.
     const SceneMapStep step(RegionField(target->field) == RegionName ? tr("Rename Region")

@@ -22,17 +22,10 @@ enum RouteField {
 // billions of nodes.
 constexpr int MostNodesPerEdit = 1000;
 
-SceneDocument *activeScene()
-{
-    SceneDocument *scene = CommandContext::scene();
-    return scene ? scene : SceneDocument::active();
-}
-
 // A scene emptied without emptying the dock takes the shown route along; only the open
 // scene's rows tell, without touching the route, that it is still there.
-bool isInOpenScene(const RouteData *route)
+bool isInOpenScene(const SceneDocument *scene, const RouteData *route)
 {
-    const SceneDocument *scene = activeScene();
     if (!scene)
         return true;
     for (int row = 0; row < scene->patrolRouteCount(); ++row) {
@@ -46,14 +39,14 @@ bool isInOpenScene(const RouteData *route)
 
 void PropertyBrowser::showPatrolRoute(RouteData *route)
 {
-    if (!route || !isInOpenScene(route)) {
+    if (!route || !isInOpenScene(scene(), route)) {
         resetBrowser();
         return;
     }
     clearSelectedItem();
     holdShown(SceneObjectKind::Route, route->uniqueId, route->sceneModel());
-    if (SceneDocument *scene = activeScene())
-        scene->activePatrolRoute = route;
+    if (SceneDocument *scene = this->scene())
+        scene->setActivePatrolRoute(route);
 
     // An unnamed object still gets its group: the rows hang below it.
     beginPage(PatrolRoutePage, QString());
@@ -85,7 +78,7 @@ void PropertyBrowser::selectedPathValueChanged(QtProperty *property, const QVari
     RouteData *route = activePatrolRoute();
     if (!target || !route || pageKind() != PatrolRoutePage || restoringCount)
         return;
-    if (!isInOpenScene(route)) {
+    if (!isInOpenScene(scene(), route)) {
         resetBrowser();
         return;
     }
@@ -119,11 +112,11 @@ void PropertyBrowser::selectedPathValueChanged(QtProperty *property, const QVari
         route->tellChanged();
         break;
     case NumberOfNodes: {
-        SceneDocument *scene = activeScene();
+        SceneDocument *scene = this->scene();
         if (!scene)
             break;
         // The scene adds to and removes from its current route: make sure it is this one.
-        scene->activePatrolRoute = route;
+        scene->setActivePatrolRoute(route);
         const int wanted = qMax(1, value.toInt());
         int count = int(route->nodes.size());
         if (count < wanted) {

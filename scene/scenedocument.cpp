@@ -50,10 +50,10 @@ SceneDocument::SceneDocument(QObject *parent)
     connect(this, &Document::fileNameChanged, this, [this](const QString &path) {
         if (path.isEmpty() || path == sceneFilePath())
             return;
-        scenesFolder = QFileInfo(path).path();
-        sceneName = sceneNameFromPath(path);
+        m_scenesFolder = QFileInfo(path).path();
+        m_sceneName = sceneNameFromPath(path);
         if (m_host)
-            m_host->setActiveScene(sceneName, sceneProjectId);
+            m_host->setActiveScene(m_sceneName, m_sceneProjectId);
     });
     // Whatever changed the names an object stores, they are counted again.
     connect(m_model, &SceneModel::storedNamesChanged, this, [this] { recountReferences(false); });
@@ -81,14 +81,14 @@ void SceneDocument::newScene()
 {
     EditorContext *context = EditorContext::instance();
     const QString packId = context->activeProjectId();
-    sceneName = QStringLiteral("New Scene");
-    mapName.clear();
-    scenesFolder = context->activeProjectPath() + QLatin1String("/data/scenes");
-    sceneProjectId = packId;
-    mapProjectId = packId;
+    m_sceneName = QStringLiteral("New Scene");
+    m_mapName.clear();
+    m_scenesFolder = context->activeProjectPath() + QLatin1String("/data/scenes");
+    m_sceneProjectId = packId;
+    m_mapProjectId = packId;
     m_model->setSettings(SceneSettings());
-    neverSaved = true;
-    activePatrolRoute = nullptr;
+    m_sceneNeverSaved = true;
+    m_activePatrolRoute = nullptr;
     sheetNames.clear();
     setDefaultFactions();
     clearScene();
@@ -97,24 +97,24 @@ void SceneDocument::newScene()
 
 void SceneDocument::clearKeepingFile()
 {
-    const QString folder = scenesFolder;
-    const QString name = sceneName;
-    const QString pack = sceneProjectId;
-    const bool wasNeverSaved = neverSaved;
+    const QString folder = m_scenesFolder;
+    const QString name = m_sceneName;
+    const QString pack = m_sceneProjectId;
+    const bool wasNeverSaved = m_sceneNeverSaved;
     newScene();
-    scenesFolder = folder;
-    sceneName = name;
-    sceneProjectId = pack;
-    neverSaved = wasNeverSaved;
+    m_scenesFolder = folder;
+    m_sceneName = name;
+    m_sceneProjectId = pack;
+    m_sceneNeverSaved = wasNeverSaved;
 }
 
 void SceneDocument::clearSceneData()
 {
-    const QString map = mapName;
-    const QString mapPack = mapProjectId;
+    const QString map = m_mapName;
+    const QString mapPack = m_mapProjectId;
     clearKeepingFile();
-    mapName = map;
-    mapProjectId = mapPack;
+    m_mapName = map;
+    m_mapProjectId = mapPack;
 }
 
 void SceneDocument::clearScene()

@@ -123,8 +123,6 @@ public:
     // created, on a scene the user made that is unsaved until its first save. The history
     // goes; no copy is left.
     void startDocument(bool created);
-    // The scene's file as a save writes it now; empty for a scene never saved.
-    QString sceneFilePath() const;
     QString displayName() const override;
     // Registers the scene as a kind of document: its copies reopen in the active scene.
     static void registerDocumentKind();
@@ -186,12 +184,6 @@ public:
     void clearSceneData();
     void clearScene();
     void clearTriggers();
-    void clearInteractableProps();
-    void clearActors();
-    void clearVariables();
-    void clearEvents();
-    void clearTags();
-    void clearGoals();
 
     // Lookups. Actors, regions and routes by their place in the order the scene saves them.
     PropInstance *getActorAt(int row) const;
@@ -235,9 +227,6 @@ public:
     static int loadProgressMaximum(const ruravor::SceneDef &scene);
     // The scene name of a scene file: its name without ".qvt", ".txt" and ".bytes", any case.
     static QString sceneNameFromPath(const QString &path);
-    // The player definition file an actor of the scene needs and the packs lack; empty when
-    // every actor can be placed.
-    QString missingActorDefinition(const ruravor::SceneDef &scene) const;
     // Whether map may be written under mapName: a map of another pack is copied into the
     // active one when the user agrees, and the name must be a plain one inside the pack's maps
     // folder (the host says so otherwise).
@@ -254,8 +243,6 @@ public:
     void setMapView(SceneViewLink *view);
     SceneViewLink *mapViewLink() const { return m_view; }
     bool hasMapView() const { return m_view; }
-    // The view, if any, shows what the scene holds now; the references are counted again.
-    void addItemsToMapView();
 
     // Saving.
     bool save();
@@ -274,9 +261,6 @@ public:
     PropInstance *addActor(const QVector3 &position, ruravor::PropDef *definition,
                            const ruravor::PropInstance *message,
                            const ruravor::CharacterInstance *characterInstance);
-    // As addActor, but the actor takes message's content, which leaves message empty.
-    PropInstance *addTakenActor(const QVector3 &position, ruravor::PropDef *definition,
-                                ruravor::PropInstance *message);
     // keepIdentifiers: the copy keeps the source's object id reference (a restored actor).
     PropInstance *cloneActor(PropInstance *source, bool keepIdentifiers = false);
     // Puts the actor at that place of the order the scene saves its characters in (the
@@ -287,10 +271,6 @@ public:
     void removeActor(PropInstance *actor);
     void updateActorAppearance(PropInstance *prop);
     void removeInteractableProp(PropInstance *prop);
-    // What removeInteractableProp and dropping each prop's tags from its contents row do for
-    // every prop of a closing map, in one pass over the lists instead of one per prop. tags:
-    // the tags each prop that goes with the map carries, by its unique number.
-    void forgetMapProps(const QSet<PropInstance *> &props, const QHash<int, QStringList> &tags);
     // An actor's name in the lists: its character (from the instance or its sheet) and the
     // name the user gave the prop, "character : name" when they differ; "New Actor", or a
     // player's spawn by its definition's name, when it has neither.
@@ -326,22 +306,14 @@ public:
     QList<MapObjectRef> putMapObjects(HeldMapObjects &held, QStringList *madeRoutes = nullptr);
     // Asked before a delete; without a host the delete goes ahead.
     bool confirmDelete() const;
-    // A conversation as the lists of uses name it: "Conversation: " and its name, or its id
-    // where it has none (or is not found).
-    static QString conversationLabel(const ruravor::Conversation *conversation,
-                                     const QString &id);
 
     // Factions and scene properties.
-    void setDefaultFactions();
     void rebuildFactionListType();
     void applySceneProperties(ScenePropertyDialog *dialog);
     void remapFactionReferences(const TeamRelations &oldRelations,
                                 const TeamRelations &newRelations);
     // indexMap: each old team index to its new one, -1 for a removed team.
     void remapFactionReferences(const QMap<int, int> &indexMap);
-    void remapConversationFactions(const QString &conversationId, const QMap<int, int> &indexMap);
-    void remapBlockFactions(ruravor::TsBlock *block, const QMap<int, int> &indexMap);
-    void remapFunctionFactions(ruravor::TsFunction *function, const QMap<int, int> &indexMap);
     // For each of the team indexes, what names that team by its place (findSceneNameUses):
     // trigger names, objects' rows (their interactions) and "Conversation: " with a
     // conversation's name, each once.
@@ -405,9 +377,6 @@ public:
     // Whether a parameter of such a function only keeps a stored argument beyond the library
     // function's own parameters, which the game's function does not take.
     static bool isExtraArgument(const ruravor::TsParam &param);
-    // Whether value, a library default of function, nests through the library's defaults a
-    // call already being filled (function itself among them): filling it would never end.
-    bool defaultNestsFilledCall(const std::string &function, const ruravor::TsVariant &value) const;
     // Unsets fn's parameters from index from on whose default nests a call already being
     // filled; the editor shows them as unset arguments.
     void unsetNestingDefaults(ruravor::TsFunction *fn, int from) const;
@@ -447,18 +416,13 @@ public:
                                  QStringList *failures = nullptr);
     // Renumbers team indices (old to new, -1 for a removed team) in the same places.
     QStringList remapSceneTeams(const QMap<int, int> &indexMap, QStringList *failures = nullptr);
-    // The conversations the scene's props, actors and triggers start, and those they start.
-    QStringList sceneConversationIds() const;
     // The actors and interactable props, each once.
     QList<PropInstance *> nameCarryingObjects() const;
     // The active pack's conversation of that id, loaded; null when there is none.
     ContentPackItem *findConversationItem(const QString &id) const;
-    // The scene's file below its pack's folder, without the text or binary suffix.
-    QString sceneFileLabel() const;
 
     // Undo of the scene's data (triggers, variables, events, goals, tags, properties): steps are
     // recorded against the state last recorded, which a load and a new scene set.
-    SceneDataState captureDataState() const;
     // The actors' and props' messages by unique number.
     QMap<int, std::string> captureObjects() const;
     void resetDataBaseline();
@@ -486,16 +450,7 @@ public:
     RouteNodeData *addPathNode(const QVector3 &position, int index = -1);
     void removePathNode(int index);
     void removeRegion(RegionData *region);
-    // Tells the model (the map and the Properties dock let go of it), drops the row and frees
-    // the object; a route goes with its nodes.
-    void deleteRegion(RegionData *region);
-    void deletePatrolRoute(RouteData *route);
     void removePatrolRoute(RouteData *route);
-    // With a map view, every route's nodes take their places as indices; without one the
-    // routes keep them as read.
-    void refreshPatrolRoutes();
-    // The nodes of a route being edited take their places as indices.
-    void renumberRoute(RouteData *route);
     void clearRegions();
     void clearPatrolRoutes();
     QList<RouteData *> patrolRoutes() const;
@@ -505,20 +460,22 @@ public:
     void restoreMapState(const SceneMapState &state);
 
     // The scene's file; its settings are its model's (sceneModel()->settings()).
-    QString sceneName;
-    QString mapName;
-    QString scenesFolder;
-    QString sceneProjectId;
-    QString mapProjectId;
-    bool neverSaved = true;
+    QString sceneName() const { return m_sceneName; }
+    void setSceneName(const QString &name) { m_sceneName = name; }
+    QString mapName() const { return m_mapName; }
+    void setMapName(const QString &name) { m_mapName = name; }
+    QString scenesFolder() const { return m_scenesFolder; }
+    void setScenesFolder(const QString &folder) { m_scenesFolder = folder; }
+    QString sceneProjectId() const { return m_sceneProjectId; }
+    QString mapProjectId() const { return m_mapProjectId; }
+    // Whether the scene has no file yet: a new scene not saved since. Not the frame's
+    // neverSaved, which marks a document unsaved: an untouched new scene is not.
+    bool sceneNeverSaved() const { return m_sceneNeverSaved; }
+    void setSceneNeverSaved(bool neverSaved) { m_sceneNeverSaved = neverSaved; }
 
-    RouteData *activePatrolRoute = nullptr;
-
-    // The uses of the scene's names were counted again: whatever lists them shows them anew.
-    void noteNamesCounted() { emit namesCounted(); }
-    // An undo or redo put back the scene's triggers, names or properties whole: the views that
-    // show them build what they show again.
-    void noteDataRestored() { emit dataRestored(); }
+    // The route new path nodes go to; null for a new route at the next node.
+    RouteData *activePatrolRoute() const { return m_activePatrolRoute; }
+    void setActivePatrolRoute(RouteData *route) { m_activePatrolRoute = route; }
 
 signals:
     void namesCounted();
@@ -530,6 +487,57 @@ protected:
     bool restoreParts(const QList<RecoveryPart> &parts, QString *why) override;
 
 private:
+    // Used by the scene's own parts alone.
+    // The view, if any, shows what the scene holds now; the references are counted again.
+    void addItemsToMapView();
+    // As addActor, but the actor takes message's content, which leaves message empty.
+    PropInstance *addTakenActor(const QVector3 &position, ruravor::PropDef *definition,
+                                ruravor::PropInstance *message);
+    // The scene's data as a step records it.
+    SceneDataState captureDataState() const;
+    void clearActors();
+    void clearEvents();
+    void clearGoals();
+    void clearInteractableProps();
+    void clearTags();
+    void clearVariables();
+    // A conversation as the lists of uses name it: "Conversation: " and its name, or its id
+    // where it has none (or is not found).
+    static QString conversationLabel(const ruravor::Conversation *conversation, const QString &id);
+    // Whether value, a library default of function, nests through the library's defaults a
+    // call already being filled (function itself among them): filling it would never end.
+    bool defaultNestsFilledCall(const std::string &function, const ruravor::TsVariant &value) const;
+    // Tells the model (the map and the Properties dock let go of it), drops the row and frees
+    // the object; a route goes with its nodes.
+    void deleteRegion(RegionData *region);
+    void deletePatrolRoute(RouteData *route);
+    // What removeInteractableProp and dropping each prop's tags from its contents row do for
+    // every prop of a closing map, in one pass over the lists instead of one per prop. tags:
+    // the tags each prop that goes with the map carries, by its unique number.
+    void forgetMapProps(const QSet<PropInstance *> &props, const QHash<int, QStringList> &tags);
+    // The player definition file an actor of the scene needs and the packs lack; empty when
+    // every actor can be placed.
+    QString missingActorDefinition(const ruravor::SceneDef &scene) const;
+    // An undo or redo put back the scene's triggers, names or properties whole: the views that
+    // show them build what they show again.
+    void noteDataRestored() { emit dataRestored(); }
+    // The uses of the scene's names were counted again: whatever lists them shows them anew.
+    void noteNamesCounted() { emit namesCounted(); }
+    // With a map view, every route's nodes take their places as indices; without one the
+    // routes keep them as read.
+    void refreshPatrolRoutes();
+    void remapBlockFactions(ruravor::TsBlock *block, const QMap<int, int> &indexMap);
+    void remapConversationFactions(const QString &conversationId, const QMap<int, int> &indexMap);
+    void remapFunctionFactions(ruravor::TsFunction *function, const QMap<int, int> &indexMap);
+    // The nodes of a route being edited take their places as indices.
+    void renumberRoute(RouteData *route);
+    // The conversations the scene's props, actors and triggers start, and those they start.
+    QStringList sceneConversationIds() const;
+    // The scene's file below its pack's folder, without the text or binary suffix.
+    QString sceneFileLabel() const;
+    // The scene's file as a save writes it now; empty for a scene never saved.
+    QString sceneFilePath() const;
+    void setDefaultFactions();
     // An actor's tags and interactions go, or come; the model, its place in the saving order
     // and the object are the caller's.
     void detachActor(PropInstance *actor);
@@ -601,11 +609,17 @@ private:
     // the numbers of objectIds where given; made receives the numbers they took. False with
     // why when it cannot: what is open then may be anything, and the caller puts back a state
     // it has.
-    bool restore(const ruravor::SceneDef &scene, const ruravor::MapDef *map,
-                 const QString &mapPath, const QList<int> &objectIds, QList<int> *made,
-                 QString *why);
+    bool restore(const ruravor::SceneDef &scene, const ruravor::MapDef *map, const QString &mapPath,
+                 const QList<int> &objectIds, QList<int> *made, QString *why);
     // The scene's part and the map's parts (the map's part of a copy) as a copy holds them.
     QList<RecoveryPart> partsWithMap(QList<RecoveryPart> mapParts) const;
+    QString m_sceneName;
+    QString m_mapName;
+    QString m_scenesFolder;
+    QString m_sceneProjectId;
+    QString m_mapProjectId;
+    bool m_sceneNeverSaved = true;
+    RouteData *m_activePatrolRoute = nullptr;
     // The history's limit and the copy taken in slices.
     void setUpSteps();
     QString m_newName;

@@ -227,11 +227,11 @@ private:
 
 QString SceneDocument::sceneFilePath() const
 {
-    if (neverSaved || sceneName.isEmpty())
+    if (m_sceneNeverSaved || m_sceneName.isEmpty())
         return QString();
     const bool binary =
         ContentPackRegistry()->value(EditorContext::instance()->activeProjectId()).binary;
-    return QDir::cleanPath(scenesFolder + QLatin1Char('/') + sceneName + QLatin1String(".qvt")
+    return QDir::cleanPath(m_scenesFolder + QLatin1Char('/') + m_sceneName + QLatin1String(".qvt")
                            + DataFileExtension(binary));
 }
 
@@ -239,7 +239,7 @@ void SceneDocument::startDocument(bool created)
 {
     EditorContext *context = EditorContext::instance();
     setPack(context->activeProjectId(), context->activeProjectPath());
-    m_newName = sceneName;
+    m_newName = m_sceneName;
     const bool binary = packIsBinary();
     const QString scenePath = created ? QString() : sceneFilePath();
     const QString mapPath = created || !hasMap() ? QString() : mapFilePath(!binary);
@@ -287,7 +287,7 @@ QString SceneDocument::mapFilePath(bool asText) const
 {
     if (!hasMap())
         return QString();
-    const QString path = m_sceneMap->savePath(mapName, asText);
+    const QString path = m_sceneMap->savePath(m_mapName, asText);
     return path.isEmpty() ? QString() : QDir::cleanPath(path);
 }
 
@@ -385,12 +385,12 @@ bool SceneDocument::restore(const ruravor::SceneDef &stored, const ruravor::MapD
     clearKeepingFile();
 
     const CharacterSheetCacheScope sheets;
-    mapName = scene.has_mapname() ? QString::fromStdString(scene.mapname()) : QString();
+    m_mapName = scene.has_mapname() ? QString::fromStdString(scene.mapname()) : QString();
     // Whose map it is, as the packs in use say; one no pack holds any longer is the active
     // pack's, where a save writes it.
     const ProjectFile record =
-        ProjectFileIndex::instance()->getProjectFile(mapName + QLatin1String(".qvm"));
-    mapProjectId =
+        ProjectFileIndex::instance()->getProjectFile(m_mapName + QLatin1String(".qvm"));
+    m_mapProjectId =
         record.packId.isEmpty() ? EditorContext::instance()->activeProjectId() : record.packId;
     if (map) {
         UniqueIdReplay ids(want.props);
@@ -399,26 +399,26 @@ bool SceneDocument::restore(const ruravor::SceneDef &stored, const ruravor::MapD
             mapPath, std::make_unique<ruravor::MapDef>(*map), &warning);
         if (!warning.isEmpty())
             warn(tr("Missing Prop Definitions"), warning);
-        if (!placeMapData(mapPath, mapProjectId, std::move(placeable), want.mapSerial)) {
+        if (!placeMapData(mapPath, m_mapProjectId, std::move(placeable), want.mapSerial)) {
             *why = tr("the map could not be shown");
             return false;
         }
         got.props = ids.taken();
-    } else if (!mapName.isEmpty()) {
+    } else if (!m_mapName.isEmpty()) {
         // A state without its map: the map as its file holds it, as an open would.
-        if (record.path.isEmpty() || !openMap(record.path, mapProjectId, false)) {
+        if (record.path.isEmpty() || !openMap(record.path, m_mapProjectId, false)) {
             *why = tr("the scene could not be opened");
             return false;
         }
     }
     if (m_host) {
-        m_host->setActiveScene(sceneName, sceneProjectId);
-        m_host->setActiveMap(mapName, mapProjectId);
+        m_host->setActiveScene(m_sceneName, m_sceneProjectId);
+        m_host->setActiveMap(m_mapName, m_mapProjectId);
     }
 
     const int progressTotal = loadProgressMaximum(scene);
     reportLoadProgress(0, progressTotal);
-    readScene(&scene, scenesFolder + QLatin1Char('/') + sceneName, true, &want, &got, true);
+    readScene(&scene, m_scenesFolder + QLatin1Char('/') + m_sceneName, true, &want, &got, true);
     reportLoadProgress(progressTotal, progressTotal);
     finishRead();
     got.mapSerial = hasMap() && m_view ? m_sceneMap->serial() : 0;

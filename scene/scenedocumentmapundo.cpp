@@ -124,7 +124,7 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
         for (int i = 0; i < routes.size(); ++i)
             current.insert(keys.at(i), routes.at(i));
         const QString activeKey =
-            activePatrolRoute ? current.key(activePatrolRoute, QString()) : QString();
+            m_activePatrolRoute ? current.key(m_activePatrolRoute, QString()) : QString();
         for (auto entry = state.routes.cbegin(); entry != state.routes.cend(); ++entry) {
             bool wasShown = false;
             if (RouteData *old = current.take(entry.key())) {
@@ -143,7 +143,7 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
                 shownRoute = route;
             // New nodes go to the route they went to before.
             if (!activeKey.isEmpty() && entry.key() == activeKey)
-                activePatrolRoute = route;
+                m_activePatrolRoute = route;
         }
         QList<int> order;
         for (const QString &key : state.routeOrder) {

@@ -24,8 +24,7 @@ void SceneDocument::registerDocumentKind()
 {
     // The scene first: the editors of its props find them in it.
     DocumentRegistry::instance()->registerKind(
-        { kindName(),
-          QString::fromStdString(ruravor::SceneDef::descriptor()->full_name()), 0,
+        { kindName(), QString::fromStdString(ruravor::SceneDef::descriptor()->full_name()), 0,
           [](const RecoveryCopy &copy, QString *why) {
               SceneDocument *scene = active();
               if (!scene) {
@@ -65,9 +64,9 @@ bool SceneDocument::recoverCopy(const RecoveryCopy &copy, QString *why)
             newScene();
             closeSceneMap();
             if (!original.isEmpty()) {
-                scenesFolder = QFileInfo(original).path();
-                sceneName = sceneNameFromPath(original);
-                neverSaved = false;
+                m_scenesFolder = QFileInfo(original).path();
+                m_sceneName = sceneNameFromPath(original);
+                m_sceneNeverSaved = false;
             }
             // A scene never saved stays unsaved, whatever Undo takes back.
             startDocument(original.isEmpty());
@@ -76,6 +75,6 @@ bool SceneDocument::recoverCopy(const RecoveryCopy &copy, QString *why)
     if (!recover(copy, why))
         return false;
     if (m_host)
-        m_host->setActiveScene(sceneName, sceneProjectId);
+        m_host->setActiveScene(m_sceneName, m_sceneProjectId);
     return true;
 }

@@ -48,8 +48,8 @@ SceneDataVariable::SceneDataVariable(SceneDocument *document, QStandardItem *row
     // The list follows every count of the uses, as edits make them.
     if (row && row->model())
         shownRow = QPersistentModelIndex(row->index());
-    if (const SceneDocument *scene = SceneDocument::active())
-        connect(scene->document(), &SceneDocument::namesCounted, this, [this] {
+    if (document)
+        connect(document->document(), &SceneDocument::namesCounted, this, [this] {
             if (shownRow.isValid())
                 fillUsedInList();
         });

@@ -83,7 +83,7 @@ SceneDataView::SceneDataView(QWidget *parent)
 
 SceneNameUsesDialog *SceneDataView::showNameUses(SceneNameKind kind, const QString &name)
 {
-    auto *dialog = new SceneNameUsesDialog(kind, name, this);
+    auto *dialog = new SceneNameUsesDialog(m_document, kind, name, this);
     dialog->show();
     return dialog;
 }

@@ -13,14 +13,16 @@
 
 #include <QListWidget>
 
-SceneNameUsesDialog::SceneNameUsesDialog(SceneNameKind kind, const QString &name, QWidget *parent)
+SceneNameUsesDialog::SceneNameUsesDialog(SceneDocument *scene, SceneNameKind kind,
+                                         const QString &name, QWidget *parent)
     : UsesListDialog(name, parent)
+    , m_scene(scene)
     , kind(kind)
     , name(name)
 {
     setObjectName(QStringLiteral("SceneNameUsesDialog"));
     connect(list, &QListWidget::itemDoubleClicked, this, &SceneNameUsesDialog::openUse);
-    if (const SceneDocument *scene = SceneDocument::active())
+    if (scene)
         connect(scene->document(), &SceneDocument::namesCounted, this,
                 &SceneNameUsesDialog::refresh);
     refresh();
@@ -30,10 +32,9 @@ SceneNameUsesDialog::SceneNameUsesDialog(SceneNameKind kind, const QString &name
 void SceneNameUsesDialog::refresh()
 {
     list->clear();
-    const SceneDocument *scene = SceneDocument::active();
     const int teamIndex =
-        scene && kind == SceneNameKind::Team ? int(scene->getTeamNames().indexOf(name)) : -1;
-    found = scene ? scene->findSceneNameUses(kind, name, teamIndex) : QList<SceneNameUse>();
+        m_scene && kind == SceneNameKind::Team ? int(m_scene->getTeamNames().indexOf(name)) : -1;
+    found = m_scene ? m_scene->findSceneNameUses(kind, name, teamIndex) : QList<SceneNameUse>();
     for (int i = 0; i < found.size(); ++i) {
         auto *item =
             new QListWidgetItem(QStringLiteral("%1 \u2014 %2").arg(found[i].label, found[i].file));
@@ -47,18 +48,17 @@ void SceneNameUsesDialog::refresh()
 void SceneNameUsesDialog::openUse(QListWidgetItem *item)
 {
     const QVariant index = item ? item->data(Qt::UserRole) : QVariant();
-    SceneDocument *scene = SceneDocument::active();
-    if (!index.isValid() || !scene || index.toInt() >= found.size())
+    if (!index.isValid() || !m_scene || index.toInt() >= found.size())
         return;
     const SceneNameUse use = found.at(index.toInt());
     EditorWindow *window = SceneWindow::window();
     switch (use.kind) {
     case SceneNameUse::Trigger:
-        if (window && scene->sceneModel()->findTrigger(use.key))
+        if (window && m_scene->sceneModel()->findTrigger(use.key))
             window->showSceneDataTrigger(use.key);
         break;
     case SceneNameUse::Object:
-        for (PropInstance *object : scene->nameCarryingObjects()) {
+        for (PropInstance *object : m_scene->nameCarryingObjects()) {
             if (QString::number(object->uniqueId) == use.key && window) {
                 window->showPropInstanceProperties(object);
                 break;
@@ -66,7 +66,7 @@ void SceneNameUsesDialog::openUse(QListWidgetItem *item)
         }
         break;
     case SceneNameUse::Conversation: {
-        ContentPackItem *conversation = scene->findConversationItem(use.key);
+        ContentPackItem *conversation = m_scene->findConversationItem(use.key);
         const auto &open = BrowserHooks::instance().openConversation;
         if (conversation && open)
             open(conversation);

@@ -16,7 +16,9 @@ class SceneNameUsesDialog : public UsesListDialog
     Q_OBJECT
 
 public:
-    SceneNameUsesDialog(SceneNameKind kind, const QString &name, QWidget *parent = nullptr);
+    // The uses in scene, which must outlive the dialog (its parent is a view of the scene).
+    SceneNameUsesDialog(SceneDocument *scene, SceneNameKind kind, const QString &name,
+                        QWidget *parent = nullptr);
 
     const QList<SceneNameUse> &uses() const { return found; }
 
@@ -25,6 +27,7 @@ private slots:
     void openUse(QListWidgetItem *item);
 
 private:
+    SceneDocument *m_scene = nullptr;
     SceneNameKind kind;
     QString name;
     QList<SceneNameUse> found;

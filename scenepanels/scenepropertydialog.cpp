@@ -87,9 +87,10 @@ const QString &defaultDimensionName()
 
 } // namespace
 
-ScenePropertyDialog::ScenePropertyDialog(QWidget *parent)
+ScenePropertyDialog::ScenePropertyDialog(SceneDocument *scene, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::ScenePropertyDialog)
+    , m_scene(scene)
 {
     ui->setupUi(this);
     forcedHireComboBoxes[0] = ui->forcedHiringComboBox_2;
@@ -135,7 +136,7 @@ ScenePropertyDialog::~ScenePropertyDialog()
 
 void ScenePropertyDialog::initFromScene()
 {
-    const SceneDocument *scene = SceneDocument::active();
+    const SceneDocument *scene = m_scene;
     if (!scene)
         return;
     const SceneSettings &settings = scene->sceneModel()->settings();
@@ -612,8 +613,8 @@ std::unique_ptr<ruravor::TsBlock>
 ScenePropertyDialog::runConditionsPopup(const ruravor::TsBlock &block)
 {
     // The popup edits a model of its own: Cancel leaves the dialog's copy as it was.
-    TriggerEditorPopup popup(nullptr, QString(), tr("Prerequisites for a valid team:"), QString(),
-                             QString());
+    TriggerEditorPopup popup(m_scene, nullptr, QString(), tr("Prerequisites for a valid team:"),
+                             QString(), QString());
     popup.triggerModel->loadBlock(popup.triggerModel->conditionsItem, &block);
     if (popup.exec() != QDialog::Accepted)
         return nullptr;
@@ -1255,7 +1256,7 @@ void ScenePropertyDialog::on_DimensionRemoveButton_clicked()
 
 bool ScenePropertyDialog::confirmNameRemoval(SceneNameKind kind, const QString &storedName)
 {
-    const SceneDocument *scene = SceneDocument::active();
+    const SceneDocument *scene = m_scene;
     if (storedName.isEmpty() || !scene)
         return true;
     const int teamIndex =
@@ -1284,7 +1285,7 @@ void ScenePropertyDialog::showNameUses(SceneNameKind kind, const QString &stored
 {
     if (storedName.isEmpty())
         return;
-    auto *dialog = new SceneNameUsesDialog(kind, storedName, this);
+    auto *dialog = new SceneNameUsesDialog(m_scene, kind, storedName, this);
     dialog->show();
 }
 

@@ -43,9 +43,11 @@ class ScenePropertyDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit ScenePropertyDialog(QWidget *parent = nullptr);
+    // The settings of scene, which outlives the dialog. Not owned.
+    explicit ScenePropertyDialog(SceneDocument *scene, QWidget *parent = nullptr);
     ~ScenePropertyDialog() override;
 
+    SceneDocument *scene() const { return m_scene; }
     void initFromScene();
     // Rejecting with changes asks first; a refusal keeps the dialog open.
     void done(int result) override;
@@ -231,6 +233,7 @@ private:
     static QMap<int, int> hiringCosts();
 
     Ui::ScenePropertyDialog *ui = nullptr;
+    SceneDocument *m_scene = nullptr;
     ruravor::CharacterRoster overrideRoster;
     // The scene's override entries and hire-from packs as stored, for the hand-back.
     ruravor::CharacterRoster m_storedOverrides;

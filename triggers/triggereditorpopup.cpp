@@ -4,7 +4,7 @@
 #include "triggermodel.h"
 #include "ui_triggereditorpopup.h"
 
-TriggerEditorPopup::TriggerEditorPopup(const ruravor::TsTriggerDef *def,
+TriggerEditorPopup::TriggerEditorPopup(SceneDocument *scene, const ruravor::TsTriggerDef *def,
                                        const QString &eventsCaption,
                                        const QString &conditionsCaption,
                                        const QString &actionsCaption,
@@ -13,8 +13,8 @@ TriggerEditorPopup::TriggerEditorPopup(const ruravor::TsTriggerDef *def,
     , ui(new Ui::TriggerEditorPopup)
 {
     ui->setupUi(this);
-    triggerModel =
-        new TriggerModel(def, eventsCaption, conditionsCaption, actionsCaption, elseActionsCaption);
+    triggerModel = new TriggerModel(scene, def, eventsCaption, conditionsCaption, actionsCaption,
+                                    elseActionsCaption);
     editor = new SceneDataTrigger(triggerModel, true, this);
     ui->gridLayout->addWidget(editor);
 }

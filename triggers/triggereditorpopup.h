@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class SceneDataTrigger;
+class SceneDocument;
 class TriggerModel;
 
 namespace ruravor {
@@ -21,10 +22,12 @@ class TriggerEditorPopup : public QDialog
     Q_OBJECT
 
 public:
-    // An empty caption leaves its category out.
-    TriggerEditorPopup(const ruravor::TsTriggerDef *def, const QString &eventsCaption,
-                       const QString &conditionsCaption, const QString &actionsCaption,
-                       const QString &elseActionsCaption, QWidget *parent = nullptr);
+    // An empty caption leaves its category out. scene: the scene the script belongs to, whose
+    // library and names the editor offers.
+    TriggerEditorPopup(SceneDocument *scene, const ruravor::TsTriggerDef *def,
+                       const QString &eventsCaption, const QString &conditionsCaption,
+                       const QString &actionsCaption, const QString &elseActionsCaption,
+                       QWidget *parent = nullptr);
     ~TriggerEditorPopup() override;
 
     SceneDataTrigger *triggerEditor() const { return editor; }

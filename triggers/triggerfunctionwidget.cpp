@@ -175,10 +175,10 @@ void setChoiceProperties(QObject *target, int selectionIdx, int paramListIdx, in
 
 using namespace TriggerFunctionParts;
 
-TriggerFunctionWidget::TriggerFunctionWidget(QWidget *parent)
+TriggerFunctionWidget::TriggerFunctionWidget(SceneDocument *scene, QWidget *parent)
     : QWidget(parent)
+    , sceneDocument(scene)
 {
-    sceneDocument = SceneDocument::active();
     cutAction = new QAction(tr("Cut"), this);
     copyAction = new QAction(tr("Copy"), this);
     pasteAction = new QAction(tr("Paste"), this);
@@ -596,7 +596,7 @@ void TriggerFunctionWidget::reportTriggerEdit()
     TriggerModel *model = row ? row->model : nullptr;
     // The edit is stored first: the recount reads the stored triggers.
     SceneDataTrigger::reportChange(model);
-    if (SceneDocument *scene = SceneDocument::active())
+    if (SceneDocument *scene = sceneDocument)
         scene->recountReferences(true);
     if (row)
         emit row->forceTriggerRefresh();

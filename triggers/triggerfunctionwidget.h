@@ -88,7 +88,8 @@ class TriggerFunctionWidget : public QWidget
     Q_OBJECT
 
 public:
-    explicit TriggerFunctionWidget(QWidget *parent = nullptr);
+    // scene: the scene whose library and names the sentence shows and offers. Not owned.
+    explicit TriggerFunctionWidget(SceneDocument *scene, QWidget *parent = nullptr);
     ~TriggerFunctionWidget() override;
 
     // Argument category by type name or getter-function name; built on the first call.

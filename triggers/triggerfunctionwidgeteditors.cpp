@@ -535,7 +535,7 @@ QWidget *TriggerFunctionWidget::createArgumentWidget(ruravor::TsParam *param, in
     if (!value.has_call_value()) {
         widget = makeLabel(argumentValueText(*param), true, false);
     } else {
-        auto *nested = new TriggerFunctionWidget(this);
+        auto *nested = new TriggerFunctionWidget(sceneDocument, this);
         nested->fillingTypes = filling;
         ruravor::TsFunction *bound =
             sceneDocument ? sceneDocument->makeLibraryFunction(&value.call_value()) : nullptr;

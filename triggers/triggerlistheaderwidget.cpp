@@ -96,6 +96,6 @@ void TriggerListHeaderWidget::pasteTriggerFunction()
     if (trigger->functions.size() == before)
         return;
     SceneDataTrigger::reportChange(trigger);
-    if (SceneDocument *scene = SceneDocument::active())
+    if (SceneDocument *scene = trigger ? trigger->scene() : nullptr)
         scene->recountReferences(true);
 }

@@ -82,7 +82,7 @@ void TriggerListItemWidget::buildFunctionWidget(ruravor::TsFunction *boundFuncti
         return;
     function = boundFunction;
     if (!functionWidget) {
-        functionWidget = new TriggerFunctionWidget(this);
+        functionWidget = new TriggerFunctionWidget(model ? model->scene() : nullptr, this);
         functionWidget->move(SentenceLeft, 0);
         functionWidget->show();
     }
@@ -109,7 +109,7 @@ void TriggerListItemWidget::storeFunction(ruravor::TsFunction *edited)
     // The delegate may close this editor now; nothing below reads the widget.
     emit editingFinished();
     SceneDataTrigger::reportChange(trigger);
-    if (SceneDocument *scene = SceneDocument::active())
+    if (SceneDocument *scene = trigger ? trigger->scene() : nullptr)
         scene->recountReferences(true);
 }
 
@@ -126,7 +126,7 @@ void TriggerListItemWidget::on_ItemRemoveBtn_clicked()
     rowItem = nullptr;
     function = nullptr;
     SceneDataTrigger::reportChange(trigger);
-    if (SceneDocument *scene = SceneDocument::active())
+    if (SceneDocument *scene = trigger ? trigger->scene() : nullptr)
         scene->recountReferences(true);
     emit forceTriggerRefresh();
 }

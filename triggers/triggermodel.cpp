@@ -40,20 +40,22 @@ int rowIdOf(const QStandardItem *row)
 
 } // namespace
 
-TriggerModel::TriggerModel(const ruravor::TsTriggerDef *def, const QString &eventsCaption,
-                           const QString &conditionsCaption, const QString &actionsCaption,
-                           const QString &elseActionsCaption)
+TriggerModel::TriggerModel(SceneDocument *scene, const ruravor::TsTriggerDef *def,
+                           const QString &eventsCaption, const QString &conditionsCaption,
+                           const QString &actionsCaption, const QString &elseActionsCaption)
     : name(QStringLiteral("NewTrigger"))
     , uniqueId(NextUniqueId())
     , eventsCaption(eventsCaption)
     , conditionsCaption(conditionsCaption)
     , actionsCaption(actionsCaption)
     , elseActionsCaption(elseActionsCaption)
+    , m_scene(scene)
+    , m_sceneAlive(scene)
 {
     load(def);
 }
 
-TriggerModel::TriggerModel(const ruravor::TsTriggerDef *def, OfStored stored,
+TriggerModel::TriggerModel(SceneDocument *scene, const ruravor::TsTriggerDef *def, OfStored stored,
                            const QString &eventsCaption, const QString &conditionsCaption,
                            const QString &actionsCaption, const QString &elseActionsCaption)
     : name(QStringLiteral("NewTrigger"))
@@ -62,6 +64,8 @@ TriggerModel::TriggerModel(const ruravor::TsTriggerDef *def, OfStored stored,
     , conditionsCaption(conditionsCaption)
     , actionsCaption(actionsCaption)
     , elseActionsCaption(elseActionsCaption)
+    , m_scene(scene)
+    , m_sceneAlive(scene)
 {
     load(def);
 }
@@ -157,7 +161,7 @@ void TriggerModel::addFunction(QStandardItem *category, ruravor::TsFunction *fn)
         const char *defaultName = category == eventsItem ? "On New Round"
             : category == conditionsItem                 ? "No Condition"
                                                          : "No Effect";
-        SceneDocument *scene = SceneDocument::active();
+        SceneDocument *scene = this->scene();
         const ruravor::TsFunction *library = scene
             ? scene->editorLibraries()->libraryFunctions().value(QString::fromLatin1(defaultName))
             : nullptr;
@@ -212,7 +216,7 @@ void TriggerModel::loadBlock(QStandardItem *category, const ruravor::TsBlock *bl
 {
     if (!category || !block || block->ops_size() == 0)
         return;
-    SceneDocument *scene = SceneDocument::active();
+    SceneDocument *scene = this->scene();
     for (int i = 0; i < block->ops_size(); ++i) {
         const ruravor::TsCall &call = block->ops(i);
         const ruravor::TsFunction *library = scene
@@ -286,9 +290,9 @@ ruravor::TsTriggerDef *TriggerModel::toTriggerDef() const
 TriggerModel *TriggerModel::duplicate(const TriggerModel *src)
 {
     if (!src)
-        return new TriggerModel(nullptr, QString(), QString(), QString(), QString());
+        return new TriggerModel(nullptr, nullptr, QString(), QString(), QString(), QString());
     std::unique_ptr<ruravor::TsTriggerDef> def(src->toTriggerDef());
-    return new TriggerModel(def.get(), src->eventsCaption, src->conditionsCaption,
+    return new TriggerModel(src->scene(), def.get(), src->eventsCaption, src->conditionsCaption,
                             src->actionsCaption, src->elseActionsCaption);
 }
 

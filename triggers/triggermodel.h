@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QMap>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -10,6 +11,7 @@
 
 class QStandardItem;
 class QStandardItemModel;
+class SceneDocument;
 class TriggerDisplayTree;
 class TriggerViews;
 
@@ -31,18 +33,20 @@ public:
         CallRowRole = Qt::UserRole + 4, // int 1 on call rows, 0 on category items
     };
 
-    TriggerModel(const ruravor::TsTriggerDef *def, const QString &eventsCaption,
-                 const QString &conditionsCaption, const QString &actionsCaption,
-                 const QString &elseActionsCaption);
+    // scene: the scene whose function library binds the calls and whose names they use;
+    // without one every call is unknown. Not owned.
+    TriggerModel(SceneDocument *scene, const ruravor::TsTriggerDef *def,
+                 const QString &eventsCaption, const QString &conditionsCaption,
+                 const QString &actionsCaption, const QString &elseActionsCaption);
     // A view of a scene's stored trigger: the tree takes the trigger's number instead of one
     // of its own.
     struct OfStored
     {
         int uniqueId = 0;
     };
-    TriggerModel(const ruravor::TsTriggerDef *def, OfStored stored, const QString &eventsCaption,
-                 const QString &conditionsCaption, const QString &actionsCaption,
-                 const QString &elseActionsCaption);
+    TriggerModel(SceneDocument *scene, const ruravor::TsTriggerDef *def, OfStored stored,
+                 const QString &eventsCaption, const QString &conditionsCaption,
+                 const QString &actionsCaption, const QString &elseActionsCaption);
     ~TriggerModel();
     TriggerModel(const TriggerModel &) = delete;
     TriggerModel &operator=(const TriggerModel &) = delete;
@@ -66,6 +70,9 @@ public:
     // Names of the functions whose calls this model's loads met with more arguments than the
     // library's parameters, each once: the further arguments are kept as stored.
     const QStringList &extraArgumentFunctionNames() const { return extraArgumentNames; }
+
+    // Null once the scene has gone: a window may close its scene before its editors.
+    SceneDocument *scene() const { return m_sceneAlive ? m_scene : nullptr; }
 
     QString name;
     QString comment;
@@ -98,6 +105,9 @@ private:
     void initCategoryItem(QStandardItem *item, int category);
     void load(const ruravor::TsTriggerDef *def);
 
+    SceneDocument *m_scene = nullptr;
+    // Follows the scene, which may go first.
+    QPointer<QObject> m_sceneAlive;
     QSet<int> unknownRows;
     QStringList unknownNames;
     QStringList extraArgumentNames;

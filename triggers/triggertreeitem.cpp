@@ -45,7 +45,7 @@ int labelTextFlags(const QString &text)
 TriggerTreeItem::TriggerTreeItem(SceneDataTrigger *owner, QObject *parent)
     : QItemDelegate(parent)
     , owner(owner)
-    , sceneDocument(SceneDocument::active())
+    , sceneDocument(owner->trigger() ? owner->trigger()->scene() : nullptr)
     , treeView(owner->treeView())
     , trigger(owner->trigger())
 {
@@ -111,7 +111,7 @@ PaintedSentence TriggerTreeItem::layOutRow(const QModelIndex &index, QSize *size
         return {};
     }
     PaintedSentence sentence =
-        TriggerFunctionWidget::paintedSentence(SceneDocument::active(), function, *metrics);
+        TriggerFunctionWidget::paintedSentence(sceneDocument, function, *metrics);
     const QSize rowSize(sentence.size.width() + sentenceOffset, sentence.size.height());
     if (QStandardItem *item = itemOf(index)) {
         item->setData(rowSize, Qt::SizeHintRole);

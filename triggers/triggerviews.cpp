@@ -136,7 +136,7 @@ void TriggerViews::rebuildTrees(const QList<int> &ids)
 
 TriggerModel *TriggerViews::makeTree(const TriggerData &data)
 {
-    auto *made = new TriggerModel(&data.stored(), TriggerModel::OfStored { data.uniqueId },
+    auto *made = new TriggerModel(m_scene, &data.stored(), TriggerModel::OfStored { data.uniqueId },
                                   QStringLiteral("When:"), QStringLiteral("If:"),
                                   QStringLiteral("Do:"), QStringLiteral("Otherwise:"));
     // The stored form carries the identifier the tree writes back.

@@ -150,7 +150,7 @@ private:
     void choose(ContentBrowserView *dock, const QString &path, const char *entry,
                 QList<DialogScript::Step> answers);
     void chooseSceneEntry(QStandardItem *row, const char *entry, QList<DialogScript::Step> answers);
-    SceneDocument *scene() const { return SceneDocument::active(); }
+    SceneDocument *scene() const { return m_window->getActiveScene(); }
     SceneDataView *sceneData() const { return m_window->findChild<SceneDataView *>(); }
     QStandardItem *childNamed(QStandardItem *group, const QString &name) const;
     void focus(QWidget *widget) const
@@ -1020,7 +1020,7 @@ void TestDockNames::openDocumentFollowsItsFile()
     if (QTest::currentTestFailed())
         return;
     if (openIn == "scene")
-        QCOMPARE(oldFile.contains("/maps/") ? scene()->mapName : scene()->sceneName, newName);
+        QCOMPARE(oldFile.contains("/maps/") ? scene()->mapName() : scene()->sceneName(), newName);
     QUndoStack *stack = document->undoStack();
     QCOMPARE(stack->undoText(), QString("Rename \"%1\" to \"%2\"").arg(oldName, newName));
     const QByteArray renamed = readFile(newPath);

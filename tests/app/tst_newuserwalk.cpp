@@ -122,7 +122,7 @@ void TestNewUserWalk::init()
 {
     QVERIFY(openExampleWindow(DUSKWIREL_SOURCE_DIR, m_work, m_window, QSize(1300, 900)));
     QVERIFY(view());
-    QCOMPARE(scene()->sceneName, QStringLiteral("dockside"));
+    QCOMPARE(scene()->sceneName(), QStringLiteral("dockside"));
 }
 
 void TestNewUserWalk::cleanup()

@@ -70,7 +70,7 @@ void TestRosterPrerequisites::popup()
 {
     QFETCH(bool, keyboard);
 
-    ScenePropertyDialog scene;
+    ScenePropertyDialog scene(nullptr);
     scene.hiring.addCharacter("pa", "merc", character("m-1", ruravor::HiringType_Hireable));
     scene.hiring.addCharacter("pa", "boss", character("b-1", ruravor::HiringType_Forced));
     scene.rosterOverrideIds = { "boss" };

@@ -3,6 +3,7 @@
 #include "localizecontentpack.h"
 #include "mainwindow.h"
 #include "modalwatcher.h"
+#include "scenedocument.h"
 #include "testfiles.h"
 
 #include <QAction>
@@ -177,6 +178,9 @@ void TestLocalizeContentPack::templateMatchesGolden()
     MainWindow window { foo() };
     window.openContentPack(foo(), false);
     QCOMPARE(window.getActiveProjectPath(), foo());
+    // A scene made after the window's, with no function library: the scripts' texts are still
+    // found by the window's.
+    const SceneDocument other;
 
     ModalWatcher recorder;
     extract(window);
@@ -285,7 +289,8 @@ void TestLocalizeContentPack::unwritableTemplateIsReported()
     window.openContentPack(foo(), false);
 
     ModalWatcher recorder;
-    QVERIFY(localizeContentPack(window.getActiveProjectPath()));
+    QVERIFY(localizeContentPack(window.getActiveProjectPath(),
+                                window.getActiveScene()->editorLibraries()));
     QCOMPARE(recorder.boxes.size(), 1);
     const QStringList parts = recorder.boxes.first().split(QStringLiteral(" | "));
     QCOMPARE(parts.size(), 3);
@@ -311,7 +316,8 @@ void TestLocalizeContentPack::fileNameWithLineBreakIsLeftOut()
     window.openContentPack(foo(), false);
 
     ModalWatcher recorder;
-    QVERIFY(localizeContentPack(window.getActiveProjectPath()));
+    QVERIFY(localizeContentPack(window.getActiveProjectPath(),
+                                window.getActiveScene()->editorLibraries()));
     // The rest is extracted; the file is named, its line break shown as \n.
     QCOMPARE(recorder.boxes.size(), 1);
     const QString box = recorder.boxes.first();

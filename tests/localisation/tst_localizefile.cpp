@@ -102,7 +102,7 @@ void TestLocalizeFile::referencePrefix()
     ContentPackLocation location;
     location.rootPath = dir.path();
     location.binary = binary;
-    QVERIFY(localizeFile(dir.filePath(relative), typeNamed(type), location));
+    QVERIFY(localizeFile(dir.filePath(relative), typeNamed(type), location, nullptr));
     QCOMPARE(catalogue(), expected);
     QCOMPARE(localizationErrors(), QString());
 }
@@ -112,17 +112,19 @@ void TestLocalizeFile::failures()
     QTemporaryDir dir;
     const QString unknown = dir.filePath(QStringLiteral("data/misc/x.strings.txt"));
     writeFile(unknown, "");
-    QVERIFY(!localizeFile(unknown, ruravor::StringList::descriptor(), ContentPackLocation()));
-    QVERIFY(!localizeFile(QString(), ruravor::ItemDef::descriptor(), ContentPackLocation()));
+    QVERIFY(
+        !localizeFile(unknown, ruravor::StringList::descriptor(), ContentPackLocation(), nullptr));
+    QVERIFY(
+        !localizeFile(QString(), ruravor::ItemDef::descriptor(), ContentPackLocation(), nullptr));
     // A file of a type without texts still has to load.
     const QString topic = dir.filePath(QStringLiteral("data/topics/bad.topic.txt"));
     writeFile(topic, "idRef { id: ");
-    QVERIFY(!localizeFile(topic, ruravor::Topic::descriptor(), ContentPackLocation()));
+    QVERIFY(!localizeFile(topic, ruravor::Topic::descriptor(), ContentPackLocation(), nullptr));
     // The pack's form decides how a file is read, not the file's suffix.
     QVERIFY(writeContentFile(dir.path(), QStringLiteral("data/items/key.item.txt"),
                              R"(id: "key" closeupCaption: "Key")", "ItemDef", true));
     const QString bytes = dir.filePath(QStringLiteral("data/items/key.item.bytes"));
-    QVERIFY(!localizeFile(bytes, ruravor::ItemDef::descriptor(), ContentPackLocation()));
+    QVERIFY(!localizeFile(bytes, ruravor::ItemDef::descriptor(), ContentPackLocation(), nullptr));
 
     QCOMPARE(localizationErrors(),
              QStringLiteral("Localization error: unrecognized format: %1\n"

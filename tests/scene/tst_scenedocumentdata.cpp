@@ -133,12 +133,12 @@ void TestSceneDocumentData::cleanup()
 void TestSceneDocumentData::newDocumentIsAnEmptyScene()
 {
     SceneDocument &s = *m_scene;
-    QCOMPARE(s.sceneName, QStringLiteral("New Scene"));
+    QCOMPARE(s.sceneName(), QStringLiteral("New Scene"));
     QCOMPARE(s.sceneModel()->settings().sceneTitle, QStringLiteral("New Scene"));
-    QVERIFY(s.mapName.isEmpty());
-    QVERIFY(s.neverSaved);
-    QCOMPARE(s.scenesFolder, m_context.packPath + QLatin1String("/data/scenes"));
-    QCOMPARE(s.sceneProjectId, QStringLiteral("pack"));
+    QVERIFY(s.mapName().isEmpty());
+    QVERIFY(s.sceneNeverSaved());
+    QCOMPARE(s.scenesFolder(), m_context.packPath + QLatin1String("/data/scenes"));
+    QCOMPARE(s.sceneProjectId(), QStringLiteral("pack"));
     QCOMPARE(s.sceneModel()->settings().hiringMaximumKarma, 25);
     QCOMPARE(s.sceneModel()->settings().lighting.directionX, -0.5f);
     QCOMPARE(s.sceneModel()->settings().lighting.directionY, -1.0f);
@@ -186,7 +186,7 @@ void TestSceneDocumentData::newSceneClearsObjectsButKeepsDimensionsAndLibraries(
     goal->set_name("Win");
     s.addGoal(goal);
     s.updateTagRefs({}, { "quiet" }, nullptr, SceneNameUser::scene());
-    s.sceneName = "Docks";
+    s.setSceneName("Docks");
     s.sceneModel()->editSettings([](SceneSettings &settings) { settings.hiringMaximumKarma = 3; });
 
     s.newScene();
@@ -197,7 +197,7 @@ void TestSceneDocumentData::newSceneClearsObjectsButKeepsDimensionsAndLibraries(
         QCOMPARE(group->rowCount(), 0);
     QCOMPARE(int(s.sceneModel()->order(SceneObjectKind::Trigger).size()), 0);
     QCOMPARE(s.nameUses().total(SceneNameKind::Tag), 0);
-    QCOMPARE(s.sceneName, QStringLiteral("New Scene"));
+    QCOMPARE(s.sceneName(), QStringLiteral("New Scene"));
     QCOMPARE(s.sceneModel()->settings().hiringMaximumKarma, 25);
     QCOMPARE(s.getFactionList().size(), 1);
     QVERIFY(s.editorLibraries()->libraryFunctions().contains("Keep"));
@@ -905,12 +905,12 @@ void TestSceneDocumentData::triggerRowsAndDefaults()
         m_scene->editorLibraries()->insertFunction(
             std::make_unique<ruravor::TsFunction>(libraryFunction(name, "", "")));
 
-    TriggerModel actionsOnly(nullptr, "", "", "X", "");
+    TriggerModel actionsOnly(m_scene.get(), nullptr, "", "", "X", "");
     QCOMPARE(actionsOnly.itemModel->rowCount(), 1);
     QCOMPARE(actionsOnly.itemModel->item(0), actionsOnly.actionsItem);
     QCOMPARE(actionsOnly.actionsItem->data(Qt::UserRole + 3).toInt(), 2);
 
-    TriggerModel model(nullptr, "When:", "If:", "Do:", "Otherwise:");
+    TriggerModel model(m_scene.get(), nullptr, "When:", "If:", "Do:", "Otherwise:");
     const int firstId = TriggerModel::nextRowId;
     model.addFunction(model.eventsItem, nullptr);
     model.addFunction(model.conditionsItem, nullptr);
@@ -922,7 +922,7 @@ void TestSceneDocumentData::triggerRowsAndDefaults()
     model.addFunction(model.actionsItem, nullptr);
     QCOMPARE(model.actionsItem->child(0)->data(Qt::UserRole + 1).toInt(), firstId + 3);
 
-    TriggerModel fresh(nullptr, "When:", "If:", "Do:", "Otherwise:");
+    TriggerModel fresh(m_scene.get(), nullptr, "When:", "If:", "Do:", "Otherwise:");
     std::unique_ptr<ruravor::TsTriggerDef> def(fresh.toTriggerDef());
     QCOMPARE(def->name(), std::string("NewTrigger"));
     QVERIFY(def->isactive() && def->is_oneshot() && !def->has_comment());
@@ -949,7 +949,7 @@ void TestSceneDocumentData::triggerKeepsWhatItCannotShow()
     unknown->set_functionname("From A Newer Library");
     unknown->add_args()->set_string_value("kept");
 
-    TriggerModel model(&def, "When:", "If:", "Do:", "");
+    TriggerModel model(m_scene.get(), &def, "When:", "If:", "Do:", "");
     QCOMPARE(model.name, QString(""));
     QCOMPARE(model.unknownFunctionNames(), QStringList({ "From A Newer Library" }));
     QVERIFY(
@@ -989,7 +989,7 @@ void TestSceneDocumentData::pasteFollowsTheCopiedKind()
     QFETCH(int, target);
     QFETCH(int, landsIn);
 
-    TriggerModel model(nullptr, "When:", "If:", "Do:", "Otherwise:");
+    TriggerModel model(m_scene.get(), nullptr, "When:", "If:", "Do:", "Otherwise:");
     const ruravor::TsFunction fn = libraryFunction("Copied", "", "");
     model.copyFunction(&fn, copied);
     model.pasteFunction(target);
@@ -999,7 +999,7 @@ void TestSceneDocumentData::pasteFollowsTheCopiedKind()
     for (int i = 0; i < 4; ++i)
         QCOMPARE(categories[i]->rowCount(), i == landsIn ? 2 : 0);
 
-    TriggerModel actionsOnly(nullptr, "", "", "Do:", "");
+    TriggerModel actionsOnly(m_scene.get(), nullptr, "", "", "Do:", "");
     model.copyFunction(&fn, 1);
     actionsOnly.pasteFunction(2);
     QCOMPARE(actionsOnly.actionsItem->rowCount(), 0);

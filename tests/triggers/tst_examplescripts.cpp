@@ -357,7 +357,7 @@ void TestExampleScripts::boundTriggersAreWhatTheEditorStores()
     ruravor::TsTriggerDef def;
     QVERIFY(def.ParseFromString(definition.toStdString()));
     const ruravor::TsTriggerDef *given = definition.isEmpty() ? nullptr : &def;
-    const TriggerModel tree(given, "When:", "If:", "Do:", "Otherwise:");
+    const TriggerModel tree(m_scene, given, "When:", "If:", "Do:", "Otherwise:");
     std::unique_ptr<ruravor::TsTriggerDef> fromTree(tree.toTriggerDef());
     QStringList unknown;
     QStringList extra;

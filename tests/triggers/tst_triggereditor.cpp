@@ -199,7 +199,7 @@ TriggerModel *TestTriggerEditor::threeCalls()
         *def.mutable_actions()->add_ops() = makeCall("Show Message", { stringValue(text) });
     *def.mutable_actions()->add_ops() = makeCall("Lost Effect", { stringValue("D") });
     *def.mutable_conditions()->add_ops() = makeCall("No Condition");
-    m_model.reset(new TriggerModel(&def, "", "Only if:", "Then:", ""));
+    m_model.reset(new TriggerModel(m_fixture->scene(), &def, "", "Only if:", "Then:", ""));
     return m_model.get();
 }
 
@@ -357,7 +357,7 @@ void TestTriggerEditor::paintedRowsLookLikeRowWidgets()
                                    def.mutable_actions(), def.mutable_elseactions() };
     QVERIFY(google::protobuf::TextFormat::ParseFromString(call.toStdString(),
                                                           blocks[category]->add_ops()));
-    m_model.reset(new TriggerModel(&def, "When:", "If:", "Do:", "Otherwise:"));
+    m_model.reset(new TriggerModel(m_fixture->scene(), &def, "When:", "If:", "Do:", "Otherwise:"));
     QStandardItem *categories[] = { m_model->eventsItem, m_model->conditionsItem,
                                     m_model->actionsItem, m_model->elseActionsItem };
     QStandardItem *row = categories[category]->child(0);
@@ -767,7 +767,8 @@ void TestTriggerEditor::popupOkAndCancel()
 {
     // OK on an empty block gives a block without calls.
     {
-        TriggerEditorPopup popup(nullptr, "", "Prerequisites for a valid team:", "", "");
+        TriggerEditorPopup popup(m_fixture->scene(), nullptr, "",
+                                 "Prerequisites for a valid team:", "", "");
         QCOMPARE(popup.windowTitle(), QStringLiteral("Trigger Editor"));
         QCOMPARE(popup.triggerModel->itemModel->rowCount(), 1);
         QVERIFY(popup.triggerModel->conditionsItem);
@@ -785,7 +786,8 @@ void TestTriggerEditor::popupOkAndCancel()
     *callers.add_ops() = makeCall("Lost Check", { stringValue("kept") });
     const QString before = textFormat(callers);
     {
-        auto *popup = new TriggerEditorPopup(nullptr, "", "Hiring Prerequisites:", "", "");
+        auto *popup = new TriggerEditorPopup(m_fixture->scene(), nullptr, "",
+                                             "Hiring Prerequisites:", "", "");
         popup->triggerModel->loadBlock(popup->triggerModel->conditionsItem, &callers);
         bool optionsShown = true;
         ModalDriver cancel([&](QWidget *modal) {
@@ -825,7 +827,7 @@ void TestTriggerEditor::unknownFunctionsGoToTheirLoader()
     ruravor::TsBlock prerequisites;
     *prerequisites.add_ops() = makeCall("Lost Check", { stringValue("kept") });
     {
-        TriggerEditorPopup popup(nullptr, "", "Hiring Prerequisites:", "", "");
+        TriggerEditorPopup popup(m_fixture->scene(), nullptr, "", "Hiring Prerequisites:", "", "");
         popup.triggerModel->loadBlock(popup.triggerModel->conditionsItem, &prerequisites);
         QCOMPARE(popup.triggerModel->unknownFunctionNames(), QStringList({ "Lost Check" }));
         ModalDriver cancel([](QWidget *modal) { static_cast<QDialog *>(modal)->reject(); });
@@ -939,9 +941,9 @@ void TestTriggerEditor::decimalsSurviveTheMenu()
 
 void TestTriggerEditor::hostsMayDeleteTheirModels()
 {
-    auto *first = new TriggerModel(nullptr, "When:", "If:", "Do:", "");
+    auto *first = new TriggerModel(m_fixture->scene(), nullptr, "When:", "If:", "Do:", "");
     first->addFunction(first->actionsItem, nullptr);
-    auto *second = new TriggerModel(nullptr, "", "", "Do:", "");
+    auto *second = new TriggerModel(m_fixture->scene(), nullptr, "", "", "Do:", "");
     second->addFunction(second->actionsItem, nullptr);
     auto *widget = new SceneDataTrigger(first, true);
     widget->resize(600, 300);
@@ -965,7 +967,7 @@ void TestTriggerEditor::hostsMayDeleteTheirModels()
     delete second;
     widget->grab();
 
-    auto *third = new TriggerModel(nullptr, "When:", "", "", "");
+    auto *third = new TriggerModel(m_fixture->scene(), nullptr, "When:", "", "", "");
     widget->setTrigger(third, false);
     delete widget;
     QVERIFY(!third->view);
@@ -1092,7 +1094,7 @@ void TestTriggerEditor::multiLineTextsGrowTheirRow()
     ruravor::TsTriggerDef def;
     *def.mutable_actions()->add_ops() = makeCall("Show Message", { stringValue("one\ntwo") });
     *def.mutable_actions()->add_ops() = makeCall("No Effect");
-    m_model.reset(new TriggerModel(&def, "", "", "Do:", ""));
+    m_model.reset(new TriggerModel(m_fixture->scene(), &def, "", "", "Do:", ""));
     Shown shown(m_model.get(), true);
     TriggerDisplayTree *tree = shown.widget.treeView();
     const QRect twoLines = tree->visualRect(m_model->actionsItem->child(0)->index());

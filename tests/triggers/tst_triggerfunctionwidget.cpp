@@ -108,7 +108,7 @@ TriggerFunctionWidget *TestTriggerFunctionWidget::sentence(ruravor::TsFunction *
                                                            bool interactive, int category,
                                                            int parentParamIdx)
 {
-    auto *widget = new TriggerFunctionWidget(m_host.data());
+    auto *widget = new TriggerFunctionWidget(m_fixture->scene(), m_host.data());
     const QList<ruravor::TsFunction *> list =
         m_fixture->scene()->editorLibraries()->functionLists().value(qBound(0, category, 2));
     widget->setTriggerFunction(nullptr, nullptr, list, function, function, category, parentParamIdx,
@@ -402,7 +402,7 @@ void TestTriggerFunctionWidget::getterTexts()
         else
             value->set_string_value(args.at(i).toString().toStdString());
     }
-    TriggerFunctionWidget widget;
+    TriggerFunctionWidget widget(m_fixture->scene());
     QCOMPARE(widget.formatValueGetter(&function), text);
 }
 
@@ -483,7 +483,7 @@ void TestTriggerFunctionWidget::argumentLabels()
             v->set_string_value(text.toStdString());
         }
     }
-    auto *widget = new TriggerFunctionWidget(m_host.data());
+    auto *widget = new TriggerFunctionWidget(m_fixture->scene(), m_host.data());
     widget->setTriggerFunction(nullptr, nullptr, {}, &function, &function, 2, -1, interactive);
     QWidget *argument = widget->createArgumentWidget(param, 0, 0, false);
     auto *shown = qobject_cast<QLabel *>(argument);
@@ -733,7 +733,7 @@ void TestTriggerFunctionWidget::candidates()
     ruravor::TsParam param;
     param.set_name(paramName.toStdString());
     param.set_typename_(type.toStdString());
-    TriggerFunctionWidget widget;
+    TriggerFunctionWidget widget(m_fixture->scene());
     QList<ruravor::TsParam *> candidates;
     QList<int> sections;
     const int category =
