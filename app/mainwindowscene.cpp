@@ -30,6 +30,7 @@
 #include "scenedatastep.h"
 #include "scenedataview.h"
 #include "scenedocument.h"
+#include "sceneoutsideedits.h"
 #include "scenepropertydialog.h"
 #include "scenetestrun.h"
 #include "scratchpad.h"
@@ -84,6 +85,8 @@ bool MainWindow::maybeSaveScene()
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer == QMessageBox::Save)
         return m_sceneDocument->save();
+    if (answer == QMessageBox::Discard)
+        SceneOutsideEdit::followSavedScene(sceneDocument()->undoStack());
     return answer == QMessageBox::Discard;
 }
 

@@ -175,8 +175,6 @@ ConversationEditor::ConversationEditor(ConversationDocument *document, QWidget *
 {
     InitConversationResources();
     openEditors.append(this);
-    // A rename of the open scene's names reaches the conversations open here.
-    SceneDocument::editOpenConversation = &ConversationEditor::editOpenConversation;
     ui->setupUi(this);
     // A closed editor is never shown again: it goes with everything it holds.
     setAttribute(Qt::WA_DeleteOnClose);

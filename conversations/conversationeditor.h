@@ -69,11 +69,6 @@ public:
     const ruravor::Conversation *conversationMessage() const;
     bool isModified() const;
 
-    // Applies edit to the scripts and speakers of every conversation of that id that is open,
-    // as one step of its history: the places changed, -1 when none is open.
-    static int editOpenConversation(const QString &id,
-                                    const std::function<int(google::protobuf::Message *)> &edit);
-
 public slots:
     void expandAllNodes();
 

@@ -96,23 +96,6 @@ void ConversationEditor::registerDocumentKind()
           &reopenConversation });
 }
 
-int ConversationEditor::editOpenConversation(
-    const QString &id, const std::function<int(google::protobuf::Message *)> &edit)
-{
-    int changed = -1;
-    for (Document *open : DocumentRegistry::instance()->documents()) {
-        auto *document = qobject_cast<ConversationDocument *>(open);
-        // Named by its file (the one form), or by the object id an older form held.
-        if (!document
-            || (document->id() != id && document->fileId() != id
-                && ContentIndex::identifierOf(QFileInfo(document->filePath()).fileName())
-                    != id.toLower()))
-            continue;
-        changed = std::max(changed, 0) + document->editEverywhere(tr("Rename Scene Names"), edit);
-    }
-    return changed;
-}
-
 // --- Saving and closing ---
 
 void ConversationEditor::updateTitle()

@@ -4,6 +4,7 @@
 #include "editorwindow.h"
 #include "propinstance.h"
 #include "scenedocument.h"
+#include "scenemodel.h"
 
 CommandInteractionModify::CommandInteractionModify(PropInstance *prop,
                                                    const ruravor::InteractionBehaviorRoot *edited,
@@ -38,6 +39,9 @@ void CommandInteractionModify::apply(const State &state)
         prop->instanceData->clear_interactionroot();
     if (SceneDocument *scene = CommandContext::scene())
         scene->updateActorAppearance(prop);
+    // The model counts the names the interaction holds again.
+    if (SceneModel *model = prop->sceneModel())
+        model->placedObjectChanged(prop->uniqueId);
     // The dock shows the prop's interaction as it now is.
     EditorWindow *window = CommandContext::window();
     if (window && window->isShowingObject(prop))

@@ -1,9 +1,6 @@
 #include "scenedatastep.h"
 
 #include "scenedocument.h"
-#include "scenehost.h"
-
-#include <QObject>
 
 namespace {
 
@@ -59,7 +56,6 @@ SceneDataStep::SceneDataStep(const QString &text, bool withObjects)
     SceneDocument *document = SceneDocument::active();
     if (!document)
         return;
-    m_externalEdits = document->externalEdits();
     if (withObjects)
         m_objects = document->captureObjects();
     // Map steps made while the edit runs belong to its step.
@@ -74,19 +70,6 @@ SceneDataStep::~SceneDataStep()
     SceneDocument *document = SceneDocument::active();
     if (!document)
         return;
-    const bool external = document->externalEdits() != m_externalEdits;
-    document->recordDataStep(m_text, m_withObjects ? &m_objects : nullptr, !external);
+    document->recordDataStep(m_text, m_withObjects ? &m_objects : nullptr);
     document->document()->endMacro();
-    if (!external)
-        return;
-    // Conversations outside the scene were rewritten as well, on disk or in their editors: an
-    // undo of the scene alone would leave them behind, so the steps before this edit go and
-    // the edit stays, unsaved.
-    document->document()->dropHistory();
-    if (SceneHost *host = document->host())
-        host->statusMessage(QObject::tr("\"%1\" also changed conversations outside the scene, "
-                                        "which Undo cannot take back: the undo history was "
-                                        "cleared.")
-                                .arg(m_text),
-                            15000);
 }

@@ -20,7 +20,8 @@ private:
 };
 
 // Makes what changes the scene's data while it lives one undo step with that text: an edit of
-// the Scene Data dock, a rename, the scene properties. Nested steps are part of the outer one.
+// the Scene Data dock, a rename, the scene properties. Nested steps are part of the outer one;
+// what the edit changes outside the scene (conversations) is pushed into it as children.
 // withObjects: the edit may change the actors' and props' own data (their tags, teams,
 // prerequisites), which the step then keeps as well.
 class SceneDataStep
@@ -36,5 +37,4 @@ private:
     bool m_outer = false;
     bool m_withObjects = false;
     QMap<int, std::string> m_objects;
-    int m_externalEdits = 0;
 };

@@ -55,6 +55,8 @@ SceneDocument::SceneDocument(QObject *parent)
         if (m_host)
             m_host->setActiveScene(m_sceneName, m_sceneProjectId);
     });
+    // Whatever changed the names an object stores, they are counted again.
+    connect(m_model, &SceneModel::storedNamesChanged, this, [this] { recountReferences(false); });
     newScene();
     startDocument(false);
 }

@@ -408,8 +408,9 @@ public:
     // through SceneNameWalk. A team is found by its name and, when teamIndex is given, by index.
     QList<SceneNameUse> findSceneNameUses(SceneNameKind kind, const QString &name,
                                           int teamIndex = -1) const;
-    // Renames the uses (not the scene's own rows) all at once. An open conversation changes in
-    // its editor as an edit; any other is rewritten on its file. What changed, one line each;
+    // Renames the uses (not the scene's own rows) all at once. What it changes outside the
+    // scene (an open conversation in its editor, any other on its file) goes into the step the
+    // caller makes (SceneDataStep), undone with it. What changed, one line each;
     // failures lists what could not be rewritten.
     QStringList renameSceneNames(SceneNameKind kind, const QHash<QString, QString> &renames,
                                  QStringList *failures = nullptr);
@@ -419,11 +420,6 @@ public:
     QList<PropInstance *> nameCarryingObjects() const;
     // The active pack's conversation of that id, loaded; null when there is none.
     ContentPackItem *findConversationItem(const QString &id) const;
-    // Set by the conversation editors: applies edit to the editor open on that conversation id
-    // as an edit of its own, giving the places changed, or -1 when none is open on it.
-    static std::function<int(const QString &conversationId,
-                             const std::function<int(google::protobuf::Message *)> &edit)>
-        editOpenConversation;
 
     // Undo of the scene's data (triggers, variables, events, goals, tags, properties): steps are
     // recorded against the state last recorded, which a load and a new scene set.
@@ -445,9 +441,6 @@ public:
     // A step of its own renamed or moved triggers: the state later steps are recorded against
     // takes the triggers' order, and the stored forms of those named, as they are now.
     void keepTriggersRecorded(const QStringList &ids);
-    // Counts the conversations a walk of names changed outside the scene: on disk, or in an
-    // editor as an edit of its own.
-    int externalEdits() const { return m_externalEdits; }
 
     // Regions and patrol routes.
     RegionData *addRegion(const QVector3 &anchor, const ruravor::RegionDef *region,
@@ -638,7 +631,6 @@ private:
     std::unique_ptr<SceneEditorLibraries> m_libraries;
     std::unique_ptr<SceneDataState> m_recordedData;
     bool m_restoringData = false;
-    int m_externalEdits = 0;
     // Places a map read for the scene in sceneMap() and registers its props, under a new view
     // of the window's (which the map then takes from packId); releaseMap empties it again.
     // serial: the number the map's commands were made under, when positive.

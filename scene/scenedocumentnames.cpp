@@ -3,6 +3,8 @@
 #include "contentpackitem.h"
 #include "contentpacklocation.h"
 #include "contentpackregistry.h"
+#include "contentrename.h"
+#include "conversationdocument.h"
 #include "editorcontext.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
@@ -10,6 +12,7 @@
 #include "scenehost.h"
 #include "scenemodel.h"
 #include "scenenamewalkcalls.h"
+#include "sceneoutsideedits.h"
 #include "scenesettings.h"
 #include "stringconversion.h"
 #include "triggerdata.h"
@@ -23,9 +26,6 @@
 
 // The scene-scoped names as one walk sees them: uses, renames and team renumbering across the
 // scene's triggers, its objects' data and the conversations it uses, open or on disk.
-
-std::function<int(const QString &, const std::function<int(google::protobuf::Message *)> &)>
-    SceneDocument::editOpenConversation;
 
 namespace {
 
@@ -307,18 +307,23 @@ SceneDocument::editSceneNames(const std::function<int(google::protobuf::Message 
             changed.append(QObject::tr("\"%1\"").arg(objectRowText(object)));
         }
     }
+    QList<ContentRenameFileChange> files;
+    QStringList rewritten;
     for (const QString &id : sceneConversationIds()) {
-        // An open conversation changes in its editor, as an edit of its own.
-        const int open = editOpenConversation ? editOpenConversation(id, edit) : -1;
         ContentPackItem *item = findConversationItem(id);
         const QString label = conversationLabel(
             item ? static_cast<const ruravor::Conversation *>(item->message) : nullptr, id);
-        if (open > 0) {
-            ++m_externalEdits;
-            changed.append(QObject::tr("%1 (open in its editor, not yet saved)").arg(label));
+        // An open conversation changes in its editor, as a part of this step.
+        if (ConversationDocument *open = SceneConversationEdit::openConversation(id)) {
+            int places = 0;
+            if (std::unique_ptr<SceneConversationEdit> part =
+                    SceneConversationEdit::make(open, edit, &places)) {
+                pushStep(part.release());
+                changed.append(QObject::tr("%1 (open in its editor, not yet saved)").arg(label));
+            }
             continue;
         }
-        if (open == 0 || !item)
+        if (!item)
             continue;
         // Any other is rewritten on its file, as the file now holds it.
         ContentPackLocation form;
@@ -340,16 +345,35 @@ SceneDocument::editSceneNames(const std::function<int(google::protobuf::Message 
         }
         if (edit(onDisk.get()) == 0)
             continue;
+        ContentRenameFileChange change = ContentRename::noteFile(path);
         if (!SaveProtobufFile(*onDisk, path, !item->binary)) {
             if (failures)
                 failures->append(QObject::tr("%1 (%2): the file could not be written")
                                      .arg(label, packRelative(path)));
             continue;
         }
+        ContentRename::noteAfter(&change);
+        files.append(std::move(change));
+        rewritten.append(id);
         item->message->CopyFrom(*onDisk);
-        ++m_externalEdits;
         changed.append(QObject::tr("%1 (%2)").arg(label, packRelative(path)));
     }
+    // Undo puts the files back with the scene; the pack's copies and the counts follow them.
+    if (!files.isEmpty())
+        pushStep(new SceneFilesEdit(std::move(files), [this, rewritten] {
+            for (const QString &id : rewritten) {
+                ContentPackItem *item = findConversationItem(id);
+                ContentPackLocation form;
+                form.binary = item ? item->binary : false;
+                const std::unique_ptr<google::protobuf::Message> onDisk(
+                    item ? LoadProtobufFile(item->getFilePath(),
+                                            ruravor::Conversation::descriptor(), form)
+                         : nullptr);
+                if (onDisk)
+                    item->message->CopyFrom(*onDisk);
+            }
+            recountReferences(false);
+        }));
     // Whoever shows one of the objects shows it as it is now.
     m_model->placedObjectsChanged(objectsChanged);
     if (scriptsChanged || !changed.isEmpty())

@@ -3,10 +3,12 @@
 #include "placedobject.h"
 #include "regiondata.h"
 #include "routedata.h"
+#include "ruravor.pb.h"
 #include "scenesettings.h"
 #include "triggerdata.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <QSet>
 
@@ -96,6 +98,7 @@ void SceneModel::addPlacedObjects(const QList<PlacedObject *> &objects)
     for (PlacedObject *object : objects) {
         if (hold(m_placed, object)) {
             ids.append(object->uniqueId);
+            m_storedPrints.insert(object->uniqueId, storedPrint(object));
             if (object->isActor)
                 appendToOrder(&m_actorOrder, { object->uniqueId });
         }
@@ -129,6 +132,7 @@ void SceneModel::removePlacedObjects(const QList<PlacedObject *> &objects)
     tellGathered();
     emit objectsAboutToBeRemoved(SceneObjectKind::PlacedObject, ids);
     for (PlacedObject *object : std::as_const(registered)) {
+        m_storedPrints.remove(object->uniqueId);
         release(m_placed, object, object->uniqueId);
         object->m_model = nullptr;
     }
@@ -176,7 +180,7 @@ void SceneModel::tellChanged(SceneObjectKind kind, const QList<int> &ids)
     if (ids.isEmpty())
         return;
     if (m_batches == 0) {
-        emit objectsChanged(kind, ids);
+        emitChanged(kind, ids);
         return;
     }
     auto gathered = std::find_if(m_gathered.begin(), m_gathered.end(),
@@ -203,8 +207,42 @@ void SceneModel::tellGathered()
         if (!changes.dropped.isEmpty())
             changes.ids.removeIf([&changes](int id) { return changes.dropped.contains(id); });
         if (!changes.ids.isEmpty())
-            emit objectsChanged(changes.kind, changes.ids);
+            emitChanged(changes.kind, changes.ids);
     }
+}
+
+size_t SceneModel::storedPrint(const PlacedObject *object)
+{
+    if (!object || !object->instanceData)
+        return 0;
+    // A move or a turn changes no name: only the rest is compared.
+    ruravor::PropInstance names(*object->instanceData);
+    names.clear_gridpoint();
+    names.clear_orientation();
+    names.clear_velocity();
+    names.clear_lod();
+    return std::hash<std::string>()(names.SerializePartialAsString());
+}
+
+void SceneModel::emitChanged(SceneObjectKind kind, const QList<int> &ids)
+{
+    emit objectsChanged(kind, ids);
+    if (kind != SceneObjectKind::PlacedObject)
+        return;
+    QList<int> renamed;
+    for (int id : ids) {
+        const PlacedObject *object = m_placed.value(id);
+        if (!object)
+            continue;
+        const size_t print = storedPrint(object);
+        auto kept = m_storedPrints.find(id);
+        if (kept == m_storedPrints.end() || *kept != print) {
+            m_storedPrints.insert(id, print);
+            renamed.append(id);
+        }
+    }
+    if (!renamed.isEmpty())
+        emit storedNamesChanged(renamed);
 }
 
 void SceneModel::dropGathered(SceneObjectKind kind, int id)
@@ -235,6 +273,7 @@ void SceneModel::placedObjectChanged(int id)
 
 void SceneModel::forget(PlacedObject *object)
 {
+    m_storedPrints.remove(object->uniqueId);
     release(m_placed, object, object->uniqueId);
     object->m_model = nullptr;
     leaveOrder(object);
@@ -256,6 +295,7 @@ void SceneModel::leaveOrder(const SceneObject *object)
 void SceneModel::renumber(PlacedObject *object, int oldId)
 {
     rekey(m_placed, object, oldId);
+    m_storedPrints.insert(object->uniqueId, m_storedPrints.take(oldId));
     m_nameUses.renumberObject(oldId, object->uniqueId);
     if (object->isActor)
         renumberInOrder(&m_actorOrder, oldId, object->uniqueId);

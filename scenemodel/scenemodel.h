@@ -256,10 +256,18 @@ signals:
     void objectRenumbered(SceneObjectKind kind, int oldId, int newId);
     // The scene's settings (titles, hiring, lighting...) changed.
     void settingsChanged();
+    // Placed objects told of as changed now store other names than when last told (tags,
+    // scripts, interactions, the conversations they start): their uses are to be counted again.
+    void storedNamesChanged(const QList<int> &ids);
 
 private:
     // Tells the changes or, in a batch, gathers them.
     void tellChanged(SceneObjectKind kind, const QList<int> &ids);
+    // objectsChanged, and storedNamesChanged for the placed objects whose stored names changed.
+    void emitChanged(SceneObjectKind kind, const QList<int> &ids);
+    // What a placed object stores beside its place on the map, as one number.
+    static size_t storedPrint(const PlacedObject *object);
+    QHash<int, size_t> m_storedPrints;
     void tellGathered();
     void dropGathered(SceneObjectKind kind, int id);
     struct GatheredChanges

@@ -1,4 +1,6 @@
 #include "appfixtures.h"
+#include "commandcontext.h"
+#include "commandinteractionmodify.h"
 #include "contentpackdialoghooks.h"
 #include "contentpackitem.h"
 #include "conversationdocument.h"
@@ -9,12 +11,14 @@
 #include "propertybrowser/qtvariantpropertymanager.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
+#include "scenedatastep.h"
 #include "scenedatatree.h"
 #include "scenedatatrigger.h"
 #include "scenedatavariable.h"
 #include "scenedataview.h"
 #include "scenedocksfixture.h"
 #include "scenedocument.h"
+#include "scenemodel.h"
 #include "scenenameusesdialog.h"
 #include "scenetreeview.h"
 #include "testfiles.h"
@@ -58,6 +62,9 @@ private slots:
     void conversationsStartingEachOtherCountOnce();
     void storyVariableRenameReachesConversations_data();
     void storyVariableRenameReachesConversations();
+    void nameEditIsOneStepWithItsConversation_data();
+    void nameEditIsOneStepWithItsConversation();
+    void interactionApplyKeepsCountsRight();
 
 private:
     QString conversationPath() const
@@ -704,17 +711,20 @@ void TestSceneNames::storyVariableRenameReachesConversations()
     ContentPackDialogHooks::renameReferences(31, QStringLiteral("harbor_open"),
                                              QStringLiteral("harbor_ready"));
     if (open) {
-        // An edit of the open conversation, one step of its own; the file waits for its save.
+        // The open conversation changes as a part of the scene's step; the file waits for its
+        // save.
         const auto shown = [editor] {
             return QByteArray::fromStdString(editor->document()->conversation().DebugString());
         };
+        QUndoStack *sceneStack = m_fixture->window()->sceneDocument()->undoStack();
         QVERIFY(editor->isModified());
         QVERIFY(shown().contains("\"harbor_ready\""));
         QCOMPARE(readFile(conversationPath()), before);
-        editor->undoStack()->undo();
+        QCOMPARE(editor->undoStack()->count(), 0);
+        sceneStack->undo();
         QVERIFY(shown().contains("\"harbor_open\""));
         QVERIFY(!editor->isModified());
-        editor->undoStack()->redo();
+        sceneStack->redo();
         NextBox saved(QMessageBox::Yes);
         QTest::mouseClick(editor->findChild<QAbstractButton *>(QStringLiteral("saveButton")),
                           Qt::LeftButton);
@@ -736,3 +746,190 @@ void TestSceneNames::storyVariableRenameReachesConversations()
 
 QTEST_MAIN(TestSceneNames)
 #include "tst_scenenames.moc"
+
+void TestSceneNames::nameEditIsOneStepWithItsConversation_data()
+{
+    QTest::addColumn<SceneNameKind>("kind");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<QString>("then");
+
+    const struct
+    {
+        const char *name;
+        SceneNameKind kind;
+        const char *from;
+        const char *to;
+    } kinds[] = {
+        { "variable", SceneNameKind::Variable, "alarm", "alert" },
+        { "event", SceneNameKind::Event, "Siren", "Horn" },
+        { "goal", SceneNameKind::Goal, "Escape", "Flee" },
+        { "tag", SceneNameKind::Tag, "guard_tag", "watch_tag" },
+        // The second of three teams removed: the third takes its place.
+        { "team removed", SceneNameKind::Team, "2", "1" },
+    };
+    for (const auto &kind : kinds) {
+        for (const bool open : { false, true }) {
+            for (const char *then : { "undo", "discard", "save" }) {
+                QTest::addRow("%s, conversation %s, %s", kind.name, open ? "open" : "closed", then)
+                    << kind.kind << kind.from << kind.to << open << QString::fromLatin1(then);
+            }
+        }
+    }
+}
+
+// A scene name edit that reaches a conversation is one step of the scene's history, the
+// conversation's change part of it: Undo and a Discard of the scene take it back on disk or in
+// the open editor, and the steps before it stay.
+void TestSceneNames::nameEditIsOneStepWithItsConversation()
+{
+    QFETCH(SceneNameKind, kind);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, open);
+    QFETCH(QString, then);
+    SceneDocument *scene = m_fixture->scene();
+    QUndoStack *stack = m_fixture->window()->sceneDocument()->undoStack();
+    const int steps = stack->count();
+    scene->addEvent(QStringLiteral("Bell"));
+    scene->recordDataStep(QStringLiteral("Add Event"));
+    QCOMPARE(stack->count(), steps + 1);
+    // Saved here, as far as a Discard goes.
+    stack->setClean();
+
+    const QByteArray fileBefore = readFile(conversationPath());
+    ConversationEditor *editor = open ? openConversation() : nullptr;
+    QCOMPARE(editor != nullptr, open);
+    const QUndoStack *conversationStack = editor ? editor->document()->undoStack() : nullptr;
+    const int conversationSteps = conversationStack ? conversationStack->count() : 0;
+    const auto conversationNames = [&] {
+        return namesIn(editor ? editor->document()->conversation() : conversationOnDisk(), kind);
+    };
+    QVERIFY(conversationNames().contains(from));
+
+    if (kind == SceneNameKind::Team) {
+        // As the scene's properties remove it.
+        const SceneDataStep step(QStringLiteral("Edit Scene Properties"), true);
+        scene->remapSceneTeams({ { 0, 0 }, { 1, -1 }, { 2, 1 } });
+    } else {
+        NextBox box(QMessageBox::Ok);
+        rename(kind, from, to);
+        QTRY_COMPARE(box.seen.size(), 1);
+    }
+    QCOMPARE(stack->count(), steps + 2);
+    QCOMPARE(stack->index(), steps + 2);
+    QCOMPARE(conversationNames(), QStringList { to });
+    QCOMPARE(namesIn(*barrel()->instanceData, kind), QStringList { to });
+    if (open) {
+        // The open editor shows it unsaved, with no step of its own; the file waits.
+        QCOMPARE(conversationStack->count(), conversationSteps);
+        QVERIFY(editor->isModified());
+        QCOMPARE(readFile(conversationPath()), fileBefore);
+    } else {
+        QVERIFY(readFile(conversationPath()) != fileBefore);
+    }
+
+    if (then == QLatin1String("undo")) {
+        stack->undo();
+        QCOMPARE(conversationNames(), QStringList { from });
+        QCOMPARE(namesIn(*barrel()->instanceData, kind), QStringList { from });
+        QCOMPARE(readFile(conversationPath()), fileBefore);
+        QCOMPARE(editor && editor->isModified(), false);
+        if (SceneNameUses::holds(kind) && kind != SceneNameKind::Tag) {
+            QVERIFY(scene->nameUses().contains(
+                kind, from, SceneNameUser::conversation(QStringLiteral("dock_guard_greeting"))));
+        }
+        // The step before it is still there.
+        QVERIFY(scene->sceneModel()->findData(SceneObjectKind::Event, QStringLiteral("Bell")));
+        stack->undo();
+        QVERIFY(!scene->sceneModel()->findData(SceneObjectKind::Event, QStringLiteral("Bell")));
+        stack->redo();
+        stack->redo();
+        QCOMPARE(conversationNames(), QStringList { to });
+        QCOMPARE(editor && !editor->isModified(), false);
+        QCOMPARE(readFile(conversationPath()) == fileBefore, open);
+    } else if (then == QLatin1String("discard")) {
+        NextBox box(QMessageBox::Discard);
+        QVERIFY(m_fixture->window()->maybeSaveScene());
+        QCOMPARE(box.seen.size(), 1);
+        // Nothing outside names what the saved scene lacks.
+        QCOMPARE(readFile(conversationPath()), fileBefore);
+        QCOMPARE(conversationNames(), QStringList { from });
+        QCOMPARE(editor && editor->isModified(), false);
+    } else {
+        QVERIFY(scene->save());
+        if (open) {
+            NextBox saved(QMessageBox::Yes);
+            QTest::mouseClick(editor->findChild<QAbstractButton *>(QStringLiteral("saveButton")),
+                              Qt::LeftButton);
+            settle();
+            QVERIFY(!editor->isModified());
+        }
+        QCOMPARE(namesIn(conversationOnDisk(), kind), QStringList { to });
+        // Undo after the saves still takes the conversation with it, unsaved in the editor.
+        stack->undo();
+        QCOMPARE(conversationNames(), QStringList { from });
+        if (open)
+            QVERIFY(editor->isModified());
+        else
+            QCOMPARE(readFile(conversationPath()), fileBefore);
+    }
+}
+
+// Apply of an interaction counts what the interaction names, as do its Undo and Redo: a
+// variable only the interaction names cannot be deleted, and the refusal names the prop.
+void TestSceneNames::interactionApplyKeepsCountsRight()
+{
+    SceneDocument *scene = m_fixture->scene();
+    QUndoStack *stack = m_fixture->window()->sceneDocument()->undoStack();
+    scene->addVariable(new ruravor::TsVariant(sceneVariable("lonely", 0)));
+    scene->recordDataStep(QStringLiteral("Add Variable"));
+    PropInstance *prop = barrel();
+    const SceneNameUser user = SceneNameUser::object(prop->uniqueId);
+    const QString lonely = QStringLiteral("lonely");
+    QVERIFY(!scene->nameUses().contains(SceneNameKind::Variable, lonely));
+    QVERIFY(scene->nameUses().contains(SceneNameKind::Variable, QStringLiteral("alarm"), user));
+
+    ruravor::InteractionBehaviorRoot edited = prop->instanceData->interactionroot();
+    std::string prerequisites = Prerequisites;
+    prerequisites.replace(prerequisites.find("alarm"), 5, "lonely");
+    *edited.mutable_prerequisites() =
+        parsed<ruravor::TsBlock>(QByteArray::fromStdString(prerequisites));
+    CommandContext::push(new CommandInteractionModify(prop, &edited));
+    QVERIFY(scene->nameUses().users(SceneNameKind::Variable, lonely)
+            == QList<SceneNameUser> { user });
+    QVERIFY(!scene->nameUses().contains(SceneNameKind::Variable, QStringLiteral("alarm"), user));
+
+    // The delete is refused, naming the prop.
+    QStringList boxes;
+    {
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            boxes.append(box->text());
+            QAbstractButton *button = box->button(QMessageBox::Yes);
+            (button ? button : box->buttons().constLast())->click();
+        });
+        answer.start(10);
+        SceneDataView *view = m_fixture->dataView();
+        QStandardItem *item = row(group(SceneNameKind::Variable), lonely);
+        QVERIFY(item);
+        view->sceneDataTree->selectionModel()->clearSelection();
+        clickRow(view, item);
+        view->findChild<QAction *>(QStringLiteral("actionDelete_Item"))->trigger();
+        settle();
+    }
+    QVERIFY2(boxes.size() == 2 && boxes.at(1).contains(QStringLiteral("Barrel")),
+             qPrintable(boxes.join(QLatin1Char('|'))));
+    QVERIFY(row(group(SceneNameKind::Variable), lonely));
+
+    stack->undo();
+    QVERIFY(!scene->nameUses().contains(SceneNameKind::Variable, lonely));
+    QVERIFY(scene->nameUses().contains(SceneNameKind::Variable, QStringLiteral("alarm"), user));
+    stack->redo();
+    QVERIFY(scene->nameUses().users(SceneNameKind::Variable, lonely)
+            == QList<SceneNameUser> { user });
+}

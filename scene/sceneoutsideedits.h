@@ -1,0 +1,100 @@
+#pragma once
+
+#include "contentrename.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUndoCommand>
+
+class ConversationDocument;
+class ConversationItem;
+class FileChangesStep;
+class QUndoStack;
+
+namespace google::protobuf {
+class Message;
+} // namespace google::protobuf
+
+// What an edit of the scene's names changed outside the scene (conversations open in their
+// editors, or on disk), as a child of the scene's step: undone and done again with it. Made
+// after the change: its first redo does nothing.
+class SceneOutsideEdit : public QUndoCommand
+{
+public:
+    explicit SceneOutsideEdit(QUndoCommand *parent = nullptr);
+
+    void undo() override { put(false); }
+    void redo() override;
+
+    // The scene is discarded: the edits of the steps between its history's place and its
+    // saved place go to the side the saved scene has, so that nothing outside names what the
+    // scene file lacks.
+    static void followSavedScene(const QUndoStack *sceneStack);
+
+protected:
+    // after: as the edit left it; else as it was before.
+    virtual void put(bool after) = 0;
+
+private:
+    bool m_first = true;
+};
+
+// A conversation open in its editor, changed in memory. Its own history keeps its steps: the
+// edit is this scene step's alone, and the document shows unsaved while it differs from its
+// file. An item changed again since is left as it is.
+class SceneConversationEdit : public SceneOutsideEdit
+{
+public:
+    // Applies edit to every script and speaker of the document; null when nothing changed.
+    // count: the places changed.
+    static std::unique_ptr<SceneConversationEdit>
+    make(ConversationDocument *document,
+         const std::function<int(google::protobuf::Message *)> &edit, int *count);
+    ~SceneConversationEdit() override;
+
+    // The open conversation of that id: named by its file, or by the object id an older form
+    // held. Null when none is open.
+    static ConversationDocument *openConversation(const QString &id);
+
+protected:
+    void put(bool after) override;
+
+private:
+    struct Change
+    {
+        std::shared_ptr<ConversationItem> item;
+        std::unique_ptr<google::protobuf::Message> before;
+        std::unique_ptr<google::protobuf::Message> after;
+    };
+    SceneConversationEdit() = default;
+
+    QPointer<ConversationDocument> m_document;
+    std::vector<Change> m_changes;
+    // The document agreed with its file right before the edit, at this place of its history.
+    bool m_cleanBefore = false;
+    int m_indexBefore = -1;
+    std::shared_ptr<bool> m_savedSince = std::make_shared<bool>(false);
+};
+
+// Closed conversations rewritten on disk (FileChangesStep: each file put back unless changed
+// since).
+class SceneFilesEdit : public SceneOutsideEdit
+{
+public:
+    // followed: called once the files were put to either side (the pack's loaded copies
+    // follow them).
+    SceneFilesEdit(QList<ContentRenameFileChange> changes, std::function<void()> followed);
+    ~SceneFilesEdit() override;
+
+protected:
+    void put(bool after) override;
+
+private:
+    std::unique_ptr<FileChangesStep> m_files;
+    std::function<void()> m_followed;
+};
