@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+class DocumentFileWriter;
+
 namespace ruravor {
 class MapDef;
 class SceneDef;
@@ -24,6 +26,8 @@ public:
 
     // The scene as its file stores it.
     virtual std::unique_ptr<ruravor::SceneDef> sceneMessage() = 0;
+    // The scene's file added to a save, encoded as sceneMessage() would be.
+    virtual void writeScene(DocumentFileWriter &writer, const QString &path, bool asText) = 0;
     // Whether a map is open with the scene.
     virtual bool hasMap() const = 0;
     // The map's file as a save writes it now (text or binary as given); empty without a map.

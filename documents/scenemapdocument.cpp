@@ -233,7 +233,7 @@ void SceneMapDocument::write(const QString &mainPath, DocumentFileWriter &writer
     if (!m_content)
         return;
     const bool asText = !packIsBinary();
-    writer.add(mainPath, *m_content->sceneMessage(), asText);
+    m_content->writeScene(writer, mainPath, asText);
     if (!m_content->hasMap())
         return;
     ruravor::MapDef map;

@@ -132,6 +132,7 @@ public:
 
     // SceneContent: what the document asks of the open scene and its map.
     std::unique_ptr<ruravor::SceneDef> sceneMessage() override;
+    void writeScene(DocumentFileWriter &writer, const QString &path, bool asText) override;
     bool hasMap() const override;
     QString mapFilePath(bool asText) const override;
     void writeMap(ruravor::MapDef *map) override;
@@ -528,6 +529,8 @@ private:
     // files the write replaces in the build come back in replaced.
     bool confirmSaveAsWrite(const QString &path, const google::protobuf::Descriptor *type,
                             const QString &kind, const QString &name, QStringList *replaced);
+    // Everything but the triggers into the scene message.
+    void writeSceneFields(ruravor::SceneDef *scene);
     // Regions, routes and actors into the scene message.
     void writeMapObjects(ruravor::SceneDef *scene);
     // The scene's properties into a scene message, and back: every field writeSettings writes.
@@ -543,6 +546,8 @@ private:
                    const SceneObjectIds *replay, SceneObjectIds *made, bool quiet);
     void finishRead();
     SceneMapDocument *m_document = nullptr;
+    // The scene message a save in progress writes, built once for its file and the pack's item.
+    const ruravor::SceneDef *m_savingScene = nullptr;
     SceneModel *m_model = nullptr;
     std::unique_ptr<SceneMap> m_sceneMap;
     std::unique_ptr<SceneEditorLibraries> m_libraries;
