@@ -21,7 +21,6 @@
 #include "scenedocument.h"
 #include "scenemodel.h"
 #include "scenemap.h"
-#include "scenemapdocument.h"
 #include "spellchecker.h"
 #include "standardfolders.h"
 #include "triggerviews.h"
@@ -173,8 +172,8 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     connect(qApp, &QApplication::focusChanged, this, &MainWindow::followFocusedUndoStack);
     // The scene's document: the title's mark, the docks after each step, and the views that
     // show it.
-    SceneMapDocument *scene = sceneDocument();
-    connect(scene, &SceneMapDocument::dataRestored, this, &MainWindow::refreshSceneDataViews);
+    SceneDocument *scene = sceneDocument();
+    connect(scene, &SceneDocument::dataRestored, this, &MainWindow::refreshSceneDataViews);
     connect(scene, &Document::modifiedChanged, this, &MainWindow::showSceneModified);
     connect(scene->undoStack(), &QUndoStack::indexChanged, this, &MainWindow::sceneStepDone);
     for (QWidget *view : { static_cast<QWidget *>(ui->sceneContentsDockWidget),

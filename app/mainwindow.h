@@ -38,7 +38,7 @@ struct RecoveryCopy;
 struct RecoveryPart;
 class SceneAnalysisView;
 class SceneDocument;
-class SceneMapDocument;
+class SceneDocument;
 class UnZip;
 class WindowSceneHost;
 
@@ -126,7 +126,7 @@ public:
     // Asked before anything replaces the open scene; false leaves everything as it was.
     bool maybeSaveScene() override;
     // The open scene's document: its history, files, saves and recovery copy.
-    SceneMapDocument *sceneDocument() const;
+    SceneDocument *sceneDocument() const;
     bool isSceneModified() const;
     void resetScene();
     void setActiveScene(QString name, QString packId) override;

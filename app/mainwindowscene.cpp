@@ -29,7 +29,6 @@
 #include "scenedatastep.h"
 #include "scenedataview.h"
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 #include "scenepropertydialog.h"
 #include "scenetestrun.h"
 #include "scratchpad.h"
@@ -80,16 +79,16 @@ bool MainWindow::maybeSaveScene()
     const QMessageBox::StandardButton answer = QMessageBox::warning(
         this, QObject::tr("Scene"),
         QObject::tr("'%1' has been modified.\nDo you want to save your changes?")
-            .arg(m_sceneDocument->sceneName),
+            .arg(m_sceneDocument->sceneName()),
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer == QMessageBox::Save)
         return m_sceneDocument->save();
     return answer == QMessageBox::Discard;
 }
 
-SceneMapDocument *MainWindow::sceneDocument() const
+SceneDocument *MainWindow::sceneDocument() const
 {
-    return m_sceneDocument->document();
+    return m_sceneDocument;
 }
 
 bool MainWindow::isSceneModified() const
@@ -310,7 +309,7 @@ void MainWindow::on_actionOpen_Scene_triggered()
     if (!maybeSaveScene())
         return;
     const bool hadMap = m_mapView != nullptr;
-    const bool wasSaved = !m_sceneDocument->neverSaved;
+    const bool wasSaved = !m_sceneDocument->sceneNeverSaved();
     QString failure;
     const ProjectFile picked = FileDropdownDialog::getFile(
         tr("Open Scene"), QStringLiteral("/data/scenes"), QStringLiteral("*.qvt*"), QString());
@@ -322,7 +321,7 @@ void MainWindow::sceneOpenFailed(bool hadMap, bool wasSaved, const QString &fail
 {
     // A load that failed at its map has let the old scene go: the window shows the new scene
     // the document holds now.
-    if ((hadMap && !m_mapView) || (wasSaved && m_sceneDocument->neverSaved)) {
+    if ((hadMap && !m_mapView) || (wasSaved && m_sceneDocument->sceneNeverSaved())) {
         resetScene();
         setActiveScene(QString(), QString());
     }
@@ -359,7 +358,7 @@ void MainWindow::on_actionClear_Scene_Data_triggered()
         QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel);
     if (answer == QMessageBox::Yes) {
         // One step: Undo puts the scene and its map back as they were.
-        SceneMapDocument::State before = sceneDocument()->takeState();
+        SceneDocument::State before = sceneDocument()->takeState();
         m_sceneDocument->clearSceneData();
         // Regions and routes shown in the dock are gone with the scene data.
         clearPropertyBrowser();
@@ -947,7 +946,7 @@ void MainWindow::connectBrowserHooks()
     fill(hooks.setAssetLibraryIconSize, [this](int size) { m_assetLibraryIconSize = size; });
     fill(hooks.loadScene, [this](const ruravor::SceneDef *scene, const QString &path) {
         const bool hadMap = m_mapView != nullptr;
-        const bool wasSaved = !m_sceneDocument->neverSaved;
+        const bool wasSaved = !m_sceneDocument->sceneNeverSaved();
         if (scene) {
             // The document keeps copies of what it needs; the dock's item keeps its message.
             ruravor::SceneDef copy(*scene);

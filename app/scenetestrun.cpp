@@ -201,7 +201,7 @@ void SceneTestRun::run(const ruravor::ScratchpadDef *scratchpad, bool validate)
     EditorWindow *window = m_window;
     if (!m_scene || !window)
         return;
-    if (m_scene->mapName.isEmpty()) {
+    if (m_scene->mapName().isEmpty()) {
         QMessageBox::warning(
             window->asWidget(), QStringLiteral("No Map Found!"),
             QStringLiteral("You must link a map to this Scene in order to test it."));

@@ -30,7 +30,6 @@
 #include "ruravor.pb.h"
 #include "sceneanalysisview.h"
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 #include "triggerdata.h"
 
 #include <algorithm>

@@ -17,7 +17,6 @@
 #include "renamequestion.h"
 #include "renamestep.h"
 #include "ruravor.pb.h"
-#include "scenemapdocument.h"
 #include "stringconversion.h"
 #include "windowhelpers.h"
 
@@ -411,7 +410,7 @@ bool ContentBrowserView::closeOpenDocument(const QString &path)
     if (!document)
         return true;
     const BrowserHooks &hooks = BrowserHooks::instance();
-    if (document->kind() == SceneMapDocument::kindName()) {
+    if (document->inherits("SceneDocument")) {
         if (hooks.maybeSaveScene && !hooks.maybeSaveScene())
             return false;
         if (hooks.resetScene)

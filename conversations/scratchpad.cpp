@@ -307,7 +307,7 @@ void Scratchpad::refreshVariables()
     ui->nuyenBox->setValue(currentNuyen);
     previousNuyen = currentNuyen;
     scratchpad->set_nuyen(currentNuyen);
-    scratchpad->set_scene_name(ToStdString(scene->sceneName));
+    scratchpad->set_scene_name(ToStdString(scene->sceneName()));
 
     for (const ruravor::TsVariant *variable : scene->variables()) {
         if (!sceneVariableName(*variable).empty())
@@ -576,7 +576,7 @@ void Scratchpad::refreshScratchpadList()
     const QString folder = folderPath();
     if (location.readOnly || location.zipped || folder.isEmpty())
         return;
-    const QString sceneName = EditorWindow::instance()->getActiveScene()->sceneName;
+    const QString sceneName = EditorWindow::instance()->getActiveScene()->sceneName();
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
@@ -676,7 +676,7 @@ void Scratchpad::on_saveButton_clicked()
     }
     const QString folder = folderPath();
     const QString proposal =
-        scratchpadFolder.isEmpty() ? window->getActiveScene()->sceneName : scratchpadFolder;
+        scratchpadFolder.isEmpty() ? window->getActiveScene()->sceneName() : scratchpadFolder;
     const QMap<int, QString> answer = StringInputDialog::getString(
         true, true, tr("Save Scratchpad File:"), proposal, tr("Final File Location:"),
         folder + QLatin1Char('/'), ScratchpadSuffix);
@@ -739,7 +739,7 @@ void Scratchpad::registerDocumentKind(const std::function<void()> &open)
               recovered.ParsePartialFromArray(part.bytes.constData(), int(part.bytes.size()));
               const QString scene = FromStdString(recovered.scene_name());
               const SceneDocument *open_ = EditorWindow::instance()->getActiveScene();
-              const QString openScene = open_ ? open_->sceneName : QString();
+              const QString openScene = open_ ? open_->sceneName() : QString();
               if (openScene.isEmpty() || (!scene.isEmpty() && scene != openScene)) {
                   *why = tr("its scene \"%1\" is not open; open it and start again").arg(scene);
                   return false;

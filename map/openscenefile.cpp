@@ -11,9 +11,9 @@ QString OpenSceneFile()
 {
     const EditorWindow *window = EditorWindow::instance();
     const SceneDocument *scene = window ? window->getActiveScene() : nullptr;
-    if (!scene || scene->sceneName.isEmpty())
+    if (!scene || scene->sceneName().isEmpty())
         return QString();
     const bool binary = ContentPackRegistry()->value(window->getActiveProjectId()).binary;
-    return QDir::cleanPath(scene->scenesFolder + QLatin1Char('/') + scene->sceneName
+    return QDir::cleanPath(scene->scenesFolder() + QLatin1Char('/') + scene->sceneName()
                            + QLatin1String(".qvt") + DataFileExtension(binary));
 }

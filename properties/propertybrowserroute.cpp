@@ -53,7 +53,7 @@ void PropertyBrowser::showPatrolRoute(RouteData *route)
     clearSelectedItem();
     holdShown(SceneObjectKind::Route, route->uniqueId, route->sceneModel());
     if (SceneDocument *scene = activeScene())
-        scene->activePatrolRoute = route;
+        scene->setActivePatrolRoute(route);
 
     // An unnamed object still gets its group: the rows hang below it.
     beginPage(PatrolRoutePage, QString());
@@ -123,7 +123,7 @@ void PropertyBrowser::selectedPathValueChanged(QtProperty *property, const QVari
         if (!scene)
             break;
         // The scene adds to and removes from its current route: make sure it is this one.
-        scene->activePatrolRoute = route;
+        scene->setActivePatrolRoute(route);
         const int wanted = qMax(1, value.toInt());
         int count = int(route->nodes.size());
         if (count < wanted) {

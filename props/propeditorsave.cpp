@@ -489,7 +489,7 @@ QStringList PropEditor::openSceneFiles()
         return files;
     if (SceneDocument *scene = EditorWindow::instance()->getActiveScene()) {
         const ContentIndexEntry entry =
-            ContentIndex::instance()->entryFor(ruravor::SceneDef::descriptor(), scene->sceneName);
+            ContentIndex::instance()->entryFor(ruravor::SceneDef::descriptor(), scene->sceneName());
         if (entry.isValid())
             files << entry.path;
     }

@@ -2,7 +2,6 @@
 
 #include "scenedocument.h"
 #include "scenehost.h"
-#include "scenemapdocument.h"
 
 #include <QObject>
 

@@ -13,7 +13,6 @@
 #include "sceneeditorlibraries.h"
 #include "scenehost.h"
 #include "scenemap.h"
-#include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenescriptcheck.h"
 #include "scenesettings.h"
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include <QFileInfo>
+#include <QUndoStack>
 
 namespace {
 
@@ -38,37 +38,39 @@ SceneDocument *SceneDocument::active()
     return g_active;
 }
 
-SceneDocument::SceneDocument(QObject *documentParent)
-    : m_document(new SceneMapDocument(documentParent))
+SceneDocument::SceneDocument(QObject *parent)
+    : Document(kindName(), parent)
     , m_model(new SceneModel)
     , m_sceneMap(std::make_unique<SceneMap>())
     , m_libraries(std::make_unique<SceneEditorLibraries>())
 {
     g_active = this;
-    m_document->setContent(this);
+    setUpSteps();
     // A rename of the scene's file: the scene is known by the new name.
-    QObject::connect(m_document, &Document::fileNameChanged, m_document,
-                     [this](const QString &path) {
-                         if (path.isEmpty() || path == sceneFilePath())
-                             return;
-                         scenesFolder = QFileInfo(path).path();
-                         sceneName = sceneNameFromPath(path);
-                         if (m_host)
-                             m_host->setActiveScene(sceneName, sceneProjectId);
-                     });
+    connect(this, &Document::fileNameChanged, this, [this](const QString &path) {
+        if (path.isEmpty() || path == sceneFilePath())
+            return;
+        m_scenesFolder = QFileInfo(path).path();
+        m_sceneName = sceneNameFromPath(path);
+        if (m_host)
+            m_host->setActiveScene(m_sceneName, m_sceneProjectId);
+    });
     newScene();
     startDocument(false);
 }
 
 SceneDocument::~SceneDocument()
 {
-    // The document asks nothing of a scene that is going; closing it was asked about.
-    m_document->setContent(nullptr);
-    delete m_document;
+    // The steps go while the objects they hold are still the scene's; closing it was asked
+    // about, so no copy follows them.
+    undoStack()->blockSignals(true);
+    undoStack()->clear();
+    recovery()->noteClean();
     // A map opened without a window goes while the model its props are registered in exists.
     releaseMap();
     clearScene();
     delete m_model;
+    m_model = nullptr;
     if (g_active == this)
         g_active = nullptr;
 }
@@ -77,14 +79,14 @@ void SceneDocument::newScene()
 {
     EditorContext *context = EditorContext::instance();
     const QString packId = context->activeProjectId();
-    sceneName = QStringLiteral("New Scene");
-    mapName.clear();
-    scenesFolder = context->activeProjectPath() + QLatin1String("/data/scenes");
-    sceneProjectId = packId;
-    mapProjectId = packId;
+    m_sceneName = QStringLiteral("New Scene");
+    m_mapName.clear();
+    m_scenesFolder = context->activeProjectPath() + QLatin1String("/data/scenes");
+    m_sceneProjectId = packId;
+    m_mapProjectId = packId;
     m_model->setSettings(SceneSettings());
-    neverSaved = true;
-    activePatrolRoute = nullptr;
+    m_sceneNeverSaved = true;
+    m_activePatrolRoute = nullptr;
     sheetNames.clear();
     setDefaultFactions();
     clearScene();
@@ -93,24 +95,24 @@ void SceneDocument::newScene()
 
 void SceneDocument::clearKeepingFile()
 {
-    const QString folder = scenesFolder;
-    const QString name = sceneName;
-    const QString pack = sceneProjectId;
-    const bool wasNeverSaved = neverSaved;
+    const QString folder = m_scenesFolder;
+    const QString name = m_sceneName;
+    const QString pack = m_sceneProjectId;
+    const bool wasNeverSaved = m_sceneNeverSaved;
     newScene();
-    scenesFolder = folder;
-    sceneName = name;
-    sceneProjectId = pack;
-    neverSaved = wasNeverSaved;
+    m_scenesFolder = folder;
+    m_sceneName = name;
+    m_sceneProjectId = pack;
+    m_sceneNeverSaved = wasNeverSaved;
 }
 
 void SceneDocument::clearSceneData()
 {
-    const QString map = mapName;
-    const QString mapPack = mapProjectId;
+    const QString map = m_mapName;
+    const QString mapPack = m_mapProjectId;
     clearKeepingFile();
-    mapName = map;
-    mapProjectId = mapPack;
+    m_mapName = map;
+    m_mapProjectId = mapPack;
 }
 
 void SceneDocument::clearScene()

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "document.h"
 #include "namechanges.h"
+#include "nameholder.h"
 #include "projectfile.h"
-#include "scenecontent.h"
+#include "recoverystore.h"
 #include "scenenameuses.h"
 #include "scenenamewalk.h"
 #include "teamrelations.h"
@@ -27,7 +29,6 @@ class PropInstance;
 class QGraphicsItem;
 class QVector3;
 class SceneMap;
-class SceneMapDocument;
 class SceneEditorLibraries;
 class SceneHost;
 class SceneModel;
@@ -82,19 +83,20 @@ struct SceneNameUse
     QString key; // a trigger's object id, an object's unique id, a conversation's id
 };
 
-// The open scene with its data and the editor libraries. The window owns one for its whole
-// life; it is a plain object, not a Qt object, reset in place by newScene. Its history, files,
-// saves and recovery copies are its document's (SceneMapDocument), which asks it for the
-// scene's content. It asks its questions of its host, the window that shows it; without one it
-// asks nobody.
-class SceneDocument : public SceneContent
+// The open scene with its data and the editor libraries, as one document of the frame: the
+// scene and its map share one undo history, are saved together (both files or neither) and
+// have one recovery copy holding both. One object per open scene, which owns its model, its
+// map and its libraries, and is reset in place by newScene. It asks its questions of its host,
+// the window that shows it; without one it asks nobody.
+class SceneDocument : public Document, public NameHolder
 {
+    Q_OBJECT
+
 public:
-    // documentParent: the owner of the document's Qt object (the window), or none.
-    explicit SceneDocument(QObject *documentParent = nullptr);
+    // The kind's name, as copies record it.
+    static QString kindName();
+    explicit SceneDocument(QObject *parent = nullptr);
     ~SceneDocument() override;
-    SceneDocument(const SceneDocument &) = delete;
-    SceneDocument &operator=(const SceneDocument &) = delete;
 
     // The one document of the run (the window's), or null before it exists.
     static SceneDocument *active();
@@ -108,8 +110,8 @@ public:
     using LoadProgress = std::function<void(int done, int total)>;
     void setLoadProgress(LoadProgress progress) { m_loadProgress = std::move(progress); }
 
-    // The scene's document: its undo history, files, saves and recovery copy.
-    SceneMapDocument *document() const { return m_document; }
+    // Callers move to the document itself.
+    SceneDocument *document() const { return const_cast<SceneDocument *>(this); }
     // Undoes or redoes the steps up to index at once; the views follow the model's changes
     // once, at the end, rather than at each step.
     void goToStep(int index);
@@ -118,10 +120,10 @@ public:
     // The scene's map as data: the window's map view shows it.
     SceneMap *sceneMap() const { return m_sceneMap.get(); }
     // The document starts over on the scene as it is open now: on its files as they are, or,
-    // created, on a scene the user made that is unsaved until its first save.
+    // created, on a scene the user made that is unsaved until its first save. The history
+    // goes; no copy is left.
     void startDocument(bool created);
-    // The scene's file as a save writes it now; empty for a scene never saved.
-    QString sceneFilePath() const;
+    QString displayName() const override;
     // Registers the scene as a kind of document: its copies reopen in the active scene.
     static void registerDocumentKind();
     // Puts a recovery copy of a scene of the active pack in place: the scene of its original
@@ -129,18 +131,51 @@ public:
     // copy as the first step of its history. False with why when it cannot; the scene then
     // open is the saved one.
     bool recoverCopy(const RecoveryCopy &copy, QString *why);
+    // The copy's scene and map as the first step over what is open, with the saves checked
+    // against the originals the copy recorded. False with why when the copy cannot be put in
+    // place; what was open is then open again.
+    bool recover(const RecoveryCopy &copy, QString *why) override;
 
-    // SceneContent: what the document asks of the open scene and its map.
-    std::unique_ptr<ruravor::SceneDef> sceneMessage() override;
-    void writeScene(DocumentFileWriter &writer, const QString &path, bool asText) override;
-    bool hasMap() const override;
-    QString mapFilePath(bool asText) const override;
-    void writeMap(ruravor::MapDef *map) override;
-    QByteArray encodedMap() override;
-    std::unique_ptr<RecoverySnapshotJob> mapCopyJob() override;
-    QList<int> objectIds() override;
-    bool restore(const ruravor::SceneDef &scene, const ruravor::MapDef *map, const QString &mapPath,
-                 const QList<int> &objectIds, QList<int> *made, QString *why) override;
+    // Steps: commands pushed between beginMacro and endMacro are one step with the macro's
+    // text, put on the stack only with its first command, so that a macro of nothing leaves
+    // no step. A macro begun inside another is part of the outer one. A command obsolete
+    // before it is pushed (it would change nothing) is dropped.
+    void beginMacro(const QString &text);
+    void pushStep(QUndoCommand *command);
+    void endMacro();
+    bool inMacro() const { return m_macroDepth > 0; }
+    // The steps go while what they did stays unsaved: an edit that also changed what no undo
+    // of the scene reaches (files of other documents) leaves no way back.
+    void dropHistory();
+
+    // Makes what changed since before one step with that text that puts the whole scene and
+    // map back, for edits that replace most of them (linking another map, clearing the
+    // scene's data). before: takeState() as the edit started.
+    struct State
+    {
+        QList<RecoveryPart> parts;
+        // The numbers of the objects as they are when the state is in place.
+        QList<int> objectIds;
+    };
+    State takeState() const;
+    void pushStateStep(const QString &text, State before);
+    // Puts a state in place; its numbers become those its objects took.
+    bool putState(State *state, QString *why);
+
+    // A renamed file named by the scene or its map: one step that changes both in memory.
+    int renameNames(const QString &text, const QString &suffix, const QString &oldIdentifier,
+                    const QString &newIdentifier, const QString &packId, bool unqualified) override;
+    // The scene's file or its map's was renamed: one state with the new paths and names, its
+    // objects keeping their numbers.
+    void followOwnRename(const ContentRenameRecord &record, bool back) override;
+
+    // The scene as its file stores it.
+    std::unique_ptr<ruravor::SceneDef> sceneMessage();
+    // Whether a map is open with the scene.
+    bool hasMap() const;
+    // The map's file as a save writes it now (text or binary as given); empty without a map.
+    QString mapFilePath(bool asText) const;
+    void writeMap(ruravor::MapDef *map);
 
     // Lifecycle.
     void newScene();
@@ -149,12 +184,6 @@ public:
     void clearSceneData();
     void clearScene();
     void clearTriggers();
-    void clearInteractableProps();
-    void clearActors();
-    void clearVariables();
-    void clearEvents();
-    void clearTags();
-    void clearGoals();
 
     // Lookups. Actors, regions and routes by their place in the order the scene saves them.
     PropInstance *getActorAt(int row) const;
@@ -198,9 +227,6 @@ public:
     static int loadProgressMaximum(const ruravor::SceneDef &scene);
     // The scene name of a scene file: its name without ".qvt", ".txt" and ".bytes", any case.
     static QString sceneNameFromPath(const QString &path);
-    // The player definition file an actor of the scene needs and the packs lack; empty when
-    // every actor can be placed.
-    QString missingActorDefinition(const ruravor::SceneDef &scene) const;
     // Whether map may be written under mapName: a map of another pack is copied into the
     // active one when the user agrees, and the name must be a plain one inside the pack's maps
     // folder (the host says so otherwise).
@@ -217,8 +243,6 @@ public:
     void setMapView(SceneViewLink *view);
     SceneViewLink *mapViewLink() const { return m_view; }
     bool hasMapView() const { return m_view; }
-    // The view, if any, shows what the scene holds now; the references are counted again.
-    void addItemsToMapView();
 
     // Saving.
     bool save();
@@ -237,9 +261,6 @@ public:
     PropInstance *addActor(const QVector3 &position, ruravor::PropDef *definition,
                            const ruravor::PropInstance *message,
                            const ruravor::CharacterInstance *characterInstance);
-    // As addActor, but the actor takes message's content, which leaves message empty.
-    PropInstance *addTakenActor(const QVector3 &position, ruravor::PropDef *definition,
-                                ruravor::PropInstance *message);
     // keepIdentifiers: the copy keeps the source's object id reference (a restored actor).
     PropInstance *cloneActor(PropInstance *source, bool keepIdentifiers = false);
     // Puts the actor at that place of the order the scene saves its characters in (the
@@ -250,10 +271,6 @@ public:
     void removeActor(PropInstance *actor);
     void updateActorAppearance(PropInstance *prop);
     void removeInteractableProp(PropInstance *prop);
-    // What removeInteractableProp and dropping each prop's tags from its contents row do for
-    // every prop of a closing map, in one pass over the lists instead of one per prop. tags:
-    // the tags each prop that goes with the map carries, by its unique number.
-    void forgetMapProps(const QSet<PropInstance *> &props, const QHash<int, QStringList> &tags);
     // An actor's name in the lists: its character (from the instance or its sheet) and the
     // name the user gave the prop, "character : name" when they differ; "New Actor", or a
     // player's spawn by its definition's name, when it has neither.
@@ -289,22 +306,14 @@ public:
     QList<MapObjectRef> putMapObjects(HeldMapObjects &held, QStringList *madeRoutes = nullptr);
     // Asked before a delete; without a host the delete goes ahead.
     bool confirmDelete() const;
-    // A conversation as the lists of uses name it: "Conversation: " and its name, or its id
-    // where it has none (or is not found).
-    static QString conversationLabel(const ruravor::Conversation *conversation,
-                                     const QString &id);
 
     // Factions and scene properties.
-    void setDefaultFactions();
     void rebuildFactionListType();
     void applySceneProperties(ScenePropertyDialog *dialog);
     void remapFactionReferences(const TeamRelations &oldRelations,
                                 const TeamRelations &newRelations);
     // indexMap: each old team index to its new one, -1 for a removed team.
     void remapFactionReferences(const QMap<int, int> &indexMap);
-    void remapConversationFactions(const QString &conversationId, const QMap<int, int> &indexMap);
-    void remapBlockFactions(ruravor::TsBlock *block, const QMap<int, int> &indexMap);
-    void remapFunctionFactions(ruravor::TsFunction *function, const QMap<int, int> &indexMap);
     // For each of the team indexes, what names that team by its place (findSceneNameUses):
     // trigger names, objects' rows (their interactions) and "Conversation: " with a
     // conversation's name, each once.
@@ -368,9 +377,6 @@ public:
     // Whether a parameter of such a function only keeps a stored argument beyond the library
     // function's own parameters, which the game's function does not take.
     static bool isExtraArgument(const ruravor::TsParam &param);
-    // Whether value, a library default of function, nests through the library's defaults a
-    // call already being filled (function itself among them): filling it would never end.
-    bool defaultNestsFilledCall(const std::string &function, const ruravor::TsVariant &value) const;
     // Unsets fn's parameters from index from on whose default nests a call already being
     // filled; the editor shows them as unset arguments.
     void unsetNestingDefaults(ruravor::TsFunction *fn, int from) const;
@@ -409,14 +415,10 @@ public:
                                  QStringList *failures = nullptr);
     // Renumbers team indices (old to new, -1 for a removed team) in the same places.
     QStringList remapSceneTeams(const QMap<int, int> &indexMap, QStringList *failures = nullptr);
-    // The conversations the scene's props, actors and triggers start, and those they start.
-    QStringList sceneConversationIds() const;
     // The actors and interactable props, each once.
     QList<PropInstance *> nameCarryingObjects() const;
     // The active pack's conversation of that id, loaded; null when there is none.
     ContentPackItem *findConversationItem(const QString &id) const;
-    // The scene's file below its pack's folder, without the text or binary suffix.
-    QString sceneFileLabel() const;
     // Set by the conversation editors: applies edit to the editor open on that conversation id
     // as an edit of its own, giving the places changed, or -1 when none is open on it.
     static std::function<int(const QString &conversationId,
@@ -425,7 +427,6 @@ public:
 
     // Undo of the scene's data (triggers, variables, events, goals, tags, properties): steps are
     // recorded against the state last recorded, which a load and a new scene set.
-    SceneDataState captureDataState() const;
     // The actors' and props' messages by unique number.
     QMap<int, std::string> captureObjects() const;
     void resetDataBaseline();
@@ -456,16 +457,7 @@ public:
     RouteNodeData *addPathNode(const QVector3 &position, int index = -1);
     void removePathNode(int index);
     void removeRegion(RegionData *region);
-    // Tells the model (the map and the Properties dock let go of it), drops the row and frees
-    // the object; a route goes with its nodes.
-    void deleteRegion(RegionData *region);
-    void deletePatrolRoute(RouteData *route);
     void removePatrolRoute(RouteData *route);
-    // With a map view, every route's nodes take their places as indices; without one the
-    // routes keep them as read.
-    void refreshPatrolRoutes();
-    // The nodes of a route being edited take their places as indices.
-    void renumberRoute(RouteData *route);
     void clearRegions();
     void clearPatrolRoutes();
     QList<RouteData *> patrolRoutes() const;
@@ -475,16 +467,84 @@ public:
     void restoreMapState(const SceneMapState &state);
 
     // The scene's file; its settings are its model's (sceneModel()->settings()).
-    QString sceneName;
-    QString mapName;
-    QString scenesFolder;
-    QString sceneProjectId;
-    QString mapProjectId;
-    bool neverSaved = true;
+    QString sceneName() const { return m_sceneName; }
+    void setSceneName(const QString &name) { m_sceneName = name; }
+    QString mapName() const { return m_mapName; }
+    void setMapName(const QString &name) { m_mapName = name; }
+    QString scenesFolder() const { return m_scenesFolder; }
+    void setScenesFolder(const QString &folder) { m_scenesFolder = folder; }
+    QString sceneProjectId() const { return m_sceneProjectId; }
+    QString mapProjectId() const { return m_mapProjectId; }
+    // Whether the scene has no file yet: a new scene not saved since. Not the frame's
+    // neverSaved, which marks a document unsaved: an untouched new scene is not.
+    bool sceneNeverSaved() const { return m_sceneNeverSaved; }
+    void setSceneNeverSaved(bool neverSaved) { m_sceneNeverSaved = neverSaved; }
 
-    RouteData *activePatrolRoute = nullptr;
+    // The route new path nodes go to; null for a new route at the next node.
+    RouteData *activePatrolRoute() const { return m_activePatrolRoute; }
+    void setActivePatrolRoute(RouteData *route) { m_activePatrolRoute = route; }
+
+signals:
+    void namesCounted();
+    void dataRestored();
+
+protected:
+    void write(const QString &mainPath, DocumentFileWriter &writer) override;
+    QList<RecoveryPart> recoveryParts() const override;
+    bool restoreParts(const QList<RecoveryPart> &parts, QString *why) override;
 
 private:
+    // Used by the scene's own parts alone.
+    // The view, if any, shows what the scene holds now; the references are counted again.
+    void addItemsToMapView();
+    // As addActor, but the actor takes message's content, which leaves message empty.
+    PropInstance *addTakenActor(const QVector3 &position, ruravor::PropDef *definition,
+                                ruravor::PropInstance *message);
+    // The scene's data as a step records it.
+    SceneDataState captureDataState() const;
+    void clearActors();
+    void clearEvents();
+    void clearGoals();
+    void clearInteractableProps();
+    void clearTags();
+    void clearVariables();
+    // A conversation as the lists of uses name it: "Conversation: " and its name, or its id
+    // where it has none (or is not found).
+    static QString conversationLabel(const ruravor::Conversation *conversation, const QString &id);
+    // Whether value, a library default of function, nests through the library's defaults a
+    // call already being filled (function itself among them): filling it would never end.
+    bool defaultNestsFilledCall(const std::string &function, const ruravor::TsVariant &value) const;
+    // Tells the model (the map and the Properties dock let go of it), drops the row and frees
+    // the object; a route goes with its nodes.
+    void deleteRegion(RegionData *region);
+    void deletePatrolRoute(RouteData *route);
+    // What removeInteractableProp and dropping each prop's tags from its contents row do for
+    // every prop of a closing map, in one pass over the lists instead of one per prop. tags:
+    // the tags each prop that goes with the map carries, by its unique number.
+    void forgetMapProps(const QSet<PropInstance *> &props, const QHash<int, QStringList> &tags);
+    // The player definition file an actor of the scene needs and the packs lack; empty when
+    // every actor can be placed.
+    QString missingActorDefinition(const ruravor::SceneDef &scene) const;
+    // An undo or redo put back the scene's triggers, names or properties whole: the views that
+    // show them build what they show again.
+    void noteDataRestored() { emit dataRestored(); }
+    // The uses of the scene's names were counted again: whatever lists them shows them anew.
+    void noteNamesCounted() { emit namesCounted(); }
+    // With a map view, every route's nodes take their places as indices; without one the
+    // routes keep them as read.
+    void refreshPatrolRoutes();
+    void remapBlockFactions(ruravor::TsBlock *block, const QMap<int, int> &indexMap);
+    void remapConversationFactions(const QString &conversationId, const QMap<int, int> &indexMap);
+    void remapFunctionFactions(ruravor::TsFunction *function, const QMap<int, int> &indexMap);
+    // The nodes of a route being edited take their places as indices.
+    void renumberRoute(RouteData *route);
+    // The conversations the scene's props, actors and triggers start, and those they start.
+    QStringList sceneConversationIds() const;
+    // The scene's file below its pack's folder, without the text or binary suffix.
+    QString sceneFileLabel() const;
+    // The scene's file as a save writes it now; empty for a scene never saved.
+    QString sceneFilePath() const;
+    void setDefaultFactions();
     // An actor's tags and interactions go, or come; the model, its place in the saving order
     // and the object are the caller's.
     void detachActor(PropInstance *actor);
@@ -529,6 +589,8 @@ private:
     // files the write replaces in the build come back in replaced.
     bool confirmSaveAsWrite(const QString &path, const google::protobuf::Descriptor *type,
                             const QString &kind, const QString &name, QStringList *replaced);
+    // The scene's file added to a save, encoded as sceneMessage() would be.
+    void writeScene(DocumentFileWriter &writer, const QString &path, bool asText);
     // Everything but the triggers into the scene message.
     void writeSceneFields(ruravor::SceneDef *scene);
     // Regions, routes and actors into the scene message.
@@ -545,7 +607,36 @@ private:
     void readScene(ruravor::SceneDef *scene, const QString &filePath, bool takeContent,
                    const SceneObjectIds *replay, SceneObjectIds *made, bool quiet);
     void finishRead();
-    SceneMapDocument *m_document = nullptr;
+    // The map's encoding as a copy holds it: the same bytes writeMap's message encodes to.
+    QByteArray encodedMap();
+    // A job that takes the map's part a slice at a time; null without a map. Its parts are the
+    // map's part alone, with the fields as its lead.
+    std::unique_ptr<RecoverySnapshotJob> mapCopyJob();
+    // The numbers the scene's objects are known by, in the order a restore from the stored
+    // form makes them. Kept with each stored state, so that putting that state back gives its
+    // objects the same numbers and the steps that name them still find them.
+    QList<int> objectIds();
+    // Puts the scene and its map (null: no map) in place of what is open, the objects taking
+    // the numbers of objectIds where given; made receives the numbers they took. False with
+    // why when it cannot: what is open then may be anything, and the caller puts back a state
+    // it has.
+    bool restore(const ruravor::SceneDef &scene, const ruravor::MapDef *map, const QString &mapPath,
+                 const QList<int> &objectIds, QList<int> *made, QString *why);
+    // The scene's part and the map's parts (the map's part of a copy) as a copy holds them.
+    QList<RecoveryPart> partsWithMap(QList<RecoveryPart> mapParts) const;
+    QString m_sceneName;
+    QString m_mapName;
+    QString m_scenesFolder;
+    QString m_sceneProjectId;
+    QString m_mapProjectId;
+    bool m_sceneNeverSaved = true;
+    RouteData *m_activePatrolRoute = nullptr;
+    // The history's limit and the copy taken in slices.
+    void setUpSteps();
+    QString m_newName;
+    int m_macroDepth = 0;
+    QString m_macroText;
+    bool m_macroOnStack = false;
     // The scene message a save in progress writes, built once for its file and the pack's item.
     const ruravor::SceneDef *m_savingScene = nullptr;
     SceneModel *m_model = nullptr;

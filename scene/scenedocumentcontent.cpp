@@ -1,9 +1,12 @@
-// The open scene as its document sees it (SceneContent): the stored forms of the scene and
-// its map, the map's part of a recovery copy taken a slice at a time, the numbers of the
-// objects, and the whole put back from its stored form.
+// The open scene as a document of the frame: the stored forms of the scene and its map, the
+// map's part of a recovery copy taken a slice at a time, the numbers of the objects, the whole
+// put back from its stored form, and the steps that put it back.
 #include "charactersheetlookup.h"
 #include "contentfile.h"
+#include "contentindex.h"
 #include "contentpackregistry.h"
+#include "contentrename.h"
+#include "documentfilewriter.h"
 #include "editorcontext.h"
 #include "mapviewlinks.h"
 #include "projectfileindex.h"
@@ -14,7 +17,6 @@
 #include "scenedocument.h"
 #include "scenehost.h"
 #include "scenemap.h"
-#include "scenemapdocument.h"
 #include "sceneobjectids.h"
 #include "triggerdata.h"
 #include "uniqueids.h"
@@ -23,8 +25,13 @@
 #include <google/protobuf/io/coded_stream.h>
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPointer>
+#include <QUndoCommand>
+#include <QUndoStack>
 
 namespace {
 
@@ -32,6 +39,91 @@ QString tr(const char *text)
 {
     return QCoreApplication::translate("SceneDocument", text);
 }
+
+// Steps the scene's history keeps; older ones go.
+constexpr int UndoLimit = 30;
+
+QString typeName(const google::protobuf::Descriptor *type)
+{
+    return QString::fromStdString(type->full_name());
+}
+
+template<typename Message> bool parsePart(const RecoveryPart &part, Message *message)
+{
+    const QByteArray bytes = part.lead + part.bytes;
+    return part.typeName == typeName(Message::descriptor())
+        && message->ParsePartialFromArray(bytes.constData(), int(bytes.size()));
+}
+
+// A step that puts the whole scene and map back, each side as stored. Pushed after the edit
+// was made: its first redo does nothing.
+class SceneStateStep : public QUndoCommand
+{
+public:
+    SceneStateStep(SceneDocument *document, const QString &text, SceneDocument::State before,
+                   SceneDocument::State after)
+        : QUndoCommand(text)
+        , m_document(document)
+        , m_before(std::move(before))
+        , m_after(std::move(after))
+    {
+    }
+
+    void undo() override { put(&m_before); }
+    void redo() override
+    {
+        if (m_done) {
+            m_done = false;
+            return;
+        }
+        put(&m_after);
+    }
+
+private:
+    void put(SceneDocument::State *state)
+    {
+        if (!m_document)
+            return;
+        QString why;
+        if (!m_document->putState(state, &why))
+            qWarning().noquote() << "The scene could not be put back:" << why;
+        m_document->noteChanged();
+    }
+
+    QPointer<SceneDocument> m_document;
+    SceneDocument::State m_before;
+    SceneDocument::State m_after;
+    bool m_done = true;
+};
+
+// The copy taken a slice of the map at a time: the map's part from the map's job, then the
+// scene's part at once.
+class SceneCopyJob : public RecoverySnapshotJob
+{
+public:
+    using Finish = std::function<QList<RecoveryPart>(QList<RecoveryPart>)>;
+
+    SceneCopyJob(std::unique_ptr<RecoverySnapshotJob> mapJob, Finish finish)
+        : m_mapJob(std::move(mapJob))
+        , m_finish(std::move(finish))
+    {
+    }
+
+    bool step(qint64 budgetUs) override
+    {
+        if (m_mapJob && !m_mapJob->step(budgetUs))
+            return false;
+        m_parts = m_finish(m_mapJob ? m_mapJob->takeParts() : QList<RecoveryPart>());
+        return true;
+    }
+
+    QList<RecoveryPart> takeParts() override { return std::move(m_parts); }
+
+private:
+    std::unique_ptr<RecoverySnapshotJob> m_mapJob;
+    Finish m_finish;
+    QList<RecoveryPart> m_parts;
+};
 
 using google::protobuf::io::CodedOutputStream;
 constexpr quint32 PropsTag = (ruravor::MapDef::kPropsFieldNumber << 3) | 2;
@@ -135,22 +227,46 @@ private:
 
 QString SceneDocument::sceneFilePath() const
 {
-    if (neverSaved || sceneName.isEmpty())
+    if (m_sceneNeverSaved || m_sceneName.isEmpty())
         return QString();
     const bool binary =
         ContentPackRegistry()->value(EditorContext::instance()->activeProjectId()).binary;
-    return QDir::cleanPath(scenesFolder + QLatin1Char('/') + sceneName + QLatin1String(".qvt")
+    return QDir::cleanPath(m_scenesFolder + QLatin1Char('/') + m_sceneName + QLatin1String(".qvt")
                            + DataFileExtension(binary));
 }
 
 void SceneDocument::startDocument(bool created)
 {
     EditorContext *context = EditorContext::instance();
-    m_document->setPack(context->activeProjectId(), context->activeProjectPath());
-    m_document->setNewName(sceneName);
-    const bool binary = m_document->packIsBinary();
-    m_document->reset(created ? QString() : sceneFilePath(),
-                      created || !hasMap() ? QString() : mapFilePath(!binary), created);
+    setPack(context->activeProjectId(), context->activeProjectPath());
+    m_newName = m_sceneName;
+    const bool binary = packIsBinary();
+    const QString scenePath = created ? QString() : sceneFilePath();
+    const QString mapPath = created || !hasMap() ? QString() : mapFilePath(!binary);
+    m_macroDepth = 0;
+    m_macroOnStack = false;
+    m_macroText.clear();
+    undoStack()->clear();
+    recovery()->noteClean();
+    for (const File &file : files())
+        forgetFile(file.path);
+    setFilePath(scenePath);
+    if (!scenePath.isEmpty())
+        recordFile(scenePath, created ? FileStamp() : FileStamp::withHash(scenePath));
+    if (!mapPath.isEmpty())
+        recordFile(mapPath, created ? FileStamp() : FileStamp::withHash(mapPath));
+    setNeverSaved(created);
+    noteChanged();
+}
+
+QString SceneDocument::displayName() const
+{
+    if (filePath().isEmpty())
+        return m_newName.isEmpty() ? Document::displayName() : m_newName;
+    QString name = Document::displayName();
+    if (name.endsWith(QLatin1String(".qvt"), Qt::CaseInsensitive))
+        name.chop(4);
+    return name;
 }
 
 std::unique_ptr<ruravor::SceneDef> SceneDocument::sceneMessage()
@@ -171,7 +287,7 @@ QString SceneDocument::mapFilePath(bool asText) const
 {
     if (!hasMap())
         return QString();
-    const QString path = m_sceneMap->savePath(mapName, asText);
+    const QString path = m_sceneMap->savePath(m_mapName, asText);
     return path.isEmpty() ? QString() : QDir::cleanPath(path);
 }
 
@@ -269,12 +385,12 @@ bool SceneDocument::restore(const ruravor::SceneDef &stored, const ruravor::MapD
     clearKeepingFile();
 
     const CharacterSheetCacheScope sheets;
-    mapName = scene.has_mapname() ? QString::fromStdString(scene.mapname()) : QString();
+    m_mapName = scene.has_mapname() ? QString::fromStdString(scene.mapname()) : QString();
     // Whose map it is, as the packs in use say; one no pack holds any longer is the active
     // pack's, where a save writes it.
     const ProjectFile record =
-        ProjectFileIndex::instance()->getProjectFile(mapName + QLatin1String(".qvm"));
-    mapProjectId =
+        ProjectFileIndex::instance()->getProjectFile(m_mapName + QLatin1String(".qvm"));
+    m_mapProjectId =
         record.packId.isEmpty() ? EditorContext::instance()->activeProjectId() : record.packId;
     if (map) {
         UniqueIdReplay ids(want.props);
@@ -283,29 +399,252 @@ bool SceneDocument::restore(const ruravor::SceneDef &stored, const ruravor::MapD
             mapPath, std::make_unique<ruravor::MapDef>(*map), &warning);
         if (!warning.isEmpty())
             warn(tr("Missing Prop Definitions"), warning);
-        if (!placeMapData(mapPath, mapProjectId, std::move(placeable), want.mapSerial)) {
+        if (!placeMapData(mapPath, m_mapProjectId, std::move(placeable), want.mapSerial)) {
             *why = tr("the map could not be shown");
             return false;
         }
         got.props = ids.taken();
-    } else if (!mapName.isEmpty()) {
+    } else if (!m_mapName.isEmpty()) {
         // A state without its map: the map as its file holds it, as an open would.
-        if (record.path.isEmpty() || !openMap(record.path, mapProjectId, false)) {
+        if (record.path.isEmpty() || !openMap(record.path, m_mapProjectId, false)) {
             *why = tr("the scene could not be opened");
             return false;
         }
     }
     if (m_host) {
-        m_host->setActiveScene(sceneName, sceneProjectId);
-        m_host->setActiveMap(mapName, mapProjectId);
+        m_host->setActiveScene(m_sceneName, m_sceneProjectId);
+        m_host->setActiveMap(m_mapName, m_mapProjectId);
     }
 
     const int progressTotal = loadProgressMaximum(scene);
     reportLoadProgress(0, progressTotal);
-    readScene(&scene, scenesFolder + QLatin1Char('/') + sceneName, true, &want, &got, true);
+    readScene(&scene, m_scenesFolder + QLatin1Char('/') + m_sceneName, true, &want, &got, true);
     reportLoadProgress(progressTotal, progressTotal);
     finishRead();
     got.mapSerial = hasMap() && m_view ? m_sceneMap->serial() : 0;
     *made = got.encoded();
+    return true;
+}
+
+QString SceneDocument::kindName()
+{
+    return QCoreApplication::translate("SceneDocument", "Scene");
+}
+
+void SceneDocument::setUpSteps()
+{
+    undoStack()->setUndoLimit(UndoLimit);
+    // A large map takes longer than the pause between two keys: its copy is taken in slices.
+    recovery()->setSteppedSnapshot([this]() -> std::unique_ptr<RecoverySnapshotJob> {
+        prepareCopy();
+        return std::make_unique<SceneCopyJob>(mapCopyJob(), [this](QList<RecoveryPart> mapParts) {
+            return partsWithMap(std::move(mapParts));
+        });
+    });
+}
+
+void SceneDocument::beginMacro(const QString &text)
+{
+    // Nested macros are part of the outermost one.
+    if (m_macroDepth++ > 0)
+        return;
+    m_macroText = text;
+    m_macroOnStack = false;
+}
+
+void SceneDocument::pushStep(QUndoCommand *command)
+{
+    // A step that changes nothing is no step: no row in the history, no modified mark.
+    if (command->isObsolete()) {
+        delete command;
+        return;
+    }
+    if (m_macroDepth > 0 && !m_macroOnStack) {
+        undoStack()->beginMacro(m_macroText);
+        m_macroOnStack = true;
+    }
+    push(command);
+}
+
+void SceneDocument::endMacro()
+{
+    // A close without an open macro changes nothing.
+    if (m_macroDepth == 0 || --m_macroDepth > 0)
+        return;
+    if (m_macroOnStack)
+        undoStack()->endMacro();
+    m_macroOnStack = false;
+    m_macroText.clear();
+}
+
+void SceneDocument::dropHistory()
+{
+    if (m_macroOnStack) {
+        undoStack()->endMacro();
+        m_macroOnStack = false;
+    }
+    undoStack()->clear();
+    // What the steps and the edit did stays unsaved, though no undo reaches it any more.
+    undoStack()->resetClean();
+}
+
+QList<RecoveryPart> SceneDocument::partsWithMap(QList<RecoveryPart> mapParts) const
+{
+    // The stored forms are built from the open objects, which the const copy leaves as they are.
+    auto *self = const_cast<SceneDocument *>(this);
+    QList<RecoveryPart> parts;
+    const std::unique_ptr<ruravor::SceneDef> scene = self->sceneMessage();
+    parts.append(
+        RecoverySource::part(typeName(ruravor::SceneDef::descriptor()), filePath(),
+                             QByteArray::fromStdString(scene->SerializePartialAsString())));
+    const QString mapPath = mapFilePath(!packIsBinary());
+    for (RecoveryPart &map : mapParts) {
+        map.typeName = typeName(ruravor::MapDef::descriptor());
+        map.originalPath = QDir::cleanPath(mapPath);
+        parts.append(std::move(map));
+    }
+    describeOriginals(&parts);
+    return parts;
+}
+
+QList<RecoveryPart> SceneDocument::recoveryParts() const
+{
+    QList<RecoveryPart> map;
+    if (hasMap()) {
+        map.append(RecoverySource::part(QString(), QString(),
+                                        const_cast<SceneDocument *>(this)->encodedMap()));
+    }
+    return partsWithMap(std::move(map));
+}
+
+void SceneDocument::write(const QString &mainPath, DocumentFileWriter &writer)
+{
+    const bool asText = !packIsBinary();
+    writeScene(writer, mainPath, asText);
+    if (!hasMap())
+        return;
+    ruravor::MapDef map;
+    writeMap(&map);
+    writer.add(mapFilePath(asText), map, asText);
+}
+
+bool SceneDocument::restoreParts(const QList<RecoveryPart> &parts, QString *why)
+{
+    State state { parts, {} };
+    return putState(&state, why);
+}
+
+SceneDocument::State SceneDocument::takeState() const
+{
+    return { recoveryParts(), const_cast<SceneDocument *>(this)->objectIds() };
+}
+
+bool SceneDocument::putState(State *state, QString *why)
+{
+    ruravor::SceneDef scene;
+    if (state->parts.isEmpty() || !parsePart(state->parts.first(), &scene)) {
+        *why = tr("the copy's scene does not parse");
+        return false;
+    }
+    std::unique_ptr<ruravor::MapDef> map;
+    QString mapPath;
+    for (int i = 1; i < state->parts.size(); ++i) {
+        auto read = std::make_unique<ruravor::MapDef>();
+        if (!parsePart(state->parts.at(i), read.get())) {
+            *why = tr("the copy's map does not parse");
+            return false;
+        }
+        map = std::move(read);
+        mapPath = state->parts.at(i).originalPath;
+    }
+    QList<int> made;
+    if (!restore(scene, map.get(), mapPath, state->objectIds, &made, why))
+        return false;
+    state->objectIds = made;
+    return true;
+}
+
+void SceneDocument::pushStateStep(const QString &text, State before)
+{
+    State after = takeState();
+    if (sameParts(before.parts, after.parts))
+        return;
+    pushStep(new SceneStateStep(this, text, std::move(before), std::move(after)));
+    noteChanged();
+}
+
+int SceneDocument::renameNames(const QString &text, const QString &suffix,
+                               const QString &oldIdentifier, const QString &newIdentifier,
+                               const QString &packId, bool unqualified)
+{
+    // The scene and its map hear the rename once each (one file each): the first takes it for
+    // both, the second then finds nothing left to change.
+    State before = takeState();
+    State after = before;
+    int count = 0;
+    for (int i = 0; i < after.parts.size(); ++i) {
+        RecoveryPart &part = after.parts[i];
+        std::unique_ptr<google::protobuf::Message> message;
+        bool parsed = false;
+        if (i == 0) {
+            auto scene = std::make_unique<ruravor::SceneDef>();
+            parsed = parsePart(part, scene.get());
+            message = std::move(scene);
+        } else {
+            auto map = std::make_unique<ruravor::MapDef>();
+            parsed = parsePart(part, map.get());
+            message = std::move(map);
+        }
+        if (!parsed)
+            return 0;
+        const int changed = ContentIndex::replaceReferences(message.get(), suffix, oldIdentifier,
+                                                            newIdentifier, packId, unqualified);
+        if (changed == 0)
+            continue;
+        count += changed;
+        part.lead.clear();
+        part.bytes = QByteArray::fromStdString(message->SerializePartialAsString());
+    }
+    if (count == 0)
+        return 0;
+    QString why;
+    if (!putState(&after, &why)) {
+        qWarning().noquote() << "The scene could not take the rename:" << why;
+        QString ignored;
+        putState(&before, &ignored);
+        noteChanged();
+        return 0;
+    }
+    pushStateStep(text, std::move(before));
+    return count;
+}
+
+void SceneDocument::followOwnRename(const ContentRenameRecord &record, bool back)
+{
+    State state = takeState();
+    // The scene's name follows its file before the state goes in, which shows it.
+    followRename(record, back);
+    QString why;
+    if (followInParts(&state.parts, record, back) && !putState(&state, &why))
+        qWarning().noquote() << "The scene could not follow the rename:" << why;
+    followRenamedFiles(record, back);
+}
+
+bool SceneDocument::recover(const RecoveryCopy &copy, QString *why)
+{
+    State before = takeState();
+    State after { copy.parts, {} };
+    if (!putState(&after, why)) {
+        QString ignored;
+        putState(&before, &ignored);
+        noteChanged();
+        return false;
+    }
+    // Saves compare the disk with the originals the copy recorded.
+    recordOriginals(copy.parts);
+    pushStateStep(QCoreApplication::translate("Document", "Recover Unsaved Work"),
+                  std::move(before));
+    noteChanged();
+    recovery()->writeNow();
     return true;
 }

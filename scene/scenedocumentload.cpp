@@ -9,7 +9,6 @@
 #include "scenedocument.h"
 #include "sceneeditorlibraries.h"
 #include "scenehost.h"
-#include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "sceneobjectids.h"
 #include "scenesettings.h"
@@ -149,15 +148,15 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
         // over it.
         return false;
     }
-    scenesFolder = folder;
-    sceneName = name;
-    neverSaved = false;
-    mapName = linkedMap;
-    sceneProjectId = sceneRecord.packId;
-    mapProjectId = mapRecord.packId;
+    m_scenesFolder = folder;
+    m_sceneName = name;
+    m_sceneNeverSaved = false;
+    m_mapName = linkedMap;
+    m_sceneProjectId = sceneRecord.packId;
+    m_mapProjectId = mapRecord.packId;
     if (m_host) {
-        m_host->setActiveScene(sceneName, sceneProjectId);
-        m_host->setActiveMap(mapName, mapProjectId);
+        m_host->setActiveScene(m_sceneName, m_sceneProjectId);
+        m_host->setActiveMap(m_mapName, m_mapProjectId);
     }
     readScene(scene, filePath, takeContent, nullptr, nullptr, false);
     reportLoadProgress(progressTotal, progressTotal);
@@ -317,35 +316,35 @@ void SceneDocument::linkMap(const QString &mapPath, bool openWindow, const QStri
     qDebug().noquote() << "Linking new map:" << QLatin1Char('"') + mapPath + QLatin1Char('"');
     if (mapPath.isEmpty()) {
         // A scene of its own on a new map: the caller starts its document.
-        mapName.clear();
-        mapProjectId.clear();
+        m_mapName.clear();
+        m_mapProjectId.clear();
         if (m_host)
             m_host->setActiveMap(QString(), projectId);
         newScene();
         m_model->finishReload();
         return;
     }
-    SceneMapDocument::State before;
+    State before;
     if (openWindow) {
         // Asked while the scene still names its old map, so that Save writes that map under
         // its own name; a cancel or a map that does not open keeps the old link and view.
         if (m_host && !m_host->maybeSaveScene())
             return;
-        before = m_document->takeState();
+        before = takeState();
         if (!openMap(mapPath, projectId, false))
             return;
     }
     QString name = QFileInfo(mapPath).fileName();
     for (const char *suffix : { ".qvm", ".txt", ".bytes" })
         name.remove(QLatin1String(suffix));
-    mapName = name;
-    mapProjectId = projectId;
+    m_mapName = name;
+    m_mapProjectId = projectId;
     if (m_host)
-        m_host->setActiveMap(mapName, projectId);
+        m_host->setActiveMap(m_mapName, projectId);
     addItemsToMapView();
     // The scene and its map as they were come back with one undo.
     if (openWindow)
-        m_document->pushStateStep(tr("Link Map to Scene"), std::move(before));
+        pushStateStep(tr("Link Map to Scene"), std::move(before));
 }
 
 void SceneDocument::setMapView(SceneViewLink *view)

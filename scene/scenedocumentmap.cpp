@@ -483,29 +483,29 @@ RouteData *SceneDocument::addPatrolRoute(const ruravor::PathRoute *route)
 
 RouteNodeData *SceneDocument::addPathNode(const QVector3 &position, int index)
 {
-    if (!activePatrolRoute)
-        activePatrolRoute = addPatrolRoute(nullptr);
-    auto *node = new RouteNodeData(nullptr, activePatrolRoute);
+    if (!m_activePatrolRoute)
+        m_activePatrolRoute = addPatrolRoute(nullptr);
+    auto *node = new RouteNodeData(nullptr, m_activePatrolRoute);
     node->position = position;
-    QList<RouteNodeData *> &nodes = activePatrolRoute->nodes;
+    QList<RouteNodeData *> &nodes = m_activePatrolRoute->nodes;
     if (index >= 0 && index <= nodes.size())
         nodes.insert(index, node);
     else
         nodes.append(node);
-    renumberRoute(activePatrolRoute);
+    renumberRoute(m_activePatrolRoute);
     m_model->addObjects({ node });
     return node;
 }
 
 void SceneDocument::removePathNode(int index)
 {
-    if (!activePatrolRoute || index < 0 || index >= activePatrolRoute->nodes.size())
+    if (!m_activePatrolRoute || index < 0 || index >= m_activePatrolRoute->nodes.size())
         return;
-    RouteNodeData *node = activePatrolRoute->nodes.at(index);
+    RouteNodeData *node = m_activePatrolRoute->nodes.at(index);
     m_model->removeObjects({ node });
-    activePatrolRoute->nodes.removeAt(index);
+    m_activePatrolRoute->nodes.removeAt(index);
     delete node;
-    renumberRoute(activePatrolRoute);
+    renumberRoute(m_activePatrolRoute);
 }
 
 void SceneDocument::deleteRegion(RegionData *region)
@@ -516,8 +516,8 @@ void SceneDocument::deleteRegion(RegionData *region)
 
 void SceneDocument::deletePatrolRoute(RouteData *route)
 {
-    if (route == activePatrolRoute)
-        activePatrolRoute = nullptr;
+    if (route == m_activePatrolRoute)
+        m_activePatrolRoute = nullptr;
     m_model->removeObjects(routeObjects(route));
     delete route;
 }
@@ -531,7 +531,7 @@ void SceneDocument::removeRegion(RegionData *region)
 
 void SceneDocument::removePatrolRoute(RouteData *route)
 {
-    activePatrolRoute = nullptr;
+    m_activePatrolRoute = nullptr;
     if (!route)
         return;
     deletePatrolRoute(route);
@@ -562,7 +562,7 @@ void SceneDocument::clearRegions()
 
 void SceneDocument::clearPatrolRoutes()
 {
-    activePatrolRoute = nullptr;
+    m_activePatrolRoute = nullptr;
     while (RouteData *route = getPatrolRouteAt(0))
         deletePatrolRoute(route);
 }

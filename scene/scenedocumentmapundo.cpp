@@ -8,7 +8,6 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenehost.h"
-#include "scenemapdocument.h"
 #include "scenemapstate.h"
 #include "scenemodel.h"
 
@@ -125,7 +124,7 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
         for (int i = 0; i < routes.size(); ++i)
             current.insert(keys.at(i), routes.at(i));
         const QString activeKey =
-            activePatrolRoute ? current.key(activePatrolRoute, QString()) : QString();
+            m_activePatrolRoute ? current.key(m_activePatrolRoute, QString()) : QString();
         for (auto entry = state.routes.cbegin(); entry != state.routes.cend(); ++entry) {
             bool wasShown = false;
             if (RouteData *old = current.take(entry.key())) {
@@ -144,7 +143,7 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
                 shownRoute = route;
             // New nodes go to the route they went to before.
             if (!activeKey.isEmpty() && entry.key() == activeKey)
-                activePatrolRoute = route;
+                m_activePatrolRoute = route;
         }
         QList<int> order;
         for (const QString &key : state.routeOrder) {
@@ -160,7 +159,7 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
     // Triggers that show region and route names lay them out again, the Scene Data dock's
     // panel among them, and Scene Contents filters the rows put back.
     ObjectNamesChanged();
-    m_document->noteDataRestored();
+    noteDataRestored();
     if (!m_host)
         return;
     if (shownRegion)

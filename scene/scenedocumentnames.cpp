@@ -153,7 +153,7 @@ ContentPackItem *SceneDocument::findConversationItem(const QString &id) const
 
 QString SceneDocument::sceneFileLabel() const
 {
-    return packFileLabel(scenesFolder + QLatin1Char('/') + sceneName + QLatin1String(".qvt"));
+    return packFileLabel(m_scenesFolder + QLatin1Char('/') + m_sceneName + QLatin1String(".qvt"));
 }
 
 QString SceneDocument::objectRowText(const PropInstance *prop) const
@@ -258,7 +258,7 @@ QList<SceneNameUse> SceneDocument::findSceneNameUses(SceneNameKind kind, const Q
                   actor ? sceneFileLabel()
                         : packFileLabel(
                             QStringLiteral("%1/data/maps/%2.qvm")
-                                .arg(EditorContext::instance()->activeProjectPath(), mapName)),
+                                .arg(EditorContext::instance()->activeProjectPath(), m_mapName)),
                   QString::number(object->uniqueId) });
         }
     }

@@ -6,7 +6,6 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenehost.h"
-#include "scenemapdocument.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,8 +24,7 @@ void SceneDocument::registerDocumentKind()
 {
     // The scene first: the editors of its props find them in it.
     DocumentRegistry::instance()->registerKind(
-        { SceneMapDocument::kindName(),
-          QString::fromStdString(ruravor::SceneDef::descriptor()->full_name()), 0,
+        { kindName(), QString::fromStdString(ruravor::SceneDef::descriptor()->full_name()), 0,
           [](const RecoveryCopy &copy, QString *why) {
               SceneDocument *scene = active();
               if (!scene) {
@@ -53,7 +51,7 @@ bool SceneDocument::recoverCopy(const RecoveryCopy &copy, QString *why)
     const QString original = QDir::cleanPath(copy.parts.first().originalPath);
     const bool mapGone = copy.parts.size() > 1 && !copy.parts.at(1).originalPath.isEmpty()
         && !QFileInfo(copy.parts.at(1).originalPath).isFile();
-    if (original.isEmpty() || original != m_document->filePath() || m_document->isModified()) {
+    if (original.isEmpty() || original != filePath() || isModified()) {
         bool opened = false;
         if (!original.isEmpty() && QFileInfo(original).isFile() && !mapGone) {
             ProjectFile file = ProjectFileIndex::instance()->getProjectFile(
@@ -66,17 +64,17 @@ bool SceneDocument::recoverCopy(const RecoveryCopy &copy, QString *why)
             newScene();
             closeSceneMap();
             if (!original.isEmpty()) {
-                scenesFolder = QFileInfo(original).path();
-                sceneName = sceneNameFromPath(original);
-                neverSaved = false;
+                m_scenesFolder = QFileInfo(original).path();
+                m_sceneName = sceneNameFromPath(original);
+                m_sceneNeverSaved = false;
             }
             // A scene never saved stays unsaved, whatever Undo takes back.
             startDocument(original.isEmpty());
         }
     }
-    if (!m_document->recoverCopy(copy, why))
+    if (!recover(copy, why))
         return false;
     if (m_host)
-        m_host->setActiveScene(sceneName, sceneProjectId);
+        m_host->setActiveScene(m_sceneName, m_sceneProjectId);
     return true;
 }

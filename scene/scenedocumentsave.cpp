@@ -11,7 +11,6 @@
 #include "scenehost.h"
 #include "scenelighting.h"
 #include "scenemap.h"
-#include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenesavecheck.h"
 #include "stringconversion.h"
@@ -118,9 +117,9 @@ bool SceneDocument::adoptExternalScene()
     if (!m_host->confirmSaveExternalScene())
         return false;
     EditorContext *context = EditorContext::instance();
-    sceneProjectId = context->activeProjectId();
-    m_host->setActiveScene(sceneName, sceneProjectId);
-    scenesFolder = context->activeProjectPath() + QLatin1String("/data/scenes");
+    m_sceneProjectId = context->activeProjectId();
+    m_host->setActiveScene(m_sceneName, m_sceneProjectId);
+    m_scenesFolder = context->activeProjectPath() + QLatin1String("/data/scenes");
     return true;
 }
 
@@ -132,24 +131,24 @@ bool SceneDocument::save()
     if (!adoptExternalScene())
         return false;
     const bool asText = !activePackIsBinary();
-    if (neverSaved)
+    if (m_sceneNeverSaved)
         return saveAsChecked(false);
     // Asked as Save As asks: a file changed on disk since it was read, or another source of
     // the same output, before anything is written.
-    const QString scenePath = scenesFolder + QLatin1Char('/') + sceneName + QLatin1String(".qvt")
-        + DataFileExtension(!asText);
+    const QString scenePath = m_scenesFolder + QLatin1Char('/') + m_sceneName
+        + QLatin1String(".qvt") + DataFileExtension(!asText);
     // Without a window nobody can agree to writing over another program's change.
-    const QStringList changed = m_document->filesChangedOnDisk();
+    const QStringList changed = filesChangedOnDisk();
     if (!changed.isEmpty() && !(m_host && m_host->askSaveOverChangedFiles(changed)))
         return false;
     QStringList replaced;
     QStringList ownFiles;
-    for (const Document::File &file : m_document->files())
+    for (const Document::File &file : files())
         ownFiles.append(file.path);
     const QString mapPath = mapFilePath(asText);
     if (!SceneSaveCheck::confirm(m_host, scenePath, mapPath, ownFiles, &replaced))
         return false;
-    if (!writeSceneFile(sceneName, asText, wasLocked))
+    if (!writeSceneFile(m_sceneName, asText, wasLocked))
         return false;
     SceneSaveCheck::written(scenePath, mapPath, replaced);
     return true;
@@ -168,11 +167,11 @@ bool SceneDocument::saveAsChecked(bool checkExternal)
         return false;
     const bool asText = !activePackIsBinary();
     const QString suffix = QLatin1String(".qvt") + DataFileExtension(!asText);
-    const QString folder = scenesFolder + QLatin1Char('/');
+    const QString folder = m_scenesFolder + QLatin1Char('/');
     QDir().mkpath(folder);
 
     // Without a window nobody names the file.
-    const QString typed = m_host ? m_host->askSaveAsName(sceneName, folder, suffix) : QString();
+    const QString typed = m_host ? m_host->askSaveAsName(m_sceneName, folder, suffix) : QString();
     if (typed.isEmpty())
         return false;
     qDebug().noquote() << "save as filename:" << QLatin1Char('"') + typed + QLatin1Char('"');
@@ -192,11 +191,11 @@ bool SceneDocument::saveAsChecked(bool checkExternal)
     if (!confirmSaveAsWrite(path, ruravor::SceneDef::descriptor(), tr("Scene"), newName, &replaced))
         return false;
 
-    const bool noMap = mapName.isEmpty() || mapName == QLatin1String("NO MAP");
+    const bool noMap = m_mapName.isEmpty() || m_mapName == QLatin1String("NO MAP");
     bool mapChanged = false;
     if (noMap) {
         mapChanged = true;
-    } else if (!neverSaved && mapName != newName) {
+    } else if (!m_sceneNeverSaved && m_mapName != newName) {
         mapChanged = m_host && m_host->askDuplicateMap();
     }
     // A map written under the new name is asked about the same way, before anything changes.
@@ -215,23 +214,23 @@ bool SceneDocument::saveAsChecked(bool checkExternal)
     }
 
     // The names the write gives the files; a write that fails leaves the scene as it was.
-    const QString oldSceneName = sceneName;
-    const QString oldMapName = mapName;
-    const bool wasNeverSaved = neverSaved;
-    sceneName = newName;
+    const QString oldSceneName = m_sceneName;
+    const QString oldMapName = m_mapName;
+    const bool wasNeverSaved = m_sceneNeverSaved;
+    m_sceneName = newName;
     if (mapChanged)
-        mapName = sceneName;
-    neverSaved = false;
-    if (!writeSceneFile(sceneName, asText, true)) {
-        sceneName = oldSceneName;
-        mapName = oldMapName;
-        neverSaved = wasNeverSaved;
+        m_mapName = m_sceneName;
+    m_sceneNeverSaved = false;
+    if (!writeSceneFile(m_sceneName, asText, true)) {
+        m_sceneName = oldSceneName;
+        m_mapName = oldMapName;
+        m_sceneNeverSaved = wasNeverSaved;
         return false;
     }
     if (m_host) {
-        m_host->setActiveScene(sceneName, sceneProjectId);
+        m_host->setActiveScene(m_sceneName, m_sceneProjectId);
         if (mapChanged)
-            m_host->setActiveMap(mapName, mapProjectId);
+            m_host->setActiveMap(m_mapName, m_mapProjectId);
     }
     ContentIndex *index = ContentIndex::instance();
     index->updateFile(path);
@@ -300,7 +299,7 @@ void SceneDocument::writeSceneFields(ruravor::SceneDef *scene)
         if (goal->has_name() && goal->has_type() && goal->has_status() && !goal->name().empty())
             *scene->add_goals() = *goal;
     }
-    scene->set_mapname(ToStdString(mapName));
+    scene->set_mapname(ToStdString(m_mapName));
     writeSettings(scene);
 }
 
@@ -327,19 +326,19 @@ bool SceneDocument::confirmMapWrite(SceneMap *map, const QString &mapName)
 bool SceneDocument::mayWriteMap()
 {
     if (m_view)
-        return confirmMapWrite(m_sceneMap.get(), mapName);
-    if (m_sceneMap->mayWrite(mapName, EditorContext::instance()->activeProjectPath()))
+        return confirmMapWrite(m_sceneMap.get(), m_mapName);
+    if (m_sceneMap->mayWrite(m_mapName, EditorContext::instance()->activeProjectPath()))
         return true;
     showSaveError(m_host,
                   QStringLiteral("Error saving map! \n") + m_sceneMap->mapsFolder + QLatin1Char('/')
-                      + mapName);
+                      + m_mapName);
     return false;
 }
 
 bool SceneDocument::writeSceneFile(QString name, bool asText, bool refreshContentPack)
 {
     qDebug().noquote() << "saving file:" << QLatin1Char('"') + name + QLatin1Char('"');
-    const QString path = scenesFolder + QLatin1Char('/') + name + QLatin1String(".qvt");
+    const QString path = m_scenesFolder + QLatin1Char('/') + name + QLatin1String(".qvt");
     // The message names the file as it lies on disk, with its ending.
     const QString errorText = tr("Error saving scene! \n") + path + DataFileExtension(!asText);
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
@@ -356,7 +355,7 @@ bool SceneDocument::writeSceneFile(QString name, bool asText, bool refreshConten
     writeSceneFields(&scene);
     m_savingScene = &scene;
     const auto saving = qScopeGuard([this] { m_savingScene = nullptr; });
-    const SaveResult result = m_document->save(file);
+    const SaveResult result = Document::save(file);
     if (!result) {
         if (m_host)
             m_host->saveFailed(result);
@@ -368,7 +367,7 @@ bool SceneDocument::writeSceneFile(QString name, bool asText, bool refreshConten
     ContentPack *pack = m_host ? m_host->contentPack() : nullptr;
     if (pack) {
         ContentPackItem *item =
-            pack->itemFromIndex(pack->getItem(sceneName, ruravor::SceneDef::descriptor()));
+            pack->itemFromIndex(pack->getItem(m_sceneName, ruravor::SceneDef::descriptor()));
         if (!item) {
             rebuild = true;
         } else if (item->ensureLoaded() && item->message) {

@@ -4,7 +4,6 @@
 #include "ruravor.pb.h"
 #include "scenedatalist.h"
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenenamewalkcalls.h"
 #include "scenescripttypes.h"
@@ -369,7 +368,7 @@ void SceneDocument::recountReferences(bool refreshAnalysis)
             counter.countConversation(id);
     }
     // Whatever lists the uses shows them again.
-    m_document->noteNamesCounted();
+    noteNamesCounted();
     if (refreshAnalysis)
         m_model->finishScriptsEdit();
 }

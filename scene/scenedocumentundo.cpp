@@ -6,7 +6,6 @@
 #include "scenedatastate.h"
 #include "scenedatastep.h"
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenesettings.h"
 #include "stringconversion.h"
@@ -31,7 +30,7 @@ std::string serialized(const google::protobuf::Message &message)
 void SceneDocument::goToStep(int index)
 {
     const SceneModel::ChangeBatch batch(m_model);
-    m_document->undoStack()->setIndex(index);
+    undoStack()->setIndex(index);
 }
 
 SceneDataState SceneDocument::captureDataState() const
@@ -131,7 +130,7 @@ void SceneDocument::recordDataStep(const QString &text, const QMap<int, std::str
     }
     *m_recordedData = std::move(now);
     if (!before.isEmpty() && push)
-        m_document->pushStep(new CommandSceneData(text, std::move(before), std::move(after)));
+        pushStep(new CommandSceneData(text, std::move(before), std::move(after)));
 }
 
 void SceneDocument::recordTriggerEdit(const QString &id,
@@ -160,7 +159,7 @@ void SceneDocument::recordTriggerEdit(const QString &id,
     before.triggers.insert(id, recorded);
     after.triggers.insert(id, now);
     m_recordedData->triggers.insert(id, std::move(now));
-    m_document->pushStep(new CommandSceneData(text, std::move(before), std::move(after)));
+    pushStep(new CommandSceneData(text, std::move(before), std::move(after)));
 }
 
 void SceneDocument::keepTriggersRecorded(const QStringList &ids)
@@ -262,7 +261,7 @@ void SceneDocument::restoreDataState(const SceneDataState &state)
     m_model->placedObjectsChanged(restoredObjects);
     resetDataBaseline();
     m_restoringData = false;
-    m_document->noteDataRestored();
+    noteDataRestored();
 }
 
 void SceneDocument::writeSettings(ruravor::SceneDef *scene) const

@@ -1,7 +1,6 @@
 #include "scenemapstep.h"
 
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 
 #include <QSet>
 
@@ -100,7 +99,7 @@ SceneMapStep::~SceneMapStep()
     SceneMapState before;
     SceneMapState after;
     sceneMapDifference(m_before, document->captureMapState(), &before, &after);
-    SceneMapDocument *steps = document->document();
+    SceneDocument *steps = document->document();
     if (!before.isEmpty())
         steps->pushStep(new CommandSceneMap(m_text, std::move(before), std::move(after)));
     steps->endMacro();

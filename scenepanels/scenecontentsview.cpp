@@ -379,7 +379,7 @@ void SceneContentsView::on_actionCreate_Path_Route_triggered()
     if (!cell)
         return;
     const SceneMapStep step(tr("Create Patrol Route"));
-    document->activePatrolRoute = document->addPatrolRoute(nullptr);
+    document->setActivePatrolRoute(document->addPatrolRoute(nullptr));
     document->addPathNode(*cell);
 }
 

@@ -2,7 +2,6 @@
 
 #include "commandtriggerrename.h"
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 #include "triggerdata.h"
 
 #include <algorithm>

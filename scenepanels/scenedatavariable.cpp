@@ -3,7 +3,6 @@
 #include "propertybrowser.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenetreeview.h"
 #include "ui_scenedatavariable.h"
@@ -50,7 +49,7 @@ SceneDataVariable::SceneDataVariable(SceneDocument *document, QStandardItem *row
     if (row && row->model())
         shownRow = QPersistentModelIndex(row->index());
     if (const SceneDocument *scene = SceneDocument::active())
-        connect(scene->document(), &SceneMapDocument::namesCounted, this, [this] {
+        connect(scene->document(), &SceneDocument::namesCounted, this, [this] {
             if (shownRow.isValid())
                 fillUsedInList();
         });

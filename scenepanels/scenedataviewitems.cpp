@@ -10,7 +10,6 @@
 #include "scenedatatrigger.h"
 #include "scenedataview.h"
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenetreeview.h"
 #include "scenewindow.h"

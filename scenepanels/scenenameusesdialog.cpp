@@ -6,7 +6,7 @@
 #include "editorwindow.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
-#include "scenemapdocument.h"
+#include "scenedocument.h"
 #include "scenemodel.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
@@ -21,7 +21,7 @@ SceneNameUsesDialog::SceneNameUsesDialog(SceneNameKind kind, const QString &name
     setObjectName(QStringLiteral("SceneNameUsesDialog"));
     connect(list, &QListWidget::itemDoubleClicked, this, &SceneNameUsesDialog::openUse);
     if (const SceneDocument *scene = SceneDocument::active())
-        connect(scene->document(), &SceneMapDocument::namesCounted, this,
+        connect(scene->document(), &SceneDocument::namesCounted, this,
                 &SceneNameUsesDialog::refresh);
     refresh();
     resize(420, 260);

@@ -5,7 +5,6 @@
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
 #include "sceneeditorlibraries.h"
-#include "scenemapdocument.h"
 #include "stringconversion.h"
 #include "triggerdisplaytree.h"
 #include "triggerfunctionwidget.h"
@@ -68,7 +67,7 @@ TriggerTreeItem::TriggerTreeItem(SceneDataTrigger *owner, QObject *parent)
     textColor = probe.palette().color(QPalette::Active, QPalette::WindowText);
     // Renames and removals of the scene's names (and every trigger edit) end in a recount.
     if (sceneDocument)
-        connect(sceneDocument->document(), &SceneMapDocument::namesCounted, this,
+        connect(sceneDocument->document(), &SceneDocument::namesCounted, this,
                 &TriggerTreeItem::forgetLayouts);
 }
 

@@ -20,7 +20,6 @@
 #include "sceneanalysisview.h"
 #include "scenedocument.h"
 #include "scenemap.h"
-#include "scenemapdocument.h"
 #include "testfiles.h"
 #include "tile.h"
 #include "triggerdata.h"

@@ -14,11 +14,9 @@
 #include "mapview.h"
 #include "questitemeditor.h"
 #include "ruravor.pb.h"
-#include "scenecontent.h"
 #include "scenedatatree.h"
 #include "scenedataview.h"
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 #include "scenetreeview.h"
 #include "storydataview.h"
 #include "testfiles.h"
@@ -287,7 +285,7 @@ void TestDockNames::openWindow()
 QStringList TestDockNames::openMapProps() const
 {
     ruravor::MapDef map;
-    m_window->sceneDocument()->content()->writeMap(&map);
+    m_window->sceneDocument()->writeMap(&map);
     QStringList names;
     for (const ruravor::PropInstance &prop : map.props())
         names << QString::fromStdString(prop.name());
@@ -577,7 +575,7 @@ void TestDockNames::deleteListsUsesAndCancelKeepsAll()
 void TestDockNames::deleteClosesWhatHasTheFileOpen()
 {
     const QString path = story() + "/data/scenes/dockside.qvt.txt";
-    SceneMapDocument *open = m_window->sceneDocument();
+    SceneDocument *open = m_window->sceneDocument();
     QCOMPARE(open->filePath(), path);
 
     SeenBox question;
@@ -781,7 +779,7 @@ void TestDockNames::undoAsksAboutFilesChangedSince()
     const QString renamedPath = story() + "/data/items/pier_pass.item.txt";
     const QString pierPath = story() + "/data/maps/pier.qvm.txt";
     const QByteArray pierBefore = readFile(pierPath);
-    SceneMapDocument *open = m_window->sceneDocument();
+    SceneDocument *open = m_window->sceneDocument();
 
     choose(dock("story"), itemPath, "actionRename",
            { DialogScript::typeAndAccept("pier_pass"), DialogScript::press("Yes") });
@@ -1022,7 +1020,7 @@ void TestDockNames::openDocumentFollowsItsFile()
     if (QTest::currentTestFailed())
         return;
     if (openIn == "scene")
-        QCOMPARE(oldFile.contains("/maps/") ? scene()->mapName : scene()->sceneName, newName);
+        QCOMPARE(oldFile.contains("/maps/") ? scene()->mapName() : scene()->sceneName(), newName);
     QUndoStack *stack = document->undoStack();
     QCOMPARE(stack->undoText(), QString("Rename \"%1\" to \"%2\"").arg(oldName, newName));
     const QByteArray renamed = readFile(newPath);
@@ -1184,7 +1182,7 @@ void TestDockNames::propDefinitionsStayInTheirPack()
     QCOMPARE(sorted(placed(quay)), after(quayBefore, storyMeansIt));
     QCOMPARE(sorted(placed(pier)), after(pierBefore, storyMeansIt));
     QCOMPARE(sorted(openMapProps()), after(openBefore, storyMeansIt));
-    SceneMapDocument *open = m_window->sceneDocument();
+    SceneDocument *open = m_window->sceneDocument();
     QCOMPARE(open->isModified(), storyMeansIt);
     if (storyMeansIt) {
         // Undo in the scene puts back the definition and every map, the open one in memory.

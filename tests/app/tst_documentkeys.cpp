@@ -17,7 +17,7 @@
 #include "propertyrows.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
-#include "scenemapdocument.h"
+#include "scenedocument.h"
 #include "testfiles.h"
 #include "tile.h"
 

@@ -20,7 +20,6 @@
 #include "scenedatatrigger.h"
 #include "scenedataview.h"
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 #include "scenetreeview.h"
 #include "standardfolders.h"
 #include "testfiles.h"

@@ -14,7 +14,6 @@
 #include "questitemeditor.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 #include "scenetreeview.h"
 #include "testfiles.h"
 #include "tile.h"
@@ -123,7 +122,7 @@ void TestNewUserWalk::init()
 {
     QVERIFY(openExampleWindow(DUSKWIREL_SOURCE_DIR, m_work, m_window, QSize(1300, 900)));
     QVERIFY(view());
-    QCOMPARE(scene()->sceneName, QStringLiteral("dockside"));
+    QCOMPARE(scene()->sceneName(), QStringLiteral("dockside"));
 }
 
 void TestNewUserWalk::cleanup()

@@ -23,7 +23,6 @@
 #include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenesettings.h"
 #include "scratchpad.h"
@@ -447,7 +446,7 @@ void RecoveryChild::newScene()
     } });
     m_window->findChild<QAction *>(QStringLiteral("actionNew_Scene"))->trigger();
     QVERIFY2(modals.unexpected.isEmpty(), qPrintable(modals.unexpected.join('\n')));
-    QVERIFY(m_window->getActiveScene()->neverSaved);
+    QVERIFY(m_window->getActiveScene()->sceneNeverSaved());
     QVERIFY(m_window->getMapView());
     QCOMPARE(m_window->getMapView()->sceneMap()->propInstances.size(), 0);
     QVERIFY(dropCrate(*m_window, 1, 1));
@@ -777,7 +776,7 @@ void TestRecovery::failedSceneRecoveryShowsTheSavedScene()
     QVERIFY2(failure.contains(QDir::toNativeSeparators(copy))
                  && failure.contains(QStringLiteral("the scene could not be opened")),
              qPrintable(failure));
-    QCOMPARE(window->getActiveScene()->sceneName, QStringLiteral("dockside"));
+    QCOMPARE(window->getActiveScene()->sceneName(), QStringLiteral("dockside"));
     QVERIFY(window->getMapView());
     QCOMPARE(window->getActiveScene()->sceneModel()->settings().sceneTitle,
              QStringLiteral("Dockside"));
@@ -863,7 +862,7 @@ void TestRecovery::sceneRecoveredOverChangedFiles()
     // definitions are told as an open tells them).
     for (const QString &box : std::as_const(boxes))
         QVERIFY2(!box.contains(QLatin1String("copies could not be opened")), qPrintable(box));
-    QCOMPARE(window->getActiveScene()->sceneName, QStringLiteral("dockside"));
+    QCOMPARE(window->getActiveScene()->sceneName(), QStringLiteral("dockside"));
     QVERIFY(window->getMapView());
     QVERIFY(window->isSceneModified());
     if (change == "renamed") {
@@ -953,7 +952,7 @@ void TestRecovery::neverSavedSceneRecovered()
     QVERIFY2(modals.unexpected.isEmpty(), qPrintable(modals.unexpected.join('\n')));
     QCOMPARE(rows.size(), 1);
     QVERIFY2(rows.at(0).startsWith(QLatin1String("Scene: ")), qPrintable(rows.at(0)));
-    QVERIFY(window->getActiveScene()->neverSaved);
+    QVERIFY(window->getActiveScene()->sceneNeverSaved());
     QVERIFY(window->getMapView());
     QCOMPARE(window->getMapView()->sceneMap()->propInstances.size(), 1);
     // Recovered as the first step over the new scene, which had no map: Undo goes back to
@@ -962,7 +961,7 @@ void TestRecovery::neverSavedSceneRecovered()
     QCOMPARE(stack->count(), 1);
     stack->undo();
     QVERIFY(!window->getMapView());
-    QCOMPARE(window->getActiveScene()->sceneName, QStringLiteral("New Scene"));
+    QCOMPARE(window->getActiveScene()->sceneName(), QStringLiteral("New Scene"));
     // A scene never saved stays unsaved work whatever its history.
     QVERIFY(window->isSceneModified());
     stack->redo();

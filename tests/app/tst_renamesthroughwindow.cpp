@@ -7,8 +7,7 @@
 #include "modalwatcher.h"
 #include "questitemeditor.h"
 #include "ruravor.pb.h"
-#include "scenecontent.h"
-#include "scenemapdocument.h"
+#include "scenedocument.h"
 #include "testfiles.h"
 #include "treeclicks.h"
 
@@ -127,7 +126,7 @@ void TestRenamesThroughWindow::cleanup()
 
 QString TestRenamesThroughWindow::openSceneText() const
 {
-    SceneContent *content = m_window->sceneDocument()->content();
+    SceneDocument *content = m_window->sceneDocument();
     ruravor::MapDef map;
     content->writeMap(&map);
     std::string text;
@@ -208,7 +207,7 @@ void TestRenamesThroughWindow::renameReachesTheOpenScene()
     QFETCH(QString, newName);
     QFETCH(QString, relatedId);
     QFETCH(bool, conversationOpen);
-    SceneMapDocument *scene = m_window->sceneDocument();
+    SceneDocument *scene = m_window->sceneDocument();
     QVERIFY(!scene->isModified());
     const QString oldQuoted = '"' + oldName + '"';
     const QString newQuoted = '"' + newName + '"';

@@ -7,7 +7,6 @@
 #include "ruravor.pb.h"
 #include "scenedatastep.h"
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenesettings.h"
 #include "scenetestrun.h"
@@ -127,7 +126,7 @@ void TestSceneCommands::savePrompt()
     QFETCH(int, answer);
     QFETCH(bool, result);
     MainWindow window { QString() };
-    window.getActiveScene()->sceneName = QStringLiteral("Docks");
+    window.getActiveScene()->setSceneName(QStringLiteral("Docks"));
     if (modified) {
         const SceneDataStep step(QStringLiteral("Edit Scene Properties"));
         window.getActiveScene()->sceneModel()->editSettings(
@@ -414,7 +413,7 @@ void TestSceneCommands::scratchpadGoSendsTheRun()
     MainWindow window { packs + "/story" };
     window.openContentPack(packs + "/story", false);
     window.setActiveScene(QStringLiteral("dockside"), window.getActiveProjectId());
-    window.getActiveScene()->mapName = QStringLiteral("dockside");
+    window.getActiveScene()->setMapName(QStringLiteral("dockside"));
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 

@@ -126,8 +126,8 @@ void TestSceneStartup::reopensLastScene()
     MainWindow window { QString() };
     SceneDocument *scene = window.getActiveScene();
     QCOMPARE(window.getActiveProjectPath(), story());
-    QCOMPARE(scene->sceneName, opens ? remembered : QStringLiteral("New Scene"));
-    QCOMPARE(scene->neverSaved, !opens);
+    QCOMPARE(scene->sceneName(), opens ? remembered : QStringLiteral("New Scene"));
+    QCOMPARE(scene->sceneNeverSaved(), !opens);
     QCOMPARE(window.getMapView() != nullptr, opens);
     // A scene that is gone stays remembered; one that failed to open is not the open scene.
     QCOMPARE(window.getActiveSceneName(),
@@ -225,12 +225,12 @@ void TestSceneStartup::openSceneSaysWhy()
 
     SceneDocument *document = window.getActiveScene();
     if (sceneStays) {
-        QCOMPARE(document->sceneName, QStringLiteral("dockside"));
+        QCOMPARE(document->sceneName(), QStringLiteral("dockside"));
         QCOMPARE(window.getActiveSceneName(), QStringLiteral("dockside"));
         QVERIFY(window.getMapView());
     } else {
         // The scene that was open has gone: the window shows the new scene the document is.
-        QCOMPARE(document->sceneName, QStringLiteral("New Scene"));
+        QCOMPARE(document->sceneName(), QStringLiteral("New Scene"));
         QCOMPARE(window.getActiveSceneName(), QStringLiteral("NO SCENE"));
         QVERIFY(!window.getMapView());
     }
@@ -257,7 +257,7 @@ void TestSceneStartup::recentPackEmptiesPropClipboard()
     QVERIFY(window.getPropClipboard()->isEmpty());
     QCOMPARE(window.findChild<QUndoStack *>()->count(), 0);
     QCOMPARE(window.getActiveProjectPath(), story());
-    QCOMPARE(scene->sceneName, QStringLiteral("New Scene"));
+    QCOMPARE(scene->sceneName(), QStringLiteral("New Scene"));
 }
 
 void TestSceneStartup::newPackStartsUnsavedSceneWithMap()
@@ -291,8 +291,8 @@ void TestSceneStartup::newPackStartsUnsavedSceneWithMap()
 
     QVERIFY(answered);
     QCOMPARE(window.getActiveProjectPath(), examples() + "/Harbour");
-    QCOMPARE(scene->sceneName, QStringLiteral("New Scene"));
-    QVERIFY(scene->neverSaved);
+    QCOMPARE(scene->sceneName(), QStringLiteral("New Scene"));
+    QVERIFY(scene->sceneNeverSaved());
     QCOMPARE(sceneGroup(scene, SceneDataKind::Actor)->rowCount(), 0);
     QVERIFY(window.getMapView());
     QCOMPARE(CommandContext::sceneMapView(scene), window.getMapView());

@@ -143,7 +143,7 @@ void TestTestScene::init()
     QCOMPARE(m_window->getActiveProjectId(), QString::fromLatin1(StoryId));
     m_window->setActiveScene("dockside", StoryId);
     m_window->setActiveMap("dockside", StoryId);
-    m_window->getActiveScene()->mapName = QStringLiteral("dockside");
+    m_window->getActiveScene()->setMapName(QStringLiteral("dockside"));
 
     m_game.reset(new QUdpSocket);
     QVERIFY(m_game->bind(QHostAddress::LocalHost, 0));
@@ -297,7 +297,7 @@ void TestTestScene::packNamesStayBelowTheTemporaryFolder()
     m_window->openContentPack(packPath("story"), false);
     m_window->setActiveScene("dockside", StoryId);
     m_window->setActiveMap("dockside", StoryId);
-    m_window->getActiveScene()->mapName = QStringLiteral("dockside");
+    m_window->getActiveScene()->setMapName(QStringLiteral("dockside"));
     QCOMPARE(ContentPackRegistry()->value(BaseId).name, QStringLiteral("../../../evil"));
 
     const QString outside = QDir::cleanPath(EditorDataTestPath() + "/" + BaseId + "-../../../evil");
@@ -317,7 +317,7 @@ void TestTestScene::packNamesStayBelowTheTemporaryFolder()
 
 void TestTestScene::withoutLinkedMapNothingHappens()
 {
-    m_window->getActiveScene()->mapName.clear();
+    m_window->getActiveScene()->setMapName(QString());
     run();
     QCOMPARE(m_boxes,
              QStringList { "No Map Found! | You must link a map to this Scene in order "

@@ -18,7 +18,6 @@
 #include "scenedatatrigger.h"
 #include "scenedataview.h"
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 #include "scenetreeview.h"
 #include "testfiles.h"
 #include "tile.h"

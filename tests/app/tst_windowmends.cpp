@@ -26,7 +26,6 @@
 #include "scenecontentsview.h"
 #include "scenedatatree.h"
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 #include "scenetreeview.h"
 #include "storydataview.h"
 #include "testfiles.h"
@@ -187,7 +186,7 @@ void TestWindowMends::openWindow()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.data()));
     QVERIFY(view());
-    QCOMPARE(scene()->sceneName, QStringLiteral("dockside"));
+    QCOMPARE(scene()->sceneName(), QStringLiteral("dockside"));
 }
 
 PropInstance *TestWindowMends::mapProp(const QString &family, int nth) const
@@ -287,7 +286,7 @@ void TestWindowMends::propertiesAskBeforeTheyReopenThePack()
     QCOMPARE(m_window->getActiveProjectName(), QStringLiteral("Dockside Nights"));
     QVERIFY(readFile(story() + "/project.cpack.txt").contains("Dockside Nights"));
     // The pack is open again, and so is the scene, as saved (or as it was on disk).
-    QCOMPARE(scene()->sceneName, QStringLiteral("dockside"));
+    QCOMPARE(scene()->sceneName(), QStringLiteral("dockside"));
     QVERIFY(view());
     QVERIFY(!m_window->isWindowModified());
     const QVector3 kept = answer == "Save" ? QVector3(3, 0, 5) : QVector3(3, 0, 4);
@@ -320,7 +319,7 @@ void TestWindowMends::contentDirectoriesAskAndReopenTheScene()
         return;
     }
     QCOMPARE(m_window->getActiveProjectPath(), story());
-    QCOMPARE(scene()->sceneName, QStringLiteral("dockside"));
+    QCOMPARE(scene()->sceneName(), QStringLiteral("dockside"));
     QCOMPARE(m_window->getActiveSceneName(), QStringLiteral("dockside"));
     QVERIFY(view());
     QCOMPARE(mapProp("crate")->position, QVector3(3, 0, 4));
@@ -362,7 +361,7 @@ void TestWindowMends::linkMapAsksWhileTheOldLinkStands()
 
     if (answer == "Cancel" || !mapOpens) {
         // The old link, map and view exactly as they were.
-        QCOMPARE(scene()->mapName, QStringLiteral("dockside"));
+        QCOMPARE(scene()->mapName(), QStringLiteral("dockside"));
         QCOMPARE(m_window->getActiveMapName(), QStringLiteral("dockside"));
         QCOMPARE(view(), before);
         QCOMPARE(CommandContext::sceneMapView(scene()), before);
@@ -373,7 +372,7 @@ void TestWindowMends::linkMapAsksWhileTheOldLinkStands()
     // Saved under the old names before the link changed.
     const auto saved = parsed<ruravor::MapDef>(readFile(mapFile("dockside")));
     QCOMPARE(saved.props(0).gridpoint().z(), 5.0f);
-    QCOMPARE(scene()->mapName, QStringLiteral("pier"));
+    QCOMPARE(scene()->mapName(), QStringLiteral("pier"));
     QCOMPARE(m_window->getActiveMapName(), QStringLiteral("pier"));
     QCOMPARE(view()->sceneMap()->propInstances.size(), 1);
     QCOMPARE(CommandContext::sceneMapView(scene()), view());
@@ -452,7 +451,7 @@ void TestWindowMends::sceneResetForgetsUndoSteps()
             { DialogScript::press("Create New Map"), DialogScript::press("Discard") });
         windowAction(*m_window, "actionNew_Scene")->trigger();
         QCOMPARE(script.shown(), 2);
-        QCOMPARE(scene()->sceneName, QStringLiteral("New Scene"));
+        QCOMPARE(scene()->sceneName(), QStringLiteral("New Scene"));
     } else {
         m_window->sceneDocument()->undoStack()->setClean();
         QVERIFY(scene()->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")));
@@ -573,10 +572,10 @@ void TestWindowMends::removalsLeaveSelectionAndHover()
         windowAction(*m_window, "actionClear_Scene_Data")->trigger();
         QCOMPARE(sceneGroup(scene(), SceneDataKind::Actor)->rowCount(), 0);
     } else if (removal == "nodes") {
-        scene()->activePatrolRoute = nullptr;
+        scene()->setActivePatrolRoute(nullptr);
         for (int x : { 2, 4, 6 })
             scene()->addPathNode(QVector3(x, 0, 10));
-        RouteData *route = scene()->activePatrolRoute;
+        RouteData *route = scene()->activePatrolRoute();
         QVERIFY(route && route->nodes.size() == 3);
         m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(
             view()->routeNodeItems(route->nodes.at(2)->uniqueId)->iconItem));
@@ -652,7 +651,7 @@ void TestWindowMends::storyDataFindsTheSceneAfterSaving()
         windowAction(*m_window, "actionNew_Scene")->trigger();
         QCOMPARE(script.shown(), 1);
     }
-    QCOMPARE(scene()->sceneName, QStringLiteral("New Scene"));
+    QCOMPARE(scene()->sceneName(), QStringLiteral("New Scene"));
     QVERIFY(m_window->isWindowModified());
 
     auto *storyData = m_window->findChild<StoryDataView *>();
@@ -674,7 +673,7 @@ void TestWindowMends::storyDataFindsTheSceneAfterSaving()
     storyData->findChild<QAction *>("actionEdit_Asset")->trigger();
     QCOMPARE(script.shown(), 2);
     QVERIFY(QFileInfo::exists(sceneFile("harbour")));
-    QCOMPARE(scene()->sceneName, QStringLiteral("dockside"));
+    QCOMPARE(scene()->sceneName(), QStringLiteral("dockside"));
     QCOMPARE(sceneGroup(scene(), SceneDataKind::Actor)->rowCount(), 2);
     QVERIFY(!m_window->isWindowModified());
 }

@@ -14,7 +14,6 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 
 #include <google/protobuf/text_format.h>
 

@@ -8,7 +8,6 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenetestrun.h"
 #include "scratchpad.h"
@@ -323,7 +322,7 @@ void TestScratchpad::init()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.data()));
     QVERIFY(scene()->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")));
-    QCOMPARE(scene()->sceneName, QStringLiteral("dockside"));
+    QCOMPARE(scene()->sceneName(), QStringLiteral("dockside"));
     m_window->sceneDocument()->undoStack()->setClean();
 
     m_game.reset(new QUdpSocket);

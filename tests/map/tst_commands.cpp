@@ -28,7 +28,6 @@
 #include "routenodeitems.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "testfiles.h"
 #include "tile.h"

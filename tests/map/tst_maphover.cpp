@@ -18,7 +18,6 @@
 #include "routenodeitems.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 #include "testfiles.h"
 #include "tile.h"
 

@@ -4,7 +4,6 @@
 #include "ruravor.pb.h"
 #include "scenedatastep.h"
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 #include "scenesettings.h"
 
 #include <google/protobuf/descriptor.pb.h>

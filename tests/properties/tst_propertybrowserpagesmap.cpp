@@ -13,7 +13,6 @@
 #include "ruravor.pb.h"
 #include "scenecontentsmodel.h"
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 #include "scenetreeview.h"
 #include "testfiles.h"
 
@@ -329,10 +328,10 @@ void TestPropertyBrowserPagesMap::routeRowsAndEdits()
     const auto stored = parsed<ruravor::PathRoute>(R"(name: "Watch" pathType: 1
         nodes { position { x: 1 z: 1 } } nodes { position { x: 2 z: 1 } })");
     RouteData *route = scene()->addPatrolRoute(&stored);
-    scene()->activePatrolRoute = nullptr;
+    scene()->setActivePatrolRoute(nullptr);
     m_dock->showPatrolRoute(route);
     showDock();
-    QCOMPARE(scene()->activePatrolRoute, route);
+    QCOMPARE(scene()->activePatrolRoute(), route);
     QCOMPARE(rows(*m_dock),
              QStringList({ "Watch", "  Path Name", "  Path Type", "  Allow Movement Beyond Node",
                            "  Number of Nodes" }));
@@ -367,7 +366,7 @@ void TestPropertyBrowserPagesMap::routeNodeCount()
     RouteData *other = scene()->addPatrolRoute(&stored);
     m_dock->showPatrolRoute(route);
     showDock();
-    scene()->activePatrolRoute = other;
+    scene()->setActivePatrolRoute(other);
 
     QVERIFY(typeInto(*m_dock, "Number of Nodes", "5"));
     QCOMPARE(route->nodes.size(), 5);

@@ -17,7 +17,7 @@
 #include "propinstance.h"
 #include "propmapview.h"
 #include "ruravor.pb.h"
-#include "scenemapdocument.h"
+#include "scenedocument.h"
 #include "tile.h"
 
 #include <google/protobuf/text_format.h>

@@ -9,7 +9,6 @@
 #include "scenedatatree.h"
 #include "scenedataview.h"
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 #include "scenetreeview.h"
 #include "testfiles.h"
 #include "triggermodel.h"

@@ -17,7 +17,6 @@
 #include "scenedocument.h"
 #include "scenefixture.h"
 #include "scenemap.h"
-#include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenetreeview.h"
 

@@ -18,7 +18,6 @@
 #include "scenedataview.h"
 #include "scenedocksfixture.h"
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenetreeview.h"
 #include "scenewindow.h"

@@ -11,7 +11,6 @@
 #include "sceneeditorlibraries.h"
 #include "scenefixture.h"
 #include "scenelighting.h"
-#include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenesettings.h"
 #include "scenetreeview.h"
@@ -134,12 +133,12 @@ void TestSceneDocumentData::cleanup()
 void TestSceneDocumentData::newDocumentIsAnEmptyScene()
 {
     SceneDocument &s = *m_scene;
-    QCOMPARE(s.sceneName, QStringLiteral("New Scene"));
+    QCOMPARE(s.sceneName(), QStringLiteral("New Scene"));
     QCOMPARE(s.sceneModel()->settings().sceneTitle, QStringLiteral("New Scene"));
-    QVERIFY(s.mapName.isEmpty());
-    QVERIFY(s.neverSaved);
-    QCOMPARE(s.scenesFolder, m_context.packPath + QLatin1String("/data/scenes"));
-    QCOMPARE(s.sceneProjectId, QStringLiteral("pack"));
+    QVERIFY(s.mapName().isEmpty());
+    QVERIFY(s.sceneNeverSaved());
+    QCOMPARE(s.scenesFolder(), m_context.packPath + QLatin1String("/data/scenes"));
+    QCOMPARE(s.sceneProjectId(), QStringLiteral("pack"));
     QCOMPARE(s.sceneModel()->settings().hiringMaximumKarma, 25);
     QCOMPARE(s.sceneModel()->settings().lighting.directionX, -0.5f);
     QCOMPARE(s.sceneModel()->settings().lighting.directionY, -1.0f);
@@ -187,7 +186,7 @@ void TestSceneDocumentData::newSceneClearsObjectsButKeepsDimensionsAndLibraries(
     goal->set_name("Win");
     s.addGoal(goal);
     s.updateTagRefs({}, { "quiet" }, nullptr, SceneNameUser::scene());
-    s.sceneName = "Docks";
+    s.setSceneName("Docks");
     s.sceneModel()->editSettings([](SceneSettings &settings) { settings.hiringMaximumKarma = 3; });
 
     s.newScene();
@@ -198,7 +197,7 @@ void TestSceneDocumentData::newSceneClearsObjectsButKeepsDimensionsAndLibraries(
         QCOMPARE(group->rowCount(), 0);
     QCOMPARE(int(s.sceneModel()->order(SceneObjectKind::Trigger).size()), 0);
     QCOMPARE(s.nameUses().total(SceneNameKind::Tag), 0);
-    QCOMPARE(s.sceneName, QStringLiteral("New Scene"));
+    QCOMPARE(s.sceneName(), QStringLiteral("New Scene"));
     QCOMPARE(s.sceneModel()->settings().hiringMaximumKarma, 25);
     QCOMPARE(s.getFactionList().size(), 1);
     QVERIFY(s.editorLibraries()->libraryFunctions().contains("Keep"));

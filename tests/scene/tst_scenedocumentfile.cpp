@@ -11,7 +11,6 @@
 #include "sceneeditorlibraries.h"
 #include "scenefixture.h"
 #include "scenelighting.h"
-#include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenesettings.h"
 #include "scenetreeview.h"
@@ -143,9 +142,9 @@ void TestSceneDocumentFile::unchangedSceneSavesByteForByte()
     writeScene(source);
     QVERIFY(open());
 
-    QCOMPARE(m_scene->sceneName, QStringLiteral("dockside"));
+    QCOMPARE(m_scene->sceneName(), QStringLiteral("dockside"));
     QCOMPARE(m_scene->sceneModel()->settings().parentStory, QStringLiteral("story-7"));
-    QVERIFY(!m_scene->neverSaved);
+    QVERIFY(!m_scene->sceneNeverSaved());
     QCOMPARE(sceneGroup(m_scene.data(), SceneDataKind::Trigger)->child(0)->text(),
              QStringLiteral("Door opens"));
     QCOMPARE(sceneGroup(m_scene.data(), SceneDataKind::Event)->rowCount(), 2);
@@ -164,7 +163,7 @@ void TestSceneDocumentFile::unchangedSceneSavesByteForByte()
 
     const QByteArray before = readFile(scenePath());
     for (int pass = 0; pass < 2; ++pass) {
-        QVERIFY(m_scene->writeSceneFile(m_scene->sceneName, true, false));
+        QVERIFY(m_scene->writeSceneFile(m_scene->sceneName(), true, false));
         QCOMPARE(readFile(scenePath()), before);
         QVERIFY(!m_scene->document()->isModified());
     }
@@ -177,7 +176,7 @@ void TestSceneDocumentFile::binaryPackWritesOnlyTheBinaryTwin()
     writeScene(source, true);
     writeFile(scenePath(), "old text twin");
     QVERIFY(open());
-    QVERIFY(m_scene->writeSceneFile(m_scene->sceneName, false, false));
+    QVERIFY(m_scene->writeSceneFile(m_scene->sceneName(), false, false));
     ruravor::SceneDef saved;
     QVERIFY(saved.ParseFromString(readFile(scenePath(".bytes")).toStdString()));
     QCOMPARE(differences(saved, source), QString());
@@ -210,12 +209,12 @@ void TestSceneDocumentFile::saveOutsideTheScenesFolderIsRefused()
 {
     writeScene(richScene());
     QVERIFY(open());
-    m_scene->scenesFolder = m_work->path() + QLatin1String("/elsewhere");
+    m_scene->setScenesFolder(m_work->path() + QLatin1String("/elsewhere"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Error saving scene!"));
-    QVERIFY(!m_scene->writeSceneFile(m_scene->sceneName, true, false));
-    QVERIFY(!QFile::exists(m_scene->scenesFolder));
+    QVERIFY(!m_scene->writeSceneFile(m_scene->sceneName(), true, false));
+    QVERIFY(!QFile::exists(m_scene->scenesFolder()));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Error saving scene!"));
-    m_scene->scenesFolder = root() + QLatin1String("/data/scenes");
+    m_scene->setScenesFolder(root() + QLatin1String("/data/scenes"));
     QVERIFY(!m_scene->writeSceneFile(QStringLiteral("../dockside"), true, false));
 }
 
@@ -227,9 +226,9 @@ void TestSceneDocumentFile::missingMapLeavesANewScene()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot find project file"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("FAILED TO LOAD MAP"));
     QVERIFY(!open());
-    QVERIFY(m_scene->neverSaved);
-    QCOMPARE(m_scene->sceneName, QStringLiteral("New Scene"));
-    QCOMPARE(m_scene->scenesFolder, root() + QLatin1String("/data/scenes"));
+    QVERIFY(m_scene->sceneNeverSaved());
+    QCOMPARE(m_scene->sceneName(), QStringLiteral("New Scene"));
+    QCOMPARE(m_scene->scenesFolder(), root() + QLatin1String("/data/scenes"));
     QCOMPARE(sceneGroup(m_scene.data(), SceneDataKind::Trigger)->rowCount(), 0);
     QVERIFY(m_scene->document()->undoStack()->isClean());
 }
@@ -398,7 +397,7 @@ void TestSceneDocumentFile::actorsSaveInTheModelsOrder()
     QCOMPARE(names(), QStringList({ "Di", "Ann", "Bo", "Cy" }));
     QVERIFY(rowsFollow());
 
-    QVERIFY(m_scene->writeSceneFile(m_scene->sceneName, true, false));
+    QVERIFY(m_scene->writeSceneFile(m_scene->sceneName(), true, false));
     ruravor::SceneDef saved;
     QVERIFY(
         google::protobuf::TextFormat::ParseFromString(readFile(scenePath()).toStdString(), &saved));
@@ -429,7 +428,7 @@ void TestSceneDocumentFile::zippedSceneOpensFromTheDialogRecord()
     registerScenePack("pack", root(), false);
 
     QVERIFY(m_scene->openChosenScene(record));
-    QCOMPARE(m_scene->sceneName, QStringLiteral("dockside"));
+    QCOMPARE(m_scene->sceneName(), QStringLiteral("dockside"));
     QCOMPARE(m_scene->sceneModel()->settings().sceneTitle, QStringLiteral("Dockside"));
 
     // The record read as a plain file is not there: without a window the reporter says so,

@@ -10,10 +10,14 @@
 #include "reporter.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "scenefixture.h"
 #include "scenemap.h"
-#include "scenemapdocument.h"
+#include "scenemodel.h"
+#include "testfiles.h"
 
+#include <QDirIterator>
+#include <QUndoStack>
 #include <QtTest>
 
 namespace {
@@ -48,7 +52,7 @@ props {
 
 SceneDocument *sceneOf(const Document *document)
 {
-    return static_cast<SceneDocument *>(static_cast<const SceneMapDocument *>(document)->content());
+    return static_cast<SceneDocument *>(const_cast<Document *>(document));
 }
 
 // The scene's file names its map; the map and the definition it places lie in the same pack.
@@ -70,11 +74,11 @@ DocumentKindCase sceneCase()
             *why = scene->openFailure(record);
             return nullptr;
         }
-        return std::shared_ptr<Document>(scene, scene->document());
+        return scene;
     };
     kind.edit = [](Document *document) {
-        auto *mapDocument = static_cast<SceneMapDocument *>(document);
-        SceneMapDocument::State before = mapDocument->takeState();
+        auto *mapDocument = static_cast<SceneDocument *>(document);
+        SceneDocument::State before = mapDocument->takeState();
         // The props take numbers of this run as they are placed: the second crate has the
         // higher.
         const QMap<int, PropInstance *> &props = sceneOf(document)->sceneMap()->propInstances;
@@ -111,8 +115,14 @@ private slots:
     void recoveryIsAStepOverTheFile_data() { DocumentKindChecks::addKindRows(rows()); }
     void recoveryIsAStepOverTheFile();
     void mapOpensWithoutAWindow();
+    void twoScenesOpenAtOnce();
 
 private:
+    // The example packs copied below root, the story pack active; the example scene opened
+    // in a document of its own.
+    void useExamplePacks(const QString &root);
+    std::unique_ptr<SceneDocument> openExampleScene();
+
     static DocumentKindRows rows() { return { { "scene with its map", sceneCase() } }; }
 
     DocumentKindChecks m_checks;
@@ -195,6 +205,107 @@ void TestSceneDocumentKind::mapOpensWithoutAWindow()
     QVERIFY(!kind.open(path, &why));
     QVERIFY2(why.contains("Missing 1 prop definition(s)") && why.contains("crate"),
              qPrintable(why));
+}
+
+void TestSceneDocumentKind::useExamplePacks(const QString &root)
+{
+    QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/base", root + "/base"));
+    QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/story", root + "/story"));
+    ProjectFileIndex *index = ProjectFileIndex::instance();
+    index->clearFiles();
+    const QList<std::pair<QString, QString>> packs {
+        { "65f2a1c0643431a51c000101", root + "/base" },
+        { "65f2a1c0643431a51c000102", root + "/story" },
+    };
+    for (const auto &[id, pack] : packs) {
+        RegisterContentPack(ContentPackRegistry(), id, id, pack + "/project.cpack.txt", pack,
+                            QString(), false, false, nullptr);
+        QDirIterator it(pack + "/data", QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString folder = QFileInfo(path).path().mid(pack.size());
+            index->addFile(ProjectFileIndex::fileKey(QFileInfo(path).fileName()), id, folder, path,
+                           false, false);
+        }
+    }
+    m_context.packId = packs.last().first;
+    m_context.packPath = packs.last().second;
+}
+
+std::unique_ptr<SceneDocument> TestSceneDocumentKind::openExampleScene()
+{
+    auto scene = std::make_unique<SceneDocument>();
+    scene->editorLibraries()->load();
+    if (!scene->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")))
+        return nullptr;
+    return scene;
+}
+
+// Two documents on the example scene at once, driven through the frame: an edit in one is its
+// own (history, modified state, file, copy), and the other neither changes nor is marked.
+void TestSceneDocumentKind::twoScenesOpenAtOnce()
+{
+    QTemporaryDir work;
+    useExamplePacks(work.path());
+    std::unique_ptr<SceneDocument> first = openExampleScene();
+    std::unique_ptr<SceneDocument> second = openExampleScene();
+    QVERIFY(first && second);
+    Document *edited = first.get();
+    Document *other = second.get();
+    QCOMPARE(edited->filePath(), other->filePath());
+    QVERIFY(edited->undoStack() != other->undoStack());
+    QVERIFY(!edited->isModified() && !other->isModified());
+    const QStringList events = second->events();
+    const std::string otherBefore = second->sceneMessage()->SerializeAsString();
+
+    SceneDocument::State before = first->takeState();
+    QVERIFY(first->addEvent(QStringLiteral("Storm")) > 0);
+    first->pushStateStep(QStringLiteral("Add Event"), std::move(before));
+    QCOMPARE(edited->undoStack()->count(), 1);
+    QVERIFY(edited->isModified());
+    QVERIFY(first->events().contains(QStringLiteral("Storm")));
+    QVERIFY(!other->isModified());
+    QCOMPARE(other->undoStack()->count(), 0);
+    QCOMPARE(second->events(), events);
+    QCOMPARE(second->sceneMessage()->SerializeAsString(), otherBefore);
+
+    // Modified follows the stack: back to the file's state and forward again.
+    edited->undoStack()->undo();
+    QVERIFY(!edited->isModified());
+    QVERIFY(!first->events().contains(QStringLiteral("Storm")));
+    edited->undoStack()->redo();
+    QVERIFY(edited->isModified());
+
+    // The copy of the unsaved edit comes back over a third document on the same files.
+    RecoveryCopy copy;
+    copy.kind = edited->kind();
+    copy.packPath = m_context.packPath;
+    copy.parts = edited->recovery()->takeSnapshot();
+    QCOMPARE(copy.kind, SceneDocument::kindName());
+    {
+        std::unique_ptr<SceneDocument> third = openExampleScene();
+        QVERIFY(third);
+        QString why;
+        QVERIFY2(static_cast<Document *>(third.get())->recover(copy, &why), qPrintable(why));
+        QVERIFY(third->events().contains(QStringLiteral("Storm")));
+        QVERIFY(third->isModified());
+        third->undoStack()->undo();
+        QVERIFY(!third->events().contains(QStringLiteral("Storm")));
+        QVERIFY(!third->isModified());
+    }
+
+    // Saved through the frame: clean, and a document opened afterwards reads the edit; the
+    // other open one still shows the file as it read it.
+    const SaveResult saved = edited->save();
+    QVERIFY2(saved, qPrintable(saved.reason));
+    QVERIFY(!edited->isModified());
+    QVERIFY(!other->isModified());
+    QCOMPARE(second->events(), events);
+    QVERIFY(other->filesChangedOnDisk().contains(edited->filePath()));
+    std::unique_ptr<SceneDocument> reopened = openExampleScene();
+    QVERIFY(reopened);
+    QVERIFY(reopened->events().contains(QStringLiteral("Storm")));
+    QVERIFY(!static_cast<Document *>(reopened.get())->isModified());
 }
 
 QTEST_MAIN(TestSceneDocumentKind)

@@ -117,15 +117,15 @@ void TestSceneDocumentSave::saveAsNames()
     DialogScript script({ DialogScript::typeAndAccept(typed) });
     const bool saved = m_scene->saveAs(false);
     QCOMPARE(saved, !written.isEmpty());
-    QCOMPARE(m_scene->sceneName, sceneName);
+    QCOMPARE(m_scene->sceneName(), sceneName);
     QStringList expected = { "old" };
     if (!written.isEmpty())
         expected.append(written);
     expected.sort();
     QCOMPARE(fileTree(scenes(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), expected);
     if (saved) {
-        QCOMPARE(m_scene->mapName, sceneName); // a new scene without a map takes its name
-        QVERIFY(!m_scene->neverSaved);
+        QCOMPARE(m_scene->mapName(), sceneName); // a new scene without a map takes its name
+        QVERIFY(!m_scene->sceneNeverSaved());
         QVERIFY(!m_window->isWindowModified());
     }
 }
@@ -159,16 +159,16 @@ void TestSceneDocumentSave::mapQuestion()
     QFETCH(QString, mapAfter);
 
     openPack(false);
-    m_scene->sceneName = QStringLiteral("Docks");
-    m_scene->mapName = map;
-    m_scene->neverSaved = neverSaved;
+    m_scene->setSceneName(QStringLiteral("Docks"));
+    m_scene->setMapName(map);
+    m_scene->setSceneNeverSaved(neverSaved);
     QList<DialogScript::Step> steps = { DialogScript::typeAndAccept("Docks2") };
     if (!answer.isEmpty())
         steps.append(DialogScript::press(answer));
     DialogScript script(steps);
     QVERIFY(m_scene->saveAs(false));
     QCOMPARE(script.shown(), steps.size());
-    QCOMPARE(m_scene->mapName, mapAfter);
+    QCOMPARE(m_scene->mapName(), mapAfter);
     QCOMPARE(m_window->getActiveMapName(),
              mapAfter == map ? m_window->getActiveMapName() : mapAfter);
     QVERIFY(QFile::exists(scenes() + "Docks2.qvt.txt"));
@@ -182,8 +182,8 @@ void TestSceneDocumentSave::cancelledOverwriteKeepsEverything()
     QVERIFY(!m_scene->saveAs(false));
     QCOMPARE(script.shown(), 2);
     QVERIFY(script.texts().at(1).startsWith("Overwrite Existing File"));
-    QCOMPARE(m_scene->sceneName, QStringLiteral("New Scene"));
-    QVERIFY(m_scene->neverSaved);
+    QCOMPARE(m_scene->sceneName(), QStringLiteral("New Scene"));
+    QVERIFY(m_scene->sceneNeverSaved());
     QCOMPARE(readFile(scenes() + "Docks.qvt.txt"), QByteArray("old bytes"));
 }
 
@@ -216,9 +216,9 @@ void TestSceneDocumentSave::saveAsOntoAnotherSourceOfItsOutput()
     openPack(false);
     QVERIFY(m_window->openMapWindow(path("Pack/data/maps/Docks.qvm.txt"), "pack", false));
     QVERIFY(m_window->getMapView());
-    m_scene->sceneName = QStringLiteral("Docks");
-    m_scene->mapName = QStringLiteral("Docks");
-    m_scene->neverSaved = false;
+    m_scene->setSceneName(QStringLiteral("Docks"));
+    m_scene->setMapName(QStringLiteral("Docks"));
+    m_scene->setSceneNeverSaved(false);
     writeFile(path("Pack/" + other), "");
     ContentIndex::instance()->updateFile(path("Pack/" + other));
     const QStringList before = fileTree(path("Pack"));
@@ -238,14 +238,14 @@ void TestSceneDocumentSave::saveAsOntoAnotherSourceOfItsOutput()
         QVERIFY2(question.startsWith("Overwrite Existing File") && question.contains(other),
                  qPrintable(question));
         QVERIFY(!saved);
-        QCOMPARE(m_scene->sceneName, QStringLiteral("Docks"));
-        QCOMPARE(m_scene->mapName, QStringLiteral("Docks"));
+        QCOMPARE(m_scene->sceneName(), QStringLiteral("Docks"));
+        QCOMPARE(m_scene->mapName(), QStringLiteral("Docks"));
         QCOMPARE(fileTree(path("Pack")), before);
         return;
     }
     QVERIFY(script.done());
     QVERIFY(saved);
-    QCOMPARE(m_scene->sceneName, QStringLiteral("Bay"));
+    QCOMPARE(m_scene->sceneName(), QStringLiteral("Bay"));
     // The other source of the output is gone; what Save As wrote is the one left.
     QVERIFY(!QFileInfo::exists(path("Pack/" + other)));
     QVERIFY(!ContentIndex::instance()->entryForPath(path("Pack/" + other)).isValid());

@@ -23,7 +23,6 @@
 #include "sceneeditorlibraries.h"
 #include "scenefixture.h"
 #include "scenemap.h"
-#include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenesettings.h"
 #include "scenetreeview.h"
@@ -413,7 +412,7 @@ void TestSceneDocumentWindow::failedMapSaveKeepsBothFiles()
     QList<DialogScript::Step> steps;
     if (failure == "external map") {
         // The map belongs to another pack than the one now active.
-        m_window->setActiveMap(m_scene->mapName, QStringLiteral("another-pack"));
+        m_window->setActiveMap(m_scene->mapName(), QStringLiteral("another-pack"));
         steps.append(DialogScript::press("Cancel"));
     } else {
         // The new file cannot replace a folder; move the real one aside and back after.
@@ -442,8 +441,8 @@ void TestSceneDocumentWindow::missingMapAsksForANameOnSave()
     m_window->openContentPack(story(), false);
     const QByteArray before = readFile(scene());
     QVERIFY(!openDockside());
-    QVERIFY(m_scene->neverSaved);
-    QCOMPARE(m_scene->sceneName, QStringLiteral("New Scene"));
+    QVERIFY(m_scene->sceneNeverSaved());
+    QCOMPARE(m_scene->sceneName(), QStringLiteral("New Scene"));
     DialogScript script({ DialogScript::typeAndAccept("Rescued") });
     QVERIFY(m_scene->save());
     QCOMPARE(script.shown(), 1);
@@ -464,7 +463,7 @@ void TestSceneDocumentWindow::mapItemsMoveCopyAndRemove()
 
     // A node kept for undo outlives its route: pasting it starts a new route.
     RouteNodeData *node = m_scene->addPathNode(QVector3(2, 0, 3));
-    RouteData *route = m_scene->activePatrolRoute;
+    RouteData *route = m_scene->activePatrolRoute();
     QVERIFY(route
             && CommandContext::sceneMapView(m_scene)->routeNodeItems(node->uniqueId)->iconItem);
     QCOMPARE(MapView::propInstanceOf(
@@ -523,11 +522,11 @@ void TestSceneDocumentWindow::propOnTheCharacterLayerIsRemovedAsAProp()
 void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
 {
     QVERIFY(openDockside());
-    m_scene->activePatrolRoute = nullptr;
+    m_scene->setActivePatrolRoute(nullptr);
     const QList<QVector3> places { QVector3(1, 0, 1), QVector3(2, 0, 2), QVector3(3, 0, 3) };
     for (const QVector3 &place : places)
         m_scene->addPathNode(place);
-    RouteData *route = m_scene->activePatrolRoute;
+    RouteData *route = m_scene->activePatrolRoute();
     QVERIFY(route);
     const auto positions = [route] {
         QList<QVector3> list;
@@ -646,14 +645,14 @@ void TestSceneDocumentWindow::regionsAndRoutesOutliveTheMapView()
     kept->placeFarCorner();
     kept->tellChanged();
     m_scene->removeRegion(gone);
-    m_scene->activePatrolRoute = nullptr;
+    m_scene->setActivePatrolRoute(nullptr);
     for (int x : { 1, 3, 5 })
         m_scene->addPathNode(QVector3(x, 0, 7));
-    RouteData *route = m_scene->activePatrolRoute;
+    RouteData *route = m_scene->activePatrolRoute();
     QVERIFY(route && route->nodes.size() == 3);
     route->name = QStringLiteral("Rounds");
     route->tellChanged();
-    m_scene->activePatrolRoute = route;
+    m_scene->setActivePatrolRoute(route);
     m_scene->removePathNode(0);
     const std::unique_ptr<ruravor::SceneDef> saved(m_scene->toSceneDef());
     QCOMPARE(saved->regions_size(), 1);
@@ -770,7 +769,7 @@ void TestSceneDocumentWindow::savedFilesDoNotDependOnTheView()
     QVERIFY(openDockside());
     const QByteArray storedMap = readFile(map());
     m_window->closeMapView();
-    m_scene->activePatrolRoute = nullptr;
+    m_scene->setActivePatrolRoute(nullptr);
     for (int x : { 2, 4, 6 })
         m_scene->addPathNode(QVector3(x, 0, 6));
     m_scene->removePathNode(0);

@@ -112,11 +112,11 @@ void TestSceneMapState::restoreGivesBackTheObjects()
     } else if (change == "edit") {
         m_scene->getRegionAt(1)->name = QStringLiteral("Harbour");
         m_scene->getRegionAt(1)->tellChanged();
-        m_scene->activePatrolRoute = m_scene->getPatrolRouteAt(1);
+        m_scene->setActivePatrolRoute(m_scene->getPatrolRouteAt(1));
         m_scene->removePathNode(0);
     } else if (change == "add") {
         m_scene->addRegion(QVector3(5, 0, 5), nullptr, true);
-        m_scene->activePatrolRoute = nullptr;
+        m_scene->setActivePatrolRoute(nullptr);
         m_scene->addPathNode(QVector3(1, 0, 1));
     }
     const SceneMapState now = m_scene->captureMapState();

@@ -15,7 +15,6 @@
 #include "scenedataview.h"
 #include "scenedocksfixture.h"
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 #include "scenenameusesdialog.h"
 #include "scenetreeview.h"
 #include "testfiles.h"

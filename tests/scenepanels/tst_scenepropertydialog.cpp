@@ -13,7 +13,6 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "sceneeditorlibraries.h"
-#include "scenemapdocument.h"
 #include "scenemodel.h"
 #include "scenenameusesdialog.h"
 #include "scenepropertydialog.h"

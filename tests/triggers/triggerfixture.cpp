@@ -5,7 +5,6 @@
 #include "projectfileindex.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 #include "testfiles.h"
 #include "triggerdata.h"
 #include "triggermodel.h"

@@ -6,7 +6,6 @@
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
-#include "scenemapdocument.h"
 #include "scenetreeview.h"
 #include "testfiles.h"
 #include "triggerdata.h"

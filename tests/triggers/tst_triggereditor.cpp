@@ -9,7 +9,6 @@
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
 #include "sceneeditorlibraries.h"
-#include "scenemapdocument.h"
 #include "triggerdata.h"
 #include "triggerdisplaytree.h"
 #include "triggereditorpopup.h"

@@ -4,7 +4,6 @@
 #include "scenedatatrigger.h"
 #include "scenedocument.h"
 #include "sceneeditorlibraries.h"
-#include "scenemapdocument.h"
 #include "triggerargumentcheck.h"
 #include "triggerdisplaytree.h"
 #include "triggerfixture.h"
