@@ -296,10 +296,10 @@ int main(int argc, char **argv)
     std::printf("%d actors\n", actors);
     std::printf("open without the map view %.1f ms, parse %.1f ms: ratio %.2f (goal <= 3)\n",
                 open / 1e6, parse / 1e6, ratio(open, parse));
-    std::printf("save %.1f ms, bare save %.1f ms: ratio %.2f (limit 2)\n", save / 1e6,
-                bareSave / 1e6, ratio(save, bareSave));
+    std::printf("save without the window %.1f ms, bare save %.1f ms: ratio %.2f (goal <= 2)\n",
+                save / 1e6, bareSave / 1e6, ratio(save, bareSave));
     std::printf("recount %.1f ms, bare walk %.1f ms (%d strings), medians of 9 in turns: ratio "
-                "%.2f (limit 3)\n",
+                "%.2f (goal <= 3)\n",
                 recount / 1e6, walk / 1e6, strings, ratio(recount, walk));
     std::printf("recount against the walk of the parsed message %.1f ms (%d strings): ratio %.2f\n",
                 parsedWalk / 1e6, parsedStrings, ratio(recount, parsedWalk));
@@ -332,6 +332,37 @@ int main(int argc, char **argv)
         }
         std::printf("open with the map view %.1f ms, parse %.1f ms: ratio %.2f (goal <= 3)\n",
                     windowOpen / 1e6, windowParse / 1e6, ratio(windowOpen, windowParse));
+
+        // The save the user makes: the window's checks, the files written with the map, the
+        // pack's item given the saved scene. The bare side prints and writes the same two
+        // messages; the two take turns, and each is the median of its samples.
+        const std::unique_ptr<ruravor::SceneDef> sceneDef(document->toSceneDef());
+        ruravor::MapDef mapDef;
+        document->writeMap(&mapDef);
+        const QString bareFolder = home.path() + "/bare";
+        QDir().mkpath(bareFolder);
+        bool saved = true;
+        std::vector<qint64> windowSaves;
+        std::vector<qint64> bareWrites;
+        for (int i = 0; i < 7; ++i) {
+            bareWrites.push_back(fastest(1, [&] {
+                saved = SaveProtobufFile(*sceneDef, bareFolder + "/large.qvt.txt", true) && saved;
+                saved = SaveProtobufFile(mapDef, bareFolder + "/empty.qvm.txt", true) && saved;
+            }));
+            windowSaves.push_back(fastest(1, [&] { saved = document->save() && saved; }));
+        }
+        std::unique_ptr<ruravor::SceneDef> reread(LoadSceneDef(scenePath));
+        if (!saved || !reread || reread->SerializeAsString() != sceneDef->SerializeAsString()) {
+            std::fprintf(stderr, "the window's save did not write the scene\n");
+            return 1;
+        }
+        const qint64 windowSave = median(windowSaves);
+        const qint64 bareWrite = median(bareWrites);
+        std::printf("save through the window %.1f ms, bare write %.1f ms (%lld bytes), medians of "
+                    "7 in turns: ratio %.2f (goal <= 2)\n",
+                    windowSave / 1e6, bareWrite / 1e6,
+                    static_cast<long long>(QFileInfo(scenePath).size()),
+                    ratio(windowSave, bareWrite));
     }
     EditorContext::setInstance(nullptr);
     return 0;

@@ -582,6 +582,10 @@ private:
     // files the write replaces in the build come back in replaced.
     bool confirmSaveAsWrite(const QString &path, const google::protobuf::Descriptor *type,
                             const QString &kind, const QString &name, QStringList *replaced);
+    // The scene's file added to a save, encoded as sceneMessage() would be.
+    void writeScene(DocumentFileWriter &writer, const QString &path, bool asText);
+    // Everything but the triggers into the scene message.
+    void writeSceneFields(ruravor::SceneDef *scene);
     // Regions, routes and actors into the scene message.
     void writeMapObjects(ruravor::SceneDef *scene);
     // The scene's properties into a scene message, and back: every field writeSettings writes.
@@ -626,6 +630,8 @@ private:
     int m_macroDepth = 0;
     QString m_macroText;
     bool m_macroOnStack = false;
+    // The scene message a save in progress writes, built once for its file and the pack's item.
+    const ruravor::SceneDef *m_savingScene = nullptr;
     SceneModel *m_model = nullptr;
     std::unique_ptr<SceneMap> m_sceneMap;
     std::unique_ptr<SceneEditorLibraries> m_libraries;

@@ -520,7 +520,7 @@ QList<RecoveryPart> SceneDocument::recoveryParts() const
 void SceneDocument::write(const QString &mainPath, DocumentFileWriter &writer)
 {
     const bool asText = !packIsBinary();
-    writer.add(mainPath, *sceneMessage(), asText);
+    writeScene(writer, mainPath, asText);
     if (!hasMap())
         return;
     ruravor::MapDef map;

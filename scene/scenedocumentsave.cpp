@@ -3,6 +3,7 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "documentfilewriter.h"
 #include "editorcontext.h"
 #include "fileoperations.h"
 #include "ruravor.pb.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 namespace {
 
@@ -64,6 +66,33 @@ bool insideActiveScenesFolder(const QString &path)
             || resolvedFolder.startsWith(resolvedScenes + QLatin1Char('/'));
     return folder == scenes || folder.startsWith(scenes + QLatin1Char('/'));
 }
+
+// The model's triggers lent to a scene message for as long as this lives, rather than copied:
+// a save only reads them. They are taken back before the message goes, which never frees them.
+class LentTriggers
+{
+public:
+    LentTriggers(ruravor::SceneDef *scene, const QList<TriggerData *> &triggers)
+        : m_scene(scene)
+    {
+        auto *field = scene->mutable_triggers();
+        field->Reserve(field->size() + int(triggers.size()));
+        for (const TriggerData *data : triggers)
+            field->UnsafeArenaAddAllocated(const_cast<ruravor::TsTriggerDef *>(&data->stored()));
+        m_count = int(triggers.size());
+    }
+    ~LentTriggers()
+    {
+        auto *field = m_scene->mutable_triggers();
+        field->UnsafeArenaExtractSubrange(field->size() - m_count, m_count, nullptr);
+    }
+    LentTriggers(const LentTriggers &) = delete;
+    LentTriggers &operator=(const LentTriggers &) = delete;
+
+private:
+    ruravor::SceneDef *m_scene;
+    int m_count = 0;
+};
 
 } // namespace
 
@@ -240,6 +269,24 @@ ruravor::SceneDef *SceneDocument::toSceneDef()
     auto *scene = new ruravor::SceneDef;
     for (const TriggerData *data : m_model->triggers())
         *scene->add_triggers() = data->stored();
+    writeSceneFields(scene);
+    return scene;
+}
+
+void SceneDocument::writeScene(DocumentFileWriter &writer, const QString &path, bool asText)
+{
+    if (m_savingScene) {
+        writer.add(path, *m_savingScene, asText);
+        return;
+    }
+    ruravor::SceneDef scene;
+    const LentTriggers lent(&scene, m_model->triggers());
+    writeSceneFields(&scene);
+    writer.add(path, scene, asText);
+}
+
+void SceneDocument::writeSceneFields(ruravor::SceneDef *scene)
+{
     writeMapObjects(scene);
     for (const ruravor::TsVariant *variable : variables())
         *scene->add_variables() = *variable;
@@ -254,7 +301,6 @@ ruravor::SceneDef *SceneDocument::toSceneDef()
     }
     scene->set_mapname(ToStdString(m_mapName));
     writeSettings(scene);
-    return scene;
 }
 
 bool SceneDocument::confirmMapWrite(SceneMap *map, const QString &mapName)
@@ -304,6 +350,11 @@ bool SceneDocument::writeSceneFile(QString name, bool asText, bool refreshConten
         return false;
     // The scene and its map are written together: both files or neither.
     const QString file = path + DataFileExtension(!asText);
+    ruravor::SceneDef scene;
+    const LentTriggers lent(&scene, m_model->triggers());
+    writeSceneFields(&scene);
+    m_savingScene = &scene;
+    const auto saving = qScopeGuard([this] { m_savingScene = nullptr; });
     const SaveResult result = Document::save(file);
     if (!result) {
         if (m_host)
@@ -320,9 +371,8 @@ bool SceneDocument::writeSceneFile(QString name, bool asText, bool refreshConten
         if (!item) {
             rebuild = true;
         } else if (item->ensureLoaded() && item->message) {
-            const std::unique_ptr<ruravor::SceneDef> scene(toSceneDef());
-            item->message->Clear();
-            item->message->MergeFrom(*scene);
+            // Copied into the item's own message, whose parts are reused.
+            item->message->CopyFrom(scene);
         }
     }
     if (rebuild)

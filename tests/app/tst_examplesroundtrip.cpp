@@ -3,6 +3,8 @@
 // save each, then Validate and Publish. Nothing may fail and no edit may be lost.
 #include "appfixtures.h"
 #include "chareditor.h"
+#include "contentpack.h"
+#include "contentpackitem.h"
 #include "conversationeditor.h"
 #include "mainwindow.h"
 #include "mapview.h"
@@ -33,6 +35,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QDockWidget>
 #include <QLineEdit>
@@ -132,6 +136,7 @@ private slots:
     void sceneOpensQuietly();
     void editProp();
     void editTrigger();
+    void saveWritesWhatTheSceneHolds();
     void editConversation();
     void editCharacter();
     void editQuestItem();
@@ -280,6 +285,62 @@ void TestExamplesRoundTrip::editTrigger()
         }
     }
     QVERIFY(foundTrigger);
+}
+
+// The window's save writes the scene as its message prints, stamps the file with the hash of
+// those bytes, gives the pack's item the same scene and leaves the scene's triggers as they were.
+void TestExamplesRoundTrip::saveWritesWhatTheSceneHolds()
+{
+    SceneDocument *scene = m_window->getActiveScene();
+    const QString file = story() + "/data/scenes/dockside.qvt.txt";
+    const std::unique_ptr<ruravor::SceneDef> held(scene->toSceneDef());
+    QVERIFY(held->triggers_size() >= 2);
+    std::string printed;
+    QVERIFY(google::protobuf::TextFormat::PrintToString(*held, &printed));
+    // Twice: the second save finds the triggers the first one wrote.
+    for (int i = 0; i < 2; ++i) {
+        Answerer answers;
+        windowAction(*m_window, "actionSave")->trigger();
+        QVERIFY2(answers.boxes.isEmpty(), qPrintable(answers.boxes.join('\n')));
+        QCOMPARE(readFile(file), QByteArray::fromStdString(printed));
+    }
+    const std::unique_ptr<ruravor::SceneDef> after(scene->toSceneDef());
+    QCOMPARE(after->SerializeAsString(), held->SerializeAsString());
+
+    ContentPack *pack = m_window->getContentPack();
+    QVERIFY(pack);
+    ContentPackItem *item =
+        pack->itemFromIndex(pack->getItem("dockside", ruravor::SceneDef::descriptor()));
+    QVERIFY(item && item->message);
+    QCOMPARE(item->message->SerializeAsString(), held->SerializeAsString());
+
+    const QByteArray bytes = readFile(file);
+    bool stamped = false;
+    for (const Document::File &own : scene->document()->files()) {
+        if (own.path == QDir::cleanPath(file)) {
+            stamped = true;
+            QCOMPARE(own.stamp.size, bytes.size());
+            QCOMPARE(own.stamp.hash, QCryptographicHash::hash(bytes, QCryptographicHash::Sha1));
+        }
+    }
+    QVERIFY(stamped);
+    QVERIFY(scene->document()->filesChangedOnDisk().isEmpty());
+
+    // A change of the same size is seen; the bytes put back, at a later time, are not.
+    QByteArray changed = bytes;
+    changed[changed.indexOf("name:") + 1] = 'N';
+    const auto later = [&file](int seconds) {
+        QFile touched(file);
+        return touched.open(QIODevice::ReadWrite)
+            && touched.setFileTime(QDateTime::currentDateTime().addSecs(seconds),
+                                   QFileDevice::FileModificationTime);
+    };
+    writeFile(file, changed);
+    QVERIFY(later(60));
+    QCOMPARE(scene->document()->filesChangedOnDisk(), QStringList { QDir::cleanPath(file) });
+    writeFile(file, bytes);
+    QVERIFY(later(120));
+    QVERIFY(scene->document()->filesChangedOnDisk().isEmpty());
 }
 
 void TestExamplesRoundTrip::editConversation()
