@@ -264,11 +264,7 @@ void PropEditor::savePropDef()
             path, ruravor::PropDef::descriptor(), identifier,
             opened.isEmpty() ? openedPath : opened);
         if (!conflicts.isEmpty()) {
-            ContentWriteQuestion::refuseRename(
-                tr("Identifier In Use"),
-                tr("The identifier \"%1\" is already used by:\n%2\n\nA rename never replaces "
-                   "another thing: choose another identifier."),
-                identifier, conflicts, this);
+            ContentWriteQuestion::refuseRename(identifier, conflicts, this);
             return;
         }
     }
