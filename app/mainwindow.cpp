@@ -140,7 +140,7 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
         QStringList failures;
         {
             // One step of the scene's history, with the objects whose data names it.
-            const SceneDataStep step(tr("Rename Story Name"), true);
+            const SceneDataStep step(m_sceneDocument, tr("Rename Story Name"), true);
             m_sceneDocument->rebuildReferenceCounts(kind, oldName, newName, &failures);
         }
         if (!failures.isEmpty())

@@ -378,7 +378,7 @@ void MainWindow::on_actionEdit_Scene_Properties_triggered()
     if (dialog->exec() == QDialog::Accepted) {
         if (dialog->modified) {
             // One step per OK, with the actors' teams and the scripts a team change renumbers.
-            SceneDataStep step(tr("Edit Scene Properties"), true);
+            SceneDataStep step(m_sceneDocument, tr("Edit Scene Properties"), true);
             m_sceneDocument->applySceneProperties(dialog);
         } else {
             // Values the dialog only derived (a slot count raised to the forced hires) are

@@ -64,7 +64,7 @@ SceneDocument *CommandContext::scene()
 SceneDocument *CommandContext::stepScene()
 {
     EditorWindow *w = window();
-    return w ? w->getActiveScene() : SceneDocument::active();
+    return w ? w->getActiveScene() : nullptr;
 }
 
 int CommandContext::mapSerial()

@@ -85,7 +85,7 @@ void PropertyBrowser::selectedGoalValueChanged(QtProperty *property, const QVari
         if (!self)
             return;
     } else {
-        const SceneDataStep step(tr("Edit Goal"));
+        const SceneDataStep step(scene(), tr("Edit Goal"));
         model->setGoal(id, goal);
     }
     // A refused edit changes nothing in the model: the page shows what it holds.

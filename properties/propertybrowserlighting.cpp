@@ -75,7 +75,7 @@ void PropertyBrowser::selectedMapLightingValueChanged(QtProperty *property, cons
 
     {
         // The lighting is saved with the scene: each edit is a step of its history.
-        const SceneDataStep step(tr("Edit Map Lighting"));
+        const SceneDataStep step(scene(), tr("Edit Map Lighting"));
         const QScopedValueRollback<bool> editing(m_editingLighting, true);
         model->setSettings(settings);
     }

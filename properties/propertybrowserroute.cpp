@@ -94,7 +94,7 @@ void PropertyBrowser::selectedPathValueChanged(QtProperty *property, const QVari
             text = change == -1 ? tr("Delete Path Node") : tr("Delete Path Nodes");
     }
     // One undo step, made only when the route's stored values change; it marks the scene.
-    const SceneMapStep step(text);
+    const SceneMapStep step(scene(), text);
 
     switch (RouteField(target->field)) {
     case PathName:

@@ -8,9 +8,8 @@ int g_depth = 0;
 // Set while a step puts the scene's data back: rows it restores may signal their change.
 bool g_restoring = false;
 
-void restore(const SceneDataState &state)
+void restore(SceneDocument *document, const SceneDataState &state)
 {
-    SceneDocument *document = SceneDocument::active();
     if (!document)
         return;
     g_restoring = true;
@@ -33,8 +32,10 @@ void CommandSceneStep::undo()
     restore(false);
 }
 
-CommandSceneData::CommandSceneData(const QString &text, SceneDataState before, SceneDataState after)
+CommandSceneData::CommandSceneData(SceneDocument *document, const QString &text,
+                                   SceneDataState before, SceneDataState after)
     : CommandSceneStep(text)
+    , m_document(document)
     , m_before(std::move(before))
     , m_after(std::move(after))
 {
@@ -42,24 +43,22 @@ CommandSceneData::CommandSceneData(const QString &text, SceneDataState before, S
 
 void CommandSceneData::restore(bool after)
 {
-    ::restore(after ? m_after : m_before);
+    ::restore(m_document, after ? m_after : m_before);
 }
 
-SceneDataStep::SceneDataStep(const QString &text, bool withObjects)
-    : m_text(text)
+SceneDataStep::SceneDataStep(SceneDocument *document, const QString &text, bool withObjects)
+    : m_document(document)
+    , m_text(text)
     , m_withObjects(withObjects)
 {
     // What an undo or redo changes is part of it, no step of its own.
     m_outer = g_depth++ == 0 && !g_restoring;
-    if (!m_outer)
-        return;
-    SceneDocument *document = SceneDocument::active();
-    if (!document)
+    if (!m_outer || !m_document)
         return;
     if (withObjects)
-        m_objects = document->captureObjects();
+        m_objects = m_document->captureObjects();
     // Map steps made while the edit runs belong to its step.
-    document->document()->beginMacro(text);
+    document->beginMacro(text);
 }
 
 SceneDataStep::~SceneDataStep()
@@ -67,9 +66,9 @@ SceneDataStep::~SceneDataStep()
     --g_depth;
     if (!m_outer)
         return;
-    SceneDocument *document = SceneDocument::active();
+    SceneDocument *document = m_document;
     if (!document)
         return;
     document->recordDataStep(m_text, m_withObjects ? &m_objects : nullptr);
-    document->document()->endMacro();
+    document->endMacro();
 }

@@ -5,16 +5,20 @@
 
 #include <QString>
 
+class SceneDocument;
+
 // One undo step of the scene's data: the parts it changed, as they were and as they became.
 // Its first redo is the edit that was made already; later ones put the parts back.
 class CommandSceneData : public CommandSceneStep
 {
 public:
-    CommandSceneData(const QString &text, SceneDataState before, SceneDataState after);
+    CommandSceneData(SceneDocument *document, const QString &text, SceneDataState before,
+                     SceneDataState after);
 
 private:
     void restore(bool after) override;
 
+    SceneDocument *m_document;
     SceneDataState m_before;
     SceneDataState m_after;
 };
@@ -27,12 +31,14 @@ private:
 class SceneDataStep
 {
 public:
-    explicit SceneDataStep(const QString &text, bool withObjects = false);
+    // document: the scene the edit changes; none makes no step.
+    SceneDataStep(SceneDocument *document, const QString &text, bool withObjects = false);
     ~SceneDataStep();
     SceneDataStep(const SceneDataStep &) = delete;
     SceneDataStep &operator=(const SceneDataStep &) = delete;
 
 private:
+    SceneDocument *m_document;
     QString m_text;
     bool m_outer = false;
     bool m_withObjects = false;

@@ -27,24 +27,12 @@
 #include <QFileInfo>
 #include <QUndoStack>
 
-namespace {
-
-SceneDocument *g_active = nullptr;
-
-} // namespace
-
-SceneDocument *SceneDocument::active()
-{
-    return g_active;
-}
-
 SceneDocument::SceneDocument(QObject *parent)
     : Document(kindName(), parent)
     , m_model(new SceneModel)
     , m_sceneMap(std::make_unique<SceneMap>())
     , m_libraries(std::make_unique<SceneEditorLibraries>())
 {
-    g_active = this;
     setUpSteps();
     // A rename of the scene's file: the scene is known by the new name.
     connect(this, &Document::fileNameChanged, this, [this](const QString &path) {
@@ -73,8 +61,6 @@ SceneDocument::~SceneDocument()
     clearScene();
     delete m_model;
     m_model = nullptr;
-    if (g_active == this)
-        g_active = nullptr;
 }
 
 void SceneDocument::newScene()

@@ -98,9 +98,6 @@ public:
     explicit SceneDocument(QObject *parent = nullptr);
     ~SceneDocument() override;
 
-    // The one document of the run (the window's), or null before it exists.
-    static SceneDocument *active();
-
     // The window that shows the scene: its questions and messages go there, and its map view
     // and docks follow. Null (the default) for a scene no window shows. Not owned.
     void setHost(SceneHost *host) { m_host = host; }
@@ -110,8 +107,6 @@ public:
     using LoadProgress = std::function<void(int done, int total)>;
     void setLoadProgress(LoadProgress progress) { m_loadProgress = std::move(progress); }
 
-    // Callers move to the document itself.
-    SceneDocument *document() const { return const_cast<SceneDocument *>(this); }
     // Undoes or redoes the steps up to index at once; the views follow the model's changes
     // once, at the end, rather than at each step.
     void goToStep(int index);

@@ -26,7 +26,13 @@ void SceneDocument::registerDocumentKind()
     DocumentRegistry::instance()->registerKind(
         { kindName(), QString::fromStdString(ruravor::SceneDef::descriptor()->full_name()), 0,
           [](const RecoveryCopy &copy, QString *why) {
-              SceneDocument *scene = active();
+              // A copy comes back over the scene the window shows, else the last one open.
+              SceneDocument *scene = nullptr;
+              for (Document *open : DocumentRegistry::instance()->documents()) {
+                  auto *candidate = qobject_cast<SceneDocument *>(open);
+                  if (candidate && (candidate->host() || !scene || !scene->host()))
+                      scene = candidate;
+              }
               if (!scene) {
                   *why = tr("no scene is open");
                   return false;

@@ -130,7 +130,7 @@ void SceneDocument::recordDataStep(const QString &text, const QMap<int, std::str
     }
     *m_recordedData = std::move(now);
     if (!before.isEmpty() && push)
-        pushStep(new CommandSceneData(text, std::move(before), std::move(after)));
+        pushStep(new CommandSceneData(this, text, std::move(before), std::move(after)));
 }
 
 void SceneDocument::recordTriggerEdit(const QString &id,
@@ -159,7 +159,7 @@ void SceneDocument::recordTriggerEdit(const QString &id,
     before.triggers.insert(id, recorded);
     after.triggers.insert(id, now);
     m_recordedData->triggers.insert(id, std::move(now));
-    pushStep(new CommandSceneData(text, std::move(before), std::move(after)));
+    pushStep(new CommandSceneData(this, text, std::move(before), std::move(after)));
 }
 
 void SceneDocument::keepTriggersRecorded(const QStringList &ids)

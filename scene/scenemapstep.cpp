@@ -10,9 +10,8 @@ int g_depth = 0;
 // Set while a step puts objects back: what that changes is part of the step.
 bool g_restoring = false;
 
-void restore(const SceneMapState &state)
+void restore(SceneDocument *document, const SceneMapState &state)
 {
-    SceneDocument *document = SceneDocument::active();
     if (!document)
         return;
     // The docks follow the model's signals of the objects put back; the map's rating reads
@@ -66,8 +65,10 @@ void sceneMapDifference(const SceneMapState &was, const SceneMapState &now, Scen
     after->shownRoute = now.shownRoute;
 }
 
-CommandSceneMap::CommandSceneMap(const QString &text, SceneMapState before, SceneMapState after)
+CommandSceneMap::CommandSceneMap(SceneDocument *document, const QString &text,
+                                 SceneMapState before, SceneMapState after)
     : CommandSceneStep(text)
+    , m_document(document)
     , m_before(std::move(before))
     , m_after(std::move(after))
 {
@@ -75,32 +76,32 @@ CommandSceneMap::CommandSceneMap(const QString &text, SceneMapState before, Scen
 
 void CommandSceneMap::restore(bool after)
 {
-    ::restore(after ? m_after : m_before);
+    ::restore(m_document, after ? m_after : m_before);
 }
 
-SceneMapStep::SceneMapStep(const QString &text)
-    : m_text(text)
+SceneMapStep::SceneMapStep(SceneDocument *document, const QString &text)
+    : m_document(document)
+    , m_text(text)
 {
-    SceneDocument *document = SceneDocument::active();
     m_outer = g_depth++ == 0 && !g_restoring && document;
     if (!m_outer)
         return;
     m_before = document->captureMapState();
     // Map steps made while the edit runs belong to its step.
-    document->document()->beginMacro(text);
+    document->beginMacro(text);
 }
 
 SceneMapStep::~SceneMapStep()
 {
     --g_depth;
-    SceneDocument *document = SceneDocument::active();
+    SceneDocument *document = m_document;
     if (!m_outer)
         return;
     SceneMapState before;
     SceneMapState after;
     sceneMapDifference(m_before, document->captureMapState(), &before, &after);
-    SceneDocument *steps = document->document();
+    SceneDocument *steps = document;
     if (!before.isEmpty())
-        steps->pushStep(new CommandSceneMap(m_text, std::move(before), std::move(after)));
+        steps->pushStep(new CommandSceneMap(document, m_text, std::move(before), std::move(after)));
     steps->endMacro();
 }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class SceneDocument;
+
 // One undo step of the scene's regions and patrol routes: the objects it changed, as they
 // were and as they became. Its first redo is the edit that was made already; later ones put
 // the objects back under their unique numbers, so that map steps before and after still find
@@ -12,11 +14,13 @@
 class CommandSceneMap : public CommandSceneStep
 {
 public:
-    CommandSceneMap(const QString &text, SceneMapState before, SceneMapState after);
+    CommandSceneMap(SceneDocument *document, const QString &text, SceneMapState before,
+                    SceneMapState after);
 
 private:
     void restore(bool after) override;
 
+    SceneDocument *m_document;
     SceneMapState m_before;
     SceneMapState m_after;
 };
@@ -28,12 +32,14 @@ private:
 class SceneMapStep
 {
 public:
-    explicit SceneMapStep(const QString &text);
+    // document: the scene the edit changes; none makes no step.
+    SceneMapStep(SceneDocument *document, const QString &text);
     ~SceneMapStep();
     SceneMapStep(const SceneMapStep &) = delete;
     SceneMapStep &operator=(const SceneMapStep &) = delete;
 
 private:
+    SceneDocument *m_document;
     QString m_text;
     bool m_outer = false;
     SceneMapState m_before;

@@ -368,7 +368,7 @@ void SceneContentsView::on_actionCreate_Path_Node_triggered()
     const std::optional<QVector3> cell = newObjectCell(document);
     if (!cell)
         return;
-    const SceneMapStep step(tr("Add Path Node"));
+    const SceneMapStep step(m_document, tr("Add Path Node"));
     document->addPathNode(*cell);
 }
 
@@ -378,7 +378,7 @@ void SceneContentsView::on_actionCreate_Path_Route_triggered()
     const std::optional<QVector3> cell = newObjectCell(document);
     if (!cell)
         return;
-    const SceneMapStep step(tr("Create Patrol Route"));
+    const SceneMapStep step(m_document, tr("Create Patrol Route"));
     document->setActivePatrolRoute(document->addPatrolRoute(nullptr));
     document->addPathNode(*cell);
 }
@@ -389,7 +389,7 @@ void SceneContentsView::on_actionCreate_Region_triggered()
     const std::optional<QVector3> cell = newObjectCell(document);
     if (!cell)
         return;
-    const SceneMapStep step(tr("Create Region"));
+    const SceneMapStep step(m_document, tr("Create Region"));
     document->addRegion(*cell, nullptr, true);
 }
 
@@ -427,12 +427,12 @@ void SceneContentsView::on_actionDelete_Item_triggered()
         break;
     }
     case SceneDataKind::Region: {
-        const SceneMapStep step(tr("Delete Region"));
+        const SceneMapStep step(m_document, tr("Delete Region"));
         document->removeRegion(static_cast<RegionData *>(row.object));
         break;
     }
     case SceneDataKind::Path: {
-        const SceneMapStep step(tr("Delete Patrol Route"));
+        const SceneMapStep step(m_document, tr("Delete Patrol Route"));
         document->removePatrolRoute(static_cast<RouteData *>(row.object));
         break;
     }

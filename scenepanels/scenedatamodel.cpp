@@ -85,7 +85,7 @@ bool SceneDataModel::setData(const QModelIndex &index, const QVariant &value, in
     const TriggerData *data = m_model ? m_model->findTrigger(id) : nullptr;
     const QString name = value.toString();
     if (data && data->name() != name)
-        m_document->document()->pushStep(new CommandTriggerRename(m_document, id, name));
+        m_document->pushStep(new CommandTriggerRename(m_document, id, name));
     return data != nullptr;
 }
 

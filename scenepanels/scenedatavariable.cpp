@@ -49,7 +49,7 @@ SceneDataVariable::SceneDataVariable(SceneDocument *document, QStandardItem *row
     if (row && row->model())
         shownRow = QPersistentModelIndex(row->index());
     if (document)
-        connect(document->document(), &SceneDocument::namesCounted, this, [this] {
+        connect(document, &SceneDocument::namesCounted, this, [this] {
             if (shownRow.isValid())
                 fillUsedInList();
         });

@@ -96,7 +96,7 @@ void SceneDataView::on_actionCreate_Trigger_triggered()
     QString name;
     for (int number = 1; name.isEmpty() || taken.contains(name); ++number)
         name = QStringLiteral("NewTrigger %1").arg(number);
-    SceneDataStep step(tr("Create Trigger"));
+    SceneDataStep step(document, tr("Create Trigger"));
     const QString id = document->addStoredTrigger(nullptr)->objectId();
     document->renameTrigger(id, name);
     if (QStandardItem *row = m_model->triggerRow(id))
@@ -106,7 +106,7 @@ void SceneDataView::on_actionCreate_Trigger_triggered()
 void SceneDataView::on_actionCreate_Trigger_Event_triggered()
 {
     if (SceneDocument *document = scene()) {
-        SceneDataStep step(tr("Create Event"));
+        SceneDataStep step(document, tr("Create Event"));
         document->addEvent(QStringLiteral("New Event"));
     }
 }
@@ -114,7 +114,7 @@ void SceneDataView::on_actionCreate_Trigger_Event_triggered()
 void SceneDataView::on_actionCreate_Tag_triggered()
 {
     if (SceneDocument *document = scene()) {
-        SceneDataStep step(tr("Create Tag"));
+        SceneDataStep step(document, tr("Create Tag"));
         document->updateTagRefs({}, { QStringLiteral("New Tag") }, nullptr, SceneNameUser::scene());
     }
 }
@@ -124,7 +124,7 @@ void SceneDataView::on_actionCreate_Scene_Goal_triggered()
     SceneDocument *document = scene();
     if (!document)
         return;
-    SceneDataStep step(tr("Create Goal"));
+    SceneDataStep step(document, tr("Create Goal"));
     auto *goal = new ruravor::SceneGoal;
     goal->set_name("New Scene Goal");
     goal->set_type(ruravor::GoalType_Primary);
@@ -140,7 +140,7 @@ void SceneDataView::on_actionCreate_Variable_triggered()
     AddProperty dialog(this, QStringLiteral("^[a-zA-Z0-9_\\-]+$"));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    SceneDataStep step(tr("Create Variable"));
+    SceneDataStep step(document, tr("Create Variable"));
     auto *variable = new ruravor::TsVariant;
     ruravor::TsVariableRef *ref = variable->mutable_variableref_value();
     ref->set_name(ToStdString(dialog.getPropertyName()));
@@ -184,7 +184,7 @@ void SceneDataView::on_actionPaste_Trigger_triggered()
     SceneDocument *document = scene();
     if (!window || !document || window->getTriggerClipboard()->isEmpty())
         return;
-    SceneDataStep step(window->getTriggerClipboard()->size() == 1 ? tr("Paste Trigger")
+    SceneDataStep step(document, window->getTriggerClipboard()->size() == 1 ? tr("Paste Trigger")
                                                                   : tr("Paste Triggers"));
     // The clipboard is read whole first: a paste may change nothing of it.
     const QList<std::shared_ptr<const ruravor::TsTriggerDef>> copied =
@@ -201,7 +201,7 @@ void SceneDataView::on_actionDuplicate_Trigger_triggered()
     const QList<const TriggerData *> selected = selectedTriggers();
     if (selected.isEmpty())
         return;
-    SceneDataStep step(selected.size() == 1 ? tr("Duplicate Trigger") : tr("Duplicate Triggers"));
+    SceneDataStep step(document, selected.size() == 1 ? tr("Duplicate Trigger") : tr("Duplicate Triggers"));
     // Copies first: adding a trigger may move the stored ones' rows.
     std::vector<ruravor::TsTriggerDef> copies;
     for (const TriggerData *data : selected)
@@ -226,7 +226,7 @@ void SceneDataView::moveTriggerRows(const QList<QStandardItem *> &rows, int plac
     QStringList after = CommandTriggerMove::movedOrder(before, moved, place);
     // A drop where the rows stand already is no step.
     if (after != before)
-        document->document()->pushStep(
+        document->pushStep(
             new CommandTriggerMove(document, std::move(before), std::move(after)));
 }
 
@@ -251,7 +251,7 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
         // The row shows the model already: it followed a change made there.
         if (name == stored)
             break;
-        SceneDataStep step(isVariable ? tr("Rename Variable") : tr("Rename Event"), true);
+        SceneDataStep step(document, isVariable ? tr("Rename Variable") : tr("Rename Event"), true);
         itemChangeGuard = true;
         // A variable or event needs a name: an emptied row goes back to the name it had.
         if (name.trimmed().isEmpty()) {
@@ -310,7 +310,7 @@ void SceneDataView::applyVariableEdit(int id, const ruravor::TsVariant &variable
     const QString name = FromStdString(variable.variableref_value().name());
     {
         // The value first, under the name it has; a new name then goes as a rename in place.
-        SceneDataStep step(tr("Edit Variable"), true);
+        SceneDataStep step(document, tr("Edit Variable"), true);
         ruravor::TsVariant kept(variable);
         kept.mutable_variableref_value()->set_name(ToStdString(stored));
         model->setVariable(id, kept);
@@ -330,7 +330,7 @@ void SceneDataView::applyGoalEdit(int id, const ruravor::SceneGoal &goal)
     SceneModel *model = document->sceneModel();
     const QString stored = model->dataName(SceneObjectKind::Goal, id);
     const QString name = FromStdString(goal.name());
-    SceneDataStep step(name == stored ? tr("Edit Goal") : tr("Rename Goal"), true);
+    SceneDataStep step(document, name == stored ? tr("Edit Goal") : tr("Rename Goal"), true);
     if (name != stored && nameTaken(m_model->nameRow(id), name)) {
         ruravor::SceneGoal kept(goal);
         kept.set_name(ToStdString(stored));
@@ -410,7 +410,7 @@ void SceneDataView::renameTag(const QString &oldName, const QString &newName,
     if (!document)
         return;
     QStandardItem *item = row.isValid() ? m_model->itemFromIndex(row) : nullptr;
-    SceneDataStep step(tr("Rename Tag"), true);
+    SceneDataStep step(document, tr("Rename Tag"), true);
     itemChangeGuard = true;
     // A tag needs a name: an emptied row goes back to the tag it stands for.
     if (newName.trimmed().isEmpty()) {
@@ -520,7 +520,7 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
             break;
         }
     }
-    SceneDataStep step(text, true);
+    SceneDataStep step(document, text, true);
 
     m_deleting = true;
     m_currentMoved = false;

@@ -67,7 +67,7 @@ TriggerTreeItem::TriggerTreeItem(SceneDataTrigger *owner, QObject *parent)
     textColor = probe.palette().color(QPalette::Active, QPalette::WindowText);
     // Renames and removals of the scene's names (and every trigger edit) end in a recount.
     if (sceneDocument)
-        connect(sceneDocument->document(), &SceneDocument::namesCounted, this,
+        connect(sceneDocument, &SceneDocument::namesCounted, this,
                 &TriggerTreeItem::forgetLayouts);
 }
 

@@ -316,7 +316,7 @@ void TestExamplesRoundTrip::saveWritesWhatTheSceneHolds()
 
     const QByteArray bytes = readFile(file);
     bool stamped = false;
-    for (const Document::File &own : scene->document()->files()) {
+    for (const Document::File &own : scene->files()) {
         if (own.path == QDir::cleanPath(file)) {
             stamped = true;
             QCOMPARE(own.stamp.size, bytes.size());
@@ -324,7 +324,7 @@ void TestExamplesRoundTrip::saveWritesWhatTheSceneHolds()
         }
     }
     QVERIFY(stamped);
-    QVERIFY(scene->document()->filesChangedOnDisk().isEmpty());
+    QVERIFY(scene->filesChangedOnDisk().isEmpty());
 
     // A change of the same size is seen; the bytes put back, at a later time, are not.
     QByteArray changed = bytes;
@@ -337,10 +337,10 @@ void TestExamplesRoundTrip::saveWritesWhatTheSceneHolds()
     };
     writeFile(file, changed);
     QVERIFY(later(60));
-    QCOMPARE(scene->document()->filesChangedOnDisk(), QStringList { QDir::cleanPath(file) });
+    QCOMPARE(scene->filesChangedOnDisk(), QStringList { QDir::cleanPath(file) });
     writeFile(file, bytes);
     QVERIFY(later(120));
-    QVERIFY(scene->document()->filesChangedOnDisk().isEmpty());
+    QVERIFY(scene->filesChangedOnDisk().isEmpty());
 }
 
 void TestExamplesRoundTrip::editConversation()

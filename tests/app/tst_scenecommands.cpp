@@ -128,7 +128,7 @@ void TestSceneCommands::savePrompt()
     MainWindow window { QString() };
     window.getActiveScene()->setSceneName(QStringLiteral("Docks"));
     if (modified) {
-        const SceneDataStep step(QStringLiteral("Edit Scene Properties"));
+        const SceneDataStep step(window.getActiveScene(), QStringLiteral("Edit Scene Properties"));
         window.getActiveScene()->sceneModel()->editSettings(
             [](SceneSettings &settings) { settings.sceneTitle = QStringLiteral("Edited"); });
     }
@@ -169,7 +169,7 @@ void TestSceneCommands::mapWindowOpensAndFollowsTheWindow()
 
     // Cancel at the save prompt changes nothing either.
     {
-        const SceneDataStep step(QStringLiteral("Edit Scene Properties"));
+        const SceneDataStep step(window.getActiveScene(), QStringLiteral("Edit Scene Properties"));
         window.getActiveScene()->sceneModel()->editSettings(
             [](SceneSettings &settings) { settings.sceneTitle = QStringLiteral("Edited"); });
     }

@@ -125,7 +125,7 @@ private:
     }
 
     // The steps of the open scene's history: its goals and lighting are edited here.
-    int steps() const { return m_scene->document()->undoStack()->count(); }
+    int steps() const { return m_scene->undoStack()->count(); }
 
     std::unique_ptr<SceneDocument> m_scene;
     std::unique_ptr<PropertyBrowser> m_dock;
@@ -136,6 +136,8 @@ void TestPropertyBrowserPages::init()
     m_dock.reset(new PropertyBrowser);
     m_dock->resetBrowser();
     m_scene = std::make_unique<SceneDocument>();
+    // As the window gives the dock its scene.
+    m_dock->setScene(m_scene.get());
 }
 
 void TestPropertyBrowserPages::cleanup()
@@ -172,13 +174,13 @@ void TestPropertyBrowserPages::goalRowsAndEdits()
     QCOMPARE(modelChanged.first().at(1).value<QList<int>>(), QList<int>({ id }));
     // One step of the scene's history; the page follows the model through undo and redo.
     QCOMPARE(steps(), 1);
-    QVERIFY(m_scene->document()->isModified());
+    QVERIFY(m_scene->isModified());
     QCOMPARE(rows(*m_dock).first(), QStringLiteral("Find the door"));
-    m_scene->document()->undoStack()->undo();
+    m_scene->undoStack()->undo();
     QCOMPARE(m_scene->goals().at(0)->name(), "Find the key");
     QCOMPARE(rows(*m_dock).first(), QStringLiteral("Find the key"));
     QCOMPARE(shown(*m_dock, "Goal Name"), QStringLiteral("Find the key"));
-    m_scene->document()->undoStack()->redo();
+    m_scene->undoStack()->redo();
     QCOMPARE(m_scene->goals().at(0)->name(), "Find the door");
     QCOMPARE(shown(*m_dock, "Goal Name"), QStringLiteral("Find the door"));
     QVERIFY(chooseIndex(*m_dock, "Goal Type", 0));
@@ -199,11 +201,11 @@ void TestPropertyBrowserPages::goalRowsAndEdits()
     QCOMPARE(shown(*m_dock, "Default Status"), QStringLiteral("Failure"));
 
     // Undo back past the goal's making frees it: the page empties and keeps nothing of it.
-    m_scene->document()->undoStack()->setIndex(0);
+    m_scene->undoStack()->setIndex(0);
     QCOMPARE(goal().type(), ruravor::GoalType_Secondary);
     QCOMPARE(shown(*m_dock, "Goal Type"), QStringLiteral("Secondary"));
     {
-        const SceneDataStep step(QStringLiteral("Delete Goal"));
+        const SceneDataStep step(m_scene.get(), QStringLiteral("Delete Goal"));
         m_scene->removeGoal(id);
     }
     QVERIFY(!model->goal(id));
@@ -407,8 +409,8 @@ void TestPropertyBrowserPages::lightingEdits()
     QCOMPARE(lighting.lightColor, QColor(128, 128, 128, 255));
 
     // Undo puts the settings back through the model, and the open page follows.
-    m_scene->document()->undoStack()->undo();
-    m_scene->document()->undoStack()->undo();
+    m_scene->undoStack()->undo();
+    m_scene->undoStack()->undo();
     QCOMPARE(lighting.directionY, -1.0f);
     QCOMPARE(lighting.ambientColor, QColor(10, 20, 30, 128));
     QCOMPARE(shown(*m_dock, "Light Direction"), QStringLiteral("(0.00, -1.00, -1.00)"));

@@ -82,7 +82,7 @@ private:
     // An object's state as stored (what a save writes), after checking that its fields agree.
     QString stored(const QString &name) const;
     MapObjectRef ref(const QString &name) const { return m_objects.value(name); }
-    QUndoStack *stack() const { return m_scene->document()->undoStack(); }
+    QUndoStack *stack() const { return m_scene->undoStack(); }
 
     SceneTestContext m_context;
     std::unique_ptr<SceneDocument> m_scene;
@@ -293,7 +293,7 @@ void TestMapSteps::stepsChangeTheDataByNumber()
         going.clear();
     };
 
-    m_scene->document()->pushStep(command);
+    m_scene->pushStep(command);
     check(after);
     if (QTest::currentTestFailed())
         return;
@@ -308,9 +308,9 @@ void TestMapSteps::stepsChangeTheDataByNumber()
 void TestMapSteps::stepsSkipWhatTheSceneLost()
 {
     const QString crate = stored("crate");
-    m_scene->document()->pushStep(new CommandPropInstanceMove(
+    m_scene->pushStep(new CommandPropInstanceMove(
         m_scene.get(), { ref("crate"), ref("gate"), ref("guard") }, QVector3(1, 0, 0), false));
-    m_scene->document()->pushStep(
+    m_scene->pushStep(
         new CommandPropInstanceRotate(m_scene.get(), { ref("crate"), ref("guard") }, 3));
     // The region and the actor go outside the history: the steps act on what is left.
     m_scene->removeRegion(static_cast<RegionData *>(m_scene->sceneModel()->region(ref("gate").id)));
@@ -450,7 +450,7 @@ void TestMapSteps::deleteAndPasteByNumber()
     const QString before = savedForm();
     const QMap<SceneObjectKind, QList<int>> none;
 
-    m_scene->document()->pushStep(command);
+    m_scene->pushStep(command);
     const QString after = savedForm();
     if (step == Step::Delete) {
         for (const QString &name : objects) {
@@ -525,7 +525,7 @@ void TestMapSteps::pasteBringsBackItsRoute()
     QCOMPARE(sceneGroup(m_scene.get(), SceneDataKind::Path)->rowCount(), 0);
     const QString before = savedForm();
     auto *paste = new CommandPropInstancePaste(m_scene.get(), copied, QVector3());
-    m_scene->document()->pushStep(paste);
+    m_scene->pushStep(paste);
     QCOMPARE(sceneGroup(m_scene.get(), SceneDataKind::Path)->rowCount(), 1);
     const RouteData *route = m_scene->getPatrolRouteAt(0);
     QCOMPARE(route->nodes.size(), 2);
@@ -556,7 +556,7 @@ void TestMapSteps::addStepWithoutView()
     const QList<int> before = model->placedObjects().keys();
     const QString saved = savedForm();
 
-    m_scene->document()->pushStep(add);
+    m_scene->pushStep(add);
     const int id = add->createdId;
     QVERIFY(id != 0);
     QCOMPARE(model->placedObjects().size(), before.size() + 1);
@@ -588,10 +588,10 @@ void TestMapSteps::heldStepsHearDefinitionRefreshes()
 {
     // A deleted crate and a placed barrel wait in the history. A refresh without a window finds
     // no pack: each keeps its definition and one warning names both families.
-    m_scene->document()->pushStep(
+    m_scene->pushStep(
         new CommandPropInstanceDeleteActive(m_scene.get(), { ref("crate") }));
     const ruravor::PropDef barrel = propDef("barrel", ruravor::MAPLAYER_PROPS, { 0 });
-    m_scene->document()->pushStep(new CommandPropInstanceAdd(
+    m_scene->pushStep(new CommandPropInstanceAdd(
         m_scene.get(), &barrel, m_context.packId, QVector3(5, 0, 7), false, nullptr));
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression("no longer found.*\\(\"barrel\", \"crate\"\\)"));

@@ -440,7 +440,7 @@ void TestSceneDataDock::manyRowsGoInOneStep()
     const int triggers = sceneGroup(scene, SceneDataKind::Trigger)->rowCount();
     constexpr int Added = 60;
     {
-        SceneDataStep step(QStringLiteral("Add Triggers"), true);
+        SceneDataStep step(scene, QStringLiteral("Add Triggers"), true);
         for (int i = 0; i < Added; ++i) {
             ruravor::TsTriggerDef definition;
             definition.set_name("Bulk " + std::to_string(i));
@@ -946,16 +946,16 @@ void TestSceneDataDock::rowsFollowTheModel()
     clickRow(view, dataRows(scene)->nameRow(alarm));
     QVERIFY(qobject_cast<SceneDataVariable *>(view->editorWidget));
     {
-        SceneDataStep step(QStringLiteral("Add Event"));
+        SceneDataStep step(scene, QStringLiteral("Add Event"));
         scene->addEvent(QStringLiteral("Tide"));
     }
     {
-        SceneDataStep step(QStringLiteral("Rename Goal"));
+        SceneDataStep step(scene, QStringLiteral("Rename Goal"));
         model->renameData(SceneObjectKind::Goal, escape, QStringLiteral("Flee"));
     }
     QCOMPARE(dataRows(scene)->nameRow(escape)->text(), QStringLiteral("Flee"));
     {
-        SceneDataStep step(QStringLiteral("Delete Variable"));
+        SceneDataStep step(scene, QStringLiteral("Delete Variable"));
         scene->removeVariable(alarm);
     }
     settle();
@@ -970,7 +970,7 @@ void TestSceneDataDock::rowsFollowTheModel()
     clickRow(view, row(sceneGroup(scene, SceneDataKind::Tag), QStringLiteral("lookout")));
     QVERIFY(qobject_cast<SceneDataVariable *>(view->editorWidget));
     {
-        SceneDataStep step(QStringLiteral("Delete Tag"));
+        SceneDataStep step(scene, QStringLiteral("Delete Tag"));
         QVERIFY(scene->removeTagRefs(QStringLiteral("lookout"), SceneNameUser::scene()));
     }
     settle();
@@ -979,7 +979,7 @@ void TestSceneDataDock::rowsFollowTheModel()
     followed();
     clickRow(view, row(sceneGroup(scene, SceneDataKind::Tag), QStringLiteral("patrol")));
     {
-        SceneDataStep step(QStringLiteral("Rename Tag"), true);
+        SceneDataStep step(scene, QStringLiteral("Rename Tag"), true);
         QVERIFY(scene->renameTag(QStringLiteral("patrol"), QStringLiteral("sentry")));
     }
     settle();
@@ -1183,7 +1183,7 @@ void TestSceneDataDock::docksLetGoOfWhatGoes()
     } else {
         PropInstance *prop = dock->selectedPropInstance();
         {
-            SceneDataStep step(QStringLiteral("Rename Tag"), true);
+            SceneDataStep step(scene, QStringLiteral("Rename Tag"), true);
             QVERIFY(scene->renameTag(QStringLiteral("crate_tag"), QStringLiteral("cargo")));
         }
         settle();

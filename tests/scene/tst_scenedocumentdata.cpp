@@ -392,7 +392,7 @@ void TestSceneDocumentData::dataListEdits()
                  model->variable(model->findData(kind, after.constLast())));
     s.recordDataStep(QStringLiteral("Edit"));
 
-    QUndoStack *stack = s.document()->undoStack();
+    QUndoStack *stack = s.undoStack();
     QCOMPARE(stack->count(), 1);
     stack->undo();
     QCOMPARE(checkedNames(s, kind), before);
@@ -437,7 +437,7 @@ void TestSceneDocumentData::dataListUndoJumps()
         variable.set_int_value(9);
         model->setVariable(idOf(SceneObjectKind::Variable, "alarm"), variable);
     });
-    QUndoStack *stack = s.document()->undoStack();
+    QUndoStack *stack = s.undoStack();
     QCOMPARE(stack->count(), 6);
     const auto rowsFollow = [&] {
         for (const SceneObjectKind kind :
@@ -615,7 +615,7 @@ void TestSceneDocumentData::tagListEdits()
     const QStringList carriedAfter = actor->getTags();
     s.recordDataStep(QStringLiteral("Edit"), &objectsBefore);
 
-    QUndoStack *stack = s.document()->undoStack();
+    QUndoStack *stack = s.undoStack();
     QCOMPARE(stack->count(), 1);
     stack->undo();
     QCOMPARE(checkedNames(s, SceneObjectKind::Tag), before);
@@ -665,7 +665,7 @@ void TestSceneDocumentData::teamAndDimensionUndo()
     s.recordDataStep(QStringLiteral("Edit Scene Properties"));
     QCOMPARE(model->dataList(SceneObjectKind::Team).ids(), teamIds);
 
-    QUndoStack *stack = s.document()->undoStack();
+    QUndoStack *stack = s.undoStack();
     QCOMPARE(stack->count(), 1);
     stack->undo();
     QCOMPARE(model->teamRelations().teamNames, before.teamNames);
@@ -1165,7 +1165,7 @@ void TestSceneDocumentData::triggerEditsReachTheModel()
     };
     modelMatchesViews();
 
-    QUndoStack *stack = m_scene->document()->undoStack();
+    QUndoStack *stack = m_scene->undoStack();
     QSignalSpy changed(m_scene->sceneModel(), &SceneModel::objectsChanged);
     if (edit == QLatin1String("options")) {
         door->isActive = !door->isActive;

@@ -165,7 +165,7 @@ void TestSceneDocumentFile::unchangedSceneSavesByteForByte()
     for (int pass = 0; pass < 2; ++pass) {
         QVERIFY(m_scene->writeSceneFile(m_scene->sceneName(), true, false));
         QCOMPARE(readFile(scenePath()), before);
-        QVERIFY(!m_scene->document()->isModified());
+        QVERIFY(!m_scene->isModified());
     }
     QVERIFY(!QFile::exists(scenePath(".bytes")));
 }
@@ -188,18 +188,18 @@ void TestSceneDocumentFile::failedSaveKeepsTheFileAndTheFlag()
     writeScene(richScene());
     QVERIFY(open());
     {
-        const SceneDataStep step(QStringLiteral("Edit Scene Properties"));
+        const SceneDataStep step(m_scene.get(), QStringLiteral("Edit Scene Properties"));
         m_scene->sceneModel()->editSettings(
             [](SceneSettings &settings) { settings.sceneTitle = QStringLiteral("Changed"); });
     }
-    QVERIFY(m_scene->document()->isModified());
+    QVERIFY(m_scene->isModified());
     // A folder where the new file must go: the rename over it fails.
     QDir().mkpath(root() + "/data/scenes/blocked.qvt.txt/inside");
     // The message names the file as it lies on disk.
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression("Error saving scene! \n.*/blocked\\.qvt\\.txt\n"));
     QVERIFY(!m_scene->writeSceneFile(QStringLiteral("blocked"), true, false));
-    QVERIFY(m_scene->document()->isModified());
+    QVERIFY(m_scene->isModified());
     QVERIFY(QFileInfo(root() + "/data/scenes/blocked.qvt.txt").isDir());
     QCOMPARE(fileTree(root() + "/data/scenes"),
              QStringList({ "blocked.qvt.txt", "blocked.qvt.txt/inside", "dockside.qvt.txt" }));
@@ -230,7 +230,7 @@ void TestSceneDocumentFile::missingMapLeavesANewScene()
     QCOMPARE(m_scene->sceneName(), QStringLiteral("New Scene"));
     QCOMPARE(m_scene->scenesFolder(), root() + QLatin1String("/data/scenes"));
     QCOMPARE(sceneGroup(m_scene.data(), SceneDataKind::Trigger)->rowCount(), 0);
-    QVERIFY(m_scene->document()->undoStack()->isClean());
+    QVERIFY(m_scene->undoStack()->isClean());
 }
 
 void TestSceneDocumentFile::missingActorDefinitionRefusesTheScene()

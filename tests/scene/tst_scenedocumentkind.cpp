@@ -9,6 +9,7 @@
 #include "propinstance.h"
 #include "reporter.h"
 #include "ruravor.pb.h"
+#include "scenedatastep.h"
 #include "scenedocument.h"
 #include "sceneeditorlibraries.h"
 #include "scenefixture.h"
@@ -306,6 +307,23 @@ void TestSceneDocumentKind::twoScenesOpenAtOnce()
     QVERIFY(reopened);
     QVERIFY(reopened->events().contains(QStringLiteral("Storm")));
     QVERIFY(!static_cast<Document *>(reopened.get())->isModified());
+
+    // A data step of the first scene, made while later scenes exist, is that scene's alone,
+    // and so are its undo and redo.
+    const QStringList reopenedEvents = reopened->events();
+    {
+        const SceneDataStep step(first.get(), QStringLiteral("Add Event"));
+        QVERIFY(first->addEvent(QStringLiteral("Squall")) > 0);
+    }
+    QVERIFY(edited->isModified());
+    QCOMPARE(edited->undoStack()->undoText(), QStringLiteral("Add Event"));
+    QCOMPARE(reopened->undoStack()->count(), 0);
+    edited->undoStack()->undo();
+    QVERIFY(!first->events().contains(QStringLiteral("Squall")));
+    edited->undoStack()->redo();
+    QVERIFY(first->events().contains(QStringLiteral("Squall")));
+    QCOMPARE(reopened->events(), reopenedEvents);
+    QCOMPARE(second->events(), events);
 }
 
 QTEST_MAIN(TestSceneDocumentKind)

@@ -405,7 +405,7 @@ void TestSceneDocumentWindow::failedMapSaveKeepsBothFiles()
     const QByteArray sceneBefore = readFile(scene());
     const QByteArray mapBefore = readFile(map());
     {
-        const SceneDataStep step(QStringLiteral("Edit Scene Properties"));
+        const SceneDataStep step(m_scene, QStringLiteral("Edit Scene Properties"));
         m_scene->sceneModel()->editSettings(
             [](SceneSettings &settings) { settings.sceneTitle = QStringLiteral("Changed"); });
     }

@@ -810,7 +810,7 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation()
 
     if (kind == SceneNameKind::Team) {
         // As the scene's properties remove it.
-        const SceneDataStep step(QStringLiteral("Edit Scene Properties"), true);
+        const SceneDataStep step(scene, QStringLiteral("Edit Scene Properties"), true);
         scene->remapSceneTeams({ { 0, 0 }, { 1, -1 }, { 2, 1 } });
     } else {
         NextBox box(QMessageBox::Ok);
