@@ -188,9 +188,20 @@ int main(int argc, char **argv)
               selected = view->selectedItems.size();
           } },
         { "move",
-          [&] { window.pushUndoCommand(new CommandPropInstanceMove(QVector3(1, 0, 0), false)); } },
-        { "rotate", [&] { window.pushUndoCommand(new CommandPropInstanceRotate(turnedTo)); } },
-        { "delete", [&] { window.pushUndoCommand(new CommandPropInstanceDeleteActive); } },
+          [&] {
+              window.pushUndoCommand(new CommandPropInstanceMove(
+                  window.getActiveScene(), view->selectedObjects(), QVector3(1, 0, 0), false));
+          } },
+        { "rotate",
+          [&] {
+              window.pushUndoCommand(new CommandPropInstanceRotate(
+                  window.getActiveScene(), view->selectedObjects(), turnedTo));
+          } },
+        { "delete",
+          [&] {
+              window.pushUndoCommand(new CommandPropInstanceDeleteActive(window.getActiveScene(),
+                                                                         view->selectedObjects()));
+          } },
         { "undo delete", [&] { stack->undo(); } },
         { "undo rotate", [&] { stack->undo(); } },
         { "undo move", [&] { stack->undo(); } },
@@ -351,9 +362,11 @@ int main(int argc, char **argv)
     for (int i = 0; i < JumpSteps; ++i) {
         if (i % 2 == 0)
             window.pushUndoCommand(
-                new CommandPropInstanceMove(QVector3(i % 4 == 0 ? 1 : -1, 0, 1), false));
+                new CommandPropInstanceMove(window.getActiveScene(), view->selectedObjects(),
+                                            QVector3(i % 4 == 0 ? 1 : -1, 0, 1), false));
         else
-            window.pushUndoCommand(new CommandPropInstanceRotate((i / 2) % 4));
+            window.pushUndoCommand(new CommandPropInstanceRotate(
+                window.getActiveScene(), view->selectedObjects(), (i / 2) % 4));
     }
     settleEvents();
     const int top = stack->index();

@@ -459,7 +459,7 @@ int main(int argc, char **argv)
     }
     QUndoStack *stack = window.findChild<QUndoStack *>();
     window.pushUndoCommand(
-        new CommandPropInstanceAdd(&actorDef, PackId, QVector3(5, 0, 5), true, nullptr));
+        new CommandPropInstanceAdd(window.getActiveScene(), &actorDef, PackId, QVector3(5, 0, 5), true, nullptr));
     const int actorRows = rowsBelow(analysis->sceneActorsItem) + 1;
     const double undoRedoMs = medianMs(runs, [&] {
         stack->undo();

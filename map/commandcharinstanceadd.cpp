@@ -4,10 +4,11 @@
 #include "propinstance.h"
 #include "scenedocument.h"
 
-CommandCharInstanceAdd::CommandCharInstanceAdd(PropInstance *prop,
+CommandCharInstanceAdd::CommandCharInstanceAdd(SceneDocument *scene, PropInstance *prop,
                                                const ruravor::CharacterInstance &instance,
                                                QUndoCommand *parent)
     : QUndoCommand(parent)
+    , m_scene(scene)
     , propId(prop ? prop->uniqueId : -1)
     , characterInstance(instance)
 {
@@ -16,25 +17,23 @@ CommandCharInstanceAdd::CommandCharInstanceAdd(PropInstance *prop,
 
 void CommandCharInstanceAdd::redo()
 {
-    PropInstance *prop = CommandContext::findPropInstance(propId);
+    PropInstance *prop = m_scene.prop(propId);
     if (!prop || !prop->instanceData)
         return;
     *prop->instanceData->mutable_character_instance() = characterInstance;
     // The map's hover text and the analysis read the character.
-    CommandContext::placedObjectsChanged({ propId });
-    CommandContext::showPropInstanceProperties(prop);
-    if (SceneDocument *scene = CommandContext::stepScene())
+    m_scene.placedChanged({ propId });
+    if (SceneDocument *scene = m_scene.get())
         scene->recountReferences(false);
 }
 
 void CommandCharInstanceAdd::undo()
 {
-    PropInstance *prop = CommandContext::findPropInstance(propId);
+    PropInstance *prop = m_scene.prop(propId);
     if (!prop || !prop->instanceData)
         return;
     prop->instanceData->clear_character_instance();
-    CommandContext::placedObjectsChanged({ propId });
-    CommandContext::showPropInstanceProperties(prop);
-    if (SceneDocument *scene = CommandContext::stepScene())
+    m_scene.placedChanged({ propId });
+    if (SceneDocument *scene = m_scene.get())
         scene->recountReferences(false);
 }

@@ -1,16 +1,19 @@
 #pragma once
 
+#include "mapcommandscene.h"
 #include "ruravor.pb.h"
 
 #include <QUndoCommand>
 
 class PropInstance;
+class SceneDocument;
 
 // Gives an actor a character instance it did not have.
 class CommandCharInstanceAdd : public QUndoCommand
 {
 public:
-    CommandCharInstanceAdd(PropInstance *prop, const ruravor::CharacterInstance &characterInstance,
+    CommandCharInstanceAdd(SceneDocument *scene, PropInstance *prop,
+                           const ruravor::CharacterInstance &characterInstance,
                            QUndoCommand *parent = nullptr);
 
     void undo() override;
@@ -19,4 +22,7 @@ public:
     // The actor is found by its unique number at each step; a missing one is left alone.
     int propId = 0;
     ruravor::CharacterInstance characterInstance;
+
+private:
+    MapCommandScene m_scene;
 };

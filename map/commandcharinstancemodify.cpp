@@ -4,10 +4,11 @@
 #include "propinstance.h"
 #include "scenedocument.h"
 
-CommandCharInstanceModify::CommandCharInstanceModify(PropInstance *prop,
+CommandCharInstanceModify::CommandCharInstanceModify(SceneDocument *scene, PropInstance *prop,
                                                      const ruravor::CharacterInstance &edited,
                                                      QUndoCommand *parent)
     : QUndoCommand(parent)
+    , m_scene(scene)
     , propId(prop ? prop->uniqueId : -1)
     , newInstance(edited)
 {
@@ -18,15 +19,13 @@ CommandCharInstanceModify::CommandCharInstanceModify(PropInstance *prop,
 
 void CommandCharInstanceModify::apply(const ruravor::CharacterInstance &value)
 {
-    PropInstance *prop = CommandContext::findPropInstance(propId);
+    PropInstance *prop = m_scene.prop(propId);
     if (!prop || !prop->instanceData)
         return;
     *prop->instanceData->mutable_character_instance() = value;
-    CommandContext::placedObjectsChanged({ propId });
-    if (SceneDocument *scene = CommandContext::stepScene())
+    m_scene.placedChanged({ propId });
+    if (SceneDocument *scene = m_scene.get())
         scene->recountReferences(false);
-    // The dock shows the character as it now is.
-    CommandContext::renewShownProperties(prop);
 }
 
 void CommandCharInstanceModify::redo()

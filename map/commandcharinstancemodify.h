@@ -1,16 +1,19 @@
 #pragma once
 
+#include "mapcommandscene.h"
 #include "ruravor.pb.h"
 
 #include <QUndoCommand>
 
 class PropInstance;
+class SceneDocument;
 
 // Replaces an actor's character instance with an edited one.
 class CommandCharInstanceModify : public QUndoCommand
 {
 public:
-    CommandCharInstanceModify(PropInstance *prop, const ruravor::CharacterInstance &newInstance,
+    CommandCharInstanceModify(SceneDocument *scene, PropInstance *prop,
+                              const ruravor::CharacterInstance &newInstance,
                               QUndoCommand *parent = nullptr);
 
     void undo() override;
@@ -22,4 +25,5 @@ public:
 
 private:
     void apply(const ruravor::CharacterInstance &value);
+    MapCommandScene m_scene;
 };

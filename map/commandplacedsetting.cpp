@@ -1,17 +1,16 @@
 #include "commandplacedsetting.h"
 
-#include "commandcontext.h"
 #include "placedobject.h"
 #include "scenedocument.h"
 
-CommandPlacedSetting::CommandPlacedSetting(const QString &text, int newValue,
+CommandPlacedSetting::CommandPlacedSetting(SceneDocument *scene, const QString &text, int newValue,
                                            const QList<MapObjectRef> &objects, Reader read,
                                            QUndoCommand *parent)
     : QUndoCommand(text, parent)
     , value(newValue)
-    , m_mapSerial(CommandContext::mapSerial())
+    , m_scene(scene)
 {
-    if (SceneDocument *scene = CommandContext::stepScene()) {
+    if (scene) {
         for (const MapObjectRef &object : objects) {
             if (object.kind != SceneObjectKind::PlacedObject)
                 continue;
@@ -26,7 +25,7 @@ CommandPlacedSetting::CommandPlacedSetting(const QString &text, int newValue,
 
 void CommandPlacedSetting::redo()
 {
-    SceneDocument *scene = CommandContext::stepSceneFor(m_mapSerial);
+    SceneDocument *scene = m_scene.get();
     if (!scene)
         return;
     QList<MapObjectEdits::Setting> settings = m_recorded;
@@ -37,9 +36,8 @@ void CommandPlacedSetting::redo()
 
 void CommandPlacedSetting::undo()
 {
-    SceneDocument *scene = CommandContext::stepSceneFor(m_mapSerial);
+    SceneDocument *scene = m_scene.get();
     if (!scene)
         return;
     apply(scene->sceneModel(), m_recorded, true);
-    CommandContext::showMapSelection();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mapcommandscene.h"
 #include "mapobjectedits.h"
 
 #include <QList>
@@ -22,13 +23,13 @@ public:
 protected:
     // Whether the value changes the object; had hears the value it has now.
     using Reader = bool (*)(const PlacedObject &object, int value, int *had);
-    CommandPlacedSetting(const QString &text, int value, const QList<MapObjectRef> &objects,
-                         Reader read, QUndoCommand *parent);
+    CommandPlacedSetting(SceneDocument *scene, const QString &text, int value,
+                         const QList<MapObjectRef> &objects, Reader read, QUndoCommand *parent);
     // Gives each object its value; restoring: the values recorded, as they were.
     virtual void apply(SceneModel *model, const QList<MapObjectEdits::Setting> &settings,
                        bool restoring) = 0;
 
 private:
     QList<MapObjectEdits::Setting> m_recorded;
-    int m_mapSerial = 0;
+    MapCommandScene m_scene;
 };

@@ -1,26 +1,26 @@
 #include "commandpropdefrename.h"
 
-#include "commandcontext.h"
 #include "contentindex.h"
 #include "propinstance.h"
 #include "scenedocument.h"
 #include "scenemap.h"
 
-CommandPropDefRename::CommandPropDefRename(const QString &oldId, const QString &newId,
-                                           PropDefPtr definition, QUndoCommand *parent)
+CommandPropDefRename::CommandPropDefRename(SceneDocument *scene, const QString &oldId,
+                                           const QString &newId, PropDefPtr definition,
+                                           QUndoCommand *parent)
     : QUndoCommand(parent)
     , m_oldId(oldId)
     , m_newId(newId)
     , m_definition(std::move(definition))
-    , m_mapSerial(CommandContext::mapSerial())
+    , m_scene(scene)
 {
     setText(QObject::tr("Rename Prop Definition"));
 }
 
-QList<int> CommandPropDefRename::instancesOf(const QString &identifier)
+QList<int> CommandPropDefRename::instancesOf(const SceneDocument *scene, const QString &identifier)
 {
     QList<int> ids;
-    if (SceneDocument *scene = CommandContext::stepScene()) {
+    if (scene) {
         for (PropInstance *prop : std::as_const(scene->sceneMap()->propInstances))
             if (prop && prop->instanceData
                 && prop->propDefId.compare(identifier, Qt::CaseInsensitive) == 0)
@@ -35,14 +35,15 @@ QList<int> CommandPropDefRename::instancesOf(const QString &identifier)
 
 void CommandPropDefRename::redo()
 {
-    if (!CommandContext::stepSceneFor(m_mapSerial))
+    SceneDocument *scene = m_scene.get();
+    if (!scene)
         return;
     if (!m_recorded) {
-        m_ids = instancesOf(m_oldId);
+        m_ids = instancesOf(scene, m_oldId);
         m_recorded = true;
     }
     for (int id : std::as_const(m_ids)) {
-        PropInstance *prop = CommandContext::findPropInstance(id);
+        PropInstance *prop = m_scene.prop(id);
         if (!prop || prop->propDefId != m_oldId)
             continue;
         m_oldDefinitions.insert(id, prop->propDef);
@@ -56,14 +57,14 @@ void CommandPropDefRename::redo()
     }
     for (auto it = m_strings.cbegin(); it != m_strings.cend(); ++it)
         putStrings(it.key(), it->second);
-    CommandContext::placedObjectsChanged(m_ids + m_strings.keys());
+    m_scene.placedChanged(m_ids + m_strings.keys());
 }
 
-QHash<int, ruravor::PropInstance> CommandPropDefRename::renamedStrings(const QString &oldId,
+QHash<int, ruravor::PropInstance> CommandPropDefRename::renamedStrings(const SceneDocument *scene,
+                                                                       const QString &oldId,
                                                                        const QString &newId)
 {
     QHash<int, ruravor::PropInstance> renamed;
-    SceneDocument *scene = CommandContext::stepScene();
     if (!scene)
         return renamed;
     // The rest of a map prop's strings that name the definition follow it too (a label, a
@@ -84,16 +85,17 @@ QHash<int, ruravor::PropInstance> CommandPropDefRename::renamedStrings(const QSt
 
 void CommandPropDefRename::recordStrings()
 {
-    const QHash<int, ruravor::PropInstance> renamed = renamedStrings(m_oldId, m_newId);
+    const QHash<int, ruravor::PropInstance> renamed =
+        renamedStrings(m_scene.get(), m_oldId, m_newId);
     for (auto it = renamed.cbegin(); it != renamed.cend(); ++it) {
-        if (const PropInstance *prop = CommandContext::findPropInstance(it.key()))
+        if (const PropInstance *prop = m_scene.prop(it.key()))
             m_strings.insert(it.key(), { *prop->instanceData, *it });
     }
 }
 
 void CommandPropDefRename::putStrings(int id, const ruravor::PropInstance &message)
 {
-    PropInstance *prop = CommandContext::findPropInstance(id);
+    PropInstance *prop = m_scene.prop(id);
     if (!prop || !prop->instanceData)
         return;
     const bool relabelled = prop->instanceData->displayname() != message.displayname();
@@ -104,17 +106,17 @@ void CommandPropDefRename::putStrings(int id, const ruravor::PropInstance &messa
 
 void CommandPropDefRename::undo()
 {
-    if (!CommandContext::stepSceneFor(m_mapSerial))
+    if (!m_scene.get())
         return;
     for (auto it = m_strings.cbegin(); it != m_strings.cend(); ++it)
         putStrings(it.key(), it->first);
     for (int id : std::as_const(m_ids)) {
-        PropInstance *prop = CommandContext::findPropInstance(id);
+        PropInstance *prop = m_scene.prop(id);
         if (!prop || prop->propDefId != m_newId)
             continue;
         prop->setPropDefId(m_oldId);
         if (const PropDefPtr old = m_oldDefinitions.value(id))
             prop->setPropDef(old);
     }
-    CommandContext::placedObjectsChanged(m_ids + m_strings.keys());
+    m_scene.placedChanged(m_ids + m_strings.keys());
 }

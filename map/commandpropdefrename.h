@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mapcommandscene.h"
 #include "ruravor.pb.h"
 
 #include <memory>
@@ -20,8 +21,8 @@ public:
     using PropDefPtr = std::shared_ptr<const ruravor::PropDef>;
 
     // definition: what the objects draw after the rename; null keeps what they draw.
-    CommandPropDefRename(const QString &oldId, const QString &newId, PropDefPtr definition,
-                         QUndoCommand *parent = nullptr);
+    CommandPropDefRename(SceneDocument *scene, const QString &oldId, const QString &newId,
+                         PropDefPtr definition, QUndoCommand *parent = nullptr);
 
     void undo() override;
     void redo() override;
@@ -31,11 +32,11 @@ public:
 
     // The unique numbers of the open map's props and the scene's actors that refer to the
     // identifier.
-    static QList<int> instancesOf(const QString &identifier);
+    static QList<int> instancesOf(const SceneDocument *scene, const QString &identifier);
     // The open map's props whose other strings name the old identifier, by unique number, each
     // with its message as the rename leaves it.
-    static QHash<int, ruravor::PropInstance> renamedStrings(const QString &oldId,
-                                                            const QString &newId);
+    static QHash<int, ruravor::PropInstance>
+    renamedStrings(const SceneDocument *scene, const QString &oldId, const QString &newId);
 
 private:
     void recordStrings();
@@ -50,6 +51,5 @@ private:
     // The map props whose other strings name the definition: their message before and after.
     QHash<int, std::pair<ruravor::PropInstance, ruravor::PropInstance>> m_strings;
     bool m_stringsRecorded = false;
-    // The map it was made on: on any other the step does nothing.
-    int m_mapSerial = 0;
+    MapCommandScene m_scene;
 };

@@ -12,8 +12,9 @@
 #include <QDebug>
 #include <QStandardItem>
 
-CommandPropInstanceAdd::CommandPropInstanceAdd(const ruravor::PropDef *def, const QString &packId,
-                                               const QVector3 &at, bool actor,
+CommandPropInstanceAdd::CommandPropInstanceAdd(SceneDocument *scene, const ruravor::PropDef *def,
+                                               const QString &packId, const QVector3 &at,
+                                               bool actor,
                                                const ruravor::CharacterInstance *characterInstance,
                                                QUndoCommand *parent)
     : QUndoCommand(parent)
@@ -22,7 +23,7 @@ CommandPropInstanceAdd::CommandPropInstanceAdd(const ruravor::PropDef *def, cons
     , propFamilyName(GetPropFamilyName(def))
     , contentPackId(packId)
     , position(at)
-    , m_mapSerial(CommandContext::mapSerial())
+    , m_scene(scene)
 {
     setText(actor ? QObject::tr("Add Actor") : QObject::tr("Add Prop"));
     if (characterInstance)
@@ -45,7 +46,7 @@ void CommandPropInstanceAdd::setDefinitionId(const QString &identifier)
 
 void CommandPropInstanceAdd::redo()
 {
-    SceneDocument *scene = CommandContext::stepSceneFor(m_mapSerial);
+    SceneDocument *scene = m_scene.get();
     if (!scene)
         return;
     if (!isActor && !PropInstance::isPlaceable(propDef.get())) {
@@ -99,7 +100,7 @@ void CommandPropInstanceAdd::redo()
 
 void CommandPropInstanceAdd::undo()
 {
-    SceneDocument *scene = CommandContext::stepSceneFor(m_mapSerial);
+    SceneDocument *scene = m_scene.get();
     if (!scene)
         return;
     PropInstance *created = scene->findPropInstanceByUniqueId(createdId);
@@ -118,7 +119,7 @@ void CommandPropInstanceAdd::undo()
 void CommandPropInstanceAdd::handlePropDefRefresh()
 {
     // A step of a map that is gone never runs again.
-    if (!CommandContext::stepSceneFor(m_mapSerial))
+    if (!m_scene.get())
         return;
     const QString identifier = propDefId.isEmpty() ? propFamilyName : propDefId;
     if (auto refreshed = CommandContext::findPropDef(identifier))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mapcommandscene.h"
 #include "mapextentchange.h"
 #include "propertybrowser/qvector3.h"
 #include "ruravor.pb.h"
@@ -16,8 +17,8 @@ class CommandPropInstanceAdd : public QObject, public QUndoCommand
     Q_OBJECT
 
 public:
-    CommandPropInstanceAdd(const ruravor::PropDef *def, const QString &contentPackId,
-                           const QVector3 &position, bool isActor,
+    CommandPropInstanceAdd(SceneDocument *scene, const ruravor::PropDef *def,
+                           const QString &contentPackId, const QVector3 &position, bool isActor,
                            const ruravor::CharacterInstance *characterInstance,
                            QUndoCommand *parent = nullptr);
     ~CommandPropInstanceAdd() override;
@@ -54,6 +55,5 @@ private:
     std::unique_ptr<ruravor::PropInstance> m_created;
     QString m_createdName;
     MapExtentChange m_extent;
-    // The map it was made on: on any other the step does nothing.
-    int m_mapSerial = 0;
+    MapCommandScene m_scene;
 };

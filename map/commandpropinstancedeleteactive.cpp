@@ -3,19 +3,14 @@
 #include "commandcontext.h"
 #include "propdefrefreshes.h"
 #include "scenedocument.h"
+#include "scenemodel.h"
 
-CommandPropInstanceDeleteActive::CommandPropInstanceDeleteActive(QUndoCommand *parent)
-    : CommandPropInstanceDeleteActive({}, parent)
-{
-    m_recorded = false;
-}
-
-CommandPropInstanceDeleteActive::CommandPropInstanceDeleteActive(const QList<MapObjectRef> &objects,
+CommandPropInstanceDeleteActive::CommandPropInstanceDeleteActive(SceneDocument *scene,
+                                                                 const QList<MapObjectRef> &objects,
                                                                  QUndoCommand *parent)
     : QUndoCommand(parent)
     , m_objects(objects)
-    , m_recorded(true)
-    , m_mapSerial(CommandContext::mapSerial())
+    , m_scene(scene)
 {
     setText(QObject::tr("Delete"));
     connect(PropDefRefreshes::instance(), &PropDefRefreshes::refreshed, this,
@@ -26,28 +21,20 @@ CommandPropInstanceDeleteActive::~CommandPropInstanceDeleteActive() = default;
 
 void CommandPropInstanceDeleteActive::redo()
 {
-    SceneDocument *scene = CommandContext::stepSceneFor(m_mapSerial);
+    SceneDocument *scene = m_scene.get();
     if (!scene)
         return;
-    // The first run takes the selection; later ones the same objects, whatever is selected.
-    if (!m_recorded) {
-        m_objects = CommandContext::selectedMapObjects(&m_regionCorner);
-        m_recorded = true;
-    }
-    // The selection goes first: the view then lets go of each object without searching it.
-    CommandContext::selectObjects({});
     m_held = scene->takeMapObjects(m_objects);
     scene->sceneModel()->finishPlacedObjectsEdit();
 }
 
 void CommandPropInstanceDeleteActive::undo()
 {
-    SceneDocument *scene = CommandContext::stepSceneFor(m_mapSerial);
+    SceneDocument *scene = m_scene.get();
     if (!scene)
         return;
-    // Each object comes back as it was, so triggers and teleporters that name it still find
-    // it; the selection keeps the deletion order.
-    CommandContext::selectObjects(scene->putMapObjects(m_held), m_regionCorner);
+    // Each object comes back as it was, so triggers and teleporters that name it still find it.
+    scene->putMapObjects(m_held);
     scene->sceneModel()->finishPlacedObjectsEdit();
 }
 

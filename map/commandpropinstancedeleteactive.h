@@ -1,6 +1,7 @@
 #pragma once
 
 #include "heldmapobjects.h"
+#include "mapcommandscene.h"
 #include "mapobjectedits.h"
 
 #include <QList>
@@ -15,9 +16,7 @@ class CommandPropInstanceDeleteActive : public QObject, public QUndoCommand
     Q_OBJECT
 
 public:
-    // The objects selected on the map when it first runs.
-    explicit CommandPropInstanceDeleteActive(QUndoCommand *parent = nullptr);
-    CommandPropInstanceDeleteActive(const QList<MapObjectRef> &objects,
+    CommandPropInstanceDeleteActive(SceneDocument *scene, const QList<MapObjectRef> &objects,
                                     QUndoCommand *parent = nullptr);
     ~CommandPropInstanceDeleteActive() override;
 
@@ -33,8 +32,5 @@ private slots:
 private:
     QList<MapObjectRef> m_objects;
     HeldMapObjects m_held;
-    bool m_recorded = false;
-    // A region selected alone by its kind icon comes back selected so.
-    bool m_regionCorner = false;
-    int m_mapSerial = 0;
+    MapCommandScene m_scene;
 };

@@ -6,12 +6,11 @@
 
 #include <QDebug>
 
-CommandPropInstanceLocalPropertyAdd::CommandPropInstanceLocalPropertyAdd(PropInstance *prop,
-                                                                         const QString &name,
-                                                                         int valueTypeId,
-                                                                         const QVariant &initial,
-                                                                         QUndoCommand *parent)
+CommandPropInstanceLocalPropertyAdd::CommandPropInstanceLocalPropertyAdd(
+    SceneDocument *scene, PropInstance *prop, const QString &name, int valueTypeId,
+    const QVariant &initial, QUndoCommand *parent)
     : QUndoCommand(parent)
+    , m_scene(scene)
     , propId(prop ? prop->uniqueId : -1)
     , propertyName(name)
     , typeId(valueTypeId)
@@ -23,19 +22,18 @@ CommandPropInstanceLocalPropertyAdd::CommandPropInstanceLocalPropertyAdd(PropIns
 void CommandPropInstanceLocalPropertyAdd::redo()
 {
     qDebug() << "redo local property add:" << propertyName;
-    PropInstance *prop = CommandContext::findPropInstance(propId);
+    PropInstance *prop = m_scene.prop(propId);
     if (prop && prop->instanceData) {
         CommandCustomProperties::append(prop->instanceData, propertyName, typeId, QVariant());
-        CommandContext::placedObjectsChanged({ propId });
+        m_scene.placedChanged({ propId });
     }
 }
 
 void CommandPropInstanceLocalPropertyAdd::undo()
 {
-    PropInstance *prop = CommandContext::findPropInstance(propId);
+    PropInstance *prop = m_scene.prop(propId);
     if (!prop || !prop->instanceData)
         return;
     CommandCustomProperties::remove(prop->instanceData, propertyName);
-    CommandContext::placedObjectsChanged({ propId });
-    CommandContext::showPropInstanceProperties(prop);
+    m_scene.placedChanged({ propId });
 }

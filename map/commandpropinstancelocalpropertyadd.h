@@ -1,16 +1,20 @@
 #pragma once
 
+#include "mapcommandscene.h"
+
 #include <QString>
 #include <QUndoCommand>
 #include <QVariant>
 
 class PropInstance;
+class SceneDocument;
 
 // Adds a custom property, with the zero value of its kind, to a placed prop or actor.
 class CommandPropInstanceLocalPropertyAdd : public QUndoCommand
 {
 public:
-    CommandPropInstanceLocalPropertyAdd(PropInstance *prop, const QString &name, int typeId,
+    CommandPropInstanceLocalPropertyAdd(SceneDocument *scene, PropInstance *prop,
+                                        const QString &name, int typeId,
                                         const QVariant &initialValue,
                                         QUndoCommand *parent = nullptr);
 
@@ -21,4 +25,7 @@ public:
     QString propertyName;
     int typeId = 0;
     QVariant initialValue;
+
+private:
+    MapCommandScene m_scene;
 };

@@ -28,8 +28,10 @@ QStringList tagsOf(const ruravor::PropInstance &message)
 } // namespace
 
 CommandPropInstanceLocalPropertyModify::CommandPropInstanceLocalPropertyModify(
-    PropInstance *prop, const QString &name, const QVariant &value, QUndoCommand *parent)
+    SceneDocument *scene, PropInstance *prop, const QString &name, const QVariant &value,
+    QUndoCommand *parent)
     : QUndoCommand(parent)
+    , m_scene(scene)
     , propId(prop ? prop->uniqueId : -1)
     , propertyName(name)
     , newValue(value)
@@ -64,20 +66,18 @@ CommandPropInstanceLocalPropertyModify::CommandPropInstanceLocalPropertyModify(
 void CommandPropInstanceLocalPropertyModify::redo()
 {
     apply(newValue, false);
-    CommandContext::placedObjectsChanged({ propId });
+    m_scene.placedChanged({ propId });
 }
 
 void CommandPropInstanceLocalPropertyModify::undo()
 {
     apply(oldValue, true);
-    CommandContext::placedObjectsChanged({ propId });
-    if (PropInstance *prop = CommandContext::findPropInstance(propId))
-        CommandContext::showPropInstanceProperties(prop);
+    m_scene.placedChanged({ propId });
 }
 
 void CommandPropInstanceLocalPropertyModify::apply(const QVariant &value, bool undoing)
 {
-    PropInstance *prop = CommandContext::findPropInstance(propId);
+    PropInstance *prop = m_scene.prop(propId);
     if (!prop || !prop->instanceData)
         return;
     ruravor::PropInstance *message = prop->instanceData;
@@ -101,7 +101,7 @@ void CommandPropInstanceLocalPropertyModify::apply(const QVariant &value, bool u
         message->clear_generaltags();
         for (const QString &tag : std::as_const(newTags))
             message->add_generaltags(tag.toStdString());
-        if (SceneDocument *scene = CommandContext::stepScene()) {
+        if (SceneDocument *scene = m_scene.get()) {
             scene->updateTagRefs(oldTags, newTags, message, SceneNameUser::object(prop->uniqueId));
             scene->recountReferences(false);
         }

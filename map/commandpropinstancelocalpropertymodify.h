@@ -1,11 +1,14 @@
 #pragma once
 
+#include "mapcommandscene.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUndoCommand>
 #include <QVariant>
 
 class PropInstance;
+class SceneDocument;
 
 // Changes a custom property of a placed prop or actor, or one of its built-in properties
 // ("Prop Name", "Tags", "Light Color", "Light Radius", "Light Intensity",
@@ -13,8 +16,8 @@ class PropInstance;
 class CommandPropInstanceLocalPropertyModify : public QUndoCommand
 {
 public:
-    CommandPropInstanceLocalPropertyModify(PropInstance *prop, const QString &name,
-                                           const QVariant &newValue,
+    CommandPropInstanceLocalPropertyModify(SceneDocument *scene, PropInstance *prop,
+                                           const QString &name, const QVariant &newValue,
                                            QUndoCommand *parent = nullptr);
 
     void undo() override;
@@ -33,4 +36,5 @@ private:
     bool m_hadLight = false;
     bool m_hadColor = false;
     QString m_oldHex;
+    MapCommandScene m_scene;
 };

@@ -6,10 +6,12 @@
 
 #include <QDebug>
 
-CommandPropInstanceLocalPropertyRemove::CommandPropInstanceLocalPropertyRemove(PropInstance *prop,
+CommandPropInstanceLocalPropertyRemove::CommandPropInstanceLocalPropertyRemove(SceneDocument *scene,
+                                                                               PropInstance *prop,
                                                                                const QString &name,
                                                                                QUndoCommand *parent)
     : QUndoCommand(parent)
+    , m_scene(scene)
     , propId(prop ? prop->uniqueId : -1)
     , propertyName(name)
 {
@@ -26,19 +28,18 @@ CommandPropInstanceLocalPropertyRemove::CommandPropInstanceLocalPropertyRemove(P
 void CommandPropInstanceLocalPropertyRemove::redo()
 {
     qDebug() << "redo local property remove";
-    PropInstance *prop = CommandContext::findPropInstance(propId);
+    PropInstance *prop = m_scene.prop(propId);
     if (prop && prop->instanceData) {
         CommandCustomProperties::remove(prop->instanceData, propertyName);
-        CommandContext::placedObjectsChanged({ propId });
+        m_scene.placedChanged({ propId });
     }
 }
 
 void CommandPropInstanceLocalPropertyRemove::undo()
 {
-    PropInstance *prop = CommandContext::findPropInstance(propId);
+    PropInstance *prop = m_scene.prop(propId);
     if (!prop || !prop->instanceData)
         return;
     CommandCustomProperties::append(prop->instanceData, propertyName, typeId, value);
-    CommandContext::placedObjectsChanged({ propId });
-    CommandContext::showPropInstanceProperties(prop);
+    m_scene.placedChanged({ propId });
 }

@@ -1,17 +1,20 @@
 #pragma once
 
+#include "mapcommandscene.h"
+
 #include <QString>
 #include <QUndoCommand>
 #include <QVariant>
 
 class PropInstance;
+class SceneDocument;
 
 // Removes a custom property of a placed prop or actor; undo appends it again.
 class CommandPropInstanceLocalPropertyRemove : public QUndoCommand
 {
 public:
-    CommandPropInstanceLocalPropertyRemove(PropInstance *prop, const QString &name,
-                                           QUndoCommand *parent = nullptr);
+    CommandPropInstanceLocalPropertyRemove(SceneDocument *scene, PropInstance *prop,
+                                           const QString &name, QUndoCommand *parent = nullptr);
 
     void undo() override;
     void redo() override;
@@ -20,4 +23,7 @@ public:
     QString propertyName;
     int typeId = 0;
     QVariant value;
+
+private:
+    MapCommandScene m_scene;
 };

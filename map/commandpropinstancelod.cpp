@@ -1,6 +1,5 @@
 #include "commandpropinstancelod.h"
 
-#include "commandcontext.h"
 #include "placedobject.h"
 
 namespace {
@@ -13,20 +12,10 @@ bool changesLevel(const PlacedObject &object, int level, int *had)
 
 } // namespace
 
-CommandPropInstanceLOD::CommandPropInstanceLOD(int level, QUndoCommand *parent)
-    : CommandPropInstanceLOD(CommandContext::selectedMapObjects(), level, parent)
-{
-}
-
-CommandPropInstanceLOD::CommandPropInstanceLOD(int level, const QList<QGraphicsItem *> &items,
+CommandPropInstanceLOD::CommandPropInstanceLOD(SceneDocument *scene,
+                                               const QList<MapObjectRef> &objects, int level,
                                                QUndoCommand *parent)
-    : CommandPropInstanceLOD(CommandContext::mapObjectsOf(items), level, parent)
-{
-}
-
-CommandPropInstanceLOD::CommandPropInstanceLOD(const QList<MapObjectRef> &objects, int level,
-                                               QUndoCommand *parent)
-    : CommandPlacedSetting(QObject::tr("Set Level of Detail"), level, objects, &changesLevel,
+    : CommandPlacedSetting(scene, QObject::tr("Set Level of Detail"), level, objects, &changesLevel,
                            parent)
 {
 }

@@ -2,18 +2,12 @@
 
 #include "commandplacedsetting.h"
 
-class QGraphicsItem;
-
-// Gives props, actors and lights one level of detail: those selected when it is made, or those
-// given.
+// Gives the props, actors and lights given one level of detail.
 class CommandPropInstanceLOD : public CommandPlacedSetting
 {
 public:
-    explicit CommandPropInstanceLOD(int levelOfDetail, QUndoCommand *parent = nullptr);
-    CommandPropInstanceLOD(int levelOfDetail, const QList<QGraphicsItem *> &items,
-                           QUndoCommand *parent = nullptr);
-    CommandPropInstanceLOD(const QList<MapObjectRef> &objects, int levelOfDetail,
-                           QUndoCommand *parent = nullptr);
+    CommandPropInstanceLOD(SceneDocument *scene, const QList<MapObjectRef> &objects,
+                           int levelOfDetail, QUndoCommand *parent = nullptr);
 
 private:
     void apply(SceneModel *model, const QList<MapObjectEdits::Setting> &settings,

@@ -1,6 +1,5 @@
 #include "commandpropinstancemove.h"
 
-#include "commandcontext.h"
 #include "scenedocument.h"
 #include "scenemap.h"
 
@@ -13,19 +12,8 @@ QVector3 movedTo(const QVector3 &from, const QVector3 &vector, bool absolute)
 
 } // namespace
 
-CommandPropInstanceMove::CommandPropInstanceMove(const QVector3 &offsetOrPosition, bool isAbsolute,
-                                                 QUndoCommand *parent)
-    : QUndoCommand(parent)
-    , absolute(isAbsolute)
-    , vector(offsetOrPosition)
-    , m_mapSerial(CommandContext::mapSerial())
-{
-    setText(QObject::tr("Move"));
-    m_objects = CommandContext::selectedMapObjects(&m_regionCorner);
-    dropIfStill();
-}
-
-CommandPropInstanceMove::CommandPropInstanceMove(const QList<MapObjectRef> &objects,
+CommandPropInstanceMove::CommandPropInstanceMove(SceneDocument *scene,
+                                                 const QList<MapObjectRef> &objects,
                                                  const QVector3 &offsetOrPosition, bool isAbsolute,
                                                  bool regionCorner, QUndoCommand *parent)
     : QUndoCommand(parent)
@@ -33,7 +21,7 @@ CommandPropInstanceMove::CommandPropInstanceMove(const QList<MapObjectRef> &obje
     , vector(offsetOrPosition)
     , m_objects(objects)
     , m_regionCorner(regionCorner)
-    , m_mapSerial(CommandContext::mapSerial())
+    , m_scene(scene)
 {
     setText(QObject::tr("Move"));
     dropIfStill();
@@ -42,7 +30,7 @@ CommandPropInstanceMove::CommandPropInstanceMove(const QList<MapObjectRef> &obje
 void CommandPropInstanceMove::dropIfStill()
 {
     bool moves = false;
-    if (const SceneDocument *scene = CommandContext::stepScene()) {
+    if (const SceneDocument *scene = m_scene.get()) {
         for (const MapObjectRef &object : std::as_const(m_objects)) {
             const std::optional<QVector3> from =
                 MapObjectEdits::position(*scene->sceneModel(), object, m_regionCorner);
@@ -54,7 +42,7 @@ void CommandPropInstanceMove::dropIfStill()
 
 void CommandPropInstanceMove::redo()
 {
-    SceneDocument *scene = CommandContext::stepSceneFor(m_mapSerial);
+    SceneDocument *scene = m_scene.get();
     if (!scene)
         return;
     m_extent.apply(scene->sceneMap(), true);
@@ -74,11 +62,10 @@ void CommandPropInstanceMove::redo()
 
 void CommandPropInstanceMove::undo()
 {
-    SceneDocument *scene = CommandContext::stepSceneFor(m_mapSerial);
+    SceneDocument *scene = m_scene.get();
     if (!scene)
         return;
     // The map is as small again as the objects come back to it.
     m_extent.apply(scene->sceneMap(), false);
     MapObjectEdits::place(scene->sceneModel(), m_before, m_regionCorner);
-    CommandContext::showMapSelection();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mapcommandscene.h"
 #include "mapextentchange.h"
 #include "mapobjectedits.h"
 #include "propertybrowser/qvector3.h"
@@ -8,16 +9,14 @@
 #include <QUndoCommand>
 
 // Moves map objects (props, actors, regions, route nodes) by an offset, or puts them at a
-// position. It keeps the objects by kind and number: those selected when it is made, or those
-// given. Selecting is no undo step. A move that takes none of them anywhere is no step
-// (obsolete from the start).
+// position. It keeps the objects given by kind and number. A move that takes none of them anywhere
+// is no step (obsolete from the start).
 class CommandPropInstanceMove : public QUndoCommand
 {
 public:
-    CommandPropInstanceMove(const QVector3 &vector, bool absolute, QUndoCommand *parent = nullptr);
     // regionCorner: the regions among the objects move their far corners (a resize).
-    CommandPropInstanceMove(const QList<MapObjectRef> &objects, const QVector3 &vector,
-                            bool absolute, bool regionCorner = false,
+    CommandPropInstanceMove(SceneDocument *scene, const QList<MapObjectRef> &objects,
+                            const QVector3 &vector, bool absolute, bool regionCorner = false,
                             QUndoCommand *parent = nullptr);
 
     // The map grows to hold the objects where they go, and shrinks back as the move is undone.
@@ -37,5 +36,5 @@ private:
     QList<MapObjectEdits::Placement> m_before;
     bool m_regionCorner = false;
     MapExtentChange m_extent;
-    int m_mapSerial = 0;
+    MapCommandScene m_scene;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "heldmapobjects.h"
+#include "mapcommandscene.h"
+#include "mapextentchange.h"
 #include "mapobjectedits.h"
 #include "propertybrowser/qvector3.h"
 
@@ -9,19 +11,20 @@
 #include <QStringList>
 #include <QUndoCommand>
 
-// Puts copies of the clipboard's objects on the map around the centre of the view, as new
-// objects; undo takes them off by number, and a redo puts the same ones back.
+// Puts copies of held objects on the map, moved by an offset, as new objects; undo takes them
+// off by number, and a redo puts the same ones back.
 class CommandPropInstancePaste : public QObject, public QUndoCommand
 {
     Q_OBJECT
 
 public:
-    // The clipboard, moved from its origin to the view's centre, when it first runs.
-    explicit CommandPropInstancePaste(QUndoCommand *parent = nullptr);
     // Copies of these objects, moved by offset.
-    CommandPropInstancePaste(const HeldMapObjects &objects, const QVector3 &offset,
-                             QUndoCommand *parent = nullptr);
+    CommandPropInstancePaste(SceneDocument *scene, const HeldMapObjects &objects,
+                             const QVector3 &offset, QUndoCommand *parent = nullptr);
     ~CommandPropInstancePaste() override;
+
+    // The map grows to hold the copies as they are put down, and shrinks back as they go.
+    void setMapExtent(const MapExtentChange &change) { m_extent = change; }
 
     void undo() override;
     void redo() override;
@@ -40,6 +43,6 @@ private:
     // Object ids of the routes a paste made for path nodes whose route is gone; an undo
     // takes them away again when they are empty.
     QStringList m_madeRoutes;
-    bool m_filled = false;
-    int m_mapSerial = 0;
+    MapExtentChange m_extent;
+    MapCommandScene m_scene;
 };

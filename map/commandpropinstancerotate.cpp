@@ -1,6 +1,5 @@
 #include "commandpropinstancerotate.h"
 
-#include "commandcontext.h"
 #include "placedobject.h"
 #include "ruravor.pb.h"
 
@@ -15,14 +14,10 @@ bool turns(const PlacedObject &object, int orientation, int *had)
 
 } // namespace
 
-CommandPropInstanceRotate::CommandPropInstanceRotate(int orientation, QUndoCommand *parent)
-    : CommandPropInstanceRotate(CommandContext::selectedMapObjects(), orientation, parent)
-{
-}
-
-CommandPropInstanceRotate::CommandPropInstanceRotate(const QList<MapObjectRef> &objects,
+CommandPropInstanceRotate::CommandPropInstanceRotate(SceneDocument *scene,
+                                                     const QList<MapObjectRef> &objects,
                                                      int orientation, QUndoCommand *parent)
-    : CommandPlacedSetting(QObject::tr("Rotate"), orientation, objects, &turns, parent)
+    : CommandPlacedSetting(scene, QObject::tr("Rotate"), orientation, objects, &turns, parent)
 {
 }
 

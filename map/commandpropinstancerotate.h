@@ -2,15 +2,14 @@
 
 #include "commandplacedsetting.h"
 
-// Gives props and actors one orientation: those selected when it is made, or those given.
+// Gives the props and actors given one orientation.
 // Regions, route nodes and lights keep theirs, and so does a prop whose definition has no other
 // view to turn to.
 class CommandPropInstanceRotate : public CommandPlacedSetting
 {
 public:
-    explicit CommandPropInstanceRotate(int orientation, QUndoCommand *parent = nullptr);
-    CommandPropInstanceRotate(const QList<MapObjectRef> &objects, int orientation,
-                              QUndoCommand *parent = nullptr);
+    CommandPropInstanceRotate(SceneDocument *scene, const QList<MapObjectRef> &objects,
+                              int orientation, QUndoCommand *parent = nullptr);
 
 private:
     void apply(SceneModel *model, const QList<MapObjectEdits::Setting> &settings,

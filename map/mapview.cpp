@@ -857,9 +857,7 @@ void MapView::restoreItemHighlight(QGraphicsItem *item)
 {
     if (!item)
         return;
-    const int layer = MapItemKeys::layer(item);
-    if (layer >= 0 && layer < layerStates.size() && layerStates[layer] == 1)
-        return;
+    // A dimmed layer's item loses the hover colour too; its dimming is kept apart.
     HighlightMapItem(item, selectedItems.contains(item) ? 2 : 0);
 }
 

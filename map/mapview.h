@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mapobjectedits.h"
 #include "platform/propertybrowser/qvector3.h"
 #include "scenemap.h"
 #include "sceneviewlink.h"
@@ -20,6 +21,7 @@
 #include <QString>
 
 class ActiveFileInfoWidget;
+class HeldMapObjects;
 class MapItemIndex;
 class PropInstance;
 class RegionItems;
@@ -71,6 +73,9 @@ public:
     // Whether the selected props and actors, moved by offset, stay on the map (those already
     // off it may move anywhere).
     bool selectionStaysOnMap(const QVector3 &offset) const;
+    // The objects selected here, each once, in order. A region whose kind icon is selected
+    // alone moves by its far corner: regionCorner says so.
+    QList<MapObjectRef> selectedObjects(bool *regionCorner = nullptr) const;
     // Whether what is named may stand at these positions: yes on the map; off it, the user is
     // asked to make the map larger. Never beyond MaxMapSide cells on a side
     // (referencechecks.h), nor beyond MaxHeight. extent hears the extent the map needs for
@@ -194,6 +199,9 @@ public:
     // An instance is being freed: the views let go of it and free its tiles, shown or parked.
     static void placedObjectFreed(PropInstance *instance);
     void duplicateSelection();
+    // Pushes a paste of copies of the objects moved by offset, and selects what it put down;
+    // the map takes the extent given as part of the step.
+    void pushPaste(const HeldMapObjects &objects, const QVector3 &offset, const QRect &extent);
 
     // --- Tablet and level-of-detail flags ---
     void setSelectionLod(int lod);

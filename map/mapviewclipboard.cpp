@@ -5,10 +5,16 @@
 #include "commandpropinstancedeselect.h"
 #include "commandpropinstancepaste.h"
 #include "commandpropinstanceselect.h"
+#include "editorwindow.h"
+#include "heldmapobjects.h"
 #include "mapview.h"
+#include "mapviewshared.h"
+#include "propinstance.h"
 
 #include <QApplication>
 #include <QGraphicsPolygonItem>
+
+using namespace MapViewLinks;
 
 void MapView::finishAreaSelection()
 {
@@ -48,7 +54,7 @@ void MapView::cutTiles()
     CommandContext::beginMacro(tr("Cut Tiles"));
     CommandContext::push(new CommandClipboardClear);
     CommandContext::push(new CommandClipboardAdd);
-    CommandContext::push(new CommandPropInstanceDeleteActive);
+    CommandContext::push(new CommandPropInstanceDeleteActive(sceneDocument(), selectedObjects()));
     CommandContext::endMacro();
 }
 
@@ -60,6 +66,26 @@ void MapView::pasteTiles()
         return;
     CommandContext::beginMacro(tr("Paste Tiles"));
     CommandContext::push(new CommandPropInstanceDeselect);
-    CommandContext::push(new CommandPropInstancePaste);
+    pushPaste(*clipboard, CommandContext::clipboardOffset(), m_map->extent);
     CommandContext::endMacro();
+}
+
+QList<MapObjectRef> MapView::selectedObjects(bool *regionCorner) const
+{
+    if (regionCorner)
+        *regionCorner =
+            selectedItems.size() == 1 && CommandContext::isRegionCorner(selectedItems.first());
+    return CommandContext::mapObjectsOf(selectedItems);
+}
+
+void MapView::pushPaste(const HeldMapObjects &objects, const QVector3 &offset, const QRect &extent)
+{
+    EditorWindow *w = mainWindow();
+    if (!w)
+        return;
+    auto *paste = new CommandPropInstancePaste(sceneDocument(), objects, offset);
+    paste->setMapExtent({ m_map->extent, extent });
+    w->pushUndoCommand(paste);
+    // The copies come selected, as the user goes on to move them.
+    CommandContext::selectObjects(paste->pasted());
 }

@@ -130,8 +130,8 @@ bool MapView::updateHover(int x, int y)
         QString text = cellText(cursorCell.x, cursorCell.z);
         const PropInstance *over = hoverItem ? propInstanceOfItem(hoverItem) : nullptr;
         if (over && over->instanceData)
-            text += tr("   %1 at %2").arg(shownName(over),
-                                         cellText(over->position.x, over->position.z));
+            text += tr("   %1 at %2")
+                        .arg(shownName(over), cellText(over->position.x, over->position.z));
         status->showMessage(text);
     }
     const bool selected = hoverItem && selectedItems.contains(hoverItem);
@@ -289,7 +289,9 @@ void MapView::moveSelection(const QVector3 &offset)
 
 void MapView::pushMove(const QVector3 &offset, bool showProperties)
 {
-    pushCommand(new CommandPropInstanceMove(offset, false));
+    bool regionCorner = false;
+    const QList<MapObjectRef> objects = selectedObjects(&regionCorner);
+    pushCommand(new CommandPropInstanceMove(sceneDocument(), objects, offset, false, regionCorner));
     EditorWindow *w = mainWindow();
     if (!selectedItems.isEmpty() && showProperties && w)
         w->showItemProperties(selectedItems.first());
@@ -297,7 +299,7 @@ void MapView::pushMove(const QVector3 &offset, bool showProperties)
 
 void MapView::rotateSelection(int orientation)
 {
-    pushCommand(new CommandPropInstanceRotate(orientation));
+    pushCommand(new CommandPropInstanceRotate(sceneDocument(), selectedObjects(), orientation));
     if (EditorWindow *w = mainWindow(); w && !selectedItems.isEmpty())
         w->showItemProperties(selectedItems.first());
 }
@@ -310,8 +312,10 @@ void MapView::duplicateSelection()
     w->beginUndoMacro(tr("Duplicate"));
     w->pushUndoCommand(new CommandClipboardClear);
     w->pushUndoCommand(new CommandClipboardAdd);
+    HeldMapObjects copies = CommandContext::clipboard()->copy(true);
     w->pushUndoCommand(new CommandPropInstanceDeselect);
-    w->pushUndoCommand(new CommandPropInstancePaste);
+    // The copies stand on the originals, which the drag then takes away.
+    pushPaste(copies, QVector3(), m_map->extent);
     w->endUndoMacro();
 }
 
@@ -389,7 +393,7 @@ void MapView::keyPressEvent(QKeyEvent *event)
     if (move(1.0))
         return;
     if (key == Qt::Key_Delete) {
-        pushCommand(new CommandPropInstanceDeleteActive);
+        pushCommand(new CommandPropInstanceDeleteActive(sceneDocument(), selectedObjects()));
     } else if (key == Qt::Key_R) {
         rotateKeyOrientation = rotateKeyOrientation >= 3 ? 0 : rotateKeyOrientation + 1;
         rotateSelection(rotateKeyOrientation);
@@ -490,7 +494,7 @@ void MapView::dropEvent(QDropEvent *event)
     }
     w->beginUndoMacro(tr("Drop Tile"));
     w->pushUndoCommand(new CommandPropInstanceDeselect);
-    auto *add = new CommandPropInstanceAdd(definition, packId, cursorCell, actor,
+    auto *add = new CommandPropInstanceAdd(sceneDocument(), definition, packId, cursorCell, actor,
                                            actor ? character : nullptr);
     add->setDefinitionId(definitionId);
     add->setMapExtent({ m_map->extent, extent });
@@ -671,9 +675,15 @@ void MapView::dropFromSelection(const void *object)
     if (!object)
         return;
     const qsizetype before = selectedItems.size();
-    selectedItems.removeIf(
-        [object](const QGraphicsItem *item) { return MapItemKeys::owner(item) == object; });
+    // Unmarked as it leaves: a tile that comes back with an undo is not selected.
+    selectedItems.removeIf([object](QGraphicsItem *item) {
+        if (MapItemKeys::owner(item) != object)
+            return false;
+        HighlightMapItem(item, 0);
+        return true;
+    });
     if (hoverItem && MapItemKeys::owner(hoverItem) == object) {
+        HighlightMapItem(hoverItem, 0);
         hoverItem = nullptr;
         hoverText->hide();
     }
@@ -714,7 +724,8 @@ void MapView::setSelectionLod(int lod)
     }
     if (accepted.isEmpty() || !w)
         return;
-    w->pushUndoCommand(new CommandPropInstanceLOD(lod, accepted));
+    w->pushUndoCommand(
+        new CommandPropInstanceLOD(sceneDocument(), CommandContext::mapObjectsOf(accepted), lod));
     w->showItemProperties(selectedItems.first());
 }
 
@@ -744,7 +755,7 @@ void MapView::toggleTabletOptional()
                 continue;
         }
         w->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
-            prop, QStringLiteral("Hide Prop on Tablets"), value));
+            sceneDocument(), prop, QStringLiteral("Hide Prop on Tablets"), value));
         if (i == 0)
             firstPushed = true;
     }

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QTimer>
 #include <QTreeView>
@@ -197,6 +198,10 @@ void PropertyBrowser::shownObjectsChanged(SceneObjectKind kind, const QList<int>
     if (kind == SceneObjectKind::Goal && kind == m_shownKind && m_pageKind == GoalPage
         && m_shownPlacedId && ids.contains(m_shownPlacedId))
         showGoal(m_placedModel, m_shownPlacedId);
+    // A prop or actor changed by an undo, the map or another dock shows as it is now.
+    else if (kind == SceneObjectKind::PlacedObject && kind == m_shownKind && m_pageKind == PropPage
+             && !m_editingProp && m_shownPlacedId && ids.contains(m_shownPlacedId))
+        refreshSelectedItem();
     else
         sceneNamesChanged(kind, ids);
 }
@@ -381,8 +386,10 @@ QtVariantProperty *PropertyBrowser::addSubProperty(QtProperty *parent, int prope
     name = candidate;
 
     if (newCustom) {
+        const QScopedValueRollback editing(m_editingProp, true);
         CommandContext::push(new CommandPropInstanceLocalPropertyAdd(
-            selectedPropInstance(), candidate, propertyType, row->value(), nullptr));
+            CommandContext::stepScene(), selectedPropInstance(), candidate, propertyType,
+            row->value(), nullptr));
     }
     return row;
 }

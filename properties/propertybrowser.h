@@ -249,6 +249,8 @@ private:
     // The lighting page shows m_placedModel's; m_editingLighting while its own edit applies.
     bool m_lightingShown = false;
     bool m_editingLighting = false;
+    // While a row of the prop page applies its own edit: the page already shows the value.
+    bool m_editingProp = false;
     int m_pageKind = NoPage;
     bool m_readOnly = false;
     bool m_building = false;

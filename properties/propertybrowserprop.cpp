@@ -39,6 +39,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QStandardItem>
 #include <QTimer>
 
@@ -489,6 +490,7 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
     const QString key = target->key;
     ruravor::PropInstance *message = prop->instanceData;
     SceneDocument *scene = CommandContext::scene();
+    const QScopedValueRollback editing(m_editingProp, true);
 
     if (field >= PcSpawnSlot && field <= CrewId) {
         // The command creates the field when the message has none.
@@ -601,10 +603,11 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
         if (!write)
             return;
         // The map's hover text follows the model's notice of the change.
-        CommandContext::push(new CommandCharInstanceModify(prop, copy, nullptr));
+        CommandContext::push(
+            new CommandCharInstanceModify(CommandContext::stepScene(), prop, copy, nullptr));
         if (field == ActorTags) {
             CommandContext::push(new CommandPropInstanceLocalPropertyModify(
-                prop, QStringLiteral("Tags"), value, nullptr));
+                CommandContext::stepScene(), prop, QStringLiteral("Tags"), value, nullptr));
         }
     } else {
         switch (field) {
@@ -619,25 +622,30 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
                 });
                 return;
             }
-            auto *move = new CommandPropInstanceMove(target, true);
-            if (const SceneDocument *scene = CommandContext::stepScene())
+            // Every selected object goes to that cell, as the orientation turns them all.
+            SceneDocument *scene = CommandContext::stepScene();
+            auto *move = new CommandPropInstanceMove(scene, CommandContext::selectedMapObjects(),
+                                                     target, true);
+            if (scene)
                 move->setMapExtent({ scene->sceneMap()->extent, extent });
             CommandContext::push(move);
             break;
         }
         case Orientation:
-            CommandContext::push(new CommandPropInstanceRotate(value.toInt()));
+            CommandContext::push(new CommandPropInstanceRotate(
+                CommandContext::stepScene(), CommandContext::selectedMapObjects(), value.toInt()));
             break;
         case LevelOfDetail:
-            CommandContext::push(new CommandPropInstanceLOD(value.toInt()));
+            CommandContext::push(new CommandPropInstanceLOD(
+                CommandContext::stepScene(), CommandContext::selectedMapObjects(), value.toInt()));
             break;
         case PropName:
             CommandContext::push(new CommandPropInstanceLocalPropertyModify(
-                prop, QStringLiteral("Prop Name"), value, nullptr));
+                CommandContext::stepScene(), prop, QStringLiteral("Prop Name"), value, nullptr));
             break;
         case PropTags:
             CommandContext::push(new CommandPropInstanceLocalPropertyModify(
-                prop, QStringLiteral("Tags"), value, nullptr));
+                CommandContext::stepScene(), prop, QStringLiteral("Tags"), value, nullptr));
             break;
         case LightColor:
         case LightRadius:
@@ -646,12 +654,12 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
                                              QStringLiteral("Light Radius"),
                                              QStringLiteral("Light Intensity") };
             CommandContext::push(new CommandPropInstanceLocalPropertyModify(
-                prop, names.at(field - LightColor), value, nullptr));
+                CommandContext::stepScene(), prop, names.at(field - LightColor), value, nullptr));
             break;
         }
         case CustomValue:
-            CommandContext::push(
-                new CommandPropInstanceLocalPropertyModify(prop, key, value, nullptr));
+            CommandContext::push(new CommandPropInstanceLocalPropertyModify(
+                CommandContext::stepScene(), prop, key, value, nullptr));
             break;
         default:
             return;
@@ -702,8 +710,9 @@ void PropertyBrowser::on_removeProperty_clicked()
     const QString id = target->key;
     group->removeSubProperty(property);
     if (m_pageKind == PropPage && selectedPropInstance()) {
-        CommandContext::push(
-            new CommandPropInstanceLocalPropertyRemove(selectedPropInstance(), id, nullptr));
+        const QScopedValueRollback editing(m_editingProp, true);
+        CommandContext::push(new CommandPropInstanceLocalPropertyRemove(
+            CommandContext::stepScene(), selectedPropInstance(), id, nullptr));
     }
     forgetRow(property);
     delete property;
@@ -750,9 +759,10 @@ bool PropertyBrowser::editCharacter(PropInstance *prop, const RecoveryCopy *reco
         return true;
     const ruravor::CharacterInstance &edited = editor.document()->content();
     if (had)
-        CommandContext::push(new CommandCharInstanceModify(prop, edited));
+        CommandContext::push(
+            new CommandCharInstanceModify(CommandContext::stepScene(), prop, edited));
     else
-        CommandContext::push(new CommandCharInstanceAdd(prop, edited));
+        CommandContext::push(new CommandCharInstanceAdd(CommandContext::stepScene(), prop, edited));
     showPropInstance(prop);
     return true;
 }

@@ -264,11 +264,7 @@ void PropEditor::savePropDef()
             path, ruravor::PropDef::descriptor(), identifier,
             opened.isEmpty() ? openedPath : opened);
         if (!conflicts.isEmpty()) {
-            ContentWriteQuestion::refuseRename(
-                tr("Identifier In Use"),
-                tr("The identifier \"%1\" is already used by:\n%2\n\nA rename never replaces "
-                   "another thing: choose another identifier."),
-                identifier, conflicts, this);
+            ContentWriteQuestion::refuseRename(identifier, conflicts, this);
             return;
         }
     }
@@ -521,11 +517,12 @@ void PropEditor::renameOpenInstances(const QString &oldId, const QString &newId)
     if (!EditorContext::instance()->hasWindow())
         return;
     EditorWindow *window = EditorWindow::instance();
-    if (CommandPropDefRename::instancesOf(oldId).isEmpty()
-        && CommandPropDefRename::renamedStrings(oldId, newId).isEmpty())
+    SceneDocument *scene = CommandContext::stepScene();
+    if (CommandPropDefRename::instancesOf(scene, oldId).isEmpty()
+        && CommandPropDefRename::renamedStrings(scene, oldId, newId).isEmpty())
         return;
     window->pushUndoCommand(new CommandPropDefRename(
-        oldId, newId, PropInstance::sharedPropDef(&m_document->definition())));
+        scene, oldId, newId, PropInstance::sharedPropDef(&m_document->definition())));
 }
 
 QStringList PropEditor::renamePropDefInMaps(const QString &packRoot, const QString &oldId,
@@ -622,7 +619,7 @@ void PropEditor::on_deletePropButton_clicked()
     int openActors = 0;
     const MapView *view = CommandContext::mapView();
     if (!propDefId.isEmpty()) {
-        for (int id : CommandPropDefRename::instancesOf(propDefId)) {
+        for (int id : CommandPropDefRename::instancesOf(CommandContext::stepScene(), propDefId)) {
             const PropInstance *instance = CommandContext::findPropInstance(id);
             if (instance && instance->isActor && openSceneMeansIt)
                 ++openActors;
@@ -661,11 +658,11 @@ void PropEditor::on_deletePropButton_clicked()
         // brings back name a file that is there.
         if (window && !openProps.isEmpty()) {
             window->beginUndoMacro(tr("Delete Prop Definition"));
-            window->pushUndoCommand(new CommandPropInstanceDeselect);
+            QList<MapObjectRef> objects;
             for (int id : std::as_const(openProps))
-                if (QGraphicsItem *item = CommandContext::findItem(id))
-                    window->pushUndoCommand(new CommandPropInstanceSelectSingle(item));
-            window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+                objects.append({ SceneObjectKind::PlacedObject, id });
+            window->pushUndoCommand(
+                new CommandPropInstanceDeleteActive(CommandContext::stepScene(), objects));
             window->pushUndoCommand(new FileChangesStep(changes));
             window->endUndoMacro();
         } else {

@@ -336,7 +336,7 @@ void SceneContentsView::createActor(bool spawner)
                 .arg(file));
         return;
     }
-    auto *add = new CommandPropInstanceAdd(definition, QString(), *cell, true, nullptr);
+    auto *add = new CommandPropInstanceAdd(m_document, definition, QString(), *cell, true, nullptr);
     add->setDefinitionId(QLatin1String(spawner ? PropInstance::PlayerSpawnerPropDefId
                                                : PropInstance::PlayerIconPropDefId));
     add->setText(spawner ? tr("Create Player Spawn") : tr("Create Actor"));
@@ -408,10 +408,8 @@ void SceneContentsView::on_actionDelete_Item_triggered()
         if (!window || !CommandContext::placedObjectItem(prop->uniqueId))
             return;
         window->beginUndoMacro(QStringLiteral("Delete Interactable Prop"));
-        window->pushUndoCommand(new CommandPropInstanceDeselect);
-        window->pushUndoCommand(
-            new CommandPropInstanceSelectSingle(CommandContext::placedObjectItem(prop->uniqueId)));
-        window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+        window->pushUndoCommand(new CommandPropInstanceDeleteActive(
+            document, { { SceneObjectKind::PlacedObject, prop->uniqueId } }));
         window->endUndoMacro();
         break;
     }
@@ -423,10 +421,8 @@ void SceneContentsView::on_actionDelete_Item_triggered()
             break;
         }
         window->beginUndoMacro(tr("Delete Actor"));
-        window->pushUndoCommand(new CommandPropInstanceDeselect);
-        window->pushUndoCommand(
-            new CommandPropInstanceSelectSingle(CommandContext::placedObjectItem(actor->uniqueId)));
-        window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+        window->pushUndoCommand(new CommandPropInstanceDeleteActive(
+            document, { { SceneObjectKind::PlacedObject, actor->uniqueId } }));
         window->endUndoMacro();
         break;
     }

@@ -56,14 +56,16 @@ bool ContentWriteQuestion::askReplace(const QString &what,
     return box.clickedButton() == replace;
 }
 
-void ContentWriteQuestion::refuseRename(const QString &title, const QString &text,
-                                        const QString &name,
+void ContentWriteQuestion::refuseRename(const QString &identifier,
                                         const QList<ContentIndexEntry> &conflicts, QWidget *parent)
 {
     QStringList lines;
     for (const ContentIndexEntry &entry : conflicts)
         lines << describe(entry);
-    QMessageBox::warning(parentOr(parent), title, text.arg(name, lines.join(QLatin1Char('\n'))));
+    refuseName(QObject::tr("The identifier \"%1\" is already used by:\n%2\n\nA rename never "
+                           "replaces another thing: choose another identifier.")
+                   .arg(identifier, lines.join(QLatin1Char('\n'))),
+               parent);
 }
 
 QString ContentWriteQuestion::refusalTitle()

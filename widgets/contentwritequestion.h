@@ -24,10 +24,10 @@ public:
     static bool askChangedOnDisk(const QString &path, const FileStamp &opened,
                                  QWidget *parent = nullptr);
 
-    // Refuses a rename onto a name in use: a box whose text takes the name as "%1" and the
-    // list of what uses it, each named as askReplace does, as "%2".
-    static void refuseRename(const QString &title, const QString &text, const QString &name,
-                             const QList<ContentIndexEntry> &conflicts, QWidget *parent = nullptr);
+    // Refuses a rename onto an identifier in use, listing what uses it as askReplace does,
+    // under the one refusal title.
+    static void refuseRename(const QString &identifier, const QList<ContentIndexEntry> &conflicts,
+                             QWidget *parent = nullptr);
 
     // The one refusal of a new name that is in use or cannot be a name: why, as the user reads
     // it, under one title for every editor and dock. The caller asks again with the typed name

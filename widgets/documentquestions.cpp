@@ -65,11 +65,7 @@ bool DocumentQuestions::askOverwrite(const QString &path, QWidget *parent)
 void DocumentQuestions::refuseRename(const QString &identifier,
                                      const QList<ContentIndexEntry> &conflicts, QWidget *parent)
 {
-    ContentWriteQuestion::refuseRename(
-        QObject::tr("Identifier In Use"),
-        QObject::tr("The identifier \"%1\" is already used by:\n%2\n\nA rename never replaces "
-                    "another thing: choose another identifier."),
-        identifier, conflicts, parentOr(parent));
+    ContentWriteQuestion::refuseRename(identifier, conflicts, parentOr(parent));
 }
 
 DocumentQuestions::CloseAnswer DocumentQuestions::askClose(const Document &document,

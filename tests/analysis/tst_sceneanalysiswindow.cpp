@@ -1,6 +1,7 @@
 #include "appfixtures.h"
 #include "commandclipboardadd.h"
 #include "commandclipboardclear.h"
+#include "commandcontext.h"
 #include "commandpropinstanceadd.h"
 #include "commandpropinstancedeleteactive.h"
 #include "commandpropinstancedeselect.h"
@@ -472,8 +473,8 @@ void TestSceneAnalysisWindow::openedSceneIsRated()
 void TestSceneAnalysisWindow::addingAPropAndUndo()
 {
     SceneAnalysisView *dock = analysis();
-    m_window->pushUndoCommand(
-        new CommandPropInstanceAdd(&m_crate, PackId, QVector3(12, 0, 3), false, nullptr));
+    m_window->pushUndoCommand(new CommandPropInstanceAdd(
+        CommandContext::stepScene(), &m_crate, PackId, QVector3(12, 0, 3), false, nullptr));
     QCOMPARE(entryDescription(dock->mapDataEntries, "Prop Count"), QStringLiteral("6 Props"));
     QCOMPARE(dock->propUsage.value("crate.png").count, 4);
     QCOMPARE(entryDescription(dock->mapDataEntries, "Map Dimensions"),
@@ -485,8 +486,8 @@ void TestSceneAnalysisWindow::addingAPropAndUndo()
     QCOMPARE(entryDescription(dock->mapDataEntries, "Prop Count"), QStringLiteral("6 Props"));
 
     // An actor added and taken back: the actor rows follow.
-    m_window->pushUndoCommand(
-        new CommandPropInstanceAdd(&m_actor, PackId, QVector3(4, 0, 9), true, nullptr));
+    m_window->pushUndoCommand(new CommandPropInstanceAdd(CommandContext::stepScene(), &m_actor,
+                                                         PackId, QVector3(4, 0, 9), true, nullptr));
     QCOMPARE(entryDescription(dock->sceneActorEntries, "Actor Count"),
              QStringLiteral("4 Actors in Scene"));
     QCOMPARE(dock->propCount, 6);
@@ -501,7 +502,9 @@ void TestSceneAnalysisWindow::lodFilterCycles()
     // The sign goes to level of detail 1: filtered out from level 0 on.
     PropInstance *sign = propNamed("sign");
     QVERIFY(sign);
-    m_window->pushUndoCommand(new CommandPropInstanceLOD(1, { mapTileOf(sign) }));
+    m_window->pushUndoCommand(new CommandPropInstanceLOD(
+        CommandContext::stepScene(),
+        CommandContext::mapObjectsOf(QList<QGraphicsItem *> { mapTileOf(sign) }), 1));
     QCOMPARE(dock->propUsage.value("sign.png").lod, 1);
     QVERIFY(findEntry(dock->mapDataEntries, "Large Prop"));
 
@@ -665,8 +668,8 @@ void TestSceneAnalysisWindow::actorUndoKeepsTreeState()
     // user is looking at.
     const auto newcomer = parsed<ruravor::CharacterInstance>(
         "char_name: \"Newcomer\" prefab_name: \"Core/Female\" equipment_sheet_id: \"outfits\"");
-    m_window->pushUndoCommand(
-        new CommandPropInstanceAdd(&m_actor, PackId, QVector3(4, 0, 9), true, &newcomer));
+    m_window->pushUndoCommand(new CommandPropInstanceAdd(
+        CommandContext::stepScene(), &m_actor, PackId, QVector3(4, 0, 9), true, &newcomer));
     for (int step = 0; step < 3; ++step) {
         if (step == 1)
             m_stack->undo();
@@ -918,7 +921,8 @@ void TestSceneAnalysisWindow::sharedTextureRemovals()
 
     // The effects crate goes: the effects count follows it, not the texture's last prop.
     view()->selectedItems = { mapTileOf(spark) };
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
+        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
     QCOMPARE(dock->vfxPropCount, 0);
     QCOMPARE(dock->propCount, 4);
     QCOMPARE(dock->propUsage.value("crate.png").count, 2);
@@ -930,7 +934,8 @@ void TestSceneAnalysisWindow::sharedTextureRemovals()
 
     // Both plain crates go: the one left is the effects crate, and its row targets it.
     view()->selectedItems = { mapTileOf(crateA), mapTileOf(crateB) };
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
+        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
     const PropUsage usage = dock->propUsage.value("crate.png");
     QCOMPARE(usage.count, 1);
     QCOMPARE(usage.uniqueId, spark->uniqueId);
@@ -956,7 +961,8 @@ void TestSceneAnalysisWindow::rotationMovesAProp()
     SceneAnalysisView *dock = analysis();
     PropInstance *sign = propNamed("sign");
     view()->selectedItems = { mapTileOf(sign) };
-    m_window->pushUndoCommand(new CommandPropInstanceRotate(ruravor::ORIENTATION_N));
+    m_window->pushUndoCommand(new CommandPropInstanceRotate(
+        CommandContext::stepScene(), CommandContext::selectedMapObjects(), ruravor::ORIENTATION_N));
     QVERIFY(!dock->propUsage.contains("sign.png"));
     QCOMPARE(dock->propUsage.value("board.png").count, 1);
     QCOMPARE(dock->propUsage.value("board.png").imageSize, QSize(30, 30));
@@ -987,12 +993,16 @@ void TestSceneAnalysisWindow::movingAPropRatesTheMapSize()
     };
     // Within the extent nothing the map data is rated by changes.
     view()->selectedItems = { mapTileOf(propNamed("crate")) };
-    m_window->pushUndoCommand(new CommandPropInstanceMove(QVector3(1, 0, 1), false));
+    m_window->pushUndoCommand(new CommandPropInstanceMove(CommandContext::stepScene(),
+                                                          CommandContext::selectedMapObjects(),
+                                                          QVector3(1, 0, 1), false));
     QCOMPARE(entryDescription(dock->mapDataEntries, "Map Dimensions"), before);
     QCOMPARE(figuresOf(dock), figures);
     m_stack->undo();
     view()->selectedItems = { mapTileOf(propNamed("sign")) };
-    m_window->pushUndoCommand(new CommandPropInstanceMove(QVector3(300, 0, 0), false));
+    m_window->pushUndoCommand(new CommandPropInstanceMove(CommandContext::stepScene(),
+                                                          CommandContext::selectedMapObjects(),
+                                                          QVector3(300, 0, 0), false));
     const QString moved = entryDescription(dock->mapDataEntries, "Map Dimensions");
     QVERIFY(moved != before);
     QCOMPARE(moved, extent());
@@ -1056,28 +1066,35 @@ void TestSceneAnalysisWindow::mapStepsKeepTheCounts()
     const int start = m_stack->index();
     for (const QString &step : steps) {
         if (step == "add prop") {
-            m_window->pushUndoCommand(
-                new CommandPropInstanceAdd(&m_crate, PackId, QVector3(12, 0, 3), false, nullptr));
+            m_window->pushUndoCommand(new CommandPropInstanceAdd(
+                CommandContext::stepScene(), &m_crate, PackId, QVector3(12, 0, 3), false, nullptr));
         } else if (step == "add actor") {
-            m_window->pushUndoCommand(
-                new CommandPropInstanceAdd(&m_actor, PackId, QVector3(4, 0, 9), true, nullptr));
+            m_window->pushUndoCommand(new CommandPropInstanceAdd(
+                CommandContext::stepScene(), &m_actor, PackId, QVector3(4, 0, 9), true, nullptr));
         } else if (step == "rotate") {
             // The sign shows another image when it faces north; a crate turns with it.
             select({ propNamed("sign"), propNamed("crate") });
             m_window->pushUndoCommand(new CommandPropInstanceRotate(
+                CommandContext::stepScene(), CommandContext::selectedMapObjects(),
                 propNamed("sign")->orientation == ruravor::ORIENTATION_N ? ruravor::ORIENTATION_S
                                                                          : ruravor::ORIENTATION_N));
         } else if (step == "lod") {
             m_window->pushUndoCommand(new CommandPropInstanceLOD(
-                2, { mapTileOf(propNamed("crate")), mapTileOf(propNamed("lamp")) }));
+                CommandContext::stepScene(),
+                CommandContext::mapObjectsOf(QList<QGraphicsItem *> {
+                    mapTileOf(propNamed("crate")), mapTileOf(propNamed("lamp")) }),
+                2));
         } else if (step == "paste") {
             select({ propNamed("crate"), propNamed("sparkcrate") });
             m_window->pushUndoCommand(new CommandClipboardClear);
             m_window->pushUndoCommand(new CommandClipboardAdd);
-            m_window->pushUndoCommand(new CommandPropInstancePaste);
+            m_window->pushUndoCommand(new CommandPropInstancePaste(
+                CommandContext::stepScene(), *CommandContext::clipboard(),
+                CommandContext::clipboardOffset()));
         } else if (step == "delete") {
             select({ propNamed("sign"), propNamed("crate"), propNamed("sparkcrate") });
-            m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+            m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
+                CommandContext::stepScene(), CommandContext::selectedMapObjects()));
         }
         QVERIFY2(countsMatchTheMap(), qPrintable(step));
     }

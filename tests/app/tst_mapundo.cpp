@@ -25,8 +25,8 @@
 #include "regionitems.h"
 #include "routedata.h"
 #include "routenodeitems.h"
-#include "sceneanalysisview.h"
 #include "ruravor.pb.h"
+#include "sceneanalysisview.h"
 #include "scenecontentsview.h"
 #include "scenedatatree.h"
 #include "scenedocument.h"
@@ -636,7 +636,8 @@ void TestMapUndo::jumpInHistory(int row, const QStringList &states)
     const QModelIndex index = history->model()->index(row, 0);
     history->scrollTo(index);
     // Through the window, as a user's click comes: the widget under the pointer takes it.
-    const QPoint at = history->viewport()->mapTo(m_window.data(), history->visualRect(index).center());
+    const QPoint at =
+        history->viewport()->mapTo(m_window.data(), history->visualRect(index).center());
     QCOMPARE(m_window->childAt(at), history->viewport());
     QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     QCOMPARE(stack()->index(), row);
@@ -1001,7 +1002,7 @@ QString TestMapUndo::viewsShown() const
         };
     rows(browser()->properties(), 0);
     std::function<void(const QStandardItem *, int)> tree = [&](const QStandardItem *item,
-                                                                int depth) {
+                                                               int depth) {
         for (int row = 0; row < item->rowCount(); ++row) {
             QStringList cells;
             for (int column = 0; column < item->columnCount(); ++column) {
@@ -1048,8 +1049,8 @@ void TestMapUndo::aJumpShowsWhatStepsShow()
     // The example's crates and barrels have one view each: R on them is no step.
     const int turned = stack()->index();
     QCOMPARE(turned, start + int(std::count_if(keys.cbegin(), keys.cend(), [](const auto &key) {
-                                     return key.first != Qt::Key_R;
-                                 })));
+                         return key.first != Qt::Key_R;
+                     })));
     // Copied, deleted, pasted back, and the paste moved and turned.
     windowAction(*m_window, "actionCopy")->trigger();
     QTest::keyClick(view(), Qt::Key_Delete);
@@ -1067,6 +1068,11 @@ void TestMapUndo::aJumpShowsWhatStepsShow()
             stack()->redo();
     };
     const QList<int> route { start, last, turned - 3, last - 1, 0, turned + 1, start + 2, last };
+    // The view selected the copies it pasted; a redo of the paste brings them back unselected,
+    // as an undo of a delete does. The walk starts from what a redo shows.
+    QVERIFY(!view()->selectedItems.isEmpty());
+    m_window->pushUndoCommand(new CommandPropInstanceDeselect);
+    QCOMPARE(stack()->index(), last);
     const QString atLast = viewsShown();
     QStringList stepped;
     for (int index : route) {
@@ -1129,7 +1135,9 @@ void TestMapUndo::viewStatesFollowUndoAndReopen()
     if (cover)
         windowAction(*m_window, "actionToggleCover")->trigger();
     if (hiddenLevel) {
-        m_window->pushUndoCommand(new CommandPropInstanceLOD(3, { view()->tileFor(id) }));
+        m_window->pushUndoCommand(new CommandPropInstanceLOD(
+            CommandContext::stepScene(),
+            CommandContext::mapObjectsOf(QList<QGraphicsItem *> { view()->tileFor(id) }), 3));
         view()->cycleLodMode();
     }
     select();
@@ -1154,7 +1162,8 @@ void TestMapUndo::viewStatesFollowUndoAndReopen()
     QCOMPARE(view()->shownHighlight(id), 2);
 
     // Deleted while selected: nothing on show keeps its tile.
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
+        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
     QVERIFY(!view()->tileFor(id));
     QVERIFY(view()->selectedItems.isEmpty());
     stack()->undo();
@@ -1172,7 +1181,8 @@ void TestMapUndo::viewStatesFollowUndoAndReopen()
 
     // Deleted again and freed with the history: the next paint finds nothing of it.
     select();
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
+        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
     stack()->clear();
     QVERIFY(!CommandContext::findPropInstance(id));
     const QList<QGraphicsItem *> items = view()->mapScene->items();

@@ -780,7 +780,7 @@ void TestConversationEditor::idOfAnotherConversationIsRefused()
     QTest::keyClicks(id, "numbered");
     const QStringList seen = save(editor, { "OK" });
     QCOMPARE(seen.size(), 1);
-    QVERIFY2(seen.at(0).startsWith("Identifier In Use | ") && seen.at(0).contains("numbered"),
+    QVERIFY2(seen.at(0).startsWith("Rename Refused | ") && seen.at(0).contains("numbered"),
              qPrintable(seen.at(0)));
     QCOMPARE(readFile(convos() + "numbered.convo.txt"), before);
     QVERIFY(QFileInfo::exists(convos() + "three.convo.txt"));

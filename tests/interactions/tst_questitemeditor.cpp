@@ -747,7 +747,7 @@ void TestQuestItemEditor::renameOntoAUsedNameIsRefused()
     SeenBox changed;
     SeenBox refused;
     pressOk(editor, { answerBox(&changed, "OK"), answerBox(&refused, "OK") });
-    QCOMPARE(refused.title, QString("Identifier In Use"));
+    QCOMPARE(refused.title, QString("Rename Refused"));
     QVERIFY2(refused.text.contains(id.toLower() + ".item.txt"), qPrintable(refused.text));
     QVERIFY(editor && editor->isVisible());
     QCOMPARE(fileTree(path("packs")), files);

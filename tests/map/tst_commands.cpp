@@ -89,7 +89,7 @@ private slots:
     void editSessionUndoesAndRedoes();
     void deleteUndoKeepsIdsAndReferences();
     void deletedTileWaitsUnseen();
-    void regionDeletedByItsIconComesBackSo();
+    void regionIconResizesAnchorMoves();
     void stepsTellTheModelOnce();
     void commandsIgnoreAnotherMap();
     void viewlessDefinitionIsNotPlaced();
@@ -208,7 +208,8 @@ void TestCommands::editSessionUndoesAndRedoes()
     // Drop a crate at (2, 0, 2); it is selected by the drop's macro as the user sees it.
     m_window->beginUndoMacro(QStringLiteral("Drop Tile"));
     m_window->pushUndoCommand(new CommandPropInstanceDeselect);
-    auto *add = new CommandPropInstanceAdd(&m_crate, PackId, QVector3(2, 0, 2), false, nullptr);
+    auto *add = new CommandPropInstanceAdd(CommandContext::stepScene(), &m_crate, PackId,
+                                           QVector3(2, 0, 2), false, nullptr);
     m_window->pushUndoCommand(add);
     m_window->endUndoMacro();
     PropInstance *dropped = view()->sceneMap()->propInstances.value(add->createdId);
@@ -218,14 +219,18 @@ void TestCommands::editSessionUndoesAndRedoes()
     select(mapTileOf(dropped));
 
     m_window->beginUndoMacro(QStringLiteral("Move Props"));
-    m_window->pushUndoCommand(new CommandPropInstanceMove(QVector3(2, 0, 0), false));
+    m_window->pushUndoCommand(new CommandPropInstanceMove(CommandContext::stepScene(),
+                                                          CommandContext::selectedMapObjects(),
+                                                          QVector3(2, 0, 0), false));
     m_window->endUndoMacro();
     QCOMPARE(dropped->position, QVector3(4, 0, 2));
     step();
-    m_window->pushUndoCommand(new CommandPropInstanceRotate(1));
+    m_window->pushUndoCommand(new CommandPropInstanceRotate(
+        CommandContext::stepScene(), CommandContext::selectedMapObjects(), 1));
     QCOMPARE(dropped->orientation, 1);
     step();
-    m_window->pushUndoCommand(new CommandPropInstanceLOD(2));
+    m_window->pushUndoCommand(new CommandPropInstanceLOD(CommandContext::stepScene(),
+                                                         CommandContext::selectedMapObjects(), 2));
     QCOMPARE(dropped->lod, 2);
     step();
 
@@ -249,7 +254,8 @@ void TestCommands::editSessionUndoesAndRedoes()
     QCOMPARE(pasted->lod, 2);
     step();
 
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
+        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
     QCOMPARE(view()->sceneMap()->propInstances.size(), 3);
     step();
 
@@ -295,7 +301,8 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     // Both the tile and its badge selected, then the region: each object goes once.
     view()->selectedItems.append(mapTileOf(first)->getBadge());
     view()->selectedItems.append(view()->regionItems(target->uniqueId)->anchorItem);
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
+        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
     QVERIFY(!view()->sceneMap()->propInstances.contains(uid));
     QVERIFY(!scene()->findRegion(regionIdRef));
     // Gone from the model and the map's items, not only from the map's list.
@@ -313,7 +320,8 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     RegionData *back = scene()->findRegion(regionIdRef);
     QVERIFY(back);
     QCOMPARE(back->uniqueId, regionUid);
-    QCOMPARE(selectionIds(), (QList<int> { uid, regionUid }));
+    // Selecting is the user's: the undo leaves it empty.
+    QVERIFY(selectionIds().isEmpty());
 
     // Redone with nothing selected, the same objects go again, and come back.
     view()->selectedItems.clear();
@@ -340,35 +348,39 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     QVERIFY(!view()->sceneMap()->propInstances.contains(uid));
 }
 
-void TestCommands::regionDeletedByItsIconComesBackSo()
+void TestCommands::regionIconResizesAnchorMoves()
 {
-    // The kind icon is the region's resize handle: after Undo the next move still resizes.
+    // The kind icon is the region's resize handle, the anchor moves it whole; a delete's Undo
+    // brings the region back as it was and leaves the selection as the user made it.
     RegionData *region = scene()->addRegion(QVector3(2, 0, 3), nullptr, false);
     QVERIFY(region);
     const int uid = region->uniqueId;
     const QVector3 anchor = region->anchorPosition;
     const QVector3 size = region->size;
     select(view()->regionItems(uid)->iconItem);
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    m_window->pushUndoCommand(
+        new CommandPropInstanceDeleteActive(scene(), view()->selectedObjects()));
     QVERIFY(!scene()->sceneModel()->region(uid));
+    QVERIFY(view()->selectedItems.isEmpty());
     m_stack->undo();
 
     RegionData *restored = scene()->sceneModel()->region(uid);
     QVERIFY(restored);
-    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ view()->regionItems(uid)->iconItem }));
-    m_window->pushUndoCommand(new CommandPropInstanceMove(QVector3(1, 0, 1), false));
+    QVERIFY(view()->selectedItems.isEmpty());
+    select(view()->regionItems(uid)->iconItem);
+    bool corner = false;
+    QList<MapObjectRef> objects = view()->selectedObjects(&corner);
+    QVERIFY(corner);
+    m_window->pushUndoCommand(
+        new CommandPropInstanceMove(scene(), objects, QVector3(1, 0, 1), false, corner));
     QCOMPARE(restored->anchorPosition, anchor);
     QCOMPARE(restored->size, QVector3(size.x + 1, size.y, size.z + 1));
 
-    // Selected by its anchor, it comes back by its anchor, and a move takes the whole region.
     select(view()->regionItems(uid)->anchorItem);
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
-    m_stack->undo();
-    restored = scene()->sceneModel()->region(uid);
-    QVERIFY(restored);
-    QCOMPARE(view()->selectedItems,
-             QList<QGraphicsItem *>({ view()->regionItems(uid)->anchorItem }));
-    m_window->pushUndoCommand(new CommandPropInstanceMove(QVector3(1, 0, 0), false));
+    objects = view()->selectedObjects(&corner);
+    QVERIFY(!corner);
+    m_window->pushUndoCommand(
+        new CommandPropInstanceMove(scene(), objects, QVector3(1, 0, 0), false, corner));
     QCOMPARE(restored->anchorPosition, QVector3(anchor.x + 1, anchor.y, anchor.z));
     QCOMPARE(restored->size, QVector3(size.x + 1, size.y, size.z + 1));
 }
@@ -403,11 +415,12 @@ void TestCommands::deletedTileWaitsUnseen()
     QVERIFY(drawn());
 
     // Deleted, undone, deleted by a new step and undone again, redone: each time the crate is
-    // shown once, where it stood, selected, and gone between.
+    // shown once, where it stood, unselected, and gone between.
     for (int round = 0; round < 3; ++round) {
         if (round < 2) {
             select(mapTileOf(first));
-            m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+            m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
+                CommandContext::stepScene(), CommandContext::selectedMapObjects()));
         } else {
             m_stack->redo();
         }
@@ -436,8 +449,8 @@ void TestCommands::deletedTileWaitsUnseen()
         QCOMPARE(tilesOfFirst(true), 1);
         QCOMPARE(first->position, position);
         QCOMPARE(tile->pos(), QPointF(MapView::cellOrigin(position)));
-        QCOMPARE(selectionIds(), QList<int> { uid });
-        QCOMPARE(tile->highlightState(), 2);
+        QVERIFY(selectionIds().isEmpty());
+        QCOMPARE(tile->highlightState(), 0);
         QCOMPARE(tile->isOverdrawMode(), round == 1);
         QCOMPARE(view()->itemAtScenePoint(onTile), tile);
         view()->setOverdrawMode(false);
@@ -477,17 +490,23 @@ void TestCommands::stepsTellTheModelOnce()
         return ids;
     };
 
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
+        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
     QCOMPARE(placedSignals(removed).size(), 1);
     m_stack->undo();
     QCOMPARE(placedSignals(added).size(), 1);
     QCOMPARE(sorted(placedSignals(added).first()), sorted(propIds));
-    QCOMPARE(selectionIds(), order);
+    QVERIFY(selectionIds().isEmpty());
     for (QGraphicsItem *item : std::as_const(view()->selectedItems))
         QCOMPARE(item->scene(), view()->scene());
 
     // Pasted and undone, the copies leave in one signal; redone, they come back in one, under
-    // the numbers they had, selected in the clipboard's order.
+    // the numbers they had.
+    m_window->beginUndoMacro(QStringLiteral("Add Selected"));
+    for (int id : order)
+        m_window->pushUndoCommand(
+            new CommandPropInstanceSelectSingle(CommandContext::findItem(id)));
+    m_window->endUndoMacro();
     view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionCopy"))->trigger();
     m_window->findChild<QAction *>(QStringLiteral("actionPaste"))->trigger();
@@ -500,7 +519,6 @@ void TestCommands::stepsTellTheModelOnce()
     QCOMPARE(view()->sceneMap()->propInstances.size(), 2);
     m_stack->redo();
     QCOMPARE(placedSignals(added).size(), 1);
-    QCOMPARE(selectionIds(), pasted);
     QCOMPARE(view()->sceneMap()->propInstances.size(), 4);
     for (int id : pasted)
         QVERIFY(CommandContext::findItem(id));
@@ -510,10 +528,14 @@ void TestCommands::commandsIgnoreAnotherMap()
 {
     PropInstance *first = view()->sceneMap()->propInstances.first();
     select(mapTileOf(first));
-    m_window->pushUndoCommand(new CommandPropInstanceMove(QVector3(1, 0, 0), false));
-    m_window->pushUndoCommand(new CommandPropInstanceRotate(3));
+    m_window->pushUndoCommand(new CommandPropInstanceMove(CommandContext::stepScene(),
+                                                          CommandContext::selectedMapObjects(),
+                                                          QVector3(1, 0, 0), false));
+    m_window->pushUndoCommand(new CommandPropInstanceRotate(
+        CommandContext::stepScene(), CommandContext::selectedMapObjects(), 3));
     m_window->pushUndoCommand(new CommandClipboardAdd);
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
+        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
 
     // Map B opens in its place; undo and redo everything there.
     m_window->closeMapWindow();
@@ -533,8 +555,8 @@ void TestCommands::viewlessDefinitionIsNotPlaced()
     ruravor::PropDef hollow;
     hollow.set_ui_name("hollow");
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot place"));
-    m_window->pushUndoCommand(
-        new CommandPropInstanceAdd(&hollow, PackId, QVector3(1, 0, 1), false, nullptr));
+    m_window->pushUndoCommand(new CommandPropInstanceAdd(
+        CommandContext::stepScene(), &hollow, PackId, QVector3(1, 0, 1), false, nullptr));
     QCOMPARE(view()->sceneMap()->propInstances.size(), 2);
     m_stack->undo();
     m_stack->redo();
@@ -581,7 +603,8 @@ void TestCommands::characterInstanceCommands()
 
     // The tile's hover text reads the character, through each step.
     const auto hover = [this, uid] { return MapItemKeys::hoverText(view()->tileFor(uid)); };
-    m_window->pushUndoCommand(new CommandCharInstanceAdd(prop, edited));
+    m_window->pushUndoCommand(
+        new CommandCharInstanceAdd(CommandContext::stepScene(), prop, edited));
     QCOMPARE(prop->instanceData->character_instance().char_name(), std::string("Dock Guard"));
     QVERIFY2(hover().contains("Dock Guard"), qPrintable(hover()));
     m_stack->undo();
@@ -595,10 +618,12 @@ void TestCommands::characterInstanceCommands()
     // Two edits in a row undo one at a time; a full copy drops fields the edit lacks.
     ruravor::CharacterInstance renamed;
     renamed.set_char_name("Gate Guard");
-    m_window->pushUndoCommand(new CommandCharInstanceModify(prop, renamed));
+    m_window->pushUndoCommand(
+        new CommandCharInstanceModify(CommandContext::stepScene(), prop, renamed));
     ruravor::CharacterInstance moved = renamed;
     moved.set_team_id("Harbour");
-    m_window->pushUndoCommand(new CommandCharInstanceModify(prop, moved));
+    m_window->pushUndoCommand(
+        new CommandCharInstanceModify(CommandContext::stepScene(), prop, moved));
     QCOMPARE(prop->instanceData->character_instance().team_id(), std::string("Harbour"));
     m_stack->undo();
     QVERIFY(!prop->instanceData->character_instance().has_team_id());
@@ -608,14 +633,16 @@ void TestCommands::characterInstanceCommands()
 
     // A message without a character instance gets an empty one at construction.
     PropInstance *other = view()->sceneMap()->propInstances.last();
-    m_window->pushUndoCommand(new CommandCharInstanceModify(other, renamed));
+    m_window->pushUndoCommand(
+        new CommandCharInstanceModify(CommandContext::stepScene(), other, renamed));
     m_stack->undo();
     QVERIFY(other->instanceData->has_character_instance());
     QVERIFY(other->instanceData->character_instance().char_name().empty());
 
     // Deleted and restored under its number, the prop is still found.
     select(mapTileOf(prop));
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
+        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
     m_stack->undo();
     PropInstance *restored = view()->sceneMap()->propInstances.value(uid);
     QVERIFY(restored);
@@ -717,9 +744,10 @@ void TestCommands::refreshThatLosesADefinition()
     // The Edit menu acts on the map the user works in.
     view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionCopy"))->trigger();
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
-    m_window->pushUndoCommand(
-        new CommandPropInstanceAdd(&m_crate, PackId, QVector3(1, 0, 1), false, nullptr));
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
+        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
+    m_window->pushUndoCommand(new CommandPropInstanceAdd(
+        CommandContext::stepScene(), &m_crate, PackId, QVector3(1, 0, 1), false, nullptr));
     const QMap<int, Placement> before = placements();
 
     // The crate's definition leaves the pack: everything that holds one keeps it, and one
@@ -782,12 +810,16 @@ void TestCommands::editsAcrossTwoMaps()
         m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(item));
     m_window->endUndoMacro();
     QCOMPARE(view()->selectedItems.size(), 4);
-    m_window->pushUndoCommand(new CommandPropInstanceMove(QVector3(1, 0, 0), false));
+    m_window->pushUndoCommand(new CommandPropInstanceMove(CommandContext::stepScene(),
+                                                          CommandContext::selectedMapObjects(),
+                                                          QVector3(1, 0, 0), false));
     // The Edit menu acts on the map the user works in.
     view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionCopy"))->trigger();
-    m_window->pushUndoCommand(new CommandPropInstanceRotate(1));
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    m_window->pushUndoCommand(new CommandPropInstanceRotate(
+        CommandContext::stepScene(), CommandContext::selectedMapObjects(), 1));
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
+        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
     // The Edit menu acts on the map the user works in.
     view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionPaste"))->trigger();
@@ -835,20 +867,20 @@ void TestCommands::customPropertyKinds()
     QFETCH(QVariant, value);
     PropInstance *prop = view()->sceneMap()->propInstances.first();
     const int before = prop->instanceData->properties_size();
-    m_window->pushUndoCommand(
-        new CommandPropInstanceLocalPropertyAdd(prop, QStringLiteral("p"), typeId, value));
+    m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyAdd(
+        CommandContext::stepScene(), prop, QStringLiteral("p"), typeId, value));
     QCOMPARE(prop->instanceData->properties_size(), before + 1);
-    m_window->pushUndoCommand(
-        new CommandPropInstanceLocalPropertyModify(prop, QStringLiteral("p"), value));
+    m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
+        CommandContext::stepScene(), prop, QStringLiteral("p"), value));
     // Removing and undoing brings the value back, whatever its kind.
-    m_window->pushUndoCommand(
-        new CommandPropInstanceLocalPropertyRemove(prop, QStringLiteral("p")));
+    m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyRemove(
+        CommandContext::stepScene(), prop, QStringLiteral("p")));
     QCOMPARE(prop->instanceData->properties_size(), before);
     m_stack->undo();
     const ruravor::CustomProperty &stored = prop->instanceData->properties(before);
     QCOMPARE(stored.property_id(), std::string("p"));
-    auto *modify =
-        new CommandPropInstanceLocalPropertyModify(prop, QStringLiteral("p"), QVariant());
+    auto *modify = new CommandPropInstanceLocalPropertyModify(CommandContext::stepScene(), prop,
+                                                              QStringLiteral("p"), QVariant());
     QCOMPARE(modify->oldValue, value);
     delete modify;
     // Undo the modify: the zero value of the kind; undo the add: gone.
@@ -863,10 +895,11 @@ void TestCommands::removeSwapsWithLast()
     PropInstance *prop = view()->sceneMap()->propInstances.first();
     for (const char *name : { "A", "B", "C" }) {
         m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyAdd(
-            prop, QString::fromLatin1(name), QMetaType::Int, QVariant()));
+            CommandContext::stepScene(), prop, QString::fromLatin1(name), QMetaType::Int,
+            QVariant()));
     }
-    m_window->pushUndoCommand(
-        new CommandPropInstanceLocalPropertyRemove(prop, QStringLiteral("A")));
+    m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyRemove(
+        CommandContext::stepScene(), prop, QStringLiteral("A")));
     auto ids = [prop] {
         QStringList list;
         for (const ruravor::CustomProperty &p : prop->instanceData->properties())
@@ -884,7 +917,8 @@ void TestCommands::tagsKeepTheirList()
     prop->instanceData->clear_idref();
     prop->instanceData->add_generaltags("north, gate");
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
-        prop, QStringLiteral("Tags"), QStringLiteral("  a  b ,, c , ,")));
+        CommandContext::stepScene(), prop, QStringLiteral("Tags"),
+        QStringLiteral("  a  b ,, c , ,")));
     QCOMPARE(prop->getTags(), (QStringList { QStringLiteral("a b"), QStringLiteral("c") }));
     QVERIFY(prop->instanceData->has_idref());
     m_stack->undo();
@@ -892,8 +926,8 @@ void TestCommands::tagsKeepTheirList()
     QCOMPARE(prop->getTags(), QStringList { QStringLiteral("north, gate") });
     QVERIFY(prop->instanceData->has_idref());
     m_stack->redo();
-    m_window->pushUndoCommand(
-        new CommandPropInstanceLocalPropertyModify(prop, QStringLiteral("Tags"), QString()));
+    m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
+        CommandContext::stepScene(), prop, QStringLiteral("Tags"), QString()));
     QVERIFY(prop->getTags().isEmpty());
 }
 
@@ -904,7 +938,7 @@ void TestCommands::lightColorClearsHex()
     color->set_hex("#00ff00");
     color->set_a(0.5f);
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
-        prop, QStringLiteral("Light Color"), QColor(255, 0, 0)));
+        CommandContext::stepScene(), prop, QStringLiteral("Light Color"), QColor(255, 0, 0)));
     QCOMPARE(prop->instanceData->light().color().r(), 1.0f);
     QVERIFY(!prop->instanceData->light().color().has_hex());
     QCOMPARE(prop->instanceData->light().color().a(), 0.5f);
@@ -912,8 +946,8 @@ void TestCommands::lightColorClearsHex()
     QCOMPARE(prop->instanceData->light().color().hex(), std::string("#00ff00"));
 
     PropInstance *plain = view()->sceneMap()->propInstances.last();
-    m_window->pushUndoCommand(
-        new CommandPropInstanceLocalPropertyModify(plain, QStringLiteral("Light Radius"), 4.0));
+    m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
+        CommandContext::stepScene(), plain, QStringLiteral("Light Radius"), 4.0));
     QCOMPARE(plain->instanceData->light().range(), 4.0f);
     m_stack->undo();
     QCOMPARE(plain->instanceData->light().range(), 10.0f);
@@ -939,7 +973,7 @@ void TestCommands::propNameHoverText()
     PropInstance *prop = view()->sceneMap()->propInstances.first();
     prop->contentPackId = packId;
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
-        prop, QStringLiteral("Prop Name"), QStringLiteral("Crate")));
+        CommandContext::stepScene(), prop, QStringLiteral("Prop Name"), QStringLiteral("Crate")));
     QCOMPARE(mapTileOf(prop)->data(38).toString(), expected);
     QCOMPARE(mapTileOf(prop)->getBadge()->data(38).toString(), expected);
     QCOMPARE(prop->instanceData->displayname(), std::string("Crate"));
@@ -979,13 +1013,14 @@ void TestCommands::stepsOutliveTheirView()
     guard.set_maplayer(ruravor::MAPLAYER_CHARACTERS);
     QUndoCommand *command = nullptr;
     if (step == "add prop" || step == "add actor")
-        command = new CommandPropInstanceAdd(step == "add actor" ? &guard : &m_crate, PackId,
+        command = new CommandPropInstanceAdd(CommandContext::stepScene(),
+                                             step == "add actor" ? &guard : &m_crate, PackId,
                                              QVector3(2, 0, 6), step == "add actor", nullptr);
     else if (step == "delete")
-        command = new CommandPropInstanceDeleteActive({ first });
+        command = new CommandPropInstanceDeleteActive(CommandContext::stepScene(), { first });
     else
-        command =
-            new CommandPropInstancePaste(scene()->copyMapObjects({ first }), QVector3(1, 0, 0));
+        command = new CommandPropInstancePaste(
+            CommandContext::stepScene(), scene()->copyMapObjects({ first }), QVector3(1, 0, 0));
     const QSet<int> before = modelIds();
     m_window->pushUndoCommand(command);
     const QSet<int> after = modelIds();
@@ -1045,6 +1080,7 @@ void TestCommands::deletedPropsLeaveTheListsUntilUndone()
     QCOMPARE(listed(true), (QList<int> { ids[0], ids[2] }));
 
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
+        CommandContext::stepScene(),
         { { SceneObjectKind::PlacedObject, ids[0] }, { SceneObjectKind::PlacedObject, ids[2] } }));
     QCOMPARE(listed(false), QList<int> { ids[1] });
     QVERIFY(listed(true).isEmpty());

@@ -1,4 +1,5 @@
 #include "appfixtures.h"
+#include "commandcontext.h"
 #include "commandpropinstancedeleteactive.h"
 #include "commandpropinstancedeselect.h"
 #include "commandpropinstancelod.h"
@@ -234,7 +235,8 @@ void TestMapHover::comparePicks(const char *stage)
         // badge): none, or the selection's.
         if (previous && previous->type() == MapView::TileType
             && MapItemKeys::owner(previous) != MapItemKeys::owner(expected)) {
-            QCOMPARE(HighlightStateOf(previous), map->selectedItems.contains(previous) ? 2 : 0);
+            QVERIFY2(HighlightStateOf(previous) == (map->selectedItems.contains(previous) ? 2 : 0),
+                     stage);
         }
         previous = expected;
     }
@@ -281,16 +283,20 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
         chosen.append(mapTileOf(props.at(i)));
     select(chosen);
     m_window->beginUndoMacro(QStringLiteral("Move Props"));
-    m_window->pushUndoCommand(new CommandPropInstanceMove(QVector3(2, 0, -1), false));
+    m_window->pushUndoCommand(new CommandPropInstanceMove(CommandContext::stepScene(),
+                                                          CommandContext::selectedMapObjects(),
+                                                          QVector3(2, 0, -1), false));
     m_window->endUndoMacro();
     comparePicks("moved");
     if (QTest::currentTestFailed())
         return;
-    m_window->pushUndoCommand(new CommandPropInstanceRotate(1));
+    m_window->pushUndoCommand(new CommandPropInstanceRotate(
+        CommandContext::stepScene(), CommandContext::selectedMapObjects(), 1));
     comparePicks("turned");
     if (QTest::currentTestFailed())
         return;
-    m_window->pushUndoCommand(new CommandPropInstanceLOD(2));
+    m_window->pushUndoCommand(new CommandPropInstanceLOD(CommandContext::stepScene(),
+                                                         CommandContext::selectedMapObjects(), 2));
     view()->cycleLodMode();
     view()->cycleLodMode();
     comparePicks("level of detail");
@@ -306,6 +312,7 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
         { { { SceneObjectKind::RouteNode, route->nodes.at(1)->uniqueId }, QVector3(6, 0, 2) } },
         false);
     m_window->pushUndoCommand(new CommandPropInstanceMove(
+        CommandContext::stepScene(),
         { { SceneObjectKind::RouteNode, route->nodes.at(2)->uniqueId } }, QVector3(1, 0, 1), false,
         false));
     comparePicks("regions and nodes moved");
@@ -324,7 +331,8 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
     comparePicks("pasted");
     if (QTest::currentTestFailed())
         return;
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
+        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
     comparePicks("deleted");
     if (QTest::currentTestFailed())
         return;

@@ -435,12 +435,11 @@ void TestMapViewInput::keys_data()
         << int(Qt::Key_Up) << 0 << false << QList<int>() << "" << false;
     QTest::newRow("level of detail, nothing selected")
         << int(Qt::Key_2) << alt << false << QList<int>() << "" << false;
-    QTest::newRow("level of detail it has")
-        << int(Qt::Key_1) << alt << false << red << "" << false;
+    QTest::newRow("level of detail it has") << int(Qt::Key_1) << alt << false << red << "" << false;
     QTest::newRow("rotate a prop of one view")
         << int(Qt::Key_R) << 0 << false << red << "" << false;
-    QTest::newRow("rotate a light") << int(Qt::Key_Up) << shift << false << QList<int> { 2 }
-                                    << "" << false;
+    QTest::newRow("rotate a light")
+        << int(Qt::Key_Up) << shift << false << QList<int> { 2 } << "" << false;
 }
 
 void TestMapViewInput::keys()

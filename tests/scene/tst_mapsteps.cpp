@@ -253,16 +253,17 @@ void TestMapSteps::stepsChangeTheDataByNumber()
     switch (step) {
     case Step::Move:
     case Step::Resize:
-        command = new CommandPropInstanceMove(refs, vector, false, step == Step::Resize);
+        command =
+            new CommandPropInstanceMove(m_scene.get(), refs, vector, false, step == Step::Resize);
         break;
     case Step::Place:
-        command = new CommandPropInstanceMove(refs, vector, true);
+        command = new CommandPropInstanceMove(m_scene.get(), refs, vector, true);
         break;
     case Step::Rotate:
-        command = new CommandPropInstanceRotate(refs, value);
+        command = new CommandPropInstanceRotate(m_scene.get(), refs, value);
         break;
     case Step::Lod:
-        command = new CommandPropInstanceLOD(refs, value);
+        command = new CommandPropInstanceLOD(m_scene.get(), refs, value);
         break;
     }
     const bool turns = step == Step::Rotate || step == Step::Lod;
@@ -308,8 +309,9 @@ void TestMapSteps::stepsSkipWhatTheSceneLost()
 {
     const QString crate = stored("crate");
     m_scene->document()->pushStep(new CommandPropInstanceMove(
-        { ref("crate"), ref("gate"), ref("guard") }, QVector3(1, 0, 0), false));
-    m_scene->document()->pushStep(new CommandPropInstanceRotate({ ref("crate"), ref("guard") }, 3));
+        m_scene.get(), { ref("crate"), ref("gate"), ref("guard") }, QVector3(1, 0, 0), false));
+    m_scene->document()->pushStep(
+        new CommandPropInstanceRotate(m_scene.get(), { ref("crate"), ref("guard") }, 3));
     // The region and the actor go outside the history: the steps act on what is left.
     m_scene->removeRegion(static_cast<RegionData *>(m_scene->sceneModel()->region(ref("gate").id)));
     m_scene->removeActor(m_scene->findPropInstanceByUniqueId(ref("guard").id));
@@ -427,8 +429,8 @@ void TestMapSteps::deleteAndPasteByNumber()
         std::sort(ids.begin(), ids.end());
     const QVector3 offset(3, 0, 1);
     QUndoCommand *command = step == Step::Delete
-        ? static_cast<QUndoCommand *>(new CommandPropInstanceDeleteActive(refs))
-        : new CommandPropInstancePaste(m_scene->copyMapObjects(refs), offset);
+        ? static_cast<QUndoCommand *>(new CommandPropInstanceDeleteActive(m_scene.get(), refs))
+        : new CommandPropInstancePaste(m_scene.get(), m_scene->copyMapObjects(refs), offset);
     QCOMPARE(command->text(),
              step == Step::Delete ? QStringLiteral("Delete") : QStringLiteral("Paste"));
 
@@ -522,7 +524,7 @@ void TestMapSteps::pasteBringsBackItsRoute()
     m_scene->removePatrolRoute(m_scene->getPatrolRouteAt(0));
     QCOMPARE(sceneGroup(m_scene.get(), SceneDataKind::Path)->rowCount(), 0);
     const QString before = savedForm();
-    auto *paste = new CommandPropInstancePaste(copied, QVector3());
+    auto *paste = new CommandPropInstancePaste(m_scene.get(), copied, QVector3());
     m_scene->document()->pushStep(paste);
     QCOMPARE(sceneGroup(m_scene.get(), SceneDataKind::Path)->rowCount(), 1);
     const RouteData *route = m_scene->getPatrolRouteAt(0);
@@ -548,8 +550,8 @@ void TestMapSteps::addStepWithoutView()
     QFETCH(bool, actor);
     const ruravor::PropDef def =
         propDef("barrel", actor ? ruravor::MAPLAYER_CHARACTERS : ruravor::MAPLAYER_PROPS, { 0, 2 });
-    auto *add =
-        new CommandPropInstanceAdd(&def, m_context.packId, QVector3(5, 0, 7), actor, nullptr);
+    auto *add = new CommandPropInstanceAdd(m_scene.get(), &def, m_context.packId, QVector3(5, 0, 7),
+                                           actor, nullptr);
     SceneModel *model = m_scene->sceneModel();
     const QList<int> before = model->placedObjects().keys();
     const QString saved = savedForm();
@@ -586,10 +588,11 @@ void TestMapSteps::heldStepsHearDefinitionRefreshes()
 {
     // A deleted crate and a placed barrel wait in the history. A refresh without a window finds
     // no pack: each keeps its definition and one warning names both families.
-    m_scene->document()->pushStep(new CommandPropInstanceDeleteActive({ ref("crate") }));
-    const ruravor::PropDef barrel = propDef("barrel", ruravor::MAPLAYER_PROPS, { 0 });
     m_scene->document()->pushStep(
-        new CommandPropInstanceAdd(&barrel, m_context.packId, QVector3(5, 0, 7), false, nullptr));
+        new CommandPropInstanceDeleteActive(m_scene.get(), { ref("crate") }));
+    const ruravor::PropDef barrel = propDef("barrel", ruravor::MAPLAYER_PROPS, { 0 });
+    m_scene->document()->pushStep(new CommandPropInstanceAdd(
+        m_scene.get(), &barrel, m_context.packId, QVector3(5, 0, 7), false, nullptr));
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression("no longer found.*\\(\"barrel\", \"crate\"\\)"));
     CommandContext::beginPropDefRefresh();

@@ -468,7 +468,8 @@ void TestSceneContentsDock::refreshRelabelsRows()
         static_cast<PropInstance *>(guardRow->data(SceneTreeView::ObjectRole).value<void *>());
     ruravor::CharacterInstance renamed = guard->instanceData->character_instance();
     renamed.set_char_name("Harbour Watch");
-    m_fixture->window()->pushUndoCommand(new CommandCharInstanceModify(guard, renamed));
+    m_fixture->window()->pushUndoCommand(
+        new CommandCharInstanceModify(CommandContext::stepScene(), guard, renamed));
     QCOMPARE(guardRow->text(), QStringLiteral("Harbour Watch : ") + guard->displayName);
 
     const QStringList entries = menuEntries([gear] { QTest::mouseClick(gear, Qt::LeftButton); });

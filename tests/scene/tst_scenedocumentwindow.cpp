@@ -172,7 +172,8 @@ void TestSceneDocumentWindow::newActorGoesByItsCharacter()
     QCOMPARE(contentsRows(m_scene)->row(SceneDataKind::Actor, actor->uniqueId)->text(),
              QStringLiteral("New Actor"));
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
-        actor, QStringLiteral("Prop Name"), QStringLiteral("Lookout")));
+        CommandContext::stepScene(), actor, QStringLiteral("Prop Name"),
+        QStringLiteral("Lookout")));
     QCOMPARE(contentsRows(m_scene)->row(SceneDataKind::Actor, actor->uniqueId)->text(),
              QStringLiteral("New Actor : Lookout"));
 }
@@ -195,9 +196,9 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     QVERIFY(MapItemKeys::hoverText(mapTileOf(m_scene->getActorAt(0))).contains("\nNew Actor\n"));
     // Renamed and named back: the row keeps showing the default name, the message stays bare.
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
-        m_scene->getActorAt(0), QStringLiteral("Prop Name"), QStringLiteral("Runner")));
-    QCOMPARE(sceneGroup(m_scene, SceneDataKind::Actor)->child(0)->text(),
-             QStringLiteral("Runner"));
+        CommandContext::stepScene(), m_scene->getActorAt(0), QStringLiteral("Prop Name"),
+        QStringLiteral("Runner")));
+    QCOMPARE(sceneGroup(m_scene, SceneDataKind::Actor)->child(0)->text(), QStringLiteral("Runner"));
     QVERIFY(MapItemKeys::hoverText(mapTileOf(m_scene->getActorAt(0)))
                 .startsWith("Runner\nNew Actor\n"));
     m_window->findChild<QUndoStack *>()->undo();
@@ -229,7 +230,8 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
 
     // Deleted on the map and undone: the unnamed actor stays unnamed, and is back in its place.
     CommandContext::sceneMapView(m_scene)->selectedItems = { mapTileOf(m_scene->getActorAt(0)) };
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
+        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
     m_window->findChild<QUndoStack *>()->undo();
     QCOMPARE(rowTexts(sceneGroup(m_scene, SceneDataKind::Actor)),
              QStringList({ "Player 1", "Dock Guard" }));
@@ -256,7 +258,8 @@ void TestSceneDocumentWindow::actorsComeBackAsTheyWere()
     // Both deleted, the guard first: undone, each is back under its id, number and row.
     CommandContext::sceneMapView(m_scene)->selectedItems = { mapTileOf(m_scene->getActorAt(1)),
                                                              mapTileOf(m_scene->getActorAt(0)) };
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
+        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
     QCOMPARE(sceneGroup(m_scene, SceneDataKind::Actor)->rowCount(), 0);
     stack->undo();
     QCOMPARE(identities(), before);
@@ -457,7 +460,8 @@ void TestSceneDocumentWindow::mapItemsMoveCopyAndRemove()
     QCOMPARE(MapView::propInstanceOf(mapTileOf(guard)), guard);
     const QVector3 start = guard->position;
     m_window->pushUndoCommand(new CommandPropInstanceMove(
-        { { SceneObjectKind::PlacedObject, guard->uniqueId } }, QVector3(1, 0, 2), false, false));
+        CommandContext::stepScene(), { { SceneObjectKind::PlacedObject, guard->uniqueId } },
+        QVector3(1, 0, 2), false, false));
     QCOMPARE(guard->position, QVector3(start.x + 1, start.y, start.z + 2));
     QCOMPARE(m_scene->findMapItemByUniqueId(guard->uniqueId), mapTileOf(guard));
 
@@ -541,7 +545,8 @@ void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
                                                                  ->routeNodeItems(
                                                                      route->nodes.at(1)->uniqueId)
                                                                  ->iconItem };
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
+        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
     QCOMPARE(positions(), QList<QVector3>({ places.at(0), places.at(2) }));
     m_window->findChild<QUndoStack *>()->undo();
     QCOMPARE(positions(), places);
@@ -559,7 +564,8 @@ void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
             ->routeNodeItems(route->nodes.at(2)->uniqueId)
             ->iconItem
     };
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive);
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
+        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
     QCOMPARE(positions(), QList<QVector3>({ four.at(0), four.at(3) }));
     m_window->findChild<QUndoStack *>()->undo();
     QCOMPARE(positions(), four);

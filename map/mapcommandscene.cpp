@@ -1,0 +1,36 @@
+#include "mapcommandscene.h"
+
+#include "scenedocument.h"
+#include "scenemap.h"
+#include "scenemodel.h"
+
+MapCommandScene::MapCommandScene(SceneDocument *scene)
+    : m_scene(scene)
+    , m_mapSerial(scene ? scene->sceneMap()->serial() : 0)
+{
+}
+
+SceneDocument *MapCommandScene::get() const
+{
+    return m_scene && m_scene->sceneMap()->serial() == m_mapSerial ? m_scene : nullptr;
+}
+
+PropInstance *MapCommandScene::prop(int uniqueId) const
+{
+    SceneDocument *scene = get();
+    return scene ? scene->findPropInstanceByUniqueId(uniqueId) : nullptr;
+}
+
+void MapCommandScene::placedChanged(const QList<int> &ids) const
+{
+    SceneDocument *scene = get();
+    if (!scene)
+        return;
+    SceneModel *model = scene->sceneModel();
+    QList<int> placed;
+    for (int id : ids) {
+        if (model->placedObject(id))
+            placed.append(id);
+    }
+    model->placedObjectsChanged(placed);
+}
