@@ -144,7 +144,7 @@ int main(int argc, char **argv)
         settings.hireFromContentPacks = { PackId };
         settings.rosterOverrides = roster;
     });
-    ScenePropertyDialog properties(&window);
+    ScenePropertyDialog properties(scene, &window);
     properties.initFromScene();
     int tableRows = 0;
     const auto runTable = [&] {

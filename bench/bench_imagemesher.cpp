@@ -185,7 +185,7 @@ int main(int argc, char **argv)
         const double ratio = median(mesher) / median(bare);
         const double allowedMb = 2.0 * Side * Side / (1024.0 * 1024.0) + 32.0;
         const double growthMb = growthKb / 1024.0;
-        std::printf("%-20s mesher %8.1f ms  bare %8.1f ms  ratio %5.2f (goal 3.5)  "
+        std::printf("%-20s mesher %8.1f ms  bare %8.1f ms  ratio %5.2f (goal <= 3.5)  "
                     "%d vertices, %d triangles  peak growth %.1f MB (target %.0f)  "
                     "%d islands traced, %lld boundary steps  mesh %s\n",
                     entry.name, median(mesher), median(bare), ratio, result.vertexCount,

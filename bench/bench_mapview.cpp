@@ -17,8 +17,9 @@
 // With --scale: the example map with 10,000, 30,000 and 100,000 extra props opened in the
 // shown window, each in a process of its own; prints the time and the peak memory growth of
 // each open and how both grow against the props (goal: in proportion, each ratio at most 1.25
-// times the props' ratio), with the processor time of each open beside its elapsed time; each
-// figure is the median of several opens of its size, taken in turns with the other sizes.
+// times the props' ratio, the processor time as the elapsed time) and the memory per placed prop
+// (goal: at most 4 KB); each figure is the median of several opens of its size, taken in turns
+// with the other sizes.
 // Works in a temporary home; nothing else is touched.
 
 #include "benchsupport.h"
@@ -389,11 +390,13 @@ int scale(const QString &program, const QString &examples, int runs)
     for (int i = 1; i < 3; ++i) {
         const double props = double(sizes[i]) / sizes[0];
         std::printf("%d against %d props (x%.0f): time x%.2f (processor x%.2f), memory x%.2f "
-                    "(goal: each <= x%.2f)\n",
+                    "(goal: time, processor and memory each <= x%.2f)\n",
                     sizes[i], sizes[0], props, medianMs[i] / medianMs[0],
                     medianCpu[i] / std::max(medianCpu[0], 1.0),
                     medianKb[i] / std::max(medianKb[0], 1.0), 1.25 * props);
     }
+    std::printf("memory per placed prop between %d and %d extra props: %.2f KB (goal <= 4 KB)\n",
+                sizes[0], sizes[2], (medianKb[2] - medianKb[0]) / (sizes[2] - sizes[0]));
     return 0;
 }
 

@@ -125,7 +125,7 @@ int main(int argc, char **argv)
         QElapsedTimer clock;
         clock.start();
         {
-            ScenePropertyDialog properties(&window);
+            ScenePropertyDialog properties(window.getActiveScene(), &window);
             properties.initFromScene();
             QStandardItemModel model;
             properties.fillRosterOverrideModel(&model);
