@@ -139,9 +139,6 @@ public:
     void pushStep(QUndoCommand *command);
     void endMacro();
     bool inMacro() const { return m_macroDepth > 0; }
-    // The steps go while what they did stays unsaved: an edit that also changed what no undo
-    // of the scene reaches (files of other documents) leaves no way back.
-    void dropHistory();
 
     // Makes what changed since before one step with that text that puts the whole scene and
     // map back, for edits that replace most of them (linking another map, clearing the

@@ -477,17 +477,6 @@ void SceneDocument::endMacro()
     m_macroText.clear();
 }
 
-void SceneDocument::dropHistory()
-{
-    if (m_macroOnStack) {
-        undoStack()->endMacro();
-        m_macroOnStack = false;
-    }
-    undoStack()->clear();
-    // What the steps and the edit did stays unsaved, though no undo reaches it any more.
-    undoStack()->resetClean();
-}
-
 QList<RecoveryPart> SceneDocument::partsWithMap(QList<RecoveryPart> mapParts) const
 {
     // The stored forms are built from the open objects, which the const copy leaves as they are.
