@@ -458,8 +458,8 @@ int main(int argc, char **argv)
         actorDef = *loaded;
     }
     QUndoStack *stack = window.findChild<QUndoStack *>();
-    window.pushUndoCommand(
-        new CommandPropInstanceAdd(window.getActiveScene(), &actorDef, PackId, QVector3(5, 0, 5), true, nullptr));
+    window.pushUndoCommand(new CommandPropInstanceAdd(window.getActiveScene(), &actorDef, PackId,
+                                                      QVector3(5, 0, 5), true, nullptr));
     const int actorRows = rowsBelow(analysis->sceneActorsItem) + 1;
     const double undoRedoMs = medianMs(runs, [&] {
         stack->undo();

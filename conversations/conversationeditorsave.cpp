@@ -160,9 +160,9 @@ bool ConversationEditor::saveConversation()
 
 bool ConversationEditor::confirmDiscard()
 {
-    return !m_document
-        || DocumentController::instance()->close(m_document, this,
-                                                 [this] { return saveConversation(); });
+    return !m_document || DocumentController::instance()->close(m_document, this, [this] {
+        return saveConversation();
+    });
 }
 
 void ConversationEditor::closeEvent(QCloseEvent *event)

@@ -404,10 +404,9 @@ void TopicEditorDialog::done(int result)
     if (result == QDialog::Rejected && isModified()) {
         // Save Changes saves and closes the dialog itself.
         bool savedNow = false;
-        if (!DocumentController::instance()->close(m_document, EditorWindow::dialogParent(),
-                                                   [this, &savedNow] {
-                                                       return savedNow = saveTopic();
-                                                   })
+        if (!DocumentController::instance()->close(
+                m_document, EditorWindow::dialogParent(),
+                [this, &savedNow] { return savedNow = saveTopic(); })
             || savedNow)
             return;
     }

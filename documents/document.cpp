@@ -184,8 +184,7 @@ void Document::followRename(const QString &from, const QString &to, bool heldAsR
 void Document::followRename(const ContentRenameRecord &record, bool back)
 {
     const QString from = back ? record.newPath : record.oldPath;
-    followRename(from, back ? record.oldPath : record.newPath,
-                 heldAsRecorded(from, record, back));
+    followRename(from, back ? record.oldPath : record.newPath, heldAsRecorded(from, record, back));
 }
 
 bool Document::heldAsRecorded(const QString &path, const ContentRenameRecord &record,

@@ -14,9 +14,10 @@ bool SavePlan::refuseUnplainIdentifier(const QString &identifier, const QString 
         return false;
     refusalTitle = QCoreApplication::translate("SavePlan", "Invalid %1 ID").arg(kind);
     refusal = QCoreApplication::translate(
-                  "SavePlan", "\"%1\" cannot be used as a %2 id, since it names the %2's file. "
-                              "Use a plain name without \"/\", \"\\\", \"..\", a leading \".\" "
-                              "or control characters.")
+                  "SavePlan",
+                  "\"%1\" cannot be used as a %2 id, since it names the %2's file. "
+                  "Use a plain name without \"/\", \"\\\", \"..\", a leading \".\" "
+                  "or control characters.")
                   .arg(identifier, kind.toLower());
     return true;
 }

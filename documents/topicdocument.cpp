@@ -9,7 +9,6 @@
 #include <algorithm>
 
 #include <QDir>
-
 #include <QFileInfo>
 
 TopicDocument::TopicDocument(QObject *parent)
@@ -183,7 +182,8 @@ SavePlan TopicDocument::planSave(const SavePlan::Pack &pack, const QString &aske
     const bool ownFileInPack = SavePlan::liesInPack(opened, pack.path);
     const QString ending = QStringLiteral(".topic") + DataFileExtension(pack.binary);
     if (ownFileInPack)
-        plan.target = QFileInfo(opened).absolutePath() + QLatin1Char('/') + fileBase(opened) + ending;
+        plan.target =
+            QFileInfo(opened).absolutePath() + QLatin1Char('/') + fileBase(opened) + ending;
     else
         plan.target = pack.path + QStringLiteral("/data/topics/")
             + (opened.isEmpty() ? id : fileBase(opened)) + ending;

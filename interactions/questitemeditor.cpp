@@ -260,10 +260,9 @@ void QuestItemEditor::done(int result)
     }
     if (result == QDialog::Rejected && m_document->isModified()) {
         bool savedNow = false;
-        if (!DocumentController::instance()->close(m_document, EditorWindow::dialogParent(),
-                                                   [this, &savedNow] {
-                                                       return savedNow = saveQuestItem();
-                                                   }))
+        if (!DocumentController::instance()->close(
+                m_document, EditorWindow::dialogParent(),
+                [this, &savedNow] { return savedNow = saveQuestItem(); }))
             return;
         if (savedNow)
             result = QDialog::Accepted;
@@ -291,9 +290,8 @@ bool QuestItemEditor::saveQuestItem()
         return false;
     };
     const QString source = m_document->filePath();
-    if (!DocumentController::instance()->save(m_document, this,
-                                              tr("The Quest Item could not be saved."),
-                                              confirmIdChange))
+    if (!DocumentController::instance()->save(
+            m_document, this, tr("The Quest Item could not be saved."), confirmIdChange))
         return false;
     const QString path = m_document->filePath();
     contentPackId = m_document->packId();

@@ -376,8 +376,7 @@ bool MapView::selectionStaysOnMap(const QVector3 &offset) const
     return true;
 }
 
-bool MapView::acceptPlacement(const QList<QVector3> &positions, const QString &what,
-                              QRect *extent)
+bool MapView::acceptPlacement(const QList<QVector3> &positions, const QString &what, QRect *extent)
 {
     if (extent)
         *extent = m_map->extent;

@@ -359,7 +359,8 @@ void PropEditor::refreshPlacedProps()
         return;
     // One copy for all of them: the placed props never refer to the document's definition.
     const PropInstance::PropDefPtr shared = PropInstance::sharedPropDef(propDef);
-    const QList<int> ids = CommandPropDefRename::instancesOf(CommandContext::stepScene(), identifier);
+    const QList<int> ids =
+        CommandPropDefRename::instancesOf(CommandContext::stepScene(), identifier);
     for (int id : ids)
         if (PropInstance *instance = CommandContext::findPropInstance(id))
             instance->setPropDef(shared);

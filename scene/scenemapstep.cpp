@@ -65,8 +65,8 @@ void sceneMapDifference(const SceneMapState &was, const SceneMapState &now, Scen
     after->shownRoute = now.shownRoute;
 }
 
-CommandSceneMap::CommandSceneMap(SceneDocument *document, const QString &text,
-                                 SceneMapState before, SceneMapState after)
+CommandSceneMap::CommandSceneMap(SceneDocument *document, const QString &text, SceneMapState before,
+                                 SceneMapState after)
     : CommandSceneStep(text)
     , m_document(document)
     , m_before(std::move(before))

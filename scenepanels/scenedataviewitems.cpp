@@ -184,7 +184,8 @@ void SceneDataView::on_actionPaste_Trigger_triggered()
     SceneDocument *document = scene();
     if (!window || !document || window->getTriggerClipboard()->isEmpty())
         return;
-    SceneDataStep step(document, window->getTriggerClipboard()->size() == 1 ? tr("Paste Trigger")
+    SceneDataStep step(document,
+                       window->getTriggerClipboard()->size() == 1 ? tr("Paste Trigger")
                                                                   : tr("Paste Triggers"));
     // The clipboard is read whole first: a paste may change nothing of it.
     const QList<std::shared_ptr<const ruravor::TsTriggerDef>> copied =
@@ -201,7 +202,8 @@ void SceneDataView::on_actionDuplicate_Trigger_triggered()
     const QList<const TriggerData *> selected = selectedTriggers();
     if (selected.isEmpty())
         return;
-    SceneDataStep step(document, selected.size() == 1 ? tr("Duplicate Trigger") : tr("Duplicate Triggers"));
+    SceneDataStep step(document,
+                       selected.size() == 1 ? tr("Duplicate Trigger") : tr("Duplicate Triggers"));
     // Copies first: adding a trigger may move the stored ones' rows.
     std::vector<ruravor::TsTriggerDef> copies;
     for (const TriggerData *data : selected)
@@ -226,8 +228,7 @@ void SceneDataView::moveTriggerRows(const QList<QStandardItem *> &rows, int plac
     QStringList after = CommandTriggerMove::movedOrder(before, moved, place);
     // A drop where the rows stand already is no step.
     if (after != before)
-        document->pushStep(
-            new CommandTriggerMove(document, std::move(before), std::move(after)));
+        document->pushStep(new CommandTriggerMove(document, std::move(before), std::move(after)));
 }
 
 void SceneDataView::treeItemChanged(QStandardItem *row)

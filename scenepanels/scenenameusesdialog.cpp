@@ -23,8 +23,7 @@ SceneNameUsesDialog::SceneNameUsesDialog(SceneDocument *scene, SceneNameKind kin
     setObjectName(QStringLiteral("SceneNameUsesDialog"));
     connect(list, &QListWidget::itemDoubleClicked, this, &SceneNameUsesDialog::openUse);
     if (scene)
-        connect(scene, &SceneDocument::namesCounted, this,
-                &SceneNameUsesDialog::refresh);
+        connect(scene, &SceneDocument::namesCounted, this, &SceneNameUsesDialog::refresh);
     refresh();
     resize(420, 260);
 }

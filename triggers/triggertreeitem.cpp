@@ -67,8 +67,7 @@ TriggerTreeItem::TriggerTreeItem(SceneDataTrigger *owner, QObject *parent)
     textColor = probe.palette().color(QPalette::Active, QPalette::WindowText);
     // Renames and removals of the scene's names (and every trigger edit) end in a recount.
     if (sceneDocument)
-        connect(sceneDocument, &SceneDocument::namesCounted, this,
-                &TriggerTreeItem::forgetLayouts);
+        connect(sceneDocument, &SceneDocument::namesCounted, this, &TriggerTreeItem::forgetLayouts);
 }
 
 TriggerTreeItem::~TriggerTreeItem()

@@ -782,9 +782,8 @@ ContentRenameResult ContentRename::putBack(const QList<ContentRenameFileChange> 
     return result;
 }
 
-bool ContentRename::followInFile(const ContentRenameRecord &record, bool back,
-                                 const HeldFile &file, ContentRenameFileChange *change,
-                                 QString *error)
+bool ContentRename::followInFile(const ContentRenameRecord &record, bool back, const HeldFile &file,
+                                 ContentRenameFileChange *change, QString *error)
 {
     bool exists = false;
     const QByteArray now = readAll(file.path, &exists);
@@ -838,10 +837,9 @@ ContentRename::HeldFile ContentRename::heldFile(const ContentRenameRecord &recor
         return file;
     file.type = entry.type;
     // Its pack sees the renamed file under either name the same way.
-    file.unqualified = index->resolvingPack(entry.packId, record.suffix, record.newIdentifier)
-            == record.packId
-        || index->resolvingPack(entry.packId, record.suffix, record.oldIdentifier)
-            == record.packId;
+    file.unqualified =
+        index->resolvingPack(entry.packId, record.suffix, record.newIdentifier) == record.packId
+        || index->resolvingPack(entry.packId, record.suffix, record.oldIdentifier) == record.packId;
     return file;
 }
 

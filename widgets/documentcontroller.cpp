@@ -48,11 +48,10 @@ DocumentController::DocumentController(QObject *parent)
     for (Document *document : registry->documents())
         follow(document);
     connect(registry, &DocumentRegistry::documentAdded, this, &DocumentController::follow);
-    connect(registry, &DocumentRegistry::documentRemoved, this,
-            [this](Document *document) {
-                m_offered.remove(document);
-                m_told.remove(document);
-            });
+    connect(registry, &DocumentRegistry::documentRemoved, this, [this](Document *document) {
+        m_offered.remove(document);
+        m_told.remove(document);
+    });
     // What another program did while the user was elsewhere is seen on coming back.
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(application, &QGuiApplication::applicationStateChanged, this,

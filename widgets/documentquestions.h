@@ -39,6 +39,5 @@ public:
     // Whether to drop the unsaved changes and read the file again.
     virtual bool askRevert(const Document &document, QWidget *parent);
     // The one failed-save box: the file, the system's reason, and that nothing was lost.
-    virtual void tellSaveFailure(const SaveResult &result, const QString &heading,
-                                 QWidget *parent);
+    virtual void tellSaveFailure(const SaveResult &result, const QString &heading, QWidget *parent);
 };

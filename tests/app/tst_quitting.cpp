@@ -184,7 +184,8 @@ void TestQuitting::quitAsksEachEditor()
         window = item;
     }
     if (sceneEdited) {
-        const SceneDataStep step(m_window->getActiveScene(), QStringLiteral("Edit Scene Properties"));
+        const SceneDataStep step(m_window->getActiveScene(),
+                                 QStringLiteral("Edit Scene Properties"));
         m_window->getActiveScene()->sceneModel()->editSettings(
             [](SceneSettings &settings) { settings.sceneTitle = QStringLiteral("Edited"); });
     }

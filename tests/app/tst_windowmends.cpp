@@ -1103,8 +1103,9 @@ void TestWindowMends::placementsAndTheSavedExtent()
             moved = crate;
         } else if (how == "type") {
             QTRY_VERIFY(rowNamed(dock(), "Grid Position"));
-            dock()->variantManager()->setValue(rowNamed(dock(), "Grid Position"),
-                                               QVariant::fromValue(QVector3(cell.x(), 0, cell.y())));
+            dock()->variantManager()->setValue(
+                rowNamed(dock(), "Grid Position"),
+                QVariant::fromValue(QVector3(cell.x(), 0, cell.y())));
             QApplication::processEvents();
             moved = crate;
         } else {
@@ -1145,7 +1146,6 @@ void TestWindowMends::placementsAndTheSavedExtent()
     stack()->redo();
     QCOMPARE(view()->mapExtent(), extent);
 }
-
 
 // A key whose step would change nothing leaves no row in the history and no modified mark.
 void TestWindowMends::stepsThatChangeNothing_data()

@@ -768,8 +768,7 @@ void TestTopicEditor::saveChangesOnCloseSaves()
         dialog.reject();
         if (!*id) {
             QCOMPARE(answers.seen.size(), 2);
-            QVERIFY2(answers.seen.at(1).contains("requires an id"),
-                     qPrintable(answers.seen.at(1)));
+            QVERIFY2(answers.seen.at(1).contains("requires an id"), qPrintable(answers.seen.at(1)));
             QVERIFY(dialog.isVisible());
             QCOMPARE(fileTree(story()), filesBefore);
             BoxAnswers discard({ "Discard" });

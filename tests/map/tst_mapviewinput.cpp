@@ -644,7 +644,8 @@ void TestMapViewInput::drops()
 void TestMapViewInput::closeAsksToSave()
 {
     {
-        const SceneDataStep step(m_window->getActiveScene(), QStringLiteral("Edit Scene Properties"));
+        const SceneDataStep step(m_window->getActiveScene(),
+                                 QStringLiteral("Edit Scene Properties"));
         m_window->getActiveScene()->sceneModel()->editSettings(
             [](SceneSettings &settings) { settings.sceneTitle = QStringLiteral("Edited"); });
     }

@@ -486,8 +486,7 @@ void TestPropEditorWindow::saveAsksBeforeReplacing()
     QVERIFY(steps.done());
     // The box names the definition that has the name.
     QCOMPARE(question.title,
-             rename ? QStringLiteral("Rename Refused")
-                    : QStringLiteral("Replace Prop Definition"));
+             rename ? QStringLiteral("Rename Refused") : QStringLiteral("Replace Prop Definition"));
     QVERIFY2(question.text.contains(rename ? QFileInfo(other).fileName() : "ts_crate_big"),
              qPrintable(question.text));
     if (answer != "Replace") {

@@ -588,11 +588,10 @@ void TestMapSteps::heldStepsHearDefinitionRefreshes()
 {
     // A deleted crate and a placed barrel wait in the history. A refresh without a window finds
     // no pack: each keeps its definition and one warning names both families.
-    m_scene->pushStep(
-        new CommandPropInstanceDeleteActive(m_scene.get(), { ref("crate") }));
+    m_scene->pushStep(new CommandPropInstanceDeleteActive(m_scene.get(), { ref("crate") }));
     const ruravor::PropDef barrel = propDef("barrel", ruravor::MAPLAYER_PROPS, { 0 });
-    m_scene->pushStep(new CommandPropInstanceAdd(
-        m_scene.get(), &barrel, m_context.packId, QVector3(5, 0, 7), false, nullptr));
+    m_scene->pushStep(new CommandPropInstanceAdd(m_scene.get(), &barrel, m_context.packId,
+                                                 QVector3(5, 0, 7), false, nullptr));
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression("no longer found.*\\(\"barrel\", \"crate\"\\)"));
     CommandContext::beginPropDefRefresh();
