@@ -36,7 +36,7 @@ const ruravor::TsCall *firstArgumentCall(const ruravor::TsFunction &function)
         return nullptr;
     const ruravor::TsParam &param = function.params(0);
     // An argument kept beyond the library's parameters is not one the game's function takes.
-    if (SceneDocument::isExtraArgument(param) || !param.has_defaultvalue()
+    if (SceneScriptBinding::isExtraArgument(param) || !param.has_defaultvalue()
         || !param.defaultvalue().has_call_value())
         return nullptr;
     return &param.defaultvalue().call_value();
@@ -115,7 +115,8 @@ void SceneAnalysisView::analyzeTriggers(bool deferSummary)
         // Over all four categories, in their order.
         for (const ruravor::TsBlock *block : trigger->blocks()) {
             for (const ruravor::TsCall &call : block->ops()) {
-                const std::unique_ptr<ruravor::TsFunction> function(scene->boundOrStandIn(call));
+                const std::unique_ptr<ruravor::TsFunction> function(
+                    scene->scripts().boundOrStandIn(call));
                 analyzeTrigger(function.get(), name, id);
             }
         }

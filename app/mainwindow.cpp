@@ -141,7 +141,7 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
         {
             // One step of the scene's history, with the objects whose data names it.
             const SceneDataStep step(m_sceneDocument, tr("Rename Story Name"), true);
-            m_sceneDocument->rebuildReferenceCounts(kind, oldName, newName, &failures);
+            m_sceneDocument->names().rebuildReferenceCounts(kind, oldName, newName, &failures);
         }
         if (!failures.isEmpty())
             warningBox(tr("Renamed"),

@@ -43,7 +43,7 @@ PlacedObject::Placement placementInActiveScene(bool joinsTeam)
     EditorWindow *window = EditorWindow::instance();
     if (SceneDocument *scene = window ? window->getActiveScene() : nullptr) {
         placement.playerSpawner = scene->editorLibraries()->playerSpawner();
-        const QStringList teams = joinsTeam ? scene->getTeamNames() : QStringList();
+        const QStringList teams = joinsTeam ? scene->names().getTeamNames() : QStringList();
         if (!teams.isEmpty())
             placement.firstTeam = teams.first();
     }

@@ -458,7 +458,7 @@ void ConversationEditor::fillSpeakerChoices()
                                ? QByteArray::fromStdString(message->idref().id())
                                : QByteArray());
     }
-    for (const QString &tag : scene ? scene->tags() : QStringList()) {
+    for (const QString &tag : scene ? scene->names().tags() : QStringList()) {
         const QString text = QStringLiteral("[Tag] ") + tag;
         box->addItem(text);
         speakerNames.append(text);

@@ -151,7 +151,7 @@ bool ConversationEditor::saveConversation()
         item && item->message && written)
         static_cast<ruravor::Conversation *>(item->message)->Swap(written.get());
     if (SceneDocument *scene = window->getActiveScene())
-        scene->recountReferences(false);
+        scene->names().recountReferences(false);
     // The dock lists files: it follows a new file, a removed one and a new name.
     if (before.isEmpty() || !IsSameFile(before, saved) || m_document->name() != loadedName)
         window->refreshStoryDataView();

@@ -309,7 +309,7 @@ void Scratchpad::refreshVariables()
     scratchpad->set_nuyen(currentNuyen);
     scratchpad->set_scene_name(ToStdString(scene->sceneName()));
 
-    for (const ruravor::TsVariant *variable : scene->variables()) {
+    for (const ruravor::TsVariant *variable : scene->names().variables()) {
         if (!sceneVariableName(*variable).empty())
             sceneVariablesByName.emplace(sceneVariableName(*variable), variable);
         if (!hasSceneVariable(*variable))
@@ -322,7 +322,8 @@ void Scratchpad::refreshVariables()
         for (const ruravor::TsBlock *block :
              { &stored.conditions(), &stored.actions(), &stored.elseactions() }) {
             for (const ruravor::TsCall &call : block->ops()) {
-                const std::unique_ptr<ruravor::TsFunction> function(scene->boundOrStandIn(call));
+                const std::unique_ptr<ruravor::TsFunction> function(
+                    scene->scripts().boundOrStandIn(call));
                 collectFromFunction(function.get());
             }
         }
@@ -391,7 +392,7 @@ void Scratchpad::collectFromFunction(const ruravor::TsFunction *function)
         if (!param.defaultvalue().has_call_value())
             continue;
         const std::unique_ptr<ruravor::TsFunction> nested(
-            scene->makeLibraryFunction(&param.defaultvalue().call_value()));
+            scene->scripts().makeLibraryFunction(&param.defaultvalue().call_value()));
         collectFromFunction(nested.get());
     }
 }
@@ -403,7 +404,8 @@ void Scratchpad::collectFromConversation(const ruravor::Conversation *conversati
     const SceneDocument *scene = EditorWindow::instance()->getActiveScene();
     const auto scanBlock = [this, scene](const ruravor::TsBlock &block) {
         for (const ruravor::TsCall &call : block.ops()) {
-            const std::unique_ptr<ruravor::TsFunction> bound(scene->makeLibraryFunction(&call));
+            const std::unique_ptr<ruravor::TsFunction> bound(
+                scene->scripts().makeLibraryFunction(&call));
             collectFromFunction(bound.get());
         }
     };

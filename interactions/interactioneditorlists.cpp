@@ -105,7 +105,7 @@ void InteractionEditor::populateDimensionList()
     if (!scene)
         return;
     QStringList names;
-    for (const ruravor::DimensionInformation *dimension : scene->getFactionList())
+    for (const ruravor::DimensionInformation *dimension : scene->names().getFactionList())
         names << FromStdString(dimension->dimension_name());
     ui->dimensionComboBox->addItems(names);
 }

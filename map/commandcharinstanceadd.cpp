@@ -24,7 +24,7 @@ void CommandCharInstanceAdd::redo()
     // The map's hover text and the analysis read the character.
     m_scene.placedChanged({ propId });
     if (SceneDocument *scene = m_scene.get())
-        scene->recountReferences(false);
+        scene->names().recountReferences(false);
 }
 
 void CommandCharInstanceAdd::undo()
@@ -35,5 +35,5 @@ void CommandCharInstanceAdd::undo()
     prop->instanceData->clear_character_instance();
     m_scene.placedChanged({ propId });
     if (SceneDocument *scene = m_scene.get())
-        scene->recountReferences(false);
+        scene->names().recountReferences(false);
 }

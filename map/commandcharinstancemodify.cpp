@@ -25,7 +25,7 @@ void CommandCharInstanceModify::apply(const ruravor::CharacterInstance &value)
     *prop->instanceData->mutable_character_instance() = value;
     m_scene.placedChanged({ propId });
     if (SceneDocument *scene = m_scene.get())
-        scene->recountReferences(false);
+        scene->names().recountReferences(false);
 }
 
 void CommandCharInstanceModify::redo()

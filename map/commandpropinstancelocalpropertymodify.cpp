@@ -102,8 +102,9 @@ void CommandPropInstanceLocalPropertyModify::apply(const QVariant &value, bool u
         for (const QString &tag : std::as_const(newTags))
             message->add_generaltags(tag.toStdString());
         if (SceneDocument *scene = m_scene.get()) {
-            scene->updateTagRefs(oldTags, newTags, message, SceneNameUser::object(prop->uniqueId));
-            scene->recountReferences(false);
+            scene->names().updateTagRefs(oldTags, newTags, message,
+                                         SceneNameUser::object(prop->uniqueId));
+            scene->names().recountReferences(false);
         }
     } else if (propertyName == LightColor) {
         if (undoing && !m_hadColor) {

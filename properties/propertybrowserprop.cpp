@@ -356,7 +356,7 @@ void PropertyBrowser::buildActorSection(PropInstance *prop)
 
     QStringList dimensionNames;
     if (scene) {
-        for (const ruravor::DimensionInformation *dimension : scene->getFactionList())
+        for (const ruravor::DimensionInformation *dimension : scene->names().getFactionList())
             dimensionNames << fromStd(dimension->dimension_name());
     }
     enumRow(QStringLiteral("Scene Dimension"), SceneDimension, dimensionNames,
@@ -375,7 +375,7 @@ void PropertyBrowser::buildActorSection(PropInstance *prop)
         archetype = archetypes.indexOf(fromStd(sheet->archetypename()));
     enumRow(QStringLiteral("Actor Type"), ActorType, archetypes, archetype);
 
-    const QStringList teams = scene ? scene->getTeamNames() : QStringList();
+    const QStringList teams = scene ? scene->names().getTeamNames() : QStringList();
     enumRow(QStringLiteral("Team"), Team, teams,
             std::max(0, lastIndexOf(teams, fromStd(character.team_id()))));
 
@@ -552,8 +552,8 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
             for (const QString &tag : std::as_const(newTags))
                 copy.add_generaltags(tag.toStdString());
             if (scene)
-                scene->updateTagRefs(oldTags, newTags, message,
-                                     SceneNameUser::object(prop->uniqueId));
+                scene->names().updateTagRefs(oldTags, newTags, message,
+                                             SceneNameUser::object(prop->uniqueId));
             break;
         }
         case AiIgnores:

@@ -44,7 +44,8 @@ SceneDocument::SceneDocument(QObject *parent)
             m_host->setActiveScene(m_sceneName, m_sceneProjectId);
     });
     // Whatever changed the names an object stores, they are counted again.
-    connect(m_model, &SceneModel::storedNamesChanged, this, [this] { recountReferences(false); });
+    connect(m_model, &SceneModel::storedNamesChanged, this,
+            [this] { m_names.recountReferences(false); });
     newScene();
     startDocument(false);
 }
@@ -188,23 +189,23 @@ int SceneDocument::patrolRouteCount() const
     return int(m_model->order(SceneObjectKind::Route).size());
 }
 
-QString SceneDocument::getTagAt(int row) const
+QString SceneNames::getTagAt(int row) const
 {
     return m_model->dataName(SceneObjectKind::Tag,
                              m_model->dataList(SceneObjectKind::Tag).ids().value(row));
 }
 
-const ruravor::TsVariant *SceneDocument::findVariable(const QString &name) const
+const ruravor::TsVariant *SceneNames::findVariable(const QString &name) const
 {
     return m_model->variable(m_model->findData(SceneObjectKind::Variable, name));
 }
 
-const ruravor::SceneGoal *SceneDocument::findGoal(const QString &name) const
+const ruravor::SceneGoal *SceneNames::findGoal(const QString &name) const
 {
     return m_model->goal(m_model->findData(SceneObjectKind::Goal, name));
 }
 
-QList<const ruravor::TsVariant *> SceneDocument::variables() const
+QList<const ruravor::TsVariant *> SceneNames::variables() const
 {
     QList<const ruravor::TsVariant *> found;
     for (const int id : m_model->dataList(SceneObjectKind::Variable).ids())
@@ -212,17 +213,17 @@ QList<const ruravor::TsVariant *> SceneDocument::variables() const
     return found;
 }
 
-QStringList SceneDocument::events() const
+QStringList SceneNames::events() const
 {
     return m_model->dataNames(SceneObjectKind::Event);
 }
 
-QStringList SceneDocument::tags() const
+QStringList SceneNames::tags() const
 {
     return m_model->dataNames(SceneObjectKind::Tag);
 }
 
-QList<const ruravor::SceneGoal *> SceneDocument::goals() const
+QList<const ruravor::SceneGoal *> SceneNames::goals() const
 {
     QList<const ruravor::SceneGoal *> found;
     for (const int id : m_model->dataList(SceneObjectKind::Goal).ids())
@@ -230,12 +231,12 @@ QList<const ruravor::SceneGoal *> SceneDocument::goals() const
     return found;
 }
 
-QString SceneDocument::hasTag(const QString &text) const
+QString SceneNames::hasTag(const QString &text) const
 {
     return m_model->dataName(SceneObjectKind::Tag, m_model->findData(SceneObjectKind::Tag, text));
 }
 
-QString SceneDocument::hasEvent(const QString &text) const
+QString SceneNames::hasEvent(const QString &text) const
 {
     return m_model->dataName(SceneObjectKind::Event,
                              m_model->findData(SceneObjectKind::Event, text));
@@ -246,7 +247,7 @@ QString SceneDocument::hasEvent(const QString &text) const
 TriggerData *SceneDocument::addStoredTrigger(const ruravor::TsTriggerDef *definition,
                                              QStringList *unknown, QStringList *extra)
 {
-    return registerTrigger(boundTrigger(definition, unknown, extra));
+    return registerTrigger(m_scripts.boundTrigger(definition, unknown, extra));
 }
 
 TriggerData *SceneDocument::registerTrigger(std::unique_ptr<ruravor::TsTriggerDef> bound)
@@ -274,72 +275,52 @@ void SceneDocument::removeTrigger(const QString &id, bool recount)
     m_model->removeObjects({ data });
     delete data;
     if (recount)
-        recountReferences(true);
+        m_names.recountReferences(true);
 }
 
-int SceneDocument::addEvent(const QString &name)
-{
-    return m_model->addEvent(name);
-}
-
-int SceneDocument::addGoal(ruravor::SceneGoal *goal)
+int SceneNames::addGoal(ruravor::SceneGoal *goal)
 {
     return m_model->addGoal(std::unique_ptr<ruravor::SceneGoal>(goal));
 }
 
-int SceneDocument::addVariable(ruravor::TsVariant *variable)
+int SceneNames::addVariable(ruravor::TsVariant *variable)
 {
     return m_model->addVariable(std::unique_ptr<ruravor::TsVariant>(variable));
 }
 
-void SceneDocument::removeGoal(int id)
+void SceneNames::removeGoal(int id)
 {
     m_model->removeData(SceneObjectKind::Goal, id);
 }
 
-void SceneDocument::removeEvent(int id)
+void SceneNames::removeEvent(int id)
 {
     m_model->removeData(SceneObjectKind::Event, id);
 }
 
-void SceneDocument::removeVariable(int id)
+void SceneNames::removeVariable(int id)
 {
     m_model->removeData(SceneObjectKind::Variable, id);
 }
 
-bool SceneDocument::addTagRef(const QString &tag, const SceneNameUser &owner)
-{
-    return m_model->addTagUse(tag, owner);
-}
-
-bool SceneDocument::removeTagRefs(const QString &tag, const SceneNameUser &owner)
-{
-    return m_model->removeTagUses(tag, owner);
-}
-
-void SceneDocument::updateTagRefs(const QStringList &oldTags, const QStringList &newTags,
-                                  ruravor::PropInstance *message, const SceneNameUser &owner)
+void SceneNames::updateTagRefs(const QStringList &oldTags, const QStringList &newTags,
+                               ruravor::PropInstance *message, const SceneNameUser &owner)
 {
     for (const QString &tag : oldTags)
-        removeTagRefs(tag, owner);
+        m_model->removeTagUses(tag, owner);
     for (const QString &tag : newTags)
-        addTagRef(tag, owner);
+        m_model->addTagUse(tag, owner);
     if (message && !message->generaltags().empty() && !message->has_idref())
         message->mutable_idref()->set_id(ToStdString(ObjectIdGenerator::instance()->newHexId()));
 }
 
-const SceneNameUses &SceneDocument::nameUses() const
-{
-    return m_model->nameUses();
-}
-
-QString SceneDocument::nameUserLabel(const SceneNameUser &user) const
+QString SceneNames::nameUserLabel(const SceneNameUser &user) const
 {
     switch (user.kind) {
     case SceneNameUser::Scene:
         return QStringLiteral("Scene");
     case SceneNameUser::Object: {
-        const PropInstance *object = findPropInstanceByUniqueId(user.number);
+        const PropInstance *object = m_scene.findPropInstanceByUniqueId(user.number);
         if (!object)
             return QString();
         return objectRowText(object);
@@ -358,7 +339,7 @@ QString SceneDocument::nameUserLabel(const SceneNameUser &user) const
     return QString();
 }
 
-ruravor::TsCall *SceneDocument::copyFunctionCall(const ruravor::TsFunction *function) const
+ruravor::TsCall *SceneScriptBinding::copyFunctionCall(const ruravor::TsFunction *function) const
 {
     auto *call = new ruravor::TsCall;
     if (!function)
@@ -383,7 +364,7 @@ void addExtraArgument(ruravor::TsFunction *fn, int index, ruravor::TsVariant *va
 
 } // namespace
 
-bool SceneDocument::isExtraArgument(const ruravor::TsParam &param)
+bool SceneScriptBinding::isExtraArgument(const ruravor::TsParam &param)
 {
     return param.has_typename_() && param.typename_().empty()
         && param.name().compare(0, 3, "arg") == 0;
@@ -397,7 +378,7 @@ namespace {
 // default counts as nesting.
 struct DefaultWalk
 {
-    const SceneDocument *scene;
+    const SceneEditorLibraries *libraries;
     std::vector<std::string> path;
     int budget = 10000;
 
@@ -411,8 +392,7 @@ struct DefaultWalk
         const std::string &name = call.functionname();
         if (std::find(path.begin(), path.end(), name) != path.end())
             return true;
-        const ruravor::TsFunction *library =
-            scene->editorLibraries()->function(FromStdString(name));
+        const ruravor::TsFunction *library = libraries->function(FromStdString(name));
         path.push_back(name);
         bool found = false;
         for (int i = 0; !found && i < call.args_size(); ++i)
@@ -428,16 +408,16 @@ struct DefaultWalk
 
 } // namespace
 
-bool SceneDocument::defaultNestsFilledCall(const std::string &function,
-                                           const ruravor::TsVariant &value) const
+bool SceneScriptBinding::defaultNestsFilledCall(const std::string &function,
+                                                const ruravor::TsVariant &value) const
 {
     if (!value.has_call_value())
         return false;
-    DefaultWalk walk { this, { function } };
+    DefaultWalk walk { m_libraries, { function } };
     return walk.nests(value);
 }
 
-void SceneDocument::unsetNestingDefaults(ruravor::TsFunction *fn, int from) const
+void SceneScriptBinding::unsetNestingDefaults(ruravor::TsFunction *fn, int from) const
 {
     if (!fn)
         return;
@@ -448,7 +428,7 @@ void SceneDocument::unsetNestingDefaults(ruravor::TsFunction *fn, int from) cons
     }
 }
 
-ruravor::TsFunction *SceneDocument::makeLibraryFunction(const ruravor::TsCall *call) const
+ruravor::TsFunction *SceneScriptBinding::makeLibraryFunction(const ruravor::TsCall *call) const
 {
     const ruravor::TsFunction *library =
         call ? m_libraries->function(FromStdString(call->functionname())) : nullptr;
@@ -489,8 +469,8 @@ void appendOnce(QStringList *names, const std::string &name)
 } // namespace
 
 std::unique_ptr<ruravor::TsTriggerDef>
-SceneDocument::boundTrigger(const ruravor::TsTriggerDef *definition, QStringList *unknown,
-                            QStringList *extra) const
+SceneScriptBinding::boundTrigger(const ruravor::TsTriggerDef *definition, QStringList *unknown,
+                                 QStringList *extra) const
 {
     auto bound = std::make_unique<ruravor::TsTriggerDef>();
     const auto newId = [] { return ToStdString(ObjectIdGenerator::instance()->newHexId()); };
@@ -557,15 +537,15 @@ void SceneDocument::setDefaultFactions()
     defaults.teamNames = DefaultSceneTeamNames();
     defaults.relationRows = { { 0, 1, 1, 0 }, { 1, 0, 1, 0 }, { 1, 1, 0, 0 }, { 0, 0, 0, 0 } };
     m_model->setTeamRelations(defaults);
-    rebuildFactionListType();
+    m_names.rebuildFactionListType();
 }
 
-QStringList SceneDocument::getTeamNames() const
+QStringList SceneNames::getTeamNames() const
 {
     return m_model->dataNames(SceneObjectKind::Team);
 }
 
-QList<const ruravor::DimensionInformation *> SceneDocument::getFactionList() const
+QList<const ruravor::DimensionInformation *> SceneNames::getFactionList() const
 {
     QList<const ruravor::DimensionInformation *> found;
     for (const int id : m_model->dataList(SceneObjectKind::Dimension).ids())
@@ -576,10 +556,10 @@ QList<const ruravor::DimensionInformation *> SceneDocument::getFactionList() con
 void SceneDocument::reloadEditorLibraries()
 {
     m_libraries->load();
-    rebuildFactionListType();
+    m_names.rebuildFactionListType();
 }
 
-void SceneDocument::rebuildFactionListType()
+void SceneNames::rebuildFactionListType()
 {
     ruravor::TsType type;
     type.set_name("FactionList");
@@ -588,11 +568,10 @@ void SceneDocument::rebuildFactionListType()
         preset->set_name(ToStdString(team));
         preset->mutable_value()->set_string_value(ToStdString(team));
     }
-    m_libraries->setScriptType(QStringLiteral("FactionList"), type);
+    m_scene.m_libraries->setScriptType(QStringLiteral("FactionList"), type);
 }
 
-QString SceneDocument::conversationLabel(const ruravor::Conversation *conversation,
-                                        const QString &id)
+QString SceneNames::conversationLabel(const ruravor::Conversation *conversation, const QString &id)
 {
     const QString name = conversation ? FromStdString(conversation->ui_name()) : QString();
     return QObject::tr("Conversation: %1").arg(name.isEmpty() ? id : name);

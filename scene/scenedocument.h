@@ -1,13 +1,11 @@
 #pragma once
 
 #include "document.h"
-#include "namechanges.h"
 #include "nameholder.h"
 #include "projectfile.h"
 #include "recoverystore.h"
-#include "scenenameuses.h"
-#include "scenenamewalk.h"
-#include "teamrelations.h"
+#include "scenenames.h"
+#include "scenescriptbinding.h"
 
 #include <functional>
 #include <memory>
@@ -72,16 +70,6 @@ class TsTriggerDef;
 class TsType;
 class TsVariant;
 } // namespace ruravor
-
-// One object of the scene or of its conversations that uses a scene-scoped name.
-struct SceneNameUse
-{
-    enum Kind { Trigger, Scene, Object, Conversation };
-    Kind kind = Trigger;
-    QString label; // as the lists show it
-    QString file; // the file that holds it, below its pack's folder
-    QString key; // a trigger's object id, an object's unique id, a conversation's id
-};
 
 // The open scene with its data and the editor libraries, as one document of the frame: the
 // scene and its map share one undo history, are saved together (both files or neither) and
@@ -184,23 +172,11 @@ public:
     int actorCount() const;
     int regionCount() const;
     int patrolRouteCount() const;
-    // The model's tag at that place of the list; empty out of range.
-    QString getTagAt(int row) const;
     RouteData *findPatrolRoute(const QString &id) const;
     RegionData *findRegion(const QString &id) const;
-    // The scene's variables, events, goals and tags live in its model (sceneModel()); these find
-    // the first of a name, or list them in the order the scene saves them.
-    const ruravor::TsVariant *findVariable(const QString &name) const;
-    const ruravor::SceneGoal *findGoal(const QString &name) const;
-    QList<const ruravor::TsVariant *> variables() const;
-    QStringList events() const;
-    QStringList tags() const;
-    QList<const ruravor::SceneGoal *> goals() const;
     PropInstance *findActorById(const QString &id) const;
     PropInstance *findInteractablePropById(const QString &id) const;
     PropInstance *findPropInstanceByUniqueId(int uniqueId) const;
-    QString hasTag(const QString &text) const;
-    QString hasEvent(const QString &text) const;
     // The props with an interaction and those with a light, in the order they were listed.
     QList<PropInstance *> getInteractableProps() const;
     QList<PropInstance *> lightProps() const;
@@ -300,21 +276,15 @@ public:
     bool confirmDelete() const;
 
     // Factions and scene properties.
-    void rebuildFactionListType();
     void applySceneProperties(ScenePropertyDialog *dialog);
-    void remapFactionReferences(const TeamRelations &oldRelations,
-                                const TeamRelations &newRelations);
-    // indexMap: each old team index to its new one, -1 for a removed team.
-    void remapFactionReferences(const QMap<int, int> &indexMap);
-    // For each of the team indexes, what names that team by its place (findSceneNameUses):
-    // trigger names, objects' rows (their interactions) and "Conversation: " with a
-    // conversation's name, each once.
-    QMap<int, QStringList> scriptsNamingTeams(const QSet<int> &teams) const;
-    // The model's team names and dimensions, in the order the scene saves them.
-    QStringList getTeamNames() const;
-    QList<const ruravor::DimensionInformation *> getFactionList() const;
 
-    // Triggers, variables, tags, events and goals.
+    // The scene's names (variables, events, goals, tags, teams, dimensions) where it uses them.
+    SceneNames &names() { return m_names; }
+    const SceneNames &names() const { return m_names; }
+    // The scene's stored calls bound to its editor libraries.
+    const SceneScriptBinding &scripts() const { return m_scripts; }
+
+    // Triggers.
     // A trigger bound as boundTrigger does, stored with its row (a copy of a trigger of the
     // scene gets an identifier of its own); unknown and extra as there.
     TriggerData *addStoredTrigger(const ruravor::TsTriggerDef *definition,
@@ -323,95 +293,6 @@ public:
     void renameTrigger(const QString &id, const QString &name);
     // recount false: the caller removes more and recounts once when done.
     void removeTrigger(const QString &id, bool recount = true);
-    // The model takes the variable or goal given; each gives the new entry's number, 0 for none.
-    int addEvent(const QString &name);
-    int addGoal(ruravor::SceneGoal *goal);
-    int addVariable(ruravor::TsVariant *variable);
-    // By the entry's number in the model.
-    void removeVariable(int id);
-    void removeEvent(int id);
-    void removeGoal(int id);
-    // Tags are used by the scene itself (SceneNameUser::scene()) and by placed objects
-    // (SceneNameUser::object with the object's unique number). A tag is the model's from its
-    // first use to its last (SceneModel::addTagUse), and its row follows.
-    void updateTagRefs(const QStringList &oldTags, const QStringList &newTags,
-                       ruravor::PropInstance *message, const SceneNameUser &owner);
-    // True when the tag went with the owner's uses.
-    bool removeTagRefs(const QString &tag, const SceneNameUser &owner);
-    // True when the use brought the tag.
-    bool addTagRef(const QString &tag, const SceneNameUser &owner);
-    // Who uses the scene's tags, variables, events and goals, as the last recount (scripts,
-    // objects' interactions, conversations) and the tags' owners left it.
-    const SceneNameUses &nameUses() const;
-    // A user as Scene Data's "Used In" list names it: "Scene", an object's row text, a
-    // trigger's name, "Conversation: " with a conversation's name.
-    QString nameUserLabel(const SceneNameUser &user) const;
-    // Renames a tag wherever it is: in the objects that carry it, in the scene's model (its
-    // own tags and the tag's users) and in the scripts. A new name that is a tag already takes
-    // the renamed tag in. False when nothing is renamed: the names are the same or the new
-    // one is empty.
-    bool renameTag(const QString &oldName, const QString &newName, QStringList *changes = nullptr);
-    ruravor::TsCall *copyFunctionCall(const ruravor::TsFunction *function) const;
-    // The call's library function with its arguments as parameter values; arguments beyond
-    // the parameters are kept as further parameters. Null when the library lacks the function.
-    ruravor::TsFunction *makeLibraryFunction(const ruravor::TsCall *call) const;
-    // The call's library function, or for one the library lacks a stand-in holding its
-    // arguments, as the trigger editor shows it.
-    ruravor::TsFunction *boundOrStandIn(const ruravor::TsCall &call) const;
-    // The trigger as the editor binds it to the libraries, which is how the scene stores it: a
-    // call the library knows gets an argument for each parameter (the library's default where
-    // it has none), a call it lacks stays as it is, fields the editor does not know go. The
-    // names of the functions the library lacks, and of those called with more arguments than
-    // they take, go to unknown and extra, each once. Null gives a new, empty trigger.
-    std::unique_ptr<ruravor::TsTriggerDef> boundTrigger(const ruravor::TsTriggerDef *definition,
-                                                        QStringList *unknown = nullptr,
-                                                        QStringList *extra = nullptr) const;
-    // Whether a parameter of such a function only keeps a stored argument beyond the library
-    // function's own parameters, which the game's function does not take.
-    static bool isExtraArgument(const ruravor::TsParam &param);
-    // Unsets fn's parameters from index from on whose default nests a call already being
-    // filled; the editor shows them as unset arguments.
-    void unsetNestingDefaults(ruravor::TsFunction *fn, int from) const;
-
-    // Script reference counting.
-    void recountReferences(bool refreshAnalysis);
-    // A rename of a name of that category where the scene uses it; failures lists the
-    // conversations that could not be rewritten.
-    void rebuildReferenceCounts(int category, const QString &oldName, const QString &newName,
-                                QStringList *failures = nullptr);
-    void parseTsFunctionForRename(ruravor::TsFunction *function, int category,
-                                  const QString &oldName, const QString &newName);
-    // Renames, in every script of the scene and of the conversations it uses, the arguments of
-    // the category's calls that hold a key of renames, all at once; true when one did.
-    bool renameScriptNames(int category, const QHash<QString, QString> &renames);
-    // For each of names, the scripts that name it in a call of the category: trigger names
-    // and "Conversation: " with a conversation's name, each once.
-    QMap<QString, QStringList> scriptsNaming(int category, const QSet<QString> &names) const;
-    // Objects and scripts follow renamed teams and dimensions; what still names a removed one
-    // is described in the text returned, empty when nothing does.
-    // teamScripts: the scripts that named each removed team, found before the references
-    // were remapped.
-    QString followNameChanges(const NameChanges &teams, const NameChanges &dimensions,
-                              const QMap<QString, QStringList> &teamScripts = {});
-
-    // Scene-scoped names (variables, events, goals, tags, teams, dimensions) where the scene
-    // uses them: its triggers, its hiring conditions, its actors' and props' data (interaction
-    // prerequisites, teams, dimensions, tags) and every conversation it uses, read and written
-    // through SceneNameWalk. A team is found by its name and, when teamIndex is given, by index.
-    QList<SceneNameUse> findSceneNameUses(SceneNameKind kind, const QString &name,
-                                          int teamIndex = -1) const;
-    // Renames the uses (not the scene's own rows) all at once. What it changes outside the
-    // scene (an open conversation in its editor, any other on its file) goes into the step the
-    // caller makes (SceneDataStep), undone with it. What changed, one line each;
-    // failures lists what could not be rewritten.
-    QStringList renameSceneNames(SceneNameKind kind, const QHash<QString, QString> &renames,
-                                 QStringList *failures = nullptr);
-    // Renumbers team indices (old to new, -1 for a removed team) in the same places.
-    QStringList remapSceneTeams(const QMap<int, int> &indexMap, QStringList *failures = nullptr);
-    // The actors and interactable props, each once.
-    QList<PropInstance *> nameCarryingObjects() const;
-    // The active pack's conversation of that id, loaded; null when there is none.
-    ContentPackItem *findConversationItem(const QString &id) const;
 
     // Undo of the scene's data (triggers, variables, events, goals, tags, properties): steps are
     // recorded against the state last recorded, which a load and a new scene set.
@@ -479,6 +360,7 @@ protected:
     bool restoreParts(const QList<RecoveryPart> &parts, QString *why) override;
 
 private:
+    friend class SceneNames;
     // Used by the scene's own parts alone.
     // The view, if any, shows what the scene holds now; the references are counted again.
     void addItemsToMapView();
@@ -493,12 +375,6 @@ private:
     void clearInteractableProps();
     void clearTags();
     void clearVariables();
-    // A conversation as the lists of uses name it: "Conversation: " and its name, or its id
-    // where it has none (or is not found).
-    static QString conversationLabel(const ruravor::Conversation *conversation, const QString &id);
-    // Whether value, a library default of function, nests through the library's defaults a
-    // call already being filled (function itself among them): filling it would never end.
-    bool defaultNestsFilledCall(const std::string &function, const ruravor::TsVariant &value) const;
     // Tells the model (the map and the Properties dock let go of it), drops the row and frees
     // the object; a route goes with its nodes.
     void deleteRegion(RegionData *region);
@@ -518,15 +394,8 @@ private:
     // With a map view, every route's nodes take their places as indices; without one the
     // routes keep them as read.
     void refreshPatrolRoutes();
-    void remapBlockFactions(ruravor::TsBlock *block, const QMap<int, int> &indexMap);
-    void remapConversationFactions(const QString &conversationId, const QMap<int, int> &indexMap);
-    void remapFunctionFactions(ruravor::TsFunction *function, const QMap<int, int> &indexMap);
     // The nodes of a route being edited take their places as indices.
     void renumberRoute(RouteData *route);
-    // The conversations the scene's props, actors and triggers start, and those they start.
-    QStringList sceneConversationIds() const;
-    // The scene's file below its pack's folder, without the text or binary suffix.
-    QString sceneFileLabel() const;
     // The scene's file as a save writes it now; empty for a scene never saved.
     QString sceneFilePath() const;
     void setDefaultFactions();
@@ -534,39 +403,15 @@ private:
     // and the object are the caller's.
     void detachActor(PropInstance *actor);
     void attachActor(PropInstance *actor);
-    friend class SceneReferenceCounter;
     // While a scene loads: one copy of each actor definition, shared by the actors placed.
     QHash<const ruravor::PropDef *, std::shared_ptr<const ruravor::PropDef>> *loadDefinitions =
         nullptr;
     PropInstance *placeActor(const QVector3 &position, ruravor::PropDef *definition,
                              const ruravor::PropInstance *message, ruravor::PropInstance *taken,
                              const ruravor::CharacterInstance *characterInstance);
-    // Ids of the conversations the scene's props and actors open, in counting order.
-    QStringList conversationOwners() const;
-    // The conversations of conversationOwners(), each once, in that order.
-    QList<ruravor::Conversation *> sceneConversations() const;
-    // The conversation ids named by calls in a bound function, a stored block or call, or a
-    // conversation.
-    static void collectConversationCalls(const google::protobuf::Message &message,
-                                         QStringList *ids);
-    QStringList editSceneNames(const std::function<int(google::protobuf::Message *)> &edit,
-                               QStringList *failures);
-    QString objectRowText(const PropInstance *prop) const;
     mutable QHash<QString, QString> sheetNames; // character name by sheet id, read once per scene
     // A new trigger's row, id and place in the trigger table.
     TriggerData *registerTrigger(std::unique_ptr<ruravor::TsTriggerDef> bound);
-    // Lets edit change the calls of the stored trigger, each bound to its library function (a
-    // stand-in for one it lacks). edit returns how many places it changed; the total.
-    int editTriggerCalls(TriggerData *data, const std::function<int(ruravor::TsFunction *)> &edit);
-    // Binds each call of the block to its library function, lets edit change it and writes it
-    // back; calls the library lacks stay as they are.
-    void rewriteBlockCalls(ruravor::TsBlock *block,
-                           const std::function<void(ruravor::TsFunction *)> &edit);
-    bool renameFunctionNames(ruravor::TsFunction *function, int category,
-                             const QHash<QString, QString> &renames);
-    void collectScriptNames(const ruravor::TsFunction *function, int category,
-                            const QSet<QString> &names, const QString &owner,
-                            QMap<QString, QStringList> *users) const;
     bool adoptExternalScene();
     bool saveAsChecked(bool checkExternal);
     // Asks the names index about a Save As write of the kind ("Scene", "Map") at path: what
@@ -627,6 +472,8 @@ private:
     SceneModel *m_model = nullptr;
     std::unique_ptr<SceneMap> m_sceneMap;
     std::unique_ptr<SceneEditorLibraries> m_libraries;
+    SceneNames m_names { *this };
+    SceneScriptBinding m_scripts { m_libraries.get() };
     std::unique_ptr<SceneDataState> m_recordedData;
     bool m_restoringData = false;
     // Places a map read for the scene in sceneMap() and registers its props, under a new view

@@ -188,8 +188,8 @@ PropInstance *SceneDocument::placeActor(const QVector3 &position, ruravor::PropD
         actor->keepStoredName(taken ? storedName : *message);
     actor->setGridPoint(position);
     // The actor is new and holds no tag yet: there is nothing to remove first.
-    updateTagRefs({}, generalTags(actor), actor->instanceData,
-                  SceneNameUser::object(actor->uniqueId));
+    m_names.updateTagRefs({}, generalTags(actor), actor->instanceData,
+                          SceneNameUser::object(actor->uniqueId));
     // The map view shows it as the model tells.
     m_model->addPlacedObject(actor);
     return actor;
@@ -206,7 +206,7 @@ PropInstance *SceneDocument::cloneActor(PropInstance *source, bool keepIdentifie
     if (keepIdentifiers)
         copy->setUniqueId(source->uniqueId);
     const QStringList tags = generalTags(copy);
-    updateTagRefs(tags, tags, copy->instanceData, SceneNameUser::object(copy->uniqueId));
+    m_names.updateTagRefs(tags, tags, copy->instanceData, SceneNameUser::object(copy->uniqueId));
     m_model->addPlacedObject(copy);
     return copy;
 }
@@ -238,13 +238,13 @@ void SceneDocument::removeActor(PropInstance *actor)
 void SceneDocument::detachActor(PropInstance *actor)
 {
     removeInteractableProp(actor);
-    updateTagRefs(generalTags(actor), {}, nullptr, SceneNameUser::object(actor->uniqueId));
+    m_names.updateTagRefs(generalTags(actor), {}, nullptr, SceneNameUser::object(actor->uniqueId));
 }
 
 void SceneDocument::attachActor(PropInstance *actor)
 {
-    updateTagRefs({}, generalTags(actor), actor->instanceData,
-                  SceneNameUser::object(actor->uniqueId));
+    m_names.updateTagRefs({}, generalTags(actor), actor->instanceData,
+                          SceneNameUser::object(actor->uniqueId));
     updateActorAppearance(actor);
 }
 

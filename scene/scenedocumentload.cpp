@@ -243,7 +243,7 @@ void SceneDocument::readScene(ruravor::SceneDef *scene, const QString &filePath,
     });
     guardedBlock(m_host, filePath, [&] {
         for (const std::string &tag : scene->sensetags()) {
-            updateTagRefs({}, { FromStdString(tag) }, nullptr, SceneNameUser::scene());
+            m_names.updateTagRefs({}, { FromStdString(tag) }, nullptr, SceneNameUser::scene());
             step(1);
         }
     });
@@ -266,19 +266,19 @@ void SceneDocument::readScene(ruravor::SceneDef *scene, const QString &filePath,
     });
     guardedBlock(m_host, filePath, [&] {
         for (const ruravor::TsVariant &variable : scene->variables()) {
-            addVariable(new ruravor::TsVariant(variable));
+            m_names.addVariable(new ruravor::TsVariant(variable));
             step(1);
         }
     });
     guardedBlock(m_host, filePath, [&] {
         for (const std::string &event : scene->mapevents()) {
-            addEvent(FromStdString(event));
+            m_model->addEvent(FromStdString(event));
             step(1);
         }
     });
     guardedBlock(m_host, filePath, [&] {
         for (const ruravor::SceneGoal &goal : scene->goals()) {
-            addGoal(new ruravor::SceneGoal(goal));
+            m_names.addGoal(new ruravor::SceneGoal(goal));
             step(1);
         }
     });
@@ -290,7 +290,7 @@ void SceneDocument::readScene(ruravor::SceneDef *scene, const QString &filePath,
     if (scene->team_affiliations_size() > 0) {
         m_model->setTeamRelations(SceneModel::teamRelationsOf(*scene));
         step(scene->team_affiliations_size());
-        rebuildFactionListType();
+        m_names.rebuildFactionListType();
     }
 
     std::vector<SceneDataList::Entry> dimensions;
@@ -360,6 +360,6 @@ void SceneDocument::addItemsToMapView()
     if (m_view)
         m_view->showScene(m_model);
     refreshPatrolRoutes();
-    recountReferences(false);
+    m_names.recountReferences(false);
     m_model->finishReload();
 }

@@ -61,8 +61,8 @@ bool SceneDocument::noteMapProp(PropInstance *instance)
     instance->tagsNoted = true;
     // Nothing is counted for it now, so taking the tags off first would only search every
     // reference of each tag.
-    updateTagRefs(QStringList(), instance->getTags(), instance->instanceData,
-                  SceneNameUser::object(instance->uniqueId));
+    m_names.updateTagRefs(QStringList(), instance->getTags(), instance->instanceData,
+                          SceneNameUser::object(instance->uniqueId));
     updateActorAppearance(instance);
     return true;
 }
@@ -71,8 +71,8 @@ void SceneDocument::dropMapPropTags(PropInstance *instance)
 {
     if (!instance || !instance->tagsNoted)
         return;
-    updateTagRefs(instance->getTags(), QStringList(), nullptr,
-                  SceneNameUser::object(instance->uniqueId));
+    m_names.updateTagRefs(instance->getTags(), QStringList(), nullptr,
+                          SceneNameUser::object(instance->uniqueId));
     instance->tagsNoted = false;
 }
 

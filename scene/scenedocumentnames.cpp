@@ -75,8 +75,14 @@ void conversationCalls(const ruravor::Conversation &conversation, QStringList *i
 
 } // namespace
 
-void SceneDocument::collectConversationCalls(const google::protobuf::Message &message,
-                                             QStringList *ids)
+SceneNames::SceneNames(SceneDocument &scene)
+    : m_scene(scene)
+    , m_model(scene.m_model)
+{
+}
+
+void SceneNames::collectConversationCalls(const google::protobuf::Message &message,
+                                          QStringList *ids)
 {
     // The generated classes are final: a type compared once tells them apart, where a chain
     // of casts searched each class's bases in turn.
@@ -146,38 +152,40 @@ bool matches(SceneNameKind wanted, const QString &name, int teamIndex, SceneName
 
 } // namespace
 
-ContentPackItem *SceneDocument::findConversationItem(const QString &id) const
+ContentPackItem *SceneNames::findConversationItem(const QString &id) const
 {
-    return conversationItem(m_host ? m_host->contentPack() : nullptr, id);
+    return conversationItem(m_scene.m_host ? m_scene.m_host->contentPack() : nullptr, id);
 }
 
-QString SceneDocument::sceneFileLabel() const
+QString SceneNames::sceneFileLabel() const
 {
-    return packFileLabel(m_scenesFolder + QLatin1Char('/') + m_sceneName + QLatin1String(".qvt"));
+    return packFileLabel(m_scene.m_scenesFolder + QLatin1Char('/') + m_scene.m_sceneName
+                         + QLatin1String(".qvt"));
 }
 
-QString SceneDocument::objectRowText(const PropInstance *prop) const
+QString SceneNames::objectRowText(const PropInstance *prop) const
 {
     // The label Scene Contents shows it under.
     if (!prop || !prop->instanceData)
         return QString();
     if (prop->isActor && prop->sceneModel() == m_model)
-        return actorLabel(prop);
+        return m_scene.actorLabel(prop);
     if (m_model->isListed(SceneModel::PropList::Interactable, prop->uniqueId))
-        return prop->instanceData->has_character_instance() ? actorLabel(prop) : prop->displayName;
+        return prop->instanceData->has_character_instance() ? m_scene.actorLabel(prop)
+                                                            : prop->displayName;
     return FromStdString(prop->instanceData->name());
 }
 
-QList<PropInstance *> SceneDocument::nameCarryingObjects() const
+QList<PropInstance *> SceneNames::nameCarryingObjects() const
 {
     QList<PropInstance *> objects;
     QSet<const PropInstance *> seen;
-    const QList<PropInstance *> interactable = getInteractableProps();
-    const qsizetype most = actorCount() + interactable.size();
+    const QList<PropInstance *> interactable = m_scene.getInteractableProps();
+    const qsizetype most = m_scene.actorCount() + interactable.size();
     objects.reserve(most);
     seen.reserve(most);
-    for (int row = 0; row < actorCount(); ++row) {
-        PropInstance *actor = getActorAt(row);
+    for (int row = 0; row < m_scene.actorCount(); ++row) {
+        PropInstance *actor = m_scene.getActorAt(row);
         if (actor && actor->instanceData && !seen.contains(actor)) {
             seen.insert(actor);
             objects.append(actor);
@@ -192,7 +200,7 @@ QList<PropInstance *> SceneDocument::nameCarryingObjects() const
     return objects;
 }
 
-QStringList SceneDocument::sceneConversationIds() const
+QStringList SceneNames::sceneConversationIds() const
 {
     QStringList pending = conversationOwners();
     for (const TriggerData *data : m_model->triggers()) {
@@ -221,8 +229,8 @@ QStringList SceneDocument::sceneConversationIds() const
     return ids;
 }
 
-QList<SceneNameUse> SceneDocument::findSceneNameUses(SceneNameKind kind, const QString &name,
-                                                     int teamIndex) const
+QList<SceneNameUse> SceneNames::findSceneNameUses(SceneNameKind kind, const QString &name,
+                                                  int teamIndex) const
 {
     QList<SceneNameUse> uses;
     bool found = false;
@@ -256,9 +264,9 @@ QList<SceneNameUse> SceneDocument::findSceneNameUses(SceneNameKind kind, const Q
             uses.append(
                 { SceneNameUse::Object, objectRowText(object),
                   actor ? sceneFileLabel()
-                        : packFileLabel(
-                            QStringLiteral("%1/data/maps/%2.qvm")
-                                .arg(EditorContext::instance()->activeProjectPath(), m_mapName)),
+                        : packFileLabel(QStringLiteral("%1/data/maps/%2.qvm")
+                                            .arg(EditorContext::instance()->activeProjectPath(),
+                                                 m_scene.m_mapName)),
                   QString::number(object->uniqueId) });
         }
     }
@@ -277,9 +285,8 @@ QList<SceneNameUse> SceneDocument::findSceneNameUses(SceneNameKind kind, const Q
     return uses;
 }
 
-QStringList
-SceneDocument::editSceneNames(const std::function<int(google::protobuf::Message *)> &edit,
-                              QStringList *failures)
+QStringList SceneNames::editSceneNames(const std::function<int(google::protobuf::Message *)> &edit,
+                                       QStringList *failures)
 {
     QStringList changed;
     bool scriptsChanged = false;
@@ -318,7 +325,7 @@ SceneDocument::editSceneNames(const std::function<int(google::protobuf::Message 
             int places = 0;
             if (std::unique_ptr<SceneConversationEdit> part =
                     SceneConversationEdit::make(open, edit, &places)) {
-                pushStep(part.release());
+                m_scene.pushStep(part.release());
                 changed.append(QObject::tr("%1 (open in its editor, not yet saved)").arg(label));
             }
             continue;
@@ -360,7 +367,7 @@ SceneDocument::editSceneNames(const std::function<int(google::protobuf::Message 
     }
     // Undo puts the files back with the scene; the pack's copies and the counts follow them.
     if (!files.isEmpty())
-        pushStep(new SceneFilesEdit(std::move(files), [this, rewritten] {
+        m_scene.pushStep(new SceneFilesEdit(std::move(files), [this, rewritten] {
             for (const QString &id : rewritten) {
                 ContentPackItem *item = findConversationItem(id);
                 ContentPackLocation form;
@@ -381,9 +388,8 @@ SceneDocument::editSceneNames(const std::function<int(google::protobuf::Message 
     return changed;
 }
 
-QStringList SceneDocument::renameSceneNames(SceneNameKind kind,
-                                            const QHash<QString, QString> &renames,
-                                            QStringList *failures)
+QStringList SceneNames::renameSceneNames(SceneNameKind kind, const QHash<QString, QString> &renames,
+                                         QStringList *failures)
 {
     if (renames.isEmpty())
         return QStringList();
@@ -396,7 +402,7 @@ QStringList SceneDocument::renameSceneNames(SceneNameKind kind,
     return changed;
 }
 
-QStringList SceneDocument::remapSceneTeams(const QMap<int, int> &indexMap, QStringList *failures)
+QStringList SceneNames::remapSceneTeams(const QMap<int, int> &indexMap, QStringList *failures)
 {
     bool identity = true;
     for (auto entry = indexMap.cbegin(); entry != indexMap.cend(); ++entry)

@@ -288,14 +288,14 @@ void SceneDocument::writeScene(DocumentFileWriter &writer, const QString &path, 
 void SceneDocument::writeSceneFields(ruravor::SceneDef *scene)
 {
     writeMapObjects(scene);
-    for (const ruravor::TsVariant *variable : variables())
+    for (const ruravor::TsVariant *variable : m_names.variables())
         *scene->add_variables() = *variable;
-    for (const QString &event : events())
+    for (const QString &event : m_names.events())
         scene->add_mapevents(ToStdString(event));
     // Every tag the scene itself carries, also one whose row an actor's tag made first.
     for (const QString &tag : m_model->tagsOf(SceneNameUser::scene()))
         scene->add_sensetags(ToStdString(tag));
-    for (const ruravor::SceneGoal *goal : goals()) {
+    for (const ruravor::SceneGoal *goal : m_names.goals()) {
         if (goal->has_name() && goal->has_type() && goal->has_status() && !goal->name().empty())
             *scene->add_goals() = *goal;
     }

@@ -40,9 +40,9 @@ bool renamesCategory(int category)
         || category == DimensionCategory;
 }
 
-ruravor::Conversation *findConversation(const SceneDocument *scene, const QString &id)
+ruravor::Conversation *findConversation(const SceneNames *names, const QString &id)
 {
-    ContentPackItem *item = scene->findConversationItem(id);
+    ContentPackItem *item = names->findConversationItem(id);
     return item ? static_cast<ruravor::Conversation *>(item->message) : nullptr;
 }
 
@@ -157,8 +157,9 @@ struct NameTables
 class SceneReferenceCounter
 {
 public:
-    explicit SceneReferenceCounter(SceneDocument *document)
-        : scene(document)
+    SceneReferenceCounter(SceneNames *names, SceneModel *model)
+        : names(names)
+        , model(model)
     {
         // A count started while another is under way (from a file it loads) gets tables of
         // its own.
@@ -170,12 +171,11 @@ public:
             tables = &kept;
         }
         tables->counting = true;
-        const SceneModel &model = *document->sceneModel();
         for (const auto &[table, kind] :
              { std::pair(&tables->events, SceneObjectKind::Event),
                std::pair(&tables->goals, SceneObjectKind::Goal),
                std::pair(&tables->variables, SceneObjectKind::Variable) }) {
-            const SceneDataList &list = model.dataList(kind);
+            const SceneDataList &list = model->dataList(kind);
             if (!table->holds(list))
                 table->make(list);
         }
@@ -184,7 +184,7 @@ public:
     // The uses found replace the model's at the end.
     ~SceneReferenceCounter()
     {
-        SceneNameUses &uses = scene->sceneModel()->nameUses();
+        SceneNameUses &uses = model->nameUses();
         uses.replace(SceneNameKind::Event, found(&tables->events));
         uses.replace(SceneNameKind::Goal, found(&tables->goals));
         uses.replace(SceneNameKind::Variable, found(&tables->variables));
@@ -199,7 +199,7 @@ public:
         if (countedConversations.contains(id))
             return;
         countedConversations.insert(id);
-        ruravor::Conversation *conversation = findConversation(scene, id);
+        ruravor::Conversation *conversation = findConversation(names, id);
         if (!conversation)
             return;
         // Every block of the conversation, response links included.
@@ -236,7 +236,7 @@ public:
     void countCalledConversations(const QString &sourceId, const google::protobuf::Message &message)
     {
         QStringList ids;
-        SceneDocument::collectConversationCalls(message, &ids);
+        SceneNames::collectConversationCalls(message, &ids);
         for (const QString &id : std::as_const(ids)) {
             if (id != sourceId)
                 countConversation(id);
@@ -285,7 +285,8 @@ private:
         return found;
     }
 
-    SceneDocument *scene;
+    SceneNames *names;
+    SceneModel *model;
     NameTables *tables = nullptr;
     std::unique_ptr<NameTables> own;
     QSet<QString> countedConversations;
@@ -314,7 +315,7 @@ private:
     };
 };
 
-QList<ruravor::Conversation *> SceneDocument::sceneConversations() const
+QList<ruravor::Conversation *> SceneNames::sceneConversations() const
 {
     QList<ruravor::Conversation *> conversations;
     QSet<QString> done;
@@ -328,18 +329,18 @@ QList<ruravor::Conversation *> SceneDocument::sceneConversations() const
     return conversations;
 }
 
-QStringList SceneDocument::conversationOwners() const
+QStringList SceneNames::conversationOwners() const
 {
     QStringList ids;
-    for (const PropInstance *prop : getInteractableProps()) {
+    for (const PropInstance *prop : m_scene.getInteractableProps()) {
         if (prop && !prop->isActor && !prop->isPlayerSpawner) {
             const QString id = conversationOf(prop);
             if (!id.isNull())
                 ids.append(id);
         }
     }
-    for (int row = 0; row < actorCount(); ++row) {
-        const PropInstance *actor = getActorAt(row);
+    for (int row = 0; row < m_scene.actorCount(); ++row) {
+        const PropInstance *actor = m_scene.getActorAt(row);
         if (actor && !actor->isPlayerSpawner) {
             const QString id = conversationOf(actor);
             if (!id.isNull())
@@ -349,10 +350,10 @@ QStringList SceneDocument::conversationOwners() const
     return ids;
 }
 
-void SceneDocument::recountReferences(bool refreshAnalysis)
+void SceneNames::recountReferences(bool refreshAnalysis)
 {
     {
-        SceneReferenceCounter counter(this);
+        SceneReferenceCounter counter(this, m_model);
         // The stored calls carry an argument for every parameter of their function: what the
         // editor's bound functions hold.
         for (const TriggerData *data : m_model->triggers()) {
@@ -368,13 +369,13 @@ void SceneDocument::recountReferences(bool refreshAnalysis)
             counter.countConversation(id);
     }
     // Whatever lists the uses shows them again.
-    noteNamesCounted();
+    m_scene.noteNamesCounted();
     if (refreshAnalysis)
         m_model->finishScriptsEdit();
 }
 
-void SceneDocument::rebuildReferenceCounts(int category, const QString &oldName,
-                                           const QString &newName, QStringList *failures)
+void SceneNames::rebuildReferenceCounts(int category, const QString &oldName,
+                                        const QString &newName, QStringList *failures)
 {
     // The scene's own names go through the one walk, which reaches every place they are used.
     const QHash<int, SceneNameKind> sceneKinds = {
@@ -395,10 +396,10 @@ void SceneDocument::rebuildReferenceCounts(int category, const QString &oldName,
     // uses, an open one as an edit in its editor, any other rewritten on its file.
     const QHash<QString, QString> renames = { { oldName, newName } };
     const auto renameCall = [&](ruravor::TsCall *call) {
-        const std::unique_ptr<ruravor::TsFunction> bound(boundOrStandIn(*call));
+        const std::unique_ptr<ruravor::TsFunction> bound(m_scene.m_scripts.boundOrStandIn(*call));
         if (!renameFunctionNames(bound.get(), category, renames))
             return 0;
-        std::unique_ptr<ruravor::TsCall> rebuilt(copyFunctionCall(bound.get()));
+        std::unique_ptr<ruravor::TsCall> rebuilt(m_scene.m_scripts.copyFunctionCall(bound.get()));
         call->Swap(rebuilt.get());
         return 1;
     };
@@ -435,14 +436,14 @@ void SceneDocument::rebuildReferenceCounts(int category, const QString &oldName,
     recountReferences(false);
 }
 
-void SceneDocument::parseTsFunctionForRename(ruravor::TsFunction *function, int category,
-                                             const QString &oldName, const QString &newName)
+void SceneNames::parseTsFunctionForRename(ruravor::TsFunction *function, int category,
+                                          const QString &oldName, const QString &newName)
 {
     renameFunctionNames(function, category, { { oldName, newName } });
 }
 
-bool SceneDocument::renameFunctionNames(ruravor::TsFunction *function, int category,
-                                        const QHash<QString, QString> &renames)
+bool SceneNames::renameFunctionNames(ruravor::TsFunction *function, int category,
+                                     const QHash<QString, QString> &renames)
 {
     if (!function)
         return false;
@@ -454,7 +455,8 @@ bool SceneDocument::renameFunctionNames(ruravor::TsFunction *function, int categ
     for (ruravor::TsParam &param : *function->mutable_params()) {
         ruravor::TsVariant *value = param.mutable_defaultvalue();
         if (value->has_call_value()) {
-            std::unique_ptr<ruravor::TsFunction> nested(makeLibraryFunction(&value->call_value()));
+            std::unique_ptr<ruravor::TsFunction> nested(
+                m_scene.m_scripts.makeLibraryFunction(&value->call_value()));
             if (!nested) {
                 qWarning().noquote()
                     << "WARNING! parseTsFunctionForRefCounts found a null function!"
@@ -462,7 +464,8 @@ bool SceneDocument::renameFunctionNames(ruravor::TsFunction *function, int categ
                 continue;
             }
             renamed = renameFunctionNames(nested.get(), category, renames) || renamed;
-            std::unique_ptr<ruravor::TsCall> rebuilt(copyFunctionCall(nested.get()));
+            std::unique_ptr<ruravor::TsCall> rebuilt(
+                m_scene.m_scripts.copyFunctionCall(nested.get()));
             value->mutable_call_value()->Swap(rebuilt.get());
         } else if (matches && value->has_string_value()) {
             // All names change at once: a swap of two names is no chain of renames.
@@ -476,9 +479,9 @@ bool SceneDocument::renameFunctionNames(ruravor::TsFunction *function, int categ
     return renamed;
 }
 
-void SceneDocument::collectScriptNames(const ruravor::TsFunction *function, int category,
-                                       const QSet<QString> &names, const QString &owner,
-                                       QMap<QString, QStringList> *users) const
+void SceneNames::collectScriptNames(const ruravor::TsFunction *function, int category,
+                                    const QSet<QString> &names, const QString &owner,
+                                    QMap<QString, QStringList> *users) const
 {
     if (!function)
         return;
@@ -487,7 +490,7 @@ void SceneDocument::collectScriptNames(const ruravor::TsFunction *function, int 
         const ruravor::TsVariant &value = param.defaultvalue();
         if (value.has_call_value()) {
             const std::unique_ptr<ruravor::TsFunction> nested(
-                makeLibraryFunction(&value.call_value()));
+                m_scene.m_scripts.makeLibraryFunction(&value.call_value()));
             collectScriptNames(nested.get(), category, names, owner, users);
         } else if (code == category && value.has_string_value()) {
             const QString name = FromStdString(value.string_value());
@@ -497,8 +500,7 @@ void SceneDocument::collectScriptNames(const ruravor::TsFunction *function, int 
     }
 }
 
-QMap<QString, QStringList> SceneDocument::scriptsNaming(int category,
-                                                        const QSet<QString> &names) const
+QMap<QString, QStringList> SceneNames::scriptsNaming(int category, const QSet<QString> &names) const
 {
     QMap<QString, QStringList> users;
     if (names.isEmpty())
@@ -507,7 +509,8 @@ QMap<QString, QStringList> SceneDocument::scriptsNaming(int category,
         const QString owner = data->name();
         for (const ruravor::TsBlock *block : data->blocks()) {
             for (const ruravor::TsCall &call : block->ops()) {
-                const std::unique_ptr<ruravor::TsFunction> bound(boundOrStandIn(call));
+                const std::unique_ptr<ruravor::TsFunction> bound(
+                    m_scene.m_scripts.boundOrStandIn(call));
                 collectScriptNames(bound.get(), category, names, owner, &users);
             }
         }
@@ -517,7 +520,8 @@ QMap<QString, QStringList> SceneDocument::scriptsNaming(int category,
             conversationLabel(conversation, FromStdString(conversation->idref().id()));
         for (const ruravor::TsBlock *block : conversationBlocks(conversation)) {
             for (const ruravor::TsCall &call : block->ops()) {
-                const std::unique_ptr<ruravor::TsFunction> bound(makeLibraryFunction(&call));
+                const std::unique_ptr<ruravor::TsFunction> bound(
+                    m_scene.m_scripts.makeLibraryFunction(&call));
                 collectScriptNames(bound.get(), category, names, owner, &users);
             }
         }
@@ -525,7 +529,7 @@ QMap<QString, QStringList> SceneDocument::scriptsNaming(int category,
     return users;
 }
 
-bool SceneDocument::renameScriptNames(int category, const QHash<QString, QString> &renames)
+bool SceneNames::renameScriptNames(int category, const QHash<QString, QString> &renames)
 {
     if (renames.isEmpty())
         return false;
@@ -546,7 +550,7 @@ bool SceneDocument::renameScriptNames(int category, const QHash<QString, QString
     return renamed;
 }
 
-ruravor::TsFunction *SceneDocument::boundOrStandIn(const ruravor::TsCall &call) const
+ruravor::TsFunction *SceneScriptBinding::boundOrStandIn(const ruravor::TsCall &call) const
 {
     ruravor::TsFunction *function = makeLibraryFunction(&call);
     if (!function) {
@@ -558,8 +562,8 @@ ruravor::TsFunction *SceneDocument::boundOrStandIn(const ruravor::TsCall &call) 
     return function;
 }
 
-int SceneDocument::editTriggerCalls(TriggerData *data,
-                                    const std::function<int(ruravor::TsFunction *)> &edit)
+int SceneNames::editTriggerCalls(TriggerData *data,
+                                 const std::function<int(ruravor::TsFunction *)> &edit)
 {
     if (!data)
         return 0;
@@ -568,12 +572,14 @@ int SceneDocument::editTriggerCalls(TriggerData *data,
     for (ruravor::TsBlock *block : { edited->mutable_events(), edited->mutable_conditions(),
                                      edited->mutable_actions(), edited->mutable_elseactions() }) {
         for (ruravor::TsCall &call : *block->mutable_ops()) {
-            const std::unique_ptr<ruravor::TsFunction> bound(boundOrStandIn(call));
+            const std::unique_ptr<ruravor::TsFunction> bound(
+                m_scene.m_scripts.boundOrStandIn(call));
             const int changed = edit(bound.get());
             if (changed <= 0)
                 continue;
             count += changed;
-            std::unique_ptr<ruravor::TsCall> rebuilt(copyFunctionCall(bound.get()));
+            std::unique_ptr<ruravor::TsCall> rebuilt(
+                m_scene.m_scripts.copyFunctionCall(bound.get()));
             call.Swap(rebuilt.get());
         }
     }
@@ -582,34 +588,34 @@ int SceneDocument::editTriggerCalls(TriggerData *data,
     return count;
 }
 
-void SceneDocument::rewriteBlockCalls(ruravor::TsBlock *block,
-                                      const std::function<void(ruravor::TsFunction *)> &edit)
+void SceneNames::rewriteBlockCalls(ruravor::TsBlock *block,
+                                   const std::function<void(ruravor::TsFunction *)> &edit)
 {
     if (!block)
         return;
     for (ruravor::TsCall &call : *block->mutable_ops()) {
-        std::unique_ptr<ruravor::TsFunction> bound(makeLibraryFunction(&call));
+        std::unique_ptr<ruravor::TsFunction> bound(m_scene.m_scripts.makeLibraryFunction(&call));
         if (!bound)
             continue;
         edit(bound.get());
-        std::unique_ptr<ruravor::TsCall> rebuilt(copyFunctionCall(bound.get()));
+        std::unique_ptr<ruravor::TsCall> rebuilt(m_scene.m_scripts.copyFunctionCall(bound.get()));
         call.Swap(rebuilt.get());
     }
 }
 
-QString SceneDocument::followNameChanges(const NameChanges &teams, const NameChanges &dimensions,
-                                         const QMap<QString, QStringList> &teamScripts)
+QString SceneNames::followNameChanges(const NameChanges &teams, const NameChanges &dimensions,
+                                      const QMap<QString, QStringList> &teamScripts)
 {
     // Actors name their team and their dimension; they follow a rename.
     QMap<QString, QStringList> teamUsers;
     QMap<QString, QStringList> dimensionUsers;
     QList<int> retitled;
-    for (int row = 0; row < actorCount(); ++row) {
-        PropInstance *actor = getActorAt(row);
+    for (int row = 0; row < m_scene.actorCount(); ++row) {
+        PropInstance *actor = m_scene.getActorAt(row);
         if (!actor || !actor->instanceData || !actor->instanceData->has_character_instance())
             continue;
         ruravor::CharacterInstance *character = actor->instanceData->mutable_character_instance();
-        const QString label = actorLabel(actor);
+        const QString label = m_scene.actorLabel(actor);
         if (character->has_team_id()) {
             const QString team = FromStdString(character->team_id());
             if (teams.renamed.contains(team)) {
@@ -675,8 +681,8 @@ QString SceneDocument::followNameChanges(const NameChanges &teams, const NameCha
         + QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
 }
 
-void SceneDocument::remapFactionReferences(const TeamRelations &oldRelations,
-                                           const TeamRelations &newRelations)
+void SceneNames::remapFactionReferences(const TeamRelations &oldRelations,
+                                        const TeamRelations &newRelations)
 {
     QMap<int, int> indexMap;
     for (int i = 0; i < oldRelations.teamNames.size(); ++i)
@@ -684,63 +690,14 @@ void SceneDocument::remapFactionReferences(const TeamRelations &oldRelations,
     remapFactionReferences(indexMap);
 }
 
-void SceneDocument::remapFactionReferences(const QMap<int, int> &indexMap)
+void SceneNames::remapFactionReferences(const QMap<int, int> &indexMap)
 {
     // Triggers, objects' prerequisites and the scene's conversations, open or on disk; nothing
     // moved leaves them exactly as they are.
     remapSceneTeams(indexMap);
 }
 
-void SceneDocument::remapConversationFactions(const QString &conversationId,
-                                              const QMap<int, int> &indexMap)
-{
-    ruravor::Conversation *conversation = findConversation(this, conversationId);
-    if (!conversation)
-        return;
-    for (ruravor::TsBlock *block : conversationBlocks(conversation))
-        remapBlockFactions(block, indexMap);
-}
-
-void SceneDocument::remapBlockFactions(ruravor::TsBlock *block, const QMap<int, int> &indexMap)
-{
-    rewriteBlockCalls(
-        block, [&](ruravor::TsFunction *function) { remapFunctionFactions(function, indexMap); });
-}
-
-void SceneDocument::remapFunctionFactions(ruravor::TsFunction *function,
-                                          const QMap<int, int> &indexMap)
-{
-    if (!function)
-        return;
-    const int code = ScriptTypeCategories().value(FromStdString(function->name()), -1);
-    if (code == PresetCategory && function->params_size() == 2
-        && function->params(0).defaultvalue().string_value() == "FactionList") {
-        ruravor::TsVariant *index = function->mutable_params(1)->mutable_defaultvalue();
-        // A reference that an earlier change left without a team keeps its value: turning it
-        // into 0 would silently point it at the first team.
-        const auto target = indexMap.constFind(index->int_value());
-        if (target != indexMap.constEnd())
-            index->set_int_value(target.value());
-        return;
-    }
-    for (ruravor::TsParam &param : *function->mutable_params()) {
-        ruravor::TsVariant *value = param.mutable_defaultvalue();
-        if (!value->has_call_value())
-            continue;
-        std::unique_ptr<ruravor::TsFunction> nested(makeLibraryFunction(&value->call_value()));
-        if (!nested) {
-            qWarning().noquote() << "WARNING! parseTsFunctionForRefCounts found a null function!"
-                                 << QLatin1Char('"') + FromStdString(param.name())
-                    + QLatin1Char('"');
-            continue;
-        }
-        remapFunctionFactions(nested.get(), indexMap);
-        std::unique_ptr<ruravor::TsCall> rebuilt(copyFunctionCall(nested.get()));
-        value->mutable_call_value()->Swap(rebuilt.get());
-    }
-}
-
-QMap<int, QStringList> SceneDocument::scriptsNamingTeams(const QSet<int> &teams) const
+QMap<int, QStringList> SceneNames::scriptsNamingTeams(const QSet<int> &teams) const
 {
     // The one query of scene-scoped names: triggers, the scene's own conditions, objects'
     // interactions and the conversations, by the team's place in the list only (an actor's
@@ -755,14 +712,14 @@ QMap<int, QStringList> SceneDocument::scriptsNamingTeams(const QSet<int> &teams)
     return users;
 }
 
-bool SceneDocument::renameTag(const QString &oldName, const QString &newName, QStringList *changes)
+bool SceneNames::renameTag(const QString &oldName, const QString &newName, QStringList *changes)
 {
     if (oldName == newName || newName.isEmpty())
         return false;
     QList<int> objectsChanged;
-    for (const SceneNameUses::Use &owner : nameUses().uses(SceneNameKind::Tag, oldName)) {
+    for (const SceneNameUses::Use &owner : m_model->nameUses().uses(SceneNameKind::Tag, oldName)) {
         PropInstance *prop = owner.user.kind == SceneNameUser::Object
-            ? findPropInstanceByUniqueId(owner.user.number)
+            ? m_scene.findPropInstanceByUniqueId(owner.user.number)
             : nullptr;
         if (!prop || !prop->instanceData)
             continue;

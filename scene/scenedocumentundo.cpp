@@ -42,15 +42,15 @@ SceneDataState SceneDocument::captureDataState() const
         state.triggers.insert(data->objectId(), data->serialized());
     }
     ruravor::SceneDef lists;
-    for (const ruravor::TsVariant *variable : variables())
+    for (const ruravor::TsVariant *variable : m_names.variables())
         *lists.add_variables() = *variable;
-    for (const QString &event : events())
+    for (const QString &event : m_names.events())
         lists.add_mapevents(ToStdString(event));
     for (const QString &tag : m_model->tagsOf(SceneNameUser::scene()))
         lists.add_sensetags(ToStdString(tag));
-    state.tags = tags();
+    state.tags = m_names.tags();
     // Every goal row, also one the save would leave out as incomplete.
-    for (const ruravor::SceneGoal *goal : goals())
+    for (const ruravor::SceneGoal *goal : m_names.goals())
         *lists.add_goals() = *goal;
     state.hasLists = true;
     state.lists = serialized(lists);
@@ -64,7 +64,7 @@ SceneDataState SceneDocument::captureDataState() const
 QMap<int, std::string> SceneDocument::captureObjects() const
 {
     QMap<int, std::string> objects;
-    for (const PropInstance *object : nameCarryingObjects())
+    for (const PropInstance *object : m_names.nameCarryingObjects())
         objects.insert(object->uniqueId, serialized(*object->instanceData));
     return objects;
 }
@@ -234,7 +234,7 @@ void SceneDocument::restoreDataState(const SceneDataState &state)
 
     QList<int> restoredObjects;
     if (!state.objects.isEmpty()) {
-        for (PropInstance *object : nameCarryingObjects()) {
+        for (PropInstance *object : m_names.nameCarryingObjects()) {
             const auto stored = state.objects.constFind(object->uniqueId);
             if (stored == state.objects.cend())
                 continue;
@@ -254,7 +254,7 @@ void SceneDocument::restoreDataState(const SceneDataState &state)
     // the step renamed its number.
     m_model->restoreTagUses(tagChanges, state.tags);
 
-    recountReferences(true);
+    m_names.recountReferences(true);
     // The rows and pages of the objects put back show them as they are now, and an edited
     // character sheet by its name now.
     forgetSheetNames();
@@ -275,7 +275,7 @@ void SceneDocument::readSettings(const ruravor::SceneDef &scene)
     // Every field as writeSettings wrote it, so that nothing of the other state stays.
     m_model->setSettings(SceneSettings::read(scene));
     m_model->setTeamRelations(SceneModel::teamRelationsOf(scene));
-    rebuildFactionListType();
+    m_names.rebuildFactionListType();
     // By name, as the other lists: a dimension the step left alone keeps its number.
     std::vector<SceneDataList::Entry> dimensions;
     for (const ruravor::DimensionInformation &dimension : scene.scene_dimensions())

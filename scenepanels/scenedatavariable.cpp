@@ -115,8 +115,8 @@ void SceneDataVariable::fillUsedInList()
         break;
     }
     const QString name = scene->sceneModel()->dataName(shownKind, id);
-    for (const SceneNameUser &user : scene->nameUses().users(nameKind, name))
-        ui->usedInList->addItem(scene->nameUserLabel(user));
+    for (const SceneNameUser &user : scene->sceneModel()->nameUses().users(nameKind, name))
+        ui->usedInList->addItem(scene->names().nameUserLabel(user));
 }
 
 void SceneDataVariable::itemPropertyChanged()

@@ -150,7 +150,7 @@ void SceneDataView::on_actionRefresh_triggered()
     // filters applied again to rows added or renamed since, and the current row's panel is
     // built anew, so that "Used In:" shows the scripts as they are now.
     if (SceneDocument *document = scene())
-        document->recountReferences(true);
+        document->names().recountReferences(true);
     updateFilter();
     sceneDataTree_currentChanged(sceneDataTree->currentIndex(), QModelIndex());
 }

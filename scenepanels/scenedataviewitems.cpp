@@ -107,7 +107,7 @@ void SceneDataView::on_actionCreate_Trigger_Event_triggered()
 {
     if (SceneDocument *document = scene()) {
         SceneDataStep step(document, tr("Create Event"));
-        document->addEvent(QStringLiteral("New Event"));
+        document->sceneModel()->addEvent(QStringLiteral("New Event"));
     }
 }
 
@@ -115,7 +115,8 @@ void SceneDataView::on_actionCreate_Tag_triggered()
 {
     if (SceneDocument *document = scene()) {
         SceneDataStep step(document, tr("Create Tag"));
-        document->updateTagRefs({}, { QStringLiteral("New Tag") }, nullptr, SceneNameUser::scene());
+        document->names().updateTagRefs({}, { QStringLiteral("New Tag") }, nullptr,
+                                        SceneNameUser::scene());
     }
 }
 
@@ -129,7 +130,7 @@ void SceneDataView::on_actionCreate_Scene_Goal_triggered()
     goal->set_name("New Scene Goal");
     goal->set_type(ruravor::GoalType_Primary);
     goal->set_status(ruravor::GoalStatus_Hidden);
-    document->addGoal(goal);
+    document->names().addGoal(goal);
 }
 
 void SceneDataView::on_actionCreate_Variable_triggered()
@@ -163,7 +164,7 @@ void SceneDataView::on_actionCreate_Variable_triggered()
         ref->set_typename_("int");
         break;
     }
-    document->addVariable(variable);
+    document->names().addVariable(variable);
 }
 
 void SceneDataView::on_actionCopy_Trigger_triggered()
@@ -269,9 +270,9 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
         }
         model->renameData(kind, id, name);
         QStringList failures;
-        const QStringList changed =
-            document->renameSceneNames(isVariable ? SceneNameKind::Variable : SceneNameKind::Event,
-                                       { { stored, name } }, &failures);
+        const QStringList changed = document->names().renameSceneNames(
+            isVariable ? SceneNameKind::Variable : SceneNameKind::Event, { { stored, name } },
+            &failures);
         if (const ruravor::TsVariant *variable = isVariable ? model->variable(id) : nullptr)
             copyToScratchpad(name, *variable);
         rememberedName = name;
@@ -345,7 +346,7 @@ void SceneDataView::applyGoalEdit(int id, const ruravor::SceneGoal &goal)
     QStringList failures;
     const QStringList changed = name == stored
         ? QStringList()
-        : document->renameSceneNames(SceneNameKind::Goal, { { stored, name } }, &failures);
+        : document->names().renameSceneNames(SceneNameKind::Goal, { { stored, name } }, &failures);
     rememberedName = name;
     reportRename(stored, name, changed, failures);
 }
@@ -422,7 +423,7 @@ void SceneDataView::renameTag(const QString &oldName, const QString &newName,
         return;
     }
     // Two tags of one name would become one: the row goes back to its name.
-    if (!document->hasTag(newName).isNull()) {
+    if (!document->names().hasTag(newName).isNull()) {
         if (item)
             item->setText(oldName);
         rememberedName = oldName;
@@ -432,7 +433,7 @@ void SceneDataView::renameTag(const QString &oldName, const QString &newName,
     }
     // The objects that carry the tag carry the new name; no second tag is made.
     QStringList changed;
-    const bool renamed = document->renameTag(oldName, newName, &changed);
+    const bool renamed = document->names().renameTag(oldName, newName, &changed);
     itemChangeGuard = false;
     if (renamed) {
         reportRename(oldName, newName, changed, QStringList());
@@ -444,7 +445,7 @@ QStringList SceneDataView::nameUses(SceneDocument *document, SceneNameKind kind,
 {
     QStringList users;
     QStringList labels;
-    for (const SceneNameUse &use : document->findSceneNameUses(kind, name)) {
+    for (const SceneNameUse &use : document->names().findSceneNameUses(kind, name)) {
         const QString line = QStringLiteral("%1 (%2)").arg(use.label, use.file);
         if (!users.contains(line))
             users.append(line);
@@ -460,10 +461,11 @@ QStringList SceneDataView::nameUses(SceneDocument *document, SceneNameKind kind,
 QStringList SceneDataView::tagCarriers(SceneDocument *document, const QString &name)
 {
     QStringList texts;
-    for (const SceneNameUses::Use &owner : document->nameUses().uses(SceneNameKind::Tag, name)) {
+    for (const SceneNameUses::Use &owner :
+         document->sceneModel()->nameUses().uses(SceneNameKind::Tag, name)) {
         if (owner.user.kind == SceneNameUser::Scene)
             continue;
-        const QString label = document->nameUserLabel(owner.user);
+        const QString label = document->names().nameUserLabel(owner.user);
         if (!texts.contains(label))
             texts.append(label);
     }
@@ -599,10 +601,10 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
     const auto uses = [&](SceneNameKind kind, const QString &name) {
         // Triggers removed so far must not count.
         if (recountPending) {
-            document->recountReferences(false);
+            document->names().recountReferences(false);
             recountPending = false;
         }
-        return document->nameUses().count(kind, name);
+        return document->sceneModel()->nameUses().count(kind, name);
     };
     // Asked once, before the first row that goes; No ends the delete.
     bool declined = false;
@@ -642,7 +644,7 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
                 break;
             }
             if (goAhead())
-                document->removeVariable(it->key.toInt());
+                document->names().removeVariable(it->key.toInt());
             break;
         }
         case SceneDataKind::Event: {
@@ -655,7 +657,7 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
                 break;
             }
             if (goAhead())
-                document->removeEvent(it->key.toInt());
+                document->names().removeEvent(it->key.toInt());
             break;
         }
         case SceneDataKind::Goal: {
@@ -668,22 +670,22 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
                 break;
             }
             if (goAhead())
-                document->removeGoal(it->key.toInt());
+                document->names().removeGoal(it->key.toInt());
             break;
         }
         case SceneDataKind::Tag: {
             if (!present(SceneObjectKind::Tag, it->key.toInt()))
                 break;
-            const SceneNameUses &tagUses = document->nameUses();
+            const SceneNameUses &tagUses = document->sceneModel()->nameUses();
             const int owners = tagUses.count(SceneNameKind::Tag, name);
             const bool ownOnly = owners == 0
                 || (owners == 1
                     && tagUses.contains(SceneNameKind::Tag, name, SceneNameUser::scene()));
             const bool scriptUses =
-                !document->findSceneNameUses(SceneNameKind::Tag, name).isEmpty();
+                !document->names().findSceneNameUses(SceneNameKind::Tag, name).isEmpty();
             if (ownOnly && !scriptUses) {
                 if (goAhead())
-                    document->removeTagRefs(name, SceneNameUser::scene());
+                    document->sceneModel()->removeTagUses(name, SceneNameUser::scene());
                 break;
             }
             refuseInUse(tr("Cannot remove Tag"), tr("tag"), SceneNameKind::Tag, name,
@@ -696,7 +698,7 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
     }
     reattach();
     if (recountPending)
-        document->recountReferences(true);
+        document->names().recountReferences(true);
     m_deleting = false;
     if (m_currentMoved)
         sceneDataTree_currentChanged(sceneDataTree->currentIndex(), QModelIndex());

@@ -31,9 +31,11 @@ SceneNameUsesDialog::SceneNameUsesDialog(SceneDocument *scene, SceneNameKind kin
 void SceneNameUsesDialog::refresh()
 {
     list->clear();
-    const int teamIndex =
-        m_scene && kind == SceneNameKind::Team ? int(m_scene->getTeamNames().indexOf(name)) : -1;
-    found = m_scene ? m_scene->findSceneNameUses(kind, name, teamIndex) : QList<SceneNameUse>();
+    const int teamIndex = m_scene && kind == SceneNameKind::Team
+        ? int(m_scene->names().getTeamNames().indexOf(name))
+        : -1;
+    found =
+        m_scene ? m_scene->names().findSceneNameUses(kind, name, teamIndex) : QList<SceneNameUse>();
     for (int i = 0; i < found.size(); ++i) {
         auto *item =
             new QListWidgetItem(QStringLiteral("%1 \u2014 %2").arg(found[i].label, found[i].file));
@@ -57,7 +59,7 @@ void SceneNameUsesDialog::openUse(QListWidgetItem *item)
             window->showSceneDataTrigger(use.key);
         break;
     case SceneNameUse::Object:
-        for (PropInstance *object : m_scene->nameCarryingObjects()) {
+        for (PropInstance *object : m_scene->names().nameCarryingObjects()) {
             if (QString::number(object->uniqueId) == use.key && window) {
                 window->showPropInstanceProperties(object);
                 break;
@@ -65,7 +67,7 @@ void SceneNameUsesDialog::openUse(QListWidgetItem *item)
         }
         break;
     case SceneNameUse::Conversation: {
-        ContentPackItem *conversation = m_scene->findConversationItem(use.key);
+        ContentPackItem *conversation = m_scene->names().findConversationItem(use.key);
         const auto &open = BrowserHooks::instance().openConversation;
         if (conversation && open)
             open(conversation);

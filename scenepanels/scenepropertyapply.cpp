@@ -54,7 +54,7 @@ void SceneDocument::applySceneProperties(ScenePropertyDialog *dialog)
     const NameChanges dimensionChanges = dialog->dimensionNameChanges();
     const TeamRelations teams = dialog->teamRelations();
     const QMap<int, int> teamIndexes = dialog->teamIndexMap();
-    const QStringList storedTeams = getTeamNames();
+    const QStringList storedTeams = m_names.getTeamNames();
     // The scripts that name a removed team are found while its index still names it; the
     // remap leaves them naming no team.
     QMap<QString, QStringList> teamScripts;
@@ -64,19 +64,20 @@ void SceneDocument::applySceneProperties(ScenePropertyDialog *dialog)
             if (entry.value() < 0 && teamChanges.gone.contains(storedTeams.value(entry.key())))
                 goneIndexes.insert(entry.key());
         }
-        const QMap<int, QStringList> users = scriptsNamingTeams(goneIndexes);
+        const QMap<int, QStringList> users = m_names.scriptsNamingTeams(goneIndexes);
         for (auto user = users.cbegin(); user != users.cend(); ++user)
             teamScripts.insert(storedTeams.value(user.key()), user.value());
     }
-    remapFactionReferences(teamIndexes);
+    m_names.remapFactionReferences(teamIndexes);
     m_model->setTeamRelations(teams);
-    rebuildFactionListType();
+    m_names.rebuildFactionListType();
     std::vector<SceneDataList::Entry> dimensions;
     for (ruravor::DimensionInformation *dimension : dialog->takeSceneDimensions())
         dimensions.push_back(
             SceneModel::dimensionEntry(std::unique_ptr<ruravor::DimensionInformation>(dimension)));
     m_model->replaceData(SceneObjectKind::Dimension, std::move(dimensions));
-    const QString unresolved = followNameChanges(teamChanges, dimensionChanges, teamScripts);
+    const QString unresolved =
+        m_names.followNameChanges(teamChanges, dimensionChanges, teamScripts);
     if (!unresolved.isEmpty()) {
         QMessageBox box(QMessageBox::Warning, QObject::tr("Names No Longer in the Scene"),
                         unresolved, QMessageBox::Ok, SceneWindow::dialogParent());

@@ -1123,7 +1123,7 @@ void ScenePropertyDialog::fillDimensions(const SceneDocument &scene)
                                                      new HeatDelegate(ui->DimensionTableView));
     connect(ui->DimensionTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ScenePropertyDialog::slot_DimensionSelectionChanged);
-    for (const ruravor::DimensionInformation *dimension : scene.getFactionList()) {
+    for (const ruravor::DimensionInformation *dimension : scene.names().getFactionList()) {
         auto *copy = new ruravor::DimensionInformation(*dimension);
         m_dimensionOrigins.append(int(m_storedDimensionNames.size()));
         m_storedDimensionNames.append(FromStdString(dimension->dimension_name()));
@@ -1261,7 +1261,7 @@ bool ScenePropertyDialog::confirmNameRemoval(SceneNameKind kind, const QString &
         return true;
     const int teamIndex =
         kind == SceneNameKind::Team ? int(m_storedTeamNames.indexOf(storedName)) : -1;
-    const QList<SceneNameUse> uses = scene->findSceneNameUses(kind, storedName, teamIndex);
+    const QList<SceneNameUse> uses = scene->names().findSceneNameUses(kind, storedName, teamIndex);
     if (uses.isEmpty())
         return true;
     QStringList lines;

@@ -28,7 +28,7 @@ void checkCall(const SceneDocument &scene, const QString &trigger,
     if (depth > 64)
         return;
     for (const ruravor::TsParam &param : function.params()) {
-        if (SceneDocument::isExtraArgument(param))
+        if (SceneScriptBinding::isExtraArgument(param))
             continue;
         if (!param.has_defaultvalue() || isUnset(param.defaultvalue())) {
             lines->append(
@@ -41,7 +41,7 @@ void checkCall(const SceneDocument &scene, const QString &trigger,
         if (!param.defaultvalue().has_call_value())
             continue;
         const std::unique_ptr<ruravor::TsFunction> nested(
-            scene.makeLibraryFunction(&param.defaultvalue().call_value()));
+            scene.scripts().makeLibraryFunction(&param.defaultvalue().call_value()));
         if (nested)
             checkCall(scene, trigger, *nested, depth + 1, lines);
     }
@@ -57,7 +57,7 @@ QStringList UnsetTriggerArguments(SceneDocument &scene)
             for (const ruravor::TsCall &call : block->ops()) {
                 // A call the library lacks is kept as stored, with nothing to check it against.
                 const std::unique_ptr<ruravor::TsFunction> function(
-                    scene.makeLibraryFunction(&call));
+                    scene.scripts().makeLibraryFunction(&call));
                 if (function)
                     checkCall(scene, data->name(), *function, 0, &lines);
             }

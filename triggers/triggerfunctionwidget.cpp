@@ -494,14 +494,15 @@ QSize layOutPaintedArgument(PaintedLayout &layout, ruravor::TsParam *param, QPoi
         return size;
     }
     ruravor::TsFunction *bound =
-        layout.scene ? layout.scene->makeLibraryFunction(&value.call_value()) : nullptr;
+        layout.scene ? layout.scene->scripts().makeLibraryFunction(&value.call_value()) : nullptr;
     const bool known = bound != nullptr;
     const std::unique_ptr<ruravor::TsFunction> nested(
         known ? bound : unknownFunctionFor(value.call_value()));
     const QSize size = layOutPainted(layout, nested.get(), true, origin);
     // A call the library lacks stays exactly as it was stored.
     if (known) {
-        std::unique_ptr<ruravor::TsCall> call(layout.scene->copyFunctionCall(nested.get()));
+        std::unique_ptr<ruravor::TsCall> call(
+            layout.scene->scripts().copyFunctionCall(nested.get()));
         ruravor::TsVariant *stored = param->mutable_defaultvalue();
         stored->clear_call_value();
         *stored->mutable_call_value() = *call;
@@ -597,7 +598,7 @@ void TriggerFunctionWidget::reportTriggerEdit()
     // The edit is stored first: the recount reads the stored triggers.
     SceneDataTrigger::reportChange(model);
     if (SceneDocument *scene = sceneDocument)
-        scene->recountReferences(true);
+        scene->names().recountReferences(true);
     if (row)
         emit row->forceTriggerRefresh();
 }

@@ -336,15 +336,15 @@ QString TriggerFunctionWidget::valueGetterText(const SceneDocument *scene,
     case 21:
     case 22:
         if (scene && hasFirst) {
-            const QString row =
-                getterCategory == 21 ? scene->hasEvent(first) : scene->hasTag(first);
+            const QString row = getterCategory == 21 ? scene->names().hasEvent(first)
+                                                     : scene->names().hasTag(first);
             if (!row.isEmpty())
                 return row;
         }
         return notFound;
     case 23:
         if (scene && hasFirst) {
-            if (const ruravor::SceneGoal *goal = scene->findGoal(first))
+            if (const ruravor::SceneGoal *goal = scene->names().findGoal(first))
                 return FromStdString(goal->name());
         }
         return notFound;
@@ -354,7 +354,7 @@ QString TriggerFunctionWidget::valueGetterText(const SceneDocument *scene,
         return hasSecond ? second : notFound;
     case 30:
         if (scene && hasFirst) {
-            if (const ruravor::TsVariant *variable = scene->findVariable(first))
+            if (const ruravor::TsVariant *variable = scene->names().findVariable(first))
                 return FromStdString(variable->variableref_value().name());
         }
         return notFound;
@@ -404,7 +404,7 @@ bool TriggerFunctionWidget::needsFillOf(const ruravor::TsVariant &value,
     if (!value.has_call_value() || !sceneDocument)
         return false;
     const std::unique_ptr<ruravor::TsFunction> bound(
-        sceneDocument->makeLibraryFunction(&value.call_value()));
+        sceneDocument->scripts().makeLibraryFunction(&value.call_value()));
     if (!bound)
         return false;
     for (const ruravor::TsParam &param : bound->params()) {
@@ -537,8 +537,9 @@ QWidget *TriggerFunctionWidget::createArgumentWidget(ruravor::TsParam *param, in
     } else {
         auto *nested = new TriggerFunctionWidget(sceneDocument, this);
         nested->fillingTypes = filling;
-        ruravor::TsFunction *bound =
-            sceneDocument ? sceneDocument->makeLibraryFunction(&value.call_value()) : nullptr;
+        ruravor::TsFunction *bound = sceneDocument
+            ? sceneDocument->scripts().makeLibraryFunction(&value.call_value())
+            : nullptr;
         const bool known = bound != nullptr;
         if (!known)
             bound = unknownFunctionFor(value.call_value());
@@ -548,7 +549,7 @@ QWidget *TriggerFunctionWidget::createArgumentWidget(ruravor::TsParam *param, in
         // A call the library lacks stays exactly as it was stored.
         if (known && sceneDocument) {
             std::unique_ptr<ruravor::TsCall> call(
-                sceneDocument->copyFunctionCall(nested->function));
+                sceneDocument->scripts().copyFunctionCall(nested->function));
             ruravor::TsVariant *stored = param->mutable_defaultvalue();
             stored->clear_call_value();
             *stored->mutable_call_value() = *call;
@@ -748,7 +749,7 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
         const WantedKinds wanted = wantedKinds(argCategory, FromStdString(param->name()), typeName);
         if (scene) {
             QList<NamedValue> pairs;
-            for (const ruravor::TsVariant *variable : scene->variables()) {
+            for (const ruravor::TsVariant *variable : scene->names().variables()) {
                 if (wanted.accepts(*variable))
                     pairs.append({ FromStdString(variable->variableref_value().name()), variable });
             }
@@ -872,7 +873,7 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
     case 36:
         if (!scene)
             break;
-        for (const ruravor::DimensionInformation *dimension : scene->getFactionList()) {
+        for (const ruravor::DimensionInformation *dimension : scene->names().getFactionList()) {
             const QString name = FromStdString(dimension->dimension_name());
             add(createCallCandidate(name, QString(), typeName,
                                     QStringLiteral("Get Map Item (SceneDimension)"), name),
@@ -952,12 +953,12 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
                                                  : QStringLiteral("Get Map Item (Goal)");
         QStringList texts;
         if (argCategory == 23) {
-            for (const ruravor::SceneGoal *goal : scene->goals())
+            for (const ruravor::SceneGoal *goal : scene->names().goals())
                 texts.append(FromStdString(goal->name()));
         } else if (argCategory == 21) {
-            texts = scene->events();
+            texts = scene->names().events();
         } else {
-            texts = scene->tags();
+            texts = scene->names().tags();
         }
         for (const QString &text : std::as_const(texts))
             add(createCallCandidate(text, QString(), typeName, getter, text), argCategory - 4);

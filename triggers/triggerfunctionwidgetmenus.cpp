@@ -46,7 +46,7 @@ void TriggerFunctionWidget::buildFunctionChoices()
             sceneDocument->editorLibraries()->libraryFunctions().value(
                 QStringLiteral("Get Map Item (Event)"), nullptr);
         if (eventGetter && eventGetter->params_size() > 0) {
-            for (const QString &event : sceneDocument->events()) {
+            for (const QString &event : sceneDocument->names().events()) {
                 auto *copy = new ruravor::TsFunction(*eventGetter);
                 copy->mutable_params(0)->mutable_defaultvalue()->set_string_value(
                     ToStdString(event));
@@ -431,7 +431,7 @@ void TriggerFunctionWidget::applySelection(int selectionIdx, int paramListIdx, i
         const ruravor::TsFunction *previous = function;
         auto *chosen = new ruravor::TsFunction(*functionList.at(selectionIdx));
         if (sceneDocument)
-            sceneDocument->unsetNestingDefaults(chosen, 0);
+            sceneDocument->scripts().unsetNestingDefaults(chosen, 0);
         if (category != 0) {
             QList<bool> used(previous->params_size(), false);
             for (int i = 0; i < chosen->params_size(); ++i) {
@@ -461,7 +461,8 @@ void TriggerFunctionWidget::applySelection(int selectionIdx, int paramListIdx, i
         ruravor::TsParam *target = function->mutable_params(functionParamIdx);
         if (candidate->defaultvalue().has_call_value() && sceneDocument) {
             std::unique_ptr<ruravor::TsFunction> completed(
-                sceneDocument->makeLibraryFunction(&candidate->defaultvalue().call_value()));
+                sceneDocument->scripts().makeLibraryFunction(
+                    &candidate->defaultvalue().call_value()));
             // A call the library lacks is copied as it stands.
             if (completed) {
                 bool carried = false;
@@ -478,7 +479,7 @@ void TriggerFunctionWidget::applySelection(int selectionIdx, int paramListIdx, i
                 fillDefaults(completed.get());
                 if (carried) {
                     std::unique_ptr<ruravor::TsCall> call(
-                        sceneDocument->copyFunctionCall(completed.get()));
+                        sceneDocument->scripts().copyFunctionCall(completed.get()));
                     *candidate->mutable_defaultvalue()->mutable_call_value() = *call;
                 }
             }
@@ -496,7 +497,8 @@ void TriggerFunctionWidget::applySelection(int selectionIdx, int paramListIdx, i
             qDebug() << "ERROR: parentParamIdx out of range!" << index;
             return;
         }
-        std::unique_ptr<ruravor::TsCall> call(sceneDocument->copyFunctionCall(current->function));
+        std::unique_ptr<ruravor::TsCall> call(
+            sceneDocument->scripts().copyFunctionCall(current->function));
         ruravor::TsVariant *value = holder->mutable_params(index)->mutable_defaultvalue();
         value->clear_call_value();
         *value->mutable_call_value() = *call;

@@ -97,5 +97,5 @@ void TriggerListHeaderWidget::pasteTriggerFunction()
         return;
     SceneDataTrigger::reportChange(trigger);
     if (SceneDocument *scene = trigger ? trigger->scene() : nullptr)
-        scene->recountReferences(true);
+        scene->names().recountReferences(true);
 }

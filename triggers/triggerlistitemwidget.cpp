@@ -110,7 +110,7 @@ void TriggerListItemWidget::storeFunction(ruravor::TsFunction *edited)
     emit editingFinished();
     SceneDataTrigger::reportChange(trigger);
     if (SceneDocument *scene = trigger ? trigger->scene() : nullptr)
-        scene->recountReferences(true);
+        scene->names().recountReferences(true);
 }
 
 void TriggerListItemWidget::editingShouldFinish()
@@ -127,7 +127,7 @@ void TriggerListItemWidget::on_ItemRemoveBtn_clicked()
     function = nullptr;
     SceneDataTrigger::reportChange(trigger);
     if (SceneDocument *scene = trigger ? trigger->scene() : nullptr)
-        scene->recountReferences(true);
+        scene->names().recountReferences(true);
     emit forceTriggerRefresh();
 }
 

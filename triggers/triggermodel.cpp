@@ -169,7 +169,7 @@ void TriggerModel::addFunction(QStandardItem *category, ruravor::TsFunction *fn)
         fn = new ruravor::TsFunction;
         if (library) {
             *fn = *library;
-            scene->unsetNestingDefaults(fn, 0);
+            scene->scripts().unsetNestingDefaults(fn, 0);
         } else
             fn->set_name(defaultName);
     }
@@ -227,7 +227,7 @@ void TriggerModel::loadBlock(QStandardItem *category, const ruravor::TsBlock *bl
             if (!extraArgumentNames.contains(name))
                 extraArgumentNames.append(name);
         }
-        ruravor::TsFunction *fn = scene ? scene->makeLibraryFunction(&call) : nullptr;
+        ruravor::TsFunction *fn = scene ? scene->scripts().makeLibraryFunction(&call) : nullptr;
         if (fn) {
             addFunction(category, fn);
             continue;

@@ -832,7 +832,7 @@ void TestSceneAnalysisWindow::triggerRatings()
     QVERIFY(model);
     QVERIFY(model->unknownFunctionNames().isEmpty());
     // A trigger edit ends in a recount, which the dock follows on its own.
-    scene()->recountReferences(true);
+    scene()->names().recountReferences(true);
     QCOMPARE(entryNames(dock->generalTriggerEntries, "Rated"), general);
     QCOMPARE(entryNames(dock->movementTriggerEntries, "Rated"), movement);
     // The same run twice gives the same tree and totals.

@@ -992,7 +992,7 @@ QString TestRandomSession::checkWindow() const
         if (shown && !live.contains(shown))
             return QStringLiteral("the property dock shows an object that went");
     }
-    const SceneNameUses &uses = scene->nameUses();
+    const SceneNameUses &uses = scene->sceneModel()->nameUses();
     for (const QString &tag : uses.names(SceneNameKind::Tag)) {
         for (const SceneNameUses::Use &use : uses.uses(SceneNameKind::Tag, tag)) {
             if (use.user.kind == SceneNameUser::Object && !owners.contains(use.user.number))
@@ -1000,7 +1000,7 @@ QString TestRandomSession::checkWindow() const
         }
     }
     // A tag is listed while it has a use, and its row shows it.
-    QStringList listed = scene->tags();
+    QStringList listed = scene->names().tags();
     QStringList rows;
     for (int row = 0; row < sceneGroup(scene, SceneDataKind::Tag)->rowCount(); ++row)
         rows.append(sceneGroup(scene, SceneDataKind::Tag)->child(row)->text());

@@ -619,7 +619,7 @@ void TestUndoState::eachChangeIsOneStep()
         spare->mutable_variableref_value()->set_scope(ruravor::TsVariableScope_Scene);
         spare->mutable_variableref_value()->set_name("spareCount");
         spare->set_int_value(0);
-        scene->addVariable(spare);
+        scene->names().addVariable(spare);
         // Part of the scene as opened: the steps start from it.
         scene->resetDataBaseline();
         QVERIFY(pickDataRow(sceneGroup(scene, SceneDataKind::Variable), "spareCount"));
@@ -760,26 +760,27 @@ void TestUndoState::sceneDataDockFollowsUndo()
     auto *dataView = m_window->findChild<SceneDataView *>();
     QStandardItem *row = pickDataRow(sceneGroup(scene, SceneDataKind::Variable), "guardWarnings");
     QVERIFY(row);
-    const int uses = scene->nameUses().count(SceneNameKind::Variable, "guardWarnings");
+    const int uses =
+        scene->sceneModel()->nameUses().count(SceneNameKind::Variable, "guardWarnings");
     QVERIFY(uses > 0);
     DialogScript renamed({ DialogScript::press("OK"), DialogScript::press("OK") });
     row->setText("warningsGiven");
     QTRY_COMPARE(renamed.shown(), 1);
-    QCOMPARE(scene->nameUses().count(SceneNameKind::Variable, "warningsGiven"), uses);
+    QCOMPARE(scene->sceneModel()->nameUses().count(SceneNameKind::Variable, "warningsGiven"), uses);
 
     windowAction(*m_window, "actionUndo")->trigger();
     // The row, the counts and the panel's "Used In" list show the old name again; a rename
     // typed now starts from it.
     QVERIFY(pickDataRow(sceneGroup(scene, SceneDataKind::Variable), "guardWarnings"));
-    QCOMPARE(scene->nameUses().count(SceneNameKind::Variable, "guardWarnings"), uses);
-    QCOMPARE(scene->nameUses().count(SceneNameKind::Variable, "warningsGiven"), 0);
+    QCOMPARE(scene->sceneModel()->nameUses().count(SceneNameKind::Variable, "guardWarnings"), uses);
+    QCOMPARE(scene->sceneModel()->nameUses().count(SceneNameKind::Variable, "warningsGiven"), 0);
     auto *usedIn = dataView->findChild<QListWidget *>("usedInList");
     QVERIFY(usedIn);
     QTRY_COMPARE(usedIn->count(), uses);
     pickDataRow(sceneGroup(scene, SceneDataKind::Variable), "guardWarnings")
         ->setText("timesWarned");
     QTRY_COMPARE(renamed.shown(), 2);
-    QCOMPARE(scene->nameUses().count(SceneNameKind::Variable, "timesWarned"), uses);
+    QCOMPARE(scene->sceneModel()->nameUses().count(SceneNameKind::Variable, "timesWarned"), uses);
     QCOMPARE(m_window->findChild<QUndoStack *>()->undoText(), QStringLiteral("Rename Variable"));
 
     // A trigger created and shown, then undone: the panel lets it go, the row goes.

@@ -686,10 +686,10 @@ void TestWindowMends::tagReferencesGoWithTheirProps()
     QVERIFY(writeFile(mapFile("dockside"), map));
     openWindow();
     const auto cargoRefs = [this] {
-        return scene()->nameUses().count(SceneNameKind::Tag, "cargo");
+        return scene()->sceneModel()->nameUses().count(SceneNameKind::Tag, "cargo");
     };
     QCOMPARE(cargoRefs(), 2);
-    QCOMPARE(scene()->hasTag("cargo"), QStringLiteral("cargo"));
+    QCOMPARE(scene()->names().hasTag("cargo"), QStringLiteral("cargo"));
 
     m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(mapTileOf(mapProp("crate"))));
     QTest::keyClick(view(), Qt::Key_Delete);
@@ -703,12 +703,12 @@ void TestWindowMends::tagReferencesGoWithTheirProps()
     QCOMPARE(cargoRefs(), 2);
     const QList<PropInstance *> crates = { mapProp("crate", 0), mapProp("crate", 1) };
     for (PropInstance *crate : crates)
-        QVERIFY(scene()->nameUses().contains(SceneNameKind::Tag, "cargo",
-                                             SceneNameUser::object(crate->uniqueId)));
+        QVERIFY(scene()->sceneModel()->nameUses().contains(SceneNameKind::Tag, "cargo",
+                                                           SceneNameUser::object(crate->uniqueId)));
     for (PropInstance *crate : crates)
         view()->removePropInstance(crate);
     QCOMPARE(cargoRefs(), 0);
-    QCOMPARE(scene()->hasTag("cargo"), QString());
+    QCOMPARE(scene()->names().hasTag("cargo"), QString());
     qDeleteAll(crates);
 }
 

@@ -458,8 +458,9 @@ void TestScratchpad::goSendsTheEditedRun()
     QVERIFY(!Scratchpad::activeScratchpad()->has_working_directory());
 
     // Next opening: the edits stay, a deleted variable is gone, a new one comes with its value.
-    scene()->removeVariable(scene()->sceneModel()->dataList(SceneObjectKind::Variable).ids().at(1));
-    scene()->addVariable(new ruravor::TsVariant(sceneVariable("curfew", 22)));
+    scene()->names().removeVariable(
+        scene()->sceneModel()->dataList(SceneObjectKind::Variable).ids().at(1));
+    scene()->names().addVariable(new ruravor::TsVariant(sceneVariable("curfew", 22)));
     Scratchpad again;
     const ruravor::ScratchpadDef &now = *Scratchpad::activeScratchpad();
     QCOMPARE(sceneNames(now), QStringList({ "alarm", "curfew" }));
@@ -601,7 +602,7 @@ void TestScratchpad::sortOrder()
 {
     // Two names equal but for case keep their order in the scene.
     for (const char *name : { "abcd", "abc", "B", "aB", "_x", "\xc3\xa9t\xc3\xa9", "Ab", "a" })
-        scene()->addVariable(new ruravor::TsVariant(sceneVariable(name, 1)));
+        scene()->names().addVariable(new ruravor::TsVariant(sceneVariable(name, 1)));
     Scratchpad first;
     const QStringList expected { QString::fromUtf8("\xc3\xa9t\xc3\xa9"),
                                  "_x",
@@ -622,7 +623,7 @@ void TestScratchpad::namelessSceneVariable()
 {
     auto *nameless = new ruravor::TsVariant;
     nameless->set_int_value(5);
-    scene()->addVariable(nameless);
+    scene()->names().addVariable(nameless);
     QStringList seen;
     ModalDriver driver(answerBox(&seen));
     Scratchpad dialog;
@@ -1079,12 +1080,12 @@ void TestScratchpad::largeScratchpadGoesThroughTheFile()
     auto *bare = new ruravor::TsVariant;
     bare->mutable_variableref_value()->set_name("bare");
     bare->set_string_value(std::string(100, 'b'));
-    scene()->addVariable(bare);
+    scene()->names().addVariable(bare);
     for (int i = 0; i < 80; ++i) {
         auto *variable = new ruravor::TsVariant(sceneVariable("v" + std::to_string(i), 0));
         variable->clear_int_value();
         variable->set_string_value(std::string(100, 'x'));
-        scene()->addVariable(variable);
+        scene()->names().addVariable(variable);
     }
     QStringList seen;
     {

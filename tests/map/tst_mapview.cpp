@@ -934,17 +934,17 @@ void TestMapView::closingLetsTheSceneGoOfItsProps()
             && sceneGroup(scene, SceneDataKind::InteractableProp));
     const auto tagTexts = [scene] {
         QStringList texts;
-        for (int row = 0; row < int(scene->tags().size()); ++row)
-            texts.append(scene->getTagAt(row));
+        for (int row = 0; row < int(scene->names().tags().size()); ++row)
+            texts.append(scene->names().getTagAt(row));
         texts.sort();
         return texts;
     };
     const QStringList tagsBefore = tagTexts();
-    const int refsBefore = scene->nameUses().total(SceneNameKind::Tag);
+    const int refsBefore = scene->sceneModel()->nameUses().total(SceneNameKind::Tag);
     const int interactableBefore = sceneGroup(scene, SceneDataKind::InteractableProp)->rowCount();
     const qsizetype lightsBefore = scene->lightProps().size();
     // The scene itself refers to one of the tags.
-    scene->addTagRef(QStringLiteral("quay"), SceneNameUser::scene());
+    scene->sceneModel()->addTagUse(QStringLiteral("quay"), SceneNameUser::scene());
 
     // Props with shared and single tags, interactable ones and lights.
     ruravor::MapDef map;
@@ -975,14 +975,14 @@ void TestMapView::closingLetsTheSceneGoOfItsProps()
     m_window->closeMapWindow();
     QVERIFY(scene->sceneMap()->propInstances.isEmpty());
     QCOMPARE(tagTexts(), (tagsBefore + QStringList { "quay" }));
-    const SceneNameUses &uses = scene->nameUses();
+    const SceneNameUses &uses = scene->sceneModel()->nameUses();
     QCOMPARE(uses.total(SceneNameKind::Tag), refsBefore + 1);
     QCOMPARE(uses.count(SceneNameKind::Tag, QStringLiteral("lamp")), 0);
     QVERIFY(uses.contains(SceneNameKind::Tag, QStringLiteral("quay"), SceneNameUser::scene()));
     QCOMPARE(sceneGroup(scene, SceneDataKind::InteractableProp)->rowCount(), interactableBefore);
     QCOMPARE(scene->lightProps().size(), lightsBefore);
 
-    scene->removeTagRefs(QStringLiteral("quay"), SceneNameUser::scene());
+    scene->sceneModel()->removeTagUses(QStringLiteral("quay"), SceneNameUser::scene());
 }
 
 // A close turns glibc's fast bins off while the map's blocks are freed: they must be on again

@@ -149,7 +149,7 @@ void TestPropertyBrowserPages::cleanup()
 void TestPropertyBrowserPages::goalRowsAndEdits()
 {
     SceneModel *model = m_scene->sceneModel();
-    const int id = m_scene->addGoal(new ruravor::SceneGoal(parsed<ruravor::SceneGoal>(
+    const int id = m_scene->names().addGoal(new ruravor::SceneGoal(parsed<ruravor::SceneGoal>(
         R"(name: "Find the key" type: GoalType_Secondary status: GoalStatus_Success)")));
     m_scene->resetDataBaseline();
     const auto goal = [model, id] { return *model->goal(id); };
@@ -177,11 +177,11 @@ void TestPropertyBrowserPages::goalRowsAndEdits()
     QVERIFY(m_scene->isModified());
     QCOMPARE(rows(*m_dock).first(), QStringLiteral("Find the door"));
     m_scene->undoStack()->undo();
-    QCOMPARE(m_scene->goals().at(0)->name(), "Find the key");
+    QCOMPARE(m_scene->names().goals().at(0)->name(), "Find the key");
     QCOMPARE(rows(*m_dock).first(), QStringLiteral("Find the key"));
     QCOMPARE(shown(*m_dock, "Goal Name"), QStringLiteral("Find the key"));
     m_scene->undoStack()->redo();
-    QCOMPARE(m_scene->goals().at(0)->name(), "Find the door");
+    QCOMPARE(m_scene->names().goals().at(0)->name(), "Find the door");
     QCOMPARE(shown(*m_dock, "Goal Name"), QStringLiteral("Find the door"));
     QVERIFY(chooseIndex(*m_dock, "Goal Type", 0));
     QCOMPARE(goal().type(), ruravor::GoalType_Primary);
@@ -206,7 +206,7 @@ void TestPropertyBrowserPages::goalRowsAndEdits()
     QCOMPARE(shown(*m_dock, "Goal Type"), QStringLiteral("Secondary"));
     {
         const SceneDataStep step(m_scene.get(), QStringLiteral("Delete Goal"));
-        m_scene->removeGoal(id);
+        m_scene->names().removeGoal(id);
     }
     QVERIFY(!model->goal(id));
     QVERIFY(rows(*m_dock).isEmpty());
@@ -219,7 +219,7 @@ void TestPropertyBrowserPages::goalNamedLikeARowKeepsItsEdits()
 {
     // The group takes the name first, so the row is shown with a suffix; it still edits.
     SceneModel *model = m_scene->sceneModel();
-    const int id = m_scene->addGoal(new ruravor::SceneGoal(parsed<ruravor::SceneGoal>(
+    const int id = m_scene->names().addGoal(new ruravor::SceneGoal(parsed<ruravor::SceneGoal>(
         R"(name: "Description" type: GoalType_Primary status: GoalStatus_Hidden description: "old")")));
     m_dock->showGoal(model, id);
     showDock();

@@ -170,7 +170,8 @@ void TestSceneDataDock::createsEachKind()
     const int tags = sceneGroup(scene, SceneDataKind::Tag)->rowCount();
     action("actionCreate_Tag")->trigger();
     QCOMPARE(sceneGroup(scene, SceneDataKind::Tag)->rowCount(), tags);
-    QCOMPARE(scene->nameUses().count(SceneNameKind::Tag, QStringLiteral("New Tag")), 2);
+    QCOMPARE(scene->sceneModel()->nameUses().count(SceneNameKind::Tag, QStringLiteral("New Tag")),
+             2);
 
     // A number a trigger was renamed away from is free again.
     QStandardItem *renamed = sceneGroup(scene, SceneDataKind::Trigger)->child(3);
@@ -694,8 +695,8 @@ void TestSceneDataDock::renamingATagRenamesItWhereItIsCarried()
     settle();
 
     QCOMPARE(groupTexts(sceneGroup(scene, SceneDataKind::Tag)), rows);
-    QCOMPARE(scene->nameUses().count(SceneNameKind::Tag, to), uses);
-    QVERIFY(!scene->nameUses().contains(SceneNameKind::Tag, from));
+    QCOMPARE(scene->sceneModel()->nameUses().count(SceneNameKind::Tag, to), uses);
+    QVERIFY(!scene->sceneModel()->nameUses().contains(SceneNameKind::Tag, from));
     QVERIFY(m_fixture->window()->isWindowModified());
     QVERIFY(scene->save());
     const ruravor::SceneDef saved = m_fixture->savedScene();
@@ -722,8 +723,8 @@ void TestSceneDataDock::refreshCountsTheUsesAgain()
     // A script comes to read "spare" behind the dock's back.
     TriggerModel *gate = TriggerViews::of(scene)->treeAt(0);
     for (ruravor::TsFunction *function : std::as_const(gate->functions))
-        scene->parseTsFunctionForRename(function, 30, QStringLiteral("alarm"),
-                                        QStringLiteral("spare"));
+        scene->names().parseTsFunctionForRename(function, 30, QStringLiteral("alarm"),
+                                                QStringLiteral("spare"));
     scene->sceneModel()
         ->findTrigger(gate->objectId)
         ->setStored(std::unique_ptr<ruravor::TsTriggerDef>(gate->toTriggerDef()));
@@ -744,7 +745,8 @@ void TestSceneDataDock::refreshCountsTheUsesAgain()
     action("actionRefresh")->trigger();
     settle();
     QCOMPARE(usedIn(), QStringList { "Open Gate" });
-    QCOMPARE(scene->nameUses().count(SceneNameKind::Variable, QStringLiteral("spare")), 1);
+    QCOMPARE(
+        scene->sceneModel()->nameUses().count(SceneNameKind::Variable, QStringLiteral("spare")), 1);
 }
 
 void TestSceneDataDock::listTakesTheSpaceNoPanelUses()
@@ -928,8 +930,8 @@ void TestSceneDataDock::rowsFollowTheModel()
             listed.append(used->item(i)->text());
         QStringList users;
         for (const SceneNameUser &user :
-             scene->nameUses().users(SceneNameKind::Tag, current->text()))
-            users.append(scene->nameUserLabel(user));
+             scene->sceneModel()->nameUses().users(SceneNameKind::Tag, current->text()))
+            users.append(scene->names().nameUserLabel(user));
         QCOMPARE(listed, users);
     };
     const auto followed = [&] {
@@ -947,7 +949,7 @@ void TestSceneDataDock::rowsFollowTheModel()
     QVERIFY(qobject_cast<SceneDataVariable *>(view->editorWidget));
     {
         SceneDataStep step(scene, QStringLiteral("Add Event"));
-        scene->addEvent(QStringLiteral("Tide"));
+        scene->sceneModel()->addEvent(QStringLiteral("Tide"));
     }
     {
         SceneDataStep step(scene, QStringLiteral("Rename Goal"));
@@ -956,7 +958,7 @@ void TestSceneDataDock::rowsFollowTheModel()
     QCOMPARE(dataRows(scene)->nameRow(escape)->text(), QStringLiteral("Flee"));
     {
         SceneDataStep step(scene, QStringLiteral("Delete Variable"));
-        scene->removeVariable(alarm);
+        scene->names().removeVariable(alarm);
     }
     settle();
     QVERIFY(!dataRows(scene)->nameRow(alarm));
@@ -971,7 +973,8 @@ void TestSceneDataDock::rowsFollowTheModel()
     QVERIFY(qobject_cast<SceneDataVariable *>(view->editorWidget));
     {
         SceneDataStep step(scene, QStringLiteral("Delete Tag"));
-        QVERIFY(scene->removeTagRefs(QStringLiteral("lookout"), SceneNameUser::scene()));
+        QVERIFY(
+            scene->sceneModel()->removeTagUses(QStringLiteral("lookout"), SceneNameUser::scene()));
     }
     settle();
     QVERIFY(!row(sceneGroup(scene, SceneDataKind::Tag), QStringLiteral("lookout")));
@@ -980,7 +983,7 @@ void TestSceneDataDock::rowsFollowTheModel()
     clickRow(view, row(sceneGroup(scene, SceneDataKind::Tag), QStringLiteral("patrol")));
     {
         SceneDataStep step(scene, QStringLiteral("Rename Tag"), true);
-        QVERIFY(scene->renameTag(QStringLiteral("patrol"), QStringLiteral("sentry")));
+        QVERIFY(scene->names().renameTag(QStringLiteral("patrol"), QStringLiteral("sentry")));
     }
     settle();
     action("actionCreate_Tag")->trigger();
@@ -1140,7 +1143,7 @@ void TestSceneDataDock::docksLetGoOfWhatGoes()
         // The user gives it a tag of its own.
         QVERIFY(PageSheet::typeInto(*dock, QStringLiteral("Tags"), QStringLiteral("crate_tag")));
         settle();
-        QVERIFY(scene->tags().contains(QStringLiteral("crate_tag")));
+        QVERIFY(scene->names().tags().contains(QStringLiteral("crate_tag")));
     } else if (shown.startsWith(QLatin1String("route"))) {
         shownRow = row(sceneGroup(scene, SceneDataKind::Path), shown.mid(6));
         clickRow(contents, shownRow);
@@ -1184,7 +1187,7 @@ void TestSceneDataDock::docksLetGoOfWhatGoes()
         PropInstance *prop = dock->selectedPropInstance();
         {
             SceneDataStep step(scene, QStringLiteral("Rename Tag"), true);
-            QVERIFY(scene->renameTag(QStringLiteral("crate_tag"), QStringLiteral("cargo")));
+            QVERIFY(scene->names().renameTag(QStringLiteral("crate_tag"), QStringLiteral("cargo")));
         }
         settle();
         QCOMPARE(dock->selectedPropInstance(), prop);

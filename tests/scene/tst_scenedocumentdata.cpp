@@ -145,11 +145,11 @@ void TestSceneDocumentData::newDocumentIsAnEmptyScene()
     QCOMPARE(s.sceneModel()->settings().lighting.directionZ, -0.75f);
     QCOMPARE(s.sceneModel()->settings().lighting.lightColor, QColor(128, 128, 128, 255));
     QCOMPARE(s.sceneModel()->settings().lighting.ambientColor, QColor(128, 128, 128, 255));
-    QCOMPARE(s.getTeamNames(),
+    QCOMPARE(s.names().getTeamNames(),
              QStringList({ "Duskwirelners", "Gangers", "DeraZuro", "Civilians" }));
     QCOMPARE(s.sceneModel()->teamRelations().relationRows.at(2), QList<int>({ 1, 1, 0, 0 }));
     QCOMPARE(s.editorLibraries()->scriptTypes().value("FactionList").presets_size(), 4);
-    QVERIFY(s.getFactionList().isEmpty());
+    QVERIFY(s.names().getFactionList().isEmpty());
 
     const QStringList contents = { "Actors", "Interactable Props", "Regions", "Paths" };
     const QStringList data = { "Triggers", "Variables", "Tags", "Events", "Goals" };
@@ -181,11 +181,11 @@ void TestSceneDocumentData::newSceneClearsObjectsButKeepsDimensionsAndLibraries(
         SceneModel::dimensionEntry(std::make_unique<ruravor::DimensionInformation>()));
     s.sceneModel()->replaceData(SceneObjectKind::Dimension, std::move(dimensions));
     s.addStoredTrigger(nullptr);
-    s.addEvent("Alarm");
+    s.sceneModel()->addEvent("Alarm");
     auto *goal = new ruravor::SceneGoal;
     goal->set_name("Win");
-    s.addGoal(goal);
-    s.updateTagRefs({}, { "quiet" }, nullptr, SceneNameUser::scene());
+    s.names().addGoal(goal);
+    s.names().updateTagRefs({}, { "quiet" }, nullptr, SceneNameUser::scene());
     s.setSceneName("Docks");
     s.sceneModel()->editSettings([](SceneSettings &settings) { settings.hiringMaximumKarma = 3; });
 
@@ -196,37 +196,37 @@ void TestSceneDocumentData::newSceneClearsObjectsButKeepsDimensionsAndLibraries(
            sceneGroup(&s, SceneDataKind::Variable) })
         QCOMPARE(group->rowCount(), 0);
     QCOMPARE(int(s.sceneModel()->order(SceneObjectKind::Trigger).size()), 0);
-    QCOMPARE(s.nameUses().total(SceneNameKind::Tag), 0);
+    QCOMPARE(s.sceneModel()->nameUses().total(SceneNameKind::Tag), 0);
     QCOMPARE(s.sceneName(), QStringLiteral("New Scene"));
     QCOMPARE(s.sceneModel()->settings().hiringMaximumKarma, 25);
-    QCOMPARE(s.getFactionList().size(), 1);
+    QCOMPARE(s.names().getFactionList().size(), 1);
     QVERIFY(s.editorLibraries()->libraryFunctions().contains("Keep"));
 }
 
 void TestSceneDocumentData::lookupsAndRowBounds()
 {
     SceneDocument &s = *m_scene;
-    s.addEvent(QString(""));
-    s.addEvent("Alarm");
+    s.sceneModel()->addEvent(QString(""));
+    s.sceneModel()->addEvent("Alarm");
     auto *unnamed = new ruravor::TsVariant;
-    s.addVariable(unnamed);
+    s.names().addVariable(unnamed);
     auto *named = new ruravor::TsVariant;
     named->mutable_variableref_value()->set_name("count");
     named->mutable_variableref_value()->set_scope(
         ruravor::TsVariableScope(ruravor::TsVariableScope_descriptor()->value(0)->number()));
-    s.addVariable(named);
+    s.names().addVariable(named);
     auto *goal = new ruravor::SceneGoal;
-    s.addGoal(goal);
+    s.names().addGoal(goal);
 
-    QCOMPARE(s.events(), QStringList({ "", "Alarm" }));
-    QCOMPARE(s.hasEvent("Alarm"), QStringLiteral("Alarm"));
-    QVERIFY(s.hasEvent("alarm").isNull());
-    QVERIFY(s.hasEvent(" Alarm").isNull());
-    QCOMPARE(s.findVariable(QString()), unnamed);
-    QCOMPARE(s.findVariable("count"), named);
-    QVERIFY(!s.findGoal(QString()));
-    QCOMPARE(s.variables(), QList<const ruravor::TsVariant *>({ unnamed, named }));
-    QCOMPARE(s.goals(), QList<const ruravor::SceneGoal *>({ goal }));
+    QCOMPARE(s.names().events(), QStringList({ "", "Alarm" }));
+    QCOMPARE(s.names().hasEvent("Alarm"), QStringLiteral("Alarm"));
+    QVERIFY(s.names().hasEvent("alarm").isNull());
+    QVERIFY(s.names().hasEvent(" Alarm").isNull());
+    QCOMPARE(s.names().findVariable(QString()), unnamed);
+    QCOMPARE(s.names().findVariable("count"), named);
+    QVERIFY(!s.names().findGoal(QString()));
+    QCOMPARE(s.names().variables(), QList<const ruravor::TsVariant *>({ unnamed, named }));
+    QCOMPARE(s.names().goals(), QList<const ruravor::SceneGoal *>({ goal }));
 
     TriggerModel *trigger = m_views->tree(s.addStoredTrigger(nullptr)->objectId());
     QCOMPARE(m_views->tree(trigger->objectId), trigger);
@@ -249,12 +249,12 @@ ruravor::SceneGoal sceneGoal(const char *name)
 // Two of each kind, as a loaded scene has them.
 void addDataLists(SceneDocument &scene)
 {
-    scene.addVariable(new ruravor::TsVariant(sceneVariable("alarm", 1)));
-    scene.addVariable(new ruravor::TsVariant(sceneVariable("count", 2)));
-    scene.addEvent("Siren");
-    scene.addEvent("Dusk");
-    scene.addGoal(new ruravor::SceneGoal(sceneGoal("Escape")));
-    scene.addGoal(new ruravor::SceneGoal(sceneGoal("Win")));
+    scene.names().addVariable(new ruravor::TsVariant(sceneVariable("alarm", 1)));
+    scene.names().addVariable(new ruravor::TsVariant(sceneVariable("count", 2)));
+    scene.sceneModel()->addEvent("Siren");
+    scene.sceneModel()->addEvent("Dusk");
+    scene.names().addGoal(new ruravor::SceneGoal(sceneGoal("Escape")));
+    scene.names().addGoal(new ruravor::SceneGoal(sceneGoal("Win")));
 }
 
 QStringList rowTexts(const QStandardItem *group)
@@ -349,19 +349,19 @@ void TestSceneDocumentData::dataListEdits()
     if (edit == QLatin1String("add")) {
         told = &added;
         if (kind == SceneObjectKind::Variable)
-            QVERIFY(s.addVariable(new ruravor::TsVariant(sceneVariable("Fresh", 0))));
+            QVERIFY(s.names().addVariable(new ruravor::TsVariant(sceneVariable("Fresh", 0))));
         else if (kind == SceneObjectKind::Event)
-            QVERIFY(s.addEvent("Fresh"));
+            QVERIFY(s.sceneModel()->addEvent("Fresh"));
         else
-            QVERIFY(s.addGoal(new ruravor::SceneGoal(sceneGoal("Fresh"))));
+            QVERIFY(s.names().addGoal(new ruravor::SceneGoal(sceneGoal("Fresh"))));
     } else if (edit == QLatin1String("remove")) {
         told = &removed;
         if (kind == SceneObjectKind::Variable)
-            s.removeVariable(first);
+            s.names().removeVariable(first);
         else if (kind == SceneObjectKind::Event)
-            s.removeEvent(first);
+            s.names().removeEvent(first);
         else
-            s.removeGoal(first);
+            s.names().removeGoal(first);
         QVERIFY(!dataRows(&s)->nameRow(first));
     } else if (edit == QLatin1String("value")) {
         if (kind == SceneObjectKind::Variable) {
@@ -388,7 +388,7 @@ void TestSceneDocumentData::dataListEdits()
     const QByteArray savedAfter = savedLists(s);
     QVERIFY(savedAfter != savedBefore);
     if (kind == SceneObjectKind::Variable)
-        QCOMPARE(s.findVariable(after.constLast()),
+        QCOMPARE(s.names().findVariable(after.constLast()),
                  model->variable(model->findData(kind, after.constLast())));
     s.recordDataStep(QStringLiteral("Edit"));
 
@@ -424,14 +424,14 @@ void TestSceneDocumentData::dataListUndoJumps()
     const auto idOf = [model](SceneObjectKind kind, const char *name) {
         return model->findData(kind, QString::fromLatin1(name));
     };
-    step([&] { s.removeEvent(idOf(SceneObjectKind::Event, "Siren")); });
+    step([&] { s.names().removeEvent(idOf(SceneObjectKind::Event, "Siren")); });
     step([&] {
         model->renameData(SceneObjectKind::Variable, idOf(SceneObjectKind::Variable, "count"),
                           "tally");
     });
-    step([&] { s.addGoal(new ruravor::SceneGoal(sceneGoal("Hide"))); });
-    step([&] { s.addEvent("Siren"); });
-    step([&] { s.removeGoal(idOf(SceneObjectKind::Goal, "Escape")); });
+    step([&] { s.names().addGoal(new ruravor::SceneGoal(sceneGoal("Hide"))); });
+    step([&] { s.sceneModel()->addEvent("Siren"); });
+    step([&] { s.names().removeGoal(idOf(SceneObjectKind::Goal, "Escape")); });
     step([&] {
         ruravor::TsVariant variable = *model->variable(idOf(SceneObjectKind::Variable, "alarm"));
         variable.set_int_value(9);
@@ -459,10 +459,11 @@ namespace {
 QStringList tagUsers(SceneDocument &scene)
 {
     QStringList found;
-    for (const QString &tag : scene.tags()) {
+    for (const QString &tag : scene.names().tags()) {
         QStringList users;
-        for (const SceneNameUser &user : scene.nameUses().users(SceneNameKind::Tag, tag))
-            users.append(scene.nameUserLabel(user));
+        for (const SceneNameUser &user :
+             scene.sceneModel()->nameUses().users(SceneNameKind::Tag, tag))
+            users.append(scene.names().nameUserLabel(user));
         users.sort();
         found.append(tag + QLatin1Char(':') + users.join(QLatin1Char(',')));
     }
@@ -536,7 +537,7 @@ void TestSceneDocumentData::tagListEdits()
     PropInstance *actor = s.addActor(QVector3(2, 0, 2), &definition, &message, nullptr);
     QVERIFY(actor);
     const SceneNameUser carrier = SceneNameUser::object(actor->uniqueId);
-    s.updateTagRefs({}, { "lookout", "cargo" }, nullptr, SceneNameUser::scene());
+    s.names().updateTagRefs({}, { "lookout", "cargo" }, nullptr, SceneNameUser::scene());
     s.resetDataBaseline();
     const QStringList before = checkedNames(s, SceneObjectKind::Tag);
     QCOMPARE(before, QStringList({ "guard", "cargo", "lookout" }));
@@ -572,30 +573,30 @@ void TestSceneDocumentData::tagListEdits()
         actor->instanceData->clear_generaltags();
         for (const QString &tag : tags)
             actor->instanceData->add_generaltags(tag.toStdString());
-        s.updateTagRefs(dropped, added, actor->instanceData, carrier);
+        s.names().updateTagRefs(dropped, added, actor->instanceData, carrier);
     };
     if (edit == QLatin1String("object adds"))
         carry({ "guard", "cargo", "crate" }, {}, { "crate" });
     else if (edit == QLatin1String("scene adds"))
-        s.updateTagRefs({}, { "Fresh" }, nullptr, SceneNameUser::scene());
+        s.names().updateTagRefs({}, { "Fresh" }, nullptr, SceneNameUser::scene());
     else if (edit == QLatin1String("rename guard"))
-        QVERIFY(s.renameTag("guard", "sentry"));
+        QVERIFY(s.names().renameTag("guard", "sentry"));
     else if (edit == QLatin1String("rename lookout onto cargo"))
-        QVERIFY(s.renameTag("lookout", "cargo"));
+        QVERIFY(s.names().renameTag("lookout", "cargo"));
     else if (edit == QLatin1String("scene drops lookout"))
-        QVERIFY(s.removeTagRefs("lookout", SceneNameUser::scene()));
+        QVERIFY(s.sceneModel()->removeTagUses("lookout", SceneNameUser::scene()));
     else if (edit == QLatin1String("object drops guard"))
         carry({ "cargo" }, { "guard" }, {});
     else
-        QVERIFY(!s.removeTagRefs("cargo", SceneNameUser::scene()));
+        QVERIFY(!s.sceneModel()->removeTagUses("cargo", SceneNameUser::scene()));
     QCOMPARE(heard.join(QLatin1Char(' ')), told);
     QCOMPARE(checkedNames(s, SceneObjectKind::Tag), after);
     QCOMPARE(sceneTagsSaved(s), saved);
     for (const QString &tag : after)
-        QCOMPARE(s.hasTag(tag), tag);
+        QCOMPARE(s.names().hasTag(tag), tag);
     if (edit.startsWith(QLatin1String("rename"))) {
         const QString from = edit.section(QLatin1Char(' '), 1, 1);
-        QVERIFY(s.hasTag(from).isNull());
+        QVERIFY(s.names().hasTag(from).isNull());
         QVERIFY(!model->nameUses().contains(SceneNameKind::Tag, from));
     }
     if (edit == QLatin1String("rename guard")) {
@@ -660,7 +661,7 @@ void TestSceneDocumentData::teamAndDimensionUndo()
     edited.teamNames[1] = QStringLiteral("Syndicate");
     edited.relationRows[0][3] = 1;
     model->setTeamRelations(edited);
-    s.rebuildFactionListType();
+    s.names().rebuildFactionListType();
     QVERIFY(model->renameData(SceneObjectKind::Dimension, dimensionIds.at(1), "Rooftops"));
     s.recordDataStep(QStringLiteral("Edit Scene Properties"));
     QCOMPARE(model->dataList(SceneObjectKind::Team).ids(), teamIds);
@@ -672,7 +673,7 @@ void TestSceneDocumentData::teamAndDimensionUndo()
     QCOMPARE(model->teamRelations().relationRows, before.relationRows);
     QCOMPARE(s.editorLibraries()->scriptTypes().value("FactionList").presets(1).name(),
              std::string("Gangers"));
-    QCOMPARE(s.getFactionList().at(1)->dimension_name(), std::string("North"));
+    QCOMPARE(s.names().getFactionList().at(1)->dimension_name(), std::string("North"));
     QCOMPARE(model->dataList(SceneObjectKind::Team).ids(), teamIds);
     QCOMPARE(model->dataList(SceneObjectKind::Dimension).ids(), dimensionIds);
     stack->redo();
@@ -680,7 +681,7 @@ void TestSceneDocumentData::teamAndDimensionUndo()
     QCOMPARE(model->teamRelations().relationRows, edited.relationRows);
     QCOMPARE(s.editorLibraries()->scriptTypes().value("FactionList").presets(1).name(),
              std::string("Syndicate"));
-    QCOMPARE(s.getFactionList().at(1)->dimension_name(), std::string("Rooftops"));
+    QCOMPARE(s.names().getFactionList().at(1)->dimension_name(), std::string("Rooftops"));
 }
 
 void TestSceneDocumentData::tagReferences()
@@ -688,21 +689,21 @@ void TestSceneDocumentData::tagReferences()
     SceneDocument &s = *m_scene;
     const SceneNameUser actor = SceneNameUser::object(7);
     // An actor's tag makes the row; the scene then carries it as well.
-    s.updateTagRefs({}, { "guard" }, nullptr, actor);
-    s.updateTagRefs({}, { "guard", "" }, nullptr, SceneNameUser::scene());
+    s.names().updateTagRefs({}, { "guard" }, nullptr, actor);
+    s.names().updateTagRefs({}, { "guard", "" }, nullptr, SceneNameUser::scene());
     QCOMPARE(sceneGroup(&s, SceneDataKind::Tag)->rowCount(), 1);
-    QCOMPARE(s.nameUses().count(SceneNameKind::Tag, "guard"), 2);
+    QCOMPARE(s.sceneModel()->nameUses().count(SceneNameKind::Tag, "guard"), 2);
     QVERIFY(
         !sceneGroup(&s, SceneDataKind::Tag)->child(0)->data(SceneTreeView::SceneTagRole).toBool());
 
-    QVERIFY(!s.removeTagRefs("guard", actor));
+    QVERIFY(!s.sceneModel()->removeTagUses("guard", actor));
     QCOMPARE(sceneGroup(&s, SceneDataKind::Tag)->rowCount(), 1);
-    QVERIFY(s.removeTagRefs("guard", SceneNameUser::scene()));
+    QVERIFY(s.sceneModel()->removeTagUses("guard", SceneNameUser::scene()));
     QCOMPARE(sceneGroup(&s, SceneDataKind::Tag)->rowCount(), 0);
 
     ruravor::PropInstance message;
     message.add_generaltags("guard");
-    s.updateTagRefs({}, { "guard" }, &message, actor);
+    s.names().updateTagRefs({}, { "guard" }, &message, actor);
     QCOMPARE(message.idref().id().size(), size_t(24));
 }
 
@@ -791,9 +792,10 @@ void TestSceneDocumentData::libraryLoadIsRepeatable()
     m_scene->reloadEditorLibraries();
     const ruravor::TsType teams =
         m_scene->editorLibraries()->scriptTypes().value(QStringLiteral("FactionList"));
-    QCOMPARE(teams.presets_size(), m_scene->getTeamNames().size());
+    QCOMPARE(teams.presets_size(), m_scene->names().getTeamNames().size());
     QVERIFY(teams.presets_size() > 0);
-    QCOMPARE(QString::fromStdString(teams.presets(0).name()), m_scene->getTeamNames().first());
+    QCOMPARE(QString::fromStdString(teams.presets(0).name()),
+             m_scene->names().getTeamNames().first());
     QCOMPARE(m_scene->editorLibraries()->actionFunctions().size(), 2);
 }
 
@@ -1061,14 +1063,14 @@ void addScriptLibrary(SceneDocument &scene)
 void addCountedNames(SceneDocument &scene)
 {
     addScriptLibrary(scene);
-    scene.addEvent("Siren");
-    scene.addEvent("Siren");
+    scene.sceneModel()->addEvent("Siren");
+    scene.sceneModel()->addEvent("Siren");
     auto *goal = new ruravor::SceneGoal;
     goal->set_name("Escape");
-    scene.addGoal(goal);
+    scene.names().addGoal(goal);
     auto *variable = new ruravor::TsVariant;
     variable->mutable_variableref_value()->set_name("alarm");
-    scene.addVariable(variable);
+    scene.names().addVariable(variable);
 }
 
 ruravor::TsCall getter(const char *function, const char *name)
@@ -1197,9 +1199,9 @@ void TestSceneDocumentData::triggerEditsReachTheModel()
         m_scene->recordDataStep(QStringLiteral("Delete Trigger"));
         QVERIFY(!panel.trigger());
     } else {
-        QVERIFY(!m_scene
-                     ->renameSceneNames(SceneNameKind::Variable,
-                                        { { QStringLiteral("pierOpen"), QStringLiteral("pier") } })
+        QVERIFY(!m_scene->names()
+                     .renameSceneNames(SceneNameKind::Variable,
+                                       { { QStringLiteral("pierOpen"), QStringLiteral("pier") } })
                      .isEmpty());
         m_scene->recordDataStep(QStringLiteral("Rename Variable"));
     }
@@ -1213,9 +1215,10 @@ void TestSceneDocumentData::triggerEditsReachTheModel()
         // An edit of a trigger's calls tells the model's views which trigger changed.
         QVERIFY(!changed.isEmpty());
         QCOMPARE(changed.last().at(0).value<SceneObjectKind>(), SceneObjectKind::Trigger);
-        QVERIFY(
-            m_scene->findSceneNameUses(SceneNameKind::Variable, QStringLiteral("pierOpen")).size()
-            == (edit == QLatin1String("renameVariable") ? 0 : 2));
+        QVERIFY(m_scene->names()
+                    .findSceneNameUses(SceneNameKind::Variable, QStringLiteral("pierOpen"))
+                    .size()
+                == (edit == QLatin1String("renameVariable") ? 0 : 2));
     }
 
     QCOMPARE(stack->count(), 1);
@@ -1250,8 +1253,8 @@ void TestSceneDocumentData::referenceCounts()
           getter("Get Story Variable (int)", "alarm"), missing });
     s.addStoredTrigger(&def);
     // The names are read from the calls as stored: a call the library lacks is no obstacle.
-    s.recountReferences(false);
-    const SceneNameUses &uses = s.nameUses();
+    s.names().recountReferences(false);
+    const SceneNameUses &uses = s.sceneModel()->nameUses();
     QCOMPARE(uses.count(SceneNameKind::Event, "Siren"), 2); // one use, two rows of that name
     QCOMPARE(uses.count(SceneNameKind::Goal, "Escape"), 1);
     QCOMPARE(uses.total(SceneNameKind::Goal), 1);
@@ -1260,7 +1263,7 @@ void TestSceneDocumentData::referenceCounts()
     QCOMPARE(uses.users(SceneNameKind::Variable, "alarm"), QList({ trigger, trigger }));
 
     // Counting again starts from nothing.
-    s.recountReferences(false);
+    s.names().recountReferences(false);
     QCOMPARE(uses.count(SceneNameKind::Variable, "alarm"), 2);
 }
 
@@ -1309,8 +1312,8 @@ void TestSceneDocumentData::recountFollowsTheNames()
     const SceneNameKind nameKind = kind == SceneObjectKind::Variable ? SceneNameKind::Variable
         : kind == SceneObjectKind::Event                             ? SceneNameKind::Event
                                                                      : SceneNameKind::Goal;
-    s.recountReferences(false);
-    const SceneNameUses &uses = s.nameUses();
+    s.names().recountReferences(false);
+    const SceneNameUses &uses = s.sceneModel()->nameUses();
     QCOMPARE(uses.count(nameKind, from), kind == SceneObjectKind::Event ? 2 : 1);
     QCOMPARE(uses.count(nameKind, to), 0);
 
@@ -1322,13 +1325,13 @@ void TestSceneDocumentData::recountFollowsTheNames()
         QVERIFY(model->removeData(kind, id));
     else
         model->addEvent(to);
-    s.recountReferences(false);
+    s.names().recountReferences(false);
     QCOMPARE(uses.count(nameKind, from), fromUses);
     QCOMPARE(uses.count(nameKind, to), toUses);
     QCOMPARE(uses.total(nameKind), fromUses + toUses);
 
     // The next recount finds the same.
-    s.recountReferences(false);
+    s.names().recountReferences(false);
     QCOMPARE(uses.count(nameKind, from), fromUses);
     QCOMPARE(uses.count(nameKind, to), toUses);
 }
@@ -1345,7 +1348,7 @@ void TestSceneDocumentData::renameRewritesMatchingArguments()
     const QString id = s.addStoredTrigger(&def)->objectId();
     QVERIFY(m_views->tree(id));
 
-    s.rebuildReferenceCounts(31, "old", "new");
+    s.names().rebuildReferenceCounts(31, "old", "new");
     std::unique_ptr<ruravor::TsTriggerDef> back(m_views->tree(id)->toTriggerDef());
     QCOMPARE(back->actions().ops(0).args(0).call_value().args(0).string_value(),
              std::string("old"));
@@ -1369,10 +1372,10 @@ void TestSceneDocumentData::renamedNamesChangeAllAtOnce()
     const QString id = s.addStoredTrigger(&def)->objectId();
     QVERIFY(m_views->tree(id));
 
-    QCOMPARE(s.scriptsNaming(36, { "Beta", "Gamma" }),
+    QCOMPARE(s.names().scriptsNaming(36, { "Beta", "Gamma" }),
              (QMap<QString, QStringList> { { "Beta", { "t" } } }));
     // Two dimensions trade names: no argument ends up on the same one.
-    QVERIFY(s.renameScriptNames(36, { { "Alpha", "Beta" }, { "Beta", "Alpha" } }));
+    QVERIFY(s.names().renameScriptNames(36, { { "Alpha", "Beta" }, { "Beta", "Alpha" } }));
     std::unique_ptr<ruravor::TsTriggerDef> back(m_views->tree(id)->toTriggerDef());
     QCOMPARE(back->actions().ops(0).args(0).call_value().args(0).string_value(),
              std::string("Beta"));
@@ -1382,7 +1385,7 @@ void TestSceneDocumentData::renamedNamesChangeAllAtOnce()
     // A tag of the same name is another thing.
     QCOMPARE(back->actions().ops(2).args(0).call_value().args(0).string_value(),
              std::string("Alpha"));
-    QVERIFY(!s.renameScriptNames(36, { { "Gamma", "Delta" } }));
+    QVERIFY(!s.names().renameScriptNames(36, { { "Gamma", "Delta" } }));
 }
 
 Q_DECLARE_METATYPE(QList<NamedEntry>)
@@ -1466,7 +1469,7 @@ void TestSceneDocumentData::factionRemap()
 
     TeamRelations next;
     next.teamNames = newTeams;
-    s.remapFactionReferences(s.sceneModel()->teamRelations(), next);
+    s.names().remapFactionReferences(s.sceneModel()->teamRelations(), next);
     std::unique_ptr<ruravor::TsTriggerDef> back(m_views->tree(id)->toTriggerDef());
     QCOMPARE(back->actions().ops(0).args(0).call_value().args(1).int_value(), expected);
 }

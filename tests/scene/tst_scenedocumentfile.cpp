@@ -148,7 +148,7 @@ void TestSceneDocumentFile::unchangedSceneSavesByteForByte()
     QCOMPARE(sceneGroup(m_scene.data(), SceneDataKind::Trigger)->child(0)->text(),
              QStringLiteral("Door opens"));
     QCOMPARE(sceneGroup(m_scene.data(), SceneDataKind::Event)->rowCount(), 2);
-    QCOMPARE(m_scene->hasTag("quiet"), QStringLiteral("quiet"));
+    QCOMPARE(m_scene->names().hasTag("quiet"), QStringLiteral("quiet"));
     // The progress starts empty and ends full.
     const int total = SceneDocument::loadProgressMaximum(source);
     QVERIFY(m_progress.size() >= 2);
@@ -286,7 +286,7 @@ void TestSceneDocumentFile::loadDefaultsAndRepairs()
     QCOMPARE(m_scene->editorLibraries()->scriptTypes().value("FactionList").presets(1).name(),
              std::string("Cops"));
     QStringList dimensions;
-    for (const ruravor::DimensionInformation *dimension : m_scene->getFactionList())
+    for (const ruravor::DimensionInformation *dimension : m_scene->names().getFactionList())
         dimensions.append(QString::fromStdString(dimension->dimension_name()));
     QCOMPARE(dimensions, QStringList({ "Default", "North", "default" }));
 
@@ -330,8 +330,8 @@ void TestSceneDocumentFile::outOfRangeNumbersSaturate()
 
 void TestSceneDocumentFile::sceneTagMadeByAnActorIsSaved()
 {
-    m_scene->updateTagRefs({}, { "hidden", "guard" }, nullptr, SceneNameUser::object(3));
-    m_scene->updateTagRefs({}, { "guard", "quiet" }, nullptr, SceneNameUser::scene());
+    m_scene->names().updateTagRefs({}, { "hidden", "guard" }, nullptr, SceneNameUser::object(3));
+    m_scene->names().updateTagRefs({}, { "guard", "quiet" }, nullptr, SceneNameUser::scene());
     std::unique_ptr<ruravor::SceneDef> saved(m_scene->toSceneDef());
     QCOMPARE(saved->sensetags_size(), 2);
     QCOMPARE(saved->sensetags(0), std::string("guard"));
@@ -549,7 +549,7 @@ void TestSceneDocumentFile::openedCallsMatchCopiedCalls()
     QCOMPARE(rows(), opened);
     QCOMPARE(openedActors.size(), 3);
     QCOMPARE(actors(), openedActors);
-    QVERIFY(m_scene->hasTag("watch") == QStringLiteral("watch"));
+    QVERIFY(m_scene->names().hasTag("watch") == QStringLiteral("watch"));
     QCOMPARE(opened.size(), 4);
     QVERIFY(opened.at(1).contains("bool_value: true"));
     QVERIFY(!opened.at(1).contains("library default"));
@@ -639,16 +639,16 @@ void TestSceneDocumentFile::libraryDefaultsNestingTheirCallStayUnset()
     QCOMPARE(argument(3).defaultvalue().call_value().functionname(), std::string("AND"));
     QVERIFY(!argument(4).has_defaultvalue());
     // The uses counted as before: the variable read by a library default, once per call.
-    QCOMPARE(m_scene->nameUses().users(SceneNameKind::Variable, "alarm"),
+    QCOMPARE(m_scene->sceneModel()->nameUses().users(SceneNameKind::Variable, "alarm"),
              QList({ SceneNameUser::trigger(m_scene->sceneModel()->triggerAt(1)->objectId()) }));
 
     // A nested call binds the same way, and the count walks it to its end.
     std::unique_ptr<ruravor::TsFunction> nested(
-        m_scene->makeLibraryFunction(&argument(3).defaultvalue().call_value()));
+        m_scene->scripts().makeLibraryFunction(&argument(3).defaultvalue().call_value()));
     QVERIFY(nested);
     QVERIFY(!nested->params(0).has_defaultvalue());
-    m_scene->recountReferences(false);
-    QCOMPARE(m_scene->nameUses().count(SceneNameKind::Variable, "alarm"), 1);
+    m_scene->names().recountReferences(false);
+    QCOMPARE(m_scene->sceneModel()->nameUses().count(SceneNameKind::Variable, "alarm"), 1);
 
     std::unique_ptr<ruravor::SceneDef> saved(m_scene->toSceneDef());
     const ruravor::TsBlock &conditions = saved->triggers(1).conditions();

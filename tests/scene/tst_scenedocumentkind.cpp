@@ -256,24 +256,24 @@ void TestSceneDocumentKind::twoScenesOpenAtOnce()
     QCOMPARE(edited->filePath(), other->filePath());
     QVERIFY(edited->undoStack() != other->undoStack());
     QVERIFY(!edited->isModified() && !other->isModified());
-    const QStringList events = second->events();
+    const QStringList events = second->names().events();
     const std::string otherBefore = second->sceneMessage()->SerializeAsString();
 
     SceneDocument::State before = first->takeState();
-    QVERIFY(first->addEvent(QStringLiteral("Storm")) > 0);
+    QVERIFY(first->sceneModel()->addEvent(QStringLiteral("Storm")) > 0);
     first->pushStateStep(QStringLiteral("Add Event"), std::move(before));
     QCOMPARE(edited->undoStack()->count(), 1);
     QVERIFY(edited->isModified());
-    QVERIFY(first->events().contains(QStringLiteral("Storm")));
+    QVERIFY(first->names().events().contains(QStringLiteral("Storm")));
     QVERIFY(!other->isModified());
     QCOMPARE(other->undoStack()->count(), 0);
-    QCOMPARE(second->events(), events);
+    QCOMPARE(second->names().events(), events);
     QCOMPARE(second->sceneMessage()->SerializeAsString(), otherBefore);
 
     // Modified follows the stack: back to the file's state and forward again.
     edited->undoStack()->undo();
     QVERIFY(!edited->isModified());
-    QVERIFY(!first->events().contains(QStringLiteral("Storm")));
+    QVERIFY(!first->names().events().contains(QStringLiteral("Storm")));
     edited->undoStack()->redo();
     QVERIFY(edited->isModified());
 
@@ -288,10 +288,10 @@ void TestSceneDocumentKind::twoScenesOpenAtOnce()
         QVERIFY(third);
         QString why;
         QVERIFY2(static_cast<Document *>(third.get())->recover(copy, &why), qPrintable(why));
-        QVERIFY(third->events().contains(QStringLiteral("Storm")));
+        QVERIFY(third->names().events().contains(QStringLiteral("Storm")));
         QVERIFY(third->isModified());
         third->undoStack()->undo();
-        QVERIFY(!third->events().contains(QStringLiteral("Storm")));
+        QVERIFY(!third->names().events().contains(QStringLiteral("Storm")));
         QVERIFY(!third->isModified());
     }
 
@@ -301,29 +301,29 @@ void TestSceneDocumentKind::twoScenesOpenAtOnce()
     QVERIFY2(saved, qPrintable(saved.reason));
     QVERIFY(!edited->isModified());
     QVERIFY(!other->isModified());
-    QCOMPARE(second->events(), events);
+    QCOMPARE(second->names().events(), events);
     QVERIFY(other->filesChangedOnDisk().contains(edited->filePath()));
     std::unique_ptr<SceneDocument> reopened = openExampleScene();
     QVERIFY(reopened);
-    QVERIFY(reopened->events().contains(QStringLiteral("Storm")));
+    QVERIFY(reopened->names().events().contains(QStringLiteral("Storm")));
     QVERIFY(!static_cast<Document *>(reopened.get())->isModified());
 
     // A data step of the first scene, made while later scenes exist, is that scene's alone,
     // and so are its undo and redo.
-    const QStringList reopenedEvents = reopened->events();
+    const QStringList reopenedEvents = reopened->names().events();
     {
         const SceneDataStep step(first.get(), QStringLiteral("Add Event"));
-        QVERIFY(first->addEvent(QStringLiteral("Squall")) > 0);
+        QVERIFY(first->sceneModel()->addEvent(QStringLiteral("Squall")) > 0);
     }
     QVERIFY(edited->isModified());
     QCOMPARE(edited->undoStack()->undoText(), QStringLiteral("Add Event"));
     QCOMPARE(reopened->undoStack()->count(), 0);
     edited->undoStack()->undo();
-    QVERIFY(!first->events().contains(QStringLiteral("Squall")));
+    QVERIFY(!first->names().events().contains(QStringLiteral("Squall")));
     edited->undoStack()->redo();
-    QVERIFY(first->events().contains(QStringLiteral("Squall")));
-    QCOMPARE(reopened->events(), reopenedEvents);
-    QCOMPARE(second->events(), events);
+    QVERIFY(first->names().events().contains(QStringLiteral("Squall")));
+    QCOMPARE(reopened->names().events(), reopenedEvents);
+    QCOMPARE(second->names().events(), events);
 }
 
 QTEST_MAIN(TestSceneDocumentKind)

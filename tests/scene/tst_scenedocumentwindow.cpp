@@ -724,7 +724,7 @@ void TestSceneDocumentWindow::actorsStandOnEachNewView()
     m_scene->sceneModel()->placedObjectChanged(guard->uniqueId);
     NameChanges teams;
     teams.renamed.insert(QStringLiteral("Guards"), QStringLiteral("Wardens"));
-    m_scene->followNameChanges(teams, NameChanges());
+    m_scene->names().followNameChanges(teams, NameChanges());
 
     const auto checkView = [&] {
         const MapView *view = m_window->getMapView();

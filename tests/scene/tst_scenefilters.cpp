@@ -55,15 +55,15 @@ void TestSceneFilters::init()
         auto *variable = new ruravor::TsVariant;
         variable->mutable_variableref_value()->set_name(name);
         variable->set_int_value(0);
-        m_scene->addVariable(variable);
+        m_scene->names().addVariable(variable);
     }
     for (const char *tag : { "tagged", "guard" })
-        m_scene->updateTagRefs({}, { tag }, nullptr, SceneNameUser::scene());
+        m_scene->names().updateTagRefs({}, { tag }, nullptr, SceneNameUser::scene());
     for (const char *event : { "alarm_raised", "Siren" })
-        m_scene->addEvent(event);
+        m_scene->sceneModel()->addEvent(event);
     auto *goal = new ruravor::SceneGoal;
     goal->set_name("Escape");
-    m_scene->addGoal(goal);
+    m_scene->names().addGoal(goal);
     for (const char *name : { "Pier", "Doorway" }) {
         ruravor::RegionDef region;
         region.set_name(name);

@@ -328,7 +328,7 @@ static QStandardItem *row(const QStandardItem *group, const QString &text)
 
 ConversationEditor *TestSceneNames::openConversation()
 {
-    ContentPackItem *item = m_fixture->scene()->findConversationItem(ConversationId);
+    ContentPackItem *item = m_fixture->scene()->names().findConversationItem(ConversationId);
     if (!item)
         return nullptr;
     ConversationEditor::openConversation(item);
@@ -646,7 +646,7 @@ void TestSceneNames::teamsAndDimensionsReachConversationsOnDisk()
 {
     SceneDocument *scene = m_fixture->scene();
     // The third team goes: the second takes its place; a removed team's index points nowhere.
-    QStringList changed = scene->remapSceneTeams({ { 0, 0 }, { 1, -1 }, { 2, 1 } });
+    QStringList changed = scene->names().remapSceneTeams({ { 0, 0 }, { 1, -1 }, { 2, 1 } });
     QVERIFY2(changed.contains(QStringLiteral(
                  "Conversation: Dock Guard Greeting (data/convos/dock_guard_greeting.convo.txt)")),
              qPrintable(changed.join(", ")));
@@ -657,7 +657,7 @@ void TestSceneNames::teamsAndDimensionsReachConversationsOnDisk()
     ConversationEditor *editor = openConversation();
     QVERIFY(editor);
     const QByteArray before = readFile(conversationPath());
-    changed = scene->renameSceneNames(SceneNameKind::Dimension, { { "Matrix", "Grid" } });
+    changed = scene->names().renameSceneNames(SceneNameKind::Dimension, { { "Matrix", "Grid" } });
     QVERIFY2(changed.contains(QStringLiteral(
                  "Conversation: Dock Guard Greeting (open in its editor, not yet saved)")),
              qPrintable(changed.join(", ")));
@@ -671,9 +671,9 @@ void TestSceneNames::conversationsStartingEachOtherCountOnce()
     const SceneNameUses &uses = scene->sceneModel()->nameUses();
     const int before = uses.count(SceneNameKind::Variable, QStringLiteral("alarm"));
     // The greeting starts the chain from both of its first node's responses.
-    ContentPackItem *greeting = scene->findConversationItem(ConversationId);
+    ContentPackItem *greeting = scene->names().findConversationItem(ConversationId);
     QVERIFY(greeting);
-    QVERIFY(scene->findConversationItem(QStringLiteral("chain_0")));
+    QVERIFY(scene->names().findConversationItem(QStringLiteral("chain_0")));
     auto *conversation = static_cast<ruravor::Conversation *>(greeting->message);
     for (ruravor::ConversationLink &link : *conversation->mutable_nodes(0)->mutable_branches())
         link.mutable_actions()->MergeFrom(
@@ -682,7 +682,7 @@ void TestSceneNames::conversationsStartingEachOtherCountOnce()
     // Walked once per path, twelve responses a conversation would never end.
     QElapsedTimer timer;
     timer.start();
-    scene->recountReferences(false);
+    scene->names().recountReferences(false);
     QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(uses.count(SceneNameKind::Variable, QStringLiteral("alarm")), before + ChainLength);
     for (int i = 0; i < ChainLength; ++i) {
@@ -792,7 +792,7 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation()
     SceneDocument *scene = m_fixture->scene();
     QUndoStack *stack = m_fixture->window()->sceneDocument()->undoStack();
     const int steps = stack->count();
-    scene->addEvent(QStringLiteral("Bell"));
+    scene->sceneModel()->addEvent(QStringLiteral("Bell"));
     scene->recordDataStep(QStringLiteral("Add Event"));
     QCOMPARE(stack->count(), steps + 1);
     // Saved here, as far as a Discard goes.
@@ -811,7 +811,7 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation()
     if (kind == SceneNameKind::Team) {
         // As the scene's properties remove it.
         const SceneDataStep step(scene, QStringLiteral("Edit Scene Properties"), true);
-        scene->remapSceneTeams({ { 0, 0 }, { 1, -1 }, { 2, 1 } });
+        scene->names().remapSceneTeams({ { 0, 0 }, { 1, -1 }, { 2, 1 } });
     } else {
         NextBox box(QMessageBox::Ok);
         rename(kind, from, to);
@@ -837,7 +837,7 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation()
         QCOMPARE(readFile(conversationPath()), fileBefore);
         QCOMPARE(editor && editor->isModified(), false);
         if (SceneNameUses::holds(kind) && kind != SceneNameKind::Tag) {
-            QVERIFY(scene->nameUses().contains(
+            QVERIFY(scene->sceneModel()->nameUses().contains(
                 kind, from, SceneNameUser::conversation(QStringLiteral("dock_guard_greeting"))));
         }
         // The step before it is still there.
@@ -883,13 +883,14 @@ void TestSceneNames::interactionApplyKeepsCountsRight()
 {
     SceneDocument *scene = m_fixture->scene();
     QUndoStack *stack = m_fixture->window()->sceneDocument()->undoStack();
-    scene->addVariable(new ruravor::TsVariant(sceneVariable("lonely", 0)));
+    scene->names().addVariable(new ruravor::TsVariant(sceneVariable("lonely", 0)));
     scene->recordDataStep(QStringLiteral("Add Variable"));
     PropInstance *prop = barrel();
     const SceneNameUser user = SceneNameUser::object(prop->uniqueId);
     const QString lonely = QStringLiteral("lonely");
-    QVERIFY(!scene->nameUses().contains(SceneNameKind::Variable, lonely));
-    QVERIFY(scene->nameUses().contains(SceneNameKind::Variable, QStringLiteral("alarm"), user));
+    QVERIFY(!scene->sceneModel()->nameUses().contains(SceneNameKind::Variable, lonely));
+    QVERIFY(scene->sceneModel()->nameUses().contains(SceneNameKind::Variable,
+                                                     QStringLiteral("alarm"), user));
 
     ruravor::InteractionBehaviorRoot edited = prop->instanceData->interactionroot();
     std::string prerequisites = Prerequisites;
@@ -897,9 +898,10 @@ void TestSceneNames::interactionApplyKeepsCountsRight()
     *edited.mutable_prerequisites() =
         parsed<ruravor::TsBlock>(QByteArray::fromStdString(prerequisites));
     CommandContext::push(new CommandInteractionModify(prop, &edited));
-    QVERIFY(scene->nameUses().users(SceneNameKind::Variable, lonely)
+    QVERIFY(scene->sceneModel()->nameUses().users(SceneNameKind::Variable, lonely)
             == QList<SceneNameUser> { user });
-    QVERIFY(!scene->nameUses().contains(SceneNameKind::Variable, QStringLiteral("alarm"), user));
+    QVERIFY(!scene->sceneModel()->nameUses().contains(SceneNameKind::Variable,
+                                                      QStringLiteral("alarm"), user));
 
     // The delete is refused, naming the prop.
     QStringList boxes;
@@ -927,9 +929,10 @@ void TestSceneNames::interactionApplyKeepsCountsRight()
     QVERIFY(row(group(SceneNameKind::Variable), lonely));
 
     stack->undo();
-    QVERIFY(!scene->nameUses().contains(SceneNameKind::Variable, lonely));
-    QVERIFY(scene->nameUses().contains(SceneNameKind::Variable, QStringLiteral("alarm"), user));
+    QVERIFY(!scene->sceneModel()->nameUses().contains(SceneNameKind::Variable, lonely));
+    QVERIFY(scene->sceneModel()->nameUses().contains(SceneNameKind::Variable,
+                                                     QStringLiteral("alarm"), user));
     stack->redo();
-    QVERIFY(scene->nameUses().users(SceneNameKind::Variable, lonely)
+    QVERIFY(scene->sceneModel()->nameUses().users(SceneNameKind::Variable, lonely)
             == QList<SceneNameUser> { user });
 }

@@ -65,12 +65,13 @@ void TestScenePanels::init()
     m_scene->addStoredTrigger(&trigger);
     auto *variable = new ruravor::TsVariant;
     variable->mutable_variableref_value()->set_name("alerted");
-    m_scene->addVariable(variable);
-    m_scene->updateTagRefs({}, { QStringLiteral("guard") }, nullptr, SceneNameUser::scene());
-    m_scene->addEvent(QStringLiteral("Siren"));
+    m_scene->names().addVariable(variable);
+    m_scene->names().updateTagRefs({}, { QStringLiteral("guard") }, nullptr,
+                                   SceneNameUser::scene());
+    m_scene->sceneModel()->addEvent(QStringLiteral("Siren"));
     auto *goal = new ruravor::SceneGoal;
     goal->set_name("Escape");
-    m_scene->addGoal(goal);
+    m_scene->names().addGoal(goal);
     for (const bool camera : { false, true }) {
         ruravor::RegionDef region;
         region.set_name(camera ? "Lookout" : "Quay");

@@ -799,7 +799,8 @@ void TestScenePropertyDialog::dimensions()
         QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     });
     QVERIFY(m_window->isWindowModified());
-    const QList<const ruravor::DimensionInformation *> dimensions = scene()->getFactionList();
+    const QList<const ruravor::DimensionInformation *> dimensions =
+        scene()->names().getFactionList();
     QCOMPARE(dimensions.size(), 4);
     QCOMPARE(dimensions.at(0)->dimension_name(), std::string("Default"));
     QCOMPARE(dimensions.at(1)->dimension_name(), std::string("Alpha"));
@@ -1203,9 +1204,10 @@ void TestScenePropertyDialog::actorPageFollowsTeamsAndDimensions()
     };
     const auto shown = [&] {
         QStringList dimensions;
-        for (const ruravor::DimensionInformation *dimension : scene()->getFactionList())
+        for (const ruravor::DimensionInformation *dimension : scene()->names().getFactionList())
             dimensions << FromStdString(dimension->dimension_name());
-        return sheet->selectedPropInstance() == guard && choices("Team") == scene()->getTeamNames()
+        return sheet->selectedPropInstance() == guard
+            && choices("Team") == scene()->names().getTeamNames()
             && choices("Scene Dimension") == dimensions;
     };
     QVERIFY(shown());
@@ -1305,8 +1307,8 @@ void TestScenePropertyDialog::removalAsksBeforeApply()
         QCOMPARE(dialog->teamRelations().teamNames.size(), 4);
         QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     });
-    QCOMPARE(scene()->getTeamNames().size(), 4);
-    QCOMPARE(scene()->getFactionList().size(), 3);
+    QCOMPARE(scene()->names().getTeamNames().size(), 4);
+    QCOMPARE(scene()->names().getFactionList().size(), 3);
 }
 
 void TestScenePropertyDialog::hiringPackChoiceKeepsWhatItCannotShow()

@@ -361,7 +361,8 @@ void TestExampleScripts::boundTriggersAreWhatTheEditorStores()
     std::unique_ptr<ruravor::TsTriggerDef> fromTree(tree.toTriggerDef());
     QStringList unknown;
     QStringList extra;
-    std::unique_ptr<ruravor::TsTriggerDef> bound = m_scene->boundTrigger(given, &unknown, &extra);
+    std::unique_ptr<ruravor::TsTriggerDef> bound =
+        m_scene->scripts().boundTrigger(given, &unknown, &extra);
     QVERIFY(bound);
     if (newId) {
         // Both made an identifier of their own.
@@ -391,8 +392,8 @@ void TestExampleScripts::treesAreMadeWhenShown()
         return count;
     };
     QCOMPARE(int(m_scene->sceneModel()->order(SceneObjectKind::Trigger).size()), 2);
-    m_scene->recountReferences(true);
-    QVERIFY(m_scene->nameUses().contains(SceneNameKind::Variable, "pierOpen"));
+    m_scene->names().recountReferences(true);
+    QVERIFY(m_scene->sceneModel()->nameUses().contains(SceneNameKind::Variable, "pierOpen"));
     QCOMPARE(made(), 0);
 
     const QString id = m_scene->sceneModel()->triggerAt(0)->objectId();

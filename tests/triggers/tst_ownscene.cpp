@@ -101,7 +101,7 @@ void TestOwnScene::nameUsesAreTheWindowsScenes()
     auto *view = m_fixture->window()->findChild<SceneDataView *>();
     QVERIFY(view);
     QCOMPARE(view->scene(), m_fixture->scene());
-    m_fixture->scene()->recountReferences(false);
+    m_fixture->scene()->names().recountReferences(false);
     SceneNameUsesDialog *dialog = view->showNameUses(SceneNameKind::Variable, "alarmLevel");
     QVERIFY(dialog);
     QCOMPARE(dialog->uses().size(), 1);

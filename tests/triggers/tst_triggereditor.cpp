@@ -514,9 +514,9 @@ void TestTriggerEditor::usesFollowTheEditedTrigger()
     SceneDocument *scene = m_fixture->scene();
     QUndoStack *stack = m_fixture->window()->sceneDocument()->undoStack();
     const auto uses = [scene] {
-        return scene->nameUses().count(SceneNameKind::Variable, "alarmLevel");
+        return scene->sceneModel()->nameUses().count(SceneNameKind::Variable, "alarmLevel");
     };
-    scene->recountReferences(false);
+    scene->names().recountReferences(false);
     QCOMPARE(uses(), 1);
     Shown shown(watch);
     QStandardItem *compare = watch->conditionsItem->child(0);
@@ -545,10 +545,10 @@ void TestTriggerEditor::usesFollowTheEditedTrigger()
     rightClick(header);
     QVERIFY(again.ran());
     QCOMPARE(uses(), 1);
-    QCOMPARE(scene->nameUses().count(SceneNameKind::Variable, "gateOpen"), 1);
+    QCOMPARE(scene->sceneModel()->nameUses().count(SceneNameKind::Variable, "gateOpen"), 1);
 
     stack->undo();
-    QCOMPARE(scene->nameUses().count(SceneNameKind::Variable, "gateOpen"), 0);
+    QCOMPARE(scene->sceneModel()->nameUses().count(SceneNameKind::Variable, "gateOpen"), 0);
     stack->undo();
     QCOMPARE(uses(), 0);
     stack->undo();
@@ -1139,12 +1139,12 @@ void TestTriggerEditor::rowsAreLaidOutOncePerChange()
     QVERIFY(region);
     const QString name = region->name;
     region->name = QStringLiteral("Outer Breakwater");
-    m_fixture->scene()->recountReferences(false);
+    m_fixture->scene()->names().recountReferences(false);
     const QImage renamed = paintedRow(tree, teleport);
     region->name = name;
     QVERIFY(renamed != pier);
     // Renamed in place, as the Properties dock does, without a recount.
-    m_fixture->scene()->recountReferences(false);
+    m_fixture->scene()->names().recountReferences(false);
     const QImage before = paintedRow(tree, teleport);
     const auto rename = [region](const QString &to) {
         region->name = to;

@@ -1224,7 +1224,7 @@ void TestTriggerFunctionWidget::libraryDefaultNestingItsCallEnds()
 
     TriggerModel *watch = m_fixture->trigger("Watch");
     const ruravor::TsCall bare = makeCall("AND");
-    watch->addFunction(watch->conditionsItem, scene->makeLibraryFunction(&bare));
+    watch->addFunction(watch->conditionsItem, scene->scripts().makeLibraryFunction(&bare));
     const int added = watch->conditionsItem->rowCount() - 1;
     {
         ShownTrigger shown(watch);
