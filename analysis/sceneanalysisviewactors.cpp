@@ -125,7 +125,7 @@ void SceneAnalysisView::analyzeActors(bool deferSummary)
     ++actorRun;
 
     SceneDocument *scene = activeScene();
-    const int count = scene ? scene->actorCount() : 0;
+    const int count = scene ? scene->actors().actorCount() : 0;
     if (count > 0) {
         // The same texts for every actor.
         const QString spawning = tr("Actor Spawning");
@@ -151,7 +151,7 @@ void SceneAnalysisView::analyzeActors(bool deferSummary)
             return found->second;
         };
         for (int row = 0; row < count; ++row) {
-            PropInstance *actor = scene->getActorAt(row);
+            PropInstance *actor = scene->actors().getActorAt(row);
             if (!actor || !actor->isActor || !actor->instanceData)
                 continue;
             const ruravor::PropInstance &message = *actor->instanceData;

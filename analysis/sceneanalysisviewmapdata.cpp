@@ -25,7 +25,8 @@ float logScaledPoints(double x, double factor)
 // has none.
 QString usedOnceName(const SceneDocument *scene, const PropUsage &usage, const QString &image)
 {
-    const PropInstance *prop = scene ? scene->findPropInstanceByUniqueId(usage.uniqueId) : nullptr;
+    const PropInstance *prop =
+        scene ? scene->mapObjects().findPropInstanceByUniqueId(usage.uniqueId) : nullptr;
     return prop && !prop->displayName.isEmpty() ? prop->displayName : image;
 }
 
@@ -256,7 +257,7 @@ SceneAnalysisView::MapDataInputs SceneAnalysisView::mapDataInputs() const
         inputs.cellsX = qint64(maxX) + 1 - qint64(minX);
         inputs.cellsZ = qint64(maxZ) + 1 - qint64(minZ);
     }
-    for (const PropInstance *light : scene->lightProps()) {
+    for (const PropInstance *light : scene->actors().lightProps()) {
         if (light && light->lod <= lodFilter)
             ++inputs.lights;
     }

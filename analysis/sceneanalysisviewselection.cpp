@@ -46,14 +46,15 @@ void SceneAnalysisView::handleTreeClick(const QModelIndex &index)
             window->showSceneDataTrigger(target);
         break;
     case SceneActors:
-        if (PropInstance *actor = scene->findActorById(target))
+        if (PropInstance *actor = scene->actors().findActorById(target))
             selectPlacedObject(actor);
         break;
     case MapData:
         if (target.contains(QLatin1Char('|'))) {
             const QStringList parts = target.split(QLatin1Char('|'), Qt::KeepEmptyParts);
             window->centerMapViewOn(QPointF(parts.value(0).toFloat(), parts.value(1).toFloat()));
-        } else if (PropInstance *prop = scene->findPropInstanceByUniqueId(target.toInt())) {
+        } else if (PropInstance *prop =
+                       scene->mapObjects().findPropInstanceByUniqueId(target.toInt())) {
             selectPlacedObject(prop);
         }
         break;

@@ -87,8 +87,8 @@ SceneMap::EditorSource windowMapSource()
         QList<PropInstance *> actors;
         const EditorWindow *window = EditorWindow::instance();
         if (const SceneDocument *scene = window ? window->getActiveScene() : nullptr) {
-            for (int row = 0; row < scene->actorCount(); ++row)
-                if (PropInstance *actor = scene->getActorAt(row))
+            for (int row = 0; row < scene->actors().actorCount(); ++row)
+                if (PropInstance *actor = scene->actors().getActorAt(row))
                     actors.append(actor);
         }
         return actors;

@@ -145,7 +145,7 @@ void bind(const SceneDocument *scene, const ruravor::TsBlock &block,
           std::vector<std::unique_ptr<ruravor::TsFunction>> *out)
 {
     for (const ruravor::TsCall &call : block.ops())
-        out->emplace_back(scene->makeLibraryFunction(&call));
+        out->emplace_back(scene->scripts().makeLibraryFunction(&call));
 }
 
 void unbind(const std::vector<std::unique_ptr<ruravor::TsFunction>> &functions,

@@ -284,7 +284,7 @@ int main(int argc, char **argv)
     std::vector<qint64> recounts;
     for (int i = 0; i < 9; ++i) {
         walks.push_back(fastest(1, bareWalk));
-        recounts.push_back(fastest(1, [&] { scene.recountReferences(false); }));
+        recounts.push_back(fastest(1, [&] { scene.names().recountReferences(false); }));
     }
     const auto median = [](std::vector<qint64> samples) {
         std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
@@ -304,9 +304,9 @@ int main(int argc, char **argv)
     std::printf("recount against the walk of the parsed message %.1f ms (%d strings): ratio %.2f\n",
                 parsedWalk / 1e6, parsedStrings, ratio(recount, parsedWalk));
     std::printf("references: %d variables, %d events, %d goals\n",
-                scene.nameUses().total(SceneNameKind::Variable),
-                scene.nameUses().total(SceneNameKind::Event),
-                scene.nameUses().total(SceneNameKind::Goal));
+                scene.sceneModel()->nameUses().total(SceneNameKind::Variable),
+                scene.sceneModel()->nameUses().total(SceneNameKind::Event),
+                scene.sceneModel()->nameUses().total(SceneNameKind::Goal));
 
     // As the window opens a scene: its map in the map view, and the actors placed there.
     {

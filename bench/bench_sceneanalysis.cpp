@@ -319,9 +319,9 @@ struct BareWalk
         };
         int sum = 0;
         if (actors) {
-            const int actorCount = scene->actorCount() - (skipLastActor ? 1 : 0);
+            const int actorCount = scene->actors().actorCount() - (skipLastActor ? 1 : 0);
             for (int row = 0; row < actorCount; ++row) {
-                const PropInstance *actor = scene->getActorAt(row);
+                const PropInstance *actor = scene->actors().getActorAt(row);
                 const ruravor::CharacterInstance &c = actor->instanceData->character_instance();
                 sum += int(c.prefab_name().size()) + int(c.char_name().size()) + c.equipment_size()
                     + c.equipment_sheet_id_size();
@@ -339,7 +339,7 @@ struct BareWalk
                 for (const ruravor::TsBlock *block : trigger->blocks()) {
                     for (const ruravor::TsCall &stored : block->ops()) {
                         const std::unique_ptr<ruravor::TsFunction> fn(
-                            scene->boundOrStandIn(stored));
+                            scene->scripts().boundOrStandIn(stored));
                         ++calls;
                         sum += int(fn->name().size() + fn->group().size());
                         if (fn->params_size() > 0
@@ -433,7 +433,8 @@ int main(int argc, char **argv)
         return 1;
     }
     const int shownRows = rowsBelow(analysis->detailModel->invisibleRootItem());
-    std::printf("scene: %d actors, %d triggers, %d props, %d tree rows\n", scene->actorCount(),
+    std::printf("scene: %d actors, %d triggers, %d props, %d tree rows\n",
+                scene->actors().actorCount(),
                 int(scene->sceneModel()->order(SceneObjectKind::Trigger).size()),
                 int(window.getMapView()->sceneMap()->propInstances.size()), shownRows);
 

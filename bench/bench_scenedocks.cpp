@@ -95,20 +95,20 @@ void fillScene(SceneDocument *scene)
         variable->mutable_variableref_value()->set_scope(ruravor::TsVariableScope_Scene);
         variable->mutable_variableref_value()->set_name(nameOf("var", i).toStdString());
         variable->set_int_value(i);
-        scene->addVariable(variable);
+        scene->names().addVariable(variable);
     }
     QStringList tags;
     for (int i = 0; i < Tags; ++i)
         tags.append(nameOf("tag", i));
-    scene->updateTagRefs({}, tags, nullptr, SceneNameUser::scene());
+    scene->names().updateTagRefs({}, tags, nullptr, SceneNameUser::scene());
     for (int i = 0; i < Events; ++i)
-        scene->addEvent(nameOf("event", i));
+        scene->sceneModel()->addEvent(nameOf("event", i));
     for (int i = 0; i < Goals; ++i) {
         auto *goal = new ruravor::SceneGoal;
         goal->set_name(nameOf("Goal", i).toStdString());
         goal->set_type(ruravor::GoalType_Primary);
         goal->set_status(ruravor::GoalStatus_Hidden);
-        scene->addGoal(goal);
+        scene->names().addGoal(goal);
     }
     // Actors come through the scene's model, as a load brings them, and Scene Contents makes
     // their rows; no map is open.
@@ -118,17 +118,17 @@ void fillScene(SceneDocument *scene)
     for (int i = 0; i < Actors; ++i) {
         ruravor::CharacterInstance character;
         character.set_char_name(nameOf("Actor", i).toStdString());
-        scene->addActor(QVector3(i % 70, 0, i / 70), &actorDef, nullptr, &character);
+        scene->actors().addActor(QVector3(i % 70, 0, i / 70), &actorDef, nullptr, &character);
     }
     for (int i = 0; i < Regions; ++i) {
         ruravor::RegionDef region;
         region.set_name(nameOf("Region", i).toStdString());
-        scene->addRegion(QVector3(i % 50, 0, i / 50), &region, true);
+        scene->mapObjects().addRegion(QVector3(i % 50, 0, i / 50), &region, true);
     }
     for (int i = 0; i < Routes; ++i) {
         ruravor::PathRoute route;
         route.set_name(nameOf("Route", i).toStdString());
-        scene->addPatrolRoute(&route);
+        scene->mapObjects().addPatrolRoute(&route);
     }
 }
 
@@ -215,7 +215,7 @@ double deleteBare(SceneDocument *scene)
     return elapsedMs([&] {
         for (const QString &id : std::as_const(ids))
             scene->removeTrigger(id, false);
-        scene->recountReferences(true);
+        scene->names().recountReferences(true);
     });
 }
 

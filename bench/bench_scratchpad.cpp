@@ -210,7 +210,7 @@ size_t bareWalk(SceneDocument *scene, ContentPack *pack, const QString &scratchF
                 pending.push_back(QString::fromStdString(value.string_value()));
             if (value.has_call_value()) {
                 const std::unique_ptr<ruravor::TsFunction> nested(
-                    scene->makeLibraryFunction(&value.call_value()));
+                    scene->scripts().makeLibraryFunction(&value.call_value()));
                 if (nested)
                     walk(*nested);
             }
@@ -218,26 +218,28 @@ size_t bareWalk(SceneDocument *scene, ContentPack *pack, const QString &scratchF
     };
     const auto walkBlock = [&](const ruravor::TsBlock &block) {
         for (const ruravor::TsCall &call : block.ops()) {
-            const std::unique_ptr<ruravor::TsFunction> bound(scene->makeLibraryFunction(&call));
+            const std::unique_ptr<ruravor::TsFunction> bound(
+                scene->scripts().makeLibraryFunction(&call));
             if (bound)
                 walk(*bound);
         }
     };
 
-    for (const ruravor::TsVariant *variable : scene->variables())
+    for (const ruravor::TsVariant *variable : scene->names().variables())
         names.insert(variable->variableref_value().name());
     for (const TriggerData *trigger : scene->sceneModel()->triggers()) {
         const ruravor::TsTriggerDef &stored = trigger->stored();
         for (const ruravor::TsBlock *block :
              { &stored.conditions(), &stored.actions(), &stored.elseactions() }) {
             for (const ruravor::TsCall &call : block->ops()) {
-                const std::unique_ptr<ruravor::TsFunction> fn(scene->boundOrStandIn(call));
+                const std::unique_ptr<ruravor::TsFunction> fn(
+                    scene->scripts().boundOrStandIn(call));
                 walk(*fn);
             }
         }
     }
-    for (int row = 0; row < scene->actorCount(); ++row) {
-        const PropInstance *actor = scene->getActorAt(row);
+    for (int row = 0; row < scene->actors().actorCount(); ++row) {
+        const PropInstance *actor = scene->actors().getActorAt(row);
         pending.push_back(QString::fromStdString(
             actor->instanceData->interactionroot().conversationpoint().conversationid()));
     }

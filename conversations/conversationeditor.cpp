@@ -427,10 +427,10 @@ void ConversationEditor::fillSpeakerChoices()
     box->addItem(tr("Owner"));
     SceneDocument *scene =
         EditorWindow::instance() ? EditorWindow::instance()->getActiveScene() : nullptr;
-    const int actorRows = scene ? scene->actorCount() : 0;
+    const int actorRows = scene ? scene->actors().actorCount() : 0;
     QHash<QString, QString> sheetNames; // one load per sheet, however many actors share it
     for (int row = 0; row < actorRows; ++row) {
-        const PropInstance *actor = scene->getActorAt(row);
+        const PropInstance *actor = scene->actors().getActorAt(row);
         if (!actor)
             continue;
         QString name;
@@ -452,7 +452,7 @@ void ConversationEditor::fillSpeakerChoices()
             }
         }
         // Listed as Scene Contents lists it; the speaker's name is the character's.
-        box->addItem(scene->actorLabel(actor));
+        box->addItem(scene->actors().actorLabel(actor));
         speakerNames.append(name);
         sceneActors.append(message && message->has_idref()
                                ? QByteArray::fromStdString(message->idref().id())

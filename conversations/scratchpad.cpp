@@ -330,12 +330,12 @@ void Scratchpad::refreshVariables()
     }
 
     QStringList conversationIds;
-    for (int row = 0; row < scene->actorCount(); ++row) {
-        const QString id = conversationOf(scene->getActorAt(row));
+    for (int row = 0; row < scene->actors().actorCount(); ++row) {
+        const QString id = conversationOf(scene->actors().getActorAt(row));
         if (!id.isEmpty())
             conversationIds.append(id);
     }
-    for (const PropInstance *prop : scene->getInteractableProps()) {
+    for (const PropInstance *prop : scene->actors().getInteractableProps()) {
         const QString id = conversationOf(prop);
         if (!id.isEmpty())
             conversationIds.append(id);

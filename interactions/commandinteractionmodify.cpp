@@ -38,7 +38,7 @@ void CommandInteractionModify::apply(const State &state)
     else
         prop->instanceData->clear_interactionroot();
     if (SceneDocument *scene = CommandContext::scene())
-        scene->updateActorAppearance(prop);
+        scene->actors().updateActorAppearance(prop);
     // The model counts the names the interaction holds again.
     if (SceneModel *model = prop->sceneModel())
         model->placedObjectChanged(prop->uniqueId);

@@ -195,10 +195,10 @@ void InteractionEditor::populateInteractableObjects()
     SceneDocument *scene = CommandContext::scene();
     if (!scene)
         return;
-    interactableObjects = scene->getInteractableProps();
-    const int actors = scene->actorCount();
+    interactableObjects = scene->actors().getInteractableProps();
+    const int actors = scene->actors().actorCount();
     for (int row = 0; row < actors; ++row) {
-        PropInstance *actor = scene->getActorAt(row);
+        PropInstance *actor = scene->actors().getActorAt(row);
         if (!actor || actor->isPlayerSpawner || interactableObjects.contains(actor))
             continue;
         if (actor->instanceData && actor->instanceData->has_interactionroot())

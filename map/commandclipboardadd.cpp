@@ -9,7 +9,7 @@ CommandClipboardAdd::CommandClipboardAdd(QUndoCommand *parent)
     SceneDocument *scene = CommandContext::scene();
     if (!scene || !CommandContext::mapView())
         return;
-    copies = scene->copyMapObjects(CommandContext::selectedMapObjects());
+    copies = scene->mapObjects().copyMapObjects(CommandContext::selectedMapObjects());
     previousOrigin = CommandContext::clipboardOrigin();
     followRefreshes();
 }

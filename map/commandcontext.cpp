@@ -204,7 +204,7 @@ QGraphicsItem *CommandContext::findItem(int uniqueId, bool regionCorner)
 {
     SceneDocument *document = scene();
     QGraphicsItem *item =
-        document && mapView() ? document->findMapItemByUniqueId(uniqueId) : nullptr;
+        document && mapView() ? document->mapObjects().findMapItemByUniqueId(uniqueId) : nullptr;
     if (regionCorner && item && MapItemKeys::layer(item) == ruravor::MAPLAYER_REGIONS) {
         if (const RegionItems *items = mapView()->regionItems(uniqueId))
             return items->iconItem;
@@ -230,7 +230,7 @@ bool CommandContext::isRegionCorner(const QGraphicsItem *item)
 PropInstance *CommandContext::findPropInstance(int uniqueId)
 {
     SceneDocument *document = stepScene();
-    return document ? document->findPropInstanceByUniqueId(uniqueId) : nullptr;
+    return document ? document->mapObjects().findPropInstanceByUniqueId(uniqueId) : nullptr;
 }
 
 namespace {

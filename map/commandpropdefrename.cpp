@@ -25,7 +25,7 @@ QList<int> CommandPropDefRename::instancesOf(const SceneDocument *scene, const Q
             if (prop && prop->instanceData
                 && prop->propDefId.compare(identifier, Qt::CaseInsensitive) == 0)
                 ids.append(prop->uniqueId);
-        for (int row = 0; PropInstance *actor = scene->getActorAt(row); ++row)
+        for (int row = 0; PropInstance *actor = scene->actors().getActorAt(row); ++row)
             if (actor->instanceData
                 && actor->propDefId.compare(identifier, Qt::CaseInsensitive) == 0)
                 ids.append(actor->uniqueId);

@@ -58,8 +58,9 @@ void CommandPropInstanceAdd::redo()
     if (isActor) {
         // The scene copies the definition it is given; it never writes to it.
         auto *def = const_cast<ruravor::PropDef *>(propDef.get());
-        created = m_created ? scene->addActor(position, def, m_created.get(), nullptr)
-                            : scene->addActor(position, def, nullptr, m_characterInstance.get());
+        created = m_created
+            ? scene->actors().addActor(position, def, m_created.get(), nullptr)
+            : scene->actors().addActor(position, def, nullptr, m_characterInstance.get());
         if (created && !m_created && !propDefId.isEmpty())
             created->setPropDefId(propDefId);
     } else {
@@ -91,8 +92,8 @@ void CommandPropInstanceAdd::redo()
     }
     // The views show the prop as the model adds it.
     if (!isActor)
-        scene->placeMapProp(created, position, m_created ? created->orientation : -1);
-    scene->updateActorAppearance(created);
+        scene->mapObjects().placeMapProp(created, position, m_created ? created->orientation : -1);
+    scene->actors().updateActorAppearance(created);
     if (createdIdRef.isEmpty() && created->instanceData->has_idref())
         createdIdRef = QString::fromStdString(created->instanceData->idref().id());
     scene->sceneModel()->finishPlacedObjectsEdit();
@@ -103,16 +104,17 @@ void CommandPropInstanceAdd::undo()
     SceneDocument *scene = m_scene.get();
     if (!scene)
         return;
-    PropInstance *created = scene->findPropInstanceByUniqueId(createdId);
+    PropInstance *created = scene->mapObjects().findPropInstanceByUniqueId(createdId);
     if (!created || created->isActor != isActor)
         return;
     m_created = std::make_unique<ruravor::PropInstance>(*created->instanceData);
     m_createdName = created->displayName;
     m_extent.apply(scene->sceneMap(), false);
     if (isActor)
-        scene->removeActor(created);
+        scene->actors().removeActor(created);
     else
-        scene->takeMapObjects({ MapObjectRef { SceneObjectKind::PlacedObject, createdId } });
+        scene->mapObjects().takeMapObjects(
+            { MapObjectRef { SceneObjectKind::PlacedObject, createdId } });
     scene->sceneModel()->finishPlacedObjectsEdit();
 }
 

@@ -24,7 +24,7 @@ void CommandPropInstanceDeleteActive::redo()
     SceneDocument *scene = m_scene.get();
     if (!scene)
         return;
-    m_held = scene->takeMapObjects(m_objects);
+    m_held = scene->mapObjects().takeMapObjects(m_objects);
     scene->sceneModel()->finishPlacedObjectsEdit();
 }
 
@@ -34,7 +34,7 @@ void CommandPropInstanceDeleteActive::undo()
     if (!scene)
         return;
     // Each object comes back as it was, so triggers and teleporters that name it still find it.
-    scene->putMapObjects(m_held);
+    scene->mapObjects().putMapObjects(m_held);
     scene->sceneModel()->finishPlacedObjectsEdit();
 }
 

@@ -33,7 +33,7 @@ void CommandPropInstancePaste::redo()
         qWarning() << "Cannot paste" << family << "- its definition has no views";
     m_madeRoutes.clear();
     m_extent.apply(scene->sceneMap(), true);
-    m_pasted = scene->putMapObjects(m_held, &m_madeRoutes);
+    m_pasted = scene->mapObjects().putMapObjects(m_held, &m_madeRoutes);
     scene->sceneModel()->finishPlacedObjectsEdit();
 }
 
@@ -42,11 +42,11 @@ void CommandPropInstancePaste::undo()
     SceneDocument *scene = m_scene.get();
     if (!scene)
         return;
-    m_held = scene->takeMapObjects(m_pasted);
+    m_held = scene->mapObjects().takeMapObjects(m_pasted);
     for (const QString &id : std::as_const(m_madeRoutes)) {
-        RouteData *route = scene->findPatrolRoute(id);
+        RouteData *route = scene->mapObjects().findPatrolRoute(id);
         if (route && route->nodes.isEmpty())
-            scene->removePatrolRoute(route);
+            scene->mapObjects().removePatrolRoute(route);
     }
     m_extent.apply(scene->sceneMap(), false);
     scene->sceneModel()->finishPlacedObjectsEdit();

@@ -18,7 +18,7 @@ SceneDocument *MapCommandScene::get() const
 PropInstance *MapCommandScene::prop(int uniqueId) const
 {
     SceneDocument *scene = get();
-    return scene ? scene->findPropInstanceByUniqueId(uniqueId) : nullptr;
+    return scene ? scene->mapObjects().findPropInstanceByUniqueId(uniqueId) : nullptr;
 }
 
 void MapCommandScene::placedChanged(const QList<int> &ids) const

@@ -60,12 +60,12 @@ namespace SceneLink {
 void updateActorAppearance(PropInstance *instance)
 {
     if (SceneDocument *document = sceneDocument())
-        document->updateActorAppearance(instance);
+        document->actors().updateActorAppearance(instance);
 }
 void removeInteractableProp(PropInstance *instance)
 {
     if (SceneDocument *document = sceneDocument())
-        document->removeInteractableProp(instance);
+        document->actors().removeInteractableProp(instance);
 }
 QList<PropInstance *> actors()
 {
@@ -74,7 +74,7 @@ QList<PropInstance *> actors()
 QList<PropInstance *> lightProps()
 {
     SceneDocument *document = sceneDocument();
-    return document ? document->lightProps() : QList<PropInstance *>();
+    return document ? document->actors().lightProps() : QList<PropInstance *>();
 }
 } // namespace SceneLink
 

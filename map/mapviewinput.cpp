@@ -45,7 +45,7 @@ namespace {
 QString shownName(const PropInstance *prop)
 {
     const SceneDocument *document = sceneDocument();
-    return prop->isActor && document ? document->actorLabel(prop) : prop->displayName;
+    return prop->isActor && document ? document->actors().actorLabel(prop) : prop->displayName;
 }
 
 // A cell as the status bar writes it.
@@ -549,7 +549,7 @@ bool MapView::removePropInstance(PropInstance *instance)
     // The tags counted when the prop was added; a later add counts them again.
     if (found) {
         if (SceneDocument *document = sceneDocument())
-            document->dropMapPropTags(instance);
+            document->mapObjects().dropMapPropTags(instance);
     }
     if (instance->instanceData && instance->instanceData->has_light())
         mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);

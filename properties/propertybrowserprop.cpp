@@ -270,7 +270,7 @@ QString PropertyBrowser::propHeader(const PropInstance *prop)
     if (!prop->isActor)
         return prop->definitionName();
     const SceneDocument *scene = CommandContext::scene();
-    QString name = scene ? scene->actorLabel(prop)
+    QString name = scene ? scene->actors().actorLabel(prop)
                          : fromStd(prop->instanceData->character_instance().char_name());
     if (name.isEmpty())
         name = QStringLiteral("New Actor");
@@ -410,8 +410,8 @@ void PropertyBrowser::buildActorSection(PropInstance *prop)
         int routeIndex = 0;
         if (scene) {
             const QString wanted = fromStd(character.patrolroute());
-            for (int row = 0; row < scene->patrolRouteCount(); ++row) {
-                RouteData *route = scene->getPatrolRouteAt(row);
+            for (int row = 0; row < scene->mapObjects().patrolRouteCount(); ++row) {
+                RouteData *route = scene->mapObjects().getPatrolRouteAt(row);
                 routes << (route ? route->name : QString());
                 if (route && route->name == wanted)
                     routeIndex = row + 1;
@@ -826,7 +826,7 @@ PropInstance *PropertyBrowser::recoveredProp(const ruravor::PropInstance &opened
         return prop && prop->instanceData
             && google::protobuf::util::MessageDifferencer::Equals(*prop->instanceData, opened);
     };
-    for (int row = 0; PropInstance *actor = scene->getActorAt(row); ++row) {
+    for (int row = 0; PropInstance *actor = scene->actors().getActorAt(row); ++row) {
         if (same(actor))
             return actor;
     }

@@ -56,8 +56,8 @@ bool isInOpenScene(const SceneDocument *scene, const RegionData *region)
 {
     if (!scene)
         return true;
-    for (int row = 0; row < scene->regionCount(); ++row) {
-        if (scene->getRegionAt(row) == region)
+    for (int row = 0; row < scene->mapObjects().regionCount(); ++row) {
+        if (scene->mapObjects().getRegionAt(row) == region)
             return true;
     }
     return false;
@@ -98,8 +98,8 @@ QStringList regionNames(const SceneDocument *scene)
     QStringList names;
     if (!scene)
         return names;
-    for (int row = 0; row < scene->regionCount(); ++row) {
-        if (const RegionData *region = scene->getRegionAt(row))
+    for (int row = 0; row < scene->mapObjects().regionCount(); ++row) {
+        if (const RegionData *region = scene->mapObjects().getRegionAt(row))
             names.append(region->name);
         else
             names.append(QString());
@@ -210,8 +210,8 @@ void PropertyBrowser::showRegion(RegionData *region)
                                   QStringList { QStringLiteral("None") } + regionNames(scene));
         int destinationRow = 0;
         if (scene) {
-            for (int row = 0; row < scene->regionCount(); ++row) {
-                const RegionData *other = scene->getRegionAt(row);
+            for (int row = 0; row < scene->mapObjects().regionCount(); ++row) {
+                const RegionData *other = scene->mapObjects().getRegionAt(row);
                 if (other && other->idRef == region->destinationRegion)
                     destinationRow = row + 1;
             }
@@ -295,7 +295,8 @@ void PropertyBrowser::selectedRegionValueChanged(QtProperty *property, const QVa
         const int index = value.toInt();
         if (index <= 0) {
             region->destinationRegion.clear();
-        } else if (const RegionData *other = scene ? scene->getRegionAt(index - 1) : nullptr) {
+        } else if (const RegionData *other =
+                       scene ? scene->mapObjects().getRegionAt(index - 1) : nullptr) {
             region->destinationRegion = other->idRef;
         }
         break;

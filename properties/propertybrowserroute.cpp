@@ -28,8 +28,8 @@ bool isInOpenScene(const SceneDocument *scene, const RouteData *route)
 {
     if (!scene)
         return true;
-    for (int row = 0; row < scene->patrolRouteCount(); ++row) {
-        if (scene->getPatrolRouteAt(row) == route)
+    for (int row = 0; row < scene->mapObjects().patrolRouteCount(); ++row) {
+        if (scene->mapObjects().getPatrolRouteAt(row) == route)
             return true;
     }
     return false;
@@ -46,7 +46,7 @@ void PropertyBrowser::showPatrolRoute(RouteData *route)
     clearSelectedItem();
     holdShown(SceneObjectKind::Route, route->uniqueId, route->sceneModel());
     if (SceneDocument *scene = this->scene())
-        scene->setActivePatrolRoute(route);
+        scene->mapObjects().setActivePatrolRoute(route);
 
     // An unnamed object still gets its group: the rows hang below it.
     beginPage(PatrolRoutePage, QString());
@@ -116,7 +116,7 @@ void PropertyBrowser::selectedPathValueChanged(QtProperty *property, const QVari
         if (!scene)
             break;
         // The scene adds to and removes from its current route: make sure it is this one.
-        scene->setActivePatrolRoute(route);
+        scene->mapObjects().setActivePatrolRoute(route);
         const int wanted = qMax(1, value.toInt());
         int count = int(route->nodes.size());
         if (count < wanted) {
@@ -130,10 +130,10 @@ void PropertyBrowser::selectedPathValueChanged(QtProperty *property, const QVari
                 break;
             }
             for (; count < wanted; ++count)
-                scene->addPathNode(*centre);
+                scene->mapObjects().addPathNode(*centre);
         }
         for (; count > wanted; --count)
-            scene->removePathNode(count - 1);
+            scene->mapObjects().removePathNode(count - 1);
         break;
     }
     }

@@ -75,8 +75,8 @@ void SceneDocument::newScene()
     m_mapProjectId = packId;
     m_model->setSettings(SceneSettings());
     m_sceneNeverSaved = true;
-    m_activePatrolRoute = nullptr;
-    sheetNames.clear();
+    m_mapObjects.setActivePatrolRoute(nullptr);
+    m_actors.forgetSheetNames();
     setDefaultFactions();
     clearScene();
     resetDataBaseline();
@@ -107,10 +107,10 @@ void SceneDocument::clearSceneData()
 void SceneDocument::clearScene()
 {
     clearTriggers();
-    clearRegions();
-    clearInteractableProps();
-    clearActors();
-    clearPatrolRoutes();
+    m_mapObjects.clearRegions();
+    m_actors.clearInteractableProps();
+    m_actors.clearActors();
+    m_mapObjects.clearPatrolRoutes();
     clearVariables();
     clearEvents();
     clearTags();
@@ -156,35 +156,35 @@ int orderedId(const SceneModel *model, SceneObjectKind kind, int place)
 
 } // namespace
 
-PropInstance *SceneDocument::getActorAt(int row) const
+PropInstance *SceneActorList::getActorAt(int row) const
 {
     const int id = orderedId(m_model, SceneObjectKind::PlacedObject, row);
     return id < 0 ? nullptr : static_cast<PropInstance *>(m_model->placedObject(id));
 }
 
-RegionData *SceneDocument::getRegionAt(int row) const
+RegionData *SceneMapObjects::getRegionAt(int row) const
 {
     const int id = orderedId(m_model, SceneObjectKind::Region, row);
     return id < 0 ? nullptr : static_cast<RegionData *>(m_model->region(id));
 }
 
-RouteData *SceneDocument::getPatrolRouteAt(int row) const
+RouteData *SceneMapObjects::getPatrolRouteAt(int row) const
 {
     const int id = orderedId(m_model, SceneObjectKind::Route, row);
     return id < 0 ? nullptr : static_cast<RouteData *>(m_model->route(id));
 }
 
-int SceneDocument::actorCount() const
+int SceneActorList::actorCount() const
 {
     return int(m_model->order(SceneObjectKind::PlacedObject).size());
 }
 
-int SceneDocument::regionCount() const
+int SceneMapObjects::regionCount() const
 {
     return int(m_model->order(SceneObjectKind::Region).size());
 }
 
-int SceneDocument::patrolRouteCount() const
+int SceneMapObjects::patrolRouteCount() const
 {
     return int(m_model->order(SceneObjectKind::Route).size());
 }
@@ -320,7 +320,7 @@ QString SceneNames::nameUserLabel(const SceneNameUser &user) const
     case SceneNameUser::Scene:
         return QStringLiteral("Scene");
     case SceneNameUser::Object: {
-        const PropInstance *object = m_scene.findPropInstanceByUniqueId(user.number);
+        const PropInstance *object = m_scene.mapObjects().findPropInstanceByUniqueId(user.number);
         if (!object)
             return QString();
         return objectRowText(object);

@@ -4,6 +4,8 @@
 #include "nameholder.h"
 #include "projectfile.h"
 #include "recoverystore.h"
+#include "sceneactorlist.h"
+#include "scenemapobjects.h"
 #include "scenenames.h"
 #include "scenescriptbinding.h"
 
@@ -165,22 +167,6 @@ public:
     void clearScene();
     void clearTriggers();
 
-    // Lookups. Actors, regions and routes by their place in the order the scene saves them.
-    PropInstance *getActorAt(int row) const;
-    RegionData *getRegionAt(int row) const;
-    RouteData *getPatrolRouteAt(int row) const;
-    int actorCount() const;
-    int regionCount() const;
-    int patrolRouteCount() const;
-    RouteData *findPatrolRoute(const QString &id) const;
-    RegionData *findRegion(const QString &id) const;
-    PropInstance *findActorById(const QString &id) const;
-    PropInstance *findInteractablePropById(const QString &id) const;
-    PropInstance *findPropInstanceByUniqueId(int uniqueId) const;
-    // The props with an interaction and those with a light, in the order they were listed.
-    QList<PropInstance *> getInteractableProps() const;
-    QList<PropInstance *> lightProps() const;
-
     // Loading and map linking.
     // Opens the record picked in the Open Scene dialog; false when it was not loaded (nothing
     // picked, or failure says why, or is empty when a box has said why already).
@@ -210,7 +196,6 @@ public:
     // The view that shows the scene's map (the window's), or none; it catches up at once.
     void setMapView(SceneViewLink *view);
     SceneViewLink *mapViewLink() const { return m_view; }
-    bool hasMapView() const { return m_view; }
 
     // Saving.
     bool save();
@@ -225,59 +210,18 @@ public:
     // Reads the libraries anew (the packs changed); the scene's teams stay their FactionList.
     void reloadEditorLibraries();
 
-    // Actors and interactable props.
-    PropInstance *addActor(const QVector3 &position, ruravor::PropDef *definition,
-                           const ruravor::PropInstance *message,
-                           const ruravor::CharacterInstance *characterInstance);
-    // keepIdentifiers: the copy keeps the source's object id reference (a restored actor).
-    PropInstance *cloneActor(PropInstance *source, bool keepIdentifiers = false);
-    // Puts the actor at that place of the order the scene saves its characters in (the
-    // model's); a place out of range leaves it where it is.
-    void moveActorRow(PropInstance *actor, int row);
-    // The actor's place in that order; -1 for anything else.
-    int actorPosition(const PropInstance *actor) const;
-    void removeActor(PropInstance *actor);
-    void updateActorAppearance(PropInstance *prop);
-    void removeInteractableProp(PropInstance *prop);
-    // An actor's name in the lists: its character (from the instance or its sheet) and the
-    // name the user gave the prop, "character : name" when they differ; "New Actor", or a
-    // player's spawn by its definition's name, when it has neither.
-    QString actorLabel(const PropInstance *prop) const;
-    // The character sheets' names are read again at the next actorLabel: a sheet may have
-    // been edited since.
-    void forgetSheetNames() { sheetNames.clear(); }
-
-    // Map item operations.
-    // The data half of a map prop the map holds: its tags counted and its interactions
-    // listed, and the model told (once a view shows it, so the docks count its view). Tags
-    // counted at an earlier placing are dropped first.
-    void registerPlacedProp(PropInstance *instance);
-    // The references the prop's tags hold in the Tags group go.
-    void dropMapPropTags(PropInstance *instance);
-    // Puts the prop on map (the scene's when null) at position (orientation -1: its own) and
-    // registers it. shown: a view has placed it already.
-    void placeMapProp(PropInstance *instance, const QVector3 &position, int orientation,
-                      SceneMap *map = nullptr, bool shown = false);
-    // The map's props leave the scene at once: the model and the docks let go of them, their
-    // contents rows and their references go. The caller frees them.
-    void forgetPlacedProps(const std::vector<PropInstance *> &instances);
-    QGraphicsItem *findMapItemByUniqueId(int uniqueId) const;
-    // Map objects by kind and number. takeMapObjects takes them off the scene, each once, with
-    // one removal of the model for each kind: props and actors themselves, regions and route
-    // nodes as stored, each with its place. What the scene does not hold is skipped.
-    HeldMapObjects takeMapObjects(const QList<MapObjectRef> &objects);
-    // Copies of them, on no map, with their numbers and places.
-    HeldMapObjects copyMapObjects(const QList<MapObjectRef> &objects) const;
-    // Puts held objects on the scene at their places, with one addition of the model for each
-    // kind, and empties held; answers what came, in held's order. A node whose route is gone
-    // brings the route back under its id: madeRoutes gets the ids of the routes so made.
-    QList<MapObjectRef> putMapObjects(HeldMapObjects &held, QStringList *madeRoutes = nullptr);
     // Asked before a delete; without a host the delete goes ahead.
     bool confirmDelete() const;
 
     // Factions and scene properties.
     void applySceneProperties(ScenePropertyDialog *dialog);
 
+    // The scene's actors and its interactable and lit props.
+    SceneActorList &actors() { return m_actors; }
+    const SceneActorList &actors() const { return m_actors; }
+    // The scene's objects on its map: the map's props, regions and routes.
+    SceneMapObjects &mapObjects() { return m_mapObjects; }
+    const SceneMapObjects &mapObjects() const { return m_mapObjects; }
     // The scene's names (variables, events, goals, tags, teams, dimensions) where it uses them.
     SceneNames &names() { return m_names; }
     const SceneNames &names() const { return m_names; }
@@ -315,18 +259,6 @@ public:
     // takes the triggers' order, and the stored forms of those named, as they are now.
     void keepTriggersRecorded(const QStringList &ids);
 
-    // Regions and patrol routes.
-    RegionData *addRegion(const QVector3 &anchor, const ruravor::RegionDef *region,
-                          bool keepIdentifiers);
-    RouteData *addPatrolRoute(const ruravor::PathRoute *route);
-    // index: the node's place in the route; -1 (or out of range) appends it.
-    RouteNodeData *addPathNode(const QVector3 &position, int index = -1);
-    void removePathNode(int index);
-    void removeRegion(RegionData *region);
-    void removePatrolRoute(RouteData *route);
-    void clearRegions();
-    void clearPatrolRoutes();
-    QList<RouteData *> patrolRoutes() const;
     // Undo of the regions and routes: all of them as stored messages, and the objects a state
     // holds put back under their unique numbers (those it holds as absent removed).
     SceneMapState captureMapState() const;
@@ -340,15 +272,10 @@ public:
     QString scenesFolder() const { return m_scenesFolder; }
     void setScenesFolder(const QString &folder) { m_scenesFolder = folder; }
     QString sceneProjectId() const { return m_sceneProjectId; }
-    QString mapProjectId() const { return m_mapProjectId; }
     // Whether the scene has no file yet: a new scene not saved since. Not the frame's
     // neverSaved, which marks a document unsaved: an untouched new scene is not.
     bool sceneNeverSaved() const { return m_sceneNeverSaved; }
     void setSceneNeverSaved(bool neverSaved) { m_sceneNeverSaved = neverSaved; }
-
-    // The route new path nodes go to; null for a new route at the next node.
-    RouteData *activePatrolRoute() const { return m_activePatrolRoute; }
-    void setActivePatrolRoute(RouteData *route) { m_activePatrolRoute = route; }
 
 signals:
     void namesCounted();
@@ -360,29 +287,18 @@ protected:
     bool restoreParts(const QList<RecoveryPart> &parts, QString *why) override;
 
 private:
+    friend class SceneActorList;
+    friend class SceneMapObjects;
     friend class SceneNames;
     // Used by the scene's own parts alone.
     // The view, if any, shows what the scene holds now; the references are counted again.
     void addItemsToMapView();
-    // As addActor, but the actor takes message's content, which leaves message empty.
-    PropInstance *addTakenActor(const QVector3 &position, ruravor::PropDef *definition,
-                                ruravor::PropInstance *message);
     // The scene's data as a step records it.
     SceneDataState captureDataState() const;
-    void clearActors();
     void clearEvents();
     void clearGoals();
-    void clearInteractableProps();
     void clearTags();
     void clearVariables();
-    // Tells the model (the map and the Properties dock let go of it), drops the row and frees
-    // the object; a route goes with its nodes.
-    void deleteRegion(RegionData *region);
-    void deletePatrolRoute(RouteData *route);
-    // What removeInteractableProp and dropping each prop's tags from its contents row do for
-    // every prop of a closing map, in one pass over the lists instead of one per prop. tags:
-    // the tags each prop that goes with the map carries, by its unique number.
-    void forgetMapProps(const QSet<PropInstance *> &props, const QHash<int, QStringList> &tags);
     // The player definition file an actor of the scene needs and the packs lack; empty when
     // every actor can be placed.
     QString missingActorDefinition(const ruravor::SceneDef &scene) const;
@@ -391,25 +307,12 @@ private:
     void noteDataRestored() { emit dataRestored(); }
     // The uses of the scene's names were counted again: whatever lists them shows them anew.
     void noteNamesCounted() { emit namesCounted(); }
-    // With a map view, every route's nodes take their places as indices; without one the
-    // routes keep them as read.
-    void refreshPatrolRoutes();
-    // The nodes of a route being edited take their places as indices.
-    void renumberRoute(RouteData *route);
     // The scene's file as a save writes it now; empty for a scene never saved.
     QString sceneFilePath() const;
     void setDefaultFactions();
-    // An actor's tags and interactions go, or come; the model, its place in the saving order
-    // and the object are the caller's.
-    void detachActor(PropInstance *actor);
-    void attachActor(PropInstance *actor);
     // While a scene loads: one copy of each actor definition, shared by the actors placed.
     QHash<const ruravor::PropDef *, std::shared_ptr<const ruravor::PropDef>> *loadDefinitions =
         nullptr;
-    PropInstance *placeActor(const QVector3 &position, ruravor::PropDef *definition,
-                             const ruravor::PropInstance *message, ruravor::PropInstance *taken,
-                             const ruravor::CharacterInstance *characterInstance);
-    mutable QHash<QString, QString> sheetNames; // character name by sheet id, read once per scene
     // A new trigger's row, id and place in the trigger table.
     TriggerData *registerTrigger(std::unique_ptr<ruravor::TsTriggerDef> bound);
     bool adoptExternalScene();
@@ -460,7 +363,6 @@ private:
     QString m_sceneProjectId;
     QString m_mapProjectId;
     bool m_sceneNeverSaved = true;
-    RouteData *m_activePatrolRoute = nullptr;
     // The history's limit and the copy taken in slices.
     void setUpSteps();
     QString m_newName;
@@ -473,6 +375,8 @@ private:
     std::unique_ptr<SceneMap> m_sceneMap;
     std::unique_ptr<SceneEditorLibraries> m_libraries;
     SceneNames m_names { *this };
+    SceneActorList m_actors { *this };
+    SceneMapObjects m_mapObjects { *this };
     SceneScriptBinding m_scripts { m_libraries.get() };
     std::unique_ptr<SceneDataState> m_recordedData;
     bool m_restoringData = false;
@@ -482,8 +386,6 @@ private:
     bool placeMapData(const QString &path, const QString &packId,
                       std::unique_ptr<ruravor::MapDef> map, int serial = 0);
     void releaseMap();
-    // registerPlacedProp but the model's part: false for a prop that cannot be registered.
-    bool noteMapProp(PropInstance *instance);
     // Whether a save may write the map: with a view, asked as confirmMapWrite asks; without
     // one the map checks.
     bool mayWriteMap();

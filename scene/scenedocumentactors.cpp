@@ -26,7 +26,13 @@ QStringList generalTags(const PropInstance *prop)
 
 } // namespace
 
-PropInstance *SceneDocument::findActorById(const QString &id) const
+SceneActorList::SceneActorList(SceneDocument &scene)
+    : m_scene(scene)
+    , m_model(scene.m_model)
+{
+}
+
+PropInstance *SceneActorList::findActorById(const QString &id) const
 {
     for (int row = 0; row < actorCount(); ++row) {
         PropInstance *actor = getActorAt(row);
@@ -54,17 +60,17 @@ QList<PropInstance *> listedProps(const SceneModel *model, SceneModel::PropList 
 
 } // namespace
 
-QList<PropInstance *> SceneDocument::getInteractableProps() const
+QList<PropInstance *> SceneActorList::getInteractableProps() const
 {
     return listedProps(m_model, SceneModel::PropList::Interactable);
 }
 
-QList<PropInstance *> SceneDocument::lightProps() const
+QList<PropInstance *> SceneActorList::lightProps() const
 {
     return listedProps(m_model, SceneModel::PropList::Lit);
 }
 
-PropInstance *SceneDocument::findInteractablePropById(const QString &id) const
+PropInstance *SceneActorList::findInteractablePropById(const QString &id) const
 {
     for (PropInstance *prop : getInteractableProps()) {
         if (!prop)
@@ -78,7 +84,7 @@ PropInstance *SceneDocument::findInteractablePropById(const QString &id) const
     return nullptr;
 }
 
-void SceneDocument::clearInteractableProps()
+void SceneActorList::clearInteractableProps()
 {
     QList<int> changed;
     for (PropInstance *prop : getInteractableProps()) {
@@ -91,7 +97,7 @@ void SceneDocument::clearInteractableProps()
     m_model->placedObjectsChanged(changed);
 }
 
-void SceneDocument::clearActors()
+void SceneActorList::clearActors()
 {
     // The rows go in one removal, and the actors after them: row by row cost closing a
     // large scene a fifth of its time.
@@ -107,7 +113,7 @@ void SceneDocument::clearActors()
     qDeleteAll(actors);
 }
 
-QString SceneDocument::actorLabel(const PropInstance *prop) const
+QString SceneActorList::actorLabel(const PropInstance *prop) const
 {
     QString character;
     const ruravor::PropInstance *message = prop->instanceData;
@@ -142,25 +148,25 @@ QString SceneDocument::actorLabel(const PropInstance *prop) const
     return prop->isPlayerSpawner ? prop->definitionName() : QStringLiteral("New Actor");
 }
 
-PropInstance *SceneDocument::addActor(const QVector3 &position, ruravor::PropDef *definition,
-                                      const ruravor::PropInstance *message,
-                                      const ruravor::CharacterInstance *characterInstance)
+PropInstance *SceneActorList::addActor(const QVector3 &position, ruravor::PropDef *definition,
+                                       const ruravor::PropInstance *message,
+                                       const ruravor::CharacterInstance *characterInstance)
 {
     return placeActor(position, definition, message, nullptr, characterInstance);
 }
 
-PropInstance *SceneDocument::addTakenActor(const QVector3 &position, ruravor::PropDef *definition,
-                                           ruravor::PropInstance *message)
+PropInstance *SceneActorList::addTakenActor(const QVector3 &position, ruravor::PropDef *definition,
+                                            ruravor::PropInstance *message)
 {
     return placeActor(position, definition, message, message, nullptr);
 }
 
-PropInstance *SceneDocument::placeActor(const QVector3 &position, ruravor::PropDef *definition,
-                                        const ruravor::PropInstance *message,
-                                        ruravor::PropInstance *taken,
-                                        const ruravor::CharacterInstance *characterInstance)
+PropInstance *SceneActorList::placeActor(const QVector3 &position, ruravor::PropDef *definition,
+                                         const ruravor::PropInstance *message,
+                                         ruravor::PropInstance *taken,
+                                         const ruravor::CharacterInstance *characterInstance)
 {
-    const ruravor::PropDef *used = definition ? definition : m_libraries->playerIcon();
+    const ruravor::PropDef *used = definition ? definition : m_scene.m_libraries->playerIcon();
     if (!used) {
         // Callers refuse before this; without a definition no actor can be drawn.
         qWarning("No actor definition: the player icon definition is missing");
@@ -173,8 +179,8 @@ PropInstance *SceneDocument::placeActor(const QVector3 &position, ruravor::PropD
             taken->character_instance().char_name());
     const QString packId = EditorContext::instance()->activeProjectId();
     PropInstance::PropDefPtr shared;
-    if (loadDefinitions) {
-        PropInstance::PropDefPtr &loaded = (*loadDefinitions)[used];
+    if (m_scene.loadDefinitions) {
+        PropInstance::PropDefPtr &loaded = (*m_scene.loadDefinitions)[used];
         if (!loaded)
             loaded = PropInstance::sharedPropDef(used);
         shared = loaded;
@@ -188,14 +194,14 @@ PropInstance *SceneDocument::placeActor(const QVector3 &position, ruravor::PropD
         actor->keepStoredName(taken ? storedName : *message);
     actor->setGridPoint(position);
     // The actor is new and holds no tag yet: there is nothing to remove first.
-    m_names.updateTagRefs({}, generalTags(actor), actor->instanceData,
-                          SceneNameUser::object(actor->uniqueId));
+    m_scene.m_names.updateTagRefs({}, generalTags(actor), actor->instanceData,
+                                  SceneNameUser::object(actor->uniqueId));
     // The map view shows it as the model tells.
     m_model->addPlacedObject(actor);
     return actor;
 }
 
-PropInstance *SceneDocument::cloneActor(PropInstance *source, bool keepIdentifiers)
+PropInstance *SceneActorList::cloneActor(PropInstance *source, bool keepIdentifiers)
 {
     if (!source)
         return nullptr;
@@ -206,26 +212,27 @@ PropInstance *SceneDocument::cloneActor(PropInstance *source, bool keepIdentifie
     if (keepIdentifiers)
         copy->setUniqueId(source->uniqueId);
     const QStringList tags = generalTags(copy);
-    m_names.updateTagRefs(tags, tags, copy->instanceData, SceneNameUser::object(copy->uniqueId));
+    m_scene.m_names.updateTagRefs(tags, tags, copy->instanceData,
+                                  SceneNameUser::object(copy->uniqueId));
     m_model->addPlacedObject(copy);
     return copy;
 }
 
-void SceneDocument::moveActorRow(PropInstance *actor, int row)
+void SceneActorList::moveActorRow(PropInstance *actor, int row)
 {
     if (!actor || actor->sceneModel() != m_model || row < 0 || row >= actorCount())
         return;
     m_model->moveObject(SceneObjectKind::PlacedObject, actor->uniqueId, row);
 }
 
-int SceneDocument::actorPosition(const PropInstance *actor) const
+int SceneActorList::actorPosition(const PropInstance *actor) const
 {
     if (!actor || actor->sceneModel() != m_model)
         return -1;
     return m_model->position(SceneObjectKind::PlacedObject, actor->uniqueId);
 }
 
-void SceneDocument::removeActor(PropInstance *actor)
+void SceneActorList::removeActor(PropInstance *actor)
 {
     if (!actor)
         return;
@@ -235,20 +242,21 @@ void SceneDocument::removeActor(PropInstance *actor)
     delete actor;
 }
 
-void SceneDocument::detachActor(PropInstance *actor)
+void SceneActorList::detachActor(PropInstance *actor)
 {
     removeInteractableProp(actor);
-    m_names.updateTagRefs(generalTags(actor), {}, nullptr, SceneNameUser::object(actor->uniqueId));
+    m_scene.m_names.updateTagRefs(generalTags(actor), {}, nullptr,
+                                  SceneNameUser::object(actor->uniqueId));
 }
 
-void SceneDocument::attachActor(PropInstance *actor)
+void SceneActorList::attachActor(PropInstance *actor)
 {
-    m_names.updateTagRefs({}, generalTags(actor), actor->instanceData,
-                          SceneNameUser::object(actor->uniqueId));
+    m_scene.m_names.updateTagRefs({}, generalTags(actor), actor->instanceData,
+                                  SceneNameUser::object(actor->uniqueId));
     updateActorAppearance(actor);
 }
 
-void SceneDocument::updateActorAppearance(PropInstance *prop)
+void SceneActorList::updateActorAppearance(PropInstance *prop)
 {
     if (!prop || !prop->instanceData)
         return;
@@ -268,7 +276,7 @@ void SceneDocument::updateActorAppearance(PropInstance *prop)
         m_model->setListed(SceneModel::PropList::Lit, prop->uniqueId, true);
 }
 
-void SceneDocument::removeInteractableProp(PropInstance *prop)
+void SceneActorList::removeInteractableProp(PropInstance *prop)
 {
     if (!prop)
         return;
@@ -276,8 +284,8 @@ void SceneDocument::removeInteractableProp(PropInstance *prop)
     m_model->setListed(SceneModel::PropList::Lit, prop->uniqueId, false);
 }
 
-void SceneDocument::forgetMapProps(const QSet<PropInstance *> &props,
-                                   const QHash<int, QStringList> &tags)
+void SceneActorList::forgetMapProps(const QSet<PropInstance *> &props,
+                                    const QHash<int, QStringList> &tags)
 {
     // The model let go of the registered ones already.
     for (PropInstance *prop : props)

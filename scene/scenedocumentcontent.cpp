@@ -350,18 +350,18 @@ QList<int> SceneDocument::objectIds()
         ids.props = m_sceneMap->propInstances.keys();
     }
     ids.triggers = m_model->order(SceneObjectKind::Trigger);
-    for (int row = 0; row < regionCount(); ++row) {
-        if (const RegionData *region = getRegionAt(row))
+    for (int row = 0; row < m_mapObjects.regionCount(); ++row) {
+        if (const RegionData *region = m_mapObjects.getRegionAt(row))
             ids.regions.append(region->uniqueId);
     }
-    for (int row = 0; row < patrolRouteCount(); ++row) {
-        if (const RouteData *route = getPatrolRouteAt(row)) {
+    for (int row = 0; row < m_mapObjects.patrolRouteCount(); ++row) {
+        if (const RouteData *route = m_mapObjects.getPatrolRouteAt(row)) {
             for (const RouteNodeData *node : route->nodes)
                 ids.nodes.append(node->uniqueId);
         }
     }
-    for (int row = 0; row < actorCount(); ++row) {
-        if (const PropInstance *actor = getActorAt(row))
+    for (int row = 0; row < m_actors.actorCount(); ++row) {
+        if (const PropInstance *actor = m_actors.getActorAt(row))
             ids.actors.append(actor->uniqueId);
     }
     return ids.encoded();

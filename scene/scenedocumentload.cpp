@@ -228,7 +228,8 @@ void SceneDocument::readScene(ruravor::SceneDef *scene, const QString &filePath,
     numbered(&SceneObjectIds::regions, [&] {
         guardedBlock(m_host, filePath, [&] {
             for (const ruravor::RegionDef &region : scene->regions()) {
-                addRegion(QVector3(region.position().x(), 0, region.position().y()), &region, true);
+                m_mapObjects.addRegion(QVector3(region.position().x(), 0, region.position().y()),
+                                       &region, true);
                 step(1);
             }
         });
@@ -236,7 +237,7 @@ void SceneDocument::readScene(ruravor::SceneDef *scene, const QString &filePath,
     numbered(&SceneObjectIds::nodes, [&] {
         guardedBlock(m_host, filePath, [&] {
             for (const ruravor::PathRoute &route : scene->patrolroutes()) {
-                addPatrolRoute(&route);
+                m_mapObjects.addPatrolRoute(&route);
                 step(1);
             }
         });
@@ -256,10 +257,10 @@ void SceneDocument::readScene(ruravor::SceneDef *scene, const QString &filePath,
                     ? m_libraries->playerSpawner()
                     : m_libraries->playerIcon();
                 PropInstance *actor = takeContent
-                    ? addTakenActor(position, definition, &character)
-                    : addActor(position, definition, &character, nullptr);
+                    ? m_actors.addTakenActor(position, definition, &character)
+                    : m_actors.addActor(position, definition, &character, nullptr);
                 if (actor)
-                    updateActorAppearance(actor);
+                    m_actors.updateActorAppearance(actor);
                 step(1);
             }
         });
@@ -359,7 +360,7 @@ void SceneDocument::addItemsToMapView()
 {
     if (m_view)
         m_view->showScene(m_model);
-    refreshPatrolRoutes();
+    m_mapObjects.refreshPatrolRoutes();
     m_names.recountReferences(false);
     m_model->finishReload();
 }

@@ -27,7 +27,13 @@
 // The scene's map objects: actors, interactable props, regions and patrol routes. Their
 // classes belong to the map view; until those land the operations keep the trees only.
 
-RouteData *SceneDocument::findPatrolRoute(const QString &id) const
+SceneMapObjects::SceneMapObjects(SceneDocument &scene)
+    : m_scene(scene)
+    , m_model(scene.m_model)
+{
+}
+
+RouteData *SceneMapObjects::findPatrolRoute(const QString &id) const
 {
     for (int row = 0; row < patrolRouteCount(); ++row) {
         RouteData *route = getPatrolRouteAt(row);
@@ -37,7 +43,7 @@ RouteData *SceneDocument::findPatrolRoute(const QString &id) const
     return nullptr;
 }
 
-RegionData *SceneDocument::findRegion(const QString &id) const
+RegionData *SceneMapObjects::findRegion(const QString &id) const
 {
     for (int row = 0; row < regionCount(); ++row) {
         RegionData *region = getRegionAt(row);
@@ -47,13 +53,13 @@ RegionData *SceneDocument::findRegion(const QString &id) const
     return nullptr;
 }
 
-void SceneDocument::registerPlacedProp(PropInstance *instance)
+void SceneMapObjects::registerPlacedProp(PropInstance *instance)
 {
     if (noteMapProp(instance))
         m_model->addPlacedObject(instance);
 }
 
-bool SceneDocument::noteMapProp(PropInstance *instance)
+bool SceneMapObjects::noteMapProp(PropInstance *instance)
 {
     if (!instance || !instance->instanceData)
         return false;
@@ -61,27 +67,27 @@ bool SceneDocument::noteMapProp(PropInstance *instance)
     instance->tagsNoted = true;
     // Nothing is counted for it now, so taking the tags off first would only search every
     // reference of each tag.
-    m_names.updateTagRefs(QStringList(), instance->getTags(), instance->instanceData,
-                          SceneNameUser::object(instance->uniqueId));
-    updateActorAppearance(instance);
+    m_scene.m_names.updateTagRefs(QStringList(), instance->getTags(), instance->instanceData,
+                                  SceneNameUser::object(instance->uniqueId));
+    m_scene.m_actors.updateActorAppearance(instance);
     return true;
 }
 
-void SceneDocument::dropMapPropTags(PropInstance *instance)
+void SceneMapObjects::dropMapPropTags(PropInstance *instance)
 {
     if (!instance || !instance->tagsNoted)
         return;
-    m_names.updateTagRefs(instance->getTags(), QStringList(), nullptr,
-                          SceneNameUser::object(instance->uniqueId));
+    m_scene.m_names.updateTagRefs(instance->getTags(), QStringList(), nullptr,
+                                  SceneNameUser::object(instance->uniqueId));
     instance->tagsNoted = false;
 }
 
-void SceneDocument::placeMapProp(PropInstance *instance, const QVector3 &position, int orientation,
-                                 SceneMap *map, bool shown)
+void SceneMapObjects::placeMapProp(PropInstance *instance, const QVector3 &position,
+                                   int orientation, SceneMap *map, bool shown)
 {
     if (!instance || !instance->instanceData)
         return;
-    (map ? map : m_sceneMap.get())->propInstances.insert(instance->uniqueId, instance);
+    (map ? map : m_scene.m_sceneMap.get())->propInstances.insert(instance->uniqueId, instance);
     if (!shown) {
         instance->setPosition(position);
         if (orientation != -1)
@@ -90,7 +96,7 @@ void SceneDocument::placeMapProp(PropInstance *instance, const QVector3 &positio
     registerPlacedProp(instance);
 }
 
-void SceneDocument::forgetPlacedProps(const std::vector<PropInstance *> &instances)
+void SceneMapObjects::forgetPlacedProps(const std::vector<PropInstance *> &instances)
 {
     // The docks let go of every prop while the props still exist.
     QList<PlacedObject *> registered;
@@ -111,7 +117,7 @@ void SceneDocument::forgetPlacedProps(const std::vector<PropInstance *> &instanc
             && instance->instanceData->generaltags_size() > 0)
             rowTags.insert(instance->uniqueId, instance->getTags());
     }
-    forgetMapProps(going, rowTags);
+    m_scene.m_actors.forgetMapProps(going, rowTags);
     for (PropInstance *instance : instances)
         instance->tagsNoted = false;
 }
@@ -162,7 +168,7 @@ bool SceneDocument::placeMapData(const QString &path, const QString &packId,
     QList<PlacedObject *> placed;
     placed.reserve(m_sceneMap->propInstances.size());
     for (PropInstance *instance : std::as_const(m_sceneMap->propInstances)) {
-        if (noteMapProp(instance))
+        if (m_mapObjects.noteMapProp(instance))
             placed.append(instance);
     }
     // One signal for the whole map: the view shows its props in one pass.
@@ -188,20 +194,20 @@ void SceneDocument::releaseMap()
     std::vector<PropInstance *> instances(m_sceneMap->propInstances.cbegin(),
                                           m_sceneMap->propInstances.cend());
     m_sceneMap->propInstances.clear();
-    forgetPlacedProps(instances);
+    m_mapObjects.forgetPlacedProps(instances);
     qDeleteAll(instances);
     m_sceneMap->reset();
 }
 
-PropInstance *SceneDocument::findPropInstanceByUniqueId(int uniqueId) const
+PropInstance *SceneMapObjects::findPropInstanceByUniqueId(int uniqueId) const
 {
     // The scene registers only the map's props and its actors, both drawn as PropInstance.
     return static_cast<PropInstance *>(m_model->placedObject(uniqueId));
 }
 
-QGraphicsItem *SceneDocument::findMapItemByUniqueId(int uniqueId) const
+QGraphicsItem *SceneMapObjects::findMapItemByUniqueId(int uniqueId) const
 {
-    return m_view ? m_view->itemForId(uniqueId) : nullptr;
+    return m_scene.m_view ? m_scene.m_view->itemForId(uniqueId) : nullptr;
 }
 
 namespace {
@@ -242,13 +248,13 @@ bool describeMapObject(const SceneDocument &scene, HeldMapObjects::Entry &entry,
     *prop = nullptr;
     switch (entry.object.kind) {
     case SceneObjectKind::PlacedObject:
-        *prop = scene.findPropInstanceByUniqueId(entry.object.id);
+        *prop = scene.mapObjects().findPropInstanceByUniqueId(entry.object.id);
         if (!*prop || !(*prop)->instanceData)
             return false;
         // A prop of the scene's map, or an actor.
         if (!(*prop)->isActor && scene.sceneMap()->propInstances.value(entry.object.id) != *prop)
             return false;
-        entry.place = (*prop)->isActor ? scene.actorPosition(*prop) : -1;
+        entry.place = (*prop)->isActor ? scene.actors().actorPosition(*prop) : -1;
         return true;
     case SceneObjectKind::Region:
         if (const auto *region = static_cast<const RegionData *>(model->region(entry.object.id))) {
@@ -308,10 +314,10 @@ HeldMapObjects readMapObjects(const SceneDocument &scene, const QList<MapObjectR
 
 } // namespace
 
-HeldMapObjects SceneDocument::copyMapObjects(const QList<MapObjectRef> &objects) const
+HeldMapObjects SceneMapObjects::copyMapObjects(const QList<MapObjectRef> &objects) const
 {
     QList<PropInstance *> props;
-    HeldMapObjects held = readMapObjects(*this, objects, &props);
+    HeldMapObjects held = readMapObjects(m_scene, objects, &props);
     qsizetype next = 0;
     for (HeldMapObjects::Entry &entry : held.entries()) {
         if (entry.object.kind != SceneObjectKind::PlacedObject)
@@ -326,11 +332,11 @@ HeldMapObjects SceneDocument::copyMapObjects(const QList<MapObjectRef> &objects)
     return held;
 }
 
-HeldMapObjects SceneDocument::takeMapObjects(const QList<MapObjectRef> &objects)
+HeldMapObjects SceneMapObjects::takeMapObjects(const QList<MapObjectRef> &objects)
 {
     // Every place is read before anything goes: the places the objects had together.
     QList<PropInstance *> props;
-    HeldMapObjects held = readMapObjects(*this, objects, &props);
+    HeldMapObjects held = readMapObjects(m_scene, objects, &props);
     const QList<PlacedObject *> placed(props.cbegin(), props.cend());
     std::vector<PropInstance *> mapProps;
     QList<PropInstance *> actors;
@@ -356,9 +362,9 @@ HeldMapObjects SceneDocument::takeMapObjects(const QList<MapObjectRef> &objects)
 
     forgetPlacedProps(mapProps);
     for (PropInstance *prop : mapProps)
-        m_sceneMap->propInstances.remove(prop->uniqueId);
+        m_scene.m_sceneMap->propInstances.remove(prop->uniqueId);
     for (PropInstance *actor : std::as_const(actors))
-        detachActor(actor);
+        m_scene.m_actors.detachActor(actor);
     // The props and actors are held themselves; regions and nodes were read.
     qsizetype next = 0;
     for (HeldMapObjects::Entry &entry : held.entries()) {
@@ -378,7 +384,7 @@ HeldMapObjects SceneDocument::takeMapObjects(const QList<MapObjectRef> &objects)
     return held;
 }
 
-QList<MapObjectRef> SceneDocument::putMapObjects(HeldMapObjects &held, QStringList *madeRoutes)
+QList<MapObjectRef> SceneMapObjects::putMapObjects(HeldMapObjects &held, QStringList *madeRoutes)
 {
     std::vector<HeldMapObjects::Entry> &entries = held.entries();
     std::vector<bool> put(entries.size(), false);
@@ -397,12 +403,12 @@ QList<MapObjectRef> SceneDocument::putMapObjects(HeldMapObjects &held, QStringLi
                 continue;
             PropInstance *prop = entry.prop.release();
             if (prop->isActor) {
-                attachActor(prop);
+                m_scene.m_actors.attachActor(prop);
                 if (entry.place >= 0)
                     places.append(
                         { { SceneObjectKind::PlacedObject, prop->uniqueId }, entry.place });
             } else {
-                m_sceneMap->propInstances.insert(prop->uniqueId, prop);
+                m_scene.m_sceneMap->propInstances.insert(prop->uniqueId, prop);
                 noteMapProp(prop);
             }
             placed.append(prop);
@@ -463,8 +469,8 @@ QList<MapObjectRef> SceneDocument::putMapObjects(HeldMapObjects &held, QStringLi
     return objects;
 }
 
-RegionData *SceneDocument::addRegion(const QVector3 &anchor, const ruravor::RegionDef *region,
-                                     bool keepIdentifiers)
+RegionData *SceneMapObjects::addRegion(const QVector3 &anchor, const ruravor::RegionDef *region,
+                                       bool keepIdentifiers)
 {
     auto *added = new RegionData(region, keepIdentifiers);
     added->anchorPosition = anchor;
@@ -473,7 +479,7 @@ RegionData *SceneDocument::addRegion(const QVector3 &anchor, const ruravor::Regi
     return added;
 }
 
-RouteData *SceneDocument::addPatrolRoute(const ruravor::PathRoute *route)
+RouteData *SceneMapObjects::addPatrolRoute(const ruravor::PathRoute *route)
 {
     auto *added = new RouteData(route);
     m_model->addObjects(routeObjects(added));
@@ -481,7 +487,7 @@ RouteData *SceneDocument::addPatrolRoute(const ruravor::PathRoute *route)
     return added;
 }
 
-RouteNodeData *SceneDocument::addPathNode(const QVector3 &position, int index)
+RouteNodeData *SceneMapObjects::addPathNode(const QVector3 &position, int index)
 {
     if (!m_activePatrolRoute)
         m_activePatrolRoute = addPatrolRoute(nullptr);
@@ -497,7 +503,7 @@ RouteNodeData *SceneDocument::addPathNode(const QVector3 &position, int index)
     return node;
 }
 
-void SceneDocument::removePathNode(int index)
+void SceneMapObjects::removePathNode(int index)
 {
     if (!m_activePatrolRoute || index < 0 || index >= m_activePatrolRoute->nodes.size())
         return;
@@ -508,13 +514,13 @@ void SceneDocument::removePathNode(int index)
     renumberRoute(m_activePatrolRoute);
 }
 
-void SceneDocument::deleteRegion(RegionData *region)
+void SceneMapObjects::deleteRegion(RegionData *region)
 {
     m_model->removeObjects({ region });
     delete region;
 }
 
-void SceneDocument::deletePatrolRoute(RouteData *route)
+void SceneMapObjects::deletePatrolRoute(RouteData *route)
 {
     if (route == m_activePatrolRoute)
         m_activePatrolRoute = nullptr;
@@ -522,14 +528,14 @@ void SceneDocument::deletePatrolRoute(RouteData *route)
     delete route;
 }
 
-void SceneDocument::removeRegion(RegionData *region)
+void SceneMapObjects::removeRegion(RegionData *region)
 {
     if (!region)
         return;
     deleteRegion(region);
 }
 
-void SceneDocument::removePatrolRoute(RouteData *route)
+void SceneMapObjects::removePatrolRoute(RouteData *route)
 {
     m_activePatrolRoute = nullptr;
     if (!route)
@@ -537,7 +543,7 @@ void SceneDocument::removePatrolRoute(RouteData *route)
     deletePatrolRoute(route);
 }
 
-void SceneDocument::renumberRoute(RouteData *route)
+void SceneMapObjects::renumberRoute(RouteData *route)
 {
     // A route the user edits takes each node's place as its index, as the map view shows it,
     // with or without that view: a node added without one would otherwise keep index 0.
@@ -545,22 +551,22 @@ void SceneDocument::renumberRoute(RouteData *route)
         route->renumberNodes();
 }
 
-void SceneDocument::refreshPatrolRoutes()
+void SceneMapObjects::refreshPatrolRoutes()
 {
     // A scene without a map view keeps the indices of the routes it read.
-    if (!m_view)
+    if (!m_scene.m_view)
         return;
     for (int row = 0; row < patrolRouteCount(); ++row)
         renumberRoute(getPatrolRouteAt(row));
 }
 
-void SceneDocument::clearRegions()
+void SceneMapObjects::clearRegions()
 {
     while (RegionData *region = getRegionAt(0))
         deleteRegion(region);
 }
 
-void SceneDocument::clearPatrolRoutes()
+void SceneMapObjects::clearPatrolRoutes()
 {
     m_activePatrolRoute = nullptr;
     while (RouteData *route = getPatrolRouteAt(0))
@@ -569,22 +575,22 @@ void SceneDocument::clearPatrolRoutes()
 
 void SceneDocument::writeMapObjects(ruravor::SceneDef *scene)
 {
-    for (int row = 0; row < regionCount(); ++row) {
+    for (int row = 0; row < m_mapObjects.regionCount(); ++row) {
         ruravor::RegionDef *entry = scene->add_regions();
-        if (RegionData *region = getRegionAt(row)) {
+        if (RegionData *region = m_mapObjects.getRegionAt(row)) {
             std::unique_ptr<ruravor::RegionDef> made(region->toRegionDef());
             entry->Swap(made.get());
         }
     }
-    for (int row = 0; row < patrolRouteCount(); ++row) {
+    for (int row = 0; row < m_mapObjects.patrolRouteCount(); ++row) {
         ruravor::PathRoute *entry = scene->add_patrolroutes();
-        if (RouteData *route = getPatrolRouteAt(row)) {
+        if (RouteData *route = m_mapObjects.getPatrolRouteAt(row)) {
             std::unique_ptr<ruravor::PathRoute> made(route->writeToPathRoute());
             entry->Swap(made.get());
         }
     }
-    for (int row = 0; row < actorCount(); ++row) {
-        PropInstance *actor = getActorAt(row);
+    for (int row = 0; row < m_actors.actorCount(); ++row) {
+        PropInstance *actor = m_actors.getActorAt(row);
         if (actor && actor->instanceData)
             *scene->add_characters() = *actor->instanceData;
     }

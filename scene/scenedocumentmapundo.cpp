@@ -40,7 +40,7 @@ QStringList routeKeys(const QList<RouteData *> &routes)
 
 } // namespace
 
-QList<RouteData *> SceneDocument::patrolRoutes() const
+QList<RouteData *> SceneMapObjects::patrolRoutes() const
 {
     QList<RouteData *> routes;
     for (int row = 0; row < patrolRouteCount(); ++row) {
@@ -54,8 +54,8 @@ SceneMapState SceneDocument::captureMapState() const
 {
     SceneMapState state;
     state.hasRegionOrder = true;
-    for (int row = 0; row < regionCount(); ++row) {
-        const RegionData *region = getRegionAt(row);
+    for (int row = 0; row < m_mapObjects.regionCount(); ++row) {
+        const RegionData *region = m_mapObjects.getRegionAt(row);
         if (!region)
             continue;
         const std::unique_ptr<ruravor::RegionDef> def(region->toRegionDef());
@@ -65,7 +65,7 @@ SceneMapState SceneDocument::captureMapState() const
             state.shownRegion = region->uniqueId;
     }
     state.hasRouteOrder = true;
-    const QList<RouteData *> routes = patrolRoutes();
+    const QList<RouteData *> routes = m_mapObjects.patrolRoutes();
     state.routeOrder = routeKeys(routes);
     for (int i = 0; i < routes.size(); ++i) {
         const RouteData *route = routes.at(i);
@@ -92,21 +92,21 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
 
     if (state.hasRegionOrder) {
         QHash<int, RegionData *> current;
-        for (int row = 0; row < regionCount(); ++row) {
-            if (RegionData *region = getRegionAt(row))
+        for (int row = 0; row < m_mapObjects.regionCount(); ++row) {
+            if (RegionData *region = m_mapObjects.getRegionAt(row))
                 current.insert(region->uniqueId, region);
         }
         for (auto entry = state.regions.cbegin(); entry != state.regions.cend(); ++entry) {
             bool wasShown = false;
             if (RegionData *old = current.take(entry.key())) {
                 wasShown = m_host && m_host->isShowingObject(old);
-                deleteRegion(old);
+                m_mapObjects.deleteRegion(old);
             }
             ruravor::RegionDef def;
             if (!entry.value() || !def.ParsePartialFromString(*entry.value()))
                 continue;
-            RegionData *region =
-                addRegion(QVector3(def.position().x(), 0, def.position().y()), &def, true);
+            RegionData *region = m_mapObjects.addRegion(
+                QVector3(def.position().x(), 0, def.position().y()), &def, true);
             region->setUniqueId(entry.key());
             current.insert(entry.key(), region);
             if (wasShown)
@@ -118,23 +118,24 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
     }
 
     if (state.hasRouteOrder) {
-        const QList<RouteData *> routes = patrolRoutes();
+        const QList<RouteData *> routes = m_mapObjects.patrolRoutes();
         const QStringList keys = routeKeys(routes);
         QHash<QString, RouteData *> current;
         for (int i = 0; i < routes.size(); ++i)
             current.insert(keys.at(i), routes.at(i));
-        const QString activeKey =
-            m_activePatrolRoute ? current.key(m_activePatrolRoute, QString()) : QString();
+        const QString activeKey = m_mapObjects.m_activePatrolRoute
+            ? current.key(m_mapObjects.m_activePatrolRoute, QString())
+            : QString();
         for (auto entry = state.routes.cbegin(); entry != state.routes.cend(); ++entry) {
             bool wasShown = false;
             if (RouteData *old = current.take(entry.key())) {
                 wasShown = m_host && m_host->isShowingObject(old);
-                deletePatrolRoute(old);
+                m_mapObjects.deletePatrolRoute(old);
             }
             ruravor::PathRoute def;
             if (!entry.value() || !def.ParsePartialFromString(entry.value()->message))
                 continue;
-            RouteData *route = addPatrolRoute(&def);
+            RouteData *route = m_mapObjects.addPatrolRoute(&def);
             const QList<int> &ids = entry.value()->nodeIds;
             for (int i = 0; i < route->nodes.size() && i < ids.size(); ++i)
                 route->nodes.at(i)->setUniqueId(ids.at(i));
@@ -143,7 +144,7 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
                 shownRoute = route;
             // New nodes go to the route they went to before.
             if (!activeKey.isEmpty() && entry.key() == activeKey)
-                m_activePatrolRoute = route;
+                m_mapObjects.m_activePatrolRoute = route;
         }
         QList<int> order;
         for (const QString &key : state.routeOrder) {
@@ -153,7 +154,7 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
         if (!state.shownRoute.isEmpty())
             shownRoute = current.value(state.shownRoute, shownRoute);
         m_model->reorder(SceneObjectKind::Route, order);
-        refreshPatrolRoutes();
+        m_mapObjects.refreshPatrolRoutes();
     }
 
     // Triggers that show region and route names lay them out again, the Scene Data dock's

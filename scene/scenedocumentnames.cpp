@@ -169,9 +169,9 @@ QString SceneNames::objectRowText(const PropInstance *prop) const
     if (!prop || !prop->instanceData)
         return QString();
     if (prop->isActor && prop->sceneModel() == m_model)
-        return m_scene.actorLabel(prop);
+        return m_scene.actors().actorLabel(prop);
     if (m_model->isListed(SceneModel::PropList::Interactable, prop->uniqueId))
-        return prop->instanceData->has_character_instance() ? m_scene.actorLabel(prop)
+        return prop->instanceData->has_character_instance() ? m_scene.actors().actorLabel(prop)
                                                             : prop->displayName;
     return FromStdString(prop->instanceData->name());
 }
@@ -180,12 +180,12 @@ QList<PropInstance *> SceneNames::nameCarryingObjects() const
 {
     QList<PropInstance *> objects;
     QSet<const PropInstance *> seen;
-    const QList<PropInstance *> interactable = m_scene.getInteractableProps();
-    const qsizetype most = m_scene.actorCount() + interactable.size();
+    const QList<PropInstance *> interactable = m_scene.actors().getInteractableProps();
+    const qsizetype most = m_scene.actors().actorCount() + interactable.size();
     objects.reserve(most);
     seen.reserve(most);
-    for (int row = 0; row < m_scene.actorCount(); ++row) {
-        PropInstance *actor = m_scene.getActorAt(row);
+    for (int row = 0; row < m_scene.actors().actorCount(); ++row) {
+        PropInstance *actor = m_scene.actors().getActorAt(row);
         if (actor && actor->instanceData && !seen.contains(actor)) {
             seen.insert(actor);
             objects.append(actor);

@@ -332,15 +332,15 @@ QList<ruravor::Conversation *> SceneNames::sceneConversations() const
 QStringList SceneNames::conversationOwners() const
 {
     QStringList ids;
-    for (const PropInstance *prop : m_scene.getInteractableProps()) {
+    for (const PropInstance *prop : m_scene.actors().getInteractableProps()) {
         if (prop && !prop->isActor && !prop->isPlayerSpawner) {
             const QString id = conversationOf(prop);
             if (!id.isNull())
                 ids.append(id);
         }
     }
-    for (int row = 0; row < m_scene.actorCount(); ++row) {
-        const PropInstance *actor = m_scene.getActorAt(row);
+    for (int row = 0; row < m_scene.actors().actorCount(); ++row) {
+        const PropInstance *actor = m_scene.actors().getActorAt(row);
         if (actor && !actor->isPlayerSpawner) {
             const QString id = conversationOf(actor);
             if (!id.isNull())
@@ -610,12 +610,12 @@ QString SceneNames::followNameChanges(const NameChanges &teams, const NameChange
     QMap<QString, QStringList> teamUsers;
     QMap<QString, QStringList> dimensionUsers;
     QList<int> retitled;
-    for (int row = 0; row < m_scene.actorCount(); ++row) {
-        PropInstance *actor = m_scene.getActorAt(row);
+    for (int row = 0; row < m_scene.actors().actorCount(); ++row) {
+        PropInstance *actor = m_scene.actors().getActorAt(row);
         if (!actor || !actor->instanceData || !actor->instanceData->has_character_instance())
             continue;
         ruravor::CharacterInstance *character = actor->instanceData->mutable_character_instance();
-        const QString label = m_scene.actorLabel(actor);
+        const QString label = m_scene.actors().actorLabel(actor);
         if (character->has_team_id()) {
             const QString team = FromStdString(character->team_id());
             if (teams.renamed.contains(team)) {
@@ -719,7 +719,7 @@ bool SceneNames::renameTag(const QString &oldName, const QString &newName, QStri
     QList<int> objectsChanged;
     for (const SceneNameUses::Use &owner : m_model->nameUses().uses(SceneNameKind::Tag, oldName)) {
         PropInstance *prop = owner.user.kind == SceneNameUser::Object
-            ? m_scene.findPropInstanceByUniqueId(owner.user.number)
+            ? m_scene.mapObjects().findPropInstanceByUniqueId(owner.user.number)
             : nullptr;
         if (!prop || !prop->instanceData)
             continue;

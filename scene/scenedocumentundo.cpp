@@ -246,7 +246,7 @@ void SceneDocument::restoreDataState(const SceneDataState &state)
             tagChanges.append(
                 { SceneNameUser::object(object->uniqueId), oldTags, object->getTags() });
             if (object->isActor)
-                updateActorAppearance(object);
+                m_actors.updateActorAppearance(object);
             restoredObjects.append(object->uniqueId);
         }
     }
@@ -257,7 +257,7 @@ void SceneDocument::restoreDataState(const SceneDataState &state)
     m_names.recountReferences(true);
     // The rows and pages of the objects put back show them as they are now, and an edited
     // character sheet by its name now.
-    forgetSheetNames();
+    m_actors.forgetSheetNames();
     m_model->placedObjectsChanged(restoredObjects);
     resetDataBaseline();
     m_restoringData = false;

@@ -192,8 +192,8 @@ void SceneContentsModel::addActorRow(PlacedObject *object)
     if (m_rows[Actors].contains(object->uniqueId))
         return;
     auto *actor = static_cast<PropInstance *>(object);
-    QStandardItem *row = objectRow(spawnerIcon(actor), m_document->actorLabel(actor), actor,
-                                   SceneDataKind::Actor, false);
+    QStandardItem *row = objectRow(spawnerIcon(actor), m_document->actors().actorLabel(actor),
+                                   actor, SceneDataKind::Actor, false);
     m_rows[Actors].insert(actor->uniqueId, row);
     // Its place in the saving order; the rows above it are the actors before it.
     insertAt(m_groups[Actors], m_model->position(SceneObjectKind::PlacedObject, actor->uniqueId),
@@ -212,7 +212,7 @@ void SceneContentsModel::showInteractable(PlacedObject *object)
     }
     auto *prop = static_cast<PropInstance *>(object);
     const QString label = prop->instanceData->has_character_instance()
-        ? m_document->actorLabel(prop)
+        ? m_document->actors().actorLabel(prop)
         : prop->displayName;
     QStandardItem *row =
         objectRow(interactableIcon(prop), label, prop, SceneDataKind::InteractableProp, false);
@@ -286,14 +286,15 @@ void SceneContentsModel::relabel(Group group, int id)
     switch (group) {
     case Actors:
         if (auto *actor = static_cast<PropInstance *>(m_model->placedObject(id)))
-            setIfChanged(row, nullptr, m_document->actorLabel(actor));
+            setIfChanged(row, nullptr, m_document->actors().actorLabel(actor));
         break;
     case InteractableProps:
         if (auto *prop = static_cast<PropInstance *>(m_model->placedObject(id));
             prop && prop->instanceData)
             setIfChanged(row, nullptr,
-                         prop->instanceData->has_character_instance() ? m_document->actorLabel(prop)
-                                                                      : prop->displayName);
+                         prop->instanceData->has_character_instance()
+                             ? m_document->actors().actorLabel(prop)
+                             : prop->displayName);
         break;
     case Regions:
         if (auto *region = static_cast<RegionData *>(m_model->region(id))) {

@@ -60,13 +60,13 @@ QPair<int, int> cellOf(const QVector3 &position)
 QSet<QPair<int, int>> occupiedCells(SceneDocument *document)
 {
     QSet<QPair<int, int>> cells;
-    for (int row = 0; PropInstance *actor = document->getActorAt(row); ++row)
+    for (int row = 0; PropInstance *actor = document->actors().getActorAt(row); ++row)
         cells.insert(cellOf(actor->position));
-    for (int row = 0; RegionData *region = document->getRegionAt(row); ++row) {
+    for (int row = 0; RegionData *region = document->mapObjects().getRegionAt(row); ++row) {
         cells.insert(cellOf(region->anchorPosition));
         cells.insert(cellOf(region->position));
     }
-    for (int row = 0; RouteData *route = document->getPatrolRouteAt(row); ++row) {
+    for (int row = 0; RouteData *route = document->mapObjects().getPatrolRouteAt(row); ++row) {
         for (const RouteNodeData *node : std::as_const(route->nodes))
             cells.insert(cellOf(node->position));
     }
@@ -369,7 +369,7 @@ void SceneContentsView::on_actionCreate_Path_Node_triggered()
     if (!cell)
         return;
     const SceneMapStep step(m_document, tr("Add Path Node"));
-    document->addPathNode(*cell);
+    document->mapObjects().addPathNode(*cell);
 }
 
 void SceneContentsView::on_actionCreate_Path_Route_triggered()
@@ -379,8 +379,8 @@ void SceneContentsView::on_actionCreate_Path_Route_triggered()
     if (!cell)
         return;
     const SceneMapStep step(m_document, tr("Create Patrol Route"));
-    document->setActivePatrolRoute(document->addPatrolRoute(nullptr));
-    document->addPathNode(*cell);
+    document->mapObjects().setActivePatrolRoute(document->mapObjects().addPatrolRoute(nullptr));
+    document->mapObjects().addPathNode(*cell);
 }
 
 void SceneContentsView::on_actionCreate_Region_triggered()
@@ -390,7 +390,7 @@ void SceneContentsView::on_actionCreate_Region_triggered()
     if (!cell)
         return;
     const SceneMapStep step(m_document, tr("Create Region"));
-    document->addRegion(*cell, nullptr, true);
+    document->mapObjects().addRegion(*cell, nullptr, true);
 }
 
 void SceneContentsView::on_actionDelete_Item_triggered()
@@ -417,7 +417,7 @@ void SceneContentsView::on_actionDelete_Item_triggered()
         auto *actor = static_cast<PropInstance *>(row.object);
         // On the map it goes as a step, as a delete there does; without a map there is none.
         if (!window || !CommandContext::placedObjectItem(actor->uniqueId)) {
-            document->removeActor(actor);
+            document->actors().removeActor(actor);
             break;
         }
         window->beginUndoMacro(tr("Delete Actor"));
@@ -428,12 +428,12 @@ void SceneContentsView::on_actionDelete_Item_triggered()
     }
     case SceneDataKind::Region: {
         const SceneMapStep step(m_document, tr("Delete Region"));
-        document->removeRegion(static_cast<RegionData *>(row.object));
+        document->mapObjects().removeRegion(static_cast<RegionData *>(row.object));
         break;
     }
     case SceneDataKind::Path: {
         const SceneMapStep step(m_document, tr("Delete Patrol Route"));
-        document->removePatrolRoute(static_cast<RouteData *>(row.object));
+        document->mapObjects().removePatrolRoute(static_cast<RouteData *>(row.object));
         break;
     }
     default:
@@ -446,7 +446,7 @@ void SceneContentsView::on_actionRefresh_triggered()
     // Labels follow their objects (an edited character sheet, an undone rename), and the
     // filters are applied again to rows added or renamed since.
     if (m_document && m_model) {
-        m_document->forgetSheetNames();
+        m_document->actors().forgetSheetNames();
         m_model->relabelAll();
     }
     updateFilters();

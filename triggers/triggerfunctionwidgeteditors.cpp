@@ -274,7 +274,7 @@ QString TriggerFunctionWidget::valueGetterText(const SceneDocument *scene,
     case 0:
     case 1:
         if (scene && hasFirst) {
-            if (const PropInstance *actor = scene->findActorById(first))
+            if (const PropInstance *actor = scene->actors().findActorById(first))
                 return QStringLiteral("%1 : %2").arg(characterNameOf(actor, true),
                                                      actor->displayName);
         }
@@ -293,7 +293,7 @@ QString TriggerFunctionWidget::valueGetterText(const SceneDocument *scene,
         return hasFirst && sceneNames.count(first) ? first : notFound;
     case 11:
         if (scene && hasFirst) {
-            if (const PropInstance *prop = scene->findInteractablePropById(first))
+            if (const PropInstance *prop = scene->actors().findInteractablePropById(first))
                 return prop->displayName;
         }
         return notFound;
@@ -301,9 +301,9 @@ QString TriggerFunctionWidget::valueGetterText(const SceneDocument *scene,
     case 13:
     case 14:
         if (scene && hasFirst) {
-            if (const PropInstance *actor = scene->findActorById(first))
+            if (const PropInstance *actor = scene->actors().findActorById(first))
                 return characterNameOf(actor, false) + QStringLiteral(" : ") + actor->displayName;
-            if (const PropInstance *prop = scene->findInteractablePropById(first))
+            if (const PropInstance *prop = scene->actors().findInteractablePropById(first))
                 return prop->displayName;
         }
         return notFound;
@@ -322,14 +322,14 @@ QString TriggerFunctionWidget::valueGetterText(const SceneDocument *scene,
     case 17:
     case 18:
         if (scene && hasFirst) {
-            const RegionData *region = scene->findRegion(first);
+            const RegionData *region = scene->mapObjects().findRegion(first);
             if (region && (getterCategory == 17 || region->isCamera))
                 return region->name;
         }
         return notFound;
     case 19:
         if (scene && hasFirst) {
-            if (const RouteData *route = scene->findPatrolRoute(first))
+            if (const RouteData *route = scene->mapObjects().findPatrolRoute(first))
                 return route->name;
         }
         return QStringLiteral("No Patrol Route");
@@ -833,8 +833,8 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
     case 1:
         if (!scene)
             break;
-        for (int row = 0; row < scene->actorCount(); ++row) {
-            const PropInstance *actor = scene->getActorAt(row);
+        for (int row = 0; row < scene->actors().actorCount(); ++row) {
+            const PropInstance *actor = scene->actors().getActorAt(row);
             if (!actor || (argCategory == 0 && actor->isPlayerSpawner))
                 continue;
             const QString label =
@@ -862,7 +862,7 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
     case 11:
         if (!scene)
             break;
-        for (const PropInstance *prop : scene->getInteractableProps()) {
+        for (const PropInstance *prop : scene->actors().getInteractableProps()) {
             if (prop) {
                 add(createCallCandidate(prop->displayName, QString(), typeName,
                                         QStringLiteral("Get Map Item (Prop)"), objectIdOf(prop)),
@@ -886,7 +886,7 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
         if (!scene)
             break;
         const QString getter = QStringLiteral("Get Map Item (InteractableObject)");
-        for (const PropInstance *prop : scene->getInteractableProps()) {
+        for (const PropInstance *prop : scene->actors().getInteractableProps()) {
             if (!prop)
                 continue;
             const ruravor::PropInstance *message = prop->instanceData;
@@ -903,8 +903,8 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
                     argCategory == 12 ? 10 : 12);
             }
         }
-        for (int row = 0; row < scene->actorCount(); ++row) {
-            const PropInstance *actor = scene->getActorAt(row);
+        for (int row = 0; row < scene->actors().actorCount(); ++row) {
+            const PropInstance *actor = scene->actors().getActorAt(row);
             if (!actor || !actor->instanceData || !actor->instanceData->has_interactionroot())
                 continue;
             add(createCallCandidate(characterNameOf(actor, true), QString(), typeName, getter,
@@ -917,8 +917,8 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
     case 18:
         if (!scene)
             break;
-        for (int row = 0; row < scene->regionCount(); ++row) {
-            const RegionData *region = scene->getRegionAt(row);
+        for (int row = 0; row < scene->mapObjects().regionCount(); ++row) {
+            const RegionData *region = scene->mapObjects().getRegionAt(row);
             if (!region || (argCategory == 18 && !region->isCamera))
                 continue;
             add(createCallCandidate(region->name, QString(), typeName,
@@ -935,8 +935,8 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
             16);
         if (!scene)
             break;
-        for (int row = 0; row < scene->patrolRouteCount(); ++row) {
-            if (const RouteData *route = scene->getPatrolRouteAt(row)) {
+        for (int row = 0; row < scene->mapObjects().patrolRouteCount(); ++row) {
+            if (const RouteData *route = scene->mapObjects().getPatrolRouteAt(row)) {
                 add(createCallCandidate(route->name, QString(), typeName,
                                         QStringLiteral("Get Map Item (PatrolRoute)"), route->idRef),
                     16);

@@ -614,7 +614,7 @@ void TestSceneAnalysisWindow::selectingFromTheTree()
 void TestSceneAnalysisWindow::actorRowSelectsTheActor()
 {
     SceneAnalysisView *dock = analysis();
-    PropInstance *guard = scene()->findActorById(GuardId);
+    PropInstance *guard = scene()->actors().findActorById(GuardId);
     QVERIFY(guard && mapTileOf(guard));
     m_window->centerMapViewOn(QPointF(-30, 50));
     const int steps = m_stack->count();
@@ -630,7 +630,7 @@ void TestSceneAnalysisWindow::actorRowSelectsTheActor()
     QCOMPARE(m_stack->count(), steps);
 
     // The runner's group gathers two entries; one of them selects the runner.
-    PropInstance *runner = scene()->findActorById(RunnerId);
+    PropInstance *runner = scene()->actors().findActorById(RunnerId);
     QStandardItem *runnerGroup = rowNamed(dock->sceneActorsItem, "Runner");
     QVERIFY(runnerGroup && runnerGroup->rowCount() == 2);
     doubleClick(runnerGroup->child(0, 0));
@@ -887,7 +887,8 @@ void TestSceneAnalysisWindow::actorTextures()
     QFETCH(float, memoryPoints);
     SceneAnalysisView *dock = analysis();
     const auto instance = parsed<ruravor::CharacterInstance>("char_name: \"Tested\" " + character);
-    PropInstance *actor = scene()->addActor(QVector3(3, 0, 9), &m_actor, nullptr, &instance);
+    PropInstance *actor =
+        scene()->actors().addActor(QVector3(3, 0, 9), &m_actor, nullptr, &instance);
     QVERIFY(actor);
     dock->analyzeActors(false);
     const CostEntry *entry = nullptr;
@@ -907,7 +908,7 @@ void TestSceneAnalysisWindow::actorTextures()
     }
     // The actor's message is only read.
     QVERIFY(actor->instanceData->has_character_instance());
-    scene()->removeActor(actor);
+    scene()->actors().removeActor(actor);
 }
 
 void TestSceneAnalysisWindow::sharedTextureRemovals()
@@ -948,7 +949,7 @@ void TestSceneAnalysisWindow::sharedTextureRemovals()
     }
     QVERIFY(targets.contains(QString::number(spark->uniqueId)));
     for (const QString &target : std::as_const(targets))
-        QVERIFY(scene()->findPropInstanceByUniqueId(target.toInt()));
+        QVERIFY(scene()->mapObjects().findPropInstanceByUniqueId(target.toInt()));
 
     m_stack->undo();
     QCOMPARE(dock->propUsage.value("crate.png").count, 3);

@@ -223,7 +223,7 @@ ContentPackItem *TestLongTexts::item(const google::protobuf::Descriptor *type,
 PropInstance *TestLongTexts::dockGuard() const
 {
     SceneDocument *scene = m_window->getActiveScene();
-    for (int row = 0; PropInstance *actor = scene->getActorAt(row); ++row) {
+    for (int row = 0; PropInstance *actor = scene->actors().getActorAt(row); ++row) {
         if (actor->instanceData->character_instance().char_name() == "Dock Guard")
             return actor;
     }

@@ -183,7 +183,7 @@ QString TestMapUndo::sceneState() const
     QStringList lines { QString::fromStdString(text) };
     QSet<const QGraphicsItem *> expected;
     for (int row = 0; row < sceneGroup(scene(), SceneDataKind::Region)->rowCount(); ++row) {
-        const RegionData *region = scene()->getRegionAt(row);
+        const RegionData *region = scene()->mapObjects().getRegionAt(row);
         lines.append(QStringLiteral("region %1 row %2")
                          .arg(region->uniqueId)
                          .arg(sceneGroup(scene(), SceneDataKind::Region)->child(row)->text()));
@@ -192,8 +192,8 @@ QString TestMapUndo::sceneState() const
                 expected.insert(item);
         }
     }
-    for (int row = 0; row < scene()->patrolRouteCount(); ++row) {
-        const RouteData *route = scene()->getPatrolRouteAt(row);
+    for (int row = 0; row < scene()->mapObjects().patrolRouteCount(); ++row) {
+        const RouteData *route = scene()->mapObjects().getPatrolRouteAt(row);
         QStringList nodes;
         for (const RouteNodeData *node : route->nodes) {
             nodes.append(QString::number(node->uniqueId));
@@ -227,14 +227,14 @@ QString TestMapUndo::shownObject() const
     QApplication::processEvents();
     const PropertyBrowser *dock = m_window->findChild<PropertyBrowser *>();
     if (const RegionData *region = dock->selectedRegion()) {
-        if (!scene()->findRegion(region->idRef))
+        if (!scene()->mapObjects().findRegion(region->idRef))
             return QStringLiteral("a region the scene lost");
         return QStringLiteral("region %1 named %2")
             .arg(region->uniqueId)
             .arg(propertyRow(browser(), "Region Name")->value().toString());
     }
     if (const RouteData *route = dock->activePatrolRoute()) {
-        if (!scene()->patrolRoutes().contains(route))
+        if (!scene()->mapObjects().patrolRoutes().contains(route))
             return QStringLiteral("a route the scene lost");
         return QStringLiteral("route %1 named %2 with %3")
             .arg(route->idRef, propertyRow(browser(), "Path Name")->value().toString())
@@ -285,13 +285,13 @@ void TestMapUndo::eachChangeIsOneStep()
     contentsAction("actionCreate_Region")->trigger();
     contentsAction("actionCreate_Region")->trigger();
     QCOMPARE(sceneGroup(document, SceneDataKind::Region)->rowCount(), 2);
-    document->getRegionAt(0)->name = QStringLiteral("Pier Gate");
-    document->getRegionAt(0)->tellChanged();
+    document->mapObjects().getRegionAt(0)->name = QStringLiteral("Pier Gate");
+    document->mapObjects().getRegionAt(0)->tellChanged();
     contentsAction("actionCreate_Path_Route")->trigger();
     QCOMPARE(sceneGroup(document, SceneDataKind::Path)->rowCount(), 1);
     QVERIFY(pickContentsRow(sceneGroup(document, SceneDataKind::Path), "New Patrol Route"));
     contentsAction("actionCreate_Path_Node")->trigger();
-    QCOMPARE(document->getPatrolRouteAt(0)->nodes.size(), 2);
+    QCOMPARE(document->mapObjects().getPatrolRouteAt(0)->nodes.size(), 2);
     saveScene();
     QCOMPARE(stack()->count(), 4);
 
@@ -423,7 +423,7 @@ void TestMapUndo::laterMapStepsFindRestoredObjects()
     openExamples();
     SceneDocument *document = scene();
     contentsAction("actionCreate_Region")->trigger();
-    RegionData *region = document->getRegionAt(0);
+    RegionData *region = document->mapObjects().getRegionAt(0);
     QVERIFY(region);
     const int uniqueId = region->uniqueId;
 
@@ -442,7 +442,7 @@ void TestMapUndo::laterMapStepsFindRestoredObjects()
     windowAction(*m_window, "actionUndo")->trigger();
     QCOMPARE(sceneState(), moved);
     windowAction(*m_window, "actionUndo")->trigger();
-    QCOMPARE(document->getRegionAt(0)->uniqueId, uniqueId);
+    QCOMPARE(document->mapObjects().getRegionAt(0)->uniqueId, uniqueId);
     const QString unmoved = sceneState();
     QVERIFY(unmoved != moved);
     windowAction(*m_window, "actionRedo")->trigger();
@@ -471,8 +471,8 @@ QString TestMapUndo::placedState() const
     };
     for (const PropInstance *prop : std::as_const(view()->sceneMap()->propInstances))
         describe(prop);
-    for (int row = 0; row < scene()->actorCount(); ++row)
-        describe(scene()->getActorAt(row));
+    for (int row = 0; row < scene()->actors().actorCount(); ++row)
+        describe(scene()->actors().getActorAt(row));
     lines.sort();
     return lines.join(QLatin1Char('\n'));
 }
@@ -483,8 +483,8 @@ QString TestMapUndo::danglingReference() const
     QSet<const void *> live;
     for (const PropInstance *prop : std::as_const(view()->sceneMap()->propInstances))
         live.insert(prop);
-    for (int row = 0; row < scene()->actorCount(); ++row)
-        live.insert(scene()->getActorAt(row));
+    for (int row = 0; row < scene()->actors().actorCount(); ++row)
+        live.insert(scene()->actors().getActorAt(row));
     // The scene's model finds exactly the map's props and the scene's actors by their numbers.
     const SceneModel *model = scene()->sceneModel();
     if (model->placedObjects().size() != live.size())
@@ -498,13 +498,13 @@ QString TestMapUndo::danglingReference() const
     }
     // And exactly the regions, routes and route nodes, each by its number.
     QHash<SceneObjectKind, QList<const SceneObject *>> held;
-    for (int row = 0; row < scene()->regionCount(); ++row) {
-        const RegionData *region = scene()->getRegionAt(row);
+    for (int row = 0; row < scene()->mapObjects().regionCount(); ++row) {
+        const RegionData *region = scene()->mapObjects().getRegionAt(row);
         live.insert(region);
         held[SceneObjectKind::Region].append(region);
     }
-    for (int row = 0; row < scene()->patrolRouteCount(); ++row) {
-        const RouteData *route = scene()->getPatrolRouteAt(row);
+    for (int row = 0; row < scene()->mapObjects().patrolRouteCount(); ++row) {
+        const RouteData *route = scene()->mapObjects().getPatrolRouteAt(row);
         live.insert(route);
         held[SceneObjectKind::Route].append(route);
         for (const RouteNodeData *node : route->nodes) {
@@ -741,7 +741,7 @@ void TestMapUndo::undoHistoryJumpsAcrossMapSteps()
     stepDone();
     // The guard dropped above, at least.
     QVERIFY(sceneGroup(document, SceneDataKind::Actor)->rowCount() > 0);
-    clickTile(document->getActorAt(0));
+    clickTile(document->actors().getActorAt(0));
     QTest::keyClick(view(), Qt::Key_Up);
     stepDone();
     QTest::keyClick(view(), Qt::Key_Delete);
@@ -806,7 +806,7 @@ RouteData *TestMapUndo::openWithRegionAndRoute(int nodeAdds)
         return nullptr;
     for (int i = 0; i < nodeAdds; ++i)
         contentsAction("actionCreate_Path_Node")->trigger();
-    return document->getPatrolRouteAt(0);
+    return document->mapObjects().getPatrolRouteAt(0);
 }
 
 void TestMapUndo::recordStep(QStringList *states)
@@ -866,7 +866,7 @@ void TestMapUndo::mapFollowsTheModelAcrossJumps()
     stepDone();
 
     // The region moved by its anchor, then resized by its kind icon; a route node moved.
-    RegionData *region = document->getRegionAt(0);
+    RegionData *region = document->mapObjects().getRegionAt(0);
     QVERIFY(pickContentsRow(sceneGroup(document, SceneDataKind::Region), "New Region"));
     view()->setFocus();
     QTest::keyClick(view(), Qt::Key_Left);
@@ -916,7 +916,7 @@ void TestMapUndo::deletesAndPastesFollowAcrossJumps()
     m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(mapTileOf(crate)));
     windowAction(*m_window, "actionSelect_Similar")->trigger();
     m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(
-        view()->regionItems(document->getRegionAt(0)->uniqueId)->anchorItem));
+        view()->regionItems(document->mapObjects().getRegionAt(0)->uniqueId)->anchorItem));
     m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(
         view()->routeNodeItems(route->nodes.at(1)->uniqueId)->iconItem));
     const QList<int> deleted = selectedIds();
@@ -952,7 +952,7 @@ void TestMapUndo::deletesAndPastesFollowAcrossJumps()
         jumpInHistory(row, states);
     // Back before the delete: the deleted objects are there under their numbers, the node
     // at its place.
-    route = document->getPatrolRouteAt(0);
+    route = document->mapObjects().getPatrolRouteAt(0);
     QCOMPARE(route->nodes.size(), 3);
     QCOMPARE(route->nodes.at(1)->uniqueId, middleNode);
     for (int id : deleted)

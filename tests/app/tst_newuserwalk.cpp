@@ -191,7 +191,7 @@ void TestNewUserWalk::propsGoByTheirNames()
     for (int row = 0; row < sceneGroup(scene(), SceneDataKind::Actor)->rowCount(); ++row)
         actors << sceneGroup(scene(), SceneDataKind::Actor)->child(row)->text();
     QCOMPARE(actors, QStringList({ "Player 1", "Dock Guard" }));
-    m_window->showItemProperties(mapTileOf(scene()->getActorAt(0)));
+    m_window->showItemProperties(mapTileOf(scene()->actors().getActorAt(0)));
     names = pageNames();
     QVERIFY2(names.contains("Player Spawn \"Player 1\""), qPrintable(names.join(", ")));
 }
@@ -296,7 +296,7 @@ void TestNewUserWalk::returnGivesTheSafeAnswer()
     QString answer;
 
     if (question == "lod") {
-        PropInstance *guard = scene()->getActorAt(1);
+        PropInstance *guard = scene()->actors().getActorAt(1);
         view()->selectedItems = { mapTileOf(guard) };
         {
             DialogScript script({ returnTo(&answer) });

@@ -334,17 +334,17 @@ QList<QGraphicsItem *> TestRandomSession::objectItems() const
         return items;
     for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances))
         items.append(mapTileOf(prop));
-    for (int row = 0; row < scene->actorCount(); ++row) {
-        if (PropInstance *actor = scene->getActorAt(row); actor && mapTileOf(actor))
+    for (int row = 0; row < scene->actors().actorCount(); ++row) {
+        if (PropInstance *actor = scene->actors().getActorAt(row); actor && mapTileOf(actor))
             items.append(mapTileOf(actor));
     }
-    for (int row = 0; row < scene->regionCount(); ++row) {
-        const RegionData *region = scene->getRegionAt(row);
+    for (int row = 0; row < scene->mapObjects().regionCount(); ++row) {
+        const RegionData *region = scene->mapObjects().getRegionAt(row);
         if (const RegionItems *drawn = region ? view->regionItems(region->uniqueId) : nullptr)
             items.append(drawn->iconItem);
     }
-    for (int row = 0; row < scene->patrolRouteCount(); ++row) {
-        if (RouteData *route = scene->getPatrolRouteAt(row)) {
+    for (int row = 0; row < scene->mapObjects().patrolRouteCount(); ++row) {
+        if (RouteData *route = scene->mapObjects().getPatrolRouteAt(row)) {
             for (RouteNodeData *node : std::as_const(route->nodes)) {
                 if (const RouteNodeItems *drawn = view->routeNodeItems(node->uniqueId))
                     items.append(drawn->iconItem);
@@ -657,8 +657,8 @@ QString TestRandomSession::selectOnMap(bool actor)
         return QString();
     QList<QGraphicsItem *> tiles;
     if (actor) {
-        for (int row = 0; row < scene->actorCount(); ++row) {
-            if (PropInstance *prop = scene->getActorAt(row); prop && mapTileOf(prop))
+        for (int row = 0; row < scene->actors().actorCount(); ++row) {
+            if (PropInstance *prop = scene->actors().getActorAt(row); prop && mapTileOf(prop))
                 tiles.append(mapTileOf(prop));
         }
     } else {
@@ -962,15 +962,15 @@ QString TestRandomSession::checkWindow() const
     // Pointers are only compared here, never followed.
     QSet<const void *> live;
     QSet<int> owners;
-    for (int row = 0; row < scene->actorCount(); ++row) {
-        PropInstance *actor = scene->getActorAt(row);
+    for (int row = 0; row < scene->actors().actorCount(); ++row) {
+        PropInstance *actor = scene->actors().getActorAt(row);
         live.insert(actor);
         owners.insert(actor->uniqueId);
     }
-    for (int row = 0; row < scene->regionCount(); ++row)
-        live.insert(scene->getRegionAt(row));
-    for (int row = 0; row < scene->patrolRouteCount(); ++row)
-        live.insert(scene->getPatrolRouteAt(row));
+    for (int row = 0; row < scene->mapObjects().regionCount(); ++row)
+        live.insert(scene->mapObjects().getRegionAt(row));
+    for (int row = 0; row < scene->mapObjects().patrolRouteCount(); ++row)
+        live.insert(scene->mapObjects().getPatrolRouteAt(row));
     if (view) {
         const QList<QGraphicsItem *> items = view->mapScene->items();
         const QSet<QGraphicsItem *> onMap(items.cbegin(), items.cend());

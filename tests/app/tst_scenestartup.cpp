@@ -244,10 +244,10 @@ void TestSceneStartup::recentPackEmptiesPropClipboard()
     MainWindow window { QString() };
     SceneDocument *scene = window.getActiveScene();
     QVERIFY(CommandContext::sceneMapView(scene));
-    PropInstance *guard = scene->getActorAt(1);
+    PropInstance *guard = scene->actors().getActorAt(1);
     QVERIFY(guard && mapTileOf(guard));
     window.getPropClipboard()->append(
-        scene->copyMapObjects({ { SceneObjectKind::PlacedObject, guard->uniqueId } }));
+        scene->mapObjects().copyMapObjects({ { SceneObjectKind::PlacedObject, guard->uniqueId } }));
     QCOMPARE(window.getPropClipboard()->size(), 1);
 
     QMenu *recent = window.findChild<QMenu *>("menuRecent_Content_Packs");
@@ -266,8 +266,8 @@ void TestSceneStartup::newPackStartsUnsavedSceneWithMap()
     MainWindow window { QString() };
     SceneDocument *scene = window.getActiveScene();
     QVERIFY(CommandContext::sceneMapView(scene));
-    window.getPropClipboard()->append(scene->copyMapObjects(
-        { { SceneObjectKind::PlacedObject, scene->getActorAt(1)->uniqueId } }));
+    window.getPropClipboard()->append(scene->mapObjects().copyMapObjects(
+        { { SceneObjectKind::PlacedObject, scene->actors().getActorAt(1)->uniqueId } }));
 
     ContentPackDialogHooks::pickFolder = [this](QWidget *, const QString &, const QString &) {
         return examples();

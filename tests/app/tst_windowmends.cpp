@@ -564,7 +564,7 @@ void TestWindowMends::removalsLeaveSelectionAndHover()
     openWindow();
     stack()->clear();
     if (removal == "clear") {
-        PropInstance *guard = scene()->getActorAt(1);
+        PropInstance *guard = scene()->actors().getActorAt(1);
         click(pointOf(mapTileOf(guard)));
         QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ mapTileOf(guard) }));
         QCOMPARE(view()->hoverItem, mapTileOf(guard));
@@ -572,10 +572,10 @@ void TestWindowMends::removalsLeaveSelectionAndHover()
         windowAction(*m_window, "actionClear_Scene_Data")->trigger();
         QCOMPARE(sceneGroup(scene(), SceneDataKind::Actor)->rowCount(), 0);
     } else if (removal == "nodes") {
-        scene()->setActivePatrolRoute(nullptr);
+        scene()->mapObjects().setActivePatrolRoute(nullptr);
         for (int x : { 2, 4, 6 })
-            scene()->addPathNode(QVector3(x, 0, 10));
-        RouteData *route = scene()->activePatrolRoute();
+            scene()->mapObjects().addPathNode(QVector3(x, 0, 10));
+        RouteData *route = scene()->mapObjects().activePatrolRoute();
         QVERIFY(route && route->nodes.size() == 3);
         m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(
             view()->routeNodeItems(route->nodes.at(2)->uniqueId)->iconItem));
@@ -608,7 +608,7 @@ void TestWindowMends::editorOnAHiddenDockGoesWithItsPage()
     openWindow();
     auto *propertyDock = m_window->findChild<QDockWidget *>("propertyBrowserDockWidget");
     QVERIFY(propertyDock->isVisible());
-    PropInstance *spawner = scene()->getActorAt(0);
+    PropInstance *spawner = scene()->actors().getActorAt(0);
     click(pointOf(mapTileOf(spawner)));
     QCOMPARE(dock()->selectedPropInstance(), spawner);
 
@@ -636,7 +636,7 @@ void TestWindowMends::editorOnAHiddenDockGoesWithItsPage()
     windowAction(*m_window, "actionProperties_Browser")->trigger();
     QVERIFY(propertyDock->isVisible());
     QCoreApplication::processEvents();
-    PropInstance *guard = scene()->getActorAt(1);
+    PropInstance *guard = scene()->actors().getActorAt(1);
     click(pointOf(mapTileOf(guard)));
     QCOMPARE(dock()->selectedPropInstance(), guard);
     QCoreApplication::processEvents();
@@ -903,7 +903,7 @@ void TestWindowMends::redoGivesBackTheCreatedActor()
     const int steps = stack()->index();
     contentsAction("actionCreate_Actor")->trigger();
     QCOMPARE(sceneGroup(scene(), SceneDataKind::Actor)->rowCount(), before + 1);
-    PropInstance *actor = scene()->getActorAt(before);
+    PropInstance *actor = scene()->actors().getActorAt(before);
     QVERIFY(actor);
     const QString name = actor->displayName;
     const QString label = sceneGroup(scene(), SceneDataKind::Actor)->child(before)->text();
@@ -915,7 +915,7 @@ void TestWindowMends::redoGivesBackTheCreatedActor()
     for (int i = 0; i < created; ++i)
         stack()->redo();
     QCOMPARE(sceneGroup(scene(), SceneDataKind::Actor)->rowCount(), before + 1);
-    actor = scene()->getActorAt(before);
+    actor = scene()->actors().getActorAt(before);
     QVERIFY(actor);
     QCOMPARE(actor->displayName, name);
     QCOMPARE(sceneGroup(scene(), SceneDataKind::Actor)->child(before)->text(), label);
@@ -931,7 +931,7 @@ void TestWindowMends::createdObjectsStandApart()
     const auto cellOf = [](const QVector3 &at) {
         return qMakePair(int(std::trunc(at.x)), int(std::trunc(at.z)));
     };
-    for (int row = 0; PropInstance *actor = scene()->getActorAt(row); ++row)
+    for (int row = 0; PropInstance *actor = scene()->actors().getActorAt(row); ++row)
         cells.insert(cellOf(actor->position));
     int made = cells.size();
     for (int round = 0; round < 3; ++round) {
@@ -940,11 +940,11 @@ void TestWindowMends::createdObjectsStandApart()
         contentsAction("actionCreate_Actor")->trigger();
         made += 3;
     }
-    for (int row = 0; RegionData *region = scene()->getRegionAt(row); ++row)
+    for (int row = 0; RegionData *region = scene()->mapObjects().getRegionAt(row); ++row)
         cells.insert(cellOf(region->anchorPosition));
-    for (int row = 0; RouteData *route = scene()->getPatrolRouteAt(row); ++row)
+    for (int row = 0; RouteData *route = scene()->mapObjects().getPatrolRouteAt(row); ++row)
         cells.insert(cellOf(route->nodes.first()->position));
-    for (int row = 0; PropInstance *actor = scene()->getActorAt(row); ++row)
+    for (int row = 0; PropInstance *actor = scene()->actors().getActorAt(row); ++row)
         cells.insert(cellOf(actor->position));
     QCOMPARE(cells.size(), made);
 }

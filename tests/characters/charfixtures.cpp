@@ -185,7 +185,7 @@ QUndoStack *CharFixture::undoStack() const
 PropInstance *CharFixture::actor() const
 {
     // The scene's second actor; the first is the player spawner.
-    return m_window->getActiveScene()->getActorAt(1);
+    return m_window->getActiveScene()->actors().getActorAt(1);
 }
 
 ruravor::CharacterInstance *CharFixture::actorInstance() const

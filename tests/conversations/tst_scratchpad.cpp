@@ -564,7 +564,7 @@ void TestScratchpad::storyVariablesInUse()
         const auto definition = parsed<ruravor::TsTriggerDef>(text.toUtf8().constData());
         scene()->addStoredTrigger(&definition);
     }
-    PropInstance *guard = scene()->getActorAt(1);
+    PropInstance *guard = scene()->actors().getActorAt(1);
     guard->instanceData->mutable_interactionroot()->mutable_conversationpoint()->set_conversationid(
         actorConversation.toStdString());
     if (propConversation) {
@@ -578,8 +578,8 @@ void TestScratchpad::storyVariablesInUse()
         ruravor::InteractionBehaviorRoot *talk = barrel->instanceData->mutable_interactionroot();
         talk->set_isenabled(true);
         talk->mutable_conversationpoint()->set_conversationid("prop_talk");
-        scene()->updateActorAppearance(barrel);
-        QVERIFY(scene()->getInteractableProps().contains(barrel));
+        scene()->actors().updateActorAppearance(barrel);
+        QVERIFY(scene()->actors().getInteractableProps().contains(barrel));
     }
     // A story variable left from an earlier opening goes when nothing reads it any more.
     Scratchpad::document()->edit(QStringLiteral("Values"), [](ruravor::ScratchpadDef &values) {

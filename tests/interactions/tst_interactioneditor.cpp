@@ -579,7 +579,7 @@ void TestInteractionEditor::applyFromTheDock()
     QCOMPARE(prop->instanceData->has_interactionroot(), !expected.isEmpty());
     if (!expected.isEmpty())
         QCOMPARE(textOf(prop->instanceData->interactionroot()), textOf(parsedRoot(expected)));
-    QCOMPARE(scene()->getInteractableProps().contains(prop), !expected.isEmpty());
+    QCOMPARE(scene()->actors().getInteractableProps().contains(prop), !expected.isEmpty());
     QCOMPARE(m_window->findChild<PropertyBrowser *>()->selectedPropInstance(), prop);
     // Apply is one step of the scene's history, when it changes the prop; Undo takes the prop
     // back to what it stored, and Redo gives the edit again.
@@ -595,7 +595,7 @@ void TestInteractionEditor::applyFromTheDock()
     QCOMPARE(prop->instanceData->has_interactionroot(), !stored.isEmpty());
     if (!stored.isEmpty())
         QCOMPARE(textOf(prop->instanceData->interactionroot()), textOf(parsedRoot(stored)));
-    QCOMPARE(scene()->getInteractableProps().contains(prop), !stored.isEmpty());
+    QCOMPARE(scene()->actors().getInteractableProps().contains(prop), !stored.isEmpty());
     undoStack()->redo();
     QCOMPARE(prop->instanceData->has_interactionroot(), !expected.isEmpty());
 }
@@ -832,7 +832,7 @@ void TestInteractionEditor::matrixLabelOnAPropWithoutId()
     const std::string id = prop->instanceData->idref().id();
     QVERIFY(!id.empty());
     QCOMPARE(prop->instanceData->interactionroot().matrixlabel().hackingobjectid(), id);
-    QVERIFY(scene()->getInteractableProps().contains(prop));
+    QVERIFY(scene()->actors().getInteractableProps().contains(prop));
 }
 
 void TestInteractionEditor::jackPointWithoutLans()

@@ -292,7 +292,7 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     const int uid = first->uniqueId;
     const std::string idRef = first->instanceData->idref().id();
     // A teleporter that leads to a region deleted along with the prop.
-    RegionData *target = scene()->addRegion(QVector3(1, 0, 1), nullptr, false);
+    RegionData *target = scene()->mapObjects().addRegion(QVector3(1, 0, 1), nullptr, false);
     QVERIFY(target);
     const QString regionIdRef = target->idRef;
     const int regionUid = target->uniqueId;
@@ -304,7 +304,7 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
         CommandContext::stepScene(), CommandContext::selectedMapObjects()));
     QVERIFY(!view()->sceneMap()->propInstances.contains(uid));
-    QVERIFY(!scene()->findRegion(regionIdRef));
+    QVERIFY(!scene()->mapObjects().findRegion(regionIdRef));
     // Gone from the model and the map's items, not only from the map's list.
     QVERIFY(!scene()->sceneModel()->placedObject(uid));
     QVERIFY(!view()->tileFor(uid));
@@ -317,7 +317,7 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     QVERIFY(mapTileOf(restored));
     QCOMPARE(mapTileOf(restored)->scene(), view()->scene());
     QVERIFY(restored->tagsNoted);
-    RegionData *back = scene()->findRegion(regionIdRef);
+    RegionData *back = scene()->mapObjects().findRegion(regionIdRef);
     QVERIFY(back);
     QCOMPARE(back->uniqueId, regionUid);
     // Selecting is the user's: the undo leaves it empty.
@@ -327,10 +327,10 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     view()->selectedItems.clear();
     m_stack->redo();
     QVERIFY(!view()->sceneMap()->propInstances.contains(uid));
-    QVERIFY(!scene()->findRegion(regionIdRef));
+    QVERIFY(!scene()->mapObjects().findRegion(regionIdRef));
     m_stack->undo();
     QVERIFY(view()->sceneMap()->propInstances.contains(uid));
-    QVERIFY(scene()->findRegion(regionIdRef));
+    QVERIFY(scene()->mapObjects().findRegion(regionIdRef));
 
     QVERIFY(view()->saveMap(QStringLiteral("restored"), true));
     std::unique_ptr<ruravor::MapDef> saved(
@@ -352,7 +352,7 @@ void TestCommands::regionIconResizesAnchorMoves()
 {
     // The kind icon is the region's resize handle, the anchor moves it whole; a delete's Undo
     // brings the region back as it was and leaves the selection as the user made it.
-    RegionData *region = scene()->addRegion(QVector3(2, 0, 3), nullptr, false);
+    RegionData *region = scene()->mapObjects().addRegion(QVector3(2, 0, 3), nullptr, false);
     QVERIFY(region);
     const int uid = region->uniqueId;
     const QVector3 anchor = region->anchorPosition;
@@ -467,7 +467,7 @@ void TestCommands::stepsTellTheModelOnce()
     // Both props and a region between them: the props come and go in one signal of the model
     // each way, and the selection keeps its order.
     const QList<PropInstance *> props = view()->sceneMap()->propInstances.values();
-    RegionData *region = scene()->addRegion(QVector3(1, 0, 1), nullptr, false);
+    RegionData *region = scene()->mapObjects().addRegion(QVector3(1, 0, 1), nullptr, false);
     QVERIFY(region);
     const QList<int> order { props.at(0)->uniqueId, region->uniqueId, props.at(1)->uniqueId };
     view()->selectedItems = { mapTileOf(props.at(0)),
@@ -674,7 +674,7 @@ void TestCommands::regionsAndRoutesOnTheMap()
 {
     QFETCH(QString, kind);
     auto top = [](int x, int z) { return QPointF(MapView::gridToScene(x, z)) - QPointF(0, 20); };
-    RegionData *region = scene()->addRegion(QVector3(10, 0, 5), nullptr, false);
+    RegionData *region = scene()->mapObjects().addRegion(QVector3(10, 0, 5), nullptr, false);
     region->isCamera = kind == QLatin1String("camera");
     region->isTeleporter = kind == QLatin1String("teleporter");
     region->size = QVector3(3, 0, 2);
@@ -718,7 +718,7 @@ void TestCommands::regionsAndRoutesOnTheMap()
         node->mutable_position()->set_x(float(i));
         node->mutable_position()->set_z(1.0f);
     }
-    RouteData *route = scene()->addPatrolRoute(&stored);
+    RouteData *route = scene()->mapObjects().addPatrolRoute(&stored);
     QCOMPARE(route->nodes.size(), 3);
     for (int i = 0; i < 3; ++i) {
         RouteNodeData *node = route->nodes.at(i);
@@ -788,16 +788,16 @@ void TestCommands::editsAcrossTwoMaps()
     // Map A with an actor, a region and a route besides its props.
     ruravor::PropDef guard = m_crate;
     guard.set_maplayer(ruravor::MAPLAYER_CHARACTERS);
-    PropInstance *actor = scene()->addActor(QVector3(3, 0, 3), &guard, nullptr, nullptr);
+    PropInstance *actor = scene()->actors().addActor(QVector3(3, 0, 3), &guard, nullptr, nullptr);
     QVERIFY(actor && mapTileOf(actor)->scene() == view()->mapScene);
-    RegionData *region = scene()->addRegion(QVector3(6, 0, 6), nullptr, false);
+    RegionData *region = scene()->mapObjects().addRegion(QVector3(6, 0, 6), nullptr, false);
     ruravor::PathRoute stored;
     for (int i = 0; i < 2; ++i) {
         ruravor::PathNode *node = stored.add_nodes();
         node->mutable_position()->set_x(float(i));
         node->mutable_position()->set_z(9.0f);
     }
-    RouteData *route = scene()->addPatrolRoute(&stored);
+    RouteData *route = scene()->mapObjects().addPatrolRoute(&stored);
     PropInstance *prop = view()->sceneMap()->propInstances.first();
 
     m_window->beginUndoMacro(QStringLiteral("Add Selected"));
@@ -843,7 +843,7 @@ void TestCommands::editsAcrossTwoMaps()
     view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionPaste"))->trigger();
     QCOMPARE(view()->sceneMap()->propInstances.size(), other.size() + 1);
-    QVERIFY(scene()->getActorAt(1));
+    QVERIFY(scene()->actors().getActorAt(1));
 }
 
 void TestCommands::customPropertyKinds_data()
@@ -1019,8 +1019,9 @@ void TestCommands::stepsOutliveTheirView()
     else if (step == "delete")
         command = new CommandPropInstanceDeleteActive(CommandContext::stepScene(), { first });
     else
-        command = new CommandPropInstancePaste(
-            CommandContext::stepScene(), scene()->copyMapObjects({ first }), QVector3(1, 0, 0));
+        command = new CommandPropInstancePaste(CommandContext::stepScene(),
+                                               scene()->mapObjects().copyMapObjects({ first }),
+                                               QVector3(1, 0, 0));
     const QSet<int> before = modelIds();
     m_window->pushUndoCommand(command);
     const QSet<int> after = modelIds();
@@ -1072,7 +1073,7 @@ void TestCommands::deletedPropsLeaveTheListsUntilUndone()
     const auto listed = [this](bool lit) {
         QList<int> result;
         for (const PropInstance *prop :
-             lit ? scene()->lightProps() : scene()->getInteractableProps())
+             lit ? scene()->actors().lightProps() : scene()->actors().getInteractableProps())
             result.append(prop->uniqueId);
         return result;
     };

@@ -250,7 +250,7 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
 
     // Regions and a route among the props, with a warning badge on some props.
     const auto addRegion = [this](const QVector3 &anchor, const QVector3 &size, bool camera) {
-        RegionData *region = scene()->addRegion(anchor, nullptr, false);
+        RegionData *region = scene()->mapObjects().addRegion(anchor, nullptr, false);
         region->isCamera = camera;
         region->size = size;
         region->placeFarCorner();
@@ -268,7 +268,7 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
         node->mutable_position()->set_x(float(2 + 3 * i));
         node->mutable_position()->set_z(float(9 - 2 * i));
     }
-    RouteData *route = scene()->addPatrolRoute(&stored);
+    RouteData *route = scene()->mapObjects().addPatrolRoute(&stored);
     QCOMPARE(route->nodes.size(), 4);
     const QList<PropInstance *> props = view()->sceneMap()->propInstances.values();
     for (int i = 0; i < props.size(); i += 9)
@@ -371,7 +371,7 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
     const QList<PropInstance *> left = view()->sceneMap()->propInstances.values();
     for (int i = 1; i < 60; i += 2)
         removed.append({ SceneObjectKind::PlacedObject, left.at(i)->uniqueId });
-    scene()->takeMapObjects(removed);
+    scene()->mapObjects().takeMapObjects(removed);
     comparePicks("removed");
 }
 

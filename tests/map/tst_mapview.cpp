@@ -942,7 +942,7 @@ void TestMapView::closingLetsTheSceneGoOfItsProps()
     const QStringList tagsBefore = tagTexts();
     const int refsBefore = scene->sceneModel()->nameUses().total(SceneNameKind::Tag);
     const int interactableBefore = sceneGroup(scene, SceneDataKind::InteractableProp)->rowCount();
-    const qsizetype lightsBefore = scene->lightProps().size();
+    const qsizetype lightsBefore = scene->actors().lightProps().size();
     // The scene itself refers to one of the tags.
     scene->sceneModel()->addTagUse(QStringLiteral("quay"), SceneNameUser::scene());
 
@@ -969,7 +969,7 @@ void TestMapView::closingLetsTheSceneGoOfItsProps()
     QCOMPARE(tagTexts(), (tagsBefore + QStringList { "crate", "lamp", "net", "quay" }));
     QCOMPARE(sceneGroup(scene, SceneDataKind::InteractableProp)->rowCount(),
              interactableBefore + 2);
-    QCOMPARE(scene->lightProps().size(), lightsBefore + 2);
+    QCOMPARE(scene->actors().lightProps().size(), lightsBefore + 2);
 
     // What only the closed map referred to goes; the scene's own tag stays.
     m_window->closeMapWindow();
@@ -980,7 +980,7 @@ void TestMapView::closingLetsTheSceneGoOfItsProps()
     QCOMPARE(uses.count(SceneNameKind::Tag, QStringLiteral("lamp")), 0);
     QVERIFY(uses.contains(SceneNameKind::Tag, QStringLiteral("quay"), SceneNameUser::scene()));
     QCOMPARE(sceneGroup(scene, SceneDataKind::InteractableProp)->rowCount(), interactableBefore);
-    QCOMPARE(scene->lightProps().size(), lightsBefore);
+    QCOMPARE(scene->actors().lightProps().size(), lightsBefore);
 
     scene->sceneModel()->removeTagUses(QStringLiteral("quay"), SceneNameUser::scene());
 }

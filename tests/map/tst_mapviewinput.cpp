@@ -726,10 +726,10 @@ void TestMapViewInput::lightPreview()
     QVERIFY(document);
     const QImage dark = m_view->viewport()->grab().toImage();
     // The view draws the lights the scene lists: registered, the lamp is listed.
-    document->registerPlacedProp(lamp);
+    document->mapObjects().registerPlacedProp(lamp);
     const QImage lit = m_view->viewport()->grab().toImage();
-    document->forgetPlacedProps({ lamp });
-    QVERIFY(!document->lightProps().contains(lamp));
+    document->mapObjects().forgetPlacedProps({ lamp });
+    QVERIFY(!document->actors().lightProps().contains(lamp));
 
     const QColor before = dark.pixelColor(centre), after = lit.pixelColor(centre);
     QString channels;

@@ -90,8 +90,8 @@ private:
     RegionData *addRegion(const char *text)
     {
         const auto stored = parsed<ruravor::RegionDef>(text);
-        return scene()->addRegion(QVector3(stored.position().x(), 0, stored.position().y()),
-                                  &stored, true);
+        return scene()->mapObjects().addRegion(
+            QVector3(stored.position().x(), 0, stored.position().y()), &stored, true);
     }
     void showDock()
     {
@@ -140,8 +140,8 @@ void TestPropertyBrowserPagesMap::init()
 void TestPropertyBrowserPagesMap::cleanup()
 {
     m_dock.reset();
-    scene()->clearRegions();
-    scene()->clearPatrolRoutes();
+    scene()->mapObjects().clearRegions();
+    scene()->mapObjects().clearPatrolRoutes();
     m_window->closeMapWindow();
     m_window->sceneDocument()->undoStack()->setClean();
 }
@@ -328,11 +328,11 @@ void TestPropertyBrowserPagesMap::routeRowsAndEdits()
 {
     const auto stored = parsed<ruravor::PathRoute>(R"(name: "Watch" pathType: 1
         nodes { position { x: 1 z: 1 } } nodes { position { x: 2 z: 1 } })");
-    RouteData *route = scene()->addPatrolRoute(&stored);
-    scene()->setActivePatrolRoute(nullptr);
+    RouteData *route = scene()->mapObjects().addPatrolRoute(&stored);
+    scene()->mapObjects().setActivePatrolRoute(nullptr);
     m_dock->showPatrolRoute(route);
     showDock();
-    QCOMPARE(scene()->activePatrolRoute(), route);
+    QCOMPARE(scene()->mapObjects().activePatrolRoute(), route);
     QCOMPARE(rows(*m_dock),
              QStringList({ "Watch", "  Path Name", "  Path Type", "  Allow Movement Beyond Node",
                            "  Number of Nodes" }));
@@ -362,12 +362,12 @@ void TestPropertyBrowserPagesMap::routeNodeCount()
 {
     const auto stored = parsed<ruravor::PathRoute>(
         R"(name: "Watch" nodes { position { x: 1 z: 1 } } nodes { position { x: 2 z: 1 } })");
-    RouteData *route = scene()->addPatrolRoute(&stored);
+    RouteData *route = scene()->mapObjects().addPatrolRoute(&stored);
     // Another route being current must not take this page's nodes.
-    RouteData *other = scene()->addPatrolRoute(&stored);
+    RouteData *other = scene()->mapObjects().addPatrolRoute(&stored);
     m_dock->showPatrolRoute(route);
     showDock();
-    scene()->setActivePatrolRoute(other);
+    scene()->mapObjects().setActivePatrolRoute(other);
 
     QVERIFY(typeInto(*m_dock, "Number of Nodes", "5"));
     QCOMPARE(route->nodes.size(), 5);
@@ -400,7 +400,7 @@ void TestPropertyBrowserPagesMap::routeNodeCount()
     ruravor::PathRoute longer;
     for (int i = 0; i < 1005; ++i)
         longer.add_nodes()->mutable_position()->set_x(float(i % 20));
-    RouteData *longRoute = scene()->addPatrolRoute(&longer);
+    RouteData *longRoute = scene()->mapObjects().addPatrolRoute(&longer);
     m_dock->showPatrolRoute(longRoute);
     QCOMPARE(shown(*m_dock, "Number of Nodes"), QStringLiteral("1005"));
     QVERIFY(typeInto(*m_dock, "Number of Nodes", "1004"));
@@ -411,7 +411,7 @@ void TestPropertyBrowserPagesMap::routeNodeCountWithoutMap()
 {
     const auto stored = parsed<ruravor::PathRoute>(
         R"(name: "Watch" nodes { position { x: 1 z: 1 } } nodes { position { x: 2 z: 1 } })");
-    RouteData *route = scene()->addPatrolRoute(&stored);
+    RouteData *route = scene()->mapObjects().addPatrolRoute(&stored);
     m_window->closeMapWindow();
     QVERIFY(!CommandContext::sceneMapView(scene()));
     m_dock->showPatrolRoute(route);
@@ -429,14 +429,14 @@ void TestPropertyBrowserPagesMap::objectsGoneWithTheSceneEmptyTheDock()
     // The scene's model tells the dock as the objects go: no row is left to edit them.
     m_dock->showRegion(addRegion("name: \"Yard\""));
     showDock();
-    scene()->clearRegions();
+    scene()->mapObjects().clearRegions();
     QVERIFY(rows(*m_dock).isEmpty());
     QCOMPARE(m_dock->pageKind(), int(PropertyBrowser::NoPage));
 
     const auto stored = parsed<ruravor::PathRoute>(R"(name: "Watch" nodes { })");
-    m_dock->showPatrolRoute(scene()->addPatrolRoute(&stored));
+    m_dock->showPatrolRoute(scene()->mapObjects().addPatrolRoute(&stored));
     QVERIFY(!rows(*m_dock).isEmpty());
-    scene()->clearPatrolRoutes();
+    scene()->mapObjects().clearPatrolRoutes();
     QVERIFY(rows(*m_dock).isEmpty());
     QCOMPARE(m_dock->pageKind(), int(PropertyBrowser::NoPage));
 }

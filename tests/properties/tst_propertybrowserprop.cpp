@@ -456,7 +456,7 @@ void TestPropertyBrowserProp::actorPages()
     QFETCH(QStringList, present);
     QFETCH(QStringList, absent);
     QFETCH(bool, editChar);
-    PropInstance *actor = m_window->getActiveScene()->getActorAt(actorRow);
+    PropInstance *actor = m_window->getActiveScene()->actors().getActorAt(actorRow);
     QVERIFY(actor && mapTileOf(actor));
     m_window->showItemProperties(mapTileOf(actor));
     const QStringList names = rowNames();
@@ -504,7 +504,7 @@ void TestPropertyBrowserProp::actorPages()
 
 void TestPropertyBrowserProp::editActivePropShowsTheActor()
 {
-    PropInstance *actor = m_window->getActiveScene()->getActorAt(1);
+    PropInstance *actor = m_window->getActiveScene()->actors().getActorAt(1);
     clickOnMap(actor);
     m_window->showPropInstanceProperties(prop(1));
     m_window->activateWindow();
@@ -746,7 +746,7 @@ void TestPropertyBrowserProp::actorEdits()
     QFETCH(QString, field);
     QFETCH(QString, expected);
     QFETCH(int, pushed);
-    PropInstance *actor = m_window->getActiveScene()->getActorAt(1);
+    PropInstance *actor = m_window->getActiveScene()->actors().getActorAt(1);
     clickOnMap(actor);
     QCOMPARE(dock()->selectedPropInstance(), actor);
     const ruravor::CharacterInstance before = actor->instanceData->character_instance();
@@ -823,7 +823,7 @@ void TestPropertyBrowserProp::analysisFollowsActorEdits()
     QFETCH(QString, rowName);
     QFETCH(QString, input);
     QFETCH(QString, shown);
-    PropInstance *actor = m_window->getActiveScene()->getActorAt(1);
+    PropInstance *actor = m_window->getActiveScene()->actors().getActorAt(1);
     clickOnMap(actor);
     QCOMPARE(dock()->selectedPropInstance(), actor);
     const QStringList before = analysisActorRows();

@@ -104,7 +104,7 @@ void TestMapSteps::init()
         message.set_name(name);
         message.set_orientation(ruravor::Orientation(orientation));
         auto *prop = new PropInstance(&def, m_context.packId, &message, true, false, nullptr);
-        m_scene->placeMapProp(prop, at, -1, nullptr);
+        m_scene->mapObjects().placeMapProp(prop, at, -1, nullptr);
         m_objects.insert(name, { SceneObjectKind::PlacedObject, prop->uniqueId });
     };
     place("crate", propDef("crate", ruravor::MAPLAYER_PROPS, { 0, 1, 2, 3 }), QVector3(4, 0, 4),
@@ -115,13 +115,15 @@ void TestMapSteps::init()
     place("lamp", propDef("lamp", ruravor::MAPLAYER_LIGHTS, { 0, 1, 2, 3 }), QVector3(1, 0, 1),
           ruravor::ORIENTATION_S);
     ruravor::PropDef guardDef = propDef("guard", ruravor::MAPLAYER_CHARACTERS, { 0, 1, 2, 3 });
-    PropInstance *guard = m_scene->addActor(QVector3(3, 0, 3), &guardDef, nullptr, nullptr);
+    PropInstance *guard =
+        m_scene->actors().addActor(QVector3(3, 0, 3), &guardDef, nullptr, nullptr);
     QVERIFY(guard);
     m_objects.insert("guard", { SceneObjectKind::PlacedObject, guard->uniqueId });
-    PropInstance *porter = m_scene->addActor(QVector3(2, 0, 6), &guardDef, nullptr, nullptr);
+    PropInstance *porter =
+        m_scene->actors().addActor(QVector3(2, 0, 6), &guardDef, nullptr, nullptr);
     m_objects.insert("porter", { SceneObjectKind::PlacedObject, porter->uniqueId });
 
-    RegionData *region = m_scene->addRegion(QVector3(10, 0, 5), nullptr, false);
+    RegionData *region = m_scene->mapObjects().addRegion(QVector3(10, 0, 5), nullptr, false);
     region->size = QVector3(3, 0, 2);
     region->placeFarCorner();
     region->tellChanged();
@@ -133,11 +135,11 @@ void TestMapSteps::init()
         node->mutable_position()->set_x(float(i));
         node->mutable_position()->set_z(9.0f);
     }
-    RouteData *added = m_scene->addPatrolRoute(&route);
+    RouteData *added = m_scene->mapObjects().addPatrolRoute(&route);
     m_objects.insert("first node", { SceneObjectKind::RouteNode, added->nodes.at(0)->uniqueId });
     m_objects.insert("second node", { SceneObjectKind::RouteNode, added->nodes.at(1)->uniqueId });
     m_objects.insert("third node", { SceneObjectKind::RouteNode, added->nodes.at(2)->uniqueId });
-    RegionData *dock = m_scene->addRegion(QVector3(0, 0, 12), nullptr, false);
+    RegionData *dock = m_scene->mapObjects().addRegion(QVector3(0, 0, 12), nullptr, false);
     m_objects.insert("dock", { SceneObjectKind::Region, dock->uniqueId });
 }
 
@@ -313,8 +315,10 @@ void TestMapSteps::stepsSkipWhatTheSceneLost()
     m_scene->pushStep(
         new CommandPropInstanceRotate(m_scene.get(), { ref("crate"), ref("guard") }, 3));
     // The region and the actor go outside the history: the steps act on what is left.
-    m_scene->removeRegion(static_cast<RegionData *>(m_scene->sceneModel()->region(ref("gate").id)));
-    m_scene->removeActor(m_scene->findPropInstanceByUniqueId(ref("guard").id));
+    m_scene->mapObjects().removeRegion(
+        static_cast<RegionData *>(m_scene->sceneModel()->region(ref("gate").id)));
+    m_scene->actors().removeActor(
+        m_scene->mapObjects().findPropInstanceByUniqueId(ref("guard").id));
     stack()->undo();
     stack()->undo();
     QCOMPARE(stored("crate"), crate);
@@ -344,21 +348,21 @@ QString TestMapSteps::savedForm() const
         lines << QStringLiteral("prop %1 %2")
                      .arg(id)
                      .arg(message(*m_scene->sceneMap()->propInstances.value(id)->instanceData));
-    for (int row = 0; row < m_scene.get()->regionCount(); ++row) {
-        const RegionData *region = m_scene->getRegionAt(row);
+    for (int row = 0; row < m_scene.get()->mapObjects().regionCount(); ++row) {
+        const RegionData *region = m_scene->mapObjects().getRegionAt(row);
         const std::unique_ptr<ruravor::RegionDef> stored(region->toRegionDef());
         lines << QStringLiteral("region %1 %2").arg(region->uniqueId).arg(message(*stored));
     }
-    for (int row = 0; row < m_scene.get()->patrolRouteCount(); ++row) {
-        const RouteData *route = m_scene->getPatrolRouteAt(row);
+    for (int row = 0; row < m_scene.get()->mapObjects().patrolRouteCount(); ++row) {
+        const RouteData *route = m_scene->mapObjects().getPatrolRouteAt(row);
         const std::unique_ptr<ruravor::PathRoute> stored(route->writeToPathRoute());
         QStringList nodes;
         for (const RouteNodeData *node : route->nodes)
             nodes << QString::number(node->uniqueId);
         lines << QStringLiteral("route %1 %2").arg(nodes.join(','), message(*stored));
     }
-    for (int row = 0; row < m_scene.get()->actorCount(); ++row) {
-        const PropInstance *actor = m_scene->getActorAt(row);
+    for (int row = 0; row < m_scene.get()->actors().actorCount(); ++row) {
+        const PropInstance *actor = m_scene->actors().getActorAt(row);
         lines << QStringLiteral("actor %1 %2")
                      .arg(actor->uniqueId)
                      .arg(message(*actor->instanceData));
@@ -430,7 +434,8 @@ void TestMapSteps::deleteAndPasteByNumber()
     const QVector3 offset(3, 0, 1);
     QUndoCommand *command = step == Step::Delete
         ? static_cast<QUndoCommand *>(new CommandPropInstanceDeleteActive(m_scene.get(), refs))
-        : new CommandPropInstancePaste(m_scene.get(), m_scene->copyMapObjects(refs), offset);
+        : new CommandPropInstancePaste(m_scene.get(), m_scene->mapObjects().copyMapObjects(refs),
+                                       offset);
     QCOMPARE(command->text(),
              step == Step::Delete ? QStringLiteral("Delete") : QStringLiteral("Paste"));
 
@@ -520,14 +525,15 @@ void TestMapSteps::pasteBringsBackItsRoute()
 {
     // Nodes copied from a route deleted since: the paste makes one route for them, its undo
     // takes that route away, and a redo brings it back under the same id.
-    HeldMapObjects copied = m_scene->copyMapObjects({ ref("first node"), ref("second node") });
-    m_scene->removePatrolRoute(m_scene->getPatrolRouteAt(0));
+    HeldMapObjects copied =
+        m_scene->mapObjects().copyMapObjects({ ref("first node"), ref("second node") });
+    m_scene->mapObjects().removePatrolRoute(m_scene->mapObjects().getPatrolRouteAt(0));
     QCOMPARE(sceneGroup(m_scene.get(), SceneDataKind::Path)->rowCount(), 0);
     const QString before = savedForm();
     auto *paste = new CommandPropInstancePaste(m_scene.get(), copied, QVector3());
     m_scene->pushStep(paste);
     QCOMPARE(sceneGroup(m_scene.get(), SceneDataKind::Path)->rowCount(), 1);
-    const RouteData *route = m_scene->getPatrolRouteAt(0);
+    const RouteData *route = m_scene->mapObjects().getPatrolRouteAt(0);
     QCOMPARE(route->nodes.size(), 2);
     const QString after = savedForm();
     stack()->undo();

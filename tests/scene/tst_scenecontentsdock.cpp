@@ -111,12 +111,12 @@ QStringList contentsAsModelled(SceneDocument *scene)
         }
         rows.append(item->text() + QLatin1Char(' ') + QString::number(count));
     };
-    group(sceneGroup(scene, SceneDataKind::Actor), scene->actorCount(),
-          [scene](int row) -> void * { return scene->getActorAt(row); });
-    group(sceneGroup(scene, SceneDataKind::Region), scene->regionCount(),
-          [scene](int row) -> void * { return scene->getRegionAt(row); });
-    group(sceneGroup(scene, SceneDataKind::Path), scene->patrolRouteCount(),
-          [scene](int row) -> void * { return scene->getPatrolRouteAt(row); });
+    group(sceneGroup(scene, SceneDataKind::Actor), scene->actors().actorCount(),
+          [scene](int row) -> void * { return scene->actors().getActorAt(row); });
+    group(sceneGroup(scene, SceneDataKind::Region), scene->mapObjects().regionCount(),
+          [scene](int row) -> void * { return scene->mapObjects().getRegionAt(row); });
+    group(sceneGroup(scene, SceneDataKind::Path), scene->mapObjects().patrolRouteCount(),
+          [scene](int row) -> void * { return scene->mapObjects().getPatrolRouteAt(row); });
     // Interactable props in no particular order: each row one of them, once.
     QSet<void *> interactable;
     for (PlacedObject *object : scene->sceneModel()->placedObjects()) {
@@ -189,7 +189,7 @@ void TestSceneContentsDock::newActorStandsBesideAnotherAndIsSelected()
 {
     QVERIFY(open());
     SceneDocument *scene = m_fixture->scene();
-    PropInstance *standing = scene->getActorAt(0);
+    PropInstance *standing = scene->actors().getActorAt(0);
     QVERIFY(standing);
     m_fixture->window()->centerMapViewOn(QPointF(standing->position.x, standing->position.z));
     const QVector3 centre = map()->getViewCenterGridPosition();
@@ -199,10 +199,10 @@ void TestSceneContentsDock::newActorStandsBesideAnotherAndIsSelected()
     action("actionCreate_Actor")->trigger();
     settle();
     QCOMPARE(sceneGroup(scene, SceneDataKind::Actor)->rowCount(), before + 1);
-    PropInstance *made = scene->getActorAt(before);
+    PropInstance *made = scene->actors().getActorAt(before);
     // The nearest free cell, not under the actor at the centre.
     for (int row = 0; row < before; ++row)
-        QVERIFY(scene->getActorAt(row)->position != made->position);
+        QVERIFY(scene->actors().getActorAt(row)->position != made->position);
     QVERIFY(qMax(qAbs(made->position.x - centre.x), qAbs(made->position.z - centre.z)) <= 1);
     QCOMPARE(made->instanceData->name(), std::string("chars_icon_playerIcon"));
     QCOMPARE(map()->selectedItems, QList<QGraphicsItem *> { mapTileOf(made) });
@@ -331,7 +331,7 @@ void TestSceneContentsDock::regionAndRouteRowsSelectOnTheMap()
         QVERIFY(map() && CommandContext::sceneMapView(scene) == map());
     }
     const int steps = m_fixture->undoStack()->count();
-    PropInstance *actor = scene->getActorAt(0);
+    PropInstance *actor = scene->actors().getActorAt(0);
     clickRow(view, sceneGroup(scene, SceneDataKind::Actor)->child(0));
     QCOMPARE(map()->shownHighlight(actor->uniqueId), 2);
 
@@ -507,12 +507,12 @@ void TestSceneContentsDock::rowsFollowTheModelThroughHistoryJumps()
     QStandardItem *added = sceneGroup(scene, SceneDataKind::Actor)
                                ->child(sceneGroup(scene, SceneDataKind::Actor)->rowCount() - 1);
     QCOMPARE(added->data(SceneTreeView::ObjectRole).value<void *>(),
-             static_cast<void *>(scene->getActorAt(scene->actorCount() - 1)));
+             static_cast<void *>(scene->actors().getActorAt(scene->actors().actorCount() - 1)));
     const QString region = sceneGroup(scene, SceneDataKind::Region)->child(0)->text();
     clickRow(view, sceneGroup(scene, SceneDataKind::Region)->child(0));
     deleteCurrent();
     QCOMPARE(groupTexts(sceneGroup(scene, SceneDataKind::Region)).contains(region), false);
-    const int firstId = scene->getActorAt(0)->uniqueId;
+    const int firstId = scene->actors().getActorAt(0)->uniqueId;
     clickRow(view, sceneGroup(scene, SceneDataKind::Actor)->child(0));
     deleteCurrent();
     QVERIFY(!contentsRows(scene)->row(SceneDataKind::Actor, firstId));
@@ -523,7 +523,7 @@ void TestSceneContentsDock::rowsFollowTheModelThroughHistoryJumps()
     // One undo puts the actor back at its place, in the model and in the rows.
     undo->undo();
     settle();
-    QCOMPARE(scene->getActorAt(0)->uniqueId, firstId);
+    QCOMPARE(scene->actors().getActorAt(0)->uniqueId, firstId);
     QVERIFY(contentsRows(scene)->row(SceneDataKind::Actor, firstId));
     QCOMPARE(contentsRows(scene)->row(SceneDataKind::Actor, firstId)->row(), 0);
 
@@ -541,8 +541,8 @@ void TestSceneContentsDock::rowsFollowTheModelThroughHistoryJumps()
         && current.parent().isValid()) {
         void *shown = current.data(SceneTreeView::ObjectRole).value<void *>();
         bool held = false;
-        for (int row = 0; row < scene->actorCount(); ++row)
-            held = held || scene->getActorAt(row) == shown;
+        for (int row = 0; row < scene->actors().actorCount(); ++row)
+            held = held || scene->actors().getActorAt(row) == shown;
         QVERIFY(held);
     }
     // And to the end again.

@@ -1126,7 +1126,7 @@ void TestSceneDataDock::docksLetGoOfWhatGoes()
         return found.join(QStringLiteral("; "));
     };
     QStandardItem *shownRow = nullptr;
-    PropInstance *actor = scene->getActorAt(1);
+    PropInstance *actor = scene->actors().getActorAt(1);
     QVERIFY(actor);
     if (shown.contains(QLatin1String("actor"))) {
         shownRow = contentsRows(scene)->row(SceneDataKind::Actor, actor->uniqueId);

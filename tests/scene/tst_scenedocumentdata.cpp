@@ -534,7 +534,7 @@ void TestSceneDocumentData::tagListEdits()
     ruravor::PropInstance message;
     message.add_generaltags("guard");
     message.add_generaltags("cargo");
-    PropInstance *actor = s.addActor(QVector3(2, 0, 2), &definition, &message, nullptr);
+    PropInstance *actor = s.actors().addActor(QVector3(2, 0, 2), &definition, &message, nullptr);
     QVERIFY(actor);
     const SceneNameUser carrier = SceneNameUser::object(actor->uniqueId);
     s.names().updateTagRefs({}, { "lookout", "cargo" }, nullptr, SceneNameUser::scene());

@@ -322,7 +322,7 @@ void TestSceneDocumentFile::outOfRangeNumbersSaturate()
     QCOMPARE(m_scene->sceneModel()->settings().worldMapX, std::numeric_limits<int>::max());
     QCOMPARE(m_scene->sceneModel()->settings().worldMapY, std::numeric_limits<int>::min());
     QCOMPARE(m_scene->sceneModel()->settings().lighting.ambientColor, QColor(255, 0, 0, 255));
-    const RegionData *pier = m_scene->getRegionAt(0);
+    const RegionData *pier = m_scene->mapObjects().getRegionAt(0);
     QVERIFY(pier);
     QCOMPARE(pier->highlightColor, QColor(0, 255, 0, 255));
     QCOMPARE(pier->ambientLightColor, QColor(0, 0, 0, 255));
@@ -355,9 +355,9 @@ void TestSceneDocumentFile::actorsSaveInTheModelsOrder()
     QVERIFY(open());
     const auto names = [this] {
         QStringList names;
-        for (int i = 0; i < m_scene->actorCount(); ++i)
+        for (int i = 0; i < m_scene->actors().actorCount(); ++i)
             names.append(QString::fromStdString(
-                m_scene->getActorAt(i)->instanceData->character_instance().char_name()));
+                m_scene->actors().getActorAt(i)->instanceData->character_instance().char_name()));
         return names;
     };
     // Scene Contents lists them as the model orders them.
@@ -374,26 +374,26 @@ void TestSceneDocumentFile::actorsSaveInTheModelsOrder()
     QVERIFY(rowsFollow());
 
     // A removal undone as the delete command does it: a copy back, then to its old place.
-    PropInstance *bo = m_scene->getActorAt(1);
+    PropInstance *bo = m_scene->actors().getActorAt(1);
     const int boId = bo->uniqueId;
-    const int place = m_scene->actorPosition(bo);
+    const int place = m_scene->actors().actorPosition(bo);
     QCOMPARE(place, 1);
     std::unique_ptr<PropInstance> held(bo->clone(true, true));
     held->setUniqueId(boId);
-    m_scene->removeActor(bo);
+    m_scene->actors().removeActor(bo);
     QCOMPARE(names(), QStringList({ "Ann", "Cy", "Di" }));
     QVERIFY(!contentsRows(m_scene.data())->row(SceneDataKind::Actor, boId));
     QVERIFY(rowsFollow());
-    PropInstance *back = m_scene->cloneActor(held.get(), true);
+    PropInstance *back = m_scene->actors().cloneActor(held.get(), true);
     QCOMPARE(names(), QStringList({ "Ann", "Cy", "Di", "Bo" }));
-    m_scene->moveActorRow(back, place);
+    m_scene->actors().moveActorRow(back, place);
     QCOMPARE(names(), QStringList({ "Ann", "Bo", "Cy", "Di" }));
     QCOMPARE(back->uniqueId, boId);
     QVERIFY(rowsFollow());
 
     // A move, and a place out of range that leaves the order alone.
-    m_scene->moveActorRow(m_scene->getActorAt(3), 0);
-    m_scene->moveActorRow(m_scene->getActorAt(0), 4);
+    m_scene->actors().moveActorRow(m_scene->actors().getActorAt(3), 0);
+    m_scene->actors().moveActorRow(m_scene->actors().getActorAt(0), 4);
     QCOMPARE(names(), QStringList({ "Di", "Ann", "Bo", "Cy" }));
     QVERIFY(rowsFollow());
 
@@ -529,7 +529,7 @@ void TestSceneDocumentFile::openedCallsMatchCopiedCalls()
         QStringList actors;
         for (int row = 0; row < sceneGroup(m_scene.data(), SceneDataKind::Actor)->rowCount();
              ++row) {
-            const PropInstance *actor = m_scene->getActorAt(row);
+            const PropInstance *actor = m_scene->actors().getActorAt(row);
             // Ids are made anew at each load for actors that have none.
             ruravor::PropInstance shown(*actor->instanceData);
             shown.clear_idref();

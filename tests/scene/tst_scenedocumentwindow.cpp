@@ -75,7 +75,7 @@ QStringList placedProps(SceneDocument *scene)
                         .arg(prop->position.z)
                         .arg(prop->orientation)
                         .arg(QString::fromStdString(prop->instanceData->idref().id()))
-                        .arg(scene->findPropInstanceByUniqueId(id) == prop)
+                        .arg(scene->mapObjects().findPropInstanceByUniqueId(id) == prop)
                         .arg(prop->tagsNoted));
     }
     rows.append(QString::number(scene->sceneModel()->placedObjects().size()));
@@ -166,7 +166,7 @@ void TestSceneDocumentWindow::newActorGoesByItsCharacter()
     // The editor's name for the icon that draws an actor is not the actor's: a new one is
     // listed by its character alone, until the user names the prop.
     QVERIFY(openDockside());
-    PropInstance *actor = m_scene->addActor(
+    PropInstance *actor = m_scene->actors().addActor(
         QVector3(2, 0, 2), m_scene->editorLibraries()->playerIcon(), nullptr, nullptr);
     QVERIFY(actor);
     QCOMPARE(contentsRows(m_scene)->row(SceneDataKind::Actor, actor->uniqueId)->text(),
@@ -189,24 +189,25 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     QCOMPARE(m_scene->sceneModel()->settings().parentStory, QStringLiteral("A night at the docks"));
     QCOMPARE(rowTexts(sceneGroup(m_scene, SceneDataKind::Actor)),
              QStringList({ "Player 1", "Dock Guard" }));
-    PropInstance *guard = m_scene->getActorAt(1);
+    PropInstance *guard = m_scene->actors().getActorAt(1);
     QVERIFY(guard && mapTileOf(guard));
     QCOMPARE(mapTileOf(guard)->scene(), CommandContext::sceneMapView(m_scene)->mapScene);
-    QVERIFY(m_scene->getActorAt(0)->isPlayerSpawner);
-    QVERIFY(MapItemKeys::hoverText(mapTileOf(m_scene->getActorAt(0))).contains("\nNew Actor\n"));
+    QVERIFY(m_scene->actors().getActorAt(0)->isPlayerSpawner);
+    QVERIFY(MapItemKeys::hoverText(mapTileOf(m_scene->actors().getActorAt(0)))
+                .contains("\nNew Actor\n"));
     // Renamed and named back: the row keeps showing the default name, the message stays bare.
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
-        CommandContext::stepScene(), m_scene->getActorAt(0), QStringLiteral("Prop Name"),
+        CommandContext::stepScene(), m_scene->actors().getActorAt(0), QStringLiteral("Prop Name"),
         QStringLiteral("Runner")));
     QCOMPARE(sceneGroup(m_scene, SceneDataKind::Actor)->child(0)->text(), QStringLiteral("Runner"));
-    QVERIFY(MapItemKeys::hoverText(mapTileOf(m_scene->getActorAt(0)))
+    QVERIFY(MapItemKeys::hoverText(mapTileOf(m_scene->actors().getActorAt(0)))
                 .startsWith("Runner\nNew Actor\n"));
     m_window->findChild<QUndoStack *>()->undo();
     QCOMPARE(sceneGroup(m_scene, SceneDataKind::Actor)->child(0)->text(),
              QStringLiteral("Player 1"));
-    QVERIFY(!m_scene->getActorAt(0)->instanceData->character_instance().has_char_name());
+    QVERIFY(!m_scene->actors().getActorAt(0)->instanceData->character_instance().has_char_name());
     m_window->sceneDocument()->undoStack()->setClean();
-    QCOMPARE(m_scene->findActorById("65f2a1c0643431a51c000131"), guard);
+    QCOMPARE(m_scene->actors().findActorById("65f2a1c0643431a51c000131"), guard);
     QVERIFY(!m_window->isWindowModified());
 
     ruravor::SceneDef source;
@@ -229,13 +230,14 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     QVERIFY(!m_window->isWindowModified());
 
     // Deleted on the map and undone: the unnamed actor stays unnamed, and is back in its place.
-    CommandContext::sceneMapView(m_scene)->selectedItems = { mapTileOf(m_scene->getActorAt(0)) };
+    CommandContext::sceneMapView(m_scene)->selectedItems = { mapTileOf(
+        m_scene->actors().getActorAt(0)) };
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
         CommandContext::stepScene(), CommandContext::selectedMapObjects()));
     m_window->findChild<QUndoStack *>()->undo();
     QCOMPARE(rowTexts(sceneGroup(m_scene, SceneDataKind::Actor)),
              QStringList({ "Player 1", "Dock Guard" }));
-    QVERIFY(!m_scene->getActorAt(0)->instanceData->character_instance().has_char_name());
+    QVERIFY(!m_scene->actors().getActorAt(0)->instanceData->character_instance().has_char_name());
 }
 
 void TestSceneDocumentWindow::actorsComeBackAsTheyWere()
@@ -244,8 +246,8 @@ void TestSceneDocumentWindow::actorsComeBackAsTheyWere()
     QUndoStack *stack = m_window->findChild<QUndoStack *>();
     const auto identities = [this] {
         QStringList list;
-        for (int row = 0; row < m_scene->actorCount(); ++row) {
-            const PropInstance *actor = m_scene->getActorAt(row);
+        for (int row = 0; row < m_scene->actors().actorCount(); ++row) {
+            const PropInstance *actor = m_scene->actors().getActorAt(row);
             list.append(QStringLiteral("%1 %2")
                             .arg(actor->uniqueId)
                             .arg(QString::fromStdString(actor->instanceData->idref().id())));
@@ -256,14 +258,15 @@ void TestSceneDocumentWindow::actorsComeBackAsTheyWere()
     QCOMPARE(before.size(), 2);
 
     // Both deleted, the guard first: undone, each is back under its id, number and row.
-    CommandContext::sceneMapView(m_scene)->selectedItems = { mapTileOf(m_scene->getActorAt(1)),
-                                                             mapTileOf(m_scene->getActorAt(0)) };
+    CommandContext::sceneMapView(m_scene)->selectedItems = {
+        mapTileOf(m_scene->actors().getActorAt(1)), mapTileOf(m_scene->actors().getActorAt(0))
+    };
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
         CommandContext::stepScene(), CommandContext::selectedMapObjects()));
     QCOMPARE(sceneGroup(m_scene, SceneDataKind::Actor)->rowCount(), 0);
     stack->undo();
     QCOMPARE(identities(), before);
-    QVERIFY(m_scene->findActorById("65f2a1c0643431a51c000131"));
+    QVERIFY(m_scene->actors().findActorById("65f2a1c0643431a51c000131"));
     stack->redo();
     stack->undo();
     QCOMPARE(identities(), before);
@@ -271,7 +274,8 @@ void TestSceneDocumentWindow::actorsComeBackAsTheyWere()
     QCOMPARE(written->characters(1).idref().id(), std::string("65f2a1c0643431a51c000131"));
 
     // A pasted actor gets ids of its own; a redone paste brings back those of the first.
-    CommandContext::sceneMapView(m_scene)->selectedItems = { mapTileOf(m_scene->getActorAt(1)) };
+    CommandContext::sceneMapView(m_scene)->selectedItems = { mapTileOf(
+        m_scene->actors().getActorAt(1)) };
     CommandContext::sceneMapView(m_scene)->copyTiles();
     CommandContext::sceneMapView(m_scene)->pasteTiles();
     QCOMPARE(sceneGroup(m_scene, SceneDataKind::Actor)->rowCount(), 3);
@@ -456,47 +460,49 @@ void TestSceneDocumentWindow::missingMapAsksForANameOnSave()
 void TestSceneDocumentWindow::mapItemsMoveCopyAndRemove()
 {
     QVERIFY(openDockside());
-    PropInstance *guard = m_scene->getActorAt(1);
+    PropInstance *guard = m_scene->actors().getActorAt(1);
     QCOMPARE(MapView::propInstanceOf(mapTileOf(guard)), guard);
     const QVector3 start = guard->position;
     m_window->pushUndoCommand(new CommandPropInstanceMove(
         CommandContext::stepScene(), { { SceneObjectKind::PlacedObject, guard->uniqueId } },
         QVector3(1, 0, 2), false, false));
     QCOMPARE(guard->position, QVector3(start.x + 1, start.y, start.z + 2));
-    QCOMPARE(m_scene->findMapItemByUniqueId(guard->uniqueId), mapTileOf(guard));
+    QCOMPARE(m_scene->mapObjects().findMapItemByUniqueId(guard->uniqueId), mapTileOf(guard));
 
     // A node kept for undo outlives its route: pasting it starts a new route.
-    RouteNodeData *node = m_scene->addPathNode(QVector3(2, 0, 3));
-    RouteData *route = m_scene->activePatrolRoute();
+    RouteNodeData *node = m_scene->mapObjects().addPathNode(QVector3(2, 0, 3));
+    RouteData *route = m_scene->mapObjects().activePatrolRoute();
     QVERIFY(route
             && CommandContext::sceneMapView(m_scene)->routeNodeItems(node->uniqueId)->iconItem);
     QCOMPARE(MapView::propInstanceOf(
                  CommandContext::sceneMapView(m_scene)->routeNodeItems(node->uniqueId)->iconItem),
              nullptr);
-    QCOMPARE(m_scene->findMapItemByUniqueId(node->uniqueId),
+    QCOMPARE(m_scene->mapObjects().findMapItemByUniqueId(node->uniqueId),
              CommandContext::sceneMapView(m_scene)->routeNodeItems(node->uniqueId)->iconItem);
     HeldMapObjects kept =
-        m_scene->copyMapObjects({ { SceneObjectKind::RouteNode, node->uniqueId } });
+        m_scene->mapObjects().copyMapObjects({ { SceneObjectKind::RouteNode, node->uniqueId } });
     QCOMPARE(kept.size(), 1);
-    m_scene->removePatrolRoute(route);
+    m_scene->mapObjects().removePatrolRoute(route);
     QCOMPARE(sceneGroup(m_scene, SceneDataKind::Path)->rowCount(), 0);
     HeldMapObjects copies = kept.copy(false);
-    const QList<MapObjectRef> pasted = m_scene->putMapObjects(copies);
+    const QList<MapObjectRef> pasted = m_scene->mapObjects().putMapObjects(copies);
     QCOMPARE(pasted.size(), 1);
     QCOMPARE(sceneGroup(m_scene, SceneDataKind::Path)->rowCount(), 1);
-    RouteData *made = m_scene->getPatrolRouteAt(0);
+    RouteData *made = m_scene->mapObjects().getPatrolRouteAt(0);
     QCOMPARE(made->nodes.size(), 1);
     QCOMPARE(made->nodes.first()->position, QVector3(2, 0, 3));
 
     // Removing the last node leaves its route, empty.
-    QCOMPARE(m_scene->takeMapObjects(pasted).size(), 1);
+    QCOMPARE(m_scene->mapObjects().takeMapObjects(pasted).size(), 1);
     QCOMPARE(sceneGroup(m_scene, SceneDataKind::Path)->rowCount(), 1);
     QVERIFY(made->nodes.isEmpty());
 
-    QCOMPARE(m_scene->takeMapObjects({ { SceneObjectKind::PlacedObject, guard->uniqueId } }).size(),
+    QCOMPARE(m_scene->mapObjects()
+                 .takeMapObjects({ { SceneObjectKind::PlacedObject, guard->uniqueId } })
+                 .size(),
              1);
     QCOMPARE(sceneGroup(m_scene, SceneDataKind::Actor)->rowCount(), 1);
-    QVERIFY(!m_scene->findActorById("65f2a1c0643431a51c000131"));
+    QVERIFY(!m_scene->actors().findActorById("65f2a1c0643431a51c000131"));
 }
 
 // A definition may name any layer; a prop made from one on the character layer is still a
@@ -511,12 +517,14 @@ void TestSceneDocumentWindow::propOnTheCharacterLayerIsRemovedAsAProp()
     def.set_maplayer(ruravor::MAPLAYER_CHARACTERS);
     auto *prop = new PropInstance(&def, placed->contentPackId, nullptr, true, false, nullptr);
     view->showPropInstance(prop, QVector3(2, 0, 2), 2);
-    m_scene->placeMapProp(prop, QVector3(2, 0, 2), 2, view->sceneMap(), true);
+    m_scene->mapObjects().placeMapProp(prop, QVector3(2, 0, 2), 2, view->sceneMap(), true);
     const int actors = sceneGroup(m_scene, SceneDataKind::Actor)->rowCount();
     const auto props = view->sceneMap()->propInstances.size();
     QVERIFY(view->sceneMap()->propInstances.values().contains(prop));
 
-    QCOMPARE(m_scene->takeMapObjects({ { SceneObjectKind::PlacedObject, prop->uniqueId } }).size(),
+    QCOMPARE(m_scene->mapObjects()
+                 .takeMapObjects({ { SceneObjectKind::PlacedObject, prop->uniqueId } })
+                 .size(),
              1);
     QCOMPARE(view->sceneMap()->propInstances.size(), props - 1);
     QVERIFY(!view->sceneMap()->propInstances.values().contains(prop));
@@ -526,11 +534,11 @@ void TestSceneDocumentWindow::propOnTheCharacterLayerIsRemovedAsAProp()
 void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
 {
     QVERIFY(openDockside());
-    m_scene->setActivePatrolRoute(nullptr);
+    m_scene->mapObjects().setActivePatrolRoute(nullptr);
     const QList<QVector3> places { QVector3(1, 0, 1), QVector3(2, 0, 2), QVector3(3, 0, 3) };
     for (const QVector3 &place : places)
-        m_scene->addPathNode(place);
-    RouteData *route = m_scene->activePatrolRoute();
+        m_scene->mapObjects().addPathNode(place);
+    RouteData *route = m_scene->mapObjects().activePatrolRoute();
     QVERIFY(route);
     const auto positions = [route] {
         QList<QVector3> list;
@@ -554,7 +562,7 @@ void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
     QCOMPARE(route->nodes.at(1)->index, 1);
 
     // Two neighbours deleted together come back in their order.
-    m_scene->addPathNode(QVector3(4, 0, 4));
+    m_scene->mapObjects().addPathNode(QVector3(4, 0, 4));
     const QList<QVector3> four = positions();
     CommandContext::sceneMapView(m_scene)->selectedItems = {
         CommandContext::sceneMapView(m_scene)
@@ -569,14 +577,16 @@ void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
     QCOMPARE(positions(), QList<QVector3>({ four.at(0), four.at(3) }));
     m_window->findChild<QUndoStack *>()->undo();
     QCOMPARE(positions(), four);
-    m_scene->takeMapObjects({ { SceneObjectKind::RouteNode, route->nodes.at(3)->uniqueId } });
+    m_scene->mapObjects().takeMapObjects(
+        { { SceneObjectKind::RouteNode, route->nodes.at(3)->uniqueId } });
     QCOMPARE(positions(), places);
 
     // A pasted copy is a new last node.
     HeldMapObjects copies =
-        m_scene->copyMapObjects({ { SceneObjectKind::RouteNode, route->nodes.at(0)->uniqueId } })
+        m_scene->mapObjects()
+            .copyMapObjects({ { SceneObjectKind::RouteNode, route->nodes.at(0)->uniqueId } })
             .copy(false);
-    m_scene->putMapObjects(copies);
+    m_scene->mapObjects().putMapObjects(copies);
     QCOMPARE(positions(), places + QList<QVector3>({ places.at(0) }));
 }
 
@@ -624,7 +634,7 @@ void TestSceneDocumentWindow::mapOpensTheSameWithAndWithoutTheWindow()
     SceneDocument scene;
     scene.editorLibraries()->load();
     QVERIFY(scene.openScene(index->getProjectFile("dockside.qvt")));
-    QVERIFY(!scene.hasMapView());
+    QVERIFY(!scene.mapViewLink());
     QCOMPARE(placedProps(&scene), withWindow);
 }
 
@@ -639,27 +649,27 @@ void TestSceneDocumentWindow::regionsAndRoutesOutliveTheMapView()
             count += MapItemKeys::layer(item) == layer;
         return count;
     };
-    RegionData *gone = m_scene->addRegion(QVector3(4, 0, 2), nullptr, false);
+    RegionData *gone = m_scene->mapObjects().addRegion(QVector3(4, 0, 2), nullptr, false);
     QVERIFY(CommandContext::sceneMapView(m_scene)->regionItems(gone->uniqueId));
     QCOMPARE(itemsOnMap(ruravor::MAPLAYER_REGIONS), 7);
 
     m_window->closeMapView();
     QVERIFY(!CommandContext::sceneMapView(m_scene) && !m_window->getMapView());
-    RegionData *kept = m_scene->addRegion(QVector3(6, 0, 5), nullptr, false);
+    RegionData *kept = m_scene->mapObjects().addRegion(QVector3(6, 0, 5), nullptr, false);
     kept->isCamera = true;
     kept->size = QVector3(2, 0, 3);
     kept->placeFarCorner();
     kept->tellChanged();
-    m_scene->removeRegion(gone);
-    m_scene->setActivePatrolRoute(nullptr);
+    m_scene->mapObjects().removeRegion(gone);
+    m_scene->mapObjects().setActivePatrolRoute(nullptr);
     for (int x : { 1, 3, 5 })
-        m_scene->addPathNode(QVector3(x, 0, 7));
-    RouteData *route = m_scene->activePatrolRoute();
+        m_scene->mapObjects().addPathNode(QVector3(x, 0, 7));
+    RouteData *route = m_scene->mapObjects().activePatrolRoute();
     QVERIFY(route && route->nodes.size() == 3);
     route->name = QStringLiteral("Rounds");
     route->tellChanged();
-    m_scene->setActivePatrolRoute(route);
-    m_scene->removePathNode(0);
+    m_scene->mapObjects().setActivePatrolRoute(route);
+    m_scene->mapObjects().removePathNode(0);
     const std::unique_ptr<ruravor::SceneDef> saved(m_scene->toSceneDef());
     QCOMPARE(saved->regions_size(), 1);
     QCOMPARE(saved->regions(0).position().width(), 2.0f);
@@ -708,18 +718,18 @@ void TestSceneDocumentWindow::actorsStandOnEachNewView()
     QVERIFY(openDockside());
     if (!viewOpen)
         m_window->closeMapView();
-    PropInstance *added = m_scene->addActor(
+    PropInstance *added = m_scene->actors().addActor(
         QVector3(3, 0, 4), m_scene->editorLibraries()->playerIcon(), nullptr, nullptr);
-    PropInstance *gone = m_scene->addActor(
+    PropInstance *gone = m_scene->actors().addActor(
         QVector3(6, 0, 2), m_scene->editorLibraries()->playerIcon(), nullptr, nullptr);
     QVERIFY(added && gone);
     const int goneId = gone->uniqueId;
-    m_scene->removeActor(gone);
+    m_scene->actors().removeActor(gone);
     if (interactive) {
         added->instanceData->mutable_interactionroot();
-        m_scene->updateActorAppearance(added);
+        m_scene->actors().updateActorAppearance(added);
     }
-    PropInstance *guard = m_scene->getActorAt(1);
+    PropInstance *guard = m_scene->actors().getActorAt(1);
     guard->setPosition(QVector3(7, 0, 3));
     m_scene->sceneModel()->placedObjectChanged(guard->uniqueId);
     NameChanges teams;
@@ -729,9 +739,9 @@ void TestSceneDocumentWindow::actorsStandOnEachNewView()
     const auto checkView = [&] {
         const MapView *view = m_window->getMapView();
         QVERIFY(view && CommandContext::sceneMapView(m_scene) == view);
-        QCOMPARE(m_scene->actorCount(), 3);
-        for (int row = 0; row < m_scene->actorCount(); ++row) {
-            const PropInstance *actor = m_scene->getActorAt(row);
+        QCOMPARE(m_scene->actors().actorCount(), 3);
+        for (int row = 0; row < m_scene->actors().actorCount(); ++row) {
+            const PropInstance *actor = m_scene->actors().getActorAt(row);
             const Tile *tile = view->tileFor(actor->uniqueId);
             QVERIFY(tile && tile->owner == actor);
             QVERIFY(tile->scene() == view->mapScene && tile->isVisible());
@@ -742,7 +752,8 @@ void TestSceneDocumentWindow::actorsStandOnEachNewView()
         QCOMPARE(MapItemKeys::hoverText(view->tileFor(guard->uniqueId)).section('\n', -1),
                  QStringLiteral("Wardens"));
         QVERIFY(!view->tileFor(goneId));
-        QCOMPARE(m_scene->findMapItemByUniqueId(added->uniqueId), view->tileFor(added->uniqueId));
+        QCOMPARE(m_scene->mapObjects().findMapItemByUniqueId(added->uniqueId),
+                 view->tileFor(added->uniqueId));
         QCOMPARE(MapView::propInstanceOf(view->tileFor(added->uniqueId)), added);
     };
     if (!viewOpen) {
@@ -754,17 +765,17 @@ void TestSceneDocumentWindow::actorsStandOnEachNewView()
         return;
 
     m_window->closeMapView();
-    QVERIFY(!m_scene->findMapItemByUniqueId(added->uniqueId));
+    QVERIFY(!m_scene->mapObjects().findMapItemByUniqueId(added->uniqueId));
     // The badge goes with the interaction while no view shows it.
     added->instanceData->clear_interactionroot();
-    m_scene->updateActorAppearance(added);
+    m_scene->actors().updateActorAppearance(added);
     m_window->beginMapView();
     m_window->showMapView(QString());
     checkView();
     if (QTest::currentTestFailed())
         return;
     added->instanceData->mutable_interactionroot();
-    m_scene->updateActorAppearance(added);
+    m_scene->actors().updateActorAppearance(added);
     checkView();
 }
 
@@ -775,11 +786,11 @@ void TestSceneDocumentWindow::savedFilesDoNotDependOnTheView()
     QVERIFY(openDockside());
     const QByteArray storedMap = readFile(map());
     m_window->closeMapView();
-    m_scene->setActivePatrolRoute(nullptr);
+    m_scene->mapObjects().setActivePatrolRoute(nullptr);
     for (int x : { 2, 4, 6 })
-        m_scene->addPathNode(QVector3(x, 0, 6));
-    m_scene->removePathNode(0);
-    m_scene->addRegion(QVector3(4, 0, 2), nullptr, false);
+        m_scene->mapObjects().addPathNode(QVector3(x, 0, 6));
+    m_scene->mapObjects().removePathNode(0);
+    m_scene->mapObjects().addRegion(QVector3(4, 0, 2), nullptr, false);
     PropInstance *crate = m_scene->sceneMap()->propInstances.first();
     crate->setPosition(QVector3(3, 0, 7));
     m_scene->sceneModel()->placedObjectChanged(crate->uniqueId);
@@ -795,7 +806,7 @@ void TestSceneDocumentWindow::savedFilesDoNotDependOnTheView()
 
     m_window->beginMapView();
     m_window->showMapView(QString());
-    QVERIFY(m_scene->findMapItemByUniqueId(crate->uniqueId));
+    QVERIFY(m_scene->mapObjects().findMapItemByUniqueId(crate->uniqueId));
     QVERIFY(m_scene->save());
     QCOMPARE(readFile(scene()), sceneWithout);
     QCOMPARE(readFile(map()), mapWithout);

@@ -67,11 +67,11 @@ void TestSceneFilters::init()
     for (const char *name : { "Pier", "Doorway" }) {
         ruravor::RegionDef region;
         region.set_name(name);
-        m_scene->addRegion(QVector3(1, 0, 1), &region, true);
+        m_scene->mapObjects().addRegion(QVector3(1, 0, 1), &region, true);
     }
     ruravor::PathRoute route;
     route.set_name("Door Walk");
-    m_scene->addPatrolRoute(&route);
+    m_scene->mapObjects().addPatrolRoute(&route);
 }
 
 void TestSceneFilters::cleanup()

@@ -46,7 +46,7 @@ void TestSceneMapState::init()
         region.mutable_idref()->set_id(std::string("region-") + name);
         region.mutable_position()->set_x(2);
         region.mutable_position()->set_width(3);
-        m_scene->addRegion(QVector3(2, 0, 0), &region, true);
+        m_scene->mapObjects().addRegion(QVector3(2, 0, 0), &region, true);
     }
     // Two routes with one id, as a hand-edited file may hold them, and a third.
     for (const char *name : { "Walk", "Patrol", "Round" }) {
@@ -58,7 +58,7 @@ void TestSceneMapState::init()
             node->set_index(i);
             node->mutable_position()->set_x(float(i));
         }
-        m_scene->addPatrolRoute(&route);
+        m_scene->mapObjects().addPatrolRoute(&route);
     }
 }
 
@@ -103,21 +103,21 @@ void TestSceneMapState::restoreGivesBackTheObjects()
     QCOMPARE(before.routeOrder, QStringList({ "twin", "twin#1", "round" }));
 
     if (change == "delete twin") {
-        m_scene->removePatrolRoute(m_scene->getPatrolRouteAt(0));
+        m_scene->mapObjects().removePatrolRoute(m_scene->mapObjects().getPatrolRouteAt(0));
     } else if (change == "delete routes") {
         while (sceneGroup(m_scene, SceneDataKind::Path)->rowCount() > 0)
-            m_scene->removePatrolRoute(m_scene->getPatrolRouteAt(0));
+            m_scene->mapObjects().removePatrolRoute(m_scene->mapObjects().getPatrolRouteAt(0));
     } else if (change == "delete region") {
-        m_scene->removeRegion(m_scene->getRegionAt(0));
+        m_scene->mapObjects().removeRegion(m_scene->mapObjects().getRegionAt(0));
     } else if (change == "edit") {
-        m_scene->getRegionAt(1)->name = QStringLiteral("Harbour");
-        m_scene->getRegionAt(1)->tellChanged();
-        m_scene->setActivePatrolRoute(m_scene->getPatrolRouteAt(1));
-        m_scene->removePathNode(0);
+        m_scene->mapObjects().getRegionAt(1)->name = QStringLiteral("Harbour");
+        m_scene->mapObjects().getRegionAt(1)->tellChanged();
+        m_scene->mapObjects().setActivePatrolRoute(m_scene->mapObjects().getPatrolRouteAt(1));
+        m_scene->mapObjects().removePathNode(0);
     } else if (change == "add") {
-        m_scene->addRegion(QVector3(5, 0, 5), nullptr, true);
-        m_scene->setActivePatrolRoute(nullptr);
-        m_scene->addPathNode(QVector3(1, 0, 1));
+        m_scene->mapObjects().addRegion(QVector3(5, 0, 5), nullptr, true);
+        m_scene->mapObjects().setActivePatrolRoute(nullptr);
+        m_scene->mapObjects().addPathNode(QVector3(1, 0, 1));
     }
     const SceneMapState now = m_scene->captureMapState();
     const QString changed = describe(now);
@@ -130,9 +130,9 @@ void TestSceneMapState::restoreGivesBackTheObjects()
 
     m_scene->restoreMapState(undo);
     QCOMPARE(describe(m_scene->captureMapState()), described);
-    QCOMPARE(m_scene->getPatrolRouteAt(1)->name, QStringLiteral("Patrol"));
-    QCOMPARE(m_scene->getRegionAt(0)->idRef, QStringLiteral("region-Pier"));
-    QCOMPARE(m_scene->getRegionAt(0)->anchorPosition.x, 2.0);
+    QCOMPARE(m_scene->mapObjects().getPatrolRouteAt(1)->name, QStringLiteral("Patrol"));
+    QCOMPARE(m_scene->mapObjects().getRegionAt(0)->idRef, QStringLiteral("region-Pier"));
+    QCOMPARE(m_scene->mapObjects().getRegionAt(0)->anchorPosition.x, 2.0);
     // And forward again.
     m_scene->restoreMapState(redo);
     QCOMPARE(describe(m_scene->captureMapState()), changed);

@@ -295,7 +295,7 @@ ruravor::Conversation TestSceneNames::conversationOnDisk() const
 
 PropInstance *TestSceneNames::barrel() const
 {
-    for (PropInstance *prop : m_fixture->scene()->getInteractableProps()) {
+    for (PropInstance *prop : m_fixture->scene()->actors().getInteractableProps()) {
         if (prop && prop->instanceData && prop->instanceData->name() == "barrel")
             return prop;
     }

@@ -76,13 +76,13 @@ void TestScenePanels::init()
         ruravor::RegionDef region;
         region.set_name(camera ? "Lookout" : "Quay");
         region.set_is_camera_region(camera);
-        m_scene->addRegion(QVector3(1, 0, 1), &region, true);
+        m_scene->mapObjects().addRegion(QVector3(1, 0, 1), &region, true);
     }
     ruravor::RegionDef teleporter;
     teleporter.set_name("Gate");
     teleporter.set_is_teleporter_region(true);
-    m_scene->addRegion(QVector3(2, 0, 2), &teleporter, true);
-    m_scene->addPatrolRoute(nullptr);
+    m_scene->mapObjects().addRegion(QVector3(2, 0, 2), &teleporter, true);
+    m_scene->mapObjects().addPatrolRoute(nullptr);
 }
 
 void TestScenePanels::cleanup()

@@ -1184,7 +1184,7 @@ void TestScenePropertyDialog::actorPageFollowsTeamsAndDimensions_data()
 void TestScenePropertyDialog::actorPageFollowsTeamsAndDimensions()
 {
     QFETCH(Change, change);
-    PropInstance *guard = scene()->getActorAt(0);
+    PropInstance *guard = scene()->actors().getActorAt(0);
     QVERIFY(guard && guard->isActor);
     m_window->showPropInstanceProperties(guard);
     PropertyBrowser *sheet = nullptr;

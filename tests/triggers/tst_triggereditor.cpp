@@ -1135,7 +1135,7 @@ void TestTriggerEditor::rowsAreLaidOutOncePerChange()
     // A name the sentence shows, changed in the scene and counted again.
     QStandardItem *teleport = watch->actionsItem->child(0);
     const QImage pier = paintedRow(tree, teleport);
-    RegionData *region = m_fixture->scene()->findRegion(TriggerFixture::PierRegionId);
+    RegionData *region = m_fixture->scene()->mapObjects().findRegion(TriggerFixture::PierRegionId);
     QVERIFY(region);
     const QString name = region->name;
     region->name = QStringLiteral("Outer Breakwater");
