@@ -122,3 +122,5 @@ class SceneDef;
 ruravor::SceneDef richScene();
 // Registers a folder pack with the given id and form and indexes every file below its "data".
 void registerScenePack(const QString &id, const QString &root, bool binary);
+// The example packs copied below root and registered, the story pack active in context.
+bool useExamplePacks(const QString &root, SceneTestContext *context);

@@ -166,11 +166,13 @@ void TestSceneDataDock::createsEachKind()
     QVERIFY(!triggerIds.at(0).isEmpty());
     QVERIFY(triggerIds.at(0) != triggerIds.at(1));
 
-    // A second "New Tag" adds no row; the scene holds the tag twice.
+    // A second "New Tag" adds no row and no step: the scene stores each of its tags once.
     const int tags = sceneGroup(scene, SceneDataKind::Tag)->rowCount();
+    const int stepCount = scene->undoStack()->count();
     action("actionCreate_Tag")->trigger();
     QCOMPARE(sceneGroup(scene, SceneDataKind::Tag)->rowCount(), tags);
-    QCOMPARE(scene->nameUses().count(SceneNameKind::Tag, QStringLiteral("New Tag")), 2);
+    QCOMPARE(scene->nameUses().count(SceneNameKind::Tag, QStringLiteral("New Tag")), 1);
+    QCOMPARE(scene->undoStack()->count(), stepCount);
 
     // A number a trigger was renamed away from is free again.
     QStandardItem *renamed = sceneGroup(scene, SceneDataKind::Trigger)->child(3);

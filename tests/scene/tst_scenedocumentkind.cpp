@@ -210,27 +210,7 @@ void TestSceneDocumentKind::mapOpensWithoutAWindow()
 
 void TestSceneDocumentKind::useExamplePacks(const QString &root)
 {
-    QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/base", root + "/base"));
-    QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/story", root + "/story"));
-    ProjectFileIndex *index = ProjectFileIndex::instance();
-    index->clearFiles();
-    const QList<std::pair<QString, QString>> packs {
-        { "65f2a1c0643431a51c000101", root + "/base" },
-        { "65f2a1c0643431a51c000102", root + "/story" },
-    };
-    for (const auto &[id, pack] : packs) {
-        RegisterContentPack(ContentPackRegistry(), id, id, pack + "/project.cpack.txt", pack,
-                            QString(), false, false, nullptr);
-        QDirIterator it(pack + "/data", QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QString folder = QFileInfo(path).path().mid(pack.size());
-            index->addFile(ProjectFileIndex::fileKey(QFileInfo(path).fileName()), id, folder, path,
-                           false, false);
-        }
-    }
-    m_context.packId = packs.last().first;
-    m_context.packPath = packs.last().second;
+    QVERIFY(::useExamplePacks(root, &m_context));
 }
 
 std::unique_ptr<SceneDocument> TestSceneDocumentKind::openExampleScene()
