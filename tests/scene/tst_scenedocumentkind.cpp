@@ -9,12 +9,12 @@
 #include "propinstance.h"
 #include "reporter.h"
 #include "ruravor.pb.h"
-#include "scenedatastep.h"
 #include "scenedocument.h"
 #include "sceneeditorlibraries.h"
 #include "scenefixture.h"
 #include "scenemap.h"
 #include "scenemodel.h"
+#include "scenerecordcommand.h"
 #include "testfiles.h"
 
 #include <QDirIterator>
@@ -291,10 +291,8 @@ void TestSceneDocumentKind::twoScenesOpenAtOnce()
     // A data step of the first scene, made while later scenes exist, is that scene's alone,
     // and so are its undo and redo.
     const QStringList reopenedEvents = reopened->events();
-    {
-        const SceneDataStep step(first.get(), QStringLiteral("Add Event"));
-        QVERIFY(first->addEvent(QStringLiteral("Squall")) > 0);
-    }
+    first->pushStep(CommandSceneRecords::addEntry(first.get(), QStringLiteral("Add Event"),
+                                                  SceneObjectKind::Event, "Squall"));
     QVERIFY(edited->isModified());
     QCOMPARE(edited->undoStack()->undoText(), QStringLiteral("Add Event"));
     QCOMPARE(reopened->undoStack()->count(), 0);
