@@ -298,6 +298,37 @@ CommandSceneRecords *CommandSceneRecords::removeTriggers(SceneDocument *document
     return checked(command);
 }
 
+CommandSceneRecords *
+CommandSceneRecords::removeAll(SceneDocument *document, const QString &text,
+                               const QStringList &triggerIds,
+                               const QList<QPair<SceneObjectKind, int>> &entries,
+                               const QStringList &sceneTags)
+{
+    CommandSceneRecords *command = removeTriggers(document, text, triggerIds);
+    const SceneModel *model = document->sceneModel();
+    // Each place as the removals of its kind before it leave the list.
+    QHash<int, QList<int>> orders;
+    for (const auto &[kind, id] : entries) {
+        auto order = orders.find(int(kind));
+        if (order == orders.end())
+            order = orders.insert(int(kind), model->dataList(kind).ids());
+        const int position = int(order->indexOf(id));
+        if (position < 0)
+            continue;
+        order->removeAt(position);
+        command->changeEntry(kind, position, storedEntry(document, kind, id), std::nullopt);
+    }
+    if (!sceneTags.isEmpty()) {
+        const QStringList before = model->tagsOf(SceneNameUser::scene());
+        QStringList after = before;
+        for (const QString &tag : sceneTags)
+            after.removeAll(tag);
+        const QStringList order = document->tags();
+        command->changeSceneTags(before, after, order, order);
+    }
+    return checked(command);
+}
+
 CommandSceneRecords *CommandSceneRecords::sceneTag(SceneDocument *document, const QString &text,
                                                    const QString &tag, bool used)
 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -60,6 +61,12 @@ public:
                                             const std::vector<const ruravor::TsTriggerDef *> &defs);
     static CommandSceneRecords *removeTriggers(SceneDocument *document, const QString &text,
                                                const QStringList &ids);
+    // What a delete takes at once: triggers by identifier, entries by kind and number in the
+    // model, and the scene's own uses of tags; what is not there is skipped.
+    static CommandSceneRecords *removeAll(SceneDocument *document, const QString &text,
+                                          const QStringList &triggerIds,
+                                          const QList<QPair<SceneObjectKind, int>> &entries,
+                                          const QStringList &sceneTags);
     // The scene uses the tag itself, or no longer.
     static CommandSceneRecords *sceneTag(SceneDocument *document, const QString &text,
                                          const QString &tag, bool used);

@@ -566,13 +566,21 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
         m_currentMoved = true;
     };
     bool recountPending = false;
-    // Triggers go together, before anything counts the names they used.
+    // What goes, gathered into one command: pushed before anything counts the names the
+    // triggers going used, and at the end.
     QStringList triggersGoing;
-    const auto removeTriggers = [&] {
-        if (!triggersGoing.isEmpty())
-            document->pushStep(CommandSceneRecords::removeTriggers(document, text, triggersGoing));
+    QList<QPair<SceneObjectKind, int>> entriesGoing;
+    QStringList tagsGoing;
+    const auto removeGathered = [&] {
+        document->pushStep(CommandSceneRecords::removeAll(document, text, triggersGoing,
+                                                          entriesGoing, tagsGoing));
         triggersGoing.clear();
+        entriesGoing.clear();
+        tagsGoing.clear();
         recountPending = false;
+    };
+    const auto going = [&](SceneObjectKind kind, int id) {
+        return entriesGoing.contains(qMakePair(kind, id));
     };
     // A name still in use stays: the refusal lists its uses, with Find Uses one click away.
     const auto refuseInUse = [this, document, &reattach](
@@ -611,7 +619,7 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
     const auto uses = [&](SceneNameKind kind, const QString &name) {
         // Triggers removed so far must not count.
         if (recountPending)
-            removeTriggers();
+            removeGathered();
         return document->nameUses().count(kind, name);
     };
     // Asked once, before the first row that goes; No ends the delete.
@@ -644,7 +652,8 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
             break;
         }
         case SceneDataKind::Variable: {
-            if (!present(SceneObjectKind::Variable, it->key.toInt()))
+            if (!present(SceneObjectKind::Variable, it->key.toInt())
+                || going(SceneObjectKind::Variable, it->key.toInt()))
                 break;
             const int count = uses(SceneNameKind::Variable, name);
             if (count > 0) {
@@ -653,12 +662,12 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
                 break;
             }
             if (goAhead())
-                document->pushStep(CommandSceneRecords::removeEntry(
-                    document, text, SceneObjectKind::Variable, it->key.toInt()));
+                entriesGoing.append({ SceneObjectKind::Variable, it->key.toInt() });
             break;
         }
         case SceneDataKind::Event: {
-            if (!present(SceneObjectKind::Event, it->key.toInt()))
+            if (!present(SceneObjectKind::Event, it->key.toInt())
+                || going(SceneObjectKind::Event, it->key.toInt()))
                 break;
             const int count = uses(SceneNameKind::Event, name);
             if (count > 0) {
@@ -667,12 +676,12 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
                 break;
             }
             if (goAhead())
-                document->pushStep(CommandSceneRecords::removeEntry(
-                    document, text, SceneObjectKind::Event, it->key.toInt()));
+                entriesGoing.append({ SceneObjectKind::Event, it->key.toInt() });
             break;
         }
         case SceneDataKind::Goal: {
-            if (!present(SceneObjectKind::Goal, it->key.toInt()))
+            if (!present(SceneObjectKind::Goal, it->key.toInt())
+                || going(SceneObjectKind::Goal, it->key.toInt()))
                 break;
             const int count = uses(SceneNameKind::Goal, name);
             if (count > 0) {
@@ -681,13 +690,15 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
                 break;
             }
             if (goAhead())
-                document->pushStep(CommandSceneRecords::removeEntry(
-                    document, text, SceneObjectKind::Goal, it->key.toInt()));
+                entriesGoing.append({ SceneObjectKind::Goal, it->key.toInt() });
             break;
         }
         case SceneDataKind::Tag: {
-            if (!present(SceneObjectKind::Tag, it->key.toInt()))
+            if (!present(SceneObjectKind::Tag, it->key.toInt()) || tagsGoing.contains(name))
                 break;
+            // The scripts of the triggers going no longer count.
+            if (recountPending)
+                removeGathered();
             const SceneNameUses &tagUses = document->nameUses();
             const int owners = tagUses.count(SceneNameKind::Tag, name);
             const bool ownOnly = owners == 0
@@ -697,7 +708,7 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
                 !document->findSceneNameUses(SceneNameKind::Tag, name).isEmpty();
             if (ownOnly && !scriptUses) {
                 if (goAhead())
-                    document->pushStep(CommandSceneRecords::sceneTag(document, text, name, false));
+                    tagsGoing.append(name);
                 break;
             }
             refuseInUse(tr("Cannot remove Tag"), tr("tag"), SceneNameKind::Tag, name,
@@ -709,7 +720,7 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
         }
     }
     reattach();
-    removeTriggers();
+    removeGathered();
     document->endMacro();
     m_deleting = false;
     if (m_currentMoved)

@@ -221,6 +221,27 @@ const QList<Change> &changes()
                   && !s->sceneModel()->tagsOf(SceneNameUser::scene()).contains("Moorings")
                   && s->tags().size() >= 1;
           } },
+        // One delete of everything in the lists: each list's entries go one after another, so
+        // undo must put each back at the place it had among the others.
+        { "delete all at once",
+          [](SceneDocument *s) {
+              QStringList triggers;
+              for (const TriggerData *data : s->sceneModel()->triggers())
+                  triggers.append(data->objectId());
+              QList<QPair<SceneObjectKind, int>> entries;
+              for (const K kind : { K::Variable, K::Event, K::Goal }) {
+                  for (const int id : s->sceneModel()->dataList(kind).ids())
+                      entries.append({ kind, id });
+              }
+              s->pushStep(CommandSceneRecords::removeAll(
+                  s, "Delete Items", triggers, entries,
+                  s->sceneModel()->tagsOf(SceneNameUser::scene())));
+          },
+          [](const SceneDocument *s) {
+              return s->sceneModel()->triggers().isEmpty() && s->variables().isEmpty()
+                  && s->events().isEmpty() && s->goals().isEmpty()
+                  && s->sceneModel()->tagsOf(SceneNameUser::scene()).isEmpty();
+          } },
     };
     return all;
 }
