@@ -3,6 +3,8 @@
 #include "contentpackregistry.h"
 #include "projectfileindex.h"
 #include "ruravor.pb.h"
+#include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "testfiles.h"
 
 #include <google/protobuf/text_format.h>
@@ -131,6 +133,15 @@ ruravor::SceneDef richScene()
     scene.set_can_move_outside_camera_regions(false);
     scene.set_can_start_before_triggers(true);
     scene.set_can_use_team_advancement(false);
+    return scene;
+}
+
+std::unique_ptr<SceneDocument> openExampleScene()
+{
+    auto scene = std::make_unique<SceneDocument>();
+    scene->editorLibraries()->load();
+    if (!scene->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")))
+        return nullptr;
     return scene;
 }
 

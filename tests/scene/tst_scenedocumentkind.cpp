@@ -215,11 +215,7 @@ void TestSceneDocumentKind::useExamplePacks(const QString &root)
 
 std::unique_ptr<SceneDocument> TestSceneDocumentKind::openExampleScene()
 {
-    auto scene = std::make_unique<SceneDocument>();
-    scene->editorLibraries()->load();
-    if (!scene->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")))
-        return nullptr;
-    return scene;
+    return ::openExampleScene();
 }
 
 // Two documents on the example scene at once, driven through the frame: an edit in one is its

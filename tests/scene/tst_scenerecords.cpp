@@ -2,12 +2,10 @@
 // kind of change undone, done again and saved, the counts of the scene's names right after
 // each, and jumps across all of them at once.
 #include "editorcontext.h"
-#include "projectfileindex.h"
 #include "propinstance.h"
 #include "reporter.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
-#include "sceneeditorlibraries.h"
 #include "scenefixture.h"
 #include "scenemodel.h"
 #include "scenerecordcommand.h"
@@ -261,7 +259,6 @@ private slots:
     void changeOfNothingIsNoStep();
 
 private:
-    std::unique_ptr<SceneDocument> openScene();
     // What the scene holds and how often each of its names is used, a line each.
     static QString described(const SceneDocument *scene);
 
@@ -298,15 +295,6 @@ void TestSceneRecords::cleanup()
     EditorContext::setInstance(nullptr);
     Reporter::setInstance(nullptr);
     m_work.reset();
-}
-
-std::unique_ptr<SceneDocument> TestSceneRecords::openScene()
-{
-    auto scene = std::make_unique<SceneDocument>();
-    scene->editorLibraries()->load();
-    if (!scene->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")))
-        return nullptr;
-    return scene;
 }
 
 QString TestSceneRecords::described(const SceneDocument *scene)
@@ -354,7 +342,7 @@ void TestSceneRecords::eachChange()
 {
     QFETCH(int, change);
     const Change &made = changes().at(change);
-    std::unique_ptr<SceneDocument> scene = openScene();
+    std::unique_ptr<SceneDocument> scene = openExampleScene();
     QVERIFY(scene);
     QUndoStack *stack = scene->undoStack();
     const QString before = described(scene.get());
@@ -376,7 +364,7 @@ void TestSceneRecords::eachChange()
     const SaveResult saved = static_cast<Document *>(scene.get())->save();
     QVERIFY2(saved, qPrintable(saved.reason));
     scene.reset();
-    std::unique_ptr<SceneDocument> reopened = openScene();
+    std::unique_ptr<SceneDocument> reopened = openExampleScene();
     QVERIFY(reopened);
     QVERIFY(made.done(reopened.get()));
     QCOMPARE(described(reopened.get()), after);
@@ -386,7 +374,7 @@ void TestSceneRecords::eachChange()
 // shows the scene and its counts as they were there.
 void TestSceneRecords::jumpsAcrossEveryChange()
 {
-    std::unique_ptr<SceneDocument> scene = openScene();
+    std::unique_ptr<SceneDocument> scene = openExampleScene();
     QVERIFY(scene);
     QStringList states { described(scene.get()) };
     for (const Change &made : changes()) {
@@ -404,14 +392,14 @@ void TestSceneRecords::jumpsAcrossEveryChange()
     const SaveResult saved = static_cast<Document *>(scene.get())->save();
     QVERIFY2(saved, qPrintable(saved.reason));
     scene.reset();
-    std::unique_ptr<SceneDocument> reopened = openScene();
+    std::unique_ptr<SceneDocument> reopened = openExampleScene();
     QVERIFY(reopened);
     QCOMPARE(described(reopened.get()), states.last());
 }
 
 void TestSceneRecords::changeOfNothingIsNoStep()
 {
-    std::unique_ptr<SceneDocument> scene = openScene();
+    std::unique_ptr<SceneDocument> scene = openExampleScene();
     QVERIFY(scene);
     const int variable = firstId(scene.get(), SceneObjectKind::Variable);
     // The variable as it is, a tag the scene has already, a rename onto the same name, an
