@@ -6,6 +6,7 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "documentcontroller.h"
 #include "documentregistry.h"
 #include "documentsave.h"
 #include "editorcontext.h"
@@ -389,21 +390,15 @@ QString PropEditor::packId() const
 
 void PropEditor::reject()
 {
-    if (isModified()) {
-        QMessageBox box(QMessageBox::NoIcon, tr("Confirm Discard"),
-                        tr("Are you sure you want to discard unsaved changes to this prop "
-                           "definition?"),
-                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
-        box.button(QMessageBox::Save)->setText(tr("Save Changes"));
-        box.setDefaultButton(QMessageBox::Cancel);
-        const int answer = box.exec();
-        // A save that goes through accepts the dialog; a refused one leaves it open.
-        if (answer == QMessageBox::Save)
-            trySavePropDef();
-        if (answer != QMessageBox::Discard)
-            return;
-    }
-    QDialog::reject();
+    // Save Changes goes through the editor's own save, which accepts the dialog; one refused
+    // leaves it open.
+    bool savedNow = false;
+    if (!DocumentController::instance()->close(m_document, this, [this, &savedNow] {
+            return savedNow = trySavePropDef();
+        }))
+        return;
+    if (!savedNow)
+        QDialog::reject();
 }
 
 // --- Keys, brushes, show switches and panels ---

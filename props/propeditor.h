@@ -200,7 +200,8 @@ private slots:
     void on_southTextureFlipCheckBox_toggled(bool checked);
     void on_westTextureFlipCheckBox_toggled(bool checked);
     void on_calcBoundsButton_clicked();
-    void trySavePropDef();
+    // The name first, then the save; true once saved (the dialog is accepted).
+    bool trySavePropDef();
     void on_deletePropButton_clicked();
 
 private:
@@ -309,10 +310,9 @@ private:
     void setViewTextureFlip(ruravor::PropView *view, bool flip);
     void removeViewAt(int index);
 
-    // Saving and deleting.
-    void savePropDef();
+    // Saving and deleting: through the document controller, which asks and writes.
+    bool savePropDef();
     bool activePackRefuses(const QString &text);
-    bool ownPackUsable() const;
     // Every map of the pack but those skipped, in every sub-folder and form, with each string
     // naming oldId naming newId. The maps not updated.
     QStringList renamePropDefInMaps(const QString &packRoot, const QString &oldId,
