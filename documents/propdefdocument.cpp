@@ -336,32 +336,35 @@ SavePlan PropDefDocument::planSave(const SavePlan::Pack &pack, const QString &as
         opened = openedPath;
     else if (targetId == ownId && !m_identifier.isEmpty())
         opened = root + QStringLiteral("/data/props/") + m_identifier + extension;
+    const QString ownPath = opened.isEmpty() ? openedPath : opened;
     const bool renaming = !m_identifier.isEmpty() && m_identifier != identifier;
     plan.conflicts = ContentIndex::instance()->conflictsForWrite(
-        plan.target, ruravor::PropDef::descriptor(), identifier,
-        opened.isEmpty() ? openedPath : opened);
+        plan.target, ruravor::PropDef::descriptor(), identifier, ownPath);
     if (renaming && ownFile && !IsSameFile(opened, plan.target)) {
         // The one rename of identifiers: every reference follows, and a name anything else
         // has, in any pack, folder or letter case, refuses it.
         plan.renameTo = identifier;
         return plan;
     }
-    if (renaming && !plan.conflicts.isEmpty()) {
-        // Saved under a new identifier without a file to rename: it never merges two
-        // definitions either.
-        QStringList users;
-        for (const ContentIndexEntry &other : std::as_const(plan.conflicts))
-            users << ContentRename::shownPath(other.path);
-        plan.refusalTitle = tr("Rename Refused");
-        plan.refusal = tr("\"%1\" is already used by:\n%2").arg(identifier, users.join('\n'));
-        return plan;
+    if (renaming && !ownFile) {
+        // No file of its own to rename: a name in use is refused now, and the save writes a
+        // copy under the identifier it has, which the next save renames.
+        if (!plan.conflicts.isEmpty()) {
+            QStringList users;
+            for (const ContentIndexEntry &other : std::as_const(plan.conflicts))
+                users << ContentRename::shownPath(other.path);
+            plan.refusalTitle = tr("Rename Refused");
+            plan.refusal =
+                tr("\"%1\" is already used by:\n%2").arg(identifier, users.join('\n'));
+            return plan;
+        }
+        plan.target = QDir::cleanPath(folder + QLatin1Char('/') + m_identifier + extension);
+        plan.conflicts = ContentIndex::instance()->conflictsForWrite(
+            plan.target, ruravor::PropDef::descriptor(), m_identifier, ownPath);
     }
     // Another pack's definition of the identifier is overridden, as a local copy does: only
     // what the pack written into holds is replaced.
     plan.keepConflictsOfPack(targetId);
-    if (renaming && !opened.isEmpty() && QFileInfo(opened).isFile()
-        && !IsSameFile(opened, plan.target))
-        plan.supersedes << opened;
     return plan;
 }
 
@@ -413,8 +416,11 @@ void PropDefDocument::followFile(const QString &path, const QString &oldPath)
 
 void PropDefDocument::takeSaved(const QString &path)
 {
+    const QString intended = savedIdentifier();
     m_identifier = identifierOfFile(path);
-    m_savedRows = m_rows;
+    // Written under the identifier it had while its rows name another (a copy made before its
+    // rename): the rows stay to be saved.
+    m_savedRows = intended == m_identifier ? m_rows : rowsOf(m_identifier);
     for (const ImageCopy &image : std::as_const(m_images)) {
         if (!m_written.contains(image))
             m_written.append(image);

@@ -271,16 +271,6 @@ bool PropEditor::deletePropDef(ContentPackItem *item)
     return dialog.result() == Deleted;
 }
 
-bool PropEditor::renamePropDef(ContentPackItem *item, const QString &identifier)
-{
-    PropDefDocument document;
-    if (!item || !openItem(item, &document) || document.filePath().isEmpty())
-        return false;
-    // The editor's own rename: the open map's props follow as an edit of the map.
-    PropEditor editor(&document, EditorWindow::dialogParent());
-    return editor.renameWithReferences(document.filePath(), identifier, {});
-}
-
 int PropEditor::newPropDef(ruravor::PropDef *definition, const QString &packId, QWidget *parent)
 {
     PropDefDocument document;

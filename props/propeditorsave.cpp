@@ -8,26 +8,21 @@
 #include "contentfile.h"
 #include "contentindex.h"
 #include "contentpack.h"
-#include "contentpackbuild.h"
+#include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "contentrename.h"
-#include "contentwritequestion.h"
 #include "documentcontroller.h"
-#include "documentsave.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
 #include "filechangesstep.h"
 #include "fileoperations.h"
 #include "imagecache.h"
 #include "mapview.h"
-#include "plainfilename.h"
-#include "projectfileindex.h"
 #include "propeditor.h"
 #include "propertybrowser/qtvariantproperty.h"
 #include "propinstance.h"
 #include "renamestep.h"
 #include "ruravor.pb.h"
-#include "savefilewrite.h"
 #include "scenedocument.h"
 #include "stringconversion.h"
 #include "ui_propeditor.h"
@@ -37,16 +32,15 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 #include <memory>
+#include <utility>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QUndoStack>
 
@@ -62,21 +56,6 @@ QString listOf(const QStringList &paths)
     return paths.join(QLatin1Char('\n'));
 }
 
-// Every map of the pack, text and binary, in "/data/maps" and its sub-folders, in name order.
-QStringList mapFilesOf(const QString &root)
-{
-    QStringList files;
-    QDirIterator it(root + QStringLiteral("/data/maps"),
-                    { QStringLiteral("*.qvm.txt"), QStringLiteral("*.qvm.bytes") }, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    std::sort(files.begin(), files.end(), [](const QString &a, const QString &b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
-    return files;
-}
-
 bool isSkipped(const QString &path, const QStringList &skipped)
 {
     for (const QString &other : skipped)
@@ -84,6 +63,58 @@ bool isSkipped(const QString &path, const QStringList &skipped)
             return true;
     return false;
 }
+
+// Points the open map's props and the scene's actors of oldId at newId, as one edit of the scene;
+// definition, when given, is what they draw after it.
+void renameOpenInstances(const QString &oldId, const QString &newId,
+                         const ruravor::PropDef *definition)
+{
+    if (!EditorContext::instance()->hasWindow())
+        return;
+    SceneDocument *scene = CommandContext::stepScene();
+    if (CommandPropDefRename::instancesOf(scene, oldId).isEmpty()
+        && CommandPropDefRename::renamedStrings(scene, oldId, newId).isEmpty())
+        return;
+    EditorWindow::instance()->pushUndoCommand(new CommandPropDefRename(
+        scene, oldId, newId, definition ? PropInstance::sharedPropDef(definition) : nullptr));
+}
+
+// The open map and scene take a prop definition's rename in place, while the rename runs: the
+// scene's step is tied to the rename's like any open document's, so Undo, Save and Discard carry
+// it. (Put back as a whole state, the placed props would look their definition up in the pack's
+// lists, which do not know the renamed file yet.)
+class OpenSceneRenameListener : public ContentRenameListener
+{
+public:
+    OpenSceneRenameListener(QStringList files, const ruravor::PropDef *definition)
+        : m_files(std::move(files))
+        , m_definition(definition)
+    {
+        ContentRename::addListener(this);
+    }
+    ~OpenSceneRenameListener() override { ContentRename::removeListener(this); }
+
+    bool holdsFile(const QString &path) const override { return isSkipped(path, m_files); }
+    bool renameReferences(const QString &, const QString &suffix, const QString &oldIdentifier,
+                          const QString &newIdentifier, const QList<ContentReference> &) override
+    {
+        if (suffix != QLatin1String("pb"))
+            return false;
+        // One edit renames the map's props and the scene's actors together.
+        if (!std::exchange(m_renamed, true))
+            renameOpenInstances(oldIdentifier, newIdentifier, m_definition);
+        return true;
+    }
+    QString openDocumentName(const QString &path) const override
+    {
+        return QStringLiteral("\"%1\"").arg(QFileInfo(path).fileName());
+    }
+
+private:
+    QStringList m_files;
+    const ruravor::PropDef *m_definition;
+    bool m_renamed = false;
+};
 
 } // namespace
 
@@ -115,75 +146,26 @@ QString PropEditor::saveFailureHeading()
     return tr("The PropDef could not be saved.");
 }
 
-bool PropEditor::saveDocumentTo(const QString &path)
-{
-    const QList<PropDefDocument::ImageCopy> images = m_document->images();
-    if (!SaveDocument(m_document, path, saveFailureHeading(), this))
-        return false;
-    ContentIndex::instance()->updateFile(path);
-    if (!images.isEmpty()) {
-        for (const PropDefDocument::ImageCopy &image : images)
-            registerPackImage(image.target);
-        // Pictures decoded from the pack's images before they were replaced go.
-        ClearImageCaches();
-    }
-    return true;
-}
-
-namespace {
-
-// The open map and scene, for the one rename: they take the new identifier in memory, as an
-// edit, instead of on disk behind them.
-class OpenSceneRenameListener : public ContentRenameListener
-{
-public:
-    OpenSceneRenameListener(QStringList files, std::function<void()> rename)
-        : m_files(std::move(files))
-        , m_rename(std::move(rename))
-    {
-        ContentRename::addListener(this);
-    }
-    ~OpenSceneRenameListener() override { ContentRename::removeListener(this); }
-
-    bool holdsFile(const QString &path) const override { return isSkipped(path, m_files); }
-    bool renameReferences(const QString &, const QString &suffix, const QString &, const QString &,
-                          const QList<ContentReference> &) override
-    {
-        if (suffix != QLatin1String("pb"))
-            return false;
-        // One edit renames the map's props and the scene's actors together.
-        if (!m_renamed)
-            m_rename();
-        m_renamed = true;
-        return true;
-    }
-    QString openDocumentName(const QString &path) const override
-    {
-        return QStringLiteral("\"%1\"").arg(QFileInfo(path).fileName());
-    }
-
-private:
-    QStringList m_files;
-    std::function<void()> m_rename;
-    bool m_renamed = false;
-};
-
-} // namespace
-
 bool PropEditor::savePropDef()
 {
     if (!propDef)
         return false;
     DocumentController *controller = DocumentController::instance();
-    const QString oldId = m_document->identifier();
-    const QString identifier = savedIdentifier();
-    const bool renaming = !oldId.isEmpty() && oldId != identifier;
+    const bool renaming =
+        !m_document->identifier().isEmpty() && m_document->identifier() != savedIdentifier();
     const QList<PropDefDocument::ImageCopy> images = m_document->images();
     {
-        // The open map and scene take a rename of the file in memory, as one edit.
-        const QStringList open = openMapFiles() + openSceneFiles();
-        OpenSceneRenameListener listener(open, [&] { renameOpenInstances(oldId, identifier); });
+        // A rename of its file is one step of the name service: the open map and scene take it
+        // in memory, the closed maps on disk, and Undo puts every file back.
+        const OpenSceneRenameListener listener(openMapFiles() + openSceneFiles(),
+                                               &m_document->definition());
         if (!controller->save(m_document, this, saveFailureHeading()))
+            return false;
+        // Without a file of its own to rename (another pack's definition, or its file gone) it
+        // was saved as a copy under the identifier it had; that copy is renamed now, so that
+        // what names the definition follows.
+        if (renaming && m_document->identifier() != savedIdentifier()
+            && !controller->save(m_document, this, saveFailureHeading()))
             return false;
     }
     if (!images.isEmpty()) {
@@ -191,75 +173,30 @@ bool PropEditor::savePropDef()
             registerPackImage(image.target);
         // Pictures decoded from the pack's images before they were replaced go.
         ClearImageCaches();
-    }
-    if (renaming && !controller->lastRename().ok) {
-        // Without its own file (a local copy, or a file gone meanwhile) there is no file to
-        // rename: the maps on disk, then the open map and scene in memory.
-        const QStringList open = openMapFiles();
-        const QString activeRoot = EditorContext::instance()->activeProjectPath();
-        const QString root = ContentPackRegistry()->value(m_document->packId()).rootPath;
-        QStringList failed = renamePropDefInMaps(activeRoot, oldId, identifier, open);
-        if (!root.isEmpty() && QDir::cleanPath(root) != QDir::cleanPath(activeRoot))
-            failed += renamePropDefInMaps(root, oldId, identifier, open);
-        renameOpenInstances(oldId, identifier);
-        if (!failed.isEmpty())
-            QMessageBox::warning(this, tr("Prop Editor"),
-                                 tr("These maps still refer to \"%1\": they could not be "
-                                    "updated.\n%2")
-                                     .arg(oldId, listOf(failed)));
     }
     refreshPlacedProps();
     accept();
     return true;
 }
 
-bool PropEditor::renameWithReferences(const QString &opened, const QString &identifier,
-                                      const QStringList &replaced)
+bool PropEditor::renamePropDef(ContentPackItem *item, const QString &identifier)
 {
-    // The files the user chose to replace make room for the new name; they come back when the
-    // rename does not go through.
-    QList<QPair<QString, QByteArray>> kept;
-    for (const QString &other : replaced) {
-        if (IsSameFile(other, opened))
-            continue;
-        QFile file(other);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        kept.append({ other, file.readAll() });
-        file.close();
-        if (RemoveFile(other))
-            ContentIndex::instance()->removeFile(other);
-    }
-    const QStringList open = openMapFiles() + openSceneFiles();
-    const QString oldId = m_document->identifier();
-    OpenSceneRenameListener listener(open, [&] { renameOpenInstances(oldId, identifier); });
-    // The rename is a step of the definition's history, and of the scene's where it renamed
-    // placed props: Undo there puts the files back.
+    if (!item || item->zipped || item->type != ruravor::PropDef::descriptor())
+        return false;
+    // A dock is no document: the rename is a step of the document that has the file open, or
+    // one of its own; the open map's step is tied to it.
     ContentRenameResult result;
-    std::unique_ptr<RenameStep> step =
-        RenameStep::rename(m_document, opened, identifier, &m_document->definition(), &result);
-    // The document is saved where the rename put it, with the images it takes in.
-    if (result.ok) {
-        const bool saved = saveDocumentTo(result.newPath);
-        RenameStep::push(std::move(step));
-        return saved;
+    std::unique_ptr<RenameStep> step;
+    {
+        const OpenSceneRenameListener listener(openMapFiles() + openSceneFiles(), nullptr);
+        step = RenameStep::rename(nullptr, item->getFilePath(), identifier, nullptr, &result);
     }
-    if (result.changedFiles.isEmpty()) {
-        for (const auto &[path, bytes] : std::as_const(kept)) {
-            QSaveFile file(path);
-            if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()
-                && file.commit())
-                ContentIndex::instance()->updateFile(path);
-        }
-    }
-    QMessageBox::critical(this, tr("Prop Editor"),
-                          tr("The prop definition could not be renamed to \"%1\".\n%2")
-                              .arg(identifier, ContentRename::describe(result)));
-    // A rename that wrote its files but kept the old one is done all the same.
-    const bool saved = !result.changedFiles.isEmpty() && !result.newPath.isEmpty()
-        && saveDocumentTo(result.newPath);
     RenameStep::push(std::move(step));
-    return saved;
+    if (!result.ok)
+        QMessageBox::critical(EditorWindow::dialogParent(), tr("Prop Editor"),
+                              tr("The prop definition could not be renamed to \"%1\".\n%2")
+                                  .arg(identifier, ContentRename::describe(result)));
+    return result.ok;
 }
 
 QStringList PropEditor::openSceneFiles()
@@ -294,45 +231,6 @@ QStringList PropEditor::openMapFiles()
             files << QDir::cleanPath(view->sceneMap()->mapsFolder + QLatin1Char('/') + name
                                      + QLatin1String(suffix));
     return files;
-}
-
-void PropEditor::renameOpenInstances(const QString &oldId, const QString &newId)
-{
-    if (!EditorContext::instance()->hasWindow())
-        return;
-    EditorWindow *window = EditorWindow::instance();
-    SceneDocument *scene = CommandContext::stepScene();
-    if (CommandPropDefRename::instancesOf(scene, oldId).isEmpty()
-        && CommandPropDefRename::renamedStrings(scene, oldId, newId).isEmpty())
-        return;
-    window->pushUndoCommand(new CommandPropDefRename(
-        scene, oldId, newId, PropInstance::sharedPropDef(&m_document->definition())));
-}
-
-QStringList PropEditor::renamePropDefInMaps(const QString &packRoot, const QString &oldId,
-                                            const QString &newId, const QStringList &skipped)
-{
-    QStringList failed;
-    if (packRoot.isEmpty())
-        return failed;
-    // Every map of the pack, in any sub-folder, read and written in its own form: a parsed map
-    // finds the identifier however its text escapes it.
-    for (const QString &path : mapFilesOf(packRoot)) {
-        if (isSkipped(path, skipped))
-            continue;
-        ContentPackLocation location;
-        location.binary = path.endsWith(QLatin1String(".bytes"));
-        const std::unique_ptr<google::protobuf::Message> map(
-            LoadProtobufFile(path, ruravor::MapDef::descriptor(), location));
-        if (!map) {
-            failed << path;
-            continue;
-        }
-        if (ContentIndex::replaceReferences(map.get(), QStringLiteral("pb"), oldId, newId) > 0
-            && !SaveProtobufFile(*map, path, !location.binary))
-            failed << path;
-    }
-    return failed;
 }
 
 void PropEditor::on_deletePropButton_clicked()

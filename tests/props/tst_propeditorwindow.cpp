@@ -704,6 +704,7 @@ void TestPropEditorWindow::renameWithTheMapOpenThen_data()
     QTest::addColumn<QString>("then");
     QTest::newRow("undo") << "undo";
     QTest::newRow("save") << "save";
+    QTest::newRow("discard") << "discard";
 }
 
 void TestPropEditorWindow::renameWithTheMapOpenThen()
