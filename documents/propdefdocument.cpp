@@ -321,8 +321,8 @@ SavePlan PropDefDocument::planSave(const SavePlan::Pack &pack, const QString &as
     const bool ownFile = targetId == ownId && !openedPath.isEmpty()
         && QFileInfo(openedPath).isFile()
         && PathLiesInside(ResolvedPath(openedPath), ResolvedPath(root));
-    const QString folder = ownFile ? QFileInfo(openedPath).path()
-                                   : root + QStringLiteral("/data/props");
+    const QString folder =
+        ownFile ? QFileInfo(openedPath).path() : root + QStringLiteral("/data/props");
     plan.target = QDir::cleanPath(folder + QLatin1Char('/') + identifier + extension);
     plan.packId = targetId;
     if (!PathLiesInside(plan.target, root)) {
@@ -354,8 +354,7 @@ SavePlan PropDefDocument::planSave(const SavePlan::Pack &pack, const QString &as
             for (const ContentIndexEntry &other : std::as_const(plan.conflicts))
                 users << ContentRename::shownPath(other.path);
             plan.refusalTitle = tr("Rename Refused");
-            plan.refusal =
-                tr("\"%1\" is already used by:\n%2").arg(identifier, users.join('\n'));
+            plan.refusal = tr("\"%1\" is already used by:\n%2").arg(identifier, users.join('\n'));
             return plan;
         }
         plan.target = QDir::cleanPath(folder + QLatin1Char('/') + m_identifier + extension);
