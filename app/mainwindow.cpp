@@ -232,7 +232,6 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
 MainWindow::~MainWindow()
 {
     // Focus moves as the window's widgets go; the edit actions must not follow it then.
-    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     delete m_documentFocus;
     m_documentFocus = nullptr;
     if (m_sceneDocument) {

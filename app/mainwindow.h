@@ -32,7 +32,6 @@ class RegionData;
 class TriggerViews;
 class QProgressDialog;
 class QSpinBox;
-class QUndoStack;
 class RecoverySource;
 class RecoveryStore;
 struct RecoveryCopy;

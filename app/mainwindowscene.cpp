@@ -9,8 +9,6 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "conversationeditor.h"
-#include "documentregistry.h"
-#include "documentsave.h"
 #include "filedropdowndialog.h"
 #include "imagegeometry.h"
 #include "imagemesher.h"
