@@ -472,6 +472,8 @@ public:
 signals:
     void namesCounted();
     void dataRestored();
+    // The outermost macro began (true) or ended: a step is being made.
+    void stepOpenChanged(bool open);
 
 protected:
     void write(const QString &mainPath, DocumentFileWriter &writer) override;

@@ -450,6 +450,7 @@ void SceneDocument::beginMacro(const QString &text)
         return;
     m_macroText = text;
     m_macroOnStack = false;
+    emit stepOpenChanged(true);
 }
 
 void SceneDocument::pushStep(QUndoCommand *command)
@@ -475,6 +476,7 @@ void SceneDocument::endMacro()
         undoStack()->endMacro();
     m_macroOnStack = false;
     m_macroText.clear();
+    emit stepOpenChanged(false);
 }
 
 QList<RecoveryPart> SceneDocument::partsWithMap(QList<RecoveryPart> mapParts) const

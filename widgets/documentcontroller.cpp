@@ -134,8 +134,7 @@ bool DocumentController::write(Document *document, const QString &asked, QWidget
     }
     // The pack first: nothing about the document matters where it cannot be written.
     if (!plan.packId.isEmpty()) {
-        if (!IsContentPackWritable(plan.packId, false)
-            || ContentPackRegistry()->value(plan.packId).readOnly) {
+        if (!IsContentPackWritable(plan.packId, false)) {
             m_questions->refuse(tr("Read-Only Content Pack"),
                                 tr("Saving data is disabled for Read-Only Content Packs."), parent);
             return false;

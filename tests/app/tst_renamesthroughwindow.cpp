@@ -319,17 +319,7 @@ void TestRenamesThroughWindow::renameReachesTheOpenScene()
 
 QAction *TestRenamesThroughWindow::dockEntry(const QString &path, const char *entry) const
 {
-    StoryDataView *dock = storyDataView();
-    const QModelIndex index = dock ? dockRowOf(dock, path) : QModelIndex();
-    if (!index.isValid())
-        return nullptr;
-    // The entries act on the row the menu is made for.
-    std::unique_ptr<QMenu> menu(dock->createContextMenu(index));
-    for (QAction *candidate : menu ? menu->actions() : QList<QAction *>()) {
-        if (candidate->objectName() == QLatin1String(entry))
-            return candidate;
-    }
-    return nullptr;
+    return dockEntryOf(storyDataView(), path, entry);
 }
 
 void TestRenamesThroughWindow::renameInDock(const QString &path, const QString &newName)
