@@ -6,6 +6,7 @@
 #include "chareditorhelpers.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "documentreopen.h"
 #include "editorwindow.h"
 #include "editorwindowtitle.h"
 #include "openscenefile.h"
@@ -295,25 +296,15 @@ int CharEditor::editCharacterInstance(ContentPackItem *item, const QString &cont
 
 bool CharEditor::reopenFile(const RecoveryCopy &copy, QString *why)
 {
-    const QString file = copy.parts.first().originalPath;
     auto *document = new CharacterInstanceDocument;
-    document->setPack(copy.packId, copy.packPath);
-    // Over the file as it is now, or new at its path when it is gone.
-    if (!file.isEmpty() && QFileInfo(file).isFile()) {
-        if (!document->load(file, why)) {
-            delete document;
-            return false;
-        }
-    } else {
-        document->setNew(ruravor::CharacterInstance(), file);
-    }
-    const QString id = QFileInfo(file).fileName().section(QLatin1String(".ch_inst"), 0, 0);
-    CharEditor dialog(document, id, EditorWindow::dialogParent());
-    if (!document->recover(copy, why))
-        return false;
-    // The document has written a copy of its own: the old one goes before the dialog waits.
-    if (RecoveryStore *store = RecoveryStore::instance())
-        store->discardCopy(copy.path);
-    dialog.exec();
-    return true;
+    const QString id =
+        QFileInfo(copy.originalPath()).fileName().section(QLatin1String(".ch_inst"), 0, 0);
+    // The dialog takes the document, and settles what it shows before the copy comes back.
+    std::unique_ptr<CharEditor> dialog;
+    const bool reopened = ReopenRecovered(
+        *document, copy, [&dialog] { dialog->exec(); }, why,
+        [&] { dialog = std::make_unique<CharEditor>(document, id, EditorWindow::dialogParent()); });
+    if (!dialog)
+        delete document;
+    return reopened;
 }

@@ -5,6 +5,7 @@
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "documentregistry.h"
+#include "documentreopen.h"
 #include "documentsave.h"
 #include "editorwindow.h"
 #include "propertybrowser/qtpropertybrowser.h"
@@ -745,33 +746,30 @@ void Scratchpad::registerDocumentKind(const std::function<void()> &open)
                   return false;
               }
               ScratchpadDocument *pad = document();
-              pad->setPack(copy.packId, copy.packPath);
-              // Scratchpad files are text whatever form the pack keeps.
-              const QString original = copy.originalPath();
-              std::unique_ptr<ruravor::ScratchpadDef> file;
-              if (!original.isEmpty() && QFileInfo(original).isFile()) {
-                  // A file damaged since: what the copy holds is all there is.
+              RecoveredEditor editor;
+              // Scratchpad files are text whatever form the pack keeps; one damaged since
+              // does not read.
+              editor.load = [pad, &copy](const QString &file, QString *) {
+                  std::unique_ptr<ruravor::ScratchpadDef> values;
                   try {
-                      file.reset(
-                          loadScratchpadFile(original, ContentPackRegistry()->value(copy.packId)));
+                      values.reset(
+                          loadScratchpadFile(file, ContentPackRegistry()->value(copy.packId)));
                   } catch (const google::protobuf::FatalException &) {
-                      file.reset();
+                      values.reset();
                   }
-              }
-              if (file)
-                  pad->setOpened(*file, original);
-              else
-                  pad->setNew(ruravor::ScratchpadDef(), original);
-              if (!pad->recover(copy, why))
-                  return false;
-              staticsInitialized = true;
-              currentNuyen = pad->content().nuyen();
-              // The values have a copy of their own now: the old one goes before the dialog
-              // waits for the user.
-              if (RecoveryStore *store = RecoveryStore::instance())
-                  store->discardCopy(copy.path);
-              if (open)
-                  open();
-              return true;
+                  if (values)
+                      pad->setOpened(*values, file);
+                  return values != nullptr;
+              };
+              editor.makeNew = [pad](const QString &file) {
+                  pad->setNew(ruravor::ScratchpadDef(), file);
+              };
+              editor.show = [pad, open] {
+                  staticsInitialized = true;
+                  currentNuyen = pad->content().nuyen();
+                  if (open)
+                      open();
+              };
+              return ReopenRecovered(*pad, copy, editor, why);
           } });
 }

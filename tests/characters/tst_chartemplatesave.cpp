@@ -81,7 +81,8 @@ private slots:
     void refusals();
     void nullInstance();
     void characterEditorSavesThroughIt();
-    void recoveredFileSavesWithoutAQuestion();
+    void recoveredFile_data();
+    void recoveredFile();
     void editorSavesBackToItsOwnFile_data();
     void editorSavesBackToItsOwnFile();
     void newNameBuildingToAnotherFileAsks_data();
@@ -570,8 +571,23 @@ QStringList TestCharTemplateSave::saveThroughEditor(const QString &path,
     return titles;
 }
 
-void TestCharTemplateSave::recoveredFileSavesWithoutAQuestion()
+void TestCharTemplateSave::recoveredFile_data()
 {
+    QTest::addColumn<QString>("original"); // what became of the file since the copy
+    QTest::addColumn<QString>("undone"); // the name Undo of the recovery shows
+    QTest::newRow("as it was") << "as it was"
+                               << "Other";
+    // What the copy holds is all there is.
+    QTest::newRow("gone") << "gone"
+                          << "";
+    QTest::newRow("damaged") << "damaged"
+                             << "";
+}
+
+void TestCharTemplateSave::recoveredFile()
+{
+    QFETCH(QString, original);
+    QFETCH(QString, undone);
     const QString path = active() + "/data/chars/other.ch_inst.txt";
     RecoveryCopy copy;
     {
@@ -586,17 +602,27 @@ void TestCharTemplateSave::recoveredFileSavesWithoutAQuestion()
         copy.packId = ActiveId;
         copy.parts = crashed.recovery()->takeSnapshot();
     }
-    // The copy's file as the copy recorded it: the save writes over it without asking.
+    if (original == "gone")
+        QVERIFY(QFile::remove(path));
+    else if (original == "damaged")
+        QVERIFY(writeFile(path, "char_name: {{ not a character"));
     bool shown = false;
     ModalDriver editor([&](QWidget *modal) {
         auto *dialog = qobject_cast<CharEditor *>(modal);
         QVERIFY(dialog);
         shown = true;
-        QCOMPARE(child<QLineEdit>(dialog, "characterNameLineEdit")->text(),
-                 QStringLiteral("Recovered Guard"));
+        auto *name = child<QLineEdit>(dialog, "characterNameLineEdit");
+        QCOMPARE(name->text(), QStringLiteral("Recovered Guard"));
         QTRY_VERIFY(dialog->isWindowModified());
-        QCOMPARE(dialog->document()->undoStack()->undoText(),
-                 QStringLiteral("Recover Unsaved Work"));
+        QUndoStack *stack = dialog->document()->undoStack();
+        QCOMPARE(stack->undoText(), QStringLiteral("Recover Unsaved Work"));
+        if (original != "as it was") {
+            stack->undo();
+            QCOMPARE(name->text(), undone);
+            static_cast<QDialog *>(modal)->done(QDialog::Rejected);
+            return;
+        }
+        // The copy's file as the copy recorded it: the save writes over it without asking.
         ModalDriver save([&](QWidget *inner) {
             auto *templates = qobject_cast<CharTemplateSave *>(inner);
             QVERIFY(templates);
@@ -608,7 +634,8 @@ void TestCharTemplateSave::recoveredFileSavesWithoutAQuestion()
     QString why;
     QVERIFY2(CharEditor::reopenFile(copy, &why), qPrintable(why));
     QVERIFY(shown);
-    QCOMPARE(readInstance(path).char_name(), "Recovered Guard");
+    if (original == "as it was")
+        QCOMPARE(readInstance(path).char_name(), "Recovered Guard");
 }
 
 void TestCharTemplateSave::editorSavesBackToItsOwnFile_data()
