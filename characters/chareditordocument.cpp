@@ -6,6 +6,7 @@
 #include "chareditorhelpers.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "documentcontroller.h"
 #include "documentreopen.h"
 #include "editorwindow.h"
 #include "editorwindowtitle.h"
@@ -251,24 +252,16 @@ void CharEditor::reject()
 {
     commitForm();
     if (isVisible() && m_document && m_document->isModified()) {
-        // Only a dialog over an actor saves its edits with Save; a file's editor saves them
-        // as a template.
-        const bool canSave = ui->buttonBox->button(QDialogButtonBox::Save) != nullptr;
-        QMessageBox box(QMessageBox::Warning, tr("Confirm Discard"),
-                        tr("Are you sure you want to discard your changes to this character?"),
-                        (canSave ? QMessageBox::Save : QMessageBox::NoButton) | QMessageBox::Discard
-                            | QMessageBox::Cancel,
-                        this);
-        if (canSave)
-            box.button(QMessageBox::Save)->setText(tr("Save Changes"));
-        box.setDefaultButton(QMessageBox::Cancel);
-        const int answer = box.exec();
-        if (answer == QMessageBox::Save) {
+        // Save writes a file's template, or takes an actor's edits into the scene.
+        bool saved = false;
+        if (!DocumentController::instance()->close(m_document, this, [this, &saved] {
+                return saved = !isContentPackInstance || writeTemplate();
+            }))
+            return;
+        if (saved) {
             accept();
             return;
         }
-        if (answer != QMessageBox::Discard)
-            return;
     }
     QDialog::reject();
 }
