@@ -134,11 +134,8 @@ bool DocumentController::write(Document *document, const QString &asked, QWidget
     }
     // The pack first: nothing about the document matters where it cannot be written.
     if (!plan.packId.isEmpty()) {
-        if (!IsContentPackWritable(plan.packId, false)) {
-            m_questions->refuse(tr("Read-Only Content Pack"),
-                                tr("Saving data is disabled for Read-Only Content Packs."), parent);
+        if (!mayWriteInto(plan.packId, document->kind(), parent))
             return false;
-        }
         // Another pack's content stays as it is (its file, or its archive's entry): the save
         // makes the pack's own copy.
         if (!document->packId().isEmpty() && document->packId() != plan.packId
@@ -190,7 +187,8 @@ bool DocumentController::write(Document *document, const QString &asked, QWidget
                                         [&plan](const ContentIndexEntry &entry) {
                                             return IsSameFile(entry.path, plan.target);
                                         });
-        if (!asked.isEmpty() && !ownTarget && (target.exists() || target.isSymLink()) && !listed
+        // A folder in the way is no file to replace: the write tells why it fails.
+        if (!asked.isEmpty() && !ownTarget && (target.isFile() || target.isSymLink()) && !listed
             && !m_questions->askOverwrite(plan.target, parent))
             return false;
     }
@@ -245,6 +243,23 @@ bool DocumentController::write(Document *document, const QString &asked, QWidget
     if (!plan.packId.isEmpty() && plan.packId != document->packId())
         document->setPack(plan.packId);
     emit documentSaved(document);
+    return true;
+}
+
+bool DocumentController::mayWriteInto(const QString &packId, const QString &kind,
+                                      QWidget *parent)
+{
+    if (packId.isEmpty()) {
+        m_questions->refuse(tr("No active Content Pack!"),
+                            tr("You must have a Content Pack loaded to save a %1.").arg(kind),
+                            parent);
+        return false;
+    }
+    if (!IsContentPackWritable(packId, false)) {
+        m_questions->refuse(tr("Read-Only Content Pack"),
+                            tr("Saving data is disabled for Read-Only Content Packs."), parent);
+        return false;
+    }
     return true;
 }
 
