@@ -393,32 +393,30 @@ namespace {
 
 // The open map and scene, for the one rename: they take the new identifier in memory, as an
 // edit, instead of on disk behind them.
-class OpenSceneRenameListener : public ContentRenameListener
+class OpenSceneRenameListener : public NameHolder
 {
 public:
     OpenSceneRenameListener(QStringList files, std::function<void()> rename)
         : m_files(std::move(files))
         , m_rename(std::move(rename))
     {
-        ContentRename::addListener(this);
     }
-    ~OpenSceneRenameListener() override { ContentRename::removeListener(this); }
 
     bool holdsFile(const QString &path) const override { return isSkipped(path, m_files); }
-    bool renameReferences(const QString &, const QString &suffix, const QString &, const QString &,
-                          const QList<ContentReference> &) override
+    QString holderName(const QString &path) const override
+    {
+        return QStringLiteral("\"%1\"").arg(QFileInfo(path).fileName());
+    }
+    int renameNames(const QString &, const QString &suffix, const QString &, const QString &,
+                    const QString &, bool) override
     {
         if (suffix != QLatin1String("pb"))
-            return false;
+            return -1;
         // One edit renames the map's props and the scene's actors together.
         if (!m_renamed)
             m_rename();
         m_renamed = true;
-        return true;
-    }
-    QString openDocumentName(const QString &path) const override
-    {
-        return QStringLiteral("\"%1\"").arg(QFileInfo(path).fileName());
+        return 1;
     }
 
 private:

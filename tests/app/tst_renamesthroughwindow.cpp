@@ -21,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDirIterator>
@@ -368,6 +369,8 @@ void TestRenamesThroughWindow::renameThenLeave_data()
         << pass << "pier_pass" << false << "discard";
     QTest::newRow("quest item, scene open, undo") << pass << "pier_pass" << false << "undo";
     QTest::newRow("quest item, scene open, save") << pass << "pier_pass" << false << "save";
+    QTest::newRow("quest item, scene open, opened again discarding")
+        << pass << "pier_pass" << false << "reopen";
     QTest::newRow("quest item, conversation open, undo there")
         << pass << "pier_pass" << true << "undo";
     QTest::newRow("quest item, conversation open, its editor discarded")
@@ -420,6 +423,39 @@ void TestRenamesThroughWindow::renameThenLeave()
         if (editor)
             QVERIFY(!editor->document()->isModified());
         QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+        return;
+    }
+    if (then == "reopen") {
+        // Open Scene over the modified scene, discarding it, and the same scene again: its
+        // files took the new name before the scene was read from them.
+        SeenBox discarded;
+        DialogScript script({
+            answerBox(&discarded, "Discard"),
+            [](QWidget *picker) {
+                auto *files = picker->findChild<QComboBox *>("fileDropdown");
+                QVERIFY(files);
+                const int dockside = files->findText("dockside", Qt::MatchContains);
+                QVERIFY(dockside >= 0);
+                files->setCurrentIndex(dockside);
+                qobject_cast<QDialog *>(picker)->accept();
+            },
+        });
+        windowAction(*m_window, "actionOpen_Scene")->trigger();
+        QVERIFY2(script.done(), qPrintable(script.texts().join('\n')));
+        scene = m_window->sceneDocument();
+        QVERIFY(!scene->isModified());
+        QVERIFY(openSceneText().contains(newQuoted));
+        QVERIFY(!openSceneText().contains(oldQuoted));
+        const QMap<QString, QByteArray> reopened = packFiles();
+        for (auto it = reopened.cbegin(); it != reopened.cend(); ++it)
+            QVERIFY2(!it.value().contains(oldQuoted), qPrintable(it.key()));
+        QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+        // The dock's Undo reaches the scene open now as an edit of its own.
+        DocumentRegistry::instance()->fileSteps()->undo();
+        QVERIFY(QFileInfo::exists(oldPath));
+        QVERIFY(scene->isModified());
+        QVERIFY(openSceneText().contains(oldQuoted));
+        QVERIFY(!openSceneText().contains(newQuoted));
         return;
     }
     if (then == "save") {
