@@ -108,8 +108,8 @@ struct RenameOperation : DocumentTie
                 const bool unqualified = ContentIndex::instance()->resolvingPack(
                                              part.document->packId(), record.suffix, to)
                     == record.packId;
-                holder->renameNames(ContentRename::stepText(from, to), record.suffix, from, to, record.packId,
-                                    unqualified);
+                holder->renameNames(ContentRename::stepText(from, to), record.suffix, from, to,
+                                    record.packId, unqualified);
                 if (!record.oldObjectId.isEmpty())
                     holder->renameObjectIds(ContentRename::stepText(from, to), record.suffix,
                                             back ? record.newObjectId : record.oldObjectId,
@@ -140,9 +140,10 @@ struct RenameOperation : DocumentTie
             if (part.document.data() != document || part.letGo)
                 continue;
             for (const Document::File &file : document->files()) {
-                const bool known = std::any_of(
-                    part.files.cbegin(), part.files.cend(),
-                    [&file](const ContentRename::HeldFile &held) { return held.path == file.path; });
+                const bool known = std::any_of(part.files.cbegin(), part.files.cend(),
+                                               [&file](const ContentRename::HeldFile &held) {
+                                                   return held.path == file.path;
+                                               });
                 if (known)
                     continue;
                 // A new file the index may not know yet.
@@ -207,7 +208,8 @@ void watchPart(const std::shared_ptr<RenameOperation> &operation, int i)
 } // namespace
 
 RenameStep::RenameStep(std::shared_ptr<RenameOperation> operation)
-    : QUndoCommand(ContentRename::stepText(operation->record.oldIdentifier, operation->record.newIdentifier))
+    : QUndoCommand(
+        ContentRename::stepText(operation->record.oldIdentifier, operation->record.newIdentifier))
     , m_operation(std::move(operation))
 {
 }

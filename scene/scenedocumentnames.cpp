@@ -259,10 +259,10 @@ QList<SceneNameUse> SceneDocument::findSceneNameUses(SceneNameKind kind, const Q
         found = false;
         SceneNameWalk::visit(*item->message, match);
         if (found)
-            uses.append({ SceneNameUse::Conversation,
-                          conversationLabel(
-                              static_cast<const ruravor::Conversation *>(item->message), id),
-                          ContentRename::shownPath(item->getFilePath()), id });
+            uses.append(
+                { SceneNameUse::Conversation,
+                  conversationLabel(static_cast<const ruravor::Conversation *>(item->message), id),
+                  ContentRename::shownPath(item->getFilePath()), id });
     }
     return uses;
 }

@@ -1,11 +1,11 @@
 #include "sceneoutsideedits.h"
 
+#include "contentfile.h"
 #include "contentindex.h"
 #include "conversationdocument.h"
 #include "conversationitem.h"
 #include "conversationlinkitem.h"
 #include "conversationnodeitem.h"
-#include "contentfile.h"
 #include "conversationtree.h"
 #include "documentregistry.h"
 #include "editorcontext.h"

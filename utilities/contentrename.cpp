@@ -563,8 +563,8 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
         NameHolder *holder = openTakers.at(i);
         bool taken = true;
         if (byObjectIdFiles.contains(file))
-            taken = holder->renameObjectIds(objectIdText, entry.suffix, oldObjectId, newObjectId)
-                >= 0;
+            taken =
+                holder->renameObjectIds(objectIdText, entry.suffix, oldObjectId, newObjectId) >= 0;
         if (byFile.contains(file))
             taken = holder->renameNames(text, entry.suffix, oldIdentifier, newIdentifier,
                                         entry.packId, anyUnqualified(byFile.value(file)))
@@ -712,8 +712,8 @@ ContentRename::replay(const ContentRenameRecord &record, bool back,
         if (!holder)
             continue;
         if (!fromObjectId.isEmpty())
-            holder->renameObjectIds(stepText(fromObjectId, toObjectId), record.suffix,
-                                    fromObjectId, toObjectId);
+            holder->renameObjectIds(stepText(fromObjectId, toObjectId), record.suffix, fromObjectId,
+                                    toObjectId);
         const bool unqualified =
             index->resolvingPack(index->entryForPath(path).packId, record.suffix, to)
             == record.packId;

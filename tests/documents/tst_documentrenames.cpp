@@ -339,8 +339,8 @@ void TestDocumentRenames::fileSavedAsFollowsAfterClose()
     QVERIFY(document);
 
     ContentRenameResult result;
-    RenameStep::push(
-        RenameStep::rename(nullptr, pack("data/chars/guard.ch_sht.txt"), "sentry", nullptr, &result));
+    RenameStep::push(RenameStep::rename(nullptr, pack("data/chars/guard.ch_sht.txt"), "sentry",
+                                        nullptr, &result));
     QVERIFY2(result.ok, qPrintable(result.error));
     QVERIFY(document->save(copyFile));
     QCOMPARE(document->filePath(), copyFile);

@@ -37,7 +37,8 @@ const Kind kinds[] = {
     { "Mine/data/items/pass.item.txt", "id: \"pass\"\n", "data/maps/quay.qvm.txt",
       ruravor::MapDef::descriptor(),
       "name: \"quay\" props { name: \"box\" gridPoint { } orientation: ORIENTATION_S "
-      "interactionRoot { isEnabled: true pickupItem { itemName: \"pass\" destroyOnPickup: false } } }" },
+      "interactionRoot { isEnabled: true pickupItem { itemName: \"pass\" destroyOnPickup: false } "
+      "} }" },
     { "Mine/data/convos/hello.convo.txt", "idRef { id: \"hello\" }\n", "data/maps/quay.qvm.txt",
       ruravor::MapDef::descriptor(),
       "name: \"quay\" props { name: \"box\" gridPoint { } orientation: ORIENTATION_S "
@@ -108,8 +109,8 @@ void TestRenameKinds::renameThenLeave_data()
     QTest::addColumn<const Kind *>("kind");
     QTest::addColumn<bool>("open"); // the referring file open as a document
     QTest::addColumn<QString>("then");
-    const char *const names[] = { "prop definition", "item", "conversation", "scene",
-                                  "map", "character", "template" };
+    const char *const names[] = { "prop definition", "item",    "conversation", "scene", "map",
+                                  "character",       "template" };
     static_assert(std::size(names) == std::size(kinds));
     for (size_t i = 0; i < std::size(kinds); ++i) {
         QTest::addRow("%s, nothing open, undo", names[i]) << &kinds[i] << false << "undo";
