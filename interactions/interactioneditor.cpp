@@ -3,6 +3,7 @@
 #include "commandcontext.h"
 #include "editorwindowtitle.h"
 #include "fieldkeys.h"
+#include "interactiondocument.h"
 #include "matrixnodehackableobjectentry.h"
 #include "propertybrowser.h"
 #include "propinstance.h"
@@ -19,6 +20,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <google/protobuf/util/message_differencer.h>
 
 namespace {
 
@@ -41,18 +44,14 @@ InteractionEditor::InteractionEditor(PropInstance *prop, QWidget *parent)
     // "Prop Interaction Editor - <prop>[*]", the prop named as the link lists name it. The
     // name is taken once: this editor does not rename the prop.
     const QString propName = prop ? getInteractableName(prop) : QString();
-    new EditorWindowTitle(
+    auto *title = new EditorWindowTitle(
         this, tr("Prop Interaction Editor"), [propName] { return propName; },
         [this] {
-            // Read after each edit the user makes: the recovery copy follows it.
-            const bool changed = hasChanges();
-            noteRecovery(changed);
-            return changed;
+            // Read after each edit the user makes: the edit becomes a step first.
+            return hasChanges();
         });
 
-    prerequisitesModel =
-        std::make_unique<TriggerModel>(CommandContext::scene(), nullptr, QString(),
-                                       tr("Prerequisites for Interaction:"), QString(), QString());
+    prerequisitesModel = newPrerequisites();
     prerequisitesEditor = new SceneDataTrigger(prerequisitesModel.get(), true, this);
     ui->gridLayout_7->addWidget(prerequisitesEditor);
 
@@ -73,16 +72,19 @@ InteractionEditor::InteractionEditor(PropInstance *prop, QWidget *parent)
     if (!conversationStoredAs.isEmpty())
         openedState->mutable_conversationpoint()->set_conversationid(
             ToStdString(conversationStoredAs));
-    registerRecovery();
+    const ruravor::InteractionBehaviorRoot shown = formState();
+    openDocument(interactionType != 0
+                 && !google::protobuf::util::MessageDifferencer::Equals(shown, *openedState));
+    connect(document, &Document::modifiedChanged, title, &EditorWindowTitle::refresh);
 }
 
 void InteractionEditor::showLoadedState()
 {
     ui->InteractionTypeBox->setCurrentIndex(interactionType);
-    ui->EnableAtStartBox->setChecked(enabledAtStart);
-    ui->InteractionDistanceBox->setValue(interactionDistance);
-    ui->genericIconComboBox->setCurrentIndex(interactionIcon);
-    ui->rollOverText->setText(rolloverText);
+    ui->EnableAtStartBox->setChecked(form.enabledAtStart);
+    ui->InteractionDistanceBox->setValue(form.interactionDistance);
+    ui->genericIconComboBox->setCurrentIndex(form.interactionIcon);
+    ui->rollOverText->setText(form.rolloverText);
     prerequisitesEditor->setTrigger(prerequisitesModel.get(), true);
     showInteractionTabs();
 }
@@ -146,69 +148,69 @@ void InteractionEditor::showInteractionTabs()
     switch (interactionType) {
     case 3: {
         QComboBox *lans = ui->LANIdentifierBox;
-        if (!lanIdentifier.isEmpty() && lans->findData(lanIdentifier) < 0)
-            lans->addItem(tr("%1 (missing)").arg(lanIdentifier), lanIdentifier);
-        lans->setCurrentIndex(lans->findData(lanIdentifier));
-        selectByText(ui->LANEquipBox, lanEquipment);
+        if (!form.lanIdentifier.isEmpty() && lans->findData(form.lanIdentifier) < 0)
+            lans->addItem(tr("%1 (missing)").arg(form.lanIdentifier), form.lanIdentifier);
+        lans->setCurrentIndex(lans->findData(form.lanIdentifier));
+        selectByText(ui->LANEquipBox, form.lanEquipment);
         break;
     }
     case 4:
-        selectByText(ui->dimensionComboBox, spawnDimension);
+        selectByText(ui->dimensionComboBox, form.spawnDimension);
         break;
     case 5:
         showMatrixNodeRows();
-        ui->matrixNodeConstantFXBox->setText(constantFx);
-        ui->matrixNodeOfflineFXBox->setText(offlineFx);
-        ui->matrixNodeOfflineSoundBox->setText(offlineSound);
-        ui->matrixNodeOfflineVolumeBox->setValue(double(offlineVolume));
-        ui->matrixNodeLockedFXBox->setText(lockedFx);
-        ui->matrixNodeLockedSoundBox->setText(lockedSound);
-        ui->matrixNodeLockedVolumeBox->setValue(double(lockedVolume));
-        ui->matrixNodeHackableFXBox->setText(hackableFx);
-        ui->matrixNodeHackableSoundBox->setText(hackableSound);
-        ui->matrixNodeHackableVolumeBox->setValue(double(hackableVolume));
-        ui->matrixNodeHackedFXBox->setText(hackedFx);
-        ui->matrixNodeHackedSoundBox->setText(hackedSound);
-        ui->matrixNodeHackedVolumeBox->setValue(double(hackedVolume));
-        ui->usePreqreqForNodeCheckbox->setChecked(usePrereqForNode);
+        ui->matrixNodeConstantFXBox->setText(form.constantFx);
+        ui->matrixNodeOfflineFXBox->setText(form.offlineFx);
+        ui->matrixNodeOfflineSoundBox->setText(form.offlineSound);
+        ui->matrixNodeOfflineVolumeBox->setValue(double(form.offlineVolume));
+        ui->matrixNodeLockedFXBox->setText(form.lockedFx);
+        ui->matrixNodeLockedSoundBox->setText(form.lockedSound);
+        ui->matrixNodeLockedVolumeBox->setValue(double(form.lockedVolume));
+        ui->matrixNodeHackableFXBox->setText(form.hackableFx);
+        ui->matrixNodeHackableSoundBox->setText(form.hackableSound);
+        ui->matrixNodeHackableVolumeBox->setValue(double(form.hackableVolume));
+        ui->matrixNodeHackedFXBox->setText(form.hackedFx);
+        ui->matrixNodeHackedSoundBox->setText(form.hackedSound);
+        ui->matrixNodeHackedVolumeBox->setValue(double(form.hackedVolume));
+        ui->usePreqreqForNodeCheckbox->setChecked(form.usePrereqForNode);
         break;
     case 6:
-        ui->matrixLabelTextBox->setText(matrixLabelText);
+        ui->matrixLabelTextBox->setText(form.matrixLabelText);
         break;
     case 7:
-        ui->SummonIconBox->setText(summonIcon);
-        ui->MaxSummonForceBox->setValue(maxSummonForce);
+        ui->SummonIconBox->setText(form.summonIcon);
+        ui->MaxSummonForceBox->setValue(form.maxSummonForce);
         showSummonProperties();
         break;
     case 8:
-        ui->AlarmRadiusBox->setValue(alarmRadius);
+        ui->AlarmRadiusBox->setValue(form.alarmRadius);
         break;
     case 9:
-        if (!itemName.isEmpty())
-            ui->itemNameButton->setText(itemName);
-        ui->ItemDestroyOnPickupBox->setChecked(destroyOnPickup);
+        // An undo back to no item shows the prompt again.
+        ui->itemNameButton->setText(form.itemName.isEmpty() ? tr("Select an Item") : form.itemName);
+        ui->ItemDestroyOnPickupBox->setChecked(form.destroyOnPickup);
         break;
     case 10:
         showConversationName();
-        ui->conversationTurnCheckBox->setChecked(turnToFace);
+        ui->conversationTurnCheckBox->setChecked(form.turnToFace);
         break;
     case 11:
-        ui->doorStateCheckBox->setChecked(doorState);
-        ui->doorAIOnlyCheckBox->setChecked(doorAiOnly);
-        if (doorSound == QLatin1String("Silence"))
-            selectByText(ui->doorSoundComboBox, doorSound);
+        ui->doorStateCheckBox->setChecked(form.doorState);
+        ui->doorAIOnlyCheckBox->setChecked(form.doorAiOnly);
+        if (form.doorSound == QLatin1String("Silence"))
+            selectByText(ui->doorSoundComboBox, form.doorSound);
         else
-            selectByText(ui->doorSoundComboBox, doorSoundBundle + QLatin1Char('/') + doorSound);
+            selectByText(ui->doorSoundComboBox, form.doorSoundBundle + QLatin1Char('/') + form.doorSound);
         break;
     case 12:
-        selectByText(ui->sceneNameBox, transitionScene);
-        ui->transitionTextEdit->setPlainText(transitionText);
+        selectByText(ui->sceneNameBox, form.transitionScene);
+        ui->transitionTextEdit->setPlainText(form.transitionText);
         break;
     case 13:
-        ui->fadeTimeBox->setValue(double(inspectFadeTime));
-        ui->displayTimeBox->setValue(double(inspectDisplayTime));
-        ui->inspectText->setPlainText(inspectText);
-        ui->disableAfterInteractingCheckbox->setChecked(disableAfterInteracting);
+        ui->fadeTimeBox->setValue(double(form.inspectFadeTime));
+        ui->displayTimeBox->setValue(double(form.inspectDisplayTime));
+        ui->inspectText->setPlainText(form.inspectText);
+        ui->disableAfterInteractingCheckbox->setChecked(form.disableAfterInteracting);
         break;
     default:
         break;
@@ -218,11 +220,12 @@ void InteractionEditor::showInteractionTabs()
 void InteractionEditor::showConversationName()
 {
     for (auto it = conversationIdsByName.cbegin(); it != conversationIdsByName.cend(); ++it) {
-        if (it.value().compare(conversationId, Qt::CaseInsensitive) == 0) {
+        if (it.value().compare(form.conversationId, Qt::CaseInsensitive) == 0) {
             ui->conversationSelectButton->setText(it.key());
             return;
         }
     }
+    ui->conversationSelectButton->setText(tr("Select a Conversation"));
 }
 
 // The rows stand for the loaded links until the page is first shown; from then on they are
@@ -233,7 +236,7 @@ void InteractionEditor::showMatrixNodeRows()
         return;
     matrixRowsMade = true;
     ui->matrixNodeLinkedObjectList->clear();
-    for (const QString &id : std::as_const(hackingObjects)) {
+    for (const QString &id : std::as_const(form.hackingObjects)) {
         if (getPropByID(id.toStdString()))
             addMatrixNodeInteractable(id);
     }
@@ -278,57 +281,57 @@ void InteractionEditor::on_InteractionTypeBox_currentIndexChanged(int index)
 
 void InteractionEditor::on_InteractionDistanceBox_valueChanged(int value)
 {
-    interactionDistance = value;
+    form.interactionDistance = value;
 }
 
 void InteractionEditor::on_EnableAtStartBox_clicked(bool checked)
 {
-    enabledAtStart = checked;
+    form.enabledAtStart = checked;
 }
 
 void InteractionEditor::on_LANIdentifierBox_currentIndexChanged(int index)
 {
-    lanIdentifier = ui->LANIdentifierBox->itemData(index).toString();
+    form.lanIdentifier = ui->LANIdentifierBox->itemData(index).toString();
 }
 
 void InteractionEditor::on_LANEquipBox_currentIndexChanged(int index)
 {
-    lanEquipment = ui->LANEquipBox->itemText(index);
+    form.lanEquipment = ui->LANEquipBox->itemText(index);
 }
 
 void InteractionEditor::on_SummonIconBox_textChanged(const QString &text)
 {
-    summonIcon = text;
+    form.summonIcon = text;
 }
 
 void InteractionEditor::on_MaxSummonForceBox_valueChanged(int value)
 {
-    maxSummonForce = value;
+    form.maxSummonForce = value;
 }
 
 void InteractionEditor::on_AlarmRadiusBox_valueChanged(int value)
 {
-    alarmRadius = value;
+    form.alarmRadius = value;
 }
 
 void InteractionEditor::on_ItemDestroyOnPickupBox_clicked(bool checked)
 {
-    destroyOnPickup = checked;
+    form.destroyOnPickup = checked;
 }
 
 void InteractionEditor::on_conversationTurnCheckBox_clicked(bool checked)
 {
-    turnToFace = checked;
+    form.turnToFace = checked;
 }
 
 void InteractionEditor::on_doorStateCheckBox_clicked(bool checked)
 {
-    doorState = checked;
+    form.doorState = checked;
 }
 
 void InteractionEditor::on_doorAIOnlyCheckBox_clicked(bool checked)
 {
-    doorAiOnly = checked;
+    form.doorAiOnly = checked;
 }
 
 // An entry is "bundle/sound", "Silence" (a sound of its own, without a bundle) or empty.
@@ -338,137 +341,137 @@ void InteractionEditor::on_doorSoundComboBox_currentIndexChanged(int index)
         return;
     const QStringList parts =
         ui->doorSoundComboBox->currentText().split(QLatin1Char('/'), Qt::KeepEmptyParts);
-    doorSound.clear();
-    doorSoundBundle.clear();
+    form.doorSound.clear();
+    form.doorSoundBundle.clear();
     if (parts.first() == QLatin1String("Silence"))
-        doorSound = parts.first();
+        form.doorSound = parts.first();
     else
-        doorSoundBundle = parts.first();
+        form.doorSoundBundle = parts.first();
     if (parts.size() >= 2)
-        doorSound = parts.at(1);
+        form.doorSound = parts.at(1);
 }
 
 void InteractionEditor::on_dimensionComboBox_currentIndexChanged(int index)
 {
     if (index >= 0)
-        spawnDimension = ui->dimensionComboBox->currentText();
+        form.spawnDimension = ui->dimensionComboBox->currentText();
 }
 
 void InteractionEditor::on_genericIconComboBox_currentIndexChanged(int index)
 {
     if (ruravor::InteractionIcon_IsValid(index))
-        interactionIcon = index;
+        form.interactionIcon = index;
 }
 
 void InteractionEditor::on_matrixNodeConstantFXBox_textChanged(const QString &text)
 {
-    constantFx = text;
+    form.constantFx = text;
 }
 
 void InteractionEditor::on_matrixNodeOfflineFXBox_textChanged(const QString &text)
 {
-    offlineFx = text;
+    form.offlineFx = text;
 }
 
 void InteractionEditor::on_matrixNodeOfflineSoundBox_textChanged(const QString &text)
 {
-    offlineSound = text;
+    form.offlineSound = text;
 }
 
 void InteractionEditor::on_matrixNodeOfflineVolumeBox_valueChanged(double value)
 {
-    offlineVolume = float(value);
+    form.offlineVolume = float(value);
 }
 
 void InteractionEditor::on_matrixNodeLockedFXBox_textChanged(const QString &text)
 {
-    lockedFx = text;
+    form.lockedFx = text;
 }
 
 void InteractionEditor::on_matrixNodeLockedSoundBox_textChanged(const QString &text)
 {
-    lockedSound = text;
+    form.lockedSound = text;
 }
 
 void InteractionEditor::on_matrixNodeLockedVolumeBox_valueChanged(double value)
 {
-    lockedVolume = float(value);
+    form.lockedVolume = float(value);
 }
 
 void InteractionEditor::on_matrixNodeHackableFXBox_textChanged(const QString &text)
 {
-    hackableFx = text;
+    form.hackableFx = text;
 }
 
 void InteractionEditor::on_matrixNodeHackableSoundBox_textChanged(const QString &text)
 {
-    hackableSound = text;
+    form.hackableSound = text;
 }
 
 void InteractionEditor::on_matrixNodeHackableVolumeBox_valueChanged(double value)
 {
-    hackableVolume = float(value);
+    form.hackableVolume = float(value);
 }
 
 void InteractionEditor::on_matrixNodeHackedFXBox_textChanged(const QString &text)
 {
-    hackedFx = text;
+    form.hackedFx = text;
 }
 
 void InteractionEditor::on_matrixNodeHackedSoundBox_textChanged(const QString &text)
 {
-    hackedSound = text;
+    form.hackedSound = text;
 }
 
 void InteractionEditor::on_matrixNodeHackedVolumeBox_valueChanged(double value)
 {
-    hackedVolume = float(value);
+    form.hackedVolume = float(value);
 }
 
 void InteractionEditor::on_matrixLabelTextBox_textChanged(const QString &text)
 {
-    matrixLabelText = text;
+    form.matrixLabelText = text;
 }
 
 void InteractionEditor::on_displayTimeBox_valueChanged(double value)
 {
     if (value >= 0)
-        inspectDisplayTime = float(value);
+        form.inspectDisplayTime = float(value);
 }
 
 void InteractionEditor::on_fadeTimeBox_valueChanged(double value)
 {
     if (value >= 0)
-        inspectFadeTime = float(value);
+        form.inspectFadeTime = float(value);
 }
 
 void InteractionEditor::on_inspectText_textChanged()
 {
-    inspectText = ui->inspectText->toPlainText();
+    form.inspectText = ui->inspectText->toPlainText();
 }
 
 void InteractionEditor::on_disableAfterInteractingCheckbox_clicked(bool checked)
 {
-    disableAfterInteracting = checked;
+    form.disableAfterInteracting = checked;
 }
 
 void InteractionEditor::on_sceneNameBox_currentIndexChanged(int index)
 {
     if (index >= 0)
-        transitionScene = ui->sceneNameBox->itemText(index);
+        form.transitionScene = ui->sceneNameBox->itemText(index);
 }
 
 void InteractionEditor::on_transitionTextEdit_textChanged()
 {
-    transitionText = ui->transitionTextEdit->toPlainText();
+    form.transitionText = ui->transitionTextEdit->toPlainText();
 }
 
 void InteractionEditor::on_usePreqreqForNodeCheckbox_clicked(bool checked)
 {
-    usePrereqForNode = checked;
+    form.usePrereqForNode = checked;
 }
 
 void InteractionEditor::on_rollOverText_textChanged(const QString &text)
 {
-    rolloverText = text;
+    form.rolloverText = text;
 }

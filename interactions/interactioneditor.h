@@ -11,8 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+class InteractionDocument;
 class PropInstance;
-class RecoverySource;
 class QKeyEvent;
 class QListWidgetItem;
 class QMenu;
@@ -43,7 +43,7 @@ public:
     // Makes behavior the stored interaction with the user's changes: what the user did not
     // change, the fields this dialog does not show included, stays as it was stored.
     void buildInteractionBehavior();
-    // Whether Apply would change the stored interaction.
+    // Whether Apply would change the stored interaction: the form's last edit taken first.
     bool hasChanges();
     // Shows the one tab page of the current type, filled from the state.
     void showInteractionTabs();
@@ -68,8 +68,8 @@ public:
     // Cancel, Escape and the close button ask before they drop changes.
     void done(int result) override;
 
-    // Shows a recovery copy's interaction of this prop (of that type), compared with the
-    // stored one, so that the dialog starts modified; writes its own copy.
+    // Shows a recovery copy's interaction of this prop (of that type) as the first step over
+    // the stored one, so that the dialog starts modified and Undo goes back; writes its copy.
     void startRecovered(const ruravor::InteractionBehaviorRoot &edited, int type);
 
 protected:
@@ -144,47 +144,53 @@ private:
     void adoptConversationFileName();
 
     PropInstance *prop = nullptr;
-    bool enabledAtStart = true;
-    int interactionDistance = 1;
-    QString lanIdentifier; // identifier of the LAN's matrix spawn point, also of a missing one
-    QString lanEquipment;
-    QString summonIcon;
-    int alarmRadius = 15;
-    int maxSummonForce = 1;
-    QString itemName;
-    bool destroyOnPickup = true;
-    QString conversationId;
-    bool turnToFace = false;
-    bool doorState = false;
-    bool doorAiOnly = false;
-    QString doorSound;
-    QString doorSoundBundle;
-    QString spawnDimension;
-    QStringList hackingObjects; // identifiers of the linked objects as loaded
-    QString transitionScene;
-    float inspectDisplayTime = 0;
-    float inspectFadeTime = 0;
-    QString inspectText;
-    bool disableAfterInteracting = false;
-    int interactionIcon = 0;
-    QString transitionText;
     QMap<QString, QString> objectIdsByName;
-    QString constantFx = QStringLiteral("matrixcontrolnode");
-    QString offlineFx;
-    QString offlineSound;
-    float offlineVolume = 1.0f;
-    QString lockedFx;
-    QString lockedSound;
-    float lockedVolume = 1.0f;
-    QString hackableFx = QStringLiteral("MatrixControlNodeHacked");
-    QString hackableSound = QStringLiteral("MatrixNodeHackReady");
-    float hackableVolume = 1.0f;
-    QString hackedFx;
-    QString hackedSound;
-    float hackedVolume = 1.0f;
-    QString matrixLabelText;
-    bool usePrereqForNode = false;
-    QString rolloverText;
+
+    // What the form shows, as the slots keep it; a fresh one is the form of a new interaction.
+    struct Form
+    {
+        bool enabledAtStart = true;
+        int interactionDistance = 1;
+        QString lanIdentifier; // identifier of the LAN's matrix spawn point, also of a missing one
+        QString lanEquipment;
+        QString summonIcon;
+        int alarmRadius = 15;
+        int maxSummonForce = 1;
+        QString itemName;
+        bool destroyOnPickup = true;
+        QString conversationId;
+        bool turnToFace = false;
+        bool doorState = false;
+        bool doorAiOnly = false;
+        QString doorSound;
+        QString doorSoundBundle;
+        QString spawnDimension;
+        QStringList hackingObjects; // identifiers of the linked objects as loaded
+        QString transitionScene;
+        float inspectDisplayTime = 0;
+        float inspectFadeTime = 0;
+        QString inspectText;
+        bool disableAfterInteracting = false;
+        int interactionIcon = 0;
+        QString transitionText;
+        QString constantFx = QStringLiteral("matrixcontrolnode");
+        QString offlineFx;
+        QString offlineSound;
+        float offlineVolume = 1.0f;
+        QString lockedFx;
+        QString lockedSound;
+        float lockedVolume = 1.0f;
+        QString hackableFx = QStringLiteral("MatrixControlNodeHacked");
+        QString hackableSound = QStringLiteral("MatrixNodeHackReady");
+        float hackableVolume = 1.0f;
+        QString hackedFx;
+        QString hackedSound;
+        float hackedVolume = 1.0f;
+        QString matrixLabelText;
+        bool usePrereqForNode = false;
+        QString rolloverText;
+    };
+    Form form;
 
     Ui::InteractionEditor *ui = nullptr;
     QList<PropInstance *> interactableObjects;
@@ -203,15 +209,21 @@ private:
     std::unique_ptr<ruravor::InteractionBehaviorRoot> openedState;
     int openedType = 0;
 
-    // Recovery copies (interactioneditorrecovery.cpp): the edited interaction, its type and
-    // the prop as opened, which tells a recovered dialog which prop it edits. The interaction
-    // is the scene's, whose history takes Apply as one step; until then the edits are the
-    // dialog's alone, and their copy is this one.
-    void registerRecovery();
-    // After an edit: a copy is due while the form differs from the stored interaction, and
-    // goes once it no longer does.
-    void noteRecovery(bool changed);
-    RecoverySource *recovery = nullptr;
-    QByteArray notedState;
-    std::unique_ptr<ruravor::PropInstance> recoveryProp;
+    // The document the form is bound to (interactioneditordocument.cpp): each edit the user
+    // makes is a step of its history once the event has been handled, and an undo, a redo or a
+    // recovery shows the document again. Its stack alone says whether Apply would change
+    // anything; its recovery copy is the editor's.
+    void openDocument(bool differsFromStored);
+    // Takes what the form shows into the document, as one step when it changed.
+    void commitForm();
+    // Fills the form from a state, the stored interaction kept as Apply's base.
+    void showState(int type, const ruravor::InteractionBehaviorRoot &shown);
+    ruravor::InteractionBehaviorRoot formState();
+    std::unique_ptr<TriggerModel> newPrerequisites();
+    InteractionDocument *document = nullptr;
+    // The form's state last taken into or shown from the document: an edit is a change from it.
+    QByteArray syncedForm;
+    int syncedType = 0;
+    bool showing = false;
+    QHash<const QObject *, int> typingIds;
 };

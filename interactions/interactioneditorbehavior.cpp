@@ -1,4 +1,5 @@
 #include "interactioneditor.h"
+#include "interactiondocument.h"
 #include "matrixnodehackableobjectentry.h"
 #include "objectid.h"
 #include "propinstance.h"
@@ -59,108 +60,108 @@ void InteractionEditor::loadBehavior(const ruravor::InteractionBehaviorRoot &sto
     *behavior = stored;
     interactionType = 1;
     if (stored.has_interaction_info_text())
-        rolloverText = FromStdString(stored.interaction_info_text());
+        form.rolloverText = FromStdString(stored.interaction_info_text());
 
     if (stored.has_jackpoint()) {
         interactionType = 3;
         const ruravor::InteractionBehaviorJackPoint &jack = stored.jackpoint();
         // A LAN that is no longer in the scene stays linked; the page shows it as missing.
-        lanIdentifier = FromStdString(jack.lanidentifier());
+        form.lanIdentifier = FromStdString(jack.lanidentifier());
         if (jack.has_lanequipment())
-            lanEquipment = FromStdString(jack.lanequipment());
+            form.lanEquipment = FromStdString(jack.lanequipment());
     } else if (stored.has_summonpoint()) {
         interactionType = 7;
-        summonIcon = FromStdString(stored.summonpoint().summon_icon());
-        maxSummonForce = stored.summonpoint().max_summon_force();
+        form.summonIcon = FromStdString(stored.summonpoint().summon_icon());
+        form.maxSummonForce = stored.summonpoint().max_summon_force();
     } else if (stored.has_alarmpoint()) {
         interactionType = 8;
-        alarmRadius = stored.alarmpoint().soundradius();
+        form.alarmRadius = stored.alarmpoint().soundradius();
     } else if (stored.has_pickupitem()) {
         interactionType = 9;
-        itemName = FromStdString(stored.pickupitem().itemname());
-        destroyOnPickup = stored.pickupitem().destroyonpickup();
+        form.itemName = FromStdString(stored.pickupitem().itemname());
+        form.destroyOnPickup = stored.pickupitem().destroyonpickup();
     } else if (stored.has_conversationpoint()) {
         interactionType = 10;
         const ruravor::InteractionBehaviorConversation &conversation = stored.conversationpoint();
-        conversationId = FromStdString(conversation.conversationid());
-        turnToFace = conversation.has_turntoface() && conversation.turntoface();
+        form.conversationId = FromStdString(conversation.conversationid());
+        form.turnToFace = conversation.has_turntoface() && conversation.turntoface();
     } else if (stored.has_doorpoint()) {
         interactionType = 11;
         const ruravor::InteractionBehaviorDoor &door = stored.doorpoint();
-        doorState = door.doorstate();
-        doorAiOnly = door.has_aionlydoor() && door.aionlydoor();
-        doorSound = FromStdString(door.doorsound());
-        doorSoundBundle = FromStdString(door.doorsoundbundle());
+        form.doorState = door.doorstate();
+        form.doorAiOnly = door.has_aionlydoor() && door.aionlydoor();
+        form.doorSound = FromStdString(door.doorsound());
+        form.doorSoundBundle = FromStdString(door.doorsoundbundle());
     } else if (stored.has_transitionpoint()) {
         interactionType = 12;
-        transitionScene = FromStdString(stored.transitionpoint().scene_name());
-        transitionText = FromStdString(stored.transitionpoint().confirmation_text());
+        form.transitionScene = FromStdString(stored.transitionpoint().scene_name());
+        form.transitionText = FromStdString(stored.transitionpoint().confirmation_text());
     } else if (stored.has_matrixspawnpoint()) {
         interactionType = 4;
-        spawnDimension = FromStdString(stored.matrixspawnpoint().dimension());
+        form.spawnDimension = FromStdString(stored.matrixspawnpoint().dimension());
     } else if (stored.has_matrixnode()) {
         interactionType = 5;
         const ruravor::InteractionBehaviorMatrixNode &node = stored.matrixnode();
         for (const std::string &id : node.hacking_objects()) {
             if (getPropByID(id))
-                hackingObjects.append(FromStdString(id));
+                form.hackingObjects.append(FromStdString(id));
         }
         if (node.has_prerequisites_control_state())
-            usePrereqForNode = node.prerequisites_control_state();
+            form.usePrereqForNode = node.prerequisites_control_state();
         if (node.has_constant_matrix_fx())
-            constantFx = FromStdString(node.constant_matrix_fx());
+            form.constantFx = FromStdString(node.constant_matrix_fx());
         if (node.has_state_change_offline_fx())
-            offlineFx = FromStdString(node.state_change_offline_fx());
+            form.offlineFx = FromStdString(node.state_change_offline_fx());
         if (node.has_state_change_offline_sound())
-            offlineSound = FromStdString(node.state_change_offline_sound());
+            form.offlineSound = FromStdString(node.state_change_offline_sound());
         if (node.has_state_change_offline_sound_volume())
-            offlineVolume = node.state_change_offline_sound_volume();
+            form.offlineVolume = node.state_change_offline_sound_volume();
         if (node.has_state_change_locked_fx())
-            lockedFx = FromStdString(node.state_change_locked_fx());
+            form.lockedFx = FromStdString(node.state_change_locked_fx());
         if (node.has_state_change_locked_sound())
-            lockedSound = FromStdString(node.state_change_locked_sound());
+            form.lockedSound = FromStdString(node.state_change_locked_sound());
         if (node.has_state_change_locked_sound_volume())
-            lockedVolume = node.state_change_locked_sound_volume();
+            form.lockedVolume = node.state_change_locked_sound_volume();
         if (node.has_state_change_hackable_fx())
-            hackableFx = FromStdString(node.state_change_hackable_fx());
+            form.hackableFx = FromStdString(node.state_change_hackable_fx());
         if (node.has_state_change_hackable_sound())
-            hackableSound = FromStdString(node.state_change_hackable_sound());
+            form.hackableSound = FromStdString(node.state_change_hackable_sound());
         if (node.has_state_change_hackable_sound_volume())
-            hackableVolume = node.state_change_hackable_sound_volume();
+            form.hackableVolume = node.state_change_hackable_sound_volume();
         if (node.has_state_change_hacked_fx())
-            hackedFx = FromStdString(node.state_change_hacked_fx());
+            form.hackedFx = FromStdString(node.state_change_hacked_fx());
         if (node.has_state_change_hacked_sound())
-            hackedSound = FromStdString(node.state_change_hacked_sound());
+            form.hackedSound = FromStdString(node.state_change_hacked_sound());
         if (node.has_state_change_hacked_sound_volume())
-            hackedVolume = node.state_change_hacked_sound_volume();
+            form.hackedVolume = node.state_change_hacked_sound_volume();
         // The older single link joins the list; it leaves the message once the list is
         // written.
         if (node.has_hackingobjectid()) {
             const QString id = FromStdString(node.hackingobjectid());
-            if (getPropByID(node.hackingobjectid()) && !hackingObjects.contains(id))
-                hackingObjects.append(id);
+            if (getPropByID(node.hackingobjectid()) && !form.hackingObjects.contains(id))
+                form.hackingObjects.append(id);
         }
     } else if (stored.has_matrixlabel()) {
         interactionType = 6;
-        matrixLabelText = FromStdString(stored.matrixlabel().label_text());
+        form.matrixLabelText = FromStdString(stored.matrixlabel().label_text());
     } else if (stored.has_dummyinteraciton()) {
         interactionType = 2;
     } else if (stored.has_inspectinteraction()) {
         interactionType = 13;
         const ruravor::InteractionBehaviorInspect &inspect = stored.inspectinteraction();
         if (inspect.has_dispalytime())
-            inspectDisplayTime = inspect.dispalytime();
+            form.inspectDisplayTime = inspect.dispalytime();
         if (inspect.has_fadetime())
-            inspectFadeTime = inspect.fadetime();
+            form.inspectFadeTime = inspect.fadetime();
         if (inspect.has_inspecttext())
-            inspectText = FromStdString(inspect.inspecttext());
+            form.inspectText = FromStdString(inspect.inspecttext());
         if (inspect.has_disableafterinteracting())
-            disableAfterInteracting = inspect.disableafterinteracting();
+            form.disableAfterInteracting = inspect.disableafterinteracting();
     }
 
-    interactionIcon = stored.has_interactionicon() ? int(stored.interactionicon()) : 0;
-    interactionDistance = stored.interactionradius();
-    enabledAtStart = stored.isenabled();
+    form.interactionIcon = stored.has_interactionicon() ? int(stored.interactionicon()) : 0;
+    form.interactionDistance = stored.interactionradius();
+    form.enabledAtStart = stored.isenabled();
     if (stored.has_prerequisites())
         prerequisitesModel->loadBlock(prerequisitesModel->conditionsItem, &stored.prerequisites());
 }
@@ -208,13 +209,8 @@ void InteractionEditor::buildInteractionBehavior()
 
 bool InteractionEditor::hasChanges()
 {
-    if (interactionType != openedType)
-        return true;
-    if (interactionType == 0)
-        return false;
-    ruravor::InteractionBehaviorRoot current;
-    writeState(&current);
-    return !google::protobuf::util::MessageDifferencer::Equals(current, *openedState);
+    commitForm();
+    return document && document->isModified();
 }
 
 void InteractionEditor::writeState(ruravor::InteractionBehaviorRoot *out)
@@ -225,21 +221,21 @@ void InteractionEditor::writeState(ruravor::InteractionBehaviorRoot *out)
 
     switch (interactionType) {
     case 1:
-        if (!ruravor::InteractionIcon_IsValid(interactionIcon))
-            interactionIcon = ruravor::InteractionIcon_Generic;
-        out->set_interactionicon(ruravor::InteractionIcon(interactionIcon));
+        if (!ruravor::InteractionIcon_IsValid(form.interactionIcon))
+            form.interactionIcon = ruravor::InteractionIcon_Generic;
+        out->set_interactionicon(ruravor::InteractionIcon(form.interactionIcon));
         break;
     case 2:
         out->mutable_dummyinteraciton();
         break;
     case 3: {
         ruravor::InteractionBehaviorJackPoint *jack = out->mutable_jackpoint();
-        jack->set_lanidentifier(ToStdString(lanIdentifier));
-        jack->set_lanequipment(ToStdString(lanEquipment));
+        jack->set_lanidentifier(ToStdString(form.lanIdentifier));
+        jack->set_lanequipment(ToStdString(form.lanEquipment));
         break;
     }
     case 4:
-        out->mutable_matrixspawnpoint()->set_dimension(ToStdString(spawnDimension));
+        out->mutable_matrixspawnpoint()->set_dimension(ToStdString(form.spawnDimension));
         break;
     case 5: {
         ruravor::InteractionBehaviorMatrixNode *node = out->mutable_matrixnode();
@@ -252,74 +248,74 @@ void InteractionEditor::writeState(ruravor::InteractionBehaviorRoot *out)
             if (!id.isEmpty())
                 node->add_hacking_objects(ToStdString(id));
         }
-        node->set_prerequisites_control_state(usePrereqForNode);
-        node->set_constant_matrix_fx(ToStdString(constantFx));
-        node->set_state_change_offline_fx(ToStdString(offlineFx));
-        node->set_state_change_offline_sound(ToStdString(offlineSound));
-        node->set_state_change_offline_sound_volume(offlineVolume);
-        node->set_state_change_locked_fx(ToStdString(lockedFx));
-        node->set_state_change_locked_sound(ToStdString(lockedSound));
-        node->set_state_change_locked_sound_volume(lockedVolume);
-        node->set_state_change_hackable_fx(ToStdString(hackableFx));
-        node->set_state_change_hackable_sound(ToStdString(hackableSound));
-        node->set_state_change_hackable_sound_volume(hackableVolume);
-        node->set_state_change_hacked_fx(ToStdString(hackedFx));
-        node->set_state_change_hacked_sound(ToStdString(hackedSound));
-        node->set_state_change_hacked_sound_volume(hackedVolume);
+        node->set_prerequisites_control_state(form.usePrereqForNode);
+        node->set_constant_matrix_fx(ToStdString(form.constantFx));
+        node->set_state_change_offline_fx(ToStdString(form.offlineFx));
+        node->set_state_change_offline_sound(ToStdString(form.offlineSound));
+        node->set_state_change_offline_sound_volume(form.offlineVolume);
+        node->set_state_change_locked_fx(ToStdString(form.lockedFx));
+        node->set_state_change_locked_sound(ToStdString(form.lockedSound));
+        node->set_state_change_locked_sound_volume(form.lockedVolume);
+        node->set_state_change_hackable_fx(ToStdString(form.hackableFx));
+        node->set_state_change_hackable_sound(ToStdString(form.hackableSound));
+        node->set_state_change_hackable_sound_volume(form.hackableVolume);
+        node->set_state_change_hacked_fx(ToStdString(form.hackedFx));
+        node->set_state_change_hacked_sound(ToStdString(form.hackedSound));
+        node->set_state_change_hacked_sound_volume(form.hackedVolume);
         break;
     }
     case 6: {
         ruravor::InteractionBehaviorDummyMatrixLabel *label = out->mutable_matrixlabel();
         label->set_hackingobjectid(prop && prop->instanceData ? prop->instanceData->idref().id()
                                                               : std::string());
-        label->set_label_text(ToStdString(matrixLabelText));
+        label->set_label_text(ToStdString(form.matrixLabelText));
         break;
     }
     case 7: {
         ruravor::InteractionBehaviorSummonPoint *summon = out->mutable_summonpoint();
         summon->set_hascharacter(true);
-        summon->set_summon_icon(ToStdString(summonIcon));
-        summon->set_max_summon_force(maxSummonForce);
+        summon->set_summon_icon(ToStdString(form.summonIcon));
+        summon->set_max_summon_force(form.maxSummonForce);
         break;
     }
     case 8: {
         ruravor::InteractionBehaviorAlarm *alarm = out->mutable_alarmpoint();
         alarm->set_isactive(false);
-        alarm->set_soundradius(alarmRadius);
+        alarm->set_soundradius(form.alarmRadius);
         break;
     }
     case 9: {
         ruravor::InteractionBehaviorPickup *pickup = out->mutable_pickupitem();
-        pickup->set_itemname(ToStdString(itemName));
-        pickup->set_destroyonpickup(destroyOnPickup);
+        pickup->set_itemname(ToStdString(form.itemName));
+        pickup->set_destroyonpickup(form.destroyOnPickup);
         break;
     }
     case 10: {
         ruravor::InteractionBehaviorConversation *conversation = out->mutable_conversationpoint();
-        conversation->set_conversationid(ToStdString(conversationId));
-        conversation->set_turntoface(turnToFace);
+        conversation->set_conversationid(ToStdString(form.conversationId));
+        conversation->set_turntoface(form.turnToFace);
         break;
     }
     case 11: {
         ruravor::InteractionBehaviorDoor *door = out->mutable_doorpoint();
-        door->set_doorstate(doorState);
-        door->set_aionlydoor(doorAiOnly);
-        door->set_doorsound(ToStdString(doorSound));
-        door->set_doorsoundbundle(ToStdString(doorSoundBundle));
+        door->set_doorstate(form.doorState);
+        door->set_aionlydoor(form.doorAiOnly);
+        door->set_doorsound(ToStdString(form.doorSound));
+        door->set_doorsoundbundle(ToStdString(form.doorSoundBundle));
         break;
     }
     case 12: {
         ruravor::InteractionBehaviorTransition *transition = out->mutable_transitionpoint();
-        transition->set_scene_name(ToStdString(transitionScene));
-        transition->set_confirmation_text(ToStdString(transitionText));
+        transition->set_scene_name(ToStdString(form.transitionScene));
+        transition->set_confirmation_text(ToStdString(form.transitionText));
         break;
     }
     case 13: {
         ruravor::InteractionBehaviorInspect *inspect = out->mutable_inspectinteraction();
-        inspect->set_dispalytime(inspectDisplayTime);
-        inspect->set_fadetime(inspectFadeTime);
-        inspect->set_inspecttext(ToStdString(inspectText));
-        inspect->set_disableafterinteracting(disableAfterInteracting);
+        inspect->set_dispalytime(form.inspectDisplayTime);
+        inspect->set_fadetime(form.inspectFadeTime);
+        inspect->set_inspecttext(ToStdString(form.inspectText));
+        inspect->set_disableafterinteracting(form.disableAfterInteracting);
         break;
     }
     default:
@@ -332,7 +328,7 @@ void InteractionEditor::writeState(ruravor::InteractionBehaviorRoot *out)
         if (block)
             *out->mutable_prerequisites() = *block;
     }
-    out->set_interaction_info_text(ToStdString(rolloverText));
-    out->set_interactionradius(interactionDistance);
-    out->set_isenabled(enabledAtStart);
+    out->set_interaction_info_text(ToStdString(form.rolloverText));
+    out->set_interactionradius(form.interactionDistance);
+    out->set_isenabled(form.enabledAtStart);
 }

@@ -289,31 +289,31 @@ void InteractionEditor::on_conversationSelectButton_clicked()
 
 void InteractionEditor::on_itemNameSelected(const QString &newItem)
 {
-    itemName = newItem;
+    form.itemName = newItem;
     ui->itemNameButton->setText(newItem);
 }
 
 void InteractionEditor::on_conversationItemSelected(const QString &newItem)
 {
-    conversationId = newItem;
+    form.conversationId = newItem;
     ui->conversationSelectButton->setText(QString());
     showConversationName();
 }
 
 void InteractionEditor::adoptConversationFileName()
 {
-    if (interactionType != 10 || conversationId.isEmpty())
+    if (interactionType != 10 || form.conversationId.isEmpty())
         return;
-    const QString byFile = conversationFilesByObjectId.value(conversationId);
+    const QString byFile = conversationFilesByObjectId.value(form.conversationId);
     // A file of that name wins: the game looks the name up among the files.
     if (byFile.isEmpty()
         || std::any_of(conversationFilesByObjectId.cbegin(), conversationFilesByObjectId.cend(),
                        [this](const QString &file) {
-                           return file.compare(conversationId, Qt::CaseInsensitive) == 0;
+                           return file.compare(form.conversationId, Qt::CaseInsensitive) == 0;
                        }))
         return;
-    conversationStoredAs = conversationId;
-    conversationId = byFile;
+    conversationStoredAs = form.conversationId;
+    form.conversationId = byFile;
     auto *note = new QLabel(tr("This interaction named the conversation by its object id; Apply "
                                "stores its file name \"%1\".")
                                 .arg(byFile),

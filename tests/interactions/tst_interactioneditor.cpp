@@ -197,6 +197,7 @@ private slots:
     void applyFromTheDock_data();
     void applyFromTheDock();
     void cancelLeavesThePropUntouched();
+    void undoInTheEditor();
     void returnInAFieldKeepsTheDialogOpen();
     void objectsThatShareANameKeepTheirIdentifiers();
     void matrixLabelOnAPropWithoutId();
@@ -674,6 +675,71 @@ void TestInteractionEditor::cancelLeavesThePropUntouched()
         QVERIFY(!editor->isVisible());
     });
     QCOMPARE(target()->instanceData->SerializeAsString(), before);
+}
+
+// Each edit in the dialog is a step of its own history: Undo shows the form as it was, back to
+// the stored interaction, which Apply then leaves alone; typing in one field is one step.
+void TestInteractionEditor::undoInTheEditor()
+{
+    openOn("isEnabled: true interactionRadius: 4 doorPoint { doorState: true doorSound: "
+           "\"Silence\" }");
+    if (QTest::currentTestFailed())
+        return;
+    const std::string before = target()->instanceData->SerializeAsString();
+    editInteractions([](InteractionEditor *editor) {
+        auto *undo = editor->findChild<QAction *>(QStringLiteral("undoAction"));
+        auto *redo = editor->findChild<QAction *>(QStringLiteral("redoAction"));
+        QVERIFY(undo && redo);
+        QVERIFY(!undo->isEnabled());
+        auto *distance = child<QSpinBox>(editor, "InteractionDistanceBox");
+        auto *aiOnly = child<QCheckBox>(editor, "doorAIOnlyCheckBox");
+        // Each edit is taken once its event is handled; hasChanges takes it at once.
+        typeInto(distance, "12");
+        QTRY_VERIFY(editor->isWindowModified());
+        click(aiOnly);
+        QVERIFY(editor->hasChanges());
+        chooseType(editor, 13);
+        QVERIFY(editor->hasChanges());
+        QCOMPARE(tabTitles(editor), QStringList("Inspect Interaction"));
+
+        // Back over the type change: the door page shows the edit made on it.
+        undo->trigger();
+        QCOMPARE(tabTitles(editor), QStringList("Door"));
+        QVERIFY(aiOnly->isChecked());
+        undo->trigger();
+        QVERIFY(!aiOnly->isChecked());
+        QCOMPARE(distance->value(), 12);
+        // The typed "12" is one step.
+        undo->trigger();
+        QCOMPARE(distance->value(), 4);
+        QVERIFY(!undo->isEnabled());
+        QTRY_VERIFY(!editor->isWindowModified());
+        QVERIFY(!editor->hasChanges());
+
+        redo->trigger();
+        QCOMPARE(distance->value(), 12);
+        QVERIFY(editor->hasChanges());
+        undo->trigger();
+        QVERIFY(!editor->hasChanges());
+        apply(editor);
+    });
+    // Apply at the stored state changes nothing and pushes no step.
+    QCOMPARE(target()->instanceData->SerializeAsString(), before);
+    QCOMPARE(undoStack()->count(), 0);
+
+    // Applied after an undo, the dialog stores the state it shows.
+    editInteractions([](InteractionEditor *editor) {
+        auto *undo = editor->findChild<QAction *>(QStringLiteral("undoAction"));
+        typeInto(child<QSpinBox>(editor, "InteractionDistanceBox"), "7");
+        QVERIFY(editor->hasChanges());
+        click(child<QCheckBox>(editor, "doorAIOnlyCheckBox"));
+        QVERIFY(editor->hasChanges());
+        undo->trigger();
+        apply(editor);
+    });
+    QCOMPARE(target()->instanceData->interactionroot().interactionradius(), 7);
+    QVERIFY(!target()->instanceData->interactionroot().doorpoint().aionlydoor());
+    QCOMPARE(undoStack()->count(), 1);
 }
 
 void TestInteractionEditor::returnInAFieldKeepsTheDialogOpen()

@@ -1,0 +1,136 @@
+// The interaction editor's form bound to its document: steps, undo and the recovery copy.
+#include "commandcontext.h"
+#include "editorwindow.h"
+#include "interactiondocument.h"
+#include "interactioneditor.h"
+#include "openscenefile.h"
+#include "propinstance.h"
+#include "ruravor.pb.h"
+#include "scenedatatrigger.h"
+#include "triggermodel.h"
+#include "ui_interactioneditor.h"
+#include "undoactions.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QUndoStack>
+
+namespace {
+
+QByteArray encoded(const google::protobuf::Message &message)
+{
+    return QByteArray::fromStdString(message.SerializePartialAsString());
+}
+
+// Typing (or stepping a spin box) in one field in a row is one step.
+bool takesTyping(const QWidget *widget)
+{
+    return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget)
+        || qobject_cast<const QTextEdit *>(widget) || qobject_cast<const QPlainTextEdit *>(widget);
+}
+
+} // namespace
+
+std::unique_ptr<TriggerModel> InteractionEditor::newPrerequisites()
+{
+    return std::make_unique<TriggerModel>(CommandContext::scene(), nullptr, QString(),
+                                          tr("Prerequisites for Interaction:"), QString(),
+                                          QString());
+}
+
+ruravor::InteractionBehaviorRoot InteractionEditor::formState()
+{
+    ruravor::InteractionBehaviorRoot state;
+    writeState(&state);
+    return state;
+}
+
+void InteractionEditor::openDocument(bool differsFromStored)
+{
+    ruravor::PropInstance opened;
+    if (prop && prop->instanceData)
+        opened = *prop->instanceData;
+    document = new InteractionDocument(opened, OpenSceneFile(), this);
+    if (const EditorWindow *window = EditorWindow::instance())
+        document->setPack(window->getActiveProjectId(), window->getActiveProjectPath());
+    const ruravor::InteractionBehaviorRoot shown = formState();
+    document->setOpened(interactionType, shown, differsFromStored);
+    syncedForm = encoded(shown);
+    syncedType = interactionType;
+    connect(document, &Document::changed, this, [this] {
+        if (!showing)
+            showState(document->type(), document->behavior());
+    });
+
+    QUndoStack *history = document->undoStack();
+    const UndoActions undo = MakeUndoActions(this, history, [this, history](bool back) {
+        commitForm();
+        if (back)
+            history->undo();
+        else
+            history->redo();
+    });
+    AddUndoButtons(ui->buttonBox, undo);
+    LeaveFieldUndoToHistory(this);
+}
+
+void InteractionEditor::commitForm()
+{
+    if (!document || showing)
+        return;
+    const ruravor::InteractionBehaviorRoot state = formState();
+    const QByteArray bytes = encoded(state);
+    if (interactionType == syncedType && bytes == syncedForm)
+        return;
+    int mergeId = -1;
+    const QWidget *focused = QApplication::focusWidget();
+    if (interactionType == syncedType && focused && isAncestorOf(focused) && takesTyping(focused)) {
+        mergeId = typingIds.value(focused, -1);
+        if (mergeId < 0) {
+            mergeId = int(typingIds.size()) + 1;
+            typingIds.insert(focused, mergeId);
+        }
+    }
+    const QString text =
+        interactionType != syncedType ? tr("Change Interaction Type") : tr("Edit Interaction");
+    syncedForm = bytes;
+    syncedType = interactionType;
+    showing = true;
+    document->edit(text, interactionType, state, mergeId);
+    showing = false;
+}
+
+void InteractionEditor::showState(int type, const ruravor::InteractionBehaviorRoot &shown)
+{
+    showing = true;
+    // What Apply keeps of the stored interaction (the fields no page shows) stays the stored.
+    const ruravor::InteractionBehaviorRoot stored = *behavior;
+    form = Form();
+    // A fresh list of prerequisites: a state without them shows none.
+    const std::unique_ptr<TriggerModel> previous = std::move(prerequisitesModel);
+    prerequisitesModel = newPrerequisites();
+    if (type != 0)
+        loadBehavior(shown);
+    *behavior = stored;
+    interactionType = type;
+    matrixRowsMade = false;
+    showLoadedState();
+    const ruravor::InteractionBehaviorRoot now = formState();
+    syncedForm = encoded(now);
+    syncedType = interactionType;
+    showing = false;
+}
+
+void InteractionEditor::startRecovered(const ruravor::InteractionBehaviorRoot &edited, int type)
+{
+    showState(type, edited);
+    // One step over the stored interaction: Undo goes back to it.
+    const ruravor::InteractionBehaviorRoot state = formState();
+    showing = true;
+    document->edit(tr("Recover Unsaved Work"), interactionType, state);
+    showing = false;
+    document->recovery()->writeNow();
+}
