@@ -5,6 +5,7 @@
 #include "contentpackitem.h"
 #include "conversationdocument.h"
 #include "conversationeditor.h"
+#include "documentcontroller.h"
 #include "mainwindow.h"
 #include "propertybrowser.h"
 #include "propertybrowser/qtproperty.h"
@@ -777,8 +778,10 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation_data()
                     << kind.kind << kind.from << kind.to << open << QString::fromLatin1(then);
             }
         }
-        // The editor goes before the scene's Undo: saved and closed, or closed discarding.
-        for (const char *then : { "editor saved and closed", "editor discarded" }) {
+        // The editor lets go before the scene's Undo: saved and closed, closed discarding, or
+        // read again from its file.
+        for (const char *then :
+             { "editor saved and closed", "editor discarded", "editor reloaded" }) {
             QTest::addRow("%s, conversation open, %s", kind.name, then)
                 << kind.kind << kind.from << kind.to << true << QString::fromLatin1(then);
         }
@@ -855,6 +858,17 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation()
         QCOMPARE(conversationNames(), QStringList { to });
         QCOMPARE(editor && !editor->isModified(), false);
         QCOMPARE(readFile(conversationPath()) == fileBefore, open);
+    } else if (then == QLatin1String("editor reloaded")) {
+        // Read again from its file (the change bar's Reload): the file took the scene's names.
+        QVERIFY(DocumentController::instance()->reload(editor->document(), editor));
+        QCOMPARE(conversationNames(), QStringList { to });
+        QCOMPARE(namesIn(conversationOnDisk(), kind), QStringList { to });
+        QVERIFY(!editor->isModified());
+        stack->undo();
+        QCOMPARE(namesIn(conversationOnDisk(), kind), QStringList { from });
+        QCOMPARE(readFile(conversationPath()), fileBefore);
+        stack->redo();
+        QCOMPARE(namesIn(conversationOnDisk(), kind), QStringList { to });
     } else if (then.startsWith(QLatin1String("editor"))) {
         const bool save = then == QLatin1String("editor saved and closed");
         if (save) {
