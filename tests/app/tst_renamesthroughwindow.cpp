@@ -381,6 +381,9 @@ void TestRenamesThroughWindow::renameThenLeave_data()
     QTest::newRow("conversation, scene open, window closed discarding")
         << guard << "greeting" << false << "discard";
     QTest::newRow("conversation, scene open, undo") << guard << "greeting" << false << "undo";
+    // The open scene is the renamed file: it follows it, saved as it was.
+    QTest::newRow("scene, scene open, undo") << "data/scenes/dockside.qvt.txt"
+                                             << "quay" << false << "undo";
 }
 
 void TestRenamesThroughWindow::renameThenLeave()
@@ -406,6 +409,18 @@ void TestRenamesThroughWindow::renameThenLeave()
     renameInDock(oldPath, newName);
     QVERIFY(!QFileInfo::exists(oldPath));
     QVERIFY(QFileInfo::exists(newPath));
+    if (oldPath == sceneFile()) {
+        QCOMPARE(scene->sceneName(), newName);
+        QVERIFY(!scene->isModified());
+        QVERIFY(readFile(story() + "/data/stories/story.story.txt").contains(newQuoted));
+        QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+        scene->undoStack()->undo();
+        QCOMPARE(scene->sceneName(), oldName);
+        QVERIFY(!scene->isModified());
+        QCOMPARE(packFiles(), before);
+        QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+        return;
+    }
     // The open documents took it in memory, their files untouched.
     QVERIFY(scene->isModified());
     QCOMPARE(readFile(sceneFile()), before.value(sceneFile()));
