@@ -47,9 +47,9 @@ private:
 
 // A conversation open in its editor, changed in memory. Its own history keeps its steps: the
 // edit is this scene step's alone, and the document shows unsaved while it differs from its
-// file. An item changed again since is left as it is. Once the editor lets go of the document
-// (closed, saved or discarded), its file takes the side the step stands on, and Undo and Redo
-// change the file's items from then on.
+// file. An item changed again since is left as it is. Once the document lets go of its content
+// (closed, saved or not, or read again from its file), its file takes the side the step stands
+// on, and Undo and Redo change the file's items from then on.
 class SceneConversationEdit : public SceneOutsideEdit
 {
 public:
