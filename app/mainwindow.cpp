@@ -17,7 +17,7 @@
 #include "qspelltextsyntaxhighlighter.h"
 #include "recoverystore.h"
 #include "ruravor.pb.h"
-#include "scenedatastep.h"
+#include "scenerecordcommand.h"
 #include "scenedocument.h"
 #include "scenemap.h"
 #include "scenemodel.h"
@@ -140,7 +140,10 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
         QStringList failures;
         {
             // One step of the scene's history, with the objects whose data names it.
-            const SceneDataStep step(m_sceneDocument, tr("Rename Story Name"), true);
+            SceneRecordEdit step(m_sceneDocument, tr("Rename Story Name"));
+            step.watchAllTriggers();
+            step.watchSettings();
+            step.watchAllObjects();
             m_sceneDocument->rebuildReferenceCounts(kind, oldName, newName, &failures);
         }
         if (!failures.isEmpty())

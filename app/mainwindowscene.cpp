@@ -27,7 +27,7 @@
 #include "ruravor.pb.h"
 #include "sceneanalysisview.h"
 #include "scenecontentsview.h"
-#include "scenedatastep.h"
+#include "scenerecordcommand.h"
 #include "scenedataview.h"
 #include "scenedocument.h"
 #include "sceneoutsideedits.h"
@@ -378,7 +378,10 @@ void MainWindow::on_actionEdit_Scene_Properties_triggered()
     if (dialog->exec() == QDialog::Accepted) {
         if (dialog->modified) {
             // One step per OK, with the actors' teams and the scripts a team change renumbers.
-            SceneDataStep step(m_sceneDocument, tr("Edit Scene Properties"), true);
+            SceneRecordEdit step(m_sceneDocument, tr("Edit Scene Properties"));
+            step.watchAllTriggers();
+            step.watchSettings();
+            step.watchAllObjects();
             m_sceneDocument->applySceneProperties(dialog);
         } else {
             // Values the dialog only derived (a slot count raised to the forced hires) are

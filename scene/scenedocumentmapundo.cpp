@@ -25,19 +25,6 @@ std::string serialized(const google::protobuf::Message &message)
     return text;
 }
 
-// The keys of the routes in saving order, as SceneMapState keeps them.
-QStringList routeKeys(const QList<RouteData *> &routes)
-{
-    QStringList keys;
-    QHash<QString, int> seen;
-    for (const RouteData *route : routes) {
-        const int repeat = seen[route->idRef]++;
-        keys.append(repeat == 0 ? route->idRef
-                                : route->idRef + QLatin1Char('#') + QString::number(repeat));
-    }
-    return keys;
-}
-
 } // namespace
 
 QList<RouteData *> SceneDocument::patrolRoutes() const
@@ -66,7 +53,7 @@ SceneMapState SceneDocument::captureMapState() const
     }
     state.hasRouteOrder = true;
     const QList<RouteData *> routes = patrolRoutes();
-    state.routeOrder = routeKeys(routes);
+    state.routeOrder = sceneRouteKeys(routes);
     for (int i = 0; i < routes.size(); ++i) {
         const RouteData *route = routes.at(i);
         const std::unique_ptr<ruravor::PathRoute> def(route->writeToPathRoute());
@@ -119,7 +106,7 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
 
     if (state.hasRouteOrder) {
         const QList<RouteData *> routes = patrolRoutes();
-        const QStringList keys = routeKeys(routes);
+        const QStringList keys = sceneRouteKeys(routes);
         QHash<QString, RouteData *> current;
         for (int i = 0; i < routes.size(); ++i)
             current.insert(keys.at(i), routes.at(i));

@@ -12,7 +12,6 @@
 #include "propertybrowser/qtvariantpropertymanager.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
-#include "scenedatastep.h"
 #include "scenedatatree.h"
 #include "scenedatatrigger.h"
 #include "scenedatavariable.h"
@@ -21,6 +20,7 @@
 #include "scenedocument.h"
 #include "scenemodel.h"
 #include "scenenameusesdialog.h"
+#include "scenerecordcommand.h"
 #include "scenetreeview.h"
 #include "testfiles.h"
 #include "triggermodel.h"
@@ -819,7 +819,10 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation()
 
     if (kind == SceneNameKind::Team) {
         // As the scene's properties remove it.
-        const SceneDataStep step(scene, QStringLiteral("Edit Scene Properties"), true);
+        SceneRecordEdit step(scene, QStringLiteral("Edit Scene Properties"));
+        step.watchAllTriggers();
+        step.watchSettings();
+        step.watchAllObjects();
         scene->remapSceneTeams({ { 0, 0 }, { 1, -1 }, { 2, 1 } });
     } else {
         NextBox box(QMessageBox::Ok);
