@@ -83,31 +83,29 @@ void renameOpenInstances(const QString &oldId, const QString &newId,
 // scene's step is tied to the rename's like any open document's, so Undo, Save and Discard carry
 // it. (Put back as a whole state, the placed props would look their definition up in the pack's
 // lists, which do not know the renamed file yet.)
-class OpenSceneRenameListener : public ContentRenameListener
+class OpenSceneRenameListener : public NameHolder
 {
 public:
     OpenSceneRenameListener(QStringList files, const ruravor::PropDef *definition)
         : m_files(std::move(files))
         , m_definition(definition)
     {
-        ContentRename::addListener(this);
     }
-    ~OpenSceneRenameListener() override { ContentRename::removeListener(this); }
 
     bool holdsFile(const QString &path) const override { return isSkipped(path, m_files); }
-    bool renameReferences(const QString &, const QString &suffix, const QString &oldIdentifier,
-                          const QString &newIdentifier, const QList<ContentReference> &) override
+    QString holderName(const QString &path) const override
+    {
+        return QStringLiteral("\"%1\"").arg(QFileInfo(path).fileName());
+    }
+    int renameNames(const QString &, const QString &suffix, const QString &oldIdentifier,
+                    const QString &newIdentifier, const QString &, bool) override
     {
         if (suffix != QLatin1String("pb"))
-            return false;
+            return -1;
         // One edit renames the map's props and the scene's actors together.
         if (!std::exchange(m_renamed, true))
             renameOpenInstances(oldIdentifier, newIdentifier, m_definition);
-        return true;
-    }
-    QString openDocumentName(const QString &path) const override
-    {
-        return QStringLiteral("\"%1\"").arg(QFileInfo(path).fileName());
+        return 1;
     }
 
 private:

@@ -88,7 +88,7 @@ struct SceneNameUse
 // have one recovery copy holding both. One object per open scene, which owns its model, its
 // map and its libraries, and is reset in place by newScene. It asks its questions of its host,
 // the window that shows it; without one it asks nobody.
-class SceneDocument : public Document, public NameHolder
+class SceneDocument : public Document, public DocumentNameHolder
 {
     Q_OBJECT
 

@@ -7,6 +7,7 @@
 #include "contentpackregistry.h"
 #include "contentrename.h"
 #include "documentfilewriter.h"
+#include "documentregistry.h"
 #include "editorcontext.h"
 #include "mapviewlinks.h"
 #include "projectfileindex.h"
@@ -246,6 +247,9 @@ void SceneDocument::startDocument(bool created)
     m_macroDepth = 0;
     m_macroOnStack = false;
     m_macroText.clear();
+    // The content before goes as a closed document's does: the renames tied to it carry their
+    // names into its files.
+    DocumentRegistry::instance()->letGo(this);
     undoStack()->clear();
     recovery()->noteClean();
     for (const File &file : files())

@@ -298,8 +298,10 @@ void DocumentController::discard(Document *document)
         return;
     }
     QString why;
-    if (!document->filePath().isEmpty())
+    if (!document->filePath().isEmpty()) {
+        DocumentRegistry::instance()->letGo(document);
         document->reload(&why);
+    }
 }
 
 bool DocumentController::revert(Document *document, QWidget *parent)
@@ -313,6 +315,8 @@ bool DocumentController::revert(Document *document, QWidget *parent)
 
 bool DocumentController::reload(Document *document, QWidget *parent)
 {
+    // Read again as a closed document is: the renames tied to it reach its files first.
+    DocumentRegistry::instance()->letGo(document);
     QString why;
     if (!document->reload(&why)) {
         m_questions->refuse(tr("Reload"),
@@ -368,6 +372,7 @@ void DocumentController::noticeChange(Document *document)
     }
     if (!document->isModified()) {
         QString why;
+        DocumentRegistry::instance()->letGo(document);
         if (document->reload(&why)) {
             m_offered.remove(document);
             m_told.insert(document);
