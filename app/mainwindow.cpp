@@ -17,12 +17,13 @@
 #include "qspelltextsyntaxhighlighter.h"
 #include "recoverystore.h"
 #include "ruravor.pb.h"
-#include "scenedatastep.h"
+#include "scenerecordcommand.h"
 #include "scenedocument.h"
 #include "scenemap.h"
 #include "scenemodel.h"
 #include "spellchecker.h"
 #include "standardfolders.h"
+#include "trackdocumentfocus.h"
 #include "triggerviews.h"
 #include "ui_mainwindow.h"
 #include "uniqueids.h"
@@ -105,8 +106,6 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     Reporter::setInstance(this);
     EditorWindow::setInstance(this);
     SetDialogParent(this);
-    // Edit > Undo and the keys follow the document of the view the user works in.
-    TrackDocumentFocus();
     AskAboutRenameReplays();
 
     setBuildStamp();
@@ -140,7 +139,10 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
         QStringList failures;
         {
             // One step of the scene's history, with the objects whose data names it.
-            const SceneDataStep step(m_sceneDocument, tr("Rename Story Name"), true);
+            SceneRecordEdit step(m_sceneDocument, tr("Rename Story Name"));
+            step.watchAllTriggers();
+            step.watchSettings();
+            step.watchAllObjects();
             m_sceneDocument->names().rebuildReferenceCounts(kind, oldName, newName, &failures);
         }
         if (!failures.isEmpty())
@@ -168,13 +170,6 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     ui->sceneContentsView->setScene(m_sceneDocument);
     ui->sceneDataView->setScene(m_sceneDocument);
     ui->propertyBrowser->setScene(m_sceneDocument);
-    // Undo and Redo are offered only when the stack has a step for them.
-    ui->actionUndo->setEnabled(false);
-    ui->actionRedo->setEnabled(false);
-    // The editors' keys for Redo, both of them.
-    ui->actionRedo->setShortcuts(
-        { QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z) });
-    connect(qApp, &QApplication::focusChanged, this, &MainWindow::followFocusedUndoStack);
     // The scene's document: the title's mark, the docks after each step, and the views that
     // show it.
     SceneDocument *scene = sceneDocument();
@@ -187,8 +182,7 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
                            static_cast<QWidget *>(ui->sceneAnalysisDockWidget),
                            static_cast<QWidget *>(ui->centralWidget) })
         SetViewDocument(view, scene);
-    DocumentRegistry::instance()->setActiveDocument(scene);
-    followFocusedUndoStack();
+    placeUndoActions();
     ui->propertyBrowser->resetBrowser();
     createZoomBox();
     // In no menu: the window carries the action so that its shortcut works.
@@ -241,9 +235,8 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
 MainWindow::~MainWindow()
 {
     // Focus moves as the window's widgets go; the edit actions must not follow it then.
-    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
-    disconnect(m_followedUndo);
-    disconnect(m_followedRedo);
+    delete m_documentFocus;
+    m_documentFocus = nullptr;
     if (m_sceneDocument) {
         disconnect(sceneDocument(), nullptr, this, nullptr);
         disconnect(sceneDocument()->undoStack(), nullptr, this, nullptr);
@@ -602,6 +595,33 @@ QList<QDockWidget *> MainWindow::ownDockWidgets() const
              ui->propertyBrowserDockWidget,
              ui->sceneAnalysisDockWidget,
              m_undoHistoryDock };
+}
+
+void MainWindow::placeUndoActions()
+{
+    m_documentFocus = new DocumentFocus(this, m_sceneDocument);
+    // A map drag, or a step whose first change is still to come: nothing is undone under it.
+    connect(m_sceneDocument, &SceneDocument::stepOpenChanged, m_documentFocus,
+            &DocumentFocus::setHeld);
+    // The form says where they go and how they look; the group's actions take their places.
+    const auto place = [](QAction *&formAction, QAction *own) {
+        own->setObjectName(formAction->objectName());
+        own->setIcon(formAction->icon());
+        own->setShortcuts(formAction->shortcuts());
+        for (QObject *holder : formAction->associatedObjects()) {
+            if (auto *widget = qobject_cast<QWidget *>(holder)) {
+                widget->insertAction(formAction, own);
+                widget->removeAction(formAction);
+            }
+        }
+        delete formAction;
+        formAction = own;
+    };
+    place(ui->actionUndo, m_documentFocus->undoAction());
+    place(ui->actionRedo, m_documentFocus->redoAction());
+    // The editors' keys for Redo, both of them.
+    ui->actionRedo->setShortcuts(
+        { QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z) });
 }
 
 void MainWindow::createUndoHistory()

@@ -21,6 +21,7 @@
 #include <QVector>
 
 class ContentPack;
+class DocumentFocus;
 class MapView;
 class RouteData;
 class PropInstance;
@@ -31,7 +32,6 @@ class RegionData;
 class TriggerViews;
 class QProgressDialog;
 class QSpinBox;
-class QUndoStack;
 class RecoverySource;
 class RecoveryStore;
 struct RecoveryCopy;
@@ -290,8 +290,6 @@ private slots:
     void on_actionCut_triggered();
     void on_actionCopy_triggered();
     void on_actionPaste_triggered();
-    void on_actionUndo_triggered();
-    void on_actionRedo_triggered();
     void on_actionOverdraw_Mode_triggered();
     void on_actionSelect_Similar_triggered();
     void on_actionToggleLOD_triggered();
@@ -375,13 +373,9 @@ private:
     // map's objects) or in the window itself; never in another dock, a text field or an
     // editor.
     bool mapKeysReachMap() const;
-    // The undo history Edit > Undo and Redo act on: the document of the view that has the
-    // focus (the scene's from the window itself); null from a widget of no document.
-    QUndoStack *focusedUndoStack() const;
-    // Enables Edit > Undo and Redo for the history the focus is in, and follows its changes.
-    void followFocusedUndoStack();
-    QMetaObject::Connection m_followedUndo;
-    QMetaObject::Connection m_followedRedo;
+    // Edit > Undo and Redo in the form's places: the undo group's own actions, on the stack
+    // the focus picks.
+    void placeUndoActions();
     // The docks' places and sizes on a first start, without a layout in the settings.
     void arrangeDefaultDocks();
     void sizeDefaultDocks();
@@ -480,6 +474,7 @@ private:
     // The scene's questions, progress and calls on the window.
     std::unique_ptr<WindowSceneHost> m_sceneHost;
     SceneDocument *m_sceneDocument = nullptr;
+    DocumentFocus *m_documentFocus = nullptr;
     // The trigger editor's trees of the scene's triggers.
     TriggerViews *m_triggerViews = nullptr;
 

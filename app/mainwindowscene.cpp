@@ -9,8 +9,6 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "conversationeditor.h"
-#include "documentregistry.h"
-#include "documentsave.h"
 #include "filedropdowndialog.h"
 #include "imagegeometry.h"
 #include "imagemesher.h"
@@ -27,7 +25,7 @@
 #include "ruravor.pb.h"
 #include "sceneanalysisview.h"
 #include "scenecontentsview.h"
-#include "scenedatastep.h"
+#include "scenerecordcommand.h"
 #include "scenedataview.h"
 #include "scenedocument.h"
 #include "sceneoutsideedits.h"
@@ -378,7 +376,10 @@ void MainWindow::on_actionEdit_Scene_Properties_triggered()
     if (dialog->exec() == QDialog::Accepted) {
         if (dialog->modified) {
             // One step per OK, with the actors' teams and the scripts a team change renumbers.
-            SceneDataStep step(m_sceneDocument, tr("Edit Scene Properties"), true);
+            SceneRecordEdit step(m_sceneDocument, tr("Edit Scene Properties"));
+            step.watchAllTriggers();
+            step.watchSettings();
+            step.watchAllObjects();
             m_sceneDocument->applySceneProperties(dialog);
         } else {
             // Values the dialog only derived (a slot count raised to the forced hires) are
@@ -568,58 +569,6 @@ void MainWindow::on_actionPaste_triggered()
 {
     if (m_mapView && mapKeysReachMap())
         m_mapView->pasteTiles();
-}
-
-void MainWindow::on_actionUndo_triggered()
-{
-    // Refused while a step is being made, as the stack itself refuses.
-    QUndoStack *stack = focusedUndoStack();
-    if (stack && !(stack == sceneDocument()->undoStack() && sceneDocument()->inMacro()))
-        stack->undo();
-}
-
-void MainWindow::on_actionRedo_triggered()
-{
-    QUndoStack *stack = focusedUndoStack();
-    if (stack && !(stack == sceneDocument()->undoStack() && sceneDocument()->inMacro()))
-        stack->redo();
-}
-
-QUndoStack *MainWindow::focusedUndoStack() const
-{
-    QWidget *focus = QApplication::focusWidget();
-    // No focus in particular: the window's own document.
-    if (!focus || focus == this)
-        return sceneDocument()->undoStack();
-    if (Document *document = ViewDocument(focus))
-        return document->undoStack();
-    // Editors that keep a history of their own.
-    for (QWidget *widget = focus; widget; widget = widget->parentWidget()) {
-        if (auto *editor = qobject_cast<ConversationEditor *>(widget))
-            return editor->undoStack();
-        if (auto *editor = qobject_cast<PropEditor *>(widget))
-            return editor->undoStack();
-        // A dock of no document (Story Data, the Asset Library): the steps no document holds.
-        if (qobject_cast<QDockWidget *>(widget))
-            return DocumentRegistry::instance()->fileSteps();
-    }
-    // The window's tool bars: its own document.
-    return focus->window() == this ? sceneDocument()->undoStack() : nullptr;
-}
-
-void MainWindow::followFocusedUndoStack()
-{
-    QUndoStack *stack = focusedUndoStack();
-    disconnect(m_followedUndo);
-    disconnect(m_followedRedo);
-    ui->actionUndo->setEnabled(stack && stack->canUndo());
-    ui->actionRedo->setEnabled(stack && stack->canRedo());
-    if (!stack)
-        return;
-    m_followedUndo =
-        connect(stack, &QUndoStack::canUndoChanged, ui->actionUndo, &QAction::setEnabled);
-    m_followedRedo =
-        connect(stack, &QUndoStack::canRedoChanged, ui->actionRedo, &QAction::setEnabled);
 }
 
 bool MainWindow::mapKeysReachMap() const

@@ -143,8 +143,6 @@ int main(int argc, char **argv)
     printPair("no-change rebuild after a rebuild / build", rebuild, 0.15);
     printPair("plain build, same outputs / empty folder", sameOutputs, 1.2);
     std::printf("load after: %s\n", qPrintable(machineLoad()));
-    return parallel.ok && oneJob.ok && onEveryCore.ok && firstRebuild.ok && rebuild.ok
-            && sameOutputs.ok && readyBuilt
-        ? 0
-        : 1;
+    return goalsExitCode(parallel.ok && oneJob.ok && onEveryCore.ok && firstRebuild.ok
+                         && rebuild.ok && sameOutputs.ok && readyBuilt);
 }

@@ -139,7 +139,7 @@ int main(int argc, char **argv)
     printf(
         "scanContentDirectories: %d folders + %d archives: %.1f ms, bare loop %.1f ms, ratio %.2f"
         " (at most 1.5)\n",
-        Folders, Archives, scan, bare, scan / bare);
+        Folders, Archives, scan, bare, atMost(scan / bare, 1.5));
     printf("after ten more rescans: %d registered, %d more open files than before the window"
            " (one per archive: %d)\n",
            int(ContentPackRegistry()->size()), readersOpen, Archives);
@@ -160,6 +160,6 @@ int main(int argc, char **argv)
     const double items = best([&] { window.loadItemDefs(); });
     printf("loadItemDefs: %d items: %.1f ms, bare LoadProtobufFile loop %.1f ms, ratio %.2f"
            " (at most 1.3)\n",
-           Items, items, bareItems, items / bareItems);
-    return 0;
+           Items, items, bareItems, atMost(items / bareItems, 1.3));
+    return goalsExitCode();
 }

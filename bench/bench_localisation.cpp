@@ -675,9 +675,10 @@ int main(int argc, char **argv)
                 bare, bareCpu, plain.entries(), same ? "the same" : "DIFFERS");
     std::printf("localisation    %9.1f ms clock %9.1f ms processor   ratio %.2f clock, %.2f "
                 "processor (at most 1.5)%s\n",
-                localise, localiseCpu, localise / bare, localiseCpu / bareCpu,
+                localise, localiseCpu, atMost(localise / bare, 1.5),
+                atMost(localiseCpu / bareCpu, 1.5),
                 succeeded ? "" : "   RUN FAILED");
     std::printf("  of which: loading and collecting %.1f ms, writing the template %.1f ms\n",
                 collecting, writing);
-    return succeeded && same ? 0 : 1;
+    return goalsExitCode(succeeded && same);
 }

@@ -344,7 +344,7 @@ int main(int argc, char **argv)
     for (std::size_t i = 0; i <= steps; ++i) {
         std::printf("  %-12s edit %7.1f ms, bare %7.1f ms, ratio %5.2f (goal <= 2; %.2f to %.2f)\n",
                     i < steps ? editSteps[i].first : "whole edit", medianOf(editMs[i]),
-                    medianOf(bareMs[i]), medianOf(ratios[i]),
+                    medianOf(bareMs[i]), atMost(medianOf(ratios[i]), 2),
                     *std::min_element(ratios[i].cbegin(), ratios[i].cend()),
                     *std::max_element(ratios[i].cbegin(), ratios[i].cend()));
     }
@@ -389,12 +389,12 @@ int main(int argc, char **argv)
     }
     std::printf("a jump of %d steps with %d selected: back %.1f ms (processor %.1f ms), forward "
                 "%.1f ms (processor %.1f ms) (goal <= 250 ms each)\n",
-                JumpSteps, jumpSelected, medianOf(backMs), medianOf(backCpu), medianOf(forwardMs),
-                medianOf(forwardCpu));
+                JumpSteps, jumpSelected, atMost(medianOf(backMs), 250), medianOf(backCpu),
+                atMost(medianOf(forwardMs), 250), medianOf(forwardCpu));
 
     for (BareProp &prop : undonePaste)
         delete prop.item;
     window.closeMapWindow();
     ClearContentPackRegistry(ContentPackRegistry());
-    return 0;
+    return goalsExitCode();
 }

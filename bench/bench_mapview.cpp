@@ -246,8 +246,8 @@ void closeRatio(MainWindow &window, const QString &path, int props, int runs)
     const double openProcessor = medianOf(openCpu), closeProcessor = medianOf(closeCpu);
     std::printf("close %d props: %.1f ms, open %.1f ms, ratio %.2f; processor %.1f ms against "
                 "%.1f ms, ratio %.2f (goal <= 0.45)\n",
-                props, close, open, close / open, closeProcessor, openProcessor,
-                closeProcessor / openProcessor);
+                props, close, open, atMost(close / open, 0.45), closeProcessor, openProcessor,
+                atMost(closeProcessor / openProcessor, 0.45));
 }
 
 // --- The example map at scale ---
@@ -391,13 +391,14 @@ int scale(const QString &program, const QString &examples, int runs)
         const double props = double(sizes[i]) / sizes[0];
         std::printf("%d against %d props (x%.0f): time x%.2f (processor x%.2f), memory x%.2f "
                     "(goal: time, processor and memory each <= x%.2f)\n",
-                    sizes[i], sizes[0], props, medianMs[i] / medianMs[0],
-                    medianCpu[i] / std::max(medianCpu[0], 1.0),
-                    medianKb[i] / std::max(medianKb[0], 1.0), 1.25 * props);
+                    sizes[i], sizes[0], props, atMost(medianMs[i] / medianMs[0], 1.25 * props),
+                    atMost(medianCpu[i] / std::max(medianCpu[0], 1.0), 1.25 * props),
+                    atMost(medianKb[i] / std::max(medianKb[0], 1.0), 1.25 * props), 1.25 * props);
     }
     std::printf("memory per placed prop between %d and %d extra props: %.2f KB (goal <= 4 KB)\n",
-                sizes[0], sizes[2], (medianKb[2] - medianKb[0]) / (sizes[2] - sizes[0]));
-    return 0;
+                sizes[0], sizes[2],
+                atMost((medianKb[2] - medianKb[0]) / (sizes[2] - sizes[0]), 4));
+    return goalsExitCode();
 }
 
 } // namespace
@@ -441,7 +442,7 @@ int main(int argc, char **argv)
     if (closeOnly) {
         closeRatio(window, large, props, runs);
         ClearContentPackRegistry(ContentPackRegistry());
-        return 0;
+        return goalsExitCode();
     }
 
     if (!hoverOnly) {
@@ -449,11 +450,11 @@ int main(int argc, char **argv)
         const double open = openRatio(large, runs, &openMs, &parseMs);
         const double openQuarter = openRatio(quarter, runs, &openQuarterMs, &parseQuarterMs);
         std::printf("open %d props: %.1f ms, parse %.1f ms, ratio %.2f (goal <= 4)\n", props,
-                    openMs, parseMs, open);
+                    openMs, parseMs, atMost(open, 4));
         std::printf(
             "open %d props: %.1f ms, parse %.1f ms, ratio %.2f (goal <= 4; within 25 %%: %s)\n",
-            props / 4, openQuarterMs, parseQuarterMs, openQuarter,
-            qAbs(open - openQuarter) <= 0.25 * openQuarter ? "yes" : "no");
+            props / 4, openQuarterMs, parseQuarterMs, atMost(openQuarter, 4),
+            checkGoal(qAbs(open - openQuarter) <= 0.25 * openQuarter) ? "yes" : "no");
 
         // Before the views below, whose props hold references in the same scene document.
         closeRatio(window, large, props, runs);
@@ -483,7 +484,7 @@ int main(int argc, char **argv)
             const double mapMs = repaintMs(view, runs);
             const double bareMs = repaintMs(bare, runs);
             std::printf("repaint at %d %%: %.2f ms, bare %.2f ms, ratio %.2f (goal <= 1.3)\n",
-                        percent, mapMs, bareMs, mapMs / bareMs);
+                        percent, mapMs, bareMs, atMost(mapMs / bareMs, 1.3));
         }
     }
 
@@ -511,8 +512,8 @@ int main(int argc, char **argv)
     std::printf("hover %d moves, medians of %d runs: %d props %.1f ms, %d props %.1f ms, ratio "
                 "%.2f (goal <= 1.3)\n",
                 HoverMoves, runs, props, largeHover, props / 10, smallHover,
-                largeHover / smallHover);
+                atMost(largeHover / smallHover, 1.3));
 
     ClearContentPackRegistry(ContentPackRegistry());
-    return 0;
+    return goalsExitCode();
 }

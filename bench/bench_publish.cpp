@@ -212,7 +212,8 @@ int main(int argc, char *argv[])
         << runs << " runs\n";
     out << "bare load loop:    " << QString::number(loadMs, 'f', 1) << " ms\n";
     out << "game-version scan: " << QString::number(scanMs, 'f', 1) << " ms\n";
-    out << "ratio scan / load loop: " << QString::number(scanMs / loadMs, 'f', 2)
+    out << "ratio scan / load loop: " << QString::number(atMost(scanMs / loadMs, 1.2), 'f', 2)
         << " (target <= 1.2)\n";
-    return 0;
+    out.flush();
+    return goalsExitCode();
 }

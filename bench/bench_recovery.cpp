@@ -156,7 +156,7 @@ int main(int argc, char **argv)
     std::printf("%d props, copy of %.1f MiB: serialise %.1f ms, write %.1f ms (main thread "
                 "%.1f ms), ratio %.2f (goal <= 1.2); medians of %d\n",
                 props, bytes / 1048576.0, serialiseMs, writeMs, mainThreadMs,
-                serialiseMs > 0 ? writeMs / serialiseMs : 0.0, Runs);
+                atMost(serialiseMs > 0 ? writeMs / serialiseMs : 0.0, 1.2), Runs);
 
     // One prop selected, as a click leaves it.
     PropInstance *prop = view->sceneMap()->propInstances.first();
@@ -181,9 +181,9 @@ int main(int argc, char **argv)
     store->flush();
     std::printf("typing %d keys: longest step %.1f ms without copies, %.1f ms with a copy every "
                 "second, %d copies written (goal: no step over 16 ms)\n",
-                Keys, withoutCopies, withCopies, copies);
+                Keys, withoutCopies, atMost(withCopies, 16), copies);
     std::printf("load average %s\n", qPrintable(loadAverage()));
     window.closeMapWindow();
     ClearContentPackRegistry(ContentPackRegistry());
-    return 0;
+    return goalsExitCode();
 }

@@ -149,6 +149,6 @@ int main(int argc, char **argv)
     std::printf("medians of %d runs:\n", runs);
     std::printf("  read, parse, print, write the maps  %8.3f s\n", floor);
     std::printf("  rename of the definition            %8.3f s\n", rename);
-    std::printf("rename / floor   %.2f (target <= 2)\n", rename / floor);
-    return 0;
+    std::printf("rename / floor   %.2f (target <= 2)\n", atMost(rename / floor, 2));
+    return goalsExitCode();
 }

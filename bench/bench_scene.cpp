@@ -295,12 +295,12 @@ int main(int argc, char **argv)
 
     std::printf("%d actors\n", actors);
     std::printf("open without the map view %.1f ms, parse %.1f ms: ratio %.2f (goal <= 3)\n",
-                open / 1e6, parse / 1e6, ratio(open, parse));
+                open / 1e6, parse / 1e6, atMost(ratio(open, parse), 3));
     std::printf("save without the window %.1f ms, bare save %.1f ms: ratio %.2f (goal <= 2)\n",
-                save / 1e6, bareSave / 1e6, ratio(save, bareSave));
+                save / 1e6, bareSave / 1e6, atMost(ratio(save, bareSave), 2));
     std::printf("recount %.1f ms, bare walk %.1f ms (%d strings), medians of 9 in turns: ratio "
                 "%.2f (goal <= 3)\n",
-                recount / 1e6, walk / 1e6, strings, ratio(recount, walk));
+                recount / 1e6, walk / 1e6, strings, atMost(ratio(recount, walk), 3));
     std::printf("recount against the walk of the parsed message %.1f ms (%d strings): ratio %.2f\n",
                 parsedWalk / 1e6, parsedStrings, ratio(recount, parsedWalk));
     std::printf("references: %d variables, %d events, %d goals\n",
@@ -331,7 +331,8 @@ int main(int argc, char **argv)
             return 1;
         }
         std::printf("open with the map view %.1f ms, parse %.1f ms: ratio %.2f (goal <= 3)\n",
-                    windowOpen / 1e6, windowParse / 1e6, ratio(windowOpen, windowParse));
+                    windowOpen / 1e6, windowParse / 1e6,
+                    atMost(ratio(windowOpen, windowParse), 3));
 
         // The save the user makes: the window's checks, the files written with the map, the
         // pack's item given the saved scene. The bare side prints and writes the same two
@@ -362,8 +363,8 @@ int main(int argc, char **argv)
                     "7 in turns: ratio %.2f (goal <= 2)\n",
                     windowSave / 1e6, bareWrite / 1e6,
                     static_cast<long long>(QFileInfo(scenePath).size()),
-                    ratio(windowSave, bareWrite));
+                    atMost(ratio(windowSave, bareWrite), 2));
     }
     EditorContext::setInstance(nullptr);
-    return 0;
+    return goalsExitCode();
 }

@@ -449,7 +449,7 @@ int main(int argc, char **argv)
     const double refreshMs = medianMs(runs, [&] { analysis->refresh(); });
     const double walkMs = bare.medianMs(scene, &bareTree, runs);
     std::printf("refresh: %.1f ms, bare walk %.1f ms, ratio %.2f (goal <= 2)\n", refreshMs, walkMs,
-                refreshMs / walkMs);
+                atMost(refreshMs / walkMs, 2));
 
     // One actor added, then its undo and redo timed: each step rates the actors again.
     ruravor::PropDef actorDef;
@@ -488,10 +488,10 @@ int main(int argc, char **argv)
     const double actorWalkMs = stepTimes.at(stepTimes.size() / 2);
     std::printf("add actor undo + redo: %.1f ms, two bare walks over the actors %.1f ms, ratio "
                 "%.2f (goal <= 2)\n",
-                undoRedoMs, actorWalkMs, undoRedoMs / actorWalkMs);
+                undoRedoMs, actorWalkMs, atMost(undoRedoMs / actorWalkMs, 2));
 
     window.sceneDocument()->undoStack()->setClean();
     window.closeMapWindow();
     ClearContentPackRegistry(ContentPackRegistry());
-    return 0;
+    return goalsExitCode();
 }

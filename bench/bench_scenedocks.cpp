@@ -268,10 +268,10 @@ int main(int argc, char **argv)
     }
     const auto report = [](const char *what, double dock, double bare, double target) {
         std::printf("%-22s dock %9.1f ms  bare %9.1f ms  ratio %5.2f  (target at most %.1f)\n",
-                    what, dock, bare, dock / bare, target);
+                    what, dock, bare, atMost(dock / bare, target), target);
     };
     report("search, data dock", median(dataDock), median(dataBare), 1.5);
     report("search, contents dock", median(contentsDock), median(contentsBare), 1.5);
     report("delete 500 triggers", median(dockDelete), median(bareDelete), 3.0);
-    return 0;
+    return goalsExitCode();
 }

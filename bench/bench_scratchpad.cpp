@@ -316,8 +316,10 @@ int main(int argc, char **argv)
     std::printf("scratchpad: %d scene and %d story variables gathered (walk sink %zu)\n",
                 scratchpad.scene_variables_size(), scratchpad.story_variables_size(), sink);
     std::printf("bare walk           %9.1f ms\n", bare);
-    std::printf("first opening       %9.1f ms  ratio %.2f (goal <= 2)\n", first, first / bare);
-    std::printf("later opening       %9.1f ms  ratio %.2f (goal <= 2)\n", again, again / bare);
+    std::printf("first opening       %9.1f ms  ratio %.2f (goal <= 2)\n", first,
+                atMost(first / bare, 2));
+    std::printf("later opening       %9.1f ms  ratio %.2f (goal <= 2)\n", again,
+                atMost(again / bare, 2));
     delete window;
-    return 0;
+    return goalsExitCode();
 }

@@ -80,12 +80,15 @@ int main(int argc, char **argv)
     std::printf("medians of %d runs, from the start to the end of the process:\n", runs);
     if (!nothingTimes.isEmpty())
         std::printf("  \"true\"                            %7.1f ms\n", median(nothingTimes));
+    bool met = editorMs <= 60;
     std::printf("  --help                            %7.1f ms (goal <= 60)\n", editorMs);
     if (!bareTimes.isEmpty()) {
         const double bareMs = median(bareTimes);
         std::printf("  bare Qt Core+protobuf             %7.1f ms\n", bareMs);
         std::printf("  --help / bare                     %7.2f    (goal <= 1.15)\n",
                     editorMs / bareMs);
+        met = met && editorMs / bareMs <= 1.15;
     }
-    return 0;
+    std::printf(met ? "goals met\n" : "GOALS MISSED\n");
+    return met ? 0 : 1;
 }

@@ -498,13 +498,13 @@ int main(int argc, char **argv)
                 static_cast<long long>(rows.size()), wordCount, int(editorWords.size()));
     std::printf("1. setTrigger + render every page: %.1f ms, words painted %.1f ms, ratio %.2f "
                 "(goal <= 3)\n",
-                shown / 1e6, painted / 1e6, ratio(shown, painted));
+                shown / 1e6, painted / 1e6, atMost(ratio(shown, painted), 3));
     std::printf("2. open a condition row's editor: %.1f ms, a bare row of its labels %.1f ms, "
                 "ratio %.2f (goal <= 2)\n",
-                opened / 1e6, bareOpened / 1e6, ratio(opened, bareOpened));
+                opened / 1e6, bareOpened / 1e6, atMost(ratio(opened, bareOpened), 2));
     std::printf("3. commit and close, reset, render every page: %.1f ms, words painted %.1f ms, "
                 "ratio %.2f (goal <= 3)\n",
-                committed / 1e6, repainted / 1e6, ratio(committed, repainted));
+                committed / 1e6, repainted / 1e6, atMost(ratio(committed, repainted), 3));
     EditorContext::setInstance(nullptr);
-    return 0;
+    return goalsExitCode();
 }

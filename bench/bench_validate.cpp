@@ -98,5 +98,5 @@ int main(int argc, char *argv[])
     printPair("validation, every core / bare parse, every core", onEveryCore, 1.15);
     printProcessorTime("  its processor time / that parse's", onEveryCore, 1.25);
     std::printf("load after: %s\n", qPrintable(machineLoad()));
-    return parallel.ok && oneJob.ok && onEveryCore.ok ? 0 : 1;
+    return goalsExitCode(parallel.ok && oneJob.ok && onEveryCore.ok);
 }

@@ -80,3 +80,33 @@ inline bool writeText(const QString &path, const google::protobuf::Message &mess
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(text.data(), qint64(text.size())) >= 0;
 }
+
+// Each goal a benchmark prints is checked as it prints, so that the benchmark exits non-zero
+// when any is missed.
+inline bool &goalMissed()
+{
+    static bool missed = false;
+    return missed;
+}
+
+inline bool checkGoal(bool met)
+{
+    if (!met)
+        goalMissed() = true;
+    return met;
+}
+
+// The value, checked against its goal.
+inline double atMost(double value, double goal)
+{
+    checkGoal(value <= goal);
+    return value;
+}
+
+// The exit code: 1 for a run that failed or any goal missed, which the last line says.
+inline int goalsExitCode(bool ranWell = true)
+{
+    const bool met = ranWell && !goalMissed();
+    std::printf(met ? "goals met\n" : "GOALS MISSED\n");
+    return met ? 0 : 1;
+}

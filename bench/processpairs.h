@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "benchsupport.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QList>
@@ -131,7 +133,8 @@ inline PairedTimes pairProcesses(const std::function<QStringList()> &a,
 // The wall-clock ratio of the pair with its goal, and the medians of both sides.
 inline void printPair(const char *what, const PairedTimes &times, double goal)
 {
-    std::printf("%-48s %.3f  (A %.3f s, B %.3f s; goal <= %.2f)%s\n", what, times.ratio(),
+    std::printf("%-48s %.3f  (A %.3f s, B %.3f s; goal <= %.2f)%s\n", what,
+                atMost(times.ratio(), goal),
                 medianOf(times.wall.a), medianOf(times.wall.b), goal,
                 times.ok ? "" : "  RUN FAILED");
 }
@@ -139,7 +142,8 @@ inline void printPair(const char *what, const PairedTimes &times, double goal)
 // The processor time of the pair (user and system, every thread) with its goal.
 inline void printProcessorTime(const char *what, const PairedTimes &times, double goal)
 {
-    std::printf("%-48s %.3f  (A %.3f s, B %.3f s; goal <= %.2f)\n", what, times.cpu.ratio(),
+    std::printf("%-48s %.3f  (A %.3f s, B %.3f s; goal <= %.2f)\n", what,
+                atMost(times.cpu.ratio(), goal),
                 medianOf(times.cpu.a), medianOf(times.cpu.b), goal);
 }
 
@@ -158,8 +162,8 @@ inline void printPairAgainstOneThread(const char *what, const PairedTimes &times
 {
     std::printf("%-48s %.3f  (A %.3f s, B %.3f s; goal <= %.2f: %.2f, or the bare side's own "
                 "reach on every core, %.3f)%s\n",
-                what, times.ratio(), medianOf(times.wall.a), medianOf(times.wall.b),
-                std::max(goal, reach), goal, reach, times.ok ? "" : "  RUN FAILED");
+                what, atMost(times.ratio(), std::max(goal, reach)), medianOf(times.wall.a),
+                medianOf(times.wall.b), std::max(goal, reach), goal, reach, times.ok ? "" : "  RUN FAILED");
 }
 
 // The machine's own cost of running a bare side on many threads rather than one: the
@@ -179,14 +183,16 @@ inline void printProcessorTimeAgainstOneThread(const char *what, const PairedTim
     const double cost = std::max(1.0, threadCost);
     std::printf("%-48s %.3f  (A %.3f s, B %.3f s; goal <= %.2f: %.2f times the bare side's own "
                 "cost of threads, %.2f)\n",
-                what, times.cpu.ratio(), medianOf(times.cpu.a), medianOf(times.cpu.b), goal * cost,
+                what, atMost(times.cpu.ratio(), goal * cost), medianOf(times.cpu.a),
+                medianOf(times.cpu.b), goal * cost,
                 goal, threadCost);
 }
 
 // The peak resident memory of the pair with its goal.
 inline void printPeakMemory(const char *what, const PairedTimes &times, double goal)
 {
-    std::printf("%-48s %.3f  (A %.1f MB, B %.1f MB; goal <= %.2f)\n", what, times.memory.ratio(),
+    std::printf("%-48s %.3f  (A %.1f MB, B %.1f MB; goal <= %.2f)\n", what,
+                atMost(times.memory.ratio(), goal),
                 medianOf(times.memory.a), medianOf(times.memory.b), goal);
 }
 

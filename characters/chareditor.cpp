@@ -557,6 +557,13 @@ void CharEditor::on_CharEditor_finished(int)
 
 void CharEditor::on_saveAsTemplateButton_clicked()
 {
+    // A character file's editor saves by writing the template, and is done.
+    if (writeTemplate() && isContentPackInstance)
+        accept();
+}
+
+bool CharEditor::writeTemplate()
+{
     // The template dialog writes its hiring fields into what it is given. Over an actor it is
     // given a copy: the template file takes the form's values, while the actor takes nothing
     // until Save, and the editor stays open with its edits.
@@ -574,11 +581,9 @@ void CharEditor::on_saveAsTemplateButton_clicked()
         : 0;
     // A cancelled template dialog leaves the editor open with its edits.
     if (result != 1)
-        return;
+        return false;
     contentRefreshNeeded = true;
-    // A character file's editor saves by writing the template, and is done.
-    if (isContentPackInstance)
-        accept();
+    return true;
 }
 
 // --- Display ---

@@ -21,6 +21,7 @@
 class CharacterInstanceDocument;
 class ContentPackItem;
 class EditorWindowTitle;
+class MessageDocument;
 class QComboBox;
 class QGraphicsPixmapItem;
 class QGraphicsScene;
@@ -303,25 +304,25 @@ private:
     void cyberwareChanged(const CyberwareSlot &slot, int index);
     QList<CyberwareSlot> cyberwareSlots() const;
 
+    // Runs the template dialog on what the form shows; true once a template was written.
+    bool writeTemplate();
+
     // --- Sheets: save ---
     void saveCharacterSheet(ruravor::Character *sheet);
     void saveEquipmentSheet(ruravor::EquipmentSheet &sheet);
-    // The active pack when it may be written, else a box and false.
-    bool activePackWritable(const QString &readOnlyText);
+    // The active pack when a kind may be saved into it, else the controller's refusal.
+    bool activePackWritable(const QString &kind);
     // A typed sheet name as a path below the pack's "/data/chars/"; empty, after a box, when
     // the name could leave that folder or name one that does not exist.
     QString sheetPath(const QString &folder, const QString &name, const QString &suffix);
-    // Asks for a sheet's name below "/data/chars/" of the active pack, then asks the names
-    // index: whether to replace what already has that name or builds to the same output
-    // (any folder, letter case or form), and, for the file of openedPath, whether to write
-    // over it when it changed on disk since openedStamp. The file's path and the typed name,
-    // or empty; replaced gets the pack's other files the write replaces in the build.
+    // Asks for a sheet's name below "/data/chars/" of the active pack: the file's path and the
+    // typed name, or empty.
     QString chooseSheetFile(const QString &title, const QString &initialName, bool binary,
-                            const char *typeSuffix, const QString &openedPath,
-                            const FileStamp &openedStamp, QString *typedName,
-                            QStringList *replaced);
-    // Removes the files a sheet's save replaced, keeping the names index current.
-    static void removeReplacedFiles(const QStringList &replaced);
+                            const char *typeSuffix, QString *typedName);
+    // Saves a sheet's document of a new name at path through the document controller; read is
+    // the sheet that was read, as readStamp recorded it. True once written.
+    bool saveSheet(MessageDocument *sheet, const QString &path, const SheetFile &read,
+                   const FileStamp &readStamp, const QString &heading);
 
     // --- Custom properties ---
     QtVariantProperty *dynamicPropertiesGroup(bool create);

@@ -6,6 +6,8 @@
 #include "chareditorhelpers.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "documentcontroller.h"
+#include "documentreopen.h"
 #include "editorwindow.h"
 #include "editorwindowtitle.h"
 #include "openscenefile.h"
@@ -250,24 +252,16 @@ void CharEditor::reject()
 {
     commitForm();
     if (isVisible() && m_document && m_document->isModified()) {
-        // Only a dialog over an actor saves its edits with Save; a file's editor saves them
-        // as a template.
-        const bool canSave = ui->buttonBox->button(QDialogButtonBox::Save) != nullptr;
-        QMessageBox box(QMessageBox::Warning, tr("Confirm Discard"),
-                        tr("Are you sure you want to discard your changes to this character?"),
-                        (canSave ? QMessageBox::Save : QMessageBox::NoButton) | QMessageBox::Discard
-                            | QMessageBox::Cancel,
-                        this);
-        if (canSave)
-            box.button(QMessageBox::Save)->setText(tr("Save Changes"));
-        box.setDefaultButton(QMessageBox::Cancel);
-        const int answer = box.exec();
-        if (answer == QMessageBox::Save) {
+        // Save writes a file's template, or takes an actor's edits into the scene.
+        bool saved = false;
+        if (!DocumentController::instance()->close(m_document, this, [this, &saved] {
+                return saved = !isContentPackInstance || writeTemplate();
+            }))
+            return;
+        if (saved) {
             accept();
             return;
         }
-        if (answer != QMessageBox::Discard)
-            return;
     }
     QDialog::reject();
 }
@@ -295,25 +289,15 @@ int CharEditor::editCharacterInstance(ContentPackItem *item, const QString &cont
 
 bool CharEditor::reopenFile(const RecoveryCopy &copy, QString *why)
 {
-    const QString file = copy.parts.first().originalPath;
     auto *document = new CharacterInstanceDocument;
-    document->setPack(copy.packId, copy.packPath);
-    // Over the file as it is now, or new at its path when it is gone.
-    if (!file.isEmpty() && QFileInfo(file).isFile()) {
-        if (!document->load(file, why)) {
-            delete document;
-            return false;
-        }
-    } else {
-        document->setNew(ruravor::CharacterInstance(), file);
-    }
-    const QString id = QFileInfo(file).fileName().section(QLatin1String(".ch_inst"), 0, 0);
-    CharEditor dialog(document, id, EditorWindow::dialogParent());
-    if (!document->recover(copy, why))
-        return false;
-    // The document has written a copy of its own: the old one goes before the dialog waits.
-    if (RecoveryStore *store = RecoveryStore::instance())
-        store->discardCopy(copy.path);
-    dialog.exec();
-    return true;
+    const QString id =
+        QFileInfo(copy.originalPath()).fileName().section(QLatin1String(".ch_inst"), 0, 0);
+    // The dialog takes the document, and settles what it shows before the copy comes back.
+    std::unique_ptr<CharEditor> dialog;
+    const bool reopened = ReopenRecovered(
+        *document, copy, [&dialog] { dialog->exec(); }, why,
+        [&] { dialog = std::make_unique<CharEditor>(document, id, EditorWindow::dialogParent()); });
+    if (!dialog)
+        delete document;
+    return reopened;
 }

@@ -5,8 +5,7 @@
 #include "contentfile.h"
 #include "contentindex.h"
 #include "contentpackregistry.h"
-#include "contentwritequestion.h"
-#include "documentsave.h"
+#include "documentcontroller.h"
 #include "editorwindow.h"
 #include "editorwindowtitle.h"
 #include "equipmentsheetdocument.h"
@@ -143,19 +142,12 @@ void CharEditor::on_charSheetSave_clicked()
         titleTracker->refresh();
 }
 
-bool CharEditor::activePackWritable(const QString &readOnlyText)
+bool CharEditor::activePackWritable(const QString &kind)
 {
-    EditorWindow *window = mainWindow();
-    if (!window || !window->getActiveProjectDef()) {
-        QMessageBox::warning(this, tr("No Content Pack"),
-                             tr("Open a Content Pack to save sheets into."));
-        return false;
-    }
-    if (window->getActiveProjectDef()->read_only() || window->getActiveProjectArchive()) {
-        QMessageBox::warning(this, tr("Read-Only Content Pack"), readOnlyText);
-        return false;
-    }
-    return true;
+    const SavePlan::Pack active = DocumentController::activePack();
+    return DocumentController::instance()->mayWriteInto(active.path.isEmpty() ? QString()
+                                                                              : active.id,
+                                                        kind, this);
 }
 
 QString CharEditor::sheetPath(const QString &folder, const QString &name, const QString &suffix)
@@ -226,19 +218,9 @@ bool samePath(const QString &a, const QString &b)
 
 } // namespace
 
-void CharEditor::removeReplacedFiles(const QStringList &replaced)
-{
-    for (const QString &file : replaced)
-        if (RemoveFile(file))
-            ContentIndex::instance()->removeFile(file);
-}
-
 QString CharEditor::chooseSheetFile(const QString &title, const QString &initialName, bool binary,
-                                    const char *typeSuffix, const QString &openedPath,
-                                    const FileStamp &openedStamp, QString *typedName,
-                                    QStringList *replaced)
+                                    const char *typeSuffix, QString *typedName)
 {
-    replaced->clear();
     const QString folder = mainWindow()->getActiveProjectPath() + QLatin1String("/data/chars/");
     const QString suffix = QLatin1String(typeSuffix) + DataFileExtension(binary);
     const QMap<int, QString> answer = StringInputDialog::getString(
@@ -253,56 +235,31 @@ QString CharEditor::chooseSheetFile(const QString &title, const QString &initial
     *typedName = name;
     // A file of the name in another letter case is written over, keeping its spelling.
     const QString existing = existingFile(path);
-    const QString target = existing.isEmpty() ? path : QDir::cleanPath(existing);
+    return existing.isEmpty() ? path : QDir::cleanPath(existing);
+}
 
-    // Another editor, or the user, may have renamed, replaced or deleted the sheet that was
-    // read: writing would bring the old one back.
-    if (!openedPath.isEmpty()
-        && (target == QDir::cleanPath(openedPath) || IsSameFile(target, openedPath))
-        && !ContentWriteQuestion::askChangedOnDisk(openedPath, openedStamp,
-                                                   EditorWindow::dialogParent()))
-        return QString();
-    const QString fileName = target.mid(target.lastIndexOf(QLatin1Char('/')) + 1);
-    // Every existing file is asked about, the sheet's own too: the name is typed anew.
-    const QList<ContentIndexEntry> conflicts = ContentIndex::instance()->conflictsForWrite(
-        target, nullptr, ContentIndex::identifierOf(fileName), QString());
-    const QString kind =
-        ContentIndex::kindName(ContentIndex::typeOfSuffix(QString::fromLatin1(typeSuffix).mid(1)));
-    if (!ContentWriteQuestion::askReplace(tr("the %1 \"%2\"").arg(kind, sheetId(name, typeSuffix)),
-                                          conflicts, tr("Overwrite Existing File"),
-                                          EditorWindow::dialogParent()))
-        return QString();
-    // Replace removes exactly what the new file replaces in the build: nothing of another pack.
-    const QString packId = ContentIndex::packOfPath(target);
-    const QString output = ContentIndex::outputNameOf(target);
-    for (const ContentIndexEntry &other : conflicts)
-        if (other.packId == packId && other.outputName == output && other.writable()
-            && !IsSameFile(other.path, target))
-            replaced->append(other.path);
-    return target;
+bool CharEditor::saveSheet(MessageDocument *sheet, const QString &path, const SheetFile &read,
+                           const FileStamp &readStamp, const QString &heading)
+{
+    // A name typed anew: the controller asks about every file the write replaces, the
+    // sheet's own too, and removes those of the pack once it is written. Over the sheet that
+    // was read, it asks first when another program changed the file since.
+    sheet->forgetFile(path);
+    if (!read.path.isEmpty() && (path == QDir::cleanPath(read.path) || IsSameFile(path, read.path)))
+        sheet->recordFile(path, readStamp);
+    return DocumentController::instance()->save(sheet, this, heading);
 }
 
 void CharEditor::saveCharacterSheet(ruravor::Character *sheet)
 {
     EditorWindow *window = mainWindow();
-    if (!sheet || !characterInstance
-        || !activePackWritable(tr("Saving data is disabled for Read-Only Content Packs.")))
-        return;
-    if (!IsContentPackWritable(sheetContentPackId, true)
-        && QMessageBox::warning(
-               EditorWindow::dialogParent(), QObject::tr("External Content Pack"),
-               QObject::tr("WARNING: The Character Sheet you are trying to save belongs to an "
-                           "external Content Pack.\nSaving will create a local copy in your "
-                           "active Content Pack.\nAre you sure you want to save?"),
-               QMessageBox::Save | QMessageBox::Cancel)
-            == QMessageBox::Cancel)
+    if (!sheet || !characterInstance || !activePackWritable(CharacterSheetDocument::Kind))
         return;
     const bool binary = ContentPackRegistry()->value(window->getActiveProjectId()).binary;
     QString name;
-    QStringList replaced;
-    const QString path = chooseSheetFile(
-        tr("Save Character Sheet As:"), FromStdString(characterInstance->char_name()), binary,
-        ".ch_sht", currentSheetFile.path, currentSheetStamp, &name, &replaced);
+    const QString path =
+        chooseSheetFile(tr("Save Character Sheet As:"),
+                        FromStdString(characterInstance->char_name()), binary, ".ch_sht", &name);
     if (path.isEmpty())
         return;
 
@@ -363,24 +320,23 @@ void CharEditor::saveCharacterSheet(ruravor::Character *sheet)
             *folded.mutable_portrait() = characterInstance->portrait();
     }
 
-    // Written whole or not at all, as a document of its own.
+    // Written whole or not at all, as a document of its own. A sheet of another pack is saved
+    // as a copy in the active one (the controller asks); one written over the sheet that was
+    // read asks when the file changed on disk since.
     CharacterSheetDocument written;
-    written.setPack(window->getActiveProjectId());
+    written.setPack(sheetContentPackId.isEmpty() ? window->getActiveProjectId()
+                                                 : sheetContentPackId);
     written.setNew(folded, path);
-    const SaveResult result = written.save();
-    if (!result) {
-        ShowSaveFailure(result, tr("The character sheet could not be saved."), this);
+    if (!saveSheet(&written, path, currentSheetFile, currentSheetStamp,
+                   tr("The character sheet could not be saved.")))
         return;
-    }
-    ContentIndex::instance()->updateFile(path);
-    removeReplacedFiles(replaced);
     // Listed by the file's base name, as typed; an entry of that file or name takes the new file.
     const QString listed = name.section(QLatin1Char('/'), -1);
     const SheetFile saved { listed, listed, path, window->getActiveProjectId() };
     int before = ui->charSheetComboBox->currentIndex();
     // The files the save replaced are no longer listed; one shown gives way to the new file.
     for (int i = int(characterSheetFiles.size()) - 1; i >= 0; --i) {
-        if (!replaced.contains(characterSheetFiles.at(i).path))
+        if (QFileInfo::exists(characterSheetFiles.at(i).path))
             continue;
         characterSheetFiles.removeAt(i);
         if (i == before)
@@ -458,29 +414,25 @@ void CharEditor::on_equipSheetSave_clicked()
 
 void CharEditor::saveEquipmentSheet(ruravor::EquipmentSheet &sheet)
 {
-    if (!activePackWritable(tr("Saving data is disabled for Read-Only Content Pack.")))
+    if (!activePackWritable(EquipmentSheetDocument::Kind))
         return;
     EditorWindow *window = mainWindow();
     const bool binary = ContentPackRegistry()->value(window->getActiveProjectId()).binary;
     QString name;
-    QStringList replaced;
-    const QString path = chooseSheetFile(tr("Save Equipment Sheet As:"), QString(), binary,
-                                         ".eq_sht", QString(), FileStamp(), &name, &replaced);
+    const QString path =
+        chooseSheetFile(tr("Save Equipment Sheet As:"), QString(), binary, ".eq_sht", &name);
     if (path.isEmpty())
         return;
     sheet.set_unique_id(ToStdString(sheetId(name, ".eq_sht")));
     EquipmentSheetDocument written;
     written.setPack(window->getActiveProjectId());
     written.setNew(sheet, path);
-    const SaveResult result = written.save();
-    if (!result) {
-        ShowSaveFailure(result, tr("The equipment sheet could not be saved."), this);
+    if (!saveSheet(&written, path, SheetFile(), FileStamp(),
+                   tr("The equipment sheet could not be saved.")))
         return;
-    }
-    ContentIndex::instance()->updateFile(path);
-    removeReplacedFiles(replaced);
+    // The files the save replaced are no longer listed.
     for (int i = int(equipmentSheetFiles.size()) - 1; i >= 0; --i) {
-        if (replaced.contains(equipmentSheetFiles.at(i).path)) {
+        if (!QFileInfo::exists(equipmentSheetFiles.at(i).path)) {
             equipmentSheetFiles.removeAt(i);
             ui->equipSheetComboBox->removeItem(i);
         }

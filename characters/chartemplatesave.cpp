@@ -6,8 +6,7 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
-#include "contentwritequestion.h"
-#include "documentsave.h"
+#include "documentcontroller.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
 #include "fieldkeys.h"
@@ -27,6 +26,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QStringListModel>
+#include <QUndoStack>
 
 namespace {
 
@@ -254,73 +254,26 @@ QWidget *CharTemplateSave::boxParent()
     return window ? window : this;
 }
 
-bool CharTemplateSave::confirmWrite(const QString &name, const QString &path,
-                                    const QString &localCopyOf, QStringList *replaced)
-{
-    replaced->clear();
-    // By name too: a file deleted meanwhile is no longer the same file as anything.
-    const bool ontoOwn = !ownFile.path.isEmpty()
-        && (path == QDir::cleanPath(ownFile.path) || IsSameFile(path, ownFile.path));
-    // Another editor, or the user, may have renamed, replaced or deleted it meanwhile.
-    if (ontoOwn
-        && !ContentWriteQuestion::askChangedOnDisk(ownFile.path, ownFile.stamp, boxParent()))
-        return false;
-    const QString fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    // Written elsewhere, the own file is asked about like any other: both would build to one
-    // output.
-    QList<ContentIndexEntry> conflicts = ContentIndex::instance()->conflictsForWrite(
-        path, ruravor::CharacterInstance::descriptor(), ContentIndex::identifierOf(fileName),
-        ontoOwn ? ownFile.path : QString());
-    const QString packId = ContentIndex::packOfPath(path);
-    conflicts.erase(std::remove_if(conflicts.begin(), conflicts.end(),
-                                   [&](const ContentIndexEntry &other) {
-                                       // Saved back to its own file, a character that
-                                       // overrides another pack's was made so before; a local
-                                       // copy overrides the file it copies.
-                                       return (ontoOwn && other.packId != packId)
-                                           || (!localCopyOf.isEmpty()
-                                               && (other.path == localCopyOf
-                                                   || IsSameFile(other.path, localCopyOf)));
-                                   }),
-                    conflicts.end());
-    if (!ContentWriteQuestion::askReplace(tr("the Character Template \"%1\"").arg(name), conflicts,
-                                          tr("Confirm Overwrite"), boxParent()))
-        return false;
-    // Replace removes exactly what the new file replaces in the build: nothing of another pack.
-    const QString output = ContentIndex::outputNameOf(path);
-    for (const ContentIndexEntry &other : std::as_const(conflicts)) {
-        if (other.packId == packId && other.outputName == output && other.writable()
-            && !IsSameFile(other.path, path))
-            replaced->append(other.path);
-    }
-    return true;
-}
-
 bool CharTemplateSave::saveTemplate()
 {
     if (!characterInstance)
         return false;
     EditorWindow *window = mainWindow();
-    if (!window || !window->getActiveProjectDef() || window->getActiveProjectPath().isEmpty()) {
-        QMessageBox::warning(this, tr("No Content Pack"),
-                             tr("Saving a Character Template needs an open Content Pack."));
+    DocumentController *controller = DocumentController::instance();
+    const SavePlan::Pack active = DocumentController::activePack();
+    // Refused before anything about the name is asked.
+    if (!window
+        || !controller->mayWriteInto(active.path.isEmpty() ? QString() : active.id,
+                                     tr("Character Template"), this))
         return false;
-    }
-    if (window->getActiveProjectDef()->read_only() || window->getActiveProjectArchive()) {
-        QMessageBox::warning(this, tr("Read-Only Content Pack"),
-                             tr("Saving data is disabled for Read-Only Content Packs."),
-                             QMessageBox::Ok);
-        return false;
-    }
 
-    const QString templatesFolder = window->getActiveProjectPath() + TemplatesFolder;
-    const ContentPackLocation active = ContentPackRegistry()->value(window->getActiveProjectId());
+    const QString templatesFolder = active.path + TemplatesFolder;
     // The first entry is the new name's; a character named "New" is listed after it.
     const bool isNew = ui->nameComboBox->currentIndex() <= 0;
     QString name;
     QString path;
-    // The other pack's file a local copy is made of.
-    QString localCopyOf;
+    // The pack of the file the template is written over, or copied from.
+    QString sourcePack = active.id;
     if (isNew) {
         name = templateIdentifier(ui->nameLineEdit->text());
         if (name.isEmpty()) {
@@ -351,43 +304,18 @@ bool CharTemplateSave::saveTemplate()
     } else {
         const int entry = ui->nameComboBox->currentIndex();
         name = ui->nameComboBox->currentText();
-        // The listed file itself, whatever its name's letter case, dots or folder.
-        const QString listedPath = this->listedPath(entry);
-        const QString packId = listedPack(entry);
-        if (!IsContentPackWritable(packId, true)) {
-            const QString text =
-                tr("WARNING: The Character Template you are trying to save belongs to an "
-                   "external Content Pack.")
-                + QLatin1Char('\n')
-                + tr("Saving will create a local copy in your active Content Pack.")
-                + QLatin1Char('\n') + tr("Are you sure you want to save?");
-            if (QMessageBox::warning(boxParent(), tr("External Content Pack"), text,
-                                     QMessageBox::Save | QMessageBox::Cancel)
-                != QMessageBox::Save)
-                return false;
-            path = QDir(ActiveContentPackPath() + TemplatesFolder).absolutePath() + QLatin1Char('/')
-                + name + QStringLiteral(".ch_inst") + DataFileExtension(active.binary);
-            localCopyOf = listedPath;
-        } else {
-            path = listedPath;
-        }
+        sourcePack = listedPack(entry);
+        // The listed file itself, whatever its name's letter case, dots or folder; another
+        // pack's is copied into the active pack's templates (the controller asks first).
+        if (IsContentPackWritable(sourcePack, true))
+            path = listedPath(entry);
+        else
+            path = QDir(templatesFolder).absolutePath() + QLatin1Char('/') + name
+                + QStringLiteral(".ch_inst") + DataFileExtension(active.binary);
     }
     if (name.isEmpty() || path.isEmpty())
         return false;
     path = QDir::cleanPath(path);
-
-    QStringList replaced;
-    if (!confirmWrite(name, path, localCopyOf, &replaced))
-        return false;
-    const QString folder = QFileInfo(path).path();
-    if (!QDir().mkpath(folder)) {
-        // What stood in the way, not the system's word for a file that was never written.
-        ShowSaveFailure(SaveResult::failure(path,
-                                            tr("The templates folder %1 could not be made.")
-                                                .arg(QDir::toNativeSeparators(folder))),
-                        tr("Error saving Character Template"), boxParent());
-        return false;
-    }
 
     // The caller's instance takes the template's fields only once the file is written.
     ruravor::CharacterInstance edited(*characterInstance);
@@ -396,7 +324,6 @@ bool CharTemplateSave::saveTemplate()
     if (hiringTypeValue(ui->hiringTypeComboBox, ui->hiringTypeComboBox->currentIndex(), &type)) {
         edited.set_hiring_type(ruravor::HiringType(type));
         if (type == ruravor::HiringType_Hireable) {
-            qDebug() << name;
             edited.set_id(ToStdString(name));
             int karma = 0;
             if (decimal(ui->karmaLevelComboBox->currentText(), &karma))
@@ -416,35 +343,39 @@ bool CharTemplateSave::saveTemplate()
     if (!hiringTag.isEmpty())
         edited.set_hiring_tag(ToStdString(hiringTag));
 
-    // Over the editor's own file through its document; anywhere else as a new document of
-    // that file. A listed file keeps its own form; either way a failed write leaves the file
-    // as it was.
-    CharacterInstanceDocument *own = ownFile.document
-            && (path == QDir::cleanPath(ownFile.path) || IsSameFile(path, ownFile.path))
-        ? ownFile.document
-        : nullptr;
+    // By name too: a file deleted meanwhile is no longer the same file as anything.
+    const bool ontoOwn = !ownFile.path.isEmpty()
+        && (path == QDir::cleanPath(ownFile.path) || IsSameFile(path, ownFile.path));
+    // Over the editor's own file through its document, as one step of its history; anywhere
+    // else as a document of that file. The controller asks whether the file changed on disk
+    // since it was read, what the write replaces, and tells a failed write.
+    CharacterInstanceDocument *own = ontoOwn ? ownFile.document : nullptr;
     CharacterInstanceDocument written;
-    SaveResult result;
+    Document *saved = own;
+    const int stepsBefore = own ? own->undoStack()->index() : 0;
     if (own) {
         own->edit(tr("Save as Template"),
                   [&edited](ruravor::CharacterInstance &content) { content = edited; });
-        result = own->save();
     } else {
-        written.setPack(window->getActiveProjectId());
-        written.setNew(edited, path);
-        result = written.save();
+        written.setPack(sourcePack.isEmpty() ? active.id : sourcePack);
+        if (ontoOwn) {
+            // The caller's file as it was when the caller read it.
+            written.setOpened(edited, path);
+            written.recordFile(path, ownFile.stamp);
+        } else {
+            written.setNew(edited, path);
+            written.forgetFile(path);
+        }
+        saved = &written;
     }
-    if (!result) {
-        ShowSaveFailure(result, tr("Error saving Character Template"), boxParent());
+    if (!controller->save(saved, boxParent(), tr("Error saving Character Template"))) {
+        // The editor's document keeps its edits, not the template's fields.
+        if (own && own->undoStack()->index() > stepsBefore)
+            own->undoStack()->undo();
         return false;
     }
-    ContentIndex *index = ContentIndex::instance();
-    index->updateFile(path);
-    for (const QString &file : std::as_const(replaced))
-        if (RemoveFile(file))
-            index->removeFile(file);
-    if (path == QDir::cleanPath(ownFile.path) || IsSameFile(path, ownFile.path))
-        ownFile.stamp = own ? own->stamp(path) : FileStamp::withHash(ownFile.path);
+    if (ontoOwn)
+        ownFile.stamp = saved->stamp(path);
     characterInstance->CopyFrom(edited);
     // The dialog closes on it: the window says what was written.
     Reporter::instance()->statusMessage(tr("Saved the Character Template \"%1\" to %2")

@@ -78,12 +78,6 @@ private:
     void showLevelCost(const QString &level);
     // The level's cost from the dialog's table, adding the level with 0 when it is missing.
     int tableCost(int level);
-    // Asks the names index about a write of the template at path: whether to replace what
-    // else owns the identifier or builds to the same output. localCopyOf is the other pack's
-    // file a local copy overrides, asked about already. True to write; the files of the pack
-    // written to that the write replaces in the build come back in replaced.
-    bool confirmWrite(const QString &name, const QString &path, const QString &localCopyOf,
-                      QStringList *replaced);
     QWidget *boxParent();
     // The file of a listed entry of nameComboBox (entry 0 is the new name's).
     QString listedPath(int entry) const;

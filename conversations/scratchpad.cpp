@@ -4,7 +4,9 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "documentcontroller.h"
 #include "documentregistry.h"
+#include "documentreopen.h"
 #include "documentsave.h"
 #include "editorwindow.h"
 #include "propertybrowser/qtpropertybrowser.h"
@@ -171,7 +173,6 @@ void Scratchpad::resetStatics()
     validationEnabled = false;
     scratchpadFolder.clear();
     staticsInitialized = false;
-    currentNuyen = 0;
     previousNuyen = 0;
     lastCharacterChoice = LoadMainCharacter;
 }
@@ -241,8 +242,7 @@ void Scratchpad::on_resetButton_clicked()
     ui->scratchpadComboBox->setCurrentIndex(0);
     values.clear_story_variables();
     values.clear_scene_variables();
-    previousNuyen = currentNuyen;
-    currentNuyen = 0;
+    previousNuyen = values.nuyen();
     values.set_nuyen(0);
     {
         const QSignalBlocker blocker(ui->characterOverrideComboBox);
@@ -256,8 +256,7 @@ void Scratchpad::on_resetButton_clicked()
 
 void Scratchpad::on_nuyenBox_valueChanged(int newValue)
 {
-    previousNuyen = currentNuyen;
-    currentNuyen = newValue;
+    previousNuyen = values.nuyen();
     values.set_nuyen(newValue);
     // Typing a sum is one step.
     commit(tr("Change Money"), 0x5C00);
@@ -304,9 +303,11 @@ void Scratchpad::refreshVariables()
         }
     }
 
-    ui->nuyenBox->setValue(currentNuyen);
-    previousNuyen = currentNuyen;
-    scratchpad->set_nuyen(currentNuyen);
+    // The money is the document's.
+    const int nuyen = scratchpad->nuyen();
+    ui->nuyenBox->setValue(nuyen);
+    previousNuyen = nuyen;
+    scratchpad->set_nuyen(nuyen);
     scratchpad->set_scene_name(ToStdString(scene->sceneName()));
 
     for (const ruravor::TsVariant *variable : scene->names().variables()) {
@@ -555,7 +556,7 @@ void Scratchpad::applyCharacterChoice(const QString &choice)
         return;
     }
     // A hired or chosen runner needs money to start with.
-    if (currentNuyen == 0)
+    if (scratchpad->nuyen() == 0)
         ui->nuyenBox->setValue(10000);
     if (choice == HireMainCharacter) {
         scratchpad->set_dont_show_character_load(true);
@@ -628,14 +629,13 @@ void Scratchpad::on_scratchpadComboBox_activated(int index)
 void Scratchpad::showLoadedSettings()
 {
     ruravor::ScratchpadDef *scratchpad = &values;
+    previousNuyen = ui->nuyenBox->value();
     {
         const QSignalBlocker blocker(ui->nuyenBox);
         ui->nuyenBox->setValue(scratchpad->nuyen());
     }
     // Money the box cannot show would be sent unseen.
     scratchpad->set_nuyen(ui->nuyenBox->value());
-    previousNuyen = currentNuyen;
-    currentNuyen = ui->nuyenBox->value();
 
     QComboBox *list = ui->characterOverrideComboBox;
     const QSignalBlocker blocker(list);
@@ -668,15 +668,12 @@ void Scratchpad::showLoadedSettings()
 void Scratchpad::on_saveButton_clicked()
 {
     EditorWindow *window = EditorWindow::instance();
-    const ContentPackLocation location = activeLocation();
-    const ruravor::ProjectDef *project = window->getActiveProjectDef();
-    if (location.readOnly || location.zipped || (project && project->read_only())) {
-        QMessageBox::warning(EditorWindow::dialogParent(), tr("Read-Only Content Pack"),
-                             tr("Saving data is disabled for Read-Only Content Packs."),
-                             QMessageBox::Ok);
-        return;
-    }
+    DocumentController *controller = DocumentController::instance();
     const QString folder = folderPath();
+    // Refused before a name is asked for.
+    if (!controller->mayWriteInto(folder.isEmpty() ? QString() : window->getActiveProjectId(),
+                                  tr("Scratchpad"), EditorWindow::dialogParent()))
+        return;
     const QString proposal =
         scratchpadFolder.isEmpty() ? window->getActiveScene()->sceneName() : scratchpadFolder;
     const QMap<int, QString> answer = StringInputDialog::getString(
@@ -696,29 +693,14 @@ void Scratchpad::on_saveButton_clicked()
         return;
     }
 
-    const QString target = folder + QLatin1Char('/') + name + ScratchpadSuffix;
-    if (folder.isEmpty()) {
-        ShowSaveFailure(SaveResult::failure(name + ScratchpadSuffix,
-                                            tr("there is no active Content Pack to hold it")),
-                        tr("The scratchpad could not be saved."), EditorWindow::dialogParent());
-        return;
-    }
-    if (QFileInfo(target).isFile()
-        && QMessageBox::warning(EditorWindow::dialogParent(), tr("Overwrite Existing File"),
-                                tr("A file with this name already exists. Are you sure you "
-                                   "want to overwrite?"),
-                                QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel)
-            != QMessageBox::Save)
-        return;
-
+    // The controller asks before another file is replaced, or the values' own file when it
+    // changed on disk since, and tells a failed write.
     ScratchpadDocument *pad = document();
     pad->setPack(window->getActiveProjectId(), window->getActiveProjectPath());
-    const SaveResult result = pad->save(target);
-    if (!result) {
-        ShowSaveFailure(result, tr("The scratchpad could not be saved."),
-                        EditorWindow::dialogParent());
+    if (!controller->saveAs(pad, folder + QLatin1Char('/') + name + ScratchpadSuffix,
+                            EditorWindow::dialogParent(),
+                            tr("The scratchpad could not be saved.")))
         return;
-    }
     scratchpadFolder = name;
     refreshScratchpadList();
 }
@@ -747,33 +729,29 @@ void Scratchpad::registerDocumentKind(const std::function<void()> &open)
                   return false;
               }
               ScratchpadDocument *pad = document();
-              pad->setPack(copy.packId, copy.packPath);
-              // Scratchpad files are text whatever form the pack keeps.
-              const QString original = copy.originalPath();
-              std::unique_ptr<ruravor::ScratchpadDef> file;
-              if (!original.isEmpty() && QFileInfo(original).isFile()) {
-                  // A file damaged since: what the copy holds is all there is.
+              RecoveredEditor editor;
+              // Scratchpad files are text whatever form the pack keeps; one damaged since
+              // does not read.
+              editor.load = [pad, &copy](const QString &file, QString *) {
+                  std::unique_ptr<ruravor::ScratchpadDef> values;
                   try {
-                      file.reset(
-                          loadScratchpadFile(original, ContentPackRegistry()->value(copy.packId)));
+                      values.reset(
+                          loadScratchpadFile(file, ContentPackRegistry()->value(copy.packId)));
                   } catch (const google::protobuf::FatalException &) {
-                      file.reset();
+                      values.reset();
                   }
-              }
-              if (file)
-                  pad->setOpened(*file, original);
-              else
-                  pad->setNew(ruravor::ScratchpadDef(), original);
-              if (!pad->recover(copy, why))
-                  return false;
-              staticsInitialized = true;
-              currentNuyen = pad->content().nuyen();
-              // The values have a copy of their own now: the old one goes before the dialog
-              // waits for the user.
-              if (RecoveryStore *store = RecoveryStore::instance())
-                  store->discardCopy(copy.path);
-              if (open)
-                  open();
-              return true;
+                  if (values)
+                      pad->setOpened(*values, file);
+                  return values != nullptr;
+              };
+              editor.makeNew = [pad](const QString &file) {
+                  pad->setNew(ruravor::ScratchpadDef(), file);
+              };
+              editor.show = [open] {
+                  staticsInitialized = true;
+                  if (open)
+                      open();
+              };
+              return ReopenRecovered(*pad, copy, editor, why);
           } });
 }

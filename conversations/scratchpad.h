@@ -51,7 +51,8 @@ public:
     // scene's name stands in.
     static inline QString scratchpadFolder;
     static inline bool staticsInitialized = false;
-    static inline int currentNuyen = 0;
+    // The money before the last change of it (the values' own is the document's): a main
+    // character loaded again goes back to it.
     static inline int previousNuyen = 0;
     static inline QString lastCharacterChoice = QStringLiteral("Load Main Character");
 

@@ -1,5 +1,6 @@
 #include "characterinstancedocument.h"
 
+#include "characterfileplan.h"
 #include "contentfile.h"
 #include "documentfilewriter.h"
 #include "recoverystore.h"
@@ -65,9 +66,22 @@ QString CharacterInstanceDocument::displayName() const
     return TypedMessageDocument<ruravor::CharacterInstance>::displayName();
 }
 
+SavePlan CharacterInstanceDocument::planSave(const SavePlan::Pack &pack, const QString &asked) const
+{
+    SavePlan plan = TypedMessageDocument<ruravor::CharacterInstance>::planSave(pack, asked);
+    // An actor's character is saved with its scene, never to a file of its own.
+    if (m_isActor) {
+        plan.target.clear();
+        return plan;
+    }
+    PlanCharacterFileSave(&plan, *this, ruravor::CharacterInstance::descriptor(), ".ch_inst",
+                          tr("the Character Template \"%1\""), tr("Confirm Overwrite"));
+    return plan;
+}
+
 void CharacterInstanceDocument::write(const QString &mainPath, DocumentFileWriter &writer)
 {
-    writer.add(mainPath, content(), !mainPath.endsWith(DataFileExtension(true)));
+    WriteInFormOfFile(writer, mainPath, content());
 }
 
 QList<RecoveryPart> CharacterInstanceDocument::recoveryParts() const

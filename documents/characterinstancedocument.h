@@ -30,6 +30,9 @@ public:
 
     // The character's name, else the file's.
     QString displayName() const override;
+    // Saved where its editor placed it (its own file, or a template's), asking about what it
+    // replaces.
+    SavePlan planSave(const SavePlan::Pack &pack, const QString &asked = QString()) const override;
 
     static const QString Kind;
 

@@ -129,6 +129,8 @@ void ConversationDocument::open(ruravor::Conversation &content)
     std::shared_ptr<ConversationLinkItem> root = builder.build();
     m_damage = builder.damage;
     undoStack()->clear();
+    // An empty stack is left as it was by clear(): one marked unsaved stays so otherwise.
+    undoStack()->setClean();
     *m_header = ConversationWithoutTree(&content);
     m_separateId.clear();
     m_fileId = id();

@@ -28,7 +28,7 @@ class Conversation;
 // with their scripts, and its undo history. Every change is a command on the stack; the views
 // follow the signals, which name items the way a tree model names rows: a node's rows are its
 // links, a link's one row is the node it leads to, the root row is the invisible root's.
-class ConversationDocument : public Document, public NameHolder
+class ConversationDocument : public Document, public DocumentNameHolder
 {
     Q_OBJECT
 

@@ -2,7 +2,6 @@
 
 #include "contentindex.h"
 #include "document.h"
-#include "documentrenames.h"
 #include "recoverystore.h"
 
 #include <QCoreApplication>
@@ -23,7 +22,6 @@ DocumentRegistry::DocumentRegistry(QObject *parent)
     : QObject(parent)
     , m_group(new QUndoGroup(this))
     , m_fileSteps(new QUndoStack(this))
-    , m_renames(std::make_unique<DocumentRenames>(this))
 {
     // Files another program added or removed meanwhile are seen when the user comes back.
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {

@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QString>
 
-class DocumentRenames;
 class QFileSystemWatcher;
 class QUndoStack;
 class QUndoGroup;
@@ -46,7 +45,7 @@ public:
 
 // Every open document, found by its file; the kinds that can be opened and recovered; one undo
 // group that follows the document the user works in; a watch on the documents' files; and the
-// renames of identifiers, which reach each open document that holds names (NameHolder).
+// steps tied to them, whose renames a document that lets go of its content carries into its files.
 class DocumentRegistry : public QObject
 {
     Q_OBJECT
@@ -102,6 +101,4 @@ private:
     QFileSystemWatcher *m_watcher = nullptr;
     QUndoStack *m_fileSteps = nullptr;
     QHash<Document *, QList<std::weak_ptr<DocumentTie>>> m_ties;
-    // The open documents that hold names hear every rename through it.
-    std::unique_ptr<DocumentRenames> m_renames;
 };

@@ -11,5 +11,12 @@ class EquipmentSheetDocument : public TypedMessageDocument<ruravor::EquipmentShe
 public:
     explicit EquipmentSheetDocument(QObject *parent = nullptr);
 
+    // Saved where its editor placed it (a name typed anew), asking about what it replaces.
+    SavePlan planSave(const SavePlan::Pack &pack, const QString &asked = QString()) const override;
+
     static const QString Kind;
+
+protected:
+    // The form follows the file's ending, whichever pack the sheet came from.
+    void write(const QString &mainPath, DocumentFileWriter &writer) override;
 };

@@ -14,7 +14,7 @@ class Message;
 // A document of one content file holding one message (a topic, a quest item, a character).
 // Each edit is one step that swaps the encoded message, so it suits messages small enough to
 // encode at every edit; edits of one merge id in a row are one step (typing a word).
-class MessageDocument : public Document, public NameHolder
+class MessageDocument : public Document, public DocumentNameHolder
 {
     Q_OBJECT
 

@@ -1,26 +1,19 @@
 #pragma once
 
-#include <QString>
+#include "contentrename.h"
 
-// An open document that holds names of other files in memory (a map, a scene, a quest item,
-// a character). A rename of a named file reaches it as one edit on its own history, marked
-// modified and undoable, instead of a rewrite of its file behind it. Every open document is
-// in the registry, which hears each rename for them (DocumentRenames) and passes it on to the
-// ones that implement this.
-class NameHolder
+class Document;
+
+// What every open document that holds names has alike as a name holder: the files it holds
+// (those the registry finds it by), its name in a report, and its files while it is modified.
+// Such a document derives it beside Document and gives the renames themselves.
+class DocumentNameHolder : public NameHolder
 {
 public:
-    virtual ~NameHolder();
+    bool holdsFile(const QString &path) const override;
+    QString holderName(const QString &path) const override;
+    QStringList unsavedFiles() const override;
 
-    // Points the names of (suffix, oldIdentifier) at newIdentifier as one step named text.
-    // Names qualified with another pack than packId stay; so do unqualified names unless
-    // unqualified (the document's pack sees the renamed file under that name). Returns how
-    // many it changed.
-    virtual int renameNames(const QString &text, const QString &suffix,
-                            const QString &oldIdentifier, const QString &newIdentifier,
-                            const QString &packId, bool unqualified) = 0;
-    // Points the names by object id of files of the suffix from oldId to newId as one step
-    // named text (a renamed file whose object id changed with it). Returns how many it changed.
-    virtual int renameObjectIds(const QString &text, const QString &suffix, const QString &oldId,
-                                const QString &newId);
+private:
+    const Document *document() const;
 };

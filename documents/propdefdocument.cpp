@@ -1,8 +1,12 @@
 #include "propdefdocument.h"
 
 #include "contentfile.h"
+#include "contentindex.h"
 #include "contentpackregistry.h"
+#include "contentrename.h"
 #include "documentfilewriter.h"
+#include "fileoperations.h"
+#include "projectfileindex.h"
 #include "ruravor.pb.h"
 
 #include <utility>
@@ -92,6 +96,7 @@ PropDefDocument::PropDefDocument(QObject *parent)
 {
     m_state = state();
     connect(this, &Document::saved, this, &PropDefDocument::takeSaved);
+    connect(this, &Document::fileNameChanged, this, &PropDefDocument::followFile);
 }
 
 PropDefDocument::~PropDefDocument() = default;
@@ -255,6 +260,118 @@ bool PropDefDocument::recover(const RecoveryCopy &copy, QString *why)
     return true;
 }
 
+bool PropDefDocument::packTakesSaves(const QString &packId)
+{
+    const ContentPackLocation own = ContentPackRegistry()->value(packId);
+    if (own.rootPath.isEmpty() || own.binary || own.zipped)
+        return false;
+    const std::unique_ptr<ruravor::ProjectDef> project(LoadProjectDef(own.projectFilePath, own));
+    return project && !project->read_only();
+}
+
+SavePlan PropDefDocument::planSave(const SavePlan::Pack &pack, const QString &asked) const
+{
+    SavePlan plan = Document::planSave(pack, asked);
+    const QString identifier = savedIdentifier();
+    plan.what = tr("the prop definition \"%1\"").arg(identifier);
+    plan.replaceTitle = tr("Replace Prop Definition");
+    if (!asked.isEmpty())
+        return plan;
+    if (identifier.isEmpty()) {
+        plan.refusalTitle = tr("Prop Editor");
+        plan.refusal = tr("This PropDef needs a Tileset, Category or Internal Name before "
+                          "saving: they make its file name.");
+        return plan;
+    }
+    if (plan.refuseUnplainIdentifier(identifier, kind()))
+        return plan;
+
+    // The pack written to: the definition's own, the one holding a new definition's image, or
+    // the active pack.
+    const QString ownId = packId();
+    const bool ownUsable = packTakesSaves(ownId);
+    QString targetId = pack.id;
+    QString root = pack.path;
+    bool binary = pack.binary;
+    if (ownUsable && !m_identifier.isEmpty()) {
+        targetId = ownId;
+        root = ContentPackRegistry()->value(ownId).rootPath;
+        binary = false;
+    } else if (ownUsable && m_definition->views_size() > 0) {
+        const QString image = QString::fromStdString(m_definition->views(0).texture().filename())
+                                  .section(QLatin1Char('/'), 1, 1);
+        ProjectFile record;
+        if (!image.isEmpty() && ProjectFileIndex::instance()->find(image, &record)) {
+            const ContentPackLocation holder = ContentPackRegistry()->value(record.packId);
+            // Only a registered pack the editor may write into.
+            if (!holder.rootPath.isEmpty() && !holder.zipped
+                && IsContentPackWritable(record.packId, false)) {
+                targetId = record.packId;
+                root = holder.rootPath;
+                binary = holder.binary;
+            }
+        }
+    }
+    root = QDir::cleanPath(root);
+    const QString extension = QStringLiteral(".pb") + DataFileExtension(binary);
+
+    // A definition of its own pack saves back to the file it was opened from, wherever below
+    // the pack that lies; a new one, or a local copy, goes to "data/props/".
+    const QString openedPath = filePath();
+    const bool ownFile = targetId == ownId && !openedPath.isEmpty()
+        && QFileInfo(openedPath).isFile()
+        && PathLiesInside(ResolvedPath(openedPath), ResolvedPath(root));
+    const QString folder =
+        ownFile ? QFileInfo(openedPath).path() : root + QStringLiteral("/data/props");
+    plan.target = QDir::cleanPath(folder + QLatin1Char('/') + identifier + extension);
+    plan.packId = targetId;
+    if (!PathLiesInside(plan.target, root)) {
+        plan.refusalTitle = tr("Prop Editor");
+        plan.refusal = tr("The prop definition's file would lie outside the content pack.");
+        return plan;
+    }
+    // The file the definition was opened from, when it lies in the pack written to.
+    QString opened;
+    if (ownFile)
+        opened = openedPath;
+    else if (targetId == ownId && !m_identifier.isEmpty())
+        opened = root + QStringLiteral("/data/props/") + m_identifier + extension;
+    const QString ownPath = opened.isEmpty() ? openedPath : opened;
+    const bool renaming = !m_identifier.isEmpty() && m_identifier != identifier;
+    plan.conflicts = ContentIndex::instance()->conflictsForWrite(
+        plan.target, ruravor::PropDef::descriptor(), identifier, ownPath);
+    if (renaming && ownFile && !IsSameFile(opened, plan.target)) {
+        // The one rename of identifiers: every reference follows, and a name anything else
+        // has, in any pack, folder or letter case, refuses it.
+        plan.renameTo = identifier;
+        return plan;
+    }
+    if (renaming && !ownFile) {
+        // No file of its own to rename: a name in use is refused now, and the save writes a
+        // copy under the identifier it has, which the next save renames.
+        if (!plan.conflicts.isEmpty()) {
+            QStringList users;
+            for (const ContentIndexEntry &other : std::as_const(plan.conflicts))
+                users << ContentRename::shownPath(other.path);
+            plan.refusalTitle = tr("Rename Refused");
+            plan.refusal = tr("\"%1\" is already used by:\n%2").arg(identifier, users.join('\n'));
+            return plan;
+        }
+        plan.target = QDir::cleanPath(folder + QLatin1Char('/') + m_identifier + extension);
+        plan.conflicts = ContentIndex::instance()->conflictsForWrite(
+            plan.target, ruravor::PropDef::descriptor(), m_identifier, ownPath);
+    }
+    // Another pack's definition of the identifier is overridden, as a local copy does: only
+    // what the pack written into holds is replaced.
+    plan.keepConflictsOfPack(targetId);
+    return plan;
+}
+
+std::unique_ptr<google::protobuf::Message> PropDefDocument::contentForRename() const
+{
+    return std::make_unique<ruravor::PropDef>(*m_definition);
+}
+
 QString PropDefDocument::displayName() const
 {
     const QString name = QString::fromStdString(m_definition->ui_name());
@@ -277,10 +394,32 @@ void PropDefDocument::write(const QString &mainPath, DocumentFileWriter &writer)
     }
 }
 
+void PropDefDocument::followFile(const QString &path, const QString &oldPath)
+{
+    // A rename of the file (or its undo) renames what the definition was opened as; rows the
+    // user left as they were show the new identifier, changed ones stay to be saved.
+    if (path.isEmpty() || oldPath.isEmpty() || m_identifier.isEmpty()
+        || m_identifier.compare(identifierOfFile(oldPath), Qt::CaseInsensitive) != 0)
+        return;
+    const QString renamed = identifierOfFile(path);
+    if (renamed == m_identifier)
+        return;
+    const bool untouched = m_rows == m_savedRows;
+    m_identifier = renamed;
+    m_savedRows = rowsOf(renamed);
+    if (untouched)
+        m_rows = m_savedRows;
+    m_state = state();
+    noteChanged();
+}
+
 void PropDefDocument::takeSaved(const QString &path)
 {
+    const QString intended = savedIdentifier();
     m_identifier = identifierOfFile(path);
-    m_savedRows = m_rows;
+    // Written under the identifier it had while its rows name another (a copy made before its
+    // rename): the rows stay to be saved.
+    m_savedRows = intended == m_identifier ? m_rows : rowsOf(m_identifier);
     for (const ImageCopy &image : std::as_const(m_images)) {
         if (!m_written.contains(image))
             m_written.append(image);

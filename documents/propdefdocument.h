@@ -105,6 +105,16 @@ public:
     // Recovers the copy's definition, rows and images as the first step over the content.
     bool recover(const RecoveryCopy &copy, QString *why) override;
 
+    // A definition saves back to its own file in its own pack (a new identifier renames that
+    // file); one of another pack, or a new one, goes to "data/props/" of the pack holding its
+    // image or of the active pack. A save replaces what the pack written into builds to the
+    // same game file; a rename onto a used identifier is refused.
+    SavePlan planSave(const SavePlan::Pack &pack, const QString &asked = QString()) const override;
+    std::unique_ptr<google::protobuf::Message> contentForRename() const override;
+    // Whether a definition of the pack saves back into it: a registered text pack on disk whose
+    // project does not say it is read-only.
+    static bool packTakesSaves(const QString &packId);
+
     // The "_"-separated parts of a file name or identifier, without folders, orientation
     // token or suffix.
     static QStringList splitPropName(QString name);
@@ -127,6 +137,7 @@ private:
     void opened(const QString &identifier);
     void record(const QString &text, const QString &field);
     void takeSaved(const QString &path);
+    void followFile(const QString &path, const QString &oldPath);
 
     std::unique_ptr<ruravor::PropDef> m_definition;
     QString m_identifier;

@@ -4,9 +4,9 @@
 #include "document.h"
 #include "documentregistry.h"
 #include "editorcontext.h"
-#include "nameholder.h"
 
-#include <QCoreApplication>
+#include <algorithm>
+
 #include <QDebug>
 #include <QFile>
 #include <QPointer>
@@ -24,11 +24,6 @@ std::function<void(const SaveResult &)> &failureReport()
 {
     static std::function<void(const SaveResult &)> report;
     return report;
-}
-
-QString stepText(const QString &from, const QString &to)
-{
-    return QCoreApplication::translate("DocumentRenames", "Rename \"%1\" to \"%2\"").arg(from, to);
 }
 
 } // namespace
@@ -113,10 +108,10 @@ struct RenameOperation : DocumentTie
                 const bool unqualified = ContentIndex::instance()->resolvingPack(
                                              part.document->packId(), record.suffix, to)
                     == record.packId;
-                holder->renameNames(stepText(from, to), record.suffix, from, to, record.packId,
-                                    unqualified);
+                holder->renameNames(ContentRename::stepText(from, to), record.suffix, from, to,
+                                    record.packId, unqualified);
                 if (!record.oldObjectId.isEmpty())
-                    holder->renameObjectIds(stepText(from, to), record.suffix,
+                    holder->renameObjectIds(ContentRename::stepText(from, to), record.suffix,
                                             back ? record.newObjectId : record.oldObjectId,
                                             back ? record.oldObjectId : record.newObjectId);
             }
@@ -136,6 +131,26 @@ struct RenameOperation : DocumentTie
                 origin->followRename(record, back);
         }
         running = false;
+    }
+
+    // A file the document gained since (Save As) follows the rename as its first files do.
+    void noteFiles(Document *document)
+    {
+        for (Part &part : parts) {
+            if (part.document.data() != document || part.letGo)
+                continue;
+            for (const Document::File &file : document->files()) {
+                const bool known = std::any_of(part.files.cbegin(), part.files.cend(),
+                                               [&file](const ContentRename::HeldFile &held) {
+                                                   return held.path == file.path;
+                                               });
+                if (known)
+                    continue;
+                // A new file the index may not know yet.
+                ContentIndex::instance()->updateFile(file.path);
+                part.files << ContentRename::heldFile(record, file.path);
+            }
+        }
     }
 
     // The files of a document that took the rename in memory and lets go of it unsaved get
@@ -193,7 +208,8 @@ void watchPart(const std::shared_ptr<RenameOperation> &operation, int i)
 } // namespace
 
 RenameStep::RenameStep(std::shared_ptr<RenameOperation> operation)
-    : QUndoCommand(stepText(operation->record.oldIdentifier, operation->record.newIdentifier))
+    : QUndoCommand(
+        ContentRename::stepText(operation->record.oldIdentifier, operation->record.newIdentifier))
     , m_operation(std::move(operation))
 {
 }
@@ -244,10 +260,18 @@ std::unique_ptr<RenameStep> RenameStep::rename(Document *origin, const QString &
     operation->record = result->record;
     operation->origin = origin;
     operation->originFollows = follows && origin;
+    const std::weak_ptr<RenameOperation> weak = operation;
     for (const Before &was : std::as_const(before)) {
         if (!was.document)
             continue;
         const QUndoStack *stack = was.document->undoStack();
+        if (was.index < stack->index()) {
+            Document *document = was.document;
+            QObject::connect(document, &Document::saved, document, [weak, document] {
+                if (const std::shared_ptr<RenameOperation> known = weak.lock())
+                    known->noteFiles(document);
+            });
+        }
         for (int i = was.index; i < stack->index(); ++i) {
             QList<ContentRename::HeldFile> files;
             for (const Document::File &file : was.document->files())

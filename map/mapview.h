@@ -279,6 +279,8 @@ protected:
 private:
     // Items of these objects leave the selection and the hover.
     void dropFromSelection(const void *object);
+    // The same for many at once, the outlines drawn again once.
+    void dropFromSelection(const QSet<const void *> &objects);
     QPointer<SceneModel> m_sceneModel;
     // Dims or restores one layer's items, leaving the level of detail to the caller.
     void dimLayer(int layer, int state);

@@ -616,6 +616,16 @@ void MapView::watchSceneModel(SceneModel *model)
             if (!m_sceneModel)
                 return;
             if (kind == SceneObjectKind::PlacedObject) {
+                // The leaving objects go from the selection together: one at a time, each
+                // would walk the whole selection and draw its outlines again.
+                QSet<const void *> leaving;
+                leaving.reserve(ids.size());
+                // An item's owner is the map's object, as the model registered it.
+                for (int id : ids) {
+                    if (auto *object = static_cast<PropInstance *>(m_sceneModel->placedObject(id)))
+                        leaving.insert(object);
+                }
+                dropFromSelection(leaving);
                 // A prop or actor that leaves may come back with an undo: its tile waits,
                 // hidden, and is freed with the object.
                 bool light = false;
@@ -653,11 +663,6 @@ void MapView::watchSceneModel(SceneModel *model)
                     forgetMapObject(m_sceneModel->route(id));
                 return;
             }
-            if (kind != SceneObjectKind::PlacedObject || (selectedItems.isEmpty() && !hoverItem))
-                return;
-            // An item's owner is the map's object, as the model registered it.
-            for (int id : ids)
-                dropFromSelection(static_cast<PropInstance *>(m_sceneModel->placedObject(id)));
         });
 }
 
@@ -672,17 +677,23 @@ void MapView::forgetMapObject(const void *object)
 
 void MapView::dropFromSelection(const void *object)
 {
-    if (!object)
+    if (object && (!selectedItems.isEmpty() || hoverItem))
+        dropFromSelection(QSet<const void *> { object });
+}
+
+void MapView::dropFromSelection(const QSet<const void *> &objects)
+{
+    if (objects.isEmpty() || (selectedItems.isEmpty() && !hoverItem))
         return;
     const qsizetype before = selectedItems.size();
     // Unmarked as it leaves: a tile that comes back with an undo is not selected.
-    selectedItems.removeIf([object](QGraphicsItem *item) {
-        if (MapItemKeys::owner(item) != object)
+    selectedItems.removeIf([&objects](QGraphicsItem *item) {
+        if (!objects.contains(MapItemKeys::owner(item)))
             return false;
         HighlightMapItem(item, 0);
         return true;
     });
-    if (hoverItem && MapItemKeys::owner(hoverItem) == object) {
+    if (hoverItem && objects.contains(MapItemKeys::owner(hoverItem))) {
         HighlightMapItem(hoverItem, 0);
         hoverItem = nullptr;
         hoverText->hide();

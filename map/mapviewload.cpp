@@ -113,11 +113,12 @@ bool MapView::prepareSave(const QString &mapName)
     SceneDocument *scene = window ? window->getActiveScene() : nullptr;
     if (scene && scene->host())
         return scene->confirmMapWrite(m_map, mapName);
-    if (m_map->mayWrite(mapName, QString()))
+    QString why;
+    if (m_map->mayWrite(mapName, QString(), &why))
         return true;
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Duskwirel Editor Error"),
                     QStringLiteral("Error saving map! \n") + m_map->mapsFolder + QLatin1Char('/')
-                        + mapName);
+                        + mapName + QLatin1Char('\n') + why);
     box.exec();
     return false;
 }

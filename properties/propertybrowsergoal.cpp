@@ -1,7 +1,9 @@
 #include "propertybrowser.h"
 #include "propertybrowser/qtpropertybrowser.h"
 #include "ruravor.pb.h"
-#include "scenedatastep.h"
+#include "scenedocument.h"
+#include "scenemodel.h"
+#include "scenerecordcommand.h"
 #include "stringconversion.h"
 
 #include <QMetaMethod>
@@ -85,8 +87,12 @@ void PropertyBrowser::selectedGoalValueChanged(QtProperty *property, const QVari
         if (!self)
             return;
     } else {
-        const SceneDataStep step(scene(), tr("Edit Goal"));
-        model->setGoal(id, goal);
+        if (SceneDocument *document = scene())
+            document->pushStep(CommandSceneRecords::replaceEntry(
+                document, tr("Edit Goal"), SceneObjectKind::Goal, id,
+                goal.SerializePartialAsString()));
+        else if (model)
+            model->setGoal(id, goal);
     }
     // A refused edit changes nothing in the model: the page shows what it holds.
     const ruravor::SceneGoal *now = model ? model->goal(id) : nullptr;

@@ -1,6 +1,6 @@
 #include "propertybrowser.h"
 #include "propertybrowser/qtpropertybrowser.h"
-#include "scenedatastep.h"
+#include "scenerecordcommand.h"
 #include "scenesettings.h"
 
 #include <QScopedValueRollback>
@@ -75,7 +75,8 @@ void PropertyBrowser::selectedMapLightingValueChanged(QtProperty *property, cons
 
     {
         // The lighting is saved with the scene: each edit is a step of its history.
-        const SceneDataStep step(scene(), tr("Edit Map Lighting"));
+        SceneRecordEdit step(scene(), tr("Edit Map Lighting"));
+        step.watchSettings();
         const QScopedValueRollback<bool> editing(m_editingLighting, true);
         model->setSettings(settings);
     }

@@ -263,8 +263,9 @@ void PropertyBrowser::selectedRegionValueChanged(QtProperty *property, const QVa
     SceneDocument *scene = this->scene();
     bool typeChanged = false;
     // One undo step, made only when the region's stored values change; it marks the scene.
-    const SceneMapStep step(
+    SceneMapEdit step(
         scene, RegionField(target->field) == RegionName ? tr("Rename Region") : tr("Edit Region"));
+    step.watch(region);
 
     switch (RegionField(target->field)) {
     case RegionName:

@@ -94,7 +94,8 @@ void PropertyBrowser::selectedPathValueChanged(QtProperty *property, const QVari
             text = change == -1 ? tr("Delete Path Node") : tr("Delete Path Nodes");
     }
     // One undo step, made only when the route's stored values change; it marks the scene.
-    const SceneMapStep step(scene(), text);
+    SceneMapEdit step(scene(), text);
+    step.watch(route);
 
     switch (RouteField(target->field)) {
     case PathName:

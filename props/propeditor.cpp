@@ -6,6 +6,7 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "documentcontroller.h"
 #include "documentregistry.h"
 #include "documentsave.h"
 #include "editorcontext.h"
@@ -270,16 +271,6 @@ bool PropEditor::deletePropDef(ContentPackItem *item)
     return dialog.result() == Deleted;
 }
 
-bool PropEditor::renamePropDef(ContentPackItem *item, const QString &identifier)
-{
-    PropDefDocument document;
-    if (!item || !openItem(item, &document) || document.filePath().isEmpty())
-        return false;
-    // The editor's own rename: the open map's props follow as an edit of the map.
-    PropEditor editor(&document, EditorWindow::dialogParent());
-    return editor.renameWithReferences(document.filePath(), identifier, {});
-}
-
 int PropEditor::newPropDef(ruravor::PropDef *definition, const QString &packId, QWidget *parent)
 {
     PropDefDocument document;
@@ -299,27 +290,27 @@ void PropEditor::registerDocumentKind()
     DocumentKind kind;
     kind.name = tr("Prop Definition");
     kind.typeName = QString::fromStdString(ruravor::PropDef::descriptor()->full_name());
-    // Modal: after the editors that open beside the window.
-    kind.recoveryRank = 2;
     kind.reopen = [](const RecoveryCopy &copy, QString *why) {
-        PropDefDocument document;
-        document.setPack(copy.packId, copy.packPath);
+        auto document = std::make_unique<PropDefDocument>();
+        document->setPack(copy.packId, copy.packPath);
         const QString file = copy.originalPath();
         QString unread;
         // A file gone, or one that no longer reads, leaves what the copy holds.
-        if (file.isEmpty() || !QFileInfo(file).isFile() || !document.load(file, &unread))
-            document.setNew(ruravor::PropDef(), file);
-        if (!document.recover(copy, why))
+        if (file.isEmpty() || !QFileInfo(file).isFile() || !document->load(file, &unread))
+            document->setNew(ruravor::PropDef(), file);
+        if (!document->recover(copy, why))
             return false;
-        // The document has a copy of its own now; the dialog is modal, so the old copy goes
-        // before it opens rather than when it closes.
-        if (RecoveryStore *store = RecoveryStore::instance())
-            store->discardCopy(copy.path);
-        PropEditor dialog(&document, EditorWindow::dialogParent());
-        if (dialog.exec() != QDialog::Rejected && EditorContext::instance()->hasWindow()) {
-            if (ContentPack *pack = EditorWindow::instance()->getContentPack())
-                pack->refresh();
-        }
+        // Beside the window, as the other recovered editors: none waits for another to close.
+        auto *editor = new PropEditor(document.get(), EditorWindow::dialogParent());
+        document.release()->setParent(editor);
+        editor->setAttribute(Qt::WA_DeleteOnClose);
+        connect(editor, &QDialog::finished, [](int result) {
+            if (result != QDialog::Rejected && EditorContext::instance()->hasWindow()) {
+                if (ContentPack *pack = EditorWindow::instance()->getContentPack())
+                    pack->refresh();
+            }
+        });
+        editor->show();
         return true;
     };
     DocumentRegistry::instance()->registerKind(kind);
@@ -389,21 +380,14 @@ QString PropEditor::packId() const
 
 void PropEditor::reject()
 {
-    if (isModified()) {
-        QMessageBox box(QMessageBox::NoIcon, tr("Confirm Discard"),
-                        tr("Are you sure you want to discard unsaved changes to this prop "
-                           "definition?"),
-                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
-        box.button(QMessageBox::Save)->setText(tr("Save Changes"));
-        box.setDefaultButton(QMessageBox::Cancel);
-        const int answer = box.exec();
-        // A save that goes through accepts the dialog; a refused one leaves it open.
-        if (answer == QMessageBox::Save)
-            trySavePropDef();
-        if (answer != QMessageBox::Discard)
-            return;
-    }
-    QDialog::reject();
+    // Save Changes goes through the editor's own save, which accepts the dialog; one refused
+    // leaves it open.
+    bool savedNow = false;
+    if (!DocumentController::instance()->close(
+            m_document, this, [this, &savedNow] { return savedNow = trySavePropDef(); }))
+        return;
+    if (!savedNow)
+        QDialog::reject();
 }
 
 // --- Keys, brushes, show switches and panels ---

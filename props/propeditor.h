@@ -90,8 +90,8 @@ public:
     // Deletes the item's definition as the editor's Delete button does, asking first; true
     // when its file went.
     static bool deletePropDef(ContentPackItem *item);
-    // Renames the item's definition file to identifier as the editor's rename does, the open
-    // map's props following as an edit; true when it was renamed.
+    // Renames the item's definition file to identifier through the name service, the open map's
+    // props following as an edit of the map; true when it was renamed.
     static bool renamePropDef(ContentPackItem *item, const QString &identifier);
     // Runs the editor on a new definition of the pack, which takes what was saved. The
     // dialog's result.
@@ -200,7 +200,8 @@ private slots:
     void on_southTextureFlipCheckBox_toggled(bool checked);
     void on_westTextureFlipCheckBox_toggled(bool checked);
     void on_calcBoundsButton_clicked();
-    void trySavePropDef();
+    // The name first, then the save; true once saved (the dialog is accepted).
+    bool trySavePropDef();
     void on_deletePropButton_clicked();
 
 private:
@@ -309,32 +310,17 @@ private:
     void setViewTextureFlip(ruravor::PropView *view, bool flip);
     void removeViewAt(int index);
 
-    // Saving and deleting.
-    void savePropDef();
+    // Saving and deleting: through the document controller, which asks and writes.
+    bool savePropDef();
     bool activePackRefuses(const QString &text);
-    bool ownPackUsable() const;
-    // Every map of the pack but those skipped, in every sub-folder and form, with each string
-    // naming oldId naming newId. The maps not updated.
-    QStringList renamePropDefInMaps(const QString &packRoot, const QString &oldId,
-                                    const QString &newId, const QStringList &skipped);
     // The first line of the box that tells of a failed save.
     static QString saveFailureHeading();
-    // Writes the document to path; a failure is shown. The images it took in join the index.
-    bool saveDocumentTo(const QString &path);
-    // Renames the opened file to identifier with the document's definition through the one
-    // rename of file identifiers, after removing the replaced files (brought back on a
-    // failure), then saves the document there. False when nothing was renamed: the dialog
-    // stays open.
-    bool renameWithReferences(const QString &opened, const QString &identifier,
-                              const QStringList &replaced);
     // The files of the open map (its text and binary forms); none without a window or map.
     static QStringList openMapFiles();
     // Opens the item's definition in the document; false when it is none or did not load.
     static bool openItem(ContentPackItem *item, PropDefDocument *document);
     // The file of the open scene, whose actors the scene holds in memory; none without one.
     static QStringList openSceneFiles();
-    // Points the open map's props and scene's actors of oldId at newId, as an undoable edit.
-    void renameOpenInstances(const QString &oldId, const QString &newId);
 
     PropDefDocument *m_document = nullptr;
     QSet<QString> m_reportedImages;

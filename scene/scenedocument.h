@@ -78,7 +78,7 @@ class TsVariant;
 // have one recovery copy holding both. One object per open scene, which owns its model, its
 // map and its libraries, and is reset in place by newScene. It asks its questions of its host,
 // the window that shows it; without one it asks nobody.
-class SceneDocument : public Document, public NameHolder
+class SceneDocument : public Document, public DocumentNameHolder
 {
     Q_OBJECT
 
@@ -280,6 +280,8 @@ public:
 signals:
     void namesCounted();
     void dataRestored();
+    // The outermost macro began (true) or ended: a step is being made.
+    void stepOpenChanged(bool open);
 
 protected:
     void write(const QString &mainPath, DocumentFileWriter &writer) override;

@@ -7,6 +7,7 @@
 #include "contentpackregistry.h"
 #include "contentrename.h"
 #include "documentfilewriter.h"
+#include "documentregistry.h"
 #include "editorcontext.h"
 #include "mapviewlinks.h"
 #include "projectfileindex.h"
@@ -246,6 +247,9 @@ void SceneDocument::startDocument(bool created)
     m_macroDepth = 0;
     m_macroOnStack = false;
     m_macroText.clear();
+    // The content before goes as a closed document's does: the renames tied to it carry their
+    // names into its files.
+    DocumentRegistry::instance()->letGo(this);
     undoStack()->clear();
     recovery()->noteClean();
     for (const File &file : files())
@@ -450,6 +454,7 @@ void SceneDocument::beginMacro(const QString &text)
         return;
     m_macroText = text;
     m_macroOnStack = false;
+    emit stepOpenChanged(true);
 }
 
 void SceneDocument::pushStep(QUndoCommand *command)
@@ -475,6 +480,7 @@ void SceneDocument::endMacro()
         undoStack()->endMacro();
     m_macroOnStack = false;
     m_macroText.clear();
+    emit stepOpenChanged(false);
 }
 
 QList<RecoveryPart> SceneDocument::partsWithMap(QList<RecoveryPart> mapParts) const

@@ -146,6 +146,14 @@ bool SceneDocument::openMap(const QString &path, const QString &packId, bool ask
     closeSceneMap();
     if (!placeMapData(path, packId, std::move(map)))
         return false;
+    // The map opened is a file of the document, also without a scene: a rename of what it
+    // names reaches it in memory rather than on disk behind it.
+    const QString opened = QDir::cleanPath(path);
+    for (const File &file : files()) {
+        if (file.path != opened && file.path.contains(QLatin1String(".qvm.")))
+            forgetFile(file.path);
+    }
+    recordFile(opened);
     if (windowed)
         m_host->statusMessage(QObject::tr("File loaded"), 2000);
     return true;

@@ -25,19 +25,6 @@ std::string serialized(const google::protobuf::Message &message)
     return text;
 }
 
-// The keys of the routes in saving order, as SceneMapState keeps them.
-QStringList routeKeys(const QList<RouteData *> &routes)
-{
-    QStringList keys;
-    QHash<QString, int> seen;
-    for (const RouteData *route : routes) {
-        const int repeat = seen[route->idRef]++;
-        keys.append(repeat == 0 ? route->idRef
-                                : route->idRef + QLatin1Char('#') + QString::number(repeat));
-    }
-    return keys;
-}
-
 } // namespace
 
 QList<RouteData *> SceneMapObjects::patrolRoutes() const
@@ -66,7 +53,7 @@ SceneMapState SceneDocument::captureMapState() const
     }
     state.hasRouteOrder = true;
     const QList<RouteData *> routes = m_mapObjects.patrolRoutes();
-    state.routeOrder = routeKeys(routes);
+    state.routeOrder = sceneRouteKeys(routes);
     for (int i = 0; i < routes.size(); ++i) {
         const RouteData *route = routes.at(i);
         const std::unique_ptr<ruravor::PathRoute> def(route->writeToPathRoute());
@@ -105,8 +92,8 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
             ruravor::RegionDef def;
             if (!entry.value() || !def.ParsePartialFromString(*entry.value()))
                 continue;
-            RegionData *region = m_mapObjects.addRegion(
-                QVector3(def.position().x(), 0, def.position().y()), &def, true);
+            RegionData *region =
+                m_mapObjects.addRegion(QVector3(def.position().x(), 0, def.position().y()), &def, true);
             region->setUniqueId(entry.key());
             current.insert(entry.key(), region);
             if (wasShown)
@@ -119,13 +106,12 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
 
     if (state.hasRouteOrder) {
         const QList<RouteData *> routes = m_mapObjects.patrolRoutes();
-        const QStringList keys = routeKeys(routes);
+        const QStringList keys = sceneRouteKeys(routes);
         QHash<QString, RouteData *> current;
         for (int i = 0; i < routes.size(); ++i)
             current.insert(keys.at(i), routes.at(i));
-        const QString activeKey = m_mapObjects.m_activePatrolRoute
-            ? current.key(m_mapObjects.m_activePatrolRoute, QString())
-            : QString();
+        const QString activeKey =
+            m_mapObjects.m_activePatrolRoute ? current.key(m_mapObjects.m_activePatrolRoute, QString()) : QString();
         for (auto entry = state.routes.cbegin(); entry != state.routes.cend(); ++entry) {
             bool wasShown = false;
             if (RouteData *old = current.take(entry.key())) {

@@ -20,7 +20,6 @@
 #include <memory>
 #include <typeinfo>
 
-#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
@@ -119,15 +118,6 @@ ContentPackItem *conversationItem(ContentPack *pack, const QString &id)
     return nullptr;
 }
 
-// A file as the lists show it: below its pack's folder.
-QString packRelative(const QString &path)
-{
-    const QString root = EditorContext::instance()->activeProjectPath();
-    if (!root.isEmpty() && path.startsWith(root + QLatin1Char('/')))
-        return path.mid(root.size() + 1);
-    return QDir::toNativeSeparators(path);
-}
-
 // A content file as the uses lists name it: its path in the pack, with the ending of the form
 // it lies in (the pack's own when neither lies there yet).
 QString packFileLabel(const QString &withoutEnding)
@@ -137,7 +127,7 @@ QString packFileLabel(const QString &withoutEnding)
     QString path = withoutEnding + DataFileExtension(binary);
     if (!QFileInfo::exists(path) && QFileInfo::exists(withoutEnding + DataFileExtension(!binary)))
         path = withoutEnding + DataFileExtension(!binary);
-    return packRelative(path);
+    return ContentRename::shownPath(path);
 }
 
 bool matches(SceneNameKind wanted, const QString &name, int teamIndex, SceneNameKind kind,
@@ -277,10 +267,10 @@ QList<SceneNameUse> SceneNames::findSceneNameUses(SceneNameKind kind, const QStr
         found = false;
         SceneNameWalk::visit(*item->message, match);
         if (found)
-            uses.append({ SceneNameUse::Conversation,
-                          conversationLabel(
-                              static_cast<const ruravor::Conversation *>(item->message), id),
-                          packRelative(item->getFilePath()), id });
+            uses.append(
+                { SceneNameUse::Conversation,
+                  conversationLabel(static_cast<const ruravor::Conversation *>(item->message), id),
+                  ContentRename::shownPath(item->getFilePath()), id });
     }
     return uses;
 }
@@ -347,7 +337,7 @@ QStringList SceneNames::editSceneNames(const std::function<int(google::protobuf:
             copy->CopyFrom(*item->message);
             if (edit(copy.get()) > 0 && failures)
                 failures->append(QObject::tr("%1 (%2): the file could not be read or written")
-                                     .arg(label, packRelative(path)));
+                                     .arg(label, ContentRename::shownPath(path)));
             continue;
         }
         if (edit(onDisk.get()) == 0)
@@ -356,14 +346,14 @@ QStringList SceneNames::editSceneNames(const std::function<int(google::protobuf:
         if (!SaveProtobufFile(*onDisk, path, !item->binary)) {
             if (failures)
                 failures->append(QObject::tr("%1 (%2): the file could not be written")
-                                     .arg(label, packRelative(path)));
+                                     .arg(label, ContentRename::shownPath(path)));
             continue;
         }
         ContentRename::noteAfter(&change);
         files.append(std::move(change));
         rewritten.append(id);
         item->message->CopyFrom(*onDisk);
-        changed.append(QObject::tr("%1 (%2)").arg(label, packRelative(path)));
+        changed.append(QObject::tr("%1 (%2)").arg(label, ContentRename::shownPath(path)));
     }
     // Undo puts the files back with the scene; the pack's copies and the counts follow them.
     if (!files.isEmpty())

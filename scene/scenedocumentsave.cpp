@@ -312,10 +312,11 @@ bool SceneDocument::confirmMapWrite(SceneMap *map, const QString &mapName)
         m_host->setActiveMap(mapName, context->activeProjectId());
         map->mapsFolder = context->activeProjectPath() + QStringLiteral("/data/maps");
     }
-    if (map->mayWrite(mapName, m_host ? context->activeProjectPath() : QString()))
+    QString why;
+    if (map->mayWrite(mapName, m_host ? context->activeProjectPath() : QString(), &why))
         return true;
-    const QString text =
-        QStringLiteral("Error saving map! \n") + map->mapsFolder + QLatin1Char('/') + mapName;
+    const QString text = QStringLiteral("Error saving map! \n") + map->mapsFolder + QLatin1Char('/')
+        + mapName + QLatin1Char('\n') + why;
     if (m_host)
         m_host->mapFailed(text);
     else
@@ -327,11 +328,12 @@ bool SceneDocument::mayWriteMap()
 {
     if (m_view)
         return confirmMapWrite(m_sceneMap.get(), m_mapName);
-    if (m_sceneMap->mayWrite(m_mapName, EditorContext::instance()->activeProjectPath()))
+    QString why;
+    if (m_sceneMap->mayWrite(m_mapName, EditorContext::instance()->activeProjectPath(), &why))
         return true;
     showSaveError(m_host,
                   QStringLiteral("Error saving map! \n") + m_sceneMap->mapsFolder + QLatin1Char('/')
-                      + m_mapName);
+                      + m_mapName + QLatin1Char('\n') + why);
     return false;
 }
 

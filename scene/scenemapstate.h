@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+class RouteData;
+
 // The scene's regions and patrol routes as stored messages, with the unique numbers map
 // commands find them by. A full state holds every object; each side of an undo step holds only
 // the objects the step changed, and the row orders whenever an object of that kind changed.
@@ -42,6 +44,9 @@ struct SceneMapState
 
     bool isEmpty() const { return !hasRegionOrder && !hasRouteOrder; }
 };
+
+// The keys of the routes (in saving order) as SceneMapState keeps them.
+QStringList sceneRouteKeys(const QList<RouteData *> &routes);
 
 // What changed from was to now: each side with the objects that changed (absent where there
 // is none on that side), both row orders of a kind that changed, and what the dock showed.

@@ -1,12 +1,17 @@
 #include "scenemapstep.h"
 
+#include "regiondata.h"
+#include "routedata.h"
+#include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenehost.h"
+
+#include <memory>
 
 #include <QSet>
 
 namespace {
 
-int g_depth = 0;
 // Set while a step puts objects back: what that changes is part of the step.
 bool g_restoring = false;
 
@@ -79,29 +84,127 @@ void CommandSceneMap::restore(bool after)
     ::restore(m_document, after ? m_after : m_before);
 }
 
-SceneMapStep::SceneMapStep(SceneDocument *document, const QString &text)
-    : m_document(document)
-    , m_text(text)
+namespace {
+
+std::string serialized(const google::protobuf::Message &message)
 {
-    m_outer = g_depth++ == 0 && !g_restoring && document;
-    if (!m_outer)
-        return;
-    m_before = document->captureMapState();
-    // Map steps made while the edit runs belong to its step.
-    document->beginMacro(text);
+    std::string text;
+    message.SerializePartialToString(&text);
+    return text;
 }
 
-SceneMapStep::~SceneMapStep()
+std::string storedRegion(const RegionData *region)
 {
-    --g_depth;
-    SceneDocument *document = m_document;
-    if (!m_outer)
+    const std::unique_ptr<ruravor::RegionDef> def(region->toRegionDef());
+    return serialized(*def);
+}
+
+SceneMapState::Route storedRoute(const RouteData *route)
+{
+    const std::unique_ptr<ruravor::PathRoute> def(route->writeToPathRoute());
+    SceneMapState::Route stored;
+    stored.message = serialized(*def);
+    for (const RouteNodeData *node : route->nodes)
+        stored.nodeIds.append(node->uniqueId);
+    return stored;
+}
+
+QList<RegionData *> regionsOf(const SceneDocument *document)
+{
+    QList<RegionData *> regions;
+    for (int row = 0; row < document->mapObjects().regionCount(); ++row) {
+        if (RegionData *region = document->mapObjects().getRegionAt(row))
+            regions.append(region);
+    }
+    return regions;
+}
+
+// The orders of every region and route, and what the Properties dock shows; no object yet.
+SceneMapState orders(const SceneDocument *document)
+{
+    SceneMapState state;
+    const SceneHost *host = document->host();
+    state.hasRegionOrder = state.hasRouteOrder = true;
+    for (const RegionData *region : regionsOf(document)) {
+        state.regionOrder.append(region->uniqueId);
+        if (host && host->isShowingObject(region))
+            state.shownRegion = region->uniqueId;
+    }
+    const QList<RouteData *> routes = document->mapObjects().patrolRoutes();
+    state.routeOrder = sceneRouteKeys(routes);
+    for (int i = 0; host && i < routes.size(); ++i) {
+        if (host->isShowingObject(routes.at(i)))
+            state.shownRoute = state.routeOrder.at(i);
+    }
+    return state;
+}
+
+} // namespace
+
+QStringList sceneRouteKeys(const QList<RouteData *> &routes)
+{
+    QStringList keys;
+    QHash<QString, int> seen;
+    for (const RouteData *route : routes) {
+        const int repeat = seen[route->idRef]++;
+        keys.append(repeat == 0 ? route->idRef
+                                : route->idRef + QLatin1Char('#') + QString::number(repeat));
+    }
+    return keys;
+}
+
+SceneMapEdit::SceneMapEdit(SceneDocument *document, const QString &text)
+    : m_document(g_restoring ? nullptr : document)
+    , m_text(text)
+{
+    if (!m_document)
         return;
+    m_before = orders(m_document);
+    // What the edit pushes belongs to its step.
+    m_document->beginMacro(text);
+}
+
+void SceneMapEdit::watch(const RegionData *region)
+{
+    if (m_document && region)
+        m_before.regions.insert(region->uniqueId, storedRegion(region));
+}
+
+void SceneMapEdit::watch(const RouteData *route)
+{
+    if (!m_document || !route)
+        return;
+    const QList<RouteData *> routes = m_document->mapObjects().patrolRoutes();
+    for (int i = 0; i < routes.size() && i < m_before.routeOrder.size(); ++i) {
+        if (routes.at(i)->idRef == route->idRef)
+            m_before.routes.insert(m_before.routeOrder.at(i), storedRoute(routes.at(i)));
+    }
+}
+
+SceneMapEdit::~SceneMapEdit()
+{
+    SceneDocument *document = m_document;
+    if (!document)
+        return;
+    // The objects watched and those the edit made, as they are now.
+    SceneMapState now = orders(document);
+    const QSet<int> hadRegions(m_before.regionOrder.cbegin(), m_before.regionOrder.cend());
+    for (const RegionData *region : regionsOf(document)) {
+        if (m_before.regions.contains(region->uniqueId) || !hadRegions.contains(region->uniqueId))
+            now.regions.insert(region->uniqueId, storedRegion(region));
+    }
+    const QSet<QString> hadRoutes(m_before.routeOrder.cbegin(), m_before.routeOrder.cend());
+    const QList<RouteData *> routes = document->mapObjects().patrolRoutes();
+    for (int i = 0; i < routes.size(); ++i) {
+        const QString &key = now.routeOrder.at(i);
+        if (m_before.routes.contains(key) || !hadRoutes.contains(key))
+            now.routes.insert(key, storedRoute(routes.at(i)));
+    }
     SceneMapState before;
     SceneMapState after;
-    sceneMapDifference(m_before, document->captureMapState(), &before, &after);
-    SceneDocument *steps = document;
+    sceneMapDifference(m_before, now, &before, &after);
     if (!before.isEmpty())
-        steps->pushStep(new CommandSceneMap(document, m_text, std::move(before), std::move(after)));
-    steps->endMacro();
+        document->pushStep(
+            new CommandSceneMap(document, m_text, std::move(before), std::move(after)));
+    document->endMacro();
 }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class RegionData;
+class RouteData;
 class SceneDocument;
 
 // One undo step of the scene's regions and patrol routes: the objects it changed, as they
@@ -25,22 +27,25 @@ private:
     SceneMapState m_after;
 };
 
-// Makes what changes the regions and patrol routes while it lives one undo step with that
-// text: a region or route created or deleted in Scene Contents, nodes added or removed, a
-// value typed in the Properties dock. Nested steps are part of the outer one; a change that
-// leaves the objects as they were makes no step.
-class SceneMapStep
+// Makes what an edit of the regions and patrol routes changes one undo step with that text:
+// the regions and routes watched as it starts, and those it makes, as they were and as they
+// became. What it pushes meanwhile is part of the step; one that changes nothing makes none.
+class SceneMapEdit
 {
 public:
     // document: the scene the edit changes; none makes no step.
-    SceneMapStep(SceneDocument *document, const QString &text);
-    ~SceneMapStep();
-    SceneMapStep(const SceneMapStep &) = delete;
-    SceneMapStep &operator=(const SceneMapStep &) = delete;
+    SceneMapEdit(SceneDocument *document, const QString &text);
+    ~SceneMapEdit();
+    SceneMapEdit(const SceneMapEdit &) = delete;
+    SceneMapEdit &operator=(const SceneMapEdit &) = delete;
+
+    // The edit may change or delete it; null is nothing.
+    void watch(const RegionData *region);
+    // Routes that share its id go with it: their keys change with it.
+    void watch(const RouteData *route);
 
 private:
     SceneDocument *m_document;
     QString m_text;
-    bool m_outer = false;
     SceneMapState m_before;
 };

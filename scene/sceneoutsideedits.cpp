@@ -1,5 +1,6 @@
 #include "sceneoutsideedits.h"
 
+#include "contentfile.h"
 #include "contentindex.h"
 #include "conversationdocument.h"
 #include "conversationitem.h"
@@ -7,11 +8,14 @@
 #include "conversationnodeitem.h"
 #include "conversationtree.h"
 #include "documentregistry.h"
+#include "editorcontext.h"
 #include "filechangesstep.h"
+#include "ruravor.pb.h"
 
 #include <google/protobuf/message.h>
 #include <google/protobuf/util/message_differencer.h>
 
+#include <QDebug>
 #include <QFileInfo>
 #include <QUndoStack>
 
@@ -41,7 +45,58 @@ void putAll(const QUndoCommand *command, bool after,
     }
 }
 
+// Whether an item of a conversation's file is the item's message: a node without the branches
+// and index the file gives it, a link without its place in the file.
+bool sameInFile(const google::protobuf::Message &inFile, const google::protobuf::Message &item)
+{
+    const google::protobuf::Descriptor *type = item.GetDescriptor();
+    if (inFile.GetDescriptor() != type)
+        return false;
+    static const char *const nodePlaces[] = { "branches", "index" };
+    static const char *const linkPlaces[] = { "nextNodeIndex", "auxiliaryLink" };
+    const bool node = type == ruravor::ConversationNode::descriptor();
+    google::protobuf::util::MessageDifferencer differ;
+    for (const char *field : node ? nodePlaces : linkPlaces) {
+        if (const google::protobuf::FieldDescriptor *ignored = type->FindFieldByName(field))
+            differ.IgnoreField(ignored);
+    }
+    return differ.Compare(inFile, item);
+}
+
+void takeInFile(google::protobuf::Message *inFile, const google::protobuf::Message &item)
+{
+    if (auto *node = dynamic_cast<ruravor::ConversationNode *>(inFile)) {
+        google::protobuf::RepeatedPtrField<ruravor::ConversationLink> branches;
+        branches.Swap(node->mutable_branches());
+        const int index = node->index();
+        node->CopyFrom(item);
+        node->mutable_branches()->Swap(&branches);
+        node->set_index(index);
+    } else if (auto *link = dynamic_cast<ruravor::ConversationLink *>(inFile)) {
+        const ruravor::ConversationLink place = *link;
+        link->CopyFrom(item);
+        if (place.has_nextnodeindex())
+            link->set_nextnodeindex(place.nextnodeindex());
+        else
+            link->clear_nextnodeindex();
+        if (place.has_auxiliarylink())
+            link->set_auxiliarylink(place.auxiliarylink());
+        else
+            link->clear_auxiliarylink();
+    }
+}
+
 } // namespace
+
+struct SceneConversationEdit::Tie : DocumentTie
+{
+    explicit Tie(SceneConversationEdit *edit)
+        : edit(edit)
+    {
+    }
+    void lettingGo(Document *document) override { edit->lettingGo(document); }
+    SceneConversationEdit *edit;
+};
 
 SceneOutsideEdit::SceneOutsideEdit(QUndoCommand *parent)
     : QUndoCommand(parent)
@@ -75,6 +130,13 @@ void SceneOutsideEdit::followSavedScene(const QUndoStack *sceneStack)
     for (int i = index; i < saved; ++i) {
         put(sceneStack->command(i), true);
         putAll(sceneStack->command(i), true, put);
+    }
+    // Closed from here as a window close closes it: the renames tied to it carry their names
+    // into its files before anything reads them again.
+    DocumentRegistry *registry = DocumentRegistry::instance();
+    for (Document *document : registry->documents()) {
+        if (document->undoStack() == sceneStack)
+            registry->letGo(document);
     }
 }
 
@@ -130,6 +192,8 @@ SceneConversationEdit::make(ConversationDocument *document,
     made->m_indexBefore = stack->index();
     std::shared_ptr<bool> savedSince = made->m_savedSince;
     QObject::connect(document, &Document::saved, document, [savedSince] { *savedSince = true; });
+    made->m_tie = std::make_shared<Tie>(made.get());
+    DocumentRegistry::instance()->tie(document, made->m_tie);
     made->put(true);
     if (count)
         *count = places;
@@ -138,6 +202,11 @@ SceneConversationEdit::make(ConversationDocument *document,
 
 void SceneConversationEdit::put(bool after)
 {
+    m_after = after;
+    if (!m_file.isEmpty()) {
+        putInFile(after);
+        return;
+    }
     ConversationDocument *document = m_document;
     if (!document)
         return;
@@ -166,6 +235,56 @@ void SceneConversationEdit::put(bool after)
     else if (stack->isClean())
         stack->resetClean();
     document->noteChanged();
+}
+
+void SceneConversationEdit::lettingGo(Document *document)
+{
+    // The document may be half destroyed: only its file is read.
+    m_file = document->filePath();
+    m_document = nullptr;
+    if (!m_file.isEmpty())
+        putInFile(m_after);
+}
+
+void SceneConversationEdit::putInFile(bool after)
+{
+    ContentPackLocation form;
+    form.binary = m_file.endsWith(QLatin1String(".bytes"));
+    const std::unique_ptr<google::protobuf::Message> loaded(
+        LoadProtobufFile(m_file, ruravor::Conversation::descriptor(), form));
+    auto *conversation = dynamic_cast<ruravor::Conversation *>(loaded.get());
+    if (!conversation)
+        return;
+    std::vector<bool> used(m_changes.size(), false);
+    int changed = 0;
+    const auto one = [&](google::protobuf::Message *inFile) {
+        for (size_t i = 0; i < m_changes.size(); ++i) {
+            const Change &change = m_changes[i];
+            const google::protobuf::Message &from = after ? *change.before : *change.after;
+            if (used[i] || !sameInFile(*inFile, from))
+                continue;
+            used[i] = true;
+            takeInFile(inFile, after ? *change.after : *change.before);
+            ++changed;
+            return;
+        }
+    };
+    for (ruravor::ConversationNode &node : *conversation->mutable_nodes()) {
+        one(&node);
+        for (ruravor::ConversationLink &link : *node.mutable_branches())
+            one(&link);
+    }
+    for (ruravor::ConversationLink &link : *conversation->mutable_roots())
+        one(&link);
+    if (changed == 0)
+        return;
+    if (!SaveProtobufFile(*conversation, m_file, !form.binary)) {
+        qWarning().noquote() << "The conversation's names could not follow the scene:" << m_file
+                             << LastSaveError();
+        return;
+    }
+    ContentIndex::instance()->updateFile(m_file);
+    EditorContext::refreshContentPackSoon();
 }
 
 // --- Closed conversations ---

@@ -13,6 +13,7 @@
 
 class ConversationDocument;
 class ConversationItem;
+class Document;
 class FileChangesStep;
 class QUndoStack;
 
@@ -33,7 +34,7 @@ public:
 
     // The scene is discarded: the edits of the steps between its history's place and its
     // saved place go to the side the saved scene has, so that nothing outside names what the
-    // scene file lacks.
+    // scene file lacks; the scene lets go of its content (DocumentRegistry::letGo).
     static void followSavedScene(const QUndoStack *sceneStack);
 
 protected:
@@ -46,7 +47,9 @@ private:
 
 // A conversation open in its editor, changed in memory. Its own history keeps its steps: the
 // edit is this scene step's alone, and the document shows unsaved while it differs from its
-// file. An item changed again since is left as it is.
+// file. An item changed again since is left as it is. Once the document lets go of its content
+// (closed, saved or not, or read again from its file), its file takes the side the step stands
+// on, and Undo and Redo change the file's items from then on.
 class SceneConversationEdit : public SceneOutsideEdit
 {
 public:
@@ -71,10 +74,19 @@ private:
         std::unique_ptr<google::protobuf::Message> before;
         std::unique_ptr<google::protobuf::Message> after;
     };
+    struct Tie;
     SceneConversationEdit() = default;
+    void lettingGo(Document *document);
+    // The file's items that stand as the other side of the changes take this side (after).
+    void putInFile(bool after);
 
     QPointer<ConversationDocument> m_document;
     std::vector<Change> m_changes;
+    std::shared_ptr<Tie> m_tie;
+    // The side the step stands on.
+    bool m_after = true;
+    // The file the document held once it let go; empty while it is open.
+    QString m_file;
     // The document agreed with its file right before the edit, at this place of its history.
     bool m_cleanBefore = false;
     int m_indexBefore = -1;

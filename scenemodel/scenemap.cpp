@@ -15,6 +15,7 @@
 #include <climits>
 #include <limits>
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -431,14 +432,30 @@ bool SceneMap::save(const QString &file, bool asText, QString *why) const
     return false;
 }
 
-bool SceneMap::mayWrite(const QString &mapName, const QString &packPath) const
+bool SceneMap::mayWrite(const QString &mapName, const QString &packPath, QString *why) const
 {
+    const auto refuse = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
     // The name comes from a scene file: one plain file name, written only inside the pack.
     const bool plainName = !mapName.isEmpty() && !mapName.contains(QLatin1Char('/'))
         && !mapName.contains(QLatin1Char('\\')) && !mapName.contains(QChar(0))
         && mapName != QLatin1String(".") && mapName != QLatin1String("..");
-    return plainName && !packPath.isEmpty()
-        && insideMapsRoot(mapsFolder, packPath + QStringLiteral("/data/maps"));
+    if (!plainName)
+        return refuse(mapName.isEmpty()
+                          ? QCoreApplication::translate("SceneMap", "The map has no name.")
+                          : QCoreApplication::translate("SceneMap",
+                                                        "\"%1\" is not a plain file name.")
+                                .arg(mapName));
+    if (packPath.isEmpty())
+        return refuse(QCoreApplication::translate("SceneMap", "No content pack is active."));
+    if (!insideMapsRoot(mapsFolder, packPath + QStringLiteral("/data/maps")))
+        return refuse(QCoreApplication::translate(
+                          "SceneMap", "The maps folder %1 lies outside the pack's data/maps folder.")
+                          .arg(QDir::toNativeSeparators(mapsFolder)));
+    return true;
 }
 
 QString SceneMap::savePath(const QString &mapName, bool asText) const

@@ -72,8 +72,8 @@ public:
     // The open scene's actors, which stand on the map too; none without an editor.
     static QList<PropInstance *> standingActors();
     // Whether a save may write the map under that name: a plain file name, in a maps folder
-    // inside the pack at packPath.
-    bool mayWrite(const QString &mapName, const QString &packPath) const;
+    // inside the pack at packPath; why says what stands in the way.
+    bool mayWrite(const QString &mapName, const QString &packPath, QString *why = nullptr) const;
     // Changes each time the map is reset: what keeps a pointer to it across events (a
     // recovery copy taken in slices) sees that the map it started on is gone.
     int generation() const { return m_generation; }

@@ -29,9 +29,9 @@ TriggerData::~TriggerData()
         model->forget(this);
 }
 
-QList<const ruravor::TsBlock *> TriggerData::blocks() const
+TriggerBlocks TriggerData::blocks() const
 {
-    QList<const ruravor::TsBlock *> present;
+    TriggerBlocks present;
     if (m_stored->has_events())
         present.append(&m_stored->events());
     if (m_stored->has_conditions())

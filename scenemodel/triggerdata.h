@@ -13,6 +13,23 @@ class TsBlock;
 class TsTriggerDef;
 } // namespace ruravor
 
+// A trigger's blocks, held in place: a recount asks every trigger for them, and a list would
+// be an allocation each time.
+class TriggerBlocks
+{
+public:
+    using const_iterator = const ruravor::TsBlock *const *;
+
+    void append(const ruravor::TsBlock *block) { m_blocks[m_size++] = block; }
+    int size() const { return m_size; }
+    const_iterator begin() const { return m_blocks; }
+    const_iterator end() const { return m_blocks + m_size; }
+
+private:
+    const ruravor::TsBlock *m_blocks[4] = {};
+    int m_size = 0;
+};
+
 // One of the scene's triggers as it is stored: what a save writes, what undo keeps and what
 // the scene's names are found in. The trigger editor's tree is a view made from it, whose
 // edits come back here whole.
@@ -29,7 +46,7 @@ public:
     // The identifier scripts and the scene's rows know it by.
     const QString &objectId() const { return m_objectId; }
     // The events, conditions, actions and else-actions it has, in that order.
-    QList<const ruravor::TsBlock *> blocks() const;
+    TriggerBlocks blocks() const;
 
     // Takes stored as the trigger; when it differs from what was held, the model's views are
     // told. False when nothing changed.

@@ -368,7 +368,8 @@ void SceneContentsView::on_actionCreate_Path_Node_triggered()
     const std::optional<QVector3> cell = newObjectCell(document);
     if (!cell)
         return;
-    const SceneMapStep step(m_document, tr("Add Path Node"));
+    SceneMapEdit step(m_document, tr("Add Path Node"));
+    step.watch(document->mapObjects().activePatrolRoute());
     document->mapObjects().addPathNode(*cell);
 }
 
@@ -378,7 +379,7 @@ void SceneContentsView::on_actionCreate_Path_Route_triggered()
     const std::optional<QVector3> cell = newObjectCell(document);
     if (!cell)
         return;
-    const SceneMapStep step(m_document, tr("Create Patrol Route"));
+    const SceneMapEdit step(m_document, tr("Create Patrol Route"));
     document->mapObjects().setActivePatrolRoute(document->mapObjects().addPatrolRoute(nullptr));
     document->mapObjects().addPathNode(*cell);
 }
@@ -389,7 +390,7 @@ void SceneContentsView::on_actionCreate_Region_triggered()
     const std::optional<QVector3> cell = newObjectCell(document);
     if (!cell)
         return;
-    const SceneMapStep step(m_document, tr("Create Region"));
+    const SceneMapEdit step(m_document, tr("Create Region"));
     document->mapObjects().addRegion(*cell, nullptr, true);
 }
 
@@ -427,12 +428,14 @@ void SceneContentsView::on_actionDelete_Item_triggered()
         break;
     }
     case SceneDataKind::Region: {
-        const SceneMapStep step(m_document, tr("Delete Region"));
+        SceneMapEdit step(m_document, tr("Delete Region"));
+        step.watch(static_cast<RegionData *>(row.object));
         document->mapObjects().removeRegion(static_cast<RegionData *>(row.object));
         break;
     }
     case SceneDataKind::Path: {
-        const SceneMapStep step(m_document, tr("Delete Patrol Route"));
+        SceneMapEdit step(m_document, tr("Delete Patrol Route"));
+        step.watch(static_cast<RouteData *>(row.object));
         document->mapObjects().removePatrolRoute(static_cast<RouteData *>(row.object));
         break;
     }

@@ -5,12 +5,12 @@
 #include "ruravor.pb.h"
 #include "scenedatamodel.h"
 #include "scenedatasortfilterproxymodel.h"
-#include "scenedatastep.h"
 #include "scenedatatree.h"
 #include "scenedatatrigger.h"
 #include "scenedataview.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
+#include "scenerecordcommand.h"
 #include "scenetreeview.h"
 #include "scenewindow.h"
 #include "scratchpad.h"
@@ -96,27 +96,27 @@ void SceneDataView::on_actionCreate_Trigger_triggered()
     QString name;
     for (int number = 1; name.isEmpty() || taken.contains(name); ++number)
         name = QStringLiteral("NewTrigger %1").arg(number);
-    SceneDataStep step(document, tr("Create Trigger"));
-    const QString id = document->addStoredTrigger(nullptr)->objectId();
-    document->renameTrigger(id, name);
-    if (QStandardItem *row = m_model->triggerRow(id))
+    std::unique_ptr<ruravor::TsTriggerDef> made = document->scripts().boundTrigger(nullptr);
+    made->set_name(ToStdString(name));
+    document->pushStep(
+        CommandSceneRecords::addTriggers(document, tr("Create Trigger"), { made.get() }));
+    if (QStandardItem *row = m_model->triggerRow(FromStdString(made->idref().id())))
         selectItem(row);
 }
 
 void SceneDataView::on_actionCreate_Trigger_Event_triggered()
 {
     if (SceneDocument *document = scene()) {
-        SceneDataStep step(document, tr("Create Event"));
-        document->sceneModel()->addEvent(QStringLiteral("New Event"));
+        document->pushStep(CommandSceneRecords::addEntry(document, tr("Create Event"),
+                                                         SceneObjectKind::Event, "New Event"));
     }
 }
 
 void SceneDataView::on_actionCreate_Tag_triggered()
 {
     if (SceneDocument *document = scene()) {
-        SceneDataStep step(document, tr("Create Tag"));
-        document->names().updateTagRefs({}, { QStringLiteral("New Tag") }, nullptr,
-                                        SceneNameUser::scene());
+        document->pushStep(CommandSceneRecords::sceneTag(document, tr("Create Tag"),
+                                                         QStringLiteral("New Tag"), true));
     }
 }
 
@@ -125,12 +125,13 @@ void SceneDataView::on_actionCreate_Scene_Goal_triggered()
     SceneDocument *document = scene();
     if (!document)
         return;
-    SceneDataStep step(document, tr("Create Goal"));
-    auto *goal = new ruravor::SceneGoal;
-    goal->set_name("New Scene Goal");
-    goal->set_type(ruravor::GoalType_Primary);
-    goal->set_status(ruravor::GoalStatus_Hidden);
-    document->names().addGoal(goal);
+    ruravor::SceneGoal goal;
+    goal.set_name("New Scene Goal");
+    goal.set_type(ruravor::GoalType_Primary);
+    goal.set_status(ruravor::GoalStatus_Hidden);
+    document->pushStep(CommandSceneRecords::addEntry(document, tr("Create Goal"),
+                                                     SceneObjectKind::Goal,
+                                                     goal.SerializePartialAsString()));
 }
 
 void SceneDataView::on_actionCreate_Variable_triggered()
@@ -141,8 +142,8 @@ void SceneDataView::on_actionCreate_Variable_triggered()
     AddProperty dialog(this, QStringLiteral("^[a-zA-Z0-9_\\-]+$"));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    SceneDataStep step(document, tr("Create Variable"));
-    auto *variable = new ruravor::TsVariant;
+    ruravor::TsVariant made;
+    ruravor::TsVariant *variable = &made;
     ruravor::TsVariableRef *ref = variable->mutable_variableref_value();
     ref->set_name(ToStdString(dialog.getPropertyName()));
     ref->set_scope(ruravor::TsVariableScope_Scene);
@@ -164,7 +165,9 @@ void SceneDataView::on_actionCreate_Variable_triggered()
         ref->set_typename_("int");
         break;
     }
-    document->names().addVariable(variable);
+    document->pushStep(CommandSceneRecords::addEntry(document, tr("Create Variable"),
+                                                     SceneObjectKind::Variable,
+                                                     made.SerializePartialAsString()));
 }
 
 void SceneDataView::on_actionCopy_Trigger_triggered()
@@ -185,14 +188,14 @@ void SceneDataView::on_actionPaste_Trigger_triggered()
     SceneDocument *document = scene();
     if (!window || !document || window->getTriggerClipboard()->isEmpty())
         return;
-    SceneDataStep step(document,
-                       window->getTriggerClipboard()->size() == 1 ? tr("Paste Trigger")
-                                                                  : tr("Paste Triggers"));
     // The clipboard is read whole first: a paste may change nothing of it.
     const QList<std::shared_ptr<const ruravor::TsTriggerDef>> copied =
         *window->getTriggerClipboard();
+    std::vector<const ruravor::TsTriggerDef *> defs;
     for (const std::shared_ptr<const ruravor::TsTriggerDef> &def : copied)
-        document->addStoredTrigger(def.get());
+        defs.push_back(def.get());
+    document->pushStep(CommandSceneRecords::addTriggers(
+        document, copied.size() == 1 ? tr("Paste Trigger") : tr("Paste Triggers"), defs));
 }
 
 void SceneDataView::on_actionDuplicate_Trigger_triggered()
@@ -203,14 +206,12 @@ void SceneDataView::on_actionDuplicate_Trigger_triggered()
     const QList<const TriggerData *> selected = selectedTriggers();
     if (selected.isEmpty())
         return;
-    SceneDataStep step(document,
-                       selected.size() == 1 ? tr("Duplicate Trigger") : tr("Duplicate Triggers"));
-    // Copies first: adding a trigger may move the stored ones' rows.
-    std::vector<ruravor::TsTriggerDef> copies;
+    std::vector<const ruravor::TsTriggerDef *> copies;
     for (const TriggerData *data : selected)
-        copies.push_back(data->stored());
-    for (const ruravor::TsTriggerDef &def : copies)
-        document->addStoredTrigger(&def);
+        copies.push_back(&data->stored());
+    document->pushStep(CommandSceneRecords::addTriggers(
+        document, selected.size() == 1 ? tr("Duplicate Trigger") : tr("Duplicate Triggers"),
+        copies));
 }
 
 void SceneDataView::moveTriggerRows(const QList<QStandardItem *> &rows, int place)
@@ -253,7 +254,6 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
         // The row shows the model already: it followed a change made there.
         if (name == stored)
             break;
-        SceneDataStep step(document, isVariable ? tr("Rename Variable") : tr("Rename Event"), true);
         itemChangeGuard = true;
         // A variable or event needs a name: an emptied row goes back to the name it had.
         if (name.trimmed().isEmpty()) {
@@ -268,10 +268,9 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
             refuseRename(isVariable ? tr("variable") : tr("event"), name);
             break;
         }
-        model->renameData(kind, id, name);
         QStringList failures;
-        const QStringList changed = document->names().renameSceneNames(
-            isVariable ? SceneNameKind::Variable : SceneNameKind::Event, { { stored, name } },
+        const QStringList changed = RenameSceneEntry(
+            document, isVariable ? tr("Rename Variable") : tr("Rename Event"), kind, id, name,
             &failures);
         if (const ruravor::TsVariant *variable = isVariable ? model->variable(id) : nullptr)
             copyToScratchpad(name, *variable);
@@ -312,10 +311,11 @@ void SceneDataView::applyVariableEdit(int id, const ruravor::TsVariant &variable
     const QString name = FromStdString(variable.variableref_value().name());
     {
         // The value first, under the name it has; a new name then goes as a rename in place.
-        SceneDataStep step(document, tr("Edit Variable"), true);
         ruravor::TsVariant kept(variable);
         kept.mutable_variableref_value()->set_name(ToStdString(stored));
-        model->setVariable(id, kept);
+        document->pushStep(CommandSceneRecords::replaceEntry(document, tr("Edit Variable"),
+                                                             SceneObjectKind::Variable, id,
+                                                             kept.SerializePartialAsString()));
         copyToScratchpad(stored, kept);
     }
     if (name != stored) {
@@ -332,7 +332,10 @@ void SceneDataView::applyGoalEdit(int id, const ruravor::SceneGoal &goal)
     SceneModel *model = document->sceneModel();
     const QString stored = model->dataName(SceneObjectKind::Goal, id);
     const QString name = FromStdString(goal.name());
-    SceneDataStep step(document, name == stored ? tr("Edit Goal") : tr("Rename Goal"), true);
+    SceneRecordEdit step(document, name == stored ? tr("Edit Goal") : tr("Rename Goal"));
+    step.watchEntry(SceneObjectKind::Goal, id);
+    if (name != stored)
+        step.watchUsesOf(SceneNameKind::Goal, stored);
     if (name != stored && nameTaken(m_model->nameRow(id), name)) {
         ruravor::SceneGoal kept(goal);
         kept.set_name(ToStdString(stored));
@@ -412,7 +415,6 @@ void SceneDataView::renameTag(const QString &oldName, const QString &newName,
     if (!document)
         return;
     QStandardItem *item = row.isValid() ? m_model->itemFromIndex(row) : nullptr;
-    SceneDataStep step(document, tr("Rename Tag"), true);
     itemChangeGuard = true;
     // A tag needs a name: an emptied row goes back to the tag it stands for.
     if (newName.trimmed().isEmpty()) {
@@ -433,7 +435,7 @@ void SceneDataView::renameTag(const QString &oldName, const QString &newName,
     }
     // The objects that carry the tag carry the new name; no second tag is made.
     QStringList changed;
-    const bool renamed = document->names().renameTag(oldName, newName, &changed);
+    const bool renamed = RenameSceneTag(document, tr("Rename Tag"), oldName, newName, &changed);
     itemChangeGuard = false;
     if (renamed) {
         reportRename(oldName, newName, changed, QStringList());
@@ -461,8 +463,7 @@ QStringList SceneDataView::nameUses(SceneDocument *document, SceneNameKind kind,
 QStringList SceneDataView::tagCarriers(SceneDocument *document, const QString &name)
 {
     QStringList texts;
-    for (const SceneNameUses::Use &owner :
-         document->sceneModel()->nameUses().uses(SceneNameKind::Tag, name)) {
+    for (const SceneNameUses::Use &owner : document->sceneModel()->nameUses().uses(SceneNameKind::Tag, name)) {
         if (owner.user.kind == SceneNameUser::Scene)
             continue;
         const QString label = document->names().nameUserLabel(owner.user);
@@ -523,7 +524,8 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
             break;
         }
     }
-    SceneDataStep step(document, text, true);
+    // One step for the whole delete, each removal a command of it.
+    document->beginMacro(text);
 
     m_deleting = true;
     m_currentMoved = false;
@@ -564,6 +566,22 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
         m_currentMoved = true;
     };
     bool recountPending = false;
+    // What goes, gathered into one command: pushed before anything counts the names the
+    // triggers going used, and at the end.
+    QStringList triggersGoing;
+    QList<QPair<SceneObjectKind, int>> entriesGoing;
+    QStringList tagsGoing;
+    const auto removeGathered = [&] {
+        document->pushStep(CommandSceneRecords::removeAll(document, text, triggersGoing,
+                                                          entriesGoing, tagsGoing));
+        triggersGoing.clear();
+        entriesGoing.clear();
+        tagsGoing.clear();
+        recountPending = false;
+    };
+    const auto going = [&](SceneObjectKind kind, int id) {
+        return entriesGoing.contains(qMakePair(kind, id));
+    };
     // A name still in use stays: the refusal lists its uses, with Find Uses one click away.
     const auto refuseInUse = [this, document, &reattach](
                                  const QString &title, const QString &kind, SceneNameKind nameKind,
@@ -600,10 +618,8 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
     };
     const auto uses = [&](SceneNameKind kind, const QString &name) {
         // Triggers removed so far must not count.
-        if (recountPending) {
-            document->names().recountReferences(false);
-            recountPending = false;
-        }
+        if (recountPending)
+            removeGathered();
         return document->sceneModel()->nameUses().count(kind, name);
     };
     // Asked once, before the first row that goes; No ends the delete.
@@ -624,18 +640,20 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
         switch (it->kind) {
         case SceneDataKind::Trigger: {
             const QString id = it->key.toString();
-            if (!document->sceneModel()->findTrigger(id) || !goAhead())
+            if (!document->sceneModel()->findTrigger(id) || triggersGoing.contains(id)
+                || !goAhead())
                 break;
             // A trigger opened from the analysis dock may be shown while its row is not
             // current.
             if (id == m_shownTriggerId)
                 clearEditorWidget();
-            document->removeTrigger(id, false);
+            triggersGoing.append(id);
             recountPending = true;
             break;
         }
         case SceneDataKind::Variable: {
-            if (!present(SceneObjectKind::Variable, it->key.toInt()))
+            if (!present(SceneObjectKind::Variable, it->key.toInt())
+                || going(SceneObjectKind::Variable, it->key.toInt()))
                 break;
             const int count = uses(SceneNameKind::Variable, name);
             if (count > 0) {
@@ -644,11 +662,12 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
                 break;
             }
             if (goAhead())
-                document->names().removeVariable(it->key.toInt());
+                entriesGoing.append({ SceneObjectKind::Variable, it->key.toInt() });
             break;
         }
         case SceneDataKind::Event: {
-            if (!present(SceneObjectKind::Event, it->key.toInt()))
+            if (!present(SceneObjectKind::Event, it->key.toInt())
+                || going(SceneObjectKind::Event, it->key.toInt()))
                 break;
             const int count = uses(SceneNameKind::Event, name);
             if (count > 0) {
@@ -657,11 +676,12 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
                 break;
             }
             if (goAhead())
-                document->names().removeEvent(it->key.toInt());
+                entriesGoing.append({ SceneObjectKind::Event, it->key.toInt() });
             break;
         }
         case SceneDataKind::Goal: {
-            if (!present(SceneObjectKind::Goal, it->key.toInt()))
+            if (!present(SceneObjectKind::Goal, it->key.toInt())
+                || going(SceneObjectKind::Goal, it->key.toInt()))
                 break;
             const int count = uses(SceneNameKind::Goal, name);
             if (count > 0) {
@@ -670,12 +690,15 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
                 break;
             }
             if (goAhead())
-                document->names().removeGoal(it->key.toInt());
+                entriesGoing.append({ SceneObjectKind::Goal, it->key.toInt() });
             break;
         }
         case SceneDataKind::Tag: {
-            if (!present(SceneObjectKind::Tag, it->key.toInt()))
+            if (!present(SceneObjectKind::Tag, it->key.toInt()) || tagsGoing.contains(name))
                 break;
+            // The scripts of the triggers going no longer count.
+            if (recountPending)
+                removeGathered();
             const SceneNameUses &tagUses = document->sceneModel()->nameUses();
             const int owners = tagUses.count(SceneNameKind::Tag, name);
             const bool ownOnly = owners == 0
@@ -685,7 +708,7 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
                 !document->names().findSceneNameUses(SceneNameKind::Tag, name).isEmpty();
             if (ownOnly && !scriptUses) {
                 if (goAhead())
-                    document->sceneModel()->removeTagUses(name, SceneNameUser::scene());
+                    tagsGoing.append(name);
                 break;
             }
             refuseInUse(tr("Cannot remove Tag"), tr("tag"), SceneNameKind::Tag, name,
@@ -697,8 +720,8 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
         }
     }
     reattach();
-    if (recountPending)
-        document->names().recountReferences(true);
+    removeGathered();
+    document->endMacro();
     m_deleting = false;
     if (m_currentMoved)
         sceneDataTree_currentChanged(sceneDataTree->currentIndex(), QModelIndex());

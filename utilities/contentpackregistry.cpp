@@ -72,8 +72,9 @@ bool IsContentPackWritable(const QString &packId, bool activeOnly)
     const ContentPackLocation location = ContentPackRegistry()->value(packId);
     const std::unique_ptr<ruravor::ProjectDef> project(
         LoadProjectDef(location.projectFilePath, location));
-    // Without its project file there is no telling whether the pack is read-only.
-    if (!project || project->read_only() || location.zipped)
+    // Without its project file there is no telling whether the pack is read-only; a pack
+    // opened read-only stays so whatever its file says now.
+    if (!project || project->read_only() || location.readOnly || location.zipped)
         return false;
     if (packId == EditorContext::instance()->activeProjectId())
         return true;

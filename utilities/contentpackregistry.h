@@ -31,7 +31,8 @@ void ClearContentPackRegistry(ContentPackRegistryTable *registry);
 QList<ProjectFile> *ContentPacksInUse();
 void AddContentPackInUse(QList<ProjectFile> *list, const QString &id, const QString &rootPath);
 
-// Whether an editor may save into the pack. Never for read-only or archive packs, nor for a
-// pack whose project file does not load; the active pack otherwise; other packs only in
-// text form and only when activeOnly is false.
+// Whether an editor may save into the pack. Never for read-only packs (as registered or as
+// their project file says now) or archive packs, nor for a pack whose project file does not
+// load; the active pack otherwise; other packs only in text form and only when activeOnly is
+// false.
 bool IsContentPackWritable(const QString &packId, bool activeOnly);

@@ -24,22 +24,32 @@ using google::protobuf::Message;
 
 namespace {
 
-QList<ContentRenameListener *> &listeners()
+QList<NameHolder *> &holders()
 {
-    static QList<ContentRenameListener *> list;
+    static QList<NameHolder *> list;
     return list;
 }
 
-// The listener added last first: an editor's own listener for the duration of its rename
-// takes its files before the open documents' general one.
-ContentRenameListener *listenerFor(const QString &path)
+// The holder made last first: an editor's own holder for the duration of its rename takes its
+// files before the open documents.
+NameHolder *holderFor(const QString &path)
 {
-    const QList<ContentRenameListener *> &all = listeners();
+    const QList<NameHolder *> &all = holders();
     for (auto it = all.crbegin(); it != all.crend(); ++it) {
         if ((*it)->holdsFile(path))
             return *it;
     }
     return nullptr;
+}
+
+// Whether the names that mean the renamed file in a file hold a bare one: then every bare name
+// of the file does.
+bool anyUnqualified(const QList<ContentReference> &references)
+{
+    return std::any_of(references.cbegin(), references.cend(),
+                       [](const ContentReference &reference) {
+                           return !reference.written.contains(QLatin1String("||"));
+                       });
 }
 
 std::unique_ptr<Message> loadEntry(const ContentIndexEntry &entry)
@@ -183,22 +193,31 @@ QString renamedPath(const ContentIndexEntry &entry, const QString &newIdentifier
 
 } // namespace
 
-ContentRenameListener::~ContentRenameListener()
+NameHolder::NameHolder()
 {
-    ContentRename::removeListener(this);
+    holders().append(this);
 }
 
-bool ContentRenameListener::renameObjectIds(const QString &, const QString &, const QString &,
-                                            const QString &)
+NameHolder::~NameHolder()
 {
-    return false;
+    holders().removeAll(this);
 }
 
-void ContentRenameListener::fileRenamed(const QString &, const QString &) { }
+int NameHolder::renameObjectIds(const QString &, const QString &, const QString &, const QString &)
+{
+    return 0;
+}
 
-QStringList ContentRenameListener::unsavedFiles() const
+void NameHolder::fileRenamed(const QString &, const QString &) { }
+
+QStringList NameHolder::unsavedFiles() const
 {
     return {};
+}
+
+QString ContentRename::stepText(const QString &from, const QString &to)
+{
+    return QObject::tr("Rename \"%1\" to \"%2\"").arg(from, to);
 }
 
 int ContentRename::followNames(Message *message, const ContentRenameRecord &record, bool back,
@@ -246,17 +265,6 @@ int ContentRename::replaceObjectIds(Message *message, const QString &suffix, con
     return int(found.size());
 }
 
-void ContentRename::addListener(ContentRenameListener *listener)
-{
-    if (listener && !listeners().contains(listener))
-        listeners().append(listener);
-}
-
-void ContentRename::removeListener(ContentRenameListener *listener)
-{
-    listeners().removeAll(listener);
-}
-
 bool ContentRename::isUsableIdentifier(const QString &identifier)
 {
     if (identifier.trimmed().isEmpty() || identifier == QLatin1String(".")
@@ -273,8 +281,10 @@ QString ContentRename::nameRefusal(const QString &path, const QString &newIdenti
 {
     ContentIndex *index = ContentIndex::instance();
     const ContentIndexEntry entry = index->entryForPath(path);
-    if (!entry.isValid() || !entry.type)
-        return QObject::tr("The file %1 is not a content file of the open packs.").arg(path);
+    // A file of no pack id could not tell its pack's names from another's.
+    if (!entry.isValid() || !entry.type || entry.packId.isEmpty())
+        return QObject::tr("The file %1 is not a content file of the open packs.")
+            .arg(shownPath(path));
     if (!entry.writable())
         return QObject::tr("The %1 \"%2\" belongs to a read-only content pack.")
             .arg(ContentIndex::kindName(entry.type), entry.name);
@@ -379,8 +389,8 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
     QList<QPair<QString, QList<ContentReference>>> unsavedTakers;
     QSet<QString> asked(referring.cbegin(), referring.cend());
     asked << path << newPath;
-    for (const ContentRenameListener *listener : std::as_const(listeners())) {
-        for (const QString &file : listener->unsavedFiles()) {
+    for (const NameHolder *holder : std::as_const(holders())) {
+        for (const QString &file : holder->unsavedFiles()) {
             const ContentIndexEntry referrer = index->entryForPath(file);
             if (asked.contains(file) || ownerFiles.contains(file) || !referrer.isValid()
                 || !referrer.writable())
@@ -411,7 +421,7 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
     // Every write is made ready before any is committed: one failure leaves every file as it was.
     std::vector<std::unique_ptr<QSaveFile>> writes;
     QStringList writtenPaths;
-    QList<ContentRenameListener *> openTakers;
+    QList<NameHolder *> openTakers;
     QStringList openPaths;
     auto fail = [&](const QString &error) {
         for (auto &write : writes)
@@ -468,9 +478,9 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
             result.notChanged << file;
             continue;
         }
-        ContentRenameListener *listener = ownerFiles.contains(file) ? nullptr : listenerFor(file);
-        if (listener) {
-            openTakers << listener;
+        NameHolder *holder = ownerFiles.contains(file) ? nullptr : holderFor(file);
+        if (holder) {
+            openTakers << holder;
             openPaths << file;
             continue;
         }
@@ -544,40 +554,39 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
     for (const QString &file : std::as_const(writtenPaths))
         index->updateFile(file);
 
-    // Open documents take their change in memory, as an edit of their own.
+    // Open documents take their change in memory, as an edit of their own. Names qualified
+    // with another pack stay: the renamed file's pack goes with every call.
+    const QString text = stepText(oldIdentifier, newIdentifier);
+    const QString objectIdText = stepText(oldObjectId, newObjectId);
     for (int i = 0; i < openTakers.size(); ++i) {
         const QString &file = openPaths.at(i);
+        NameHolder *holder = openTakers.at(i);
         bool taken = true;
         if (byObjectIdFiles.contains(file))
-            taken = openTakers.at(i)->renameObjectIds(file, entry.suffix, oldObjectId, newObjectId);
-        if (byFile.contains(file)) {
-            // Names qualified with another pack stay: the renamed file's pack goes with the
-            // names found, also where every one of them is bare.
-            QList<ContentReference> references = byFile.value(file);
-            ContentReference qualified = references.first();
-            qualified.written = entry.packId + QLatin1String("||") + oldIdentifier;
-            references << qualified;
-            taken = openTakers.at(i)->renameReferences(file, entry.suffix, oldIdentifier,
-                                                       newIdentifier, references)
+            taken =
+                holder->renameObjectIds(objectIdText, entry.suffix, oldObjectId, newObjectId) >= 0;
+        if (byFile.contains(file))
+            taken = holder->renameNames(text, entry.suffix, oldIdentifier, newIdentifier,
+                                        entry.packId, anyUnqualified(byFile.value(file)))
+                    >= 0
                 && taken;
-        }
         if (taken)
-            result.changedInOpen << QObject::tr("changed in the open %1")
-                                        .arg(openTakers.at(i)->openDocumentName(file));
+            result.changedInOpen
+                << QObject::tr("changed in the open %1").arg(holder->holderName(file));
         else
             result.notChanged << file;
     }
     // Open documents with edits not yet saved, whose files do not name the file on disk.
     for (const auto &[file, references] : std::as_const(unsavedTakers)) {
-        if (ContentRenameListener *listener = listenerFor(file)) {
+        if (NameHolder *holder = holderFor(file)) {
             if (objectIdChanged)
-                listener->renameObjectIds(file, entry.suffix, oldObjectId, newObjectId);
-            listener->renameReferences(file, entry.suffix, oldIdentifier, newIdentifier,
-                                       references);
+                holder->renameObjectIds(objectIdText, entry.suffix, oldObjectId, newObjectId);
+            holder->renameNames(text, entry.suffix, oldIdentifier, newIdentifier, entry.packId,
+                                anyUnqualified(references));
         }
     }
-    for (ContentRenameListener *listener : std::as_const(listeners()))
-        listener->fileRenamed(path, newPath);
+    for (NameHolder *holder : std::as_const(holders()))
+        holder->fileRenamed(path, newPath);
     result.ok = result.error.isEmpty();
     return result;
 }
@@ -651,7 +660,7 @@ ContentRename::replay(const ContentRenameRecord &record, bool back,
     };
     // The renamed file's own document follows in memory itself: its files are as closed ones.
     auto heldOpen = [&record](const QString &path) {
-        return !record.ownerFiles.contains(path) && listenerFor(path);
+        return !record.ownerFiles.contains(path) && holderFor(path);
     };
     auto namesOnly = [&](const QString &path) {
         if (!QFileInfo(path).isFile())
@@ -698,28 +707,24 @@ ContentRename::replay(const ContentRenameRecord &record, bool back,
         return result;
 
     // Open documents take their names in memory, as an edit of their own.
-    ContentReference unqualified;
-    unqualified.written = from;
-    ContentReference qualified;
-    qualified.written = record.packId + QLatin1String("||") + from;
     for (const QString &path : std::as_const(openFiles)) {
-        ContentRenameListener *listener = listenerFor(path);
-        if (!listener)
+        NameHolder *holder = holderFor(path);
+        if (!holder)
             continue;
         if (!fromObjectId.isEmpty())
-            listener->renameObjectIds(path, record.suffix, fromObjectId, toObjectId);
-        const bool unqualifiedToo =
+            holder->renameObjectIds(stepText(fromObjectId, toObjectId), record.suffix, fromObjectId,
+                                    toObjectId);
+        const bool unqualified =
             index->resolvingPack(index->entryForPath(path).packId, record.suffix, to)
             == record.packId;
-        QList<ContentReference> references { qualified };
-        if (unqualifiedToo)
-            references << unqualified;
-        if (listener->renameReferences(path, record.suffix, from, to, references))
+        if (holder->renameNames(stepText(from, to), record.suffix, from, to, record.packId,
+                                unqualified)
+            >= 0)
             result.changedInOpen
-                << QObject::tr("changed in the open %1").arg(listener->openDocumentName(path));
+                << QObject::tr("changed in the open %1").arg(holder->holderName(path));
     }
-    for (ContentRenameListener *listener : std::as_const(listeners()))
-        listener->fileRenamed(fromPath, toPath);
+    for (NameHolder *holder : std::as_const(holders()))
+        holder->fileRenamed(fromPath, toPath);
     result.ok = true;
     return result;
 }

@@ -14,34 +14,39 @@ class Descriptor;
 class Message;
 } // namespace google::protobuf
 
-// An open document that holds content files in memory (a map, a scene, a conversation, an
-// editor on one file). A rename changes such a document as an ordinary edit, marked modified
-// and undoable where the document has undo, and leaves its file on disk alone.
-class ContentRenameListener
+// An open document that holds names of content files in memory (a map, a scene, a
+// conversation, a character, an editor on one file). A rename reaches it as one edit on its own
+// history, marked modified and undoable, instead of a rewrite of its file behind it. Every holder
+// hears the renames from its construction to its destruction, the one made last first: an
+// editor's own holder for the duration of its rename takes its files before the documents'.
+class NameHolder
 {
 public:
-    virtual ~ContentRenameListener();
+    NameHolder();
+    NameHolder(const NameHolder &) = delete;
+    NameHolder &operator=(const NameHolder &) = delete;
+    virtual ~NameHolder();
 
-    // Whether the document holds the file at path open.
+    // Whether it holds the file at path open.
     virtual bool holdsFile(const QString &path) const = 0;
-    // Points the document's references of (suffix, oldIdentifier) at newIdentifier, in memory.
-    // references lists the names that mean the renamed file: those the index found in the file
-    // on disk, and always one qualified with the renamed file's pack. True when the document
-    // took the change; false leaves the file to be rewritten on disk.
-    virtual bool renameReferences(const QString &path, const QString &suffix,
-                                  const QString &oldIdentifier, const QString &newIdentifier,
-                                  const QList<ContentReference> &references) = 0;
-    // How the report names the open document ("map \"town\"").
-    virtual QString openDocumentName(const QString &path) const = 0;
-    // Points the document's references by object id of (suffix, oldId) at newId, in memory
-    // (the renamed file's own object id changed with it). False leaves the file on disk alone.
-    virtual bool renameObjectIds(const QString &path, const QString &suffix, const QString &oldId,
-                                 const QString &newId);
+    // How a report names it where it holds the file at path ("Map \"town\"").
+    virtual QString holderName(const QString &path) const = 0;
+    // The files it holds whose names in memory may differ from their files on disk (edits not
+    // yet saved): a rename asks it even where the file does not name the renamed one.
+    virtual QStringList unsavedFiles() const;
+    // Points the names of (suffix, oldIdentifier) at newIdentifier as one step named text.
+    // Names qualified with another pack than packId (never empty) stay; so do unqualified names
+    // unless unqualified (its pack sees the renamed file under that name). Returns how many it
+    // changed; negative when it leaves the change to its file on disk.
+    virtual int renameNames(const QString &text, const QString &suffix,
+                            const QString &oldIdentifier, const QString &newIdentifier,
+                            const QString &packId, bool unqualified) = 0;
+    // Points the names by object id of files of the suffix from oldId to newId as one step
+    // named text (the renamed file's own object id changed with it). As renameNames returns.
+    virtual int renameObjectIds(const QString &text, const QString &suffix, const QString &oldId,
+                                const QString &newId);
     // The renamed file itself moved from one path to the other.
     virtual void fileRenamed(const QString &from, const QString &to);
-    // The files of open documents whose names in memory may differ from their files on disk
-    // (edits not yet saved): a rename asks them even where the file does not name it.
-    virtual QStringList unsavedFiles() const;
 };
 
 // One file as a rename found and left it (exists, and with which bytes).
@@ -92,8 +97,8 @@ struct ContentRenameResult
 class ContentRename
 {
 public:
-    static void addListener(ContentRenameListener *listener);
-    static void removeListener(ContentRenameListener *listener);
+    // How the step of a rename is named ("Rename \"guard\" to \"sentry\"").
+    static QString stepText(const QString &from, const QString &to);
 
     // Renames the content file at path to newIdentifier (same folder, suffix and form). With
     // newContent, the renamed file is written with it (an editor's edited message); else the

@@ -169,10 +169,13 @@ TypePlans &typePlans()
 
 const std::string kFactionList = "FactionList";
 
+// What a call of the named function does with its text arguments: the kind of name they
+// carry, if any, and whether it starts the conversation they name.
 struct FunctionKind
 {
     std::string name;
-    SceneNameKind kind;
+    std::optional<SceneNameKind> kind;
+    bool startsConversation = false;
 };
 
 // By the name's length, then its text: most calls are of functions that name nothing, and a
@@ -181,6 +184,8 @@ const std::vector<std::vector<FunctionKind>> &functionKinds()
 {
     static const std::vector<std::vector<FunctionKind>> kinds = [] {
         std::vector<FunctionKind> table;
+        for (const char *starter : { "Conversation", "Get Map Item (Conversation)" })
+            table.push_back({ starter, std::nullopt, true });
         const std::pair<const char *, SceneNameKind> types[] = {
             { "Event", SceneNameKind::Event },
             { "SenseTagList", SceneNameKind::Tag },
@@ -209,6 +214,26 @@ const std::vector<std::vector<FunctionKind>> &functionKinds()
         return byLength;
     }();
     return kinds;
+}
+
+// The entry of the function's name, or null. Names of one length are compared from their end:
+// they share their start ("Get ..."), and most differ in the type they end with.
+const FunctionKind *findFunction(const std::string &functionName)
+{
+    const auto &kinds = functionKinds();
+    const std::size_t size = functionName.size();
+    if (size >= kinds.size())
+        return nullptr;
+    const char *text = functionName.data();
+    for (const FunctionKind &entry : kinds[size]) {
+        const char *known = entry.name.data();
+        std::size_t i = size;
+        while (i > 0 && known[i - 1] == text[i - 1])
+            --i;
+        if (i == 0)
+            return &entry;
+    }
+    return nullptr;
 }
 
 // One walker for reading, listing, renaming and renumbering: the modes differ only in what
@@ -343,6 +368,8 @@ private:
                     const FieldDescriptor *skipped)
     {
         const Reflection *reflection = generated ? plan.reflection : message->GetReflection();
+        // Only the rewriting modes need a field's message mutable; reading takes it as stored.
+        const bool writes = mode == Mode::Rename || mode == Mode::Remap;
         for (const EnteredField &entered : plan.fields) {
             const FieldDescriptor *field = entered.field;
             if (field == skipped)
@@ -351,13 +378,17 @@ private:
                 const int count = reflection->FieldSize(*message, field);
                 for (int i = 0; i < count; ++i) {
                     push(field->name(), i);
-                    walk(reflection->MutableRepeatedMessage(message, field, i), *entered.plan,
-                         generated);
+                    walk(writes ? reflection->MutableRepeatedMessage(message, field, i)
+                                : const_cast<Message *>(
+                                      &reflection->GetRepeatedMessage(*message, field, i)),
+                         *entered.plan, generated);
                     pop();
                 }
             } else if (reflection->HasField(*message, field)) {
                 push(field->name());
-                walk(reflection->MutableMessage(message, field), *entered.plan, generated);
+                walk(writes ? reflection->MutableMessage(message, field)
+                            : const_cast<Message *>(&reflection->GetMessage(*message, field)),
+                     *entered.plan, generated);
                 pop();
             }
         }
@@ -444,10 +475,11 @@ private:
 
     void walkCall(ruravor::TsCall *call)
     {
-        const std::optional<SceneNameKind> kind = SceneNameWalk::functionKind(call->functionname());
+        const FunctionKind *function = findFunction(call->functionname());
+        const std::optional<SceneNameKind> kind = function ? function->kind : std::nullopt;
         const bool teamList = kind == SceneNameKind::Team && call->args_size() >= 2
             && call->args(0).string_value() == kFactionList;
-        const bool starts = startsConversation(call->functionname());
+        const bool starts = conversations && function && function->startsConversation;
         for (int i = 0; i < call->args_size(); ++i) {
             push("args", i);
             argument(call->mutable_args(i), kind, teamList && i == 1, starts);
@@ -483,7 +515,7 @@ private:
             if (value->has_int_value())
                 index(value);
         } else if (kind && *kind != SceneNameKind::Team && value->has_string_value()) {
-            name(*kind, value->mutable_string_value(), false, nullptr);
+            name(*kind, textOf(value), false, nullptr);
         }
         // A nested call stands in for the text.
         if (starts && !value->has_call_value() && value->has_string_value())
@@ -494,6 +526,15 @@ private:
     bool startsConversation(const std::string &function) const
     {
         return conversations && SceneNameWalk::startsConversation(function);
+    }
+
+    // A value's text for name(): only a rename writes through it, so the reading modes take the
+    // stored string as it is rather than the mutable one, which protobuf makes and marks.
+    std::string *textOf(ruravor::TsVariant *value) const
+    {
+        if (mode == Mode::Rename)
+            return value->mutable_string_value();
+        return const_cast<std::string *>(&value->string_value());
     }
 
     void tagList(google::protobuf::RepeatedPtrField<std::string> *tags, const char *field)
@@ -621,14 +662,8 @@ namespace SceneNameWalk {
 
 std::optional<SceneNameKind> functionKind(const std::string &functionName)
 {
-    const auto &kinds = functionKinds();
-    if (functionName.size() >= kinds.size())
-        return std::nullopt;
-    for (const FunctionKind &entry : kinds[functionName.size()]) {
-        if (entry.name == functionName)
-            return entry.kind;
-    }
-    return std::nullopt;
+    const FunctionKind *function = findFunction(functionName);
+    return function ? function->kind : std::nullopt;
 }
 
 QList<SceneNameRef> references(const Message &message)

@@ -80,25 +80,3 @@ void ContentWriteQuestion::refuseName(const QString &why, QWidget *parent)
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
-
-bool ContentWriteQuestion::askChangedOnDisk(const QString &path, const FileStamp &opened,
-                                            QWidget *parent)
-{
-    // A touch, or a change put back, leaves the bytes as they were opened: nothing to ask.
-    if (opened.stillMatches(path))
-        return true;
-    const FileStamp now = FileStamp::of(path);
-    QString change;
-    if (!now.exists)
-        change = QObject::tr("was renamed or deleted");
-    else if (!opened.exists)
-        change = QObject::tr("was made by something else");
-    else
-        change = QObject::tr("was changed");
-    QMessageBox box(QMessageBox::Warning, QObject::tr("File Changed on Disk"),
-                    QObject::tr("The file %1 %2 since it was opened.\nSave over it anyway?")
-                        .arg(QDir::toNativeSeparators(path), change),
-                    QMessageBox::Save | QMessageBox::Cancel, parentOr(parent));
-    box.setDefaultButton(QMessageBox::Cancel);
-    return box.exec() == QMessageBox::Save;
-}

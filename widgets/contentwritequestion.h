@@ -8,8 +8,8 @@
 class QWidget;
 
 // The questions every editor asks before it writes a content file: whether to replace the
-// other things a write collides with, and whether to write over a file that changed on disk
-// since the editor opened it. Parented to DialogParent() when parent is null.
+// other things a write collides with, and the refusals of names in use. Parented to
+// DialogParent() when parent is null.
 class ContentWriteQuestion
 {
 public:
@@ -19,11 +19,6 @@ public:
     // title defaults to "Replace Existing Content".
     static bool askReplace(const QString &what, const QList<ContentIndexEntry> &conflicts,
                            const QString &title = QString(), QWidget *parent = nullptr);
-    // True when the file is still the one opened (opened still matches it) or the user chose to
-    // save anyway; Cancel gives false.
-    static bool askChangedOnDisk(const QString &path, const FileStamp &opened,
-                                 QWidget *parent = nullptr);
-
     // Refuses a rename onto an identifier in use, listing what uses it as askReplace does,
     // under the one refusal title.
     static void refuseRename(const QString &identifier, const QList<ContentIndexEntry> &conflicts,

@@ -134,12 +134,8 @@ bool DocumentController::write(Document *document, const QString &asked, QWidget
     }
     // The pack first: nothing about the document matters where it cannot be written.
     if (!plan.packId.isEmpty()) {
-        if (!IsContentPackWritable(plan.packId, false)
-            || ContentPackRegistry()->value(plan.packId).readOnly) {
-            m_questions->refuse(tr("Read-Only Content Pack"),
-                                tr("Saving data is disabled for Read-Only Content Packs."), parent);
+        if (!mayWriteInto(plan.packId, document->kind(), parent))
             return false;
-        }
         // Another pack's content stays as it is (its file, or its archive's entry): the save
         // makes the pack's own copy.
         if (!document->packId().isEmpty() && document->packId() != plan.packId
@@ -191,7 +187,8 @@ bool DocumentController::write(Document *document, const QString &asked, QWidget
                                         [&plan](const ContentIndexEntry &entry) {
                                             return IsSameFile(entry.path, plan.target);
                                         });
-        if (!asked.isEmpty() && !ownTarget && (target.exists() || target.isSymLink()) && !listed
+        // A folder in the way is no file to replace: the write tells why it fails.
+        if (!asked.isEmpty() && !ownTarget && (target.isFile() || target.isSymLink()) && !listed
             && !m_questions->askOverwrite(plan.target, parent))
             return false;
     }
@@ -249,6 +246,23 @@ bool DocumentController::write(Document *document, const QString &asked, QWidget
     return true;
 }
 
+bool DocumentController::mayWriteInto(const QString &packId, const QString &kind,
+                                      QWidget *parent)
+{
+    if (packId.isEmpty()) {
+        m_questions->refuse(tr("No active Content Pack!"),
+                            tr("You must have a Content Pack loaded to save a %1.").arg(kind),
+                            parent);
+        return false;
+    }
+    if (!IsContentPackWritable(packId, false)) {
+        m_questions->refuse(tr("Read-Only Content Pack"),
+                            tr("Saving data is disabled for Read-Only Content Packs."), parent);
+        return false;
+    }
+    return true;
+}
+
 bool DocumentController::saveAll(QWidget *parent)
 {
     for (Document *document : DocumentRegistry::instance()->documents()) {
@@ -284,8 +298,10 @@ void DocumentController::discard(Document *document)
         return;
     }
     QString why;
-    if (!document->filePath().isEmpty())
+    if (!document->filePath().isEmpty()) {
+        DocumentRegistry::instance()->letGo(document);
         document->reload(&why);
+    }
 }
 
 bool DocumentController::revert(Document *document, QWidget *parent)
@@ -299,6 +315,8 @@ bool DocumentController::revert(Document *document, QWidget *parent)
 
 bool DocumentController::reload(Document *document, QWidget *parent)
 {
+    // Read again as a closed document is: the renames tied to it reach its files first.
+    DocumentRegistry::instance()->letGo(document);
     QString why;
     if (!document->reload(&why)) {
         m_questions->refuse(tr("Reload"),
@@ -354,6 +372,7 @@ void DocumentController::noticeChange(Document *document)
     }
     if (!document->isModified()) {
         QString why;
+        DocumentRegistry::instance()->letGo(document);
         if (document->reload(&why)) {
             m_offered.remove(document);
             m_told.insert(document);

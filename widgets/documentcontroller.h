@@ -48,6 +48,10 @@ public:
               const std::function<bool()> &confirm = {});
     bool saveAs(Document *document, const QString &target, QWidget *parent = nullptr,
                 const QString &heading = QString());
+    // Whether a save may go into the pack, refused in the one box when not (no active pack, a
+    // read-only or archived one); kind names what was to be saved. For an editor that asks
+    // more before it saves (a name): the refusal comes first.
+    bool mayWriteInto(const QString &packId, const QString &kind, QWidget *parent = nullptr);
     // Every modified document in turn; false at the first that is not saved.
     bool saveAll(QWidget *parent = nullptr);
     // Whether a document may close: not modified, saved (Save), or its changes dropped

@@ -5,11 +5,9 @@
 #include "renamestep.h"
 #include "windowhelpers.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QVariant>
 #include <QWidget>
@@ -160,19 +158,4 @@ Document *ViewDocument(const QWidget *widget)
             break;
     }
     return nullptr;
-}
-
-void TrackDocumentFocus()
-{
-    // Once per application object: a test may make another.
-    static QPointer<QCoreApplication> tracked;
-    if (!qApp || tracked == QCoreApplication::instance())
-        return;
-    tracked = QCoreApplication::instance();
-    QObject::connect(qApp, &QApplication::focusChanged, DocumentRegistry::instance(),
-                     [](QWidget *, QWidget *now) {
-                         // Focus leaving the application keeps the document the user was in.
-                         if (now)
-                             DocumentRegistry::instance()->setActiveDocument(ViewDocument(now));
-                     });
 }

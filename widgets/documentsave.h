@@ -44,6 +44,3 @@ void SetViewDocument(QWidget *view, Document *document);
 // The document of the view the widget belongs to, looked for up to its window; null for a
 // widget of no document (the Story Data tree, a box).
 Document *ViewDocument(const QWidget *widget);
-// From now on the registry's active document follows the focus: the document of the view the
-// focused widget belongs to, or none. Call once, after the application object exists.
-void TrackDocumentFocus();

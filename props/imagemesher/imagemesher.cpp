@@ -133,7 +133,7 @@ ImageMeshResult meshViewImage(ruravor::PropView *view, const QImage &image, cons
     outline.reserve(OutlineReserve);
     ClipBuffers clipBuffers;
     MeshBuilder builder(arena, outline, centre, anchorX, anchorY, width, height, preset);
-    std::vector<std::uint8_t> mask(std::size_t(width) * std::size_t(height), MaskFree);
+    Mask mask(std::size_t(width) * std::size_t(height));
     const AlphaReader alpha(image, alphaThreshold);
 
     const auto abandon = [&](ImageMeshResult::Reason reason) {

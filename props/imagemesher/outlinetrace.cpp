@@ -29,7 +29,7 @@ p2t::Point *cornerPoint(PointArena &arena, const QPoint &pixel, int direction, b
     return arena.make(pixel.x() + cx[direction], pixel.y() + cy[direction]);
 }
 
-bool traceOutline(const AlphaReader &alpha, std::vector<std::uint8_t> &mask, const QPoint &start,
+bool traceOutline(const AlphaReader &alpha, Mask &mask, const QPoint &start,
                   PointArena &arena, PointList &outline, QRect *visitedBounds)
 {
     const int width = alpha.width();
@@ -125,7 +125,7 @@ bool traceOutline(const AlphaReader &alpha, std::vector<std::uint8_t> &mask, con
     return closed;
 }
 
-void fillFromBorder(std::vector<std::uint8_t> &mask, int width, int height, const QRect &area)
+void fillFromBorder(Mask &mask, int width, int height, const QRect &area)
 {
     const QRect box = area & QRect(0, 0, width, height);
     if (box.isEmpty())
@@ -204,7 +204,7 @@ void fillFromBorder(std::vector<std::uint8_t> &mask, int width, int height, cons
     }
 }
 
-void fillFromBorder(std::vector<std::uint8_t> &mask, int width, int height)
+void fillFromBorder(Mask &mask, int width, int height)
 {
     fillFromBorder(mask, width, height, QRect(0, 0, width, height));
 }

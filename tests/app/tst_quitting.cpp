@@ -5,9 +5,9 @@
 #include "dialogscript.h"
 #include "mainwindow.h"
 #include "questitemeditor.h"
-#include "scenedatastep.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
+#include "scenerecordcommand.h"
 #include "scenesettings.h"
 #include "testfiles.h"
 
@@ -184,8 +184,8 @@ void TestQuitting::quitAsksEachEditor()
         window = item;
     }
     if (sceneEdited) {
-        const SceneDataStep step(m_window->getActiveScene(),
-                                 QStringLiteral("Edit Scene Properties"));
+        SceneRecordEdit step(m_window->getActiveScene(), QStringLiteral("Edit Scene Properties"));
+        step.watchSettings();
         m_window->getActiveScene()->sceneModel()->editSettings(
             [](SceneSettings &settings) { settings.sceneTitle = QStringLiteral("Edited"); });
     }

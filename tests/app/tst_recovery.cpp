@@ -12,6 +12,7 @@
 #include "mainwindow.h"
 #include "mapview.h"
 #include "projectfileindex.h"
+#include "propdefdocument.h"
 #include "propeditor.h"
 #include "propertybrowser/qttreepropertybrowser.h"
 #include "propertybrowser/qtvariantproperty.h"
@@ -477,10 +478,6 @@ void RecoveryChild::recover()
                      QStringLiteral("Night Guard"));
             QVERIFY(character->hasChanges());
             modalEditors.append(QStringLiteral("Character"));
-        } else if (auto *definition = qobject_cast<PropEditor *>(modal)) {
-            QCOMPARE(propDefName(definition), QStringLiteral("Night Crate"));
-            QVERIFY(definition->isModified());
-            modalEditors.append(QStringLiteral("Prop Definition"));
         } else if (auto *topic = qobject_cast<TopicEditorDialog *>(modal)) {
             QCOMPARE(topic->findChild<QLineEdit *>("titleLineEdit")->text(),
                      QStringLiteral("Night Docks"));
@@ -499,8 +496,9 @@ void RecoveryChild::recover()
         }
         RecoveryStore *store = RecoveryStore::instance();
         store->flush();
-        // The scene, the conversation, the quest item and this editor.
-        QCOMPARE(QDir(store->sessionFolder()).entryList({ "*.recovery" }, QDir::Files).size(), 4);
+        // The scene, the conversation, the quest item, the prop definition beside them and this
+        // editor.
+        QCOMPARE(QDir(store->sessionFolder()).entryList({ "*.recovery" }, QDir::Files).size(), 5);
         static_cast<QDialog *>(modal)->reject();
     };
     // The character's and the definition's question drops with Discard, the interaction's
@@ -521,10 +519,21 @@ void RecoveryChild::recover()
     }));
     chooseAll(RecoveryDialog::Recover,
               { recoveredEditor, discardEdits, recoveredEditor, discardEdits, recoveredEditor,
-                discardEdits, recoveredEditor, discardEdits });
+                discardEdits });
     QCOMPARE(itemShown, QStringList { QStringLiteral("document 1, window 1") });
     modalEditors.sort();
-    QCOMPARE(modalEditors, QStringList({ "Character", "Interaction", "Prop Definition", "Topic" }));
+    QCOMPARE(modalEditors, QStringList({ "Character", "Interaction", "Topic" }));
+    // The prop editor opened beside the window, with its edits; closed discarding, it goes.
+    PropEditor *definition = m_window->findChild<PropEditor *>();
+    QVERIFY(definition && definition->isVisible() && !definition->isModal());
+    QCOMPARE(propDefName(definition), QStringLiteral("Night Crate"));
+    QVERIFY(definition->isModified());
+    {
+        Modals discard({ discardEdits });
+        QVERIFY(definition->close());
+        QVERIFY2(discard.unexpected.isEmpty(), qPrintable(discard.unexpected.join('\n')));
+    }
+    QTRY_VERIFY(!m_window->findChild<PropEditor *>());
     QCOMPARE(m_dialogRows.size(), 7);
     for (const QString &row : std::as_const(m_dialogRows))
         QVERIFY2(row.endsWith(QLatin1String("| unchanged")), qPrintable(row));
@@ -598,6 +607,7 @@ private slots:
     void neverSavedSceneRecovered();
     void recoverModalEditor_data();
     void recoverModalEditor();
+    void recoveredPropEditorsOpenTogether();
     void sceneCopyHoldsTheSavedMap();
     void slicedSceneCopyIsTheWholeEncoding();
 
@@ -1269,6 +1279,101 @@ void TestRecovery::recoverModalEditor()
     QVERIFY(!QFileInfo::exists(crashed + QStringLiteral("/0.recovery")));
     window.reset();
     Scratchpad::resetStatics();
+}
+
+// In this process: two prop definitions' copies, kept as if their window had been killed, open
+// in two editors beside the next window at once; neither waits for the other.
+void TestRecovery::recoveredPropEditorsOpenTogether()
+{
+    QTemporaryDir work;
+    QVERIFY(prepareExamples(work.path()));
+    const QString crashed = RecoveryStore::defaultRoot() + QStringLiteral("/1-crashed");
+    Undo undo;
+    undo.steps.append([crashed] { QDir(crashed).removeRecursively(); });
+    QScopedPointer<MainWindow> window;
+    QVERIFY(startWindow(window));
+    QVERIFY(QDir().mkpath(crashed));
+    const QStringList names { "barrel", "crate" };
+    for (const QString &name : names) {
+        ContentPack *pack = window->getContentPack();
+        ContentPackItem *item =
+            pack->itemFromIndex(pack->getItem(name, ruravor::PropDef::descriptor()));
+        QVERIFY(item);
+        PropDefDocument document;
+        document.setPack(item->packId);
+        QString why;
+        QVERIFY2(document.load(item->getFilePath(), &why), qPrintable(why));
+        {
+            const PropDefDocument::Edit step(&document, QStringLiteral("Edit Name"));
+            document.mutableDefinition()->set_ui_name(("Night " + name).toStdString());
+        }
+        RecoveryStore *store = RecoveryStore::instance();
+        document.recovery()->writeNow();
+        store->flush();
+        const QDir session(store->sessionFolder());
+        QStringList copies;
+        for (const QString &file : session.entryList({ "*.recovery" }, QDir::Files)) {
+            if (RecoveryStore::readCopy(session.filePath(file)).title == "Night " + name)
+                copies << session.filePath(file);
+        }
+        QCOMPARE(copies.size(), 1);
+        QVERIFY(QFile::copy(copies.first(), crashed + '/' + name + ".recovery"));
+    }
+    window.reset();
+    QCOMPARE(QDir(crashed).entryList({ "*.recovery" }, QDir::Files).size(), 2);
+
+    auto modals =
+        std::make_unique<Modals>(QList<std::function<void(QWidget *)>> { [](QWidget *modal) {
+            auto *dialog = qobject_cast<RecoveryDialog *>(modal);
+            QVERIFY(dialog);
+            for (int row = 0; row < dialog->table()->rowCount(); ++row) {
+                QComboBox *box = dialog->choiceBox(row);
+                box->setCurrentIndex(box->findData(int(RecoveryDialog::Recover)));
+            }
+            QTest::mouseClick(
+                dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok),
+                Qt::LeftButton);
+        } });
+    window.reset(new MainWindow(QString()));
+    window->resize(1300, 900);
+    window->show();
+    QTRY_COMPARE_WITH_TIMEOUT(window->findChildren<PropEditor *>().size(), 2, 30000);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY2(modals->unexpected.isEmpty(), qPrintable(modals->unexpected.join('\n')));
+    modals.reset();
+    QStringList shown;
+    for (PropEditor *editor : window->findChildren<PropEditor *>()) {
+        QVERIFY(editor->isVisible() && !editor->isModal());
+        QVERIFY(editor->isModified());
+        shown << propDefName(editor);
+    }
+    shown.sort();
+    QCOMPARE(shown, QStringList({ "Night barrel", "Night crate" }));
+    // Both take edits while the other is open, each on its own document.
+    for (PropEditor *editor : window->findChildren<PropEditor *>()) {
+        const int steps = editor->undoStack()->count();
+        editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor));
+        auto *sheet = editor->findChild<QtTreePropertyBrowser *>("propertyBrowser");
+        typeIntoRow(sheet, propertyRow(editor, "propertyBrowser", QStringLiteral("Name")),
+                    QStringLiteral("Dawn"));
+        QCOMPARE(propDefName(editor), QStringLiteral("Dawn"));
+        QCOMPARE(editor->undoStack()->count(), steps + 1);
+    }
+    // The old copies went once the editors had copies of their own.
+    RecoveryStore::instance()->flush();
+    QCOMPARE(QDir(crashed).entryList({ "*.recovery" }, QDir::Files), QStringList());
+    // Closed discarding, each goes with its document.
+    for (PropEditor *editor : window->findChildren<PropEditor *>()) {
+        Modals discard({ [](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            QVERIFY(box);
+            box->button(QMessageBox::Discard)->click();
+        } });
+        QVERIFY(editor->close());
+    }
+    QTRY_VERIFY(window->findChildren<PropEditor *>().isEmpty());
+    window.reset();
 }
 
 // The copy encodes the map's props without a map message of its own: it must read back as the

@@ -22,6 +22,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDirIterator>
 #include <QDockWidget>
@@ -319,17 +320,7 @@ void TestRenamesThroughWindow::renameReachesTheOpenScene()
 
 QAction *TestRenamesThroughWindow::dockEntry(const QString &path, const char *entry) const
 {
-    StoryDataView *dock = storyDataView();
-    const QModelIndex index = dock ? dockRowOf(dock, path) : QModelIndex();
-    if (!index.isValid())
-        return nullptr;
-    // The entries act on the row the menu is made for.
-    std::unique_ptr<QMenu> menu(dock->createContextMenu(index));
-    for (QAction *candidate : menu ? menu->actions() : QList<QAction *>()) {
-        if (candidate->objectName() == QLatin1String(entry))
-            return candidate;
-    }
-    return nullptr;
+    return dockEntryOf(storyDataView(), path, entry);
 }
 
 void TestRenamesThroughWindow::renameInDock(const QString &path, const QString &newName)
@@ -368,6 +359,8 @@ void TestRenamesThroughWindow::renameThenLeave_data()
         << pass << "pier_pass" << false << "discard";
     QTest::newRow("quest item, scene open, undo") << pass << "pier_pass" << false << "undo";
     QTest::newRow("quest item, scene open, save") << pass << "pier_pass" << false << "save";
+    QTest::newRow("quest item, scene open, opened again discarding")
+        << pass << "pier_pass" << false << "reopen";
     QTest::newRow("quest item, conversation open, undo there")
         << pass << "pier_pass" << true << "undo";
     QTest::newRow("quest item, conversation open, its editor discarded")
@@ -378,6 +371,9 @@ void TestRenamesThroughWindow::renameThenLeave_data()
     QTest::newRow("conversation, scene open, window closed discarding")
         << guard << "greeting" << false << "discard";
     QTest::newRow("conversation, scene open, undo") << guard << "greeting" << false << "undo";
+    // The open scene is the renamed file: it follows it, saved as it was.
+    QTest::newRow("scene, scene open, undo") << "data/scenes/dockside.qvt.txt"
+                                             << "quay" << false << "undo";
 }
 
 void TestRenamesThroughWindow::renameThenLeave()
@@ -403,6 +399,18 @@ void TestRenamesThroughWindow::renameThenLeave()
     renameInDock(oldPath, newName);
     QVERIFY(!QFileInfo::exists(oldPath));
     QVERIFY(QFileInfo::exists(newPath));
+    if (oldPath == sceneFile()) {
+        QCOMPARE(scene->sceneName(), newName);
+        QVERIFY(!scene->isModified());
+        QVERIFY(readFile(story() + "/data/stories/story.story.txt").contains(newQuoted));
+        QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+        scene->undoStack()->undo();
+        QCOMPARE(scene->sceneName(), oldName);
+        QVERIFY(!scene->isModified());
+        QCOMPARE(packFiles(), before);
+        QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+        return;
+    }
     // The open documents took it in memory, their files untouched.
     QVERIFY(scene->isModified());
     QCOMPARE(readFile(sceneFile()), before.value(sceneFile()));
@@ -420,6 +428,39 @@ void TestRenamesThroughWindow::renameThenLeave()
         if (editor)
             QVERIFY(!editor->document()->isModified());
         QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+        return;
+    }
+    if (then == "reopen") {
+        // Open Scene over the modified scene, discarding it, and the same scene again: its
+        // files took the new name before the scene was read from them.
+        SeenBox discarded;
+        DialogScript script({
+            answerBox(&discarded, "Discard"),
+            [](QWidget *picker) {
+                auto *files = picker->findChild<QComboBox *>("fileDropdown");
+                QVERIFY(files);
+                const int dockside = files->findText("dockside", Qt::MatchContains);
+                QVERIFY(dockside >= 0);
+                files->setCurrentIndex(dockside);
+                qobject_cast<QDialog *>(picker)->accept();
+            },
+        });
+        windowAction(*m_window, "actionOpen_Scene")->trigger();
+        QVERIFY2(script.done(), qPrintable(script.texts().join('\n')));
+        scene = m_window->sceneDocument();
+        QVERIFY(!scene->isModified());
+        QVERIFY(openSceneText().contains(newQuoted));
+        QVERIFY(!openSceneText().contains(oldQuoted));
+        const QMap<QString, QByteArray> reopened = packFiles();
+        for (auto it = reopened.cbegin(); it != reopened.cend(); ++it)
+            QVERIFY2(!it.value().contains(oldQuoted), qPrintable(it.key()));
+        QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+        // The dock's Undo reaches the scene open now as an edit of its own.
+        DocumentRegistry::instance()->fileSteps()->undo();
+        QVERIFY(QFileInfo::exists(oldPath));
+        QVERIFY(scene->isModified());
+        QVERIFY(openSceneText().contains(oldQuoted));
+        QVERIFY(!openSceneText().contains(newQuoted));
         return;
     }
     if (then == "save") {

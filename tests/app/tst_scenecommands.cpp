@@ -5,9 +5,9 @@
 #include "modaldriver.h"
 #include "modalwatcher.h"
 #include "ruravor.pb.h"
-#include "scenedatastep.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
+#include "scenerecordcommand.h"
 #include "scenesettings.h"
 #include "scenetestrun.h"
 #include "scenetreeview.h"
@@ -128,7 +128,8 @@ void TestSceneCommands::savePrompt()
     MainWindow window { QString() };
     window.getActiveScene()->setSceneName(QStringLiteral("Docks"));
     if (modified) {
-        const SceneDataStep step(window.getActiveScene(), QStringLiteral("Edit Scene Properties"));
+        SceneRecordEdit step(window.getActiveScene(), QStringLiteral("Edit Scene Properties"));
+        step.watchSettings();
         window.getActiveScene()->sceneModel()->editSettings(
             [](SceneSettings &settings) { settings.sceneTitle = QStringLiteral("Edited"); });
     }
@@ -169,7 +170,8 @@ void TestSceneCommands::mapWindowOpensAndFollowsTheWindow()
 
     // Cancel at the save prompt changes nothing either.
     {
-        const SceneDataStep step(window.getActiveScene(), QStringLiteral("Edit Scene Properties"));
+        SceneRecordEdit step(window.getActiveScene(), QStringLiteral("Edit Scene Properties"));
+        step.watchSettings();
         window.getActiveScene()->sceneModel()->editSettings(
             [](SceneSettings &settings) { settings.sceneTitle = QStringLiteral("Edited"); });
     }

@@ -2,9 +2,11 @@
 #include "charfixtures.h"
 #include "contentindex.h"
 #include "contentpackdialoghooks.h"
+#include "documentcontrollerchecks.h"
 #include "mainwindow.h"
 #include "propertybrowser/qtpropertybrowser.h"
 #include "ruravor.pb.h"
+#include "savefailure.h"
 #include "scenedocument.h"
 #include "sceneeditorlibraries.h"
 
@@ -120,6 +122,8 @@ private slots:
     void sheetOntoAnotherSourceOfItsOutput();
     void sheetChangedOnDiskAsks_data();
     void sheetChangedOnDiskAsks();
+    void sheetThroughTheController_data();
+    void sheetThroughTheController();
     void foldedHitPoints_data();
     void foldedHitPoints();
     void equipmentSheets();
@@ -216,10 +220,10 @@ void TestCharEditorSheets::saveAsCharacterSheet()
     QVERIFY(child<QLabel>(editor.get(), "charSheetModified")->isVisible());
     QString question;
     ModalSteps steps(
-        { ModalSteps::press(QMessageBox::Save, &question), ModalSteps::type("GangerElite") });
+        { ModalSteps::type("GangerElite"), ModalSteps::press(QMessageBox::Save, &question) });
     click(child<QToolButton>(editor.get(), "charSheetSave"));
     QCOMPARE(steps.left(), 0);
-    QCOMPARE(steps.titles().first(), QString("External Content Pack"));
+    QCOMPARE(steps.titles().last(), QString("External Content Pack"));
     QVERIFY(question.contains("belongs to an external Content Pack"));
 
     const QString path = m_fixture->story() + "/data/chars/GangerElite.ch_sht.txt";
@@ -331,11 +335,13 @@ void TestCharEditorSheets::binaryPackWritesBytes()
     openPack("binary");
     std::unique_ptr<CharEditor> editor(open("character_sheet_id: 'elite'"));
     QString preview;
-    ModalSteps steps({ ModalSteps::press(QMessageBox::Save), [&preview](QWidget *dialog) {
+    // The name first, then the copy of the other pack's sheet.
+    ModalSteps steps({ [&preview](QWidget *dialog) {
                           dialog->findChild<QLineEdit *>("inputBox")->setText("Elite2");
                           preview = dialog->findChild<QLabel *>("finalPathText")->text();
                           static_cast<QDialog *>(dialog)->accept();
-                      } });
+                      },
+                       ModalSteps::press(QMessageBox::Save) });
     child<QSpinBox>(editor.get(), "bodySpinBox")->setValue(3);
     click(child<QToolButton>(editor.get(), "charSheetSave"));
     QCOMPARE(steps.left(), 0);
@@ -513,6 +519,68 @@ void TestCharEditorSheets::sheetChangedOnDiskAsks()
     QCOMPARE(readText<ruravor::Character>(path).char_name(), "");
 }
 
+void TestCharEditorSheets::sheetThroughTheController_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("asked"); // "%1" stands for the sheet that was read
+    QTest::addColumn<bool>("written");
+    // A name typed anew asks about the file it replaces, the sheet's own too.
+    QTest::newRow("save") << "save" << "local" << QStringList { "replace" } << true;
+    QTest::newRow("save as") << "save as" << "Tough" << QStringList() << true;
+    QTest::newRow("changed") << "changed" << "local" << QStringList { "changed: %1" } << false;
+    QTest::newRow("touched") << "touched" << "local" << QStringList { "replace" } << true;
+    QTest::newRow("changed and put back") << "changed and put back" << "local"
+                                          << QStringList { "replace" } << true;
+    QTest::newRow("deleted") << "deleted" << "local" << QStringList { "changed: %1" } << false;
+    QTest::newRow("failed, read-only folder") << "read-only" << "local"
+                                              << QStringList { "replace", "failed: %1" } << false;
+}
+
+void TestCharEditorSheets::sheetThroughTheController()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, asked);
+    QFETCH(bool, written);
+    const QString path = m_fixture->story() + "/data/chars/local.ch_sht.txt";
+    asked = ScriptedQuestionsInPlace::about(asked, path);
+    const QByteArray before = readFile(path);
+    ScriptedQuestionsInPlace questions;
+    questions->replace = true;
+    std::unique_ptr<CharEditor> editor(
+        open("character_sheet_id: 'local' character_mod { stats { body: 1 } }"));
+    QTest::qWait(20); // a later time for the touch
+    if (how == "changed" || how == "changed and put back")
+        QVERIFY(writeFile(path, before + "char_name: \"Written Elsewhere\"\n"));
+    if (how == "touched" || how == "changed and put back")
+        QVERIFY(writeFile(path, before));
+    if (how == "deleted")
+        QVERIFY(QFile::remove(path));
+    const QByteArray onDisk = readFile(path);
+    std::unique_ptr<SaveFailure> failure;
+    if (how == "read-only") {
+        failure = std::make_unique<SaveFailure>(how, path);
+        if (!failure->ready())
+            QSKIP(qPrintable(failure->skipReason()));
+    }
+    ModalSteps steps({ ModalSteps::type(typed) });
+    click(child<QToolButton>(editor.get(), "charSheetSave"));
+    QCOMPARE(steps.left(), 0);
+    QCOMPARE(questions->asked, asked);
+    if (failure)
+        questions.checkFailure(path, *failure);
+    failure.reset();
+    const QString target = m_fixture->story() + "/data/chars/" + typed + ".ch_sht.txt";
+    QCOMPARE(QFileInfo::exists(target) && readText<ruravor::Character>(target).stats().body() == 3,
+             written);
+    if (!written || how == "save as")
+        QCOMPARE(readFile(path), onDisk);
+    // Written, the form shows the new sheet with no difference; else it keeps its difference.
+    QCOMPARE(editor->getCharacterInstance()->character_mod().stats().body(), written ? 0 : 1);
+    QCOMPARE(child<QLabel>(editor.get(), "charSheetModified")->isVisible(), !written);
+}
+
 void TestCharEditorSheets::foldedHitPoints_data()
 {
     QTest::addColumn<QString>("modifier");
@@ -642,7 +710,7 @@ void TestCharEditorSheets::equipmentSheetRefused()
     QCOMPARE(steps.left(), 0);
     QCOMPARE(steps.titles().last(), title);
     if (!pack.isEmpty())
-        QCOMPARE(text, QString("Saving data is disabled for Read-Only Content Pack."));
+        QCOMPARE(text, QString("Saving data is disabled for Read-Only Content Packs."));
     QCOMPARE(fileTree(m_fixture->story() + "/.."), before);
     QCOMPARE(comboTexts(child<QComboBox>(editor.get(), "equipSheetComboBox")),
              QStringList({ "guard_kit", "guards" }));
@@ -667,7 +735,7 @@ void TestCharEditorSheets::perceptionWithoutATable()
 
     // Saved as a sheet, the perception is the sheet's own.
     body->setValue(5);
-    ModalSteps steps({ ModalSteps::press(QMessageBox::Save), ModalSteps::type("Watcher") });
+    ModalSteps steps({ ModalSteps::type("Watcher"), ModalSteps::press(QMessageBox::Save) });
     click(child<QToolButton>(editor.get(), "charSheetSave"));
     QCOMPARE(steps.left(), 0);
     const auto saved =

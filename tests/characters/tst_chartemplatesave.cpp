@@ -7,10 +7,12 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "documentcontrollerchecks.h"
 #include "hiringfixture.h"
 #include "mainwindow.h"
 #include "recoverystore.h"
 #include "ruravor.pb.h"
+#include "savefailure.h"
 #include "testfiles.h"
 
 #include <google/protobuf/text_format.h>
@@ -19,6 +21,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -81,13 +84,16 @@ private slots:
     void refusals();
     void nullInstance();
     void characterEditorSavesThroughIt();
-    void recoveredFileSavesWithoutAQuestion();
+    void recoveredFile_data();
+    void recoveredFile();
     void editorSavesBackToItsOwnFile_data();
     void editorSavesBackToItsOwnFile();
     void newNameBuildingToAnotherFileAsks_data();
     void newNameBuildingToAnotherFileAsks();
-    void ownFileChangedOnDiskAsks_data();
-    void ownFileChangedOnDiskAsks();
+    void uneditedFollowsItsFile_data();
+    void uneditedFollowsItsFile();
+    void throughTheController_data();
+    void throughTheController();
 
 private:
     // Runs the character editor on the listed instance file of that path, as the Asset Library
@@ -95,6 +101,8 @@ private:
     // The titles of the boxes.
     QStringList saveThroughEditor(const QString &path, const QList<ModalSteps::Step> &steps);
     QString active() const { return m_root; }
+    // The character instance the packs list under that id.
+    ContentPackItem *listedInstance(const QString &id) const;
     QString templates() const { return m_root + "/data/chars/templates"; }
     // Runs the dialog as the character editor does; the action drives it.
     int run(ruravor::CharacterInstance *instance, const QString &name,
@@ -124,6 +132,15 @@ void TestCharTemplateSave::cleanup()
     m_window.reset();
     ClearContentPackRegistry(ContentPackRegistry());
     m_dir.reset();
+}
+
+ContentPackItem *TestCharTemplateSave::listedInstance(const QString &id) const
+{
+    for (ContentPackItem *item :
+         m_window->getContentPack()->getItems(ruravor::CharacterInstance::descriptor()))
+        if (item->id == id)
+            return item;
+    return nullptr;
 }
 
 int TestCharTemplateSave::run(ruravor::CharacterInstance *instance, const QString &name,
@@ -492,7 +509,7 @@ void TestCharTemplateSave::refusals()
         QCOMPARE(titles, title.isEmpty() ? QStringList() : QStringList { title });
         // What stood in the way, not the system's word for the file that was never written.
         if (setup == "blocked")
-            QVERIFY2(text.contains(QStringLiteral("The templates folder"))
+            QVERIFY2(text.contains(QDir::toNativeSeparators(templates()))
                          && text.contains(QStringLiteral("could not be made")),
                      qPrintable(text));
         QVERIFY(dialog->isVisible());
@@ -512,11 +529,7 @@ void TestCharTemplateSave::nullInstance()
 
 void TestCharTemplateSave::characterEditorSavesThroughIt()
 {
-    ContentPackItem *other = nullptr;
-    for (ContentPackItem *item :
-         m_window->getContentPack()->getItems(ruravor::CharacterInstance::descriptor()))
-        if (item->id == "other")
-            other = item;
+    ContentPackItem *other = listedInstance("other");
     QVERIFY(other);
     bool ran = false;
     ModalDriver editor([&](QWidget *modal) {
@@ -570,8 +583,23 @@ QStringList TestCharTemplateSave::saveThroughEditor(const QString &path,
     return titles;
 }
 
-void TestCharTemplateSave::recoveredFileSavesWithoutAQuestion()
+void TestCharTemplateSave::recoveredFile_data()
 {
+    QTest::addColumn<QString>("original"); // what became of the file since the copy
+    QTest::addColumn<QString>("undone"); // the name Undo of the recovery shows
+    QTest::newRow("as it was") << "as it was"
+                               << "Other";
+    // What the copy holds is all there is.
+    QTest::newRow("gone") << "gone"
+                          << "";
+    QTest::newRow("damaged") << "damaged"
+                             << "";
+}
+
+void TestCharTemplateSave::recoveredFile()
+{
+    QFETCH(QString, original);
+    QFETCH(QString, undone);
     const QString path = active() + "/data/chars/other.ch_inst.txt";
     RecoveryCopy copy;
     {
@@ -586,17 +614,27 @@ void TestCharTemplateSave::recoveredFileSavesWithoutAQuestion()
         copy.packId = ActiveId;
         copy.parts = crashed.recovery()->takeSnapshot();
     }
-    // The copy's file as the copy recorded it: the save writes over it without asking.
+    if (original == "gone")
+        QVERIFY(QFile::remove(path));
+    else if (original == "damaged")
+        QVERIFY(writeFile(path, "char_name: {{ not a character"));
     bool shown = false;
     ModalDriver editor([&](QWidget *modal) {
         auto *dialog = qobject_cast<CharEditor *>(modal);
         QVERIFY(dialog);
         shown = true;
-        QCOMPARE(child<QLineEdit>(dialog, "characterNameLineEdit")->text(),
-                 QStringLiteral("Recovered Guard"));
+        auto *name = child<QLineEdit>(dialog, "characterNameLineEdit");
+        QCOMPARE(name->text(), QStringLiteral("Recovered Guard"));
         QTRY_VERIFY(dialog->isWindowModified());
-        QCOMPARE(dialog->document()->undoStack()->undoText(),
-                 QStringLiteral("Recover Unsaved Work"));
+        QUndoStack *stack = dialog->document()->undoStack();
+        QCOMPARE(stack->undoText(), QStringLiteral("Recover Unsaved Work"));
+        if (original != "as it was") {
+            stack->undo();
+            QCOMPARE(name->text(), undone);
+            static_cast<QDialog *>(modal)->done(QDialog::Rejected);
+            return;
+        }
+        // The copy's file as the copy recorded it: the save writes over it without asking.
         ModalDriver save([&](QWidget *inner) {
             auto *templates = qobject_cast<CharTemplateSave *>(inner);
             QVERIFY(templates);
@@ -608,7 +646,8 @@ void TestCharTemplateSave::recoveredFileSavesWithoutAQuestion()
     QString why;
     QVERIFY2(CharEditor::reopenFile(copy, &why), qPrintable(why));
     QVERIFY(shown);
-    QCOMPARE(readInstance(path).char_name(), "Recovered Guard");
+    if (original == "as it was")
+        QCOMPARE(readInstance(path).char_name(), "Recovered Guard");
 }
 
 void TestCharTemplateSave::editorSavesBackToItsOwnFile_data()
@@ -700,63 +739,152 @@ void TestCharTemplateSave::newNameBuildingToAnotherFileAsks()
     QVERIFY(ContentIndex::instance()->entryForPath(written).isValid());
 }
 
-void TestCharTemplateSave::ownFileChangedOnDiskAsks_data()
+void TestCharTemplateSave::uneditedFollowsItsFile_data()
 {
     QTest::addColumn<QString>("change");
-    QTest::addColumn<QString>("answer");
-    QTest::newRow("changed, Cancel") << "change"
-                                     << "Cancel";
-    QTest::newRow("deleted, Cancel") << "delete"
-                                     << "Cancel";
-    QTest::newRow("changed, Save") << "change"
-                                   << "Save";
+    QTest::newRow("changed") << "change";
+    QTest::newRow("deleted") << "delete";
 }
 
-void TestCharTemplateSave::ownFileChangedOnDiskAsks()
+void TestCharTemplateSave::uneditedFollowsItsFile()
 {
     QFETCH(QString, change);
-    QFETCH(QString, answer);
     const QString path = active() + "/data/chars/other.ch_inst.txt";
-    ContentPackItem *listed = nullptr;
-    for (ContentPackItem *item :
-         m_window->getContentPack()->getItems(ruravor::CharacterInstance::descriptor()))
-        if (item->id == "other")
-            listed = item;
+    ContentPackItem *listed = listedInstance("other");
     QVERIFY(listed);
-    // Another editor renames, replaces or deletes the file while this one is open.
-    const QByteArray theirs = "char_name: \"Changed Elsewhere, Longer Than Before\"\n";
+    // Another program changes or deletes the file while the editor holds no edit of its own.
     QStringList titles;
-    QString question;
     ModalDriver editor([&](QWidget *modal) {
+        auto *dialog = qobject_cast<CharEditor *>(modal);
+        QVERIFY(dialog);
         if (change == "delete")
             QVERIFY(QFile::remove(path));
         else
-            writeFile(path, theirs);
+            writeFile(path, "char_name: \"Changed Elsewhere\"\n");
+        DocumentController::instance()->checkFiles();
+        // Read again, or told gone: nothing is asked, and the save writes the file.
+        const QString shown = change == "delete" ? "Other" : "Changed Elsewhere";
+        QCOMPARE(child<QLineEdit>(dialog, "characterNameLineEdit")->text(), shown);
+        QCOMPARE(dialog->isWindowModified(), change == "delete");
         ModalDriver save([&](QWidget *inner) {
-            auto *dialog = qobject_cast<CharTemplateSave *>(inner);
-            QVERIFY(dialog);
-            const int button = answer == "Save" ? QMessageBox::Save : QMessageBox::Cancel;
-            titles = pressOkAnswering(dialog, { ModalSteps::press(button, &question) });
-            if (dialog->isVisible())
-                dialog->reject();
+            auto *templates = qobject_cast<CharTemplateSave *>(inner);
+            QVERIFY(templates);
+            titles = pressOk(templates);
+            if (templates->isVisible())
+                templates->reject();
         });
         click(child<QPushButton>(modal, "saveAsTemplateButton"));
         if (modal->isVisible())
             static_cast<QDialog *>(modal)->done(QDialog::Rejected);
     });
     CharEditor::editCharacterInstance(listed, ActiveId);
-    QCOMPARE(titles, QStringList { "File Changed on Disk" });
-    QVERIFY2(question.contains(change == "delete" ? "renamed or deleted" : "was changed"),
-             qPrintable(question));
-    if (answer == "Cancel") {
-        // Nothing written: the other's change stands, a deleted file stays gone.
-        if (change == "delete")
-            QVERIFY(!QFileInfo::exists(path));
-        else
-            QCOMPARE(readFile(path), theirs);
-        return;
+    QCOMPARE(titles, QStringList());
+    QCOMPARE(readInstance(path).char_name(),
+             change == "delete" ? "Other" : "Changed Elsewhere");
+}
+
+void TestCharTemplateSave::throughTheController_data()
+{
+    ScriptedQuestionsInPlace::addEditorColumns();
+    QTest::newRow("save") << "save" << QStringList() << true;
+    QTest::newRow("save as") << "save as" << QStringList() << false;
+    QTest::newRow("close, save") << "close, save" << QStringList { "close" } << true;
+    QTest::newRow("close, discard") << "close, discard" << QStringList { "close" } << false;
+    QTest::newRow("close, cancel") << "close, cancel" << QStringList { "close" } << false;
+    ScriptedQuestionsInPlace::addEditorDiskRows();
+    QTest::newRow("failed, folder in its place") << "folder"
+                                                 << QStringList { "changed: %1", "failed: %1" }
+                                                 << false;
+}
+
+void TestCharTemplateSave::throughTheController()
+{
+    QFETCH(QString, how);
+    QFETCH(QStringList, asked);
+    QFETCH(bool, written);
+    const QString path = active() + "/data/chars/other.ch_inst.txt";
+    asked = ScriptedQuestionsInPlace::about(asked, path);
+    const QByteArray before = readFile(path);
+    ContentPackItem *listed = listedInstance("other");
+    QVERIFY(listed);
+    ScriptedQuestionsInPlace questions;
+    DocumentController *controller = DocumentController::instance();
+    // A folder in the file's place is a change on disk: saved over, the write fails.
+    questions->saveOver = how == "folder";
+    std::unique_ptr<SaveFailure> failure;
+    bool stillModified = false;
+    ModalDriver editor([&](QWidget *modal) {
+        auto *dialog = qobject_cast<CharEditor *>(modal);
+        QVERIFY(dialog);
+        retype(child<QLineEdit>(dialog, "characterNameLineEdit"), "Night Other");
+        QTRY_VERIFY(dialog->isWindowModified());
+        // Another program, while the editor holds its edit; the window comes to the front.
+        QTest::qWait(20); // a later time for the touch
+        if (how == "changed" || how == "changed and put back")
+            writeFile(path, "char_name: \"Changed Elsewhere\"\n");
+        if (how == "touched" || how == "changed and put back")
+            writeFile(path, before);
+        if (how == "deleted")
+            QVERIFY(QFile::remove(path));
+        if (how == "read-only" || how == "folder") {
+            failure = std::make_unique<SaveFailure>(how, path);
+            if (!failure->ready()) {
+                static_cast<QDialog *>(modal)->done(QDialog::Rejected);
+                return;
+            }
+        }
+        controller->checkFiles();
+        // Save through the template dialog, onto the editor's own file or a new one.
+        ModalDriver save([&](QWidget *inner) {
+            auto *templates = qobject_cast<CharTemplateSave *>(inner);
+            QVERIFY(templates);
+            if (how == "save as") {
+                choose(child<QComboBox>(templates, "nameComboBox"), "New");
+                QTest::keyClicks(child<QLineEdit>(templates, "nameLineEdit"), "night_other");
+            }
+            QCOMPARE(pressOk(templates), QStringList());
+            if (templates->isVisible())
+                templates->reject();
+        });
+        if (how.startsWith("close")) {
+            questions->closeAnswer = how.endsWith("save")
+                ? DocumentQuestions::CloseAnswer::Save
+                : how.endsWith("discard") ? DocumentQuestions::CloseAnswer::Discard
+                                          : DocumentQuestions::CloseAnswer::Cancel;
+            click(child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Cancel));
+            QCOMPARE(dialog->isVisible(), how.endsWith("cancel"));
+        } else {
+            click(child<QPushButton>(dialog, "saveAsTemplateButton"));
+        }
+        stillModified = dialog->isVisible() && dialog->document()->isModified();
+        if (dialog->isVisible()) {
+            // What the failed or refused save left: the edit, not the template's fields.
+            QCOMPARE(child<QLineEdit>(dialog, "characterNameLineEdit")->text(),
+                     QStringLiteral("Night Other"));
+            QVERIFY(dialog->document()->undoStack()->undoText() != "Save as Template");
+            dialog->done(QDialog::Rejected);
+        }
+    });
+    CharEditor::editCharacterInstance(listed, ActiveId);
+    if (failure && !failure->ready())
+        QSKIP(qPrintable(failure->skipReason()));
+    QCOMPARE(questions->asked, asked);
+    QCOMPARE(stillModified, !written && how != "save as" && how != "close, discard");
+    if (failure)
+        questions.checkFailure(path, *failure);
+    failure.reset();
+    if (written) {
+        QCOMPARE(readInstance(path).char_name(), "Night Other");
+    } else if (how == "changed") {
+        // The other program's change is kept.
+        QCOMPARE(readInstance(path).char_name(), "Changed Elsewhere");
+    } else if (how != "folder") {
+        QCOMPARE(readFile(path), before);
     }
-    QCOMPARE(readInstance(path).char_name(), "Other");
+    QCOMPARE(QFileInfo::exists(templates() + "/night_other.ch_inst.txt"), how == "save as");
+    if (how == "save as")
+        QCOMPARE(readInstance(templates() + "/night_other.ch_inst.txt").char_name(),
+                 "Night Other");
 }
 
 QTEST_MAIN(TestCharTemplateSave)

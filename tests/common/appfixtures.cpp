@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMimeData>
 #include <QSettings>
 #include <QSortFilterProxyModel>
@@ -129,6 +130,20 @@ QModelIndex dockRowOf(ContentBrowserView *dock, const QString &path)
             return index;
     }
     return QModelIndex();
+}
+
+QAction *dockEntryOf(ContentBrowserView *dock, const QString &path, const char *entry)
+{
+    const QModelIndex index = dock ? dockRowOf(dock, path) : QModelIndex();
+    if (!index.isValid())
+        return nullptr;
+    // The entries are the dock's; the menu only shows them.
+    std::unique_ptr<QMenu> menu(dock->createContextMenu(index));
+    for (QAction *candidate : menu ? menu->actions() : QList<QAction *>()) {
+        if (candidate->objectName() == QLatin1String(entry))
+            return candidate;
+    }
+    return nullptr;
 }
 
 QList<bool> packActionStates(MainWindow &window)

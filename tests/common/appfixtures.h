@@ -71,6 +71,9 @@ QStringList readWorkingDirectories();
 QAction *windowAction(MainWindow &window, const char *name);
 // The dock's top-level row (a proxy index) that shows the file, or an invalid index.
 QModelIndex dockRowOf(ContentBrowserView *dock, const QString &path);
+// The entry of that object name in the context menu of the dock's row that shows the file, as
+// the menu sets it for the row; null without such a row or entry.
+QAction *dockEntryOf(ContentBrowserView *dock, const QString &path, const char *entry);
 // The eleven commands that need an active pack, enabled or not, in one word per action.
 QList<bool> packActionStates(MainWindow &window);
 

@@ -85,6 +85,61 @@ public:
     }
 };
 
+// The controller's questions answered by the test for as long as it lives, the boxes after.
+class ScriptedQuestionsInPlace
+{
+public:
+    ScriptedQuestionsInPlace()
+    {
+        auto questions = std::make_unique<ScriptedDocumentQuestions>();
+        m_questions = questions.get();
+        DocumentController::instance()->setQuestions(std::move(questions));
+    }
+    ~ScriptedQuestionsInPlace() { DocumentController::instance()->setQuestions(nullptr); }
+    ScriptedQuestionsInPlace(const ScriptedQuestionsInPlace &) = delete;
+    ScriptedQuestionsInPlace &operator=(const ScriptedQuestionsInPlace &) = delete;
+    ScriptedDocumentQuestions *operator->() const { return m_questions; }
+
+    // An editor's rows through the controller: how the save is met, what is asked ("%1" for
+    // the editor's file) and whether the edit reached the file.
+    static void addEditorColumns()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<bool>("written");
+    }
+    // The editor's file changed on disk in each way while it holds an edit, and a failed write.
+    static void addEditorDiskRows()
+    {
+        QTest::newRow("changed") << "changed" << QStringList { "changed: %1" } << false;
+        QTest::newRow("touched") << "touched" << QStringList() << true;
+        QTest::newRow("changed and put back") << "changed and put back" << QStringList() << true;
+        QTest::newRow("deleted") << "deleted" << QStringList() << true;
+        QTest::newRow("failed, read-only folder")
+            << "read-only" << QStringList { "failed: %1" } << false;
+    }
+
+    // The questions a row expects, "%1" standing for path.
+    static QStringList about(QStringList asked, const QString &path)
+    {
+        for (QString &question : asked)
+            question.replace(QLatin1String("%1"), path);
+        return asked;
+    }
+    // The failure told names path and the system's words for how it failed.
+    void checkFailure(const QString &path, const SaveFailure &failure) const
+    {
+        QVERIFY(!m_questions->failures.isEmpty());
+        QCOMPARE(m_questions->failures.first().path, path);
+        QVERIFY2(m_questions->failures.first().reason.contains(
+                     QRegularExpression(failure.expectedReason())),
+                 qPrintable(m_questions->failures.first().reason));
+    }
+
+private:
+    ScriptedDocumentQuestions *m_questions = nullptr;
+};
+
 // The active pack the editors save into.
 class TestPackContext : public HeadlessEditorContext
 {

@@ -147,7 +147,8 @@ inline DocumentKindCase scratchpadCase()
     return kind;
 }
 
-// --- Prop definition: its name and an identifier row in one step.
+// --- Prop definition: its name and a view's flip in one step; its identifier rows make its
+// file name, so a new identifier is a rename.
 
 inline DocumentKindCase propDefinitionCase()
 {
@@ -169,16 +170,24 @@ inline DocumentKindCase propDefinitionCase()
         auto *definition = static_cast<PropDefDocument *>(document);
         const PropDefDocument::Edit step(definition, QStringLiteral("Edit Name"));
         definition->mutableDefinition()->set_ui_name("Big Crate");
-        definition->setIdentifierRow(2, QStringLiteral("crate_huge"));
+        definition->mutableDefinition()->mutable_views(0)->mutable_texture()->set_flip_horizontal(
+            true);
     };
     kind.shown = [](const Document *document) {
         const auto *definition = static_cast<const PropDefDocument *>(document);
-        return QString::fromStdString(definition->definition().ui_name()) + QLatin1Char('|')
+        return QString::fromStdString(definition->definition().DebugString()) + QLatin1Char('|')
             + definition->identifierRows().join(QLatin1Char('_'));
     };
     kind.kept = [](const QString &shown) { return shown.section(QLatin1Char('|'), 0, 0); };
     kind.renamedFile = QStringLiteral("data/props/ts_crate_huge.pb.txt");
     kind.renamedTo = QStringLiteral("ts_crate_huge");
+    kind.changeId = [](Document *document, const QString &identifier) {
+        auto *definition = static_cast<PropDefDocument *>(document);
+        const QStringList rows = PropDefDocument::rowsOf(identifier);
+        const PropDefDocument::Edit step(definition, QStringLiteral("Edit Identifier"));
+        for (int row = 0; row < rows.size(); ++row)
+            definition->setIdentifierRow(row, rows.at(row));
+    };
     return kind;
 }
 

@@ -1,12 +1,14 @@
 #include "../properties/pagesheet.h"
 #include "contentfile.h"
 #include "contentpackregistry.h"
+#include "documentcontrollerchecks.h"
 #include "mainwindow.h"
 #include "mapview.h"
 #include "modaldriver.h"
 #include "projectfileindex.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
+#include "savefailure.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
 #include "scenetestrun.h"
@@ -255,6 +257,8 @@ private slots:
     void protectedPackRefuses_data();
     void protectedPackRefuses();
     void directoryAtTarget();
+    void saveThroughTheController_data();
+    void saveThroughTheController();
     void listing();
     void largeScratchpadGoesThroughTheFile();
 
@@ -815,17 +819,14 @@ void TestScratchpad::saveAndLoadBack()
     QVERIFY(same(*written, expected));
     const QByteArray savedBytes = readFile(boss);
 
-    // The next save proposes the last name; Cancel at the overwrite question keeps the file.
+    // The next save proposes the last name; saved under it again, the values' own file is
+    // written without a question.
     typeValue(child<QSpinBox>(dialog, "nuyenBox"), 5);
     QStringList seen;
     saveAs(dialog, QStringLiteral("boss"), &proposal, answerBox(&seen, QStringLiteral("Cancel")));
     QCOMPARE(proposal, QStringLiteral("boss"));
-    QCOMPARE(seen,
-             QStringList({ "Overwrite Existing File | A file with this name already "
-                           "exists. Are you sure you want to overwrite?" }));
-    QCOMPARE(readFile(boss), savedBytes);
-    saveAs(dialog, QStringLiteral("boss"), nullptr, answerBox(&seen, QStringLiteral("Save")));
-    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen, QStringList());
+    QVERIFY(readFile(boss) != savedBytes);
     written.reset(LoadProtobufFile(boss, ruravor::ScratchpadDef::descriptor()));
     QCOMPARE(static_cast<ruravor::ScratchpadDef *>(written.get())->nuyen(), 5);
 
@@ -1039,6 +1040,71 @@ void TestScratchpad::directoryAtTarget()
     QString proposal;
     saveAs(dialog, QString(), &proposal);
     QCOMPARE(proposal, QStringLiteral("dockside"));
+}
+
+void TestScratchpad::saveThroughTheController_data()
+{
+    ScriptedQuestionsInPlace::addEditorColumns();
+    // Saved under its own name again: a plain save.
+    QTest::newRow("saved again") << "saved again" << QStringList() << true;
+    QTest::newRow("saved as another file") << "saved as" << QStringList { "replace" } << true;
+    ScriptedQuestionsInPlace::addEditorDiskRows();
+}
+
+void TestScratchpad::saveThroughTheController()
+{
+    QFETCH(QString, how);
+    QFETCH(QStringList, asked);
+    QFETCH(bool, written);
+    const QString boss = scratchFolder() + "/boss.scratch.txt";
+    asked = ScriptedQuestionsInPlace::about(asked, boss);
+    Scratchpad dialog;
+    dialog.show();
+    if (how == "saved as") {
+        writeScratchFile("boss.scratch.txt", "dockside", 1);
+    } else {
+        typeValue(child<QSpinBox>(dialog, "nuyenBox"), 321);
+        saveAs(dialog, QStringLiteral("boss"));
+        QVERIFY(!Scratchpad::document()->isModified());
+    }
+    ScriptedQuestionsInPlace questions;
+    DocumentController *controller = DocumentController::instance();
+    questions->replace = true;
+    typeValue(child<QSpinBox>(dialog, "nuyenBox"), 777);
+    QVERIFY(Scratchpad::document()->isModified());
+    const QByteArray saved = readFile(boss);
+    QTest::qWait(20); // a later time for the touch
+    if (how == "changed" || how == "changed and put back")
+        QVERIFY(writeFile(boss, saved + "# changed by another program\n"));
+    if (how == "touched" || how == "changed and put back")
+        QVERIFY(writeFile(boss, saved));
+    if (how == "deleted")
+        QVERIFY(QFile::remove(boss));
+    std::unique_ptr<SaveFailure> failure;
+    if (how == "read-only") {
+        failure = std::make_unique<SaveFailure>(how, boss);
+        if (!failure->ready())
+            QSKIP(qPrintable(failure->skipReason()));
+    }
+    // As the window does when it comes to the front.
+    controller->checkFiles();
+    const QByteArray onDisk = readFile(boss);
+    saveAs(dialog, QStringLiteral("boss"));
+    QCOMPARE(questions->asked, asked);
+    if (failure)
+        questions.checkFailure(boss, *failure);
+    failure.reset();
+    QCOMPARE(Scratchpad::document()->isModified(), !written);
+    QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), 777);
+    if (written) {
+        std::unique_ptr<google::protobuf::Message> file(
+            LoadProtobufFile(boss, ruravor::ScratchpadDef::descriptor()));
+        QVERIFY(file);
+        QCOMPARE(static_cast<ruravor::ScratchpadDef *>(file.get())->nuyen(), 777);
+    } else {
+        // The other program's bytes, or the file as it was before the failed write.
+        QCOMPARE(readFile(boss), onDisk);
+    }
 }
 
 void TestScratchpad::listing()

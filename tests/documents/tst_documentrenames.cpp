@@ -62,6 +62,7 @@ private slots:
     void renameKeepsAnOutsideChangeAsked();
     void namesOfAnotherPackStay_data();
     void namesOfAnotherPackStay();
+    void fileSavedAsFollowsAfterClose();
 
 private:
     // A pack of its own for each row.
@@ -267,15 +268,18 @@ void TestDocumentRenames::renameKeepsAnOutsideChangeAsked()
 void TestDocumentRenames::namesOfAnotherPackStay_data()
 {
     QTest::addColumn<QString>("own"); // how the open map names its own pack's crate
-    QTest::newRow("unqualified") << "crate";
-    QTest::newRow("qualified") << "mine||crate";
+    QTest::addColumn<bool>("unsaved"); // the names are the map's edit, its file has none
+    QTest::newRow("unqualified") << "crate" << false;
+    QTest::newRow("qualified") << "mine||crate" << false;
+    QTest::newRow("unqualified, unsaved") << "crate" << true;
 }
 
 void TestDocumentRenames::namesOfAnotherPackStay()
 {
     // Both packs hold a crate; the open map names each. Renaming its own pack's crate leaves
-    // the name of the other pack's as it is.
+    // the name of the other pack's as it is, and so do the rename's Undo and Redo.
     QFETCH(QString, own);
+    QFETCH(bool, unsaved);
     const QString base =
         m_dir.path() + '/' + QString(QTest::currentDataTag()).replace(' ', '_') + "/Base/";
     writeFile(base + "project.cpack.txt", textOf(packProject("base", "Base")));
@@ -290,19 +294,72 @@ void TestDocumentRenames::namesOfAnotherPackStay()
         prop->set_orientation(ruravor::ORIENTATION_S);
     }
     const QString mapFile = pack("data/maps/town.qvm.txt");
-    writeFile(mapFile, textOf(map));
+    writeFile(mapFile, textOf(unsaved ? ruravor::MapDef() : map));
     const QByteArray onDisk = readFile(mapFile);
     const auto document = openInPack<ruravor::MapDef>(pack(""), "Map", mapFile);
     QVERIFY(document);
+    if (unsaved)
+        document->edit("Place", [&map](ruravor::MapDef &content) { content = map; });
 
-    const ContentRenameResult result =
-        ContentRename::renameFile(pack("data/props/crate.pb.txt"), "box");
+    ContentRenameResult result;
+    RenameStep::push(
+        RenameStep::rename(nullptr, pack("data/props/crate.pb.txt"), "box", nullptr, &result));
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(readFile(mapFile), onDisk);
-    QCOMPARE(QString::fromStdString(document->content().props(0).name()),
-             QString(own).replace("crate", "box"));
-    QCOMPARE(document->content().props(1).name(), std::string("base||crate"));
+    const auto names = [&document] {
+        return QStringList { QString::fromStdString(document->content().props(0).name()),
+                             QString::fromStdString(document->content().props(1).name()) };
+    };
+    QCOMPARE(names(), QStringList({ QString(own).replace("crate", "box"), "base||crate" }));
     QCOMPARE(readFile(base + "data/props/crate.pb.txt"), QByteArray("ui_name: \"Base Crate\"\n"));
+
+    QUndoStack *steps = DocumentRegistry::instance()->fileSteps();
+    steps->undo();
+    QCOMPARE(names(), QStringList({ own, "base||crate" }));
+    steps->redo();
+    QCOMPARE(names(), QStringList({ QString(own).replace("crate", "box"), "base||crate" }));
+    steps->clear();
+}
+
+// A file the open document was saved as after the rename follows the rename's Undo once the
+// document is closed, as its first file does.
+void TestDocumentRenames::fileSavedAsFollowsAfterClose()
+{
+    const auto pack = [this](const QString &relative) {
+        return m_dir.path() + "/saved_as/Mine/" + relative;
+    };
+    writeFile(pack("project.cpack.txt"), textOf(packProject("mine", "Mine")));
+    writeFile(pack("data/chars/guard.ch_sht.txt"), "unique_id: \"guard\"\n");
+    ruravor::CharacterInstance hero;
+    hero.set_character_sheet_id("guard");
+    const QString heroFile = pack("data/chars/hero.ch_inst.txt");
+    const QString copyFile = pack("data/chars/hero_copy.ch_inst.txt");
+    writeFile(heroFile, textOf(hero));
+    auto document = openInPack<ruravor::CharacterInstance>(pack(""), "Character", heroFile);
+    QVERIFY(document);
+
+    ContentRenameResult result;
+    RenameStep::push(RenameStep::rename(nullptr, pack("data/chars/guard.ch_sht.txt"), "sentry",
+                                        nullptr, &result));
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY(document->save(copyFile));
+    QCOMPARE(document->filePath(), copyFile);
+    document->edit("Name", [](ruravor::CharacterInstance &content) { content.set_char_name("X"); });
+    document.reset(); // closed unsaved
+    const auto sheetOf = [](const QString &path) {
+        return readMessage<ruravor::CharacterInstance>(path).character_sheet_id();
+    };
+    QCOMPARE(sheetOf(heroFile), std::string("sentry"));
+    QCOMPARE(sheetOf(copyFile), std::string("sentry"));
+
+    QUndoStack *steps = DocumentRegistry::instance()->fileSteps();
+    steps->undo();
+    QVERIFY(QFileInfo::exists(pack("data/chars/guard.ch_sht.txt")));
+    QCOMPARE(sheetOf(heroFile), std::string("guard"));
+    QCOMPARE(sheetOf(copyFile), std::string("guard"));
+    steps->redo();
+    QCOMPARE(sheetOf(copyFile), std::string("sentry"));
+    steps->clear();
 }
 
 QTEST_GUILESS_MAIN(TestDocumentRenames)

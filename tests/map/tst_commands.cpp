@@ -89,6 +89,7 @@ private slots:
     void editSessionUndoesAndRedoes();
     void deleteUndoKeepsIdsAndReferences();
     void deletedTileWaitsUnseen();
+    void deletingPartOfTheSelectionKeepsTheRest();
     void regionIconResizesAnchorMoves();
     void stepsTellTheModelOnce();
     void commandsIgnoreAnotherMap();
@@ -383,6 +384,27 @@ void TestCommands::regionIconResizesAnchorMoves()
         new CommandPropInstanceMove(scene(), objects, QVector3(1, 0, 0), false, corner));
     QCOMPARE(restored->anchorPosition, QVector3(anchor.x + 1, anchor.y, anchor.z));
     QCOMPARE(restored->size, QVector3(size.x + 1, size.y, size.z + 1));
+}
+
+void TestCommands::deletingPartOfTheSelectionKeepsTheRest()
+{
+    PropInstance *first = view()->sceneMap()->propInstances.first();
+    PropInstance *second = view()->sceneMap()->propInstances.last();
+    select(mapTileOf(first));
+    const QList<MapObjectRef> firstOnly = CommandContext::selectedMapObjects();
+    // Both selected, the second outlined first; only the first is deleted.
+    view()->selectedItems = { mapTileOf(second), mapTileOf(first) };
+    view()->updateSelectionBoxes(true);
+    const qsizetype outlines = view()->selectionOutlines.size();
+    QVERIFY(outlines > 0);
+    m_window->pushUndoCommand(
+        new CommandPropInstanceDeleteActive(CommandContext::stepScene(), firstOnly));
+    QCOMPARE(selectionIds(), QList<int> { second->uniqueId });
+    QCOMPARE(view()->selectionOutlines.size(), outlines);
+    // The undone delete shows the first again, unselected.
+    m_stack->undo();
+    QVERIFY(mapTileOf(first)->isVisible());
+    QCOMPARE(selectionIds(), QList<int> { second->uniqueId });
 }
 
 void TestCommands::deletedTileWaitsUnseen()

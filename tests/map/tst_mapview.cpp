@@ -674,18 +674,22 @@ void TestMapView::saveKeepsFieldsAndStaysInPack_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("saved");
-    QTest::newRow("plain name") << "market" << true;
-    QTest::newRow("parent folder") << "../market" << false;
-    QTest::newRow("dots") << ".." << false;
-    QTest::newRow("sub-folder") << "a/market" << false;
-    QTest::newRow("backslash") << "a\\market" << false;
-    QTest::newRow("empty") << "" << false;
+    // The box's last line: why the map was not written.
+    QTest::addColumn<QString>("why");
+    const QString notPlain = QStringLiteral("\"%1\" is not a plain file name.");
+    QTest::newRow("plain name") << "market" << true << QString();
+    QTest::newRow("parent folder") << "../market" << false << notPlain.arg("../market");
+    QTest::newRow("dots") << ".." << false << notPlain.arg("..");
+    QTest::newRow("sub-folder") << "a/market" << false << notPlain.arg("a/market");
+    QTest::newRow("backslash") << "a\\market" << false << notPlain.arg("a\\market");
+    QTest::newRow("empty") << "" << false << "The map has no name.";
 }
 
 void TestMapView::saveKeepsFieldsAndStaysInPack()
 {
     QFETCH(QString, name);
     QFETCH(bool, saved);
+    QFETCH(QString, why);
     ruravor::MapDef map;
     map.set_name("Market");
     map.set_description("Stalls by the water");
@@ -705,6 +709,7 @@ void TestMapView::saveKeepsFieldsAndStaysInPack()
     if (!saved) {
         QCOMPARE(boxes.texts.size(), 1);
         QVERIFY(boxes.texts.first().startsWith(QStringLiteral("Error saving map! \n")));
+        QCOMPARE(boxes.texts.first().section(QLatin1Char('\n'), -1), why);
         QCOMPARE(fileTree(packPath("")), before);
         return;
     }

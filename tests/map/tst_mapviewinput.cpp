@@ -17,9 +17,9 @@
 #include "propertybrowser.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
-#include "scenedatastep.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
+#include "scenerecordcommand.h"
 #include "scenesettings.h"
 #include "testfiles.h"
 #include "tile.h"
@@ -644,8 +644,8 @@ void TestMapViewInput::drops()
 void TestMapViewInput::closeAsksToSave()
 {
     {
-        const SceneDataStep step(m_window->getActiveScene(),
-                                 QStringLiteral("Edit Scene Properties"));
+        SceneRecordEdit step(m_window->getActiveScene(), QStringLiteral("Edit Scene Properties"));
+        step.watchSettings();
         m_window->getActiveScene()->sceneModel()->editSettings(
             [](SceneSettings &settings) { settings.sceneTitle = QStringLiteral("Edited"); });
     }

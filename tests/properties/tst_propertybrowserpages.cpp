@@ -2,8 +2,8 @@
 // in a dock of their own and edited as a user would.
 #include "pagesheet.h"
 #include "ruravor.pb.h"
-#include "scenedatastep.h"
 #include "scenedocument.h"
+#include "scenerecordcommand.h"
 #include "scenesettings.h"
 
 #include <google/protobuf/descriptor.pb.h>
@@ -204,10 +204,8 @@ void TestPropertyBrowserPages::goalRowsAndEdits()
     m_scene->undoStack()->setIndex(0);
     QCOMPARE(goal().type(), ruravor::GoalType_Secondary);
     QCOMPARE(shown(*m_dock, "Goal Type"), QStringLiteral("Secondary"));
-    {
-        const SceneDataStep step(m_scene.get(), QStringLiteral("Delete Goal"));
-        m_scene->names().removeGoal(id);
-    }
+    m_scene->pushStep(CommandSceneRecords::removeEntry(m_scene.get(), QStringLiteral("Delete Goal"),
+                                                       SceneObjectKind::Goal, id));
     QVERIFY(!model->goal(id));
     QVERIFY(rows(*m_dock).isEmpty());
     QCOMPARE(m_dock->pageKind(), int(PropertyBrowser::NoPage));

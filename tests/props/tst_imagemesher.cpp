@@ -81,7 +81,7 @@ bool samePoints(const QList<QPointF> &a, const QList<QPointF> &b)
 // Every island of the image traced, filled and kept as traced, as the mesher's scan does.
 struct Scan
 {
-    std::vector<std::uint8_t> mask;
+    imagemesher::Mask mask;
     QList<QList<QPointF>> outlines;
 };
 

@@ -1322,34 +1322,37 @@ void TestPropEditor::recoveredEditsStayModified()
     copy.kind = QStringLiteral("Prop Definition");
     copy.packId = QStringLiteral("pack01");
 
-    QStringList shown;
-    QStringList steps;
-    bool modifiedAfterUndo = true;
-    QString nameAtTheFile;
-    ModalSteps modal({ [&](QWidget *dialog) {
-        auto *editor = qobject_cast<PropEditor *>(dialog);
-        QVERIFY(editor && editor->isWindowModified());
-        shown = identifierRowsOf(editor);
-        shown << propertyRow(editor, "propertyBrowser", "Name")->value().toString();
-        for (int i = 0; i < editor->undoStack()->count(); ++i)
-            steps << editor->undoStack()->text(i);
-        // The editor opens on a history that has a step already: Undo offers it.
-        auto *undo = editor->findChild<QToolButton *>("undoButton");
-        QVERIFY(undo->isEnabled());
-        QCOMPARE(undo->toolTip(), QStringLiteral("Undo Recover Unsaved Work"));
-        propertyRow(editor, "propertyBrowser", "Group")->setValue("Boxes");
-        pressIn(editor, Qt::Key_Z, Qt::ControlModifier);
-        QVERIFY(editor->isWindowModified());
-        pressIn(editor, Qt::Key_Z, Qt::ControlModifier);
-        modifiedAfterUndo = editor->isWindowModified();
-        nameAtTheFile = propertyRow(editor, "propertyBrowser", "Name")->value().toString();
-        // Nothing unsaved is left: Escape closes without a question.
-        QTest::keyClick(editor, Qt::Key_Escape);
-    } });
     PropEditor::registerDocumentKind();
     QString why;
     QVERIFY2(DocumentRegistry::instance()->recover(copy, &why), qPrintable(why));
-    QVERIFY(modal.done());
+    // It opens beside whatever else was recovered, not as a modal dialog.
+    QPointer<PropEditor> editor;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *shownEditor = qobject_cast<PropEditor *>(widget);
+            shownEditor && widget->isVisible())
+            editor = shownEditor;
+    }
+    QVERIFY(editor && !editor->isModal() && !QApplication::activeModalWidget());
+    QVERIFY(editor->isWindowModified());
+    QStringList shown = identifierRowsOf(editor);
+    shown << propertyRow(editor, "propertyBrowser", "Name")->value().toString();
+    QStringList steps;
+    for (int i = 0; i < editor->undoStack()->count(); ++i)
+        steps << editor->undoStack()->text(i);
+    // The editor opens on a history that has a step already: Undo offers it.
+    auto *undo = editor->findChild<QToolButton *>("undoButton");
+    QVERIFY(undo->isEnabled());
+    QCOMPARE(undo->toolTip(), QStringLiteral("Undo Recover Unsaved Work"));
+    propertyRow(editor, "propertyBrowser", "Group")->setValue("Boxes");
+    pressIn(editor, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(editor->isWindowModified());
+    pressIn(editor, Qt::Key_Z, Qt::ControlModifier);
+    const bool modifiedAfterUndo = editor->isWindowModified();
+    const QString nameAtTheFile =
+        propertyRow(editor, "propertyBrowser", "Name")->value().toString();
+    // Nothing unsaved is left: Escape closes without a question, and the editor goes.
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTRY_VERIFY(!editor);
     QCOMPARE(shown, QStringList({ "tb", "box", "big", "Recovered Box" }));
     QCOMPARE(steps, QStringList({ "Recover Unsaved Work" }));
     QVERIFY(!modifiedAfterUndo);

@@ -153,6 +153,8 @@ private slots:
     void renameReachesEveryMap();
     void renameAndDeleteWithTheMapOpen_data();
     void renameAndDeleteWithTheMapOpen();
+    void renameWithTheMapOpenThen_data();
+    void renameWithTheMapOpenThen();
     void savingOneDefinitionLeavesItsFamilyAlone_data();
     void savingOneDefinitionLeavesItsFamilyAlone();
     void saveAsksWhenTheFileChanged_data();
@@ -694,6 +696,76 @@ void TestPropEditorWindow::renameAndDeleteWithTheMapOpen()
     QCOMPARE(placedNames(saved), remove ? QStringList() : QStringList { "ts_crate_huge@7" });
     if (!remove)
         QCOMPARE(saved.props(0).properties(0).string_value(), std::string("ts_crate_huge"));
+}
+
+void TestPropEditorWindow::renameWithTheMapOpenThen_data()
+{
+    // undo: in the open map; save: the map; discard: the window closed discarding.
+    QTest::addColumn<QString>("then");
+    QTest::newRow("undo") << "undo";
+    QTest::newRow("save") << "save";
+    QTest::newRow("discard") << "discard";
+}
+
+void TestPropEditorWindow::renameWithTheMapOpenThen()
+{
+    QFETCH(QString, then);
+    m_window = m_packs->openWindow();
+    const QString dock = activeFile("data/maps/dock.qvm.txt");
+    QVERIFY(m_window->openMapWindow(dock, PropPacks::ActiveId));
+    SceneDocument *scene = m_window->sceneDocument();
+    MapView *view = m_window->getMapView();
+    const QString oldFile = activeFile("data/props/ts_crate_big.pb.txt");
+    const QString newFile = activeFile("data/props/ts_crate_huge.pb.txt");
+    const QString harbour = activeFile("data/maps/harbour.qvm.txt");
+    const QByteArray definition = readFile(oldFile);
+    const QByteArray harbourBefore = readFile(harbour);
+    const QByteArray dockBefore = readFile(dock);
+    const auto onTheMap = [&] {
+        QStringList names;
+        for (const PropInstance *prop : std::as_const(view->sceneMap()->propInstances))
+            names << QString::fromStdString(prop->instanceData->name());
+        return names;
+    };
+
+    ModalSteps steps({ [&](QWidget *dialog) {
+        rowOf(dialog, "propertyBrowser", "Internal Name")->setValue(QStringLiteral("huge"));
+        clickOk(dialog);
+    } });
+    QCOMPARE(PropEditor::editPropDef(item("ts_crate_big")), 1);
+    QVERIFY(steps.done());
+    // The closed maps follow on disk, the open one in memory as an edit.
+    QVERIFY(!QFile::exists(oldFile));
+    QVERIFY(QFile::exists(newFile));
+    QVERIFY(placedNames(parsed<ruravor::MapDef>(readFile(harbour))).contains("ts_crate_huge@2"));
+    QCOMPARE(readFile(dock), dockBefore);
+    QCOMPARE(onTheMap(), QStringList { "ts_crate_huge" });
+    QVERIFY(scene->isModified());
+
+    if (then == "undo") {
+        // One step in the map takes the whole rename back.
+        scene->undoStack()->undo();
+        QCOMPARE(readFile(oldFile), definition);
+        QVERIFY(!QFile::exists(newFile));
+        QCOMPARE(readFile(harbour), harbourBefore);
+        QCOMPARE(onTheMap(), QStringList { "ts_crate_big" });
+        QVERIFY(!scene->isModified());
+        return;
+    }
+    if (then == "save") {
+        QVERIFY(view->saveMap("dock", true));
+    } else {
+        QString question;
+        ModalSteps discard({ answerBox(&question, "Discard") });
+        QVERIFY(m_window->close());
+        QVERIFY(discard.done());
+        m_window.reset();
+    }
+    // Either way the open map's file names the definition's new file, which is there.
+    const auto saved = parsed<ruravor::MapDef>(readFile(dock));
+    QCOMPARE(placedNames(saved), QStringList { "ts_crate_huge@7" });
+    QCOMPARE(saved.props(0).properties(0).string_value(), std::string("ts_crate_huge"));
+    QVERIFY(QFile::exists(newFile));
 }
 
 void TestPropEditorWindow::savingOneDefinitionLeavesItsFamilyAlone_data()

@@ -3,6 +3,9 @@
 #include "contentpackregistry.h"
 #include "projectfileindex.h"
 #include "ruravor.pb.h"
+#include "scenedocument.h"
+#include "sceneeditorlibraries.h"
+#include "testfiles.h"
 
 #include <google/protobuf/text_format.h>
 
@@ -131,4 +134,40 @@ ruravor::SceneDef richScene()
     scene.set_can_start_before_triggers(true);
     scene.set_can_use_team_advancement(false);
     return scene;
+}
+
+std::unique_ptr<SceneDocument> openExampleScene()
+{
+    auto scene = std::make_unique<SceneDocument>();
+    scene->editorLibraries()->load();
+    if (!scene->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")))
+        return nullptr;
+    return scene;
+}
+
+bool useExamplePacks(const QString &root, SceneTestContext *context)
+{
+    if (!copyTree(DUSKWIREL_SOURCE_DIR "/examples/base", root + "/base")
+        || !copyTree(DUSKWIREL_SOURCE_DIR "/examples/story", root + "/story"))
+        return false;
+    ProjectFileIndex *index = ProjectFileIndex::instance();
+    index->clearFiles();
+    const QList<std::pair<QString, QString>> packs {
+        { "65f2a1c0643431a51c000101", root + "/base" },
+        { "65f2a1c0643431a51c000102", root + "/story" },
+    };
+    for (const auto &[id, pack] : packs) {
+        RegisterContentPack(ContentPackRegistry(), id, id, pack + "/project.cpack.txt", pack,
+                            QString(), false, false, nullptr);
+        QDirIterator it(pack + "/data", QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString folder = QFileInfo(path).path().mid(pack.size());
+            index->addFile(ProjectFileIndex::fileKey(QFileInfo(path).fileName()), id, folder, path,
+                           false, false);
+        }
+    }
+    context->packId = packs.last().first;
+    context->packPath = packs.last().second;
+    return true;
 }

@@ -5,6 +5,8 @@
 #include "reporter.h"
 #include "scenehost.h"
 
+#include <memory>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -122,3 +124,8 @@ class SceneDef;
 ruravor::SceneDef richScene();
 // Registers a folder pack with the given id and form and indexes every file below its "data".
 void registerScenePack(const QString &id, const QString &root, bool binary);
+// The example packs copied below root and registered, the story pack active in context.
+bool useExamplePacks(const QString &root, SceneTestContext *context);
+class SceneDocument;
+// The example scene in a document of its own, its libraries loaded; null when it does not open.
+std::unique_ptr<SceneDocument> openExampleScene();

@@ -11,7 +11,6 @@
 #include "scenecontentsmodel.h"
 #include "scenecontentsview.h"
 #include "scenedatamodel.h"
-#include "scenedatastep.h"
 #include "scenedatatree.h"
 #include "scenedatatrigger.h"
 #include "scenedatavariable.h"
@@ -19,6 +18,7 @@
 #include "scenedocksfixture.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
+#include "scenerecordcommand.h"
 #include "scenetreeview.h"
 #include "scenewindow.h"
 #include "scratchpad.h"
@@ -166,12 +166,13 @@ void TestSceneDataDock::createsEachKind()
     QVERIFY(!triggerIds.at(0).isEmpty());
     QVERIFY(triggerIds.at(0) != triggerIds.at(1));
 
-    // A second "New Tag" adds no row; the scene holds the tag twice.
+    // A second "New Tag" adds no row and no step: the scene stores each of its tags once.
     const int tags = sceneGroup(scene, SceneDataKind::Tag)->rowCount();
+    const int stepCount = scene->undoStack()->count();
     action("actionCreate_Tag")->trigger();
     QCOMPARE(sceneGroup(scene, SceneDataKind::Tag)->rowCount(), tags);
-    QCOMPARE(scene->sceneModel()->nameUses().count(SceneNameKind::Tag, QStringLiteral("New Tag")),
-             2);
+    QCOMPARE(scene->sceneModel()->nameUses().count(SceneNameKind::Tag, QStringLiteral("New Tag")), 1);
+    QCOMPARE(scene->undoStack()->count(), stepCount);
 
     // A number a trigger was renamed away from is free again.
     QStandardItem *renamed = sceneGroup(scene, SceneDataKind::Trigger)->child(3);
@@ -441,12 +442,14 @@ void TestSceneDataDock::manyRowsGoInOneStep()
     const int triggers = sceneGroup(scene, SceneDataKind::Trigger)->rowCount();
     constexpr int Added = 60;
     {
-        SceneDataStep step(scene, QStringLiteral("Add Triggers"), true);
+        std::vector<ruravor::TsTriggerDef> definitions(Added);
+        std::vector<const ruravor::TsTriggerDef *> added;
         for (int i = 0; i < Added; ++i) {
-            ruravor::TsTriggerDef definition;
-            definition.set_name("Bulk " + std::to_string(i));
-            QVERIFY(scene->addStoredTrigger(&definition));
+            definitions[i].set_name("Bulk " + std::to_string(i));
+            added.push_back(&definitions[i]);
         }
+        scene->pushStep(
+            CommandSceneRecords::addTriggers(scene, QStringLiteral("Add Triggers"), added));
     }
     settle();
     QList<QStandardItem *> doomed;
@@ -724,7 +727,7 @@ void TestSceneDataDock::refreshCountsTheUsesAgain()
     TriggerModel *gate = TriggerViews::of(scene)->treeAt(0);
     for (ruravor::TsFunction *function : std::as_const(gate->functions))
         scene->names().parseTsFunctionForRename(function, 30, QStringLiteral("alarm"),
-                                                QStringLiteral("spare"));
+                                        QStringLiteral("spare"));
     scene->sceneModel()
         ->findTrigger(gate->objectId)
         ->setStored(std::unique_ptr<ruravor::TsTriggerDef>(gate->toTriggerDef()));
@@ -745,8 +748,7 @@ void TestSceneDataDock::refreshCountsTheUsesAgain()
     action("actionRefresh")->trigger();
     settle();
     QCOMPARE(usedIn(), QStringList { "Open Gate" });
-    QCOMPARE(
-        scene->sceneModel()->nameUses().count(SceneNameKind::Variable, QStringLiteral("spare")), 1);
+    QCOMPARE(scene->sceneModel()->nameUses().count(SceneNameKind::Variable, QStringLiteral("spare")), 1);
 }
 
 void TestSceneDataDock::listTakesTheSpaceNoPanelUses()
@@ -947,19 +949,13 @@ void TestSceneDataDock::rowsFollowTheModel()
     const int escape = model->findData(SceneObjectKind::Goal, QStringLiteral("Escape"));
     clickRow(view, dataRows(scene)->nameRow(alarm));
     QVERIFY(qobject_cast<SceneDataVariable *>(view->editorWidget));
-    {
-        SceneDataStep step(scene, QStringLiteral("Add Event"));
-        scene->sceneModel()->addEvent(QStringLiteral("Tide"));
-    }
-    {
-        SceneDataStep step(scene, QStringLiteral("Rename Goal"));
-        model->renameData(SceneObjectKind::Goal, escape, QStringLiteral("Flee"));
-    }
+    scene->pushStep(CommandSceneRecords::addEntry(scene, QStringLiteral("Add Event"),
+                                                  SceneObjectKind::Event, "Tide"));
+    RenameSceneEntry(scene, QStringLiteral("Rename Goal"), SceneObjectKind::Goal, escape,
+                     QStringLiteral("Flee"));
     QCOMPARE(dataRows(scene)->nameRow(escape)->text(), QStringLiteral("Flee"));
-    {
-        SceneDataStep step(scene, QStringLiteral("Delete Variable"));
-        scene->names().removeVariable(alarm);
-    }
+    scene->pushStep(CommandSceneRecords::removeEntry(scene, QStringLiteral("Delete Variable"),
+                                                     SceneObjectKind::Variable, alarm));
     settle();
     QVERIFY(!dataRows(scene)->nameRow(alarm));
     QVERIFY(view->sceneDataTree->currentIndex().data().toString() != QLatin1String("alarm"));
@@ -971,20 +967,16 @@ void TestSceneDataDock::rowsFollowTheModel()
     const QStringList tags = shown(sceneGroup(scene, SceneDataKind::Tag));
     clickRow(view, row(sceneGroup(scene, SceneDataKind::Tag), QStringLiteral("lookout")));
     QVERIFY(qobject_cast<SceneDataVariable *>(view->editorWidget));
-    {
-        SceneDataStep step(scene, QStringLiteral("Delete Tag"));
-        QVERIFY(
-            scene->sceneModel()->removeTagUses(QStringLiteral("lookout"), SceneNameUser::scene()));
-    }
+    QVERIFY(scene->sceneModel()->tagsOf(SceneNameUser::scene()).contains("lookout"));
+    scene->pushStep(CommandSceneRecords::sceneTag(scene, QStringLiteral("Delete Tag"),
+                                                  QStringLiteral("lookout"), false));
     settle();
     QVERIFY(!row(sceneGroup(scene, SceneDataKind::Tag), QStringLiteral("lookout")));
     QVERIFY(view->sceneDataTree->currentIndex().data().toString() != QLatin1String("lookout"));
     followed();
     clickRow(view, row(sceneGroup(scene, SceneDataKind::Tag), QStringLiteral("patrol")));
-    {
-        SceneDataStep step(scene, QStringLiteral("Rename Tag"), true);
-        QVERIFY(scene->names().renameTag(QStringLiteral("patrol"), QStringLiteral("sentry")));
-    }
+    QVERIFY(RenameSceneTag(scene, QStringLiteral("Rename Tag"), QStringLiteral("patrol"),
+                           QStringLiteral("sentry")));
     settle();
     action("actionCreate_Tag")->trigger();
     settle();
@@ -1185,10 +1177,8 @@ void TestSceneDataDock::docksLetGoOfWhatGoes()
         QVERIFY(!view->editorWidget);
     } else {
         PropInstance *prop = dock->selectedPropInstance();
-        {
-            SceneDataStep step(scene, QStringLiteral("Rename Tag"), true);
-            QVERIFY(scene->names().renameTag(QStringLiteral("crate_tag"), QStringLiteral("cargo")));
-        }
+        QVERIFY(RenameSceneTag(scene, QStringLiteral("Rename Tag"), QStringLiteral("crate_tag"),
+                               QStringLiteral("cargo")));
         settle();
         QCOMPARE(dock->selectedPropInstance(), prop);
         QCOMPARE(PageSheet::shown(*dock, QStringLiteral("Tags")), QStringLiteral("cargo"));

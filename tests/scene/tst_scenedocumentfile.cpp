@@ -6,12 +6,12 @@
 #include "regiondata.h"
 #include "ruravor.pb.h"
 #include "scenecontentsmodel.h"
-#include "scenedatastep.h"
 #include "scenedocument.h"
 #include "sceneeditorlibraries.h"
 #include "scenefixture.h"
 #include "scenelighting.h"
 #include "scenemodel.h"
+#include "scenerecordcommand.h"
 #include "scenesettings.h"
 #include "scenetreeview.h"
 #include "scenewindow.h"
@@ -188,7 +188,8 @@ void TestSceneDocumentFile::failedSaveKeepsTheFileAndTheFlag()
     writeScene(richScene());
     QVERIFY(open());
     {
-        const SceneDataStep step(m_scene.get(), QStringLiteral("Edit Scene Properties"));
+        SceneRecordEdit step(m_scene.get(), QStringLiteral("Edit Scene Properties"));
+        step.watchSettings();
         m_scene->sceneModel()->editSettings(
             [](SceneSettings &settings) { settings.sceneTitle = QStringLiteral("Changed"); });
     }

@@ -9,12 +9,12 @@
 #include "propinstance.h"
 #include "reporter.h"
 #include "ruravor.pb.h"
-#include "scenedatastep.h"
 #include "scenedocument.h"
 #include "sceneeditorlibraries.h"
 #include "scenefixture.h"
 #include "scenemap.h"
 #include "scenemodel.h"
+#include "scenerecordcommand.h"
 #include "testfiles.h"
 
 #include <QDirIterator>
@@ -210,36 +210,12 @@ void TestSceneDocumentKind::mapOpensWithoutAWindow()
 
 void TestSceneDocumentKind::useExamplePacks(const QString &root)
 {
-    QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/base", root + "/base"));
-    QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/story", root + "/story"));
-    ProjectFileIndex *index = ProjectFileIndex::instance();
-    index->clearFiles();
-    const QList<std::pair<QString, QString>> packs {
-        { "65f2a1c0643431a51c000101", root + "/base" },
-        { "65f2a1c0643431a51c000102", root + "/story" },
-    };
-    for (const auto &[id, pack] : packs) {
-        RegisterContentPack(ContentPackRegistry(), id, id, pack + "/project.cpack.txt", pack,
-                            QString(), false, false, nullptr);
-        QDirIterator it(pack + "/data", QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QString folder = QFileInfo(path).path().mid(pack.size());
-            index->addFile(ProjectFileIndex::fileKey(QFileInfo(path).fileName()), id, folder, path,
-                           false, false);
-        }
-    }
-    m_context.packId = packs.last().first;
-    m_context.packPath = packs.last().second;
+    QVERIFY(::useExamplePacks(root, &m_context));
 }
 
 std::unique_ptr<SceneDocument> TestSceneDocumentKind::openExampleScene()
 {
-    auto scene = std::make_unique<SceneDocument>();
-    scene->editorLibraries()->load();
-    if (!scene->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")))
-        return nullptr;
-    return scene;
+    return ::openExampleScene();
 }
 
 // Two documents on the example scene at once, driven through the frame: an edit in one is its
@@ -311,10 +287,8 @@ void TestSceneDocumentKind::twoScenesOpenAtOnce()
     // A data step of the first scene, made while later scenes exist, is that scene's alone,
     // and so are its undo and redo.
     const QStringList reopenedEvents = reopened->names().events();
-    {
-        const SceneDataStep step(first.get(), QStringLiteral("Add Event"));
-        QVERIFY(first->sceneModel()->addEvent(QStringLiteral("Squall")) > 0);
-    }
+    first->pushStep(CommandSceneRecords::addEntry(first.get(), QStringLiteral("Add Event"),
+                                                  SceneObjectKind::Event, "Squall"));
     QVERIFY(edited->isModified());
     QCOMPARE(edited->undoStack()->undoText(), QStringLiteral("Add Event"));
     QCOMPARE(reopened->undoStack()->count(), 0);

@@ -18,12 +18,12 @@
 #include "routenodeitems.h"
 #include "ruravor.pb.h"
 #include "scenecontentsmodel.h"
-#include "scenedatastep.h"
 #include "scenedocument.h"
 #include "sceneeditorlibraries.h"
 #include "scenefixture.h"
 #include "scenemap.h"
 #include "scenemodel.h"
+#include "scenerecordcommand.h"
 #include "scenesettings.h"
 #include "scenetreeview.h"
 #include "testfiles.h"
@@ -409,7 +409,8 @@ void TestSceneDocumentWindow::failedMapSaveKeepsBothFiles()
     const QByteArray sceneBefore = readFile(scene());
     const QByteArray mapBefore = readFile(map());
     {
-        const SceneDataStep step(m_scene, QStringLiteral("Edit Scene Properties"));
+        SceneRecordEdit step(m_scene, QStringLiteral("Edit Scene Properties"));
+        step.watchSettings();
         m_scene->sceneModel()->editSettings(
             [](SceneSettings &settings) { settings.sceneTitle = QStringLiteral("Changed"); });
     }

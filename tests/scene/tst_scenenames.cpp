@@ -5,13 +5,13 @@
 #include "contentpackitem.h"
 #include "conversationdocument.h"
 #include "conversationeditor.h"
+#include "documentcontroller.h"
 #include "mainwindow.h"
 #include "propertybrowser.h"
 #include "propertybrowser/qtproperty.h"
 #include "propertybrowser/qtvariantpropertymanager.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
-#include "scenedatastep.h"
 #include "scenedatatree.h"
 #include "scenedatatrigger.h"
 #include "scenedatavariable.h"
@@ -20,6 +20,7 @@
 #include "scenedocument.h"
 #include "scenemodel.h"
 #include "scenenameusesdialog.h"
+#include "scenerecordcommand.h"
 #include "scenetreeview.h"
 #include "testfiles.h"
 #include "triggermodel.h"
@@ -32,6 +33,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardItem>
 #include <QTimer>
@@ -776,6 +778,13 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation_data()
                     << kind.kind << kind.from << kind.to << open << QString::fromLatin1(then);
             }
         }
+        // The editor lets go before the scene's Undo: saved and closed, closed discarding, or
+        // read again from its file.
+        for (const char *then :
+             { "editor saved and closed", "editor discarded", "editor reloaded" }) {
+            QTest::addRow("%s, conversation open, %s", kind.name, then)
+                << kind.kind << kind.from << kind.to << true << QString::fromLatin1(then);
+        }
     }
 }
 
@@ -799,7 +808,7 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation()
     stack->setClean();
 
     const QByteArray fileBefore = readFile(conversationPath());
-    ConversationEditor *editor = open ? openConversation() : nullptr;
+    QPointer<ConversationEditor> editor = open ? openConversation() : nullptr;
     QCOMPARE(editor != nullptr, open);
     const QUndoStack *conversationStack = editor ? editor->document()->undoStack() : nullptr;
     const int conversationSteps = conversationStack ? conversationStack->count() : 0;
@@ -810,7 +819,10 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation()
 
     if (kind == SceneNameKind::Team) {
         // As the scene's properties remove it.
-        const SceneDataStep step(scene, QStringLiteral("Edit Scene Properties"), true);
+        SceneRecordEdit step(scene, QStringLiteral("Edit Scene Properties"));
+        step.watchAllTriggers();
+        step.watchSettings();
+        step.watchAllObjects();
         scene->names().remapSceneTeams({ { 0, 0 }, { 1, -1 }, { 2, 1 } });
     } else {
         NextBox box(QMessageBox::Ok);
@@ -849,6 +861,46 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation()
         QCOMPARE(conversationNames(), QStringList { to });
         QCOMPARE(editor && !editor->isModified(), false);
         QCOMPARE(readFile(conversationPath()) == fileBefore, open);
+    } else if (then == QLatin1String("editor reloaded")) {
+        // Read again from its file (the change bar's Reload): the file took the scene's names.
+        QVERIFY(DocumentController::instance()->reload(editor->document(), editor));
+        QCOMPARE(conversationNames(), QStringList { to });
+        QCOMPARE(namesIn(conversationOnDisk(), kind), QStringList { to });
+        QVERIFY(!editor->isModified());
+        stack->undo();
+        QCOMPARE(namesIn(conversationOnDisk(), kind), QStringList { from });
+        QCOMPARE(readFile(conversationPath()), fileBefore);
+        stack->redo();
+        QCOMPARE(namesIn(conversationOnDisk(), kind), QStringList { to });
+    } else if (then.startsWith(QLatin1String("editor"))) {
+        const bool save = then == QLatin1String("editor saved and closed");
+        if (save) {
+            NextBox saved(QMessageBox::Yes);
+            QTest::mouseClick(editor->findChild<QAbstractButton *>(QStringLiteral("saveButton")),
+                              Qt::LeftButton);
+            settle();
+        }
+        {
+            NextBox discard(QMessageBox::Discard);
+            editor->close();
+            QTRY_VERIFY(!editor);
+            QCOMPARE(discard.seen.size(), save ? 0 : 1);
+        }
+        // The file follows the scene either way: it names what the scene has.
+        QCOMPARE(namesIn(conversationOnDisk(), kind), QStringList { to });
+        QVERIFY(scene->isModified());
+        // Undo and Redo of the scene's step take the closed file with them.
+        stack->undo();
+        QCOMPARE(namesIn(*barrel()->instanceData, kind), QStringList { from });
+        QCOMPARE(namesIn(conversationOnDisk(), kind), QStringList { from });
+        if (!save)
+            QCOMPARE(readFile(conversationPath()), fileBefore);
+        stack->redo();
+        QCOMPARE(namesIn(conversationOnDisk(), kind), QStringList { to });
+        // A Discard of the scene leaves the file as the saved scene names it.
+        NextBox box(QMessageBox::Discard);
+        QVERIFY(m_fixture->window()->maybeSaveScene());
+        QCOMPARE(namesIn(conversationOnDisk(), kind), QStringList { from });
     } else if (then == QLatin1String("discard")) {
         NextBox box(QMessageBox::Discard);
         QVERIFY(m_fixture->window()->maybeSaveScene());
@@ -889,8 +941,7 @@ void TestSceneNames::interactionApplyKeepsCountsRight()
     const SceneNameUser user = SceneNameUser::object(prop->uniqueId);
     const QString lonely = QStringLiteral("lonely");
     QVERIFY(!scene->sceneModel()->nameUses().contains(SceneNameKind::Variable, lonely));
-    QVERIFY(scene->sceneModel()->nameUses().contains(SceneNameKind::Variable,
-                                                     QStringLiteral("alarm"), user));
+    QVERIFY(scene->sceneModel()->nameUses().contains(SceneNameKind::Variable, QStringLiteral("alarm"), user));
 
     ruravor::InteractionBehaviorRoot edited = prop->instanceData->interactionroot();
     std::string prerequisites = Prerequisites;
@@ -900,8 +951,7 @@ void TestSceneNames::interactionApplyKeepsCountsRight()
     CommandContext::push(new CommandInteractionModify(prop, &edited));
     QVERIFY(scene->sceneModel()->nameUses().users(SceneNameKind::Variable, lonely)
             == QList<SceneNameUser> { user });
-    QVERIFY(!scene->sceneModel()->nameUses().contains(SceneNameKind::Variable,
-                                                      QStringLiteral("alarm"), user));
+    QVERIFY(!scene->sceneModel()->nameUses().contains(SceneNameKind::Variable, QStringLiteral("alarm"), user));
 
     // The delete is refused, naming the prop.
     QStringList boxes;
@@ -930,8 +980,7 @@ void TestSceneNames::interactionApplyKeepsCountsRight()
 
     stack->undo();
     QVERIFY(!scene->sceneModel()->nameUses().contains(SceneNameKind::Variable, lonely));
-    QVERIFY(scene->sceneModel()->nameUses().contains(SceneNameKind::Variable,
-                                                     QStringLiteral("alarm"), user));
+    QVERIFY(scene->sceneModel()->nameUses().contains(SceneNameKind::Variable, QStringLiteral("alarm"), user));
     stack->redo();
     QVERIFY(scene->sceneModel()->nameUses().users(SceneNameKind::Variable, lonely)
             == QList<SceneNameUser> { user });

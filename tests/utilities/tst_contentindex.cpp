@@ -107,7 +107,7 @@ private slots:
     void renameRefusesUsedNames_data();
     void renameRefusesUsedNames();
     void renameFailureKeepsOldFile();
-    void renameLeavesOpenDocumentsToTheirListener();
+    void renameLeavesOpenDocumentsToTheirHolder();
     void usesBeforeDelete();
     void imageUses();
     void objectIdReferences();
@@ -587,18 +587,17 @@ void TestContentIndex::renameFailureKeepsOldFile()
 
 namespace {
 
-struct OpenMap : ContentRenameListener
+struct OpenMap : NameHolder
 {
     bool holdsFile(const QString &path) const override { return path == file; }
-    bool renameReferences(const QString &path, const QString &suffix, const QString &from,
-                          const QString &to, const QList<ContentReference> &references) override
+    QString holderName(const QString &) const override { return "map \"yard\""; }
+    int renameNames(const QString &, const QString &suffix, const QString &from, const QString &to,
+                    const QString &packId, bool unqualified) override
     {
-        ContentIndex::replaceReferences(&map, suffix, from, to);
-        calls << path + ":" + suffix + ":" + from + ">" + to + ":"
-                + QString::number(references.size());
-        return true;
+        calls << file + ":" + suffix + ":" + from + ">" + to + ":" + packId
+                + (unqualified ? ":bare" : "");
+        return ContentIndex::replaceReferences(&map, suffix, from, to, packId, unqualified);
     }
-    QString openDocumentName(const QString &) const override { return "map \"yard\""; }
     void fileRenamed(const QString &from, const QString &to) override { moves << from + ">" + to; }
 
     QString file;
@@ -609,7 +608,7 @@ struct OpenMap : ContentRenameListener
 
 } // namespace
 
-void TestContentIndex::renameLeavesOpenDocumentsToTheirListener()
+void TestContentIndex::renameLeavesOpenDocumentsToTheirHolder()
 {
     writeReferringFiles();
     const QString yard = mine("data/maps/yard.qvm.txt");
@@ -617,14 +616,12 @@ void TestContentIndex::renameLeavesOpenDocumentsToTheirListener()
     OpenMap open;
     open.file = yard;
     open.map = mapPlacing({ "Barrel", "barrel" });
-    ContentRename::addListener(&open);
 
     const ContentRenameResult result =
         ContentRename::renameFile(mine("data/props/Barrel.pb.txt"), "Cask");
-    ContentRename::removeListener(&open);
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(result.changedInOpen, QStringList({ "changed in the open map \"yard\"" }));
-    QCOMPARE(open.calls, QStringList({ yard + ":pb:barrel>Cask:2" }));
+    QCOMPARE(open.calls, QStringList({ yard + ":pb:barrel>Cask:mine:bare" }));
     QCOMPARE(
         open.moves,
         QStringList({ mine("data/props/Barrel.pb.txt") + ">" + mine("data/props/Cask.pb.txt") }));

@@ -196,6 +196,11 @@ void TestContentPackRegistry::writable_data()
         QTest::addRow("other text%s", suffix) << "text" << false << activeOnly << !activeOnly;
         QTest::addRow("other binary%s", suffix) << "binary" << false << activeOnly << false;
         QTest::addRow("other read-only%s", suffix) << "readonly" << false << activeOnly << false;
+        // Opened read-only, its project file saying otherwise.
+        QTest::addRow("active flagged read-only%s", suffix)
+            << "flagged" << true << activeOnly << false;
+        QTest::addRow("other flagged read-only%s", suffix)
+            << "flagged" << false << activeOnly << false;
         QTest::addRow("other archive%s", suffix) << "archive" << false << activeOnly << false;
         // Without a project file there is no telling whether the pack is read-only.
         QTest::addRow("unregistered%s", suffix) << "unregistered" << true << activeOnly << false;
@@ -233,6 +238,11 @@ void TestContentPackRegistry::writable()
                             m_dir.filePath("gone/project.cpack.txt"), m_dir.filePath("gone"),
                             QString(), false, false, nullptr);
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("error loading:.*"));
+    } else if (kind == "flagged") {
+        addPack({ id, {}, false, false });
+        const ContentPackLocation location = ContentPackRegistry()->value(id);
+        RegisterContentPack(ContentPackRegistry(), id, location.name, location.projectFilePath,
+                            location.rootPath, QString(), false, true, nullptr);
     } else if (kind != "unregistered") {
         addPack({ id, {}, kind == "binary", kind == "readonly" });
     }

@@ -224,6 +224,9 @@ void TestSceneNameWalk::functionKinds_data()
     QTest::newRow("team preset") << "Get Preset Value (int)" << int(SceneNameKind::Team);
     QTest::newRow("bool preset") << "Get Preset Value (bool)" << -1;
     QTest::newRow("plain effect") << "Set Flag" << -1;
+    // Of a known name's length, differing only in its first letter.
+    QTest::newRow("near getter") << "Vet Variable (float)" << -1;
+    QTest::newRow("conversation starter") << "Get Map Item (Conversation)" << -1;
     QTest::newRow("empty") << "" << -1;
 }
 

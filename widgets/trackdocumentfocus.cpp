@@ -1,0 +1,87 @@
+#include "trackdocumentfocus.h"
+
+#include "document.h"
+#include "documentregistry.h"
+#include "documentsave.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QUndoGroup>
+#include <QUndoStack>
+#include <QWidget>
+
+DocumentFocus::DocumentFocus(QWidget *home, Document *homeDocument)
+    : QObject(home)
+    , m_home(home)
+    , m_homeDocument(homeDocument)
+{
+    DocumentRegistry *registry = DocumentRegistry::instance();
+    QUndoGroup *group = registry->undoGroup();
+    if (!group->stacks().contains(registry->fileSteps()))
+        group->addStack(registry->fileSteps());
+    // "&Undo Move Prop": the menu's key, then the step.
+    m_undo = group->createUndoAction(home, tr("&Undo"));
+    m_redo = group->createRedoAction(home, tr("&Redo"));
+    // Enabled as the group says, and never while a step is being made.
+    disconnect(group, &QUndoGroup::canUndoChanged, m_undo, &QAction::setEnabled);
+    disconnect(group, &QUndoGroup::canRedoChanged, m_redo, &QAction::setEnabled);
+    connect(group, &QUndoGroup::canUndoChanged, this, &DocumentFocus::offer);
+    connect(group, &QUndoGroup::canRedoChanged, this, &DocumentFocus::offer);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *now) { follow(now); });
+    follow(QApplication::focusWidget() ? QApplication::focusWidget() : home);
+}
+
+DocumentFocus::Target DocumentFocus::targetOf(const QWidget *focus) const
+{
+    if (!focus)
+        return {};
+    if (Document *document = ViewDocument(focus))
+        return { document, document->undoStack() };
+    for (const QWidget *at = focus; at; at = at->parentWidget()) {
+        if (qobject_cast<const QDockWidget *>(at))
+            return { nullptr, DocumentRegistry::instance()->fileSteps() };
+        if (at->isWindow())
+            break;
+    }
+    if (m_home && m_homeDocument && focus->window() == m_home)
+        return { m_homeDocument, m_homeDocument->undoStack() };
+    return {};
+}
+
+void DocumentFocus::follow(QWidget *focus)
+{
+    // A step being made keeps the stack it is made on.
+    if (m_held)
+        return;
+    DocumentRegistry *registry = DocumentRegistry::instance();
+    if (!focus) {
+        // Focus gone from the application keeps the history the user was in; from a box, or
+        // with the history gone (its editor closed), it comes home.
+        if (registry->undoGroup()->activeStack())
+            return;
+        focus = m_home;
+    }
+    const Target target = targetOf(focus);
+    registry->setActiveDocument(target.document);
+    registry->undoGroup()->setActiveStack(target.stack);
+    offer();
+}
+
+void DocumentFocus::setHeld(bool held)
+{
+    if (m_held == held)
+        return;
+    m_held = held;
+    if (!held)
+        follow(QApplication::focusWidget());
+    offer();
+}
+
+void DocumentFocus::offer()
+{
+    const QUndoGroup *group = DocumentRegistry::instance()->undoGroup();
+    m_undo->setEnabled(!m_held && group->canUndo());
+    m_redo->setEnabled(!m_held && group->canRedo());
+}
