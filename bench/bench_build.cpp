@@ -143,6 +143,6 @@ int main(int argc, char **argv)
     printPair("no-change rebuild after a rebuild / build", rebuild, 0.15);
     printPair("plain build, same outputs / empty folder", sameOutputs, 1.2);
     std::printf("load after: %s\n", qPrintable(machineLoad()));
-    return goalsExitCode(parallel.ok && oneJob.ok && onEveryCore.ok && firstRebuild.ok
-                         && rebuild.ok && sameOutputs.ok && readyBuilt);
+    return goalsExitCode(parallel.ok && oneJob.ok && onEveryCore.ok && firstRebuild.ok && rebuild.ok
+                         && sameOutputs.ok && readyBuilt);
 }

@@ -281,8 +281,7 @@ int main(int argc, char **argv)
     std::printf("  %d getItem calls                %8.3f ms\n", lookups, getItem * 1e3);
     std::printf("  %d bare hash lookups            %8.3f ms\n", lookups, hash * 1e3);
     std::printf("refresh / floor            %.2f (target <= 1.3)\n", atMost(one / floor, 1.3));
-    std::printf("two packs / 2 x one pack   %.2f (target <= 1.2)\n",
-                atMost(two / (2 * one), 1.2));
+    std::printf("two packs / 2 x one pack   %.2f (target <= 1.2)\n", atMost(two / (2 * one), 1.2));
     std::printf("  index of one pack                 %8.3f s\n", median(indexTimes));
     std::printf("  list and parse every file         %8.3f s\n", median(listParseTimes));
     std::printf("getItem / bare hash        %.2f (target <= 5)\n", atMost(getItem / hash, 5));

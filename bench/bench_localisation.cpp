@@ -676,8 +676,7 @@ int main(int argc, char **argv)
     std::printf("localisation    %9.1f ms clock %9.1f ms processor   ratio %.2f clock, %.2f "
                 "processor (at most 1.5)%s\n",
                 localise, localiseCpu, atMost(localise / bare, 1.5),
-                atMost(localiseCpu / bareCpu, 1.5),
-                succeeded ? "" : "   RUN FAILED");
+                atMost(localiseCpu / bareCpu, 1.5), succeeded ? "" : "   RUN FAILED");
     std::printf("  of which: loading and collecting %.1f ms, writing the template %.1f ms\n",
                 collecting, writing);
     return goalsExitCode(succeeded && same);

@@ -396,8 +396,7 @@ int scale(const QString &program, const QString &examples, int runs)
                     atMost(medianKb[i] / std::max(medianKb[0], 1.0), 1.25 * props), 1.25 * props);
     }
     std::printf("memory per placed prop between %d and %d extra props: %.2f KB (goal <= 4 KB)\n",
-                sizes[0], sizes[2],
-                atMost((medianKb[2] - medianKb[0]) / (sizes[2] - sizes[0]), 4));
+                sizes[0], sizes[2], atMost((medianKb[2] - medianKb[0]) / (sizes[2] - sizes[0]), 4));
     return goalsExitCode();
 }
 

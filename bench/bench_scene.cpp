@@ -331,8 +331,7 @@ int main(int argc, char **argv)
             return 1;
         }
         std::printf("open with the map view %.1f ms, parse %.1f ms: ratio %.2f (goal <= 3)\n",
-                    windowOpen / 1e6, windowParse / 1e6,
-                    atMost(ratio(windowOpen, windowParse), 3));
+                    windowOpen / 1e6, windowParse / 1e6, atMost(ratio(windowOpen, windowParse), 3));
 
         // The save the user makes: the window's checks, the files written with the map, the
         // pack's item given the saved scene. The bare side prints and writes the same two

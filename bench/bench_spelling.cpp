@@ -157,8 +157,8 @@ int main(int argc, char *argv[])
     out << "re-highlighting the document: " << QString::number(highlightMs, 'f', 1) << " ms\n";
     out << "the same in a shown edit:     " << QString::number(editMs, 'f', 1)
         << " ms (with Qt's relayout)\n";
-    out << "ratio re-highlighting / spell loop: " << QString::number(atMost(highlightMs / spellMs, 1.5), 'f', 2)
-        << " (target <= 1.5)\n";
+    out << "ratio re-highlighting / spell loop: "
+        << QString::number(atMost(highlightMs / spellMs, 1.5), 'f', 2) << " (target <= 1.5)\n";
     out.flush();
     return goalsExitCode();
 }

@@ -4,6 +4,8 @@
 // and exit included), the two sides take turns, and a ratio is the median of the ratios of
 // the pairs, so that a drift in the machine's speed hits both sides of each pair alike.
 
+#include "benchsupport.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
@@ -12,8 +14,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-#include "benchsupport.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -134,8 +134,7 @@ inline PairedTimes pairProcesses(const std::function<QStringList()> &a,
 inline void printPair(const char *what, const PairedTimes &times, double goal)
 {
     std::printf("%-48s %.3f  (A %.3f s, B %.3f s; goal <= %.2f)%s\n", what,
-                atMost(times.ratio(), goal),
-                medianOf(times.wall.a), medianOf(times.wall.b), goal,
+                atMost(times.ratio(), goal), medianOf(times.wall.a), medianOf(times.wall.b), goal,
                 times.ok ? "" : "  RUN FAILED");
 }
 
@@ -143,8 +142,8 @@ inline void printPair(const char *what, const PairedTimes &times, double goal)
 inline void printProcessorTime(const char *what, const PairedTimes &times, double goal)
 {
     std::printf("%-48s %.3f  (A %.3f s, B %.3f s; goal <= %.2f)\n", what,
-                atMost(times.cpu.ratio(), goal),
-                medianOf(times.cpu.a), medianOf(times.cpu.b), goal);
+                atMost(times.cpu.ratio(), goal), medianOf(times.cpu.a), medianOf(times.cpu.b),
+                goal);
 }
 
 // The elapsed time a bare side on many threads takes against the same on one: the least share
@@ -163,7 +162,8 @@ inline void printPairAgainstOneThread(const char *what, const PairedTimes &times
     std::printf("%-48s %.3f  (A %.3f s, B %.3f s; goal <= %.2f: %.2f, or the bare side's own "
                 "reach on every core, %.3f)%s\n",
                 what, atMost(times.ratio(), std::max(goal, reach)), medianOf(times.wall.a),
-                medianOf(times.wall.b), std::max(goal, reach), goal, reach, times.ok ? "" : "  RUN FAILED");
+                medianOf(times.wall.b), std::max(goal, reach), goal, reach,
+                times.ok ? "" : "  RUN FAILED");
 }
 
 // The machine's own cost of running a bare side on many threads rather than one: the
@@ -184,16 +184,15 @@ inline void printProcessorTimeAgainstOneThread(const char *what, const PairedTim
     std::printf("%-48s %.3f  (A %.3f s, B %.3f s; goal <= %.2f: %.2f times the bare side's own "
                 "cost of threads, %.2f)\n",
                 what, atMost(times.cpu.ratio(), goal * cost), medianOf(times.cpu.a),
-                medianOf(times.cpu.b), goal * cost,
-                goal, threadCost);
+                medianOf(times.cpu.b), goal * cost, goal, threadCost);
 }
 
 // The peak resident memory of the pair with its goal.
 inline void printPeakMemory(const char *what, const PairedTimes &times, double goal)
 {
     std::printf("%-48s %.3f  (A %.1f MB, B %.1f MB; goal <= %.2f)\n", what,
-                atMost(times.memory.ratio(), goal),
-                medianOf(times.memory.a), medianOf(times.memory.b), goal);
+                atMost(times.memory.ratio(), goal), medianOf(times.memory.a),
+                medianOf(times.memory.b), goal);
 }
 
 // The machine's load, to be quoted with every figure.

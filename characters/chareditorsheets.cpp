@@ -145,9 +145,8 @@ void CharEditor::on_charSheetSave_clicked()
 bool CharEditor::activePackWritable(const QString &kind)
 {
     const SavePlan::Pack active = DocumentController::activePack();
-    return DocumentController::instance()->mayWriteInto(active.path.isEmpty() ? QString()
-                                                                              : active.id,
-                                                        kind, this);
+    return DocumentController::instance()->mayWriteInto(
+        active.path.isEmpty() ? QString() : active.id, kind, this);
 }
 
 QString CharEditor::sheetPath(const QString &folder, const QString &name, const QString &suffix)

@@ -698,8 +698,7 @@ void Scratchpad::on_saveButton_clicked()
     ScratchpadDocument *pad = document();
     pad->setPack(window->getActiveProjectId(), window->getActiveProjectPath());
     if (!controller->saveAs(pad, folder + QLatin1Char('/') + name + ScratchpadSuffix,
-                            EditorWindow::dialogParent(),
-                            tr("The scratchpad could not be saved.")))
+                            EditorWindow::dialogParent(), tr("The scratchpad could not be saved.")))
         return;
     scratchpadFolder = name;
     refreshScratchpadList();

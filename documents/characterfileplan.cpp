@@ -42,10 +42,10 @@ void PlanCharacterFileSave(SavePlan *plan, const Document &document,
 
 void PlanSheetSave(SavePlan *plan, const Document &sheet, const char *typeSuffix)
 {
-    PlanCharacterFileSave(plan, sheet, nullptr, typeSuffix,
-                          QCoreApplication::translate("CharacterFiles", "the %1 \"%2\"")
-                              .arg(sheet.kind()),
-                          QCoreApplication::translate("CharacterFiles", "Overwrite Existing File"));
+    PlanCharacterFileSave(
+        plan, sheet, nullptr, typeSuffix,
+        QCoreApplication::translate("CharacterFiles", "the %1 \"%2\"").arg(sheet.kind()),
+        QCoreApplication::translate("CharacterFiles", "Overwrite Existing File"));
 }
 
 void WriteInFormOfFile(DocumentFileWriter &writer, const QString &path,

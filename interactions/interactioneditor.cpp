@@ -14,14 +14,14 @@
 #include "ui_interactioneditor.h"
 #include "windowhelpers.h"
 
+#include <google/protobuf/util/message_differencer.h>
+
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-
-#include <google/protobuf/util/message_differencer.h>
 
 namespace {
 
@@ -200,7 +200,8 @@ void InteractionEditor::showInteractionTabs()
         if (form.doorSound == QLatin1String("Silence"))
             selectByText(ui->doorSoundComboBox, form.doorSound);
         else
-            selectByText(ui->doorSoundComboBox, form.doorSoundBundle + QLatin1Char('/') + form.doorSound);
+            selectByText(ui->doorSoundComboBox,
+                         form.doorSoundBundle + QLatin1Char('/') + form.doorSound);
         break;
     case 12:
         selectByText(ui->sceneNameBox, form.transitionScene);

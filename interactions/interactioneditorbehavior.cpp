@@ -1,5 +1,5 @@
-#include "interactioneditor.h"
 #include "interactiondocument.h"
+#include "interactioneditor.h"
 #include "matrixnodehackableobjectentry.h"
 #include "objectid.h"
 #include "propinstance.h"

@@ -88,9 +88,9 @@ void PropertyBrowser::selectedGoalValueChanged(QtProperty *property, const QVari
             return;
     } else {
         if (SceneDocument *document = scene())
-            document->pushStep(CommandSceneRecords::replaceEntry(
-                document, tr("Edit Goal"), SceneObjectKind::Goal, id,
-                goal.SerializePartialAsString()));
+            document->pushStep(CommandSceneRecords::replaceEntry(document, tr("Edit Goal"),
+                                                                 SceneObjectKind::Goal, id,
+                                                                 goal.SerializePartialAsString()));
         else if (model)
             model->setGoal(id, goal);
     }

@@ -92,8 +92,8 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
             ruravor::RegionDef def;
             if (!entry.value() || !def.ParsePartialFromString(*entry.value()))
                 continue;
-            RegionData *region =
-                m_mapObjects.addRegion(QVector3(def.position().x(), 0, def.position().y()), &def, true);
+            RegionData *region = m_mapObjects.addRegion(
+                QVector3(def.position().x(), 0, def.position().y()), &def, true);
             region->setUniqueId(entry.key());
             current.insert(entry.key(), region);
             if (wasShown)
@@ -110,8 +110,9 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
         QHash<QString, RouteData *> current;
         for (int i = 0; i < routes.size(); ++i)
             current.insert(keys.at(i), routes.at(i));
-        const QString activeKey =
-            m_mapObjects.m_activePatrolRoute ? current.key(m_mapObjects.m_activePatrolRoute, QString()) : QString();
+        const QString activeKey = m_mapObjects.m_activePatrolRoute
+            ? current.key(m_mapObjects.m_activePatrolRoute, QString())
+            : QString();
         for (auto entry = state.routes.cbegin(); entry != state.routes.cend(); ++entry) {
             bool wasShown = false;
             if (RouteData *old = current.take(entry.key())) {

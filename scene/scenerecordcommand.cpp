@@ -232,9 +232,8 @@ CommandSceneRecords *CommandSceneRecords::addEntry(SceneDocument *document, cons
     return checked(command);
 }
 
-CommandSceneRecords *CommandSceneRecords::removeEntry(SceneDocument *document,
-                                                      const QString &text, SceneObjectKind kind,
-                                                      int id)
+CommandSceneRecords *CommandSceneRecords::removeEntry(SceneDocument *document, const QString &text,
+                                                      SceneObjectKind kind, int id)
 {
     auto *command = new CommandSceneRecords(document, text);
     command->changeEntry(kind, int(document->sceneModel()->dataList(kind).ids().indexOf(id)),
@@ -242,9 +241,9 @@ CommandSceneRecords *CommandSceneRecords::removeEntry(SceneDocument *document,
     return checked(command);
 }
 
-CommandSceneRecords *CommandSceneRecords::replaceEntry(SceneDocument *document,
-                                                       const QString &text, SceneObjectKind kind,
-                                                       int id, std::string stored)
+CommandSceneRecords *CommandSceneRecords::replaceEntry(SceneDocument *document, const QString &text,
+                                                       SceneObjectKind kind, int id,
+                                                       std::string stored)
 {
     auto *command = new CommandSceneRecords(document, text);
     std::optional<std::string> before = storedEntry(document, kind, id);
@@ -298,11 +297,9 @@ CommandSceneRecords *CommandSceneRecords::removeTriggers(SceneDocument *document
     return checked(command);
 }
 
-CommandSceneRecords *
-CommandSceneRecords::removeAll(SceneDocument *document, const QString &text,
-                               const QStringList &triggerIds,
-                               const QList<QPair<SceneObjectKind, int>> &entries,
-                               const QStringList &sceneTags)
+CommandSceneRecords *CommandSceneRecords::removeAll(
+    SceneDocument *document, const QString &text, const QStringList &triggerIds,
+    const QList<QPair<SceneObjectKind, int>> &entries, const QStringList &sceneTags)
 {
     CommandSceneRecords *command = removeTriggers(document, text, triggerIds);
     const SceneModel *model = document->sceneModel();

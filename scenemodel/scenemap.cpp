@@ -444,17 +444,18 @@ bool SceneMap::mayWrite(const QString &mapName, const QString &packPath, QString
         && !mapName.contains(QLatin1Char('\\')) && !mapName.contains(QChar(0))
         && mapName != QLatin1String(".") && mapName != QLatin1String("..");
     if (!plainName)
-        return refuse(mapName.isEmpty()
-                          ? QCoreApplication::translate("SceneMap", "The map has no name.")
-                          : QCoreApplication::translate("SceneMap",
-                                                        "\"%1\" is not a plain file name.")
-                                .arg(mapName));
+        return refuse(
+            mapName.isEmpty()
+                ? QCoreApplication::translate("SceneMap", "The map has no name.")
+                : QCoreApplication::translate("SceneMap", "\"%1\" is not a plain file name.")
+                      .arg(mapName));
     if (packPath.isEmpty())
         return refuse(QCoreApplication::translate("SceneMap", "No content pack is active."));
     if (!insideMapsRoot(mapsFolder, packPath + QStringLiteral("/data/maps")))
-        return refuse(QCoreApplication::translate(
-                          "SceneMap", "The maps folder %1 lies outside the pack's data/maps folder.")
-                          .arg(QDir::toNativeSeparators(mapsFolder)));
+        return refuse(
+            QCoreApplication::translate(
+                "SceneMap", "The maps folder %1 lies outside the pack's data/maps folder.")
+                .arg(QDir::toNativeSeparators(mapsFolder)));
     return true;
 }
 

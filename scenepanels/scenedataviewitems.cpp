@@ -129,9 +129,8 @@ void SceneDataView::on_actionCreate_Scene_Goal_triggered()
     goal.set_name("New Scene Goal");
     goal.set_type(ruravor::GoalType_Primary);
     goal.set_status(ruravor::GoalStatus_Hidden);
-    document->pushStep(CommandSceneRecords::addEntry(document, tr("Create Goal"),
-                                                     SceneObjectKind::Goal,
-                                                     goal.SerializePartialAsString()));
+    document->pushStep(CommandSceneRecords::addEntry(
+        document, tr("Create Goal"), SceneObjectKind::Goal, goal.SerializePartialAsString()));
 }
 
 void SceneDataView::on_actionCreate_Variable_triggered()
@@ -269,9 +268,9 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
             break;
         }
         QStringList failures;
-        const QStringList changed = RenameSceneEntry(
-            document, isVariable ? tr("Rename Variable") : tr("Rename Event"), kind, id, name,
-            &failures);
+        const QStringList changed =
+            RenameSceneEntry(document, isVariable ? tr("Rename Variable") : tr("Rename Event"),
+                             kind, id, name, &failures);
         if (const ruravor::TsVariant *variable = isVariable ? model->variable(id) : nullptr)
             copyToScratchpad(name, *variable);
         rememberedName = name;
@@ -463,7 +462,8 @@ QStringList SceneDataView::nameUses(SceneDocument *document, SceneNameKind kind,
 QStringList SceneDataView::tagCarriers(SceneDocument *document, const QString &name)
 {
     QStringList texts;
-    for (const SceneNameUses::Use &owner : document->sceneModel()->nameUses().uses(SceneNameKind::Tag, name)) {
+    for (const SceneNameUses::Use &owner :
+         document->sceneModel()->nameUses().uses(SceneNameKind::Tag, name)) {
         if (owner.user.kind == SceneNameUser::Scene)
             continue;
         const QString label = document->names().nameUserLabel(owner.user);
@@ -572,8 +572,8 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
     QList<QPair<SceneObjectKind, int>> entriesGoing;
     QStringList tagsGoing;
     const auto removeGathered = [&] {
-        document->pushStep(CommandSceneRecords::removeAll(document, text, triggersGoing,
-                                                          entriesGoing, tagsGoing));
+        document->pushStep(
+            CommandSceneRecords::removeAll(document, text, triggersGoing, entriesGoing, tagsGoing));
         triggersGoing.clear();
         entriesGoing.clear();
         tagsGoing.clear();

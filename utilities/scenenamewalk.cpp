@@ -380,7 +380,7 @@ private:
                     push(field->name(), i);
                     walk(writes ? reflection->MutableRepeatedMessage(message, field, i)
                                 : const_cast<Message *>(
-                                      &reflection->GetRepeatedMessage(*message, field, i)),
+                                    &reflection->GetRepeatedMessage(*message, field, i)),
                          *entered.plan, generated);
                     pop();
                 }

@@ -246,8 +246,7 @@ bool DocumentController::write(Document *document, const QString &asked, QWidget
     return true;
 }
 
-bool DocumentController::mayWriteInto(const QString &packId, const QString &kind,
-                                      QWidget *parent)
+bool DocumentController::mayWriteInto(const QString &packId, const QString &kind, QWidget *parent)
 {
     if (packId.isEmpty()) {
         m_questions->refuse(tr("No active Content Pack!"),

@@ -29,8 +29,8 @@ p2t::Point *cornerPoint(PointArena &arena, const QPoint &pixel, int direction, b
     return arena.make(pixel.x() + cx[direction], pixel.y() + cy[direction]);
 }
 
-bool traceOutline(const AlphaReader &alpha, Mask &mask, const QPoint &start,
-                  PointArena &arena, PointList &outline, QRect *visitedBounds)
+bool traceOutline(const AlphaReader &alpha, Mask &mask, const QPoint &start, PointArena &arena,
+                  PointList &outline, QRect *visitedBounds)
 {
     const int width = alpha.width();
     const int height = alpha.height();

@@ -31,7 +31,7 @@ template<typename T> struct ZeroedAllocator
 {
     using value_type = T;
     ZeroedAllocator() = default;
-    template<typename U> ZeroedAllocator(const ZeroedAllocator<U> &) {}
+    template<typename U> ZeroedAllocator(const ZeroedAllocator<U> &) { }
     T *allocate(std::size_t count)
     {
         if (void *memory = std::calloc(count, sizeof(T)))
@@ -39,7 +39,7 @@ template<typename T> struct ZeroedAllocator
         throw std::bad_alloc();
     }
     void deallocate(T *memory, std::size_t) { std::free(memory); }
-    template<typename U> void construct(U *) {}
+    template<typename U> void construct(U *) { }
     template<typename U, typename... Args> void construct(U *place, Args &&...args)
     {
         ::new (static_cast<void *>(place)) U(std::forward<Args>(args)...);
@@ -59,8 +59,8 @@ p2t::Point *cornerPoint(PointArena &arena, const QPoint &pixel, int direction, b
 // pixel corners in the image plane, clockwise as the image is seen, and marks the pixels it
 // visits MaskVisited. visitedBounds receives their bounding box. False when the trace makes
 // more than 64 neighbour tests per visited pixel, which a closed boundary never needs.
-bool traceOutline(const AlphaReader &alpha, Mask &mask, const QPoint &start,
-                  PointArena &arena, PointList &outline, QRect *visitedBounds);
+bool traceOutline(const AlphaReader &alpha, Mask &mask, const QPoint &start, PointArena &arena,
+                  PointList &outline, QRect *visitedBounds);
 
 // After a trace: cells that cannot be reached from the area's border through four-neighbour
 // steps over cells that are not MaskVisited become MaskEnclosed, the visited ones

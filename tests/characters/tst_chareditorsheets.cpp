@@ -526,15 +526,21 @@ void TestCharEditorSheets::sheetThroughTheController_data()
     QTest::addColumn<QStringList>("asked"); // "%1" stands for the sheet that was read
     QTest::addColumn<bool>("written");
     // A name typed anew asks about the file it replaces, the sheet's own too.
-    QTest::newRow("save") << "save" << "local" << QStringList { "replace" } << true;
-    QTest::newRow("save as") << "save as" << "Tough" << QStringList() << true;
-    QTest::newRow("changed") << "changed" << "local" << QStringList { "changed: %1" } << false;
-    QTest::newRow("touched") << "touched" << "local" << QStringList { "replace" } << true;
-    QTest::newRow("changed and put back") << "changed and put back" << "local"
-                                          << QStringList { "replace" } << true;
-    QTest::newRow("deleted") << "deleted" << "local" << QStringList { "changed: %1" } << false;
-    QTest::newRow("failed, read-only folder") << "read-only" << "local"
-                                              << QStringList { "replace", "failed: %1" } << false;
+    QTest::newRow("save") << "save"
+                          << "local" << QStringList { "replace" } << true;
+    QTest::newRow("save as") << "save as"
+                             << "Tough" << QStringList() << true;
+    QTest::newRow("changed") << "changed"
+                             << "local" << QStringList { "changed: %1" } << false;
+    QTest::newRow("touched") << "touched"
+                             << "local" << QStringList { "replace" } << true;
+    QTest::newRow("changed and put back") << "changed and put back"
+                                          << "local" << QStringList { "replace" } << true;
+    QTest::newRow("deleted") << "deleted"
+                             << "local" << QStringList { "changed: %1" } << false;
+    QTest::newRow("failed, read-only folder")
+        << "read-only"
+        << "local" << QStringList { "replace", "failed: %1" } << false;
 }
 
 void TestCharEditorSheets::sheetThroughTheController()

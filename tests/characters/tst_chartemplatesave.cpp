@@ -779,8 +779,7 @@ void TestCharTemplateSave::uneditedFollowsItsFile()
     });
     CharEditor::editCharacterInstance(listed, ActiveId);
     QCOMPARE(titles, QStringList());
-    QCOMPARE(readInstance(path).char_name(),
-             change == "delete" ? "Other" : "Changed Elsewhere");
+    QCOMPARE(readInstance(path).char_name(), change == "delete" ? "Other" : "Changed Elsewhere");
 }
 
 void TestCharTemplateSave::throughTheController_data()
@@ -792,9 +791,8 @@ void TestCharTemplateSave::throughTheController_data()
     QTest::newRow("close, discard") << "close, discard" << QStringList { "close" } << false;
     QTest::newRow("close, cancel") << "close, cancel" << QStringList { "close" } << false;
     ScriptedQuestionsInPlace::addEditorDiskRows();
-    QTest::newRow("failed, folder in its place") << "folder"
-                                                 << QStringList { "changed: %1", "failed: %1" }
-                                                 << false;
+    QTest::newRow("failed, folder in its place")
+        << "folder" << QStringList { "changed: %1", "failed: %1" } << false;
 }
 
 void TestCharTemplateSave::throughTheController()
@@ -847,10 +845,9 @@ void TestCharTemplateSave::throughTheController()
                 templates->reject();
         });
         if (how.startsWith("close")) {
-            questions->closeAnswer = how.endsWith("save")
-                ? DocumentQuestions::CloseAnswer::Save
-                : how.endsWith("discard") ? DocumentQuestions::CloseAnswer::Discard
-                                          : DocumentQuestions::CloseAnswer::Cancel;
+            questions->closeAnswer = how.endsWith("save") ? DocumentQuestions::CloseAnswer::Save
+                : how.endsWith("discard")                 ? DocumentQuestions::CloseAnswer::Discard
+                                                          : DocumentQuestions::CloseAnswer::Cancel;
             click(child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Cancel));
             QCOMPARE(dialog->isVisible(), how.endsWith("cancel"));
         } else {
@@ -883,8 +880,7 @@ void TestCharTemplateSave::throughTheController()
     }
     QCOMPARE(QFileInfo::exists(templates() + "/night_other.ch_inst.txt"), how == "save as");
     if (how == "save as")
-        QCOMPARE(readInstance(templates() + "/night_other.ch_inst.txt").char_name(),
-                 "Night Other");
+        QCOMPARE(readInstance(templates() + "/night_other.ch_inst.txt").char_name(), "Night Other");
 }
 
 QTEST_MAIN(TestCharTemplateSave)

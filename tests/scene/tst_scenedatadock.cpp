@@ -171,7 +171,8 @@ void TestSceneDataDock::createsEachKind()
     const int stepCount = scene->undoStack()->count();
     action("actionCreate_Tag")->trigger();
     QCOMPARE(sceneGroup(scene, SceneDataKind::Tag)->rowCount(), tags);
-    QCOMPARE(scene->sceneModel()->nameUses().count(SceneNameKind::Tag, QStringLiteral("New Tag")), 1);
+    QCOMPARE(scene->sceneModel()->nameUses().count(SceneNameKind::Tag, QStringLiteral("New Tag")),
+             1);
     QCOMPARE(scene->undoStack()->count(), stepCount);
 
     // A number a trigger was renamed away from is free again.
@@ -727,7 +728,7 @@ void TestSceneDataDock::refreshCountsTheUsesAgain()
     TriggerModel *gate = TriggerViews::of(scene)->treeAt(0);
     for (ruravor::TsFunction *function : std::as_const(gate->functions))
         scene->names().parseTsFunctionForRename(function, 30, QStringLiteral("alarm"),
-                                        QStringLiteral("spare"));
+                                                QStringLiteral("spare"));
     scene->sceneModel()
         ->findTrigger(gate->objectId)
         ->setStored(std::unique_ptr<ruravor::TsTriggerDef>(gate->toTriggerDef()));
@@ -748,7 +749,8 @@ void TestSceneDataDock::refreshCountsTheUsesAgain()
     action("actionRefresh")->trigger();
     settle();
     QCOMPARE(usedIn(), QStringList { "Open Gate" });
-    QCOMPARE(scene->sceneModel()->nameUses().count(SceneNameKind::Variable, QStringLiteral("spare")), 1);
+    QCOMPARE(
+        scene->sceneModel()->nameUses().count(SceneNameKind::Variable, QStringLiteral("spare")), 1);
 }
 
 void TestSceneDataDock::listTakesTheSpaceNoPanelUses()

@@ -941,7 +941,8 @@ void TestSceneNames::interactionApplyKeepsCountsRight()
     const SceneNameUser user = SceneNameUser::object(prop->uniqueId);
     const QString lonely = QStringLiteral("lonely");
     QVERIFY(!scene->sceneModel()->nameUses().contains(SceneNameKind::Variable, lonely));
-    QVERIFY(scene->sceneModel()->nameUses().contains(SceneNameKind::Variable, QStringLiteral("alarm"), user));
+    QVERIFY(scene->sceneModel()->nameUses().contains(SceneNameKind::Variable,
+                                                     QStringLiteral("alarm"), user));
 
     ruravor::InteractionBehaviorRoot edited = prop->instanceData->interactionroot();
     std::string prerequisites = Prerequisites;
@@ -951,7 +952,8 @@ void TestSceneNames::interactionApplyKeepsCountsRight()
     CommandContext::push(new CommandInteractionModify(prop, &edited));
     QVERIFY(scene->sceneModel()->nameUses().users(SceneNameKind::Variable, lonely)
             == QList<SceneNameUser> { user });
-    QVERIFY(!scene->sceneModel()->nameUses().contains(SceneNameKind::Variable, QStringLiteral("alarm"), user));
+    QVERIFY(!scene->sceneModel()->nameUses().contains(SceneNameKind::Variable,
+                                                      QStringLiteral("alarm"), user));
 
     // The delete is refused, naming the prop.
     QStringList boxes;
@@ -980,7 +982,8 @@ void TestSceneNames::interactionApplyKeepsCountsRight()
 
     stack->undo();
     QVERIFY(!scene->sceneModel()->nameUses().contains(SceneNameKind::Variable, lonely));
-    QVERIFY(scene->sceneModel()->nameUses().contains(SceneNameKind::Variable, QStringLiteral("alarm"), user));
+    QVERIFY(scene->sceneModel()->nameUses().contains(SceneNameKind::Variable,
+                                                     QStringLiteral("alarm"), user));
     stack->redo();
     QVERIFY(scene->sceneModel()->nameUses().users(SceneNameKind::Variable, lonely)
             == QList<SceneNameUser> { user });

@@ -15,9 +15,8 @@
 #include "triggerdata.h"
 
 #include <functional>
-#include <memory>
-
 #include <google/protobuf/text_format.h>
+#include <memory>
 
 #include <QUndoStack>
 #include <QtTest>
@@ -71,7 +70,8 @@ const QList<Change> &changes()
                                                         variable.SerializePartialAsString()));
           },
           [](const SceneDocument *s) {
-              return s->names().findVariable("tide") && s->names().findVariable("tide")->int_value() == 4;
+              return s->names().findVariable("tide")
+                  && s->names().findVariable("tide")->int_value() == 4;
           } },
         { "create goal",
           [](SceneDocument *s) {
@@ -116,18 +116,19 @@ const QList<Change> &changes()
           [](SceneDocument *s) {
               ruravor::TsVariant variable = *s->names().findVariable("pierOpen");
               variable.set_bool_value(true);
-              s->pushStep(CommandSceneRecords::replaceEntry(
-                  s, "Edit Variable", K::Variable, firstId(s, K::Variable),
-                  variable.SerializePartialAsString()));
+              s->pushStep(CommandSceneRecords::replaceEntry(s, "Edit Variable", K::Variable,
+                                                            firstId(s, K::Variable),
+                                                            variable.SerializePartialAsString()));
           },
-          [](const SceneDocument *s) { return s->names().findVariable("pierOpen")->bool_value(); } },
+          [](const SceneDocument *s) {
+              return s->names().findVariable("pierOpen")->bool_value();
+          } },
         { "edit goal",
           [](SceneDocument *s) {
               ruravor::SceneGoal goal = *s->names().findGoal("Reach the pier");
               goal.set_description("Past the guard");
-              s->pushStep(CommandSceneRecords::replaceEntry(s, "Edit Goal", K::Goal,
-                                                            firstId(s, K::Goal),
-                                                            goal.SerializePartialAsString()));
+              s->pushStep(CommandSceneRecords::replaceEntry(
+                  s, "Edit Goal", K::Goal, firstId(s, K::Goal), goal.SerializePartialAsString()));
           },
           [](const SceneDocument *s) {
               return s->names().findGoal("Reach the pier")->description() == "Past the guard";
@@ -164,7 +165,8 @@ const QList<Change> &changes()
               RenameSceneEntry(s, "Rename Goal", K::Goal, firstId(s, K::Goal), "Reach the quay");
           },
           [](const SceneDocument *s) {
-              return s->names().findGoal("Reach the quay") && !s->names().findGoal("Reach the pier");
+              return s->names().findGoal("Reach the quay")
+                  && !s->names().findGoal("Reach the pier");
           } },
         // The scene and the guard carry the tag: both carry the new name.
         { "rename tag",
@@ -172,7 +174,7 @@ const QList<Change> &changes()
           [](const SceneDocument *s) {
               const PropInstance *guard = s->actors().findActorById("65f2a1c0643431a51c000131");
               return guard && guard->getTags() == QStringList { "Moorings" }
-                  && s->sceneModel()->tagsOf(SceneNameUser::scene()).contains("Moorings")
+              && s->sceneModel()->tagsOf(SceneNameUser::scene()).contains("Moorings")
                   && uses(s, SceneNameKind::Tag, "Moorings") == 2
                   && uses(s, SceneNameKind::Tag, "Harbour") == 0;
           } },
@@ -190,7 +192,8 @@ const QList<Change> &changes()
                                                            firstId(s, K::Variable)));
           },
           [](const SceneDocument *s) {
-              return !s->names().findVariable("pierOpen") && !s->names().findVariable("pierUnlocked");
+              return !s->names().findVariable("pierOpen")
+                  && !s->names().findVariable("pierUnlocked");
           } },
         { "delete event",
           [](SceneDocument *s) {
@@ -202,11 +205,12 @@ const QList<Change> &changes()
           } },
         { "delete goal",
           [](SceneDocument *s) {
-              s->pushStep(CommandSceneRecords::removeEntry(s, "Delete Goal", K::Goal,
-                                                           firstId(s, K::Goal)));
+              s->pushStep(
+                  CommandSceneRecords::removeEntry(s, "Delete Goal", K::Goal, firstId(s, K::Goal)));
           },
           [](const SceneDocument *s) {
-              return !s->names().findGoal("Reach the pier") && !s->names().findGoal("Reach the quay");
+              return !s->names().findGoal("Reach the pier")
+                  && !s->names().findGoal("Reach the quay");
           } },
         // The guard still carries the tag: it stays in the list.
         { "delete the scene's tag",
@@ -231,9 +235,9 @@ const QList<Change> &changes()
                   for (const int id : s->sceneModel()->dataList(kind).ids())
                       entries.append({ kind, id });
               }
-              s->pushStep(CommandSceneRecords::removeAll(
-                  s, "Delete Items", triggers, entries,
-                  s->sceneModel()->tagsOf(SceneNameUser::scene())));
+              s->pushStep(
+                  CommandSceneRecords::removeAll(s, "Delete Items", triggers, entries,
+                                                 s->sceneModel()->tagsOf(SceneNameUser::scene())));
           },
           [](const SceneDocument *s) {
               return s->sceneModel()->triggers().isEmpty() && s->names().variables().isEmpty()
@@ -315,7 +319,8 @@ QString TestSceneRecords::described(const SceneDocument *scene)
     // Every name any change gives or takes, present or not.
     counted(SceneNameKind::Variable, "variable",
             variables + QStringList { "pierOpen", "pierUnlocked", "guardWarnings", "tide" });
-    counted(SceneNameKind::Event, "event", scene->names().events() + QStringList { "Bell", "Gong" });
+    counted(SceneNameKind::Event, "event",
+            scene->names().events() + QStringList { "Bell", "Gong" });
     QStringList goals;
     for (const ruravor::SceneGoal *goal : scene->names().goals())
         goals.append(FromStdString(goal->name()));
