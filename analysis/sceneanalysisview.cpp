@@ -176,6 +176,8 @@ void SceneAnalysisView::refresh()
 {
     if (!analysisEnabled)
         return;
+    // A reload or the user's own refresh: the map's props are measured afresh.
+    cellsStale = true;
     analyzeTriggers(true);
     analyzeMapData(true);
     analyzeActors(true);

@@ -4,6 +4,8 @@
 #include "costentry.h"
 #include "propusage.h"
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <unordered_map>
 
@@ -208,7 +210,7 @@ private:
                 && usageChanges == other.usageChanges && lodFilter == other.lodFilter;
         }
     };
-    MapDataInputs mapDataInputs() const;
+    MapDataInputs mapDataInputs();
     void rateMapData(const MapDataInputs &inputs, bool deferSummary);
     MapDataInputs ratedMapData;
     // Rises with every prop counted or let go of.
@@ -216,8 +218,35 @@ private:
     QPointer<SceneModel> m_sceneModel;
     // The open map's prop with this number, as the model holds it; null for anything else.
     PropInstance *mapPropOf(int uniqueId) const;
-    // The map's props let go of before a turn or a change of level, counted again after it.
+    // The map's props about to turn or change their level, counted again after it where what
+    // they show or their level differs.
     QSet<int> recountIds;
+    // Counts a changed prop again when what it is counted by differs; true when it did.
+    bool recountChanged(PropInstance *prop);
+
+    // The cells each of the model's map props covers, and how many props start or end on each
+    // cell of either axis: a step keeps the extent of the map's props up to date from the props
+    // it changes, where walking all of a large map after each step would cost more than the
+    // step. Made again from the map's props when in doubt (another map, a reload, a renumber).
+    struct PropCells
+    {
+        // Low x, high x, low z, high z.
+        int ends[4];
+        bool operator==(const PropCells &other) const
+        {
+            return std::equal(ends, ends + 4, other.ends);
+        }
+    };
+    QHash<int, PropCells> propCells;
+    // Low x, high x, low z, high z: cell to how many props.
+    std::map<int, int> cellEnds[4];
+    const SceneMap *cellsMap = nullptr;
+    int cellsGeneration = -1;
+    bool cellsStale = true;
+    void placeCells(int uniqueId, const PropInstance *prop);
+    void dropCells(int uniqueId);
+    // The cells the map's props cover, as SceneMap::propBounds gives them; false for none.
+    bool propExtent(const SceneMap *map, int &lowX, int &highX, int &lowZ, int &highZ);
     bool rateAfterChange = false;
     // An actor came, changed or is leaving: the actors are rated again once, at the end of
     // the step that added or removed placed objects or when the event loop next turns,

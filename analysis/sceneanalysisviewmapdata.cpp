@@ -1,4 +1,5 @@
 #include "editorwindow.h"
+#include "mapviewlinks.h"
 #include "propinstance.h"
 #include "sceneanalysisview.h"
 #include "scenedocument.h"
@@ -7,6 +8,7 @@
 #include "textureimage.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <utility>
 
@@ -94,6 +96,7 @@ void SceneAnalysisView::watchSceneModel(SceneModel *model)
     m_sceneModel = model;
     recountIds.clear();
     rateAfterChange = false;
+    cellsStale = true;
     if (!model)
         return;
     const auto placed = [](SceneObjectKind kind) { return kind == SceneObjectKind::PlacedObject; };
@@ -103,66 +106,148 @@ void SceneAnalysisView::watchSceneModel(SceneModel *model)
     connect(model, &SceneModel::objectsAboutToBeRemoved, this,
             &SceneAnalysisView::noteActorsChanged);
     connect(model, &SceneModel::objectsChanged, this, &SceneAnalysisView::noteActorsChanged);
+    connect(model, &SceneModel::objectRenumbered, this, [this] { cellsStale = true; });
     connect(model, &SceneModel::objectsAdded, this,
             [this, placed](SceneObjectKind kind, const QList<int> &ids) {
-                if (!placed(kind) || !analysisEnabled)
+                if (!placed(kind))
                     return;
                 for (int id : ids) {
-                    if (PropInstance *prop = mapPropOf(id))
-                        addPropUsage(prop);
+                    if (PropInstance *prop = mapPropOf(id)) {
+                        placeCells(id, prop);
+                        if (analysisEnabled)
+                            addPropUsage(prop);
+                    }
                 }
             });
     connect(model, &SceneModel::objectsAboutToBeRemoved, this,
             [this, placed](SceneObjectKind kind, const QList<int> &ids) {
-                if (!placed(kind) || countedProps.isEmpty())
+                if (!placed(kind))
                     return;
-                for (int id : ids)
-                    uncount(id);
+                for (int id : ids) {
+                    dropCells(id);
+                    if (!countedProps.isEmpty())
+                        uncount(id);
+                }
             });
-    // A turn may show another image and a level counts apart: what the prop showed goes
-    // before the change, what it shows is counted after it.
+    // A turn may show another image and a level counts apart: the props are counted again
+    // after the change where either differs.
     connect(model, &SceneModel::objectsAboutToChange, this,
             [this, placed](SceneObjectKind kind, const QList<int> &ids) {
                 if (!placed(kind) || !analysisEnabled)
                     return;
                 rateAfterChange = true;
                 for (int id : ids) {
-                    if (mapPropOf(id)) {
-                        uncount(id);
+                    if (mapPropOf(id))
                         recountIds.insert(id);
-                    }
                 }
             });
     connect(model, &SceneModel::objectsChanged, this,
             [this, placed](SceneObjectKind kind, const QList<int> &ids) {
-                if (!placed(kind) || !analysisEnabled)
+                if (!placed(kind))
                     return;
-                if (!rateAfterChange) {
-                    // A move counts nothing anew, and of the map data only the extent follows
-                    // positions: rated again only when what the rating reads differs.
-                    if (!std::any_of(ids.cbegin(), ids.cend(),
-                                     [this](int id) { return mapPropOf(id) != nullptr; }))
-                        return;
-                    const MapDataInputs inputs = mapDataInputs();
-                    if (!(inputs == ratedMapData))
-                        rateMapData(inputs, false);
-                    return;
-                }
-                rateAfterChange = false;
-                const QSet<int> recount = std::exchange(recountIds, {});
+                bool mapProps = false;
                 for (int id : ids) {
-                    if (!recount.contains(id))
-                        continue;
-                    if (PropInstance *prop = mapPropOf(id))
-                        addPropUsage(prop);
+                    if (PropInstance *prop = mapPropOf(id)) {
+                        placeCells(id, prop);
+                        mapProps = true;
+                    }
                 }
-                analyzeMapData(false);
+                if (!analysisEnabled)
+                    return;
+                if (std::exchange(rateAfterChange, false)) {
+                    const QSet<int> recount = std::exchange(recountIds, {});
+                    for (int id : ids) {
+                        if (!recount.contains(id))
+                            continue;
+                        if (PropInstance *prop = mapPropOf(id))
+                            recountChanged(prop);
+                    }
+                }
+                // Of the map data only the extent follows positions, and the counts follow
+                // what the props show: rated again only when what the rating reads differs.
+                if (!mapProps)
+                    return;
+                const MapDataInputs inputs = mapDataInputs();
+                if (!(inputs == ratedMapData))
+                    rateMapData(inputs, false);
             });
     connect(model, &SceneModel::placedObjectsEdited, this, [this] {
         if (actorsStale)
             analyzeActors(true);
         analyzeMapData(false);
     });
+}
+
+bool SceneAnalysisView::recountChanged(PropInstance *prop)
+{
+    if (!prop->instanceData) {
+        uncount(prop->uniqueId);
+        return true;
+    }
+    const auto counted = countedProps.constFind(prop->uniqueId);
+    if (counted != countedProps.cend() && counted->lod == prop->lod
+        && counted->hasFxScript == prop->getFxScript()
+        && counted->key == TextureImage::fileNameOf(prop->propView.texture()))
+        return false;
+    addPropUsage(prop);
+    return true;
+}
+
+void SceneAnalysisView::placeCells(int uniqueId, const PropInstance *prop)
+{
+    PropCells cells { { INT_MAX, INT_MIN, INT_MAX, INT_MIN } };
+    MapViewLinks::widenToHold(prop, cells.ends[0], cells.ends[1], cells.ends[2], cells.ends[3]);
+    const auto held = propCells.constFind(uniqueId);
+    if (held != propCells.cend()) {
+        if (held.value() == cells)
+            return;
+        dropCells(uniqueId);
+    }
+    propCells.insert(uniqueId, cells);
+    for (int end = 0; end < 4; ++end)
+        ++cellEnds[end][cells.ends[end]];
+}
+
+void SceneAnalysisView::dropCells(int uniqueId)
+{
+    const auto held = propCells.constFind(uniqueId);
+    if (held == propCells.cend())
+        return;
+    const PropCells cells = held.value();
+    propCells.erase(held);
+    for (int end = 0; end < 4; ++end) {
+        const auto found = cellEnds[end].find(cells.ends[end]);
+        if (found != cellEnds[end].end() && --found->second <= 0)
+            cellEnds[end].erase(found);
+    }
+}
+
+bool SceneAnalysisView::propExtent(const SceneMap *map, int &lowX, int &highX, int &lowZ,
+                                   int &highZ)
+{
+    if (map->propInstances.isEmpty())
+        return false;
+    if (cellsStale || cellsMap != map || cellsGeneration != map->generation()
+        || propCells.size() != map->propInstances.size()) {
+        propCells.clear();
+        for (std::map<int, int> &ends : cellEnds)
+            ends.clear();
+        for (const PropInstance *prop : std::as_const(map->propInstances))
+            placeCells(prop->uniqueId, prop);
+        cellsMap = map;
+        cellsGeneration = map->generation();
+        cellsStale = propCells.size() != map->propInstances.size();
+        // Props that share a number: only the walk tells their cells.
+        if (cellsStale) {
+            map->propBounds(lowX, highX, lowZ, highZ);
+            return true;
+        }
+    }
+    lowX = cellEnds[0].cbegin()->first;
+    highX = cellEnds[1].crbegin()->first;
+    lowZ = cellEnds[2].cbegin()->first;
+    highZ = cellEnds[3].crbegin()->first;
+    return true;
 }
 
 void SceneAnalysisView::noteActorsChanged(SceneObjectKind kind, const QList<int> &ids)
@@ -226,6 +311,7 @@ void SceneAnalysisView::resetMapData()
     countedProps.clear();
     ++usageChanges;
     opaqueSizes.clear();
+    cellsStale = true;
     // The map is going: it is rated as if it were gone already, and the bars and pie follow.
     ignoreMapView = true;
     analyzeMapData(true);
@@ -233,7 +319,7 @@ void SceneAnalysisView::resetMapData()
     updateSummary();
 }
 
-SceneAnalysisView::MapDataInputs SceneAnalysisView::mapDataInputs() const
+SceneAnalysisView::MapDataInputs SceneAnalysisView::mapDataInputs()
 {
     MapDataInputs inputs;
     EditorWindow *window = mainWindow();
@@ -251,9 +337,8 @@ SceneAnalysisView::MapDataInputs SceneAnalysisView::mapDataInputs() const
         return inputs;
     // A map without props has no extent; the others are measured in 64 bits, so that no
     // extent wraps.
-    if (!map->propInstances.isEmpty()) {
-        int minX, maxX, minZ, maxZ;
-        map->propBounds(minX, maxX, minZ, maxZ);
+    int minX, maxX, minZ, maxZ;
+    if (propExtent(map, minX, maxX, minZ, maxZ)) {
         inputs.cellsX = qint64(maxX) + 1 - qint64(minX);
         inputs.cellsZ = qint64(maxZ) + 1 - qint64(minZ);
     }

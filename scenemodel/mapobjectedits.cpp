@@ -66,7 +66,7 @@ void MapObjectEdits::place(SceneModel *model, const QList<Placement> &placements
             break;
         }
     }
-    model->placedObjectsChanged(props);
+    model->placedObjectsMoved(props);
     model->objectsChangedOf(SceneObjectKind::Region, regions);
     model->objectsChangedOf(SceneObjectKind::RouteNode, nodes);
 }
@@ -103,7 +103,7 @@ void MapObjectEdits::turn(SceneModel *model, const QList<Setting> &orientations,
         else
             placed->turnTo(value);
     }
-    model->placedObjectsChanged(ids);
+    model->placedObjectsMoved(ids);
 }
 
 void MapObjectEdits::setLevelsOfDetail(SceneModel *model, const QList<Setting> &levels)
@@ -114,5 +114,5 @@ void MapObjectEdits::setLevelsOfDetail(SceneModel *model, const QList<Setting> &
     model->placedObjectsAboutToChange(ids);
     for (const auto &[placed, value] : held)
         placed->writeLod(value);
-    model->placedObjectsChanged(ids);
+    model->placedObjectsMoved(ids);
 }

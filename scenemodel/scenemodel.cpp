@@ -175,12 +175,18 @@ void SceneModel::placedObjectsChanged(const QList<int> &ids)
     tellChanged(SceneObjectKind::PlacedObject, ids);
 }
 
-void SceneModel::tellChanged(SceneObjectKind kind, const QList<int> &ids)
+void SceneModel::placedObjectsMoved(const QList<int> &ids)
+{
+    tellChanged(SceneObjectKind::PlacedObject, ids, false);
+}
+
+void SceneModel::tellChanged(SceneObjectKind kind, const QList<int> &ids, bool mayRename)
 {
     if (ids.isEmpty())
         return;
     if (m_batches == 0) {
-        emitChanged(kind, ids);
+        const QSet<int> none;
+        emitChanged(kind, ids, mayRename ? nullptr : &none);
         return;
     }
     auto gathered = std::find_if(m_gathered.begin(), m_gathered.end(),
@@ -194,6 +200,8 @@ void SceneModel::tellChanged(SceneObjectKind kind, const QList<int> &ids)
             gathered->held.insert(id);
             gathered->ids.append(id);
         }
+        if (mayRename)
+            gathered->named.insert(id);
     }
 }
 
@@ -207,7 +215,7 @@ void SceneModel::tellGathered()
         if (!changes.dropped.isEmpty())
             changes.ids.removeIf([&changes](int id) { return changes.dropped.contains(id); });
         if (!changes.ids.isEmpty())
-            emitChanged(changes.kind, changes.ids);
+            emitChanged(changes.kind, changes.ids, &changes.named);
     }
 }
 
@@ -224,13 +232,15 @@ size_t SceneModel::storedPrint(const PlacedObject *object)
     return std::hash<std::string>()(names.SerializePartialAsString());
 }
 
-void SceneModel::emitChanged(SceneObjectKind kind, const QList<int> &ids)
+void SceneModel::emitChanged(SceneObjectKind kind, const QList<int> &ids, const QSet<int> *named)
 {
     emit objectsChanged(kind, ids);
-    if (kind != SceneObjectKind::PlacedObject)
+    if (kind != SceneObjectKind::PlacedObject || (named && named->isEmpty()))
         return;
     QList<int> renamed;
     for (int id : ids) {
+        if (named && !named->contains(id))
+            continue;
         const PlacedObject *object = m_placed.value(id);
         if (!object)
             continue;

@@ -78,6 +78,9 @@ public:
     void placedObjectsAboutToChange(const QList<int> &ids);
     // Their position, orientation, level of detail or stored data changed.
     void placedObjectsChanged(const QList<int> &ids);
+    // Only their position, orientation or level of detail changed: the names they store are
+    // not compared again, which for a step of thousands costs more than the rest of it.
+    void placedObjectsMoved(const QList<int> &ids);
     void placedObjectChanged(int id);
     // A step that added or removed placed objects is complete: one signal after all of its
     // objectsAdded and objectsRemoved, so that a view rating the whole scene rates it once.
@@ -261,10 +264,12 @@ signals:
     void storedNamesChanged(const QList<int> &ids);
 
 private:
-    // Tells the changes or, in a batch, gathers them.
-    void tellChanged(SceneObjectKind kind, const QList<int> &ids);
-    // objectsChanged, and storedNamesChanged for the placed objects whose stored names changed.
-    void emitChanged(SceneObjectKind kind, const QList<int> &ids);
+    // Tells the changes or, in a batch, gathers them. Without mayRename they change nothing of
+    // the names the objects store.
+    void tellChanged(SceneObjectKind kind, const QList<int> &ids, bool mayRename = true);
+    // objectsChanged, and storedNamesChanged for the placed objects whose stored names changed;
+    // of those in named only, unless it is null.
+    void emitChanged(SceneObjectKind kind, const QList<int> &ids, const QSet<int> *named = nullptr);
     // What a placed object stores beside its place on the map, as one number.
     static size_t storedPrint(const PlacedObject *object);
     QHash<int, size_t> m_storedPrints;
@@ -277,6 +282,8 @@ private:
         QSet<int> held;
         // Of those, the ones freed since.
         QSet<int> dropped;
+        // Of those, the ones told of by a change that may have changed their stored names.
+        QSet<int> named;
     };
     int m_batches = 0;
     std::vector<GatheredChanges> m_gathered;

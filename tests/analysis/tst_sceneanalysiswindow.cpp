@@ -248,6 +248,18 @@ private:
         const CostEntry *entry = findEntry(entries, name);
         return entry ? entry->description : QStringLiteral("<none>");
     }
+    // The map dimensions row the map's props give, measured over all of them.
+    QString mapDimensionsNow() const
+    {
+        int lowX = 0, highX = 0, lowZ = 0, highZ = 0;
+        view()->sceneMap()->propBounds(lowX, highX, lowZ, highZ);
+        const int x = highX + 1 - lowX;
+        const int z = highZ + 1 - lowZ;
+        return QStringLiteral("Total map dimensions are %1 x %2, (%3 tiles)")
+            .arg(x)
+            .arg(z)
+            .arg(x * z);
+    }
 
     QTemporaryDir m_home;
     std::unique_ptr<MainWindow> m_window;
@@ -982,16 +994,6 @@ void TestSceneAnalysisWindow::movingAPropRatesTheMapSize()
     const QString before = QStringLiteral("Total map dimensions are 9 x 7, (63 tiles)");
     QCOMPARE(entryDescription(dock->mapDataEntries, "Map Dimensions"), before);
     const QStringList figures = figuresOf(dock);
-    const auto extent = [this] {
-        int lowX = 0, highX = 0, lowZ = 0, highZ = 0;
-        view()->sceneMap()->propBounds(lowX, highX, lowZ, highZ);
-        const int x = highX + 1 - lowX;
-        const int z = highZ + 1 - lowZ;
-        return QStringLiteral("Total map dimensions are %1 x %2, (%3 tiles)")
-            .arg(x)
-            .arg(z)
-            .arg(x * z);
-    };
     // Within the extent nothing the map data is rated by changes.
     view()->selectedItems = { mapTileOf(propNamed("crate")) };
     m_window->pushUndoCommand(new CommandPropInstanceMove(CommandContext::stepScene(),
@@ -1006,7 +1008,7 @@ void TestSceneAnalysisWindow::movingAPropRatesTheMapSize()
                                                           QVector3(300, 0, 0), false));
     const QString moved = entryDescription(dock->mapDataEntries, "Map Dimensions");
     QVERIFY(moved != before);
-    QCOMPARE(moved, extent());
+    QCOMPARE(moved, mapDimensionsNow());
     QVERIFY(findEntry(dock->mapDataEntries, "Large Map Size"));
     QCOMPARE(dock->propCount, 5);
     m_stack->undo();
@@ -1026,11 +1028,15 @@ void TestSceneAnalysisWindow::mapStepsKeepTheCounts_data()
     QTest::newRow("add a prop") << QStringList { "add prop" } << 6 << 3;
     QTest::newRow("add an actor") << QStringList { "add actor" } << 5 << 4;
     QTest::newRow("rotate") << QStringList { "rotate" } << 5 << 3;
+    QTest::newRow("move past the edge") << QStringList { "move" } << 5 << 3;
+    QTest::newRow("move, then delete what reached the edge")
+        << QStringList { "move", "delete" } << 2 << 3;
     QTest::newRow("level of detail") << QStringList { "lod" } << 5 << 3;
     QTest::newRow("paste") << QStringList { "paste" } << 7 << 3;
     QTest::newRow("delete") << QStringList { "delete" } << 2 << 3;
     QTest::newRow("every step, undone and redone at once")
-        << QStringList { "add prop", "rotate", "paste", "add actor", "rotate", "delete", "lod" }
+        << QStringList { "add prop", "rotate", "move", "paste", "add actor", "rotate", "delete",
+                         "lod" }
         << 5 << 4;
 }
 
@@ -1059,8 +1065,10 @@ void TestSceneAnalysisWindow::mapStepsKeepTheCounts()
         QMap<QString, int> counted;
         for (auto it = dock->propUsage.cbegin(); it != dock->propUsage.cend(); ++it)
             counted.insert(it.key(), it.value().count);
+        // The extent the dock keeps from the steps' props is the one all the props give.
         return counted == uses && dock->vfxPropCount == effects
-            && dock->propCount == int(view()->sceneMap()->propInstances.size());
+            && dock->propCount == int(view()->sceneMap()->propInstances.size())
+            && entryDescription(dock->mapDataEntries, "Map Dimensions") == mapDimensionsNow();
     };
 
     const QStringList before = figuresOf(dock);
@@ -1079,6 +1087,12 @@ void TestSceneAnalysisWindow::mapStepsKeepTheCounts()
                 CommandContext::stepScene(), CommandContext::selectedMapObjects(),
                 propNamed("sign")->orientation == ruravor::ORIENTATION_N ? ruravor::ORIENTATION_S
                                                                          : ruravor::ORIENTATION_N));
+        } else if (step == "move") {
+            // The sign and the crate beyond the map's far corner, which the extent follows.
+            select({ propNamed("sign"), propNamed("crate") });
+            m_window->pushUndoCommand(new CommandPropInstanceMove(
+                CommandContext::stepScene(), CommandContext::selectedMapObjects(),
+                QVector3(7, 0, 5), false));
         } else if (step == "lod") {
             m_window->pushUndoCommand(new CommandPropInstanceLOD(
                 CommandContext::stepScene(),

@@ -1,3 +1,4 @@
+#include "mapobjectedits.h"
 #include "placedobject.h"
 #include "regiondata.h"
 #include "routedata.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <google/protobuf/text_format.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,8 @@ private slots:
     void removalTellsWhileObjectsExist();
     void freedOrRenumberedObjectsStayConsistent();
     void batchTellsEachChangeOnceInOrder();
+    void storedNamesFollowDataEditsOnly_data();
+    void storedNamesFollowDataEditsOnly();
     void propListsLoseObjectsThatGo();
     void nameUsesFollowTheirUsers();
     void orientationEdits_data();
@@ -376,6 +380,60 @@ void TestSceneModel::batchTellsEachChangeOnceInOrder()
     QCOMPARE(told, QStringList({ changed(SceneObjectKind::PlacedObject, { a }),
                                  changed(SceneObjectKind::PlacedObject, { a }) }));
     model.removeObjects({ region.get() });
+}
+
+void TestSceneModel::storedNamesFollowDataEditsOnly_data()
+{
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<bool>("batched");
+    QTest::addColumn<bool>("told");
+
+    QTest::newRow("move, turn, level") << QStringList { "move", "turn", "lod" } << false << false;
+    QTest::newRow("tag") << QStringList { "tag" } << false << true;
+    QTest::newRow("tag, then a move, gathered")
+        << QStringList { "tag", "move" } << true << true;
+    QTest::newRow("move, then a tag, gathered")
+        << QStringList { "move", "tag" } << true << true;
+    QTest::newRow("move and turn, gathered") << QStringList { "move", "turn" } << true << false;
+}
+
+// Moves, turns and levels tell no change of the names a prop stores; an edit of its data does,
+// also when a move of the same prop is gathered with it.
+void TestSceneModel::storedNamesFollowDataEditsOnly()
+{
+    QFETCH(QStringList, edits);
+    QFETCH(bool, batched);
+    QFETCH(bool, told);
+
+    SceneModel model;
+    auto prop = newProp(definitionWithViews({ ruravor::ORIENTATION_S, ruravor::ORIENTATION_N }));
+    model.addPlacedObject(prop.get());
+    const int id = prop->uniqueId;
+    QSignalSpy renamed(&model, &SceneModel::storedNamesChanged);
+    QSignalSpy changed(&model, &SceneModel::objectsChanged);
+    {
+        std::optional<SceneModel::ChangeBatch> batch;
+        if (batched)
+            batch.emplace(&model);
+        for (const QString &edit : std::as_const(edits)) {
+            if (edit == "move") {
+                MapObjectEdits::place(
+                    &model, { { { SceneObjectKind::PlacedObject, id }, QVector3(4, 0, 2) } },
+                    false);
+            } else if (edit == "turn") {
+                MapObjectEdits::turn(&model, { { id, ruravor::ORIENTATION_N } }, false);
+            } else if (edit == "lod") {
+                MapObjectEdits::setLevelsOfDetail(&model, { { id, 2 } });
+            } else if (edit == "tag") {
+                prop->instanceData->add_generaltags("dock");
+                model.placedObjectsChanged({ id });
+            }
+        }
+    }
+    QCOMPARE(changed.count(), batched ? 1 : int(edits.size()));
+    QCOMPARE(renamed.count(), told ? 1 : 0);
+    if (told)
+        QCOMPARE(renamed.at(0).at(0).value<QList<int>>(), QList<int>({ id }));
 }
 
 void TestSceneModel::propListsLoseObjectsThatGo()
