@@ -212,7 +212,7 @@ public:
     {
         countedUser = user;
         ++tables->turn;
-        SceneNameWalk::visit(message, countName);
+        SceneNameWalk::visitScriptNames(message, countName, {});
     }
 
     // A trigger's block: its names and the conversations it starts in one walk.
@@ -223,7 +223,7 @@ public:
         ++tables->turn;
         std::vector<std::string> called;
         calls = &called;
-        SceneNameWalk::visit(block, countName, collectCall);
+        SceneNameWalk::visitScriptNames(block, countName, collectCall);
         calls = nullptr;
         countConversations(sourceId, called);
     }
@@ -362,11 +362,37 @@ void SceneNames::recountReferences(bool refreshAnalysis)
                 counter.countBlock(user, data->objectId(), *block);
         }
         // Interaction prerequisites and the other scripts objects carry count under the
-        // object's number.
-        for (const PropInstance *object : nameCarryingObjects())
-            counter.countObject(object);
-        for (const QString &id : conversationOwners())
-            counter.countConversation(id);
+        // object's number: the actors, then the interactable props, each once, as
+        // nameCarryingObjects lists them. The same pass notes the conversations they start,
+        // counted after them in conversationOwners' order.
+        QStringList propConversations;
+        QStringList actorConversations;
+        const SceneActorList &actors = m_scene.actors();
+        const QList<PropInstance *> interactable = actors.getInteractableProps();
+        const int actorCount = actors.actorCount();
+        QSet<const PropInstance *> seen;
+        seen.reserve(actorCount + interactable.size());
+        const auto take = [&](const PropInstance *object, bool owns, QStringList *owners) {
+            if (!object || !object->instanceData)
+                return;
+            if (owns && !object->isPlayerSpawner) {
+                const QString id = conversationOf(object);
+                if (!id.isNull())
+                    owners->append(id);
+            }
+            if (!seen.contains(object)) {
+                seen.insert(object);
+                counter.countObject(object);
+            }
+        };
+        for (int row = 0; row < actorCount; ++row)
+            take(actors.getActorAt(row), true, &actorConversations);
+        for (const PropInstance *prop : interactable)
+            take(prop, prop && !prop->isActor, &propConversations);
+        for (const QStringList *owners : { &propConversations, &actorConversations }) {
+            for (const QString &id : *owners)
+                counter.countConversation(id);
+        }
     }
     // Whatever lists the uses shows them again.
     m_scene.noteNamesCounted();

@@ -256,6 +256,8 @@ public:
     bool renameDeclarations = false;
     const QMap<int, int> *indexMap = nullptr;
     int changed = 0;
+    // Visits the names of variables, events and goals only.
+    bool scriptNamesOnly = false;
 
     void walk(Message *message)
     {
@@ -328,7 +330,7 @@ private:
             }
             break;
         case WalkType::CharacterInstance:
-            if (generated) {
+            if (generated && !scriptNamesOnly) {
                 auto *character = static_cast<ruravor::CharacterInstance *>(message);
                 if (character->has_team_id())
                     name(SceneNameKind::Team, character->mutable_team_id(), false, "team_id");
@@ -339,12 +341,12 @@ private:
             }
             break;
         case WalkType::PropInstance:
-            if (generated)
+            if (generated && !scriptNamesOnly)
                 tagList(static_cast<ruravor::PropInstance *>(message)->mutable_generaltags(),
                         "GeneralTags");
             break;
         case WalkType::ConversationNode:
-            if (generated) {
+            if (generated && !scriptNamesOnly) {
                 auto *node = static_cast<ruravor::ConversationNode *>(message);
                 if (node->has_sourcewithtaginscene())
                     name(SceneNameKind::Tag, node->mutable_sourcewithtaginscene(), false,
@@ -352,7 +354,7 @@ private:
             }
             break;
         case WalkType::SpawnPoint:
-            if (generated) {
+            if (generated && !scriptNamesOnly) {
                 auto *spawn = static_cast<ruravor::InteractionBehaviorMatrixSpawnPoint *>(message);
                 if (spawn->has_dimension())
                     name(SceneNameKind::Dimension, spawn->mutable_dimension(), false, "dimension");
@@ -564,7 +566,9 @@ private:
             return;
         switch (mode) {
         case Mode::Visit:
-            (*visitor)(kind, *text, teamIndex, declaration);
+            if (!scriptNamesOnly || kind == SceneNameKind::Variable || kind == SceneNameKind::Event
+                || kind == SceneNameKind::Goal)
+                (*visitor)(kind, *text, teamIndex, declaration);
             break;
         case Mode::List: {
             SceneNameRef reference;
@@ -594,7 +598,8 @@ private:
     {
         switch (mode) {
         case Mode::Visit:
-            (*visitor)(SceneNameKind::Team, std::string(), value->int_value(), false);
+            if (!scriptNamesOnly)
+                (*visitor)(SceneNameKind::Team, std::string(), value->int_value(), false);
             break;
         case Mode::List: {
             SceneNameRef reference;
@@ -686,6 +691,19 @@ void visit(const Message &message, const Visitor &visitor, const ConversationVis
         return;
     Walker walker(Walker::Mode::Visit);
     walker.visitor = &visitor;
+    if (conversations)
+        walker.conversations = &conversations;
+    walker.walk(const_cast<Message *>(&message));
+}
+
+void visitScriptNames(const Message &message, const Visitor &visitor,
+                      const ConversationVisitor &conversations)
+{
+    if (!visitor)
+        return;
+    Walker walker(Walker::Mode::Visit);
+    walker.visitor = &visitor;
+    walker.scriptNamesOnly = true;
     if (conversations)
         walker.conversations = &conversations;
     walker.walk(const_cast<Message *>(&message));
