@@ -190,6 +190,16 @@ private:
     QHash<int, CountedProp> countedProps;
     qint64 usageSequence = 0;
     QHash<QString, QSize> opaqueSizes;
+    // A texture's file name and opaque size, by its stored file name and flips: looked up once
+    // for each prop counted. A size is kept once its image could be read.
+    struct TextureFacts
+    {
+        QString fileName;
+        QSize opaqueSize;
+        bool opaqueKnown = false;
+    };
+    std::unordered_map<std::string, TextureFacts> textureFacts[4];
+    const TextureFacts &textureFactsOf(const ruravor::TextureRef &texture);
     // Set while the map data is rated as without a map (the map is closing).
     bool ignoreMapView = false;
     // What the map data's rating reads, all of it: a change that leaves it as it was (a move
@@ -220,7 +230,7 @@ private:
     PropInstance *mapPropOf(int uniqueId) const;
     // The map's props about to turn or change their level, counted again after it where what
     // they show or their level differs.
-    QSet<int> recountIds;
+    QList<QList<int>> recountIds;
     // Counts a changed prop again when what it is counted by differs; true when it did.
     bool recountChanged(PropInstance *prop);
 

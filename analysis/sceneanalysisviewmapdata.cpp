@@ -34,6 +34,20 @@ QString usedOnceName(const SceneDocument *scene, const PropUsage &usage, const Q
 
 } // namespace
 
+const SceneAnalysisView::TextureFacts &
+SceneAnalysisView::textureFactsOf(const ruravor::TextureRef &texture)
+{
+    auto &facts =
+        textureFacts[(texture.flip_horizontal() ? 2 : 0) + (texture.flip_vertical() ? 1 : 0)];
+    const auto found = facts.find(texture.filename());
+    if (found != facts.end() && found->second.opaqueKnown)
+        return found->second;
+    TextureFacts made { TextureImage::fileNameOf(texture), QSize(), false };
+    made.opaqueSize = opaqueSizeOf(texture);
+    made.opaqueKnown = opaqueSizes.contains(TextureImage::pixmapKeyOf(texture));
+    return facts[texture.filename()] = made;
+}
+
 QSize SceneAnalysisView::opaqueSizeOf(const ruravor::TextureRef &texture)
 {
     // Scanning an image costs far more than placing its prop, and many props share one image.
@@ -58,14 +72,14 @@ void SceneAnalysisView::addPropUsage(PropInstance *prop)
     uncount(prop->uniqueId);
     watchSceneModel(prop->sceneModel());
 
-    const ruravor::TextureRef &texture = prop->propView.texture();
-    const QString key = TextureImage::fileNameOf(texture);
+    const TextureFacts &texture = textureFactsOf(prop->propView.texture());
+    const QString &key = texture.fileName;
     const bool fx = prop->getFxScript();
     ++propCount;
     if (fx)
         ++vfxPropCount;
     PropUsage &usage = propUsage[key];
-    usage.imageSize = opaqueSizeOf(texture);
+    usage.imageSize = texture.opaqueSize;
     usage.lod = prop->lod;
     usage.hasFxScript = fx;
     usage.uniqueId = prop->uniqueId;
@@ -136,33 +150,33 @@ void SceneAnalysisView::watchSceneModel(SceneModel *model)
                 if (!placed(kind) || !analysisEnabled)
                     return;
                 rateAfterChange = true;
-                for (int id : ids) {
-                    if (mapPropOf(id))
-                        recountIds.insert(id);
-                }
+                recountIds.emplaceBack(ids);
             });
     connect(model, &SceneModel::objectsChanged, this,
             [this, placed](SceneObjectKind kind, const QList<int> &ids) {
                 if (!placed(kind))
                     return;
+                // The props told of before the change, most often the same list as now.
+                const bool recounting = analysisEnabled && std::exchange(rateAfterChange, false);
+                const QList<QList<int>> told = std::exchange(recountIds, {});
+                const bool all = recounting && told.size() == 1 && told.first() == ids;
+                QSet<int> recount;
+                if (recounting && !all) {
+                    for (const QList<int> &list : told)
+                        recount.unite(QSet<int>(list.cbegin(), list.cend()));
+                }
                 bool mapProps = false;
                 for (int id : ids) {
-                    if (PropInstance *prop = mapPropOf(id)) {
-                        placeCells(id, prop);
-                        mapProps = true;
-                    }
+                    PropInstance *prop = mapPropOf(id);
+                    if (!prop)
+                        continue;
+                    placeCells(id, prop);
+                    mapProps = true;
+                    if (recounting && (all || recount.contains(id)))
+                        recountChanged(prop);
                 }
                 if (!analysisEnabled)
                     return;
-                if (std::exchange(rateAfterChange, false)) {
-                    const QSet<int> recount = std::exchange(recountIds, {});
-                    for (int id : ids) {
-                        if (!recount.contains(id))
-                            continue;
-                        if (PropInstance *prop = mapPropOf(id))
-                            recountChanged(prop);
-                    }
-                }
                 // Of the map data only the extent follows positions, and the counts follow
                 // what the props show: rated again only when what the rating reads differs.
                 if (!mapProps)
@@ -187,7 +201,7 @@ bool SceneAnalysisView::recountChanged(PropInstance *prop)
     const auto counted = countedProps.constFind(prop->uniqueId);
     if (counted != countedProps.cend() && counted->lod == prop->lod
         && counted->hasFxScript == prop->getFxScript()
-        && counted->key == TextureImage::fileNameOf(prop->propView.texture()))
+        && counted->key == textureFactsOf(prop->propView.texture()).fileName)
         return false;
     addPropUsage(prop);
     return true;
@@ -197,15 +211,24 @@ void SceneAnalysisView::placeCells(int uniqueId, const PropInstance *prop)
 {
     PropCells cells { { INT_MAX, INT_MIN, INT_MAX, INT_MIN } };
     MapViewLinks::widenToHold(prop, cells.ends[0], cells.ends[1], cells.ends[2], cells.ends[3]);
-    const auto held = propCells.constFind(uniqueId);
-    if (held != propCells.cend()) {
-        if (held.value() == cells)
-            return;
-        dropCells(uniqueId);
+    const auto held = propCells.find(uniqueId);
+    if (held == propCells.end()) {
+        propCells.insert(uniqueId, cells);
+        for (int end = 0; end < 4; ++end)
+            ++cellEnds[end][cells.ends[end]];
+        return;
     }
-    propCells.insert(uniqueId, cells);
-    for (int end = 0; end < 4; ++end)
+    // A move along one axis changes the ends of that axis only.
+    PropCells &was = held.value();
+    for (int end = 0; end < 4; ++end) {
+        if (was.ends[end] == cells.ends[end])
+            continue;
+        const auto found = cellEnds[end].find(was.ends[end]);
+        if (found != cellEnds[end].end() && --found->second <= 0)
+            cellEnds[end].erase(found);
         ++cellEnds[end][cells.ends[end]];
+    }
+    was = cells;
 }
 
 void SceneAnalysisView::dropCells(int uniqueId)
@@ -311,6 +334,8 @@ void SceneAnalysisView::resetMapData()
     countedProps.clear();
     ++usageChanges;
     opaqueSizes.clear();
+    for (auto &facts : textureFacts)
+        facts.clear();
     cellsStale = true;
     // The map is going: it is rated as if it were gone already, and the bars and pie follow.
     ignoreMapView = true;

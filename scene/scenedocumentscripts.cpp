@@ -11,6 +11,7 @@
 #include "triggerdata.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -104,6 +105,39 @@ struct NameTable
     // The names this count found a use of, in the order it found them.
     std::vector<Counted *> used;
 
+    // The names again, open-addressed by a hash of their bytes: a count looks up every text
+    // argument it meets, most of them more than once.
+    struct Slot
+    {
+        std::uint64_t hash = 0;
+        const std::string *text = nullptr;
+        Counted *counted = nullptr;
+    };
+    std::vector<Slot> places;
+
+    static std::uint64_t hashOf(const std::string &text)
+    {
+        std::uint64_t hash = 14695981039346656037ull;
+        for (const char c : text)
+            hash = (hash ^ std::uint8_t(c)) * 1099511628211ull;
+        return hash;
+    }
+
+    Counted *find(const std::string &text)
+    {
+        if (places.empty())
+            return nullptr;
+        const std::uint64_t hash = hashOf(text);
+        const std::size_t mask = places.size() - 1;
+        for (std::size_t at = std::size_t(hash) & mask;; at = (at + 1) & mask) {
+            const Slot &slot = places[at];
+            if (!slot.text)
+                return nullptr;
+            if (slot.hash == hash && *slot.text == text)
+                return slot.counted;
+        }
+    }
+
     bool holds(const SceneDataList &list) const
     {
         // Compared by hand: QList's own comparison hands memcmp a null pointer for an empty list.
@@ -134,6 +168,18 @@ struct NameTable
             Counted &counted = names[text];
             if (counted.rows++ == 0)
                 counted.name = FromStdString(text);
+        }
+        // At most half full, so that a probe ends soon.
+        std::size_t size = 8;
+        while (size < names.size() * 2)
+            size *= 2;
+        places.assign(size, Slot());
+        for (auto &[text, counted] : names) {
+            const std::uint64_t hash = hashOf(text);
+            std::size_t at = std::size_t(hash) & (size - 1);
+            while (places[at].text)
+                at = (at + 1) & (size - 1);
+            places[at] = { hash, &text, &counted };
         }
     }
 };
@@ -256,10 +302,10 @@ private:
     // One use per row that carries the name; names no row carries are not counted.
     void add(NameTable *table, const std::string &text)
     {
-        const auto found = table->names.find(text);
-        if (found == table->names.end())
+        Counted *found = table->find(text);
+        if (!found)
             return;
-        Counted &counted = found->second;
+        Counted &counted = *found;
         if (counted.lastUser == tables->turn) {
             counted.uses.back().count += counted.rows;
             return;
