@@ -69,7 +69,7 @@ unsigned EdgeGrid::nextStamp()
 const std::vector<int> &EdgeGrid::candidates(const p2t::Point &a, const p2t::Point &b)
 {
     m_result.clear();
-    anyCandidate(a, b, [this](int id) {
+    scan<true>(a, b, 0, [this](int id) {
         m_result.push_back(id);
         return false;
     });

@@ -28,13 +28,22 @@ public:
     }
     // The same for the ids from first on only. A cell lists its segments newest first, so
     // while ids have been inserted in ascending order, a cell's list ends where they drop
-    // below first.
+    // below first. A segment in several cells the query meets may be tested more than once,
+    // which gives the same answer: remembering which were tested costs more than testing.
     template<typename Test>
     bool anyCandidateFrom(const p2t::Point &a, const p2t::Point &b, int first, Test test)
     {
+        return scan<false>(a, b, first, test);
+    }
+
+private:
+    // Once: each id is handed to test at most once.
+    template<bool Once, typename Test>
+    bool scan(const p2t::Point &a, const p2t::Point &b, int first, Test test)
+    {
         if (!m_ascending)
             first = 0;
-        const unsigned stamp = nextStamp();
+        const unsigned stamp = Once ? nextStamp() : 0;
         const Box box = boxOf(a, b);
         const CellRange range = cellsOf(box);
         for (int y = range.y0; y <= range.y1; ++y) {
@@ -48,9 +57,11 @@ public:
                     if (entry.box.x0 > box.x1 || entry.box.x1 < box.x0 || entry.box.y0 > box.y1
                         || entry.box.y1 < box.y0)
                         continue;
-                    if (m_seen[std::size_t(entry.id)] == stamp)
-                        continue;
-                    m_seen[std::size_t(entry.id)] = stamp;
+                    if (Once) {
+                        if (m_seen[std::size_t(entry.id)] == stamp)
+                            continue;
+                        m_seen[std::size_t(entry.id)] = stamp;
+                    }
                     if (test(entry.id))
                         return true;
                 }
@@ -59,7 +70,6 @@ public:
         return false;
     }
 
-private:
     // A segment's box, padded by the margin on every side.
     struct Box
     {
