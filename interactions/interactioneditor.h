@@ -1,5 +1,7 @@
 #pragma once
 
+#include "typingsteps.h"
+
 #include <memory>
 #include <string>
 
@@ -225,5 +227,5 @@ private:
     QByteArray syncedForm;
     int syncedType = 0;
     bool showing = false;
-    QHash<const QObject *, int> typingIds;
+    TypingSteps typing;
 };

@@ -734,36 +734,51 @@ bool PropertyBrowser::editCharacter(PropInstance *prop, const RecoveryCopy *reco
 {
     if (!prop || !prop->instanceData)
         return false;
-    const bool had = prop->instanceData->has_character_instance();
-    if (had) {
+    if (prop->instanceData->has_character_instance()) {
         const ruravor::CharacterInstance &instance = prop->instanceData->character_instance();
         if (instance.has_linked_jackpoint() && instance.linked_jackpoint() != "None")
             return false;
     }
-    // Over the actor as it is now; a recovered editor then shows the copy's character as its
-    // first step.
+    // The accepted character goes into the scene as one step.
     const int propId = prop->uniqueId;
-    CharEditor editor(prop->instanceData, prop->familyName, this, QString());
-    if (recovered) {
-        QString ignored;
-        if (!editor.document() || !editor.document()->recover(*recovered, why ? why : &ignored))
-            return false;
-        // The editor has written a copy of its own: the old one goes before the dialog waits.
-        if (RecoveryStore *store = RecoveryStore::instance())
-            store->discardCopy(recovered->path);
-    }
-    const bool accepted = editor.exec() == QDialog::Accepted;
-    // The dialog's event loop may have taken the actor away.
-    prop = CommandContext::findPropInstance(propId);
-    if (!accepted || !prop || !editor.document())
+    const auto apply = [this, propId](const CharEditor &editor) {
+        // The dialog's event loop may have taken the actor away, or given it a character.
+        PropInstance *actor = CommandContext::findPropInstance(propId);
+        if (!actor || !actor->instanceData || !editor.document())
+            return;
+        const ruravor::CharacterInstance &edited = editor.document()->content();
+        if (actor->instanceData->has_character_instance())
+            CommandContext::push(
+                new CommandCharInstanceModify(CommandContext::stepScene(), actor, edited));
+        else
+            CommandContext::push(
+                new CommandCharInstanceAdd(CommandContext::stepScene(), actor, edited));
+        showPropInstance(actor);
+    };
+    if (!recovered) {
+        CharEditor editor(prop->instanceData, prop->familyName, this, QString());
+        if (editor.exec() == QDialog::Accepted)
+            apply(editor);
         return true;
-    const ruravor::CharacterInstance &edited = editor.document()->content();
-    if (had)
-        CommandContext::push(
-            new CommandCharInstanceModify(CommandContext::stepScene(), prop, edited));
-    else
-        CommandContext::push(new CommandCharInstanceAdd(CommandContext::stepScene(), prop, edited));
-    showPropInstance(prop);
+    }
+    // Over the actor as it is now, with the copy's character as its first step; beside the
+    // window, as the other recovered editors: none waits for another to close.
+    auto *editor = new CharEditor(prop->instanceData, prop->familyName,
+                                  EditorWindow::dialogParent(), QString());
+    QString ignored;
+    if (!editor->document() || !editor->document()->recover(*recovered, why ? why : &ignored)) {
+        delete editor;
+        return false;
+    }
+    // The editor has written a copy of its own: the old one goes.
+    if (RecoveryStore *store = RecoveryStore::instance())
+        store->discardCopy(recovered->path);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    connect(editor, &QDialog::finished, this, [editor, apply](int result) {
+        if (result == QDialog::Accepted)
+            apply(*editor);
+    });
+    editor->show();
     return true;
 }
 
@@ -856,7 +871,7 @@ void PropertyBrowser::registerRecoveryKinds()
         return prop;
     };
     DocumentRegistry *registry = DocumentRegistry::instance();
-    // After the scene, whose props they find; modal, so each waits until it is closed.
+    // After the scene, whose props they find; a modal one waits until it is closed.
     constexpr int modalRank = 2;
     registry->registerKind(
         { CharacterInstanceDocument::Kind,
