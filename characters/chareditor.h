@@ -55,7 +55,7 @@ class PropInstance;
 CharacterInstanceDocument *CharacterDocumentFor(const ruravor::PropInstance &prop,
                                                 const QString &contentPackId);
 
-// The character editor: a modal dialog over one character instance document (a pack's file or
+// The character editor: a dialog over one character instance document (a pack's file or
 // an actor's character) and its character sheet. Every value the instance changes relative to
 // its sheet is shown as an override (bold label, modifier, revert button) and stored in the
 // instance's character_mod.

@@ -38,6 +38,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QEvent>
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QStandardItem>
@@ -730,6 +731,37 @@ void PropertyBrowser::on_editChar_clicked()
     editCharacter(m_pageKind == PropPage ? selectedPropInstance() : nullptr);
 }
 
+namespace {
+
+// A window's close reaches a modeless editor of an actor before the window asks about the
+// scene: the editor's Save puts the character into the scene, which is then asked about.
+class CloseBeforeWindow : public QObject
+{
+public:
+    CloseBeforeWindow(QWidget *editor, QWidget *window)
+        : QObject(editor)
+        , m_editor(editor)
+    {
+        if (window)
+            window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close && m_editor->isVisible() && !m_editor->close()) {
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *m_editor;
+};
+
+} // namespace
+
 bool PropertyBrowser::editCharacter(PropInstance *prop, const RecoveryCopy *recovered, QString *why)
 {
     if (!prop || !prop->instanceData)
@@ -774,6 +806,8 @@ bool PropertyBrowser::editCharacter(PropInstance *prop, const RecoveryCopy *reco
     if (RecoveryStore *store = RecoveryStore::instance())
         store->discardCopy(recovered->path);
     editor->setAttribute(Qt::WA_DeleteOnClose);
+    new CloseBeforeWindow(editor,
+                          editor->parentWidget() ? editor->parentWidget()->window() : nullptr);
     connect(editor, &QDialog::finished, this, [editor, apply](int result) {
         if (result == QDialog::Accepted)
             apply(*editor);

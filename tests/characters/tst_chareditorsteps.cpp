@@ -375,15 +375,22 @@ void TestCharEditorSteps::recoveredActorEditorsOpenTogether()
     QCOMPARE(m_fixture->undoStack()->count(), sceneSteps + 1);
     QCOMPARE(m_fixture->actorInstance()->char_name(), firstName);
     QVERIFY(m_fixture->actorInstance()->character_mod().stats().is_strict() >= 1);
+    // Closing the window closes the other first: its Save puts the character into the scene
+    // before the window asks about the scene, and Cancel there keeps both.
     CharEditor *second = editors.last();
     QVERIFY(second->isVisible());
+    const std::string secondName = second->document()->content().char_name();
     {
-        ModalSteps discard({ ModalSteps::press(QMessageBox::Discard) });
-        second->reject();
-        QCOMPARE(discard.titles(), QStringList { "Confirm Discard" });
+        ModalSteps answers(
+            { ModalSteps::press(QMessageBox::Save), ModalSteps::press(QMessageBox::Cancel) });
+        QVERIFY(!m_fixture->window()->close());
+        QCOMPARE(answers.titles(), QStringList({ "Confirm Discard", "Scene" }));
     }
+    QVERIFY(m_fixture->window()->isVisible());
     QTRY_VERIFY(m_fixture->window()->findChildren<CharEditor *>().isEmpty());
-    QCOMPARE(m_fixture->undoStack()->count(), sceneSteps + 1);
+    QCOMPARE(m_fixture->undoStack()->count(), sceneSteps + 2);
+    QCOMPARE(m_fixture->actorInstance()->char_name(), secondName);
+    QVERIFY(m_fixture->window()->isWindowModified());
 }
 
 QTEST_MAIN(TestCharEditorSteps)
