@@ -113,6 +113,11 @@ public:
     // Whether the document holds unsaved edits.
     bool hasChanges() const;
 
+    // Where an accepted editor that is not waited for hands its character: false keeps the
+    // editor open with its edits (after the taker has said why).
+    using Apply = std::function<bool(const ruravor::CharacterInstance &edited)>;
+    void setApply(Apply apply) { m_apply = std::move(apply); }
+
     // The base of the "HP" row: the sheet's hp when it is 1 or more, else 10 x effective body.
     int defaultHP() const;
     // floor((quickness + intelligence) / 2 + 0.5), both as sheet value plus modifier.
@@ -122,6 +127,7 @@ public slots:
     void calculateKarma();
     // Cancel, Escape and the close button: asks before unsaved edits are dropped.
     void reject() override;
+    void done(int result) override;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -401,4 +407,5 @@ private:
     // The prefab reference shown on characterPrefabButton (the button shows its display name).
     QString shownPrefabReference;
     EditorWindowTitle *titleTracker = nullptr;
+    Apply m_apply;
 };

@@ -233,6 +233,14 @@ void CharEditor::reject()
     QDialog::reject();
 }
 
+void CharEditor::done(int result)
+{
+    // Refused, the edits stay on show.
+    if (result == QDialog::Accepted && m_apply && m_document && !m_apply(m_document->content()))
+        return;
+    QDialog::done(result);
+}
+
 int CharEditor::editCharacterInstance(ContentPackItem *item, const QString &contentPackId)
 {
     if (!item) {

@@ -39,6 +39,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QEvent>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QStandardItem>
@@ -771,14 +772,15 @@ bool PropertyBrowser::editCharacter(PropInstance *prop, const RecoveryCopy *reco
         if (instance.has_linked_jackpoint() && instance.linked_jackpoint() != "None")
             return false;
     }
-    // The accepted character goes into the scene as one step.
+    // The accepted character goes into the scene as one step, onto the actor it was made for.
     const int propId = prop->uniqueId;
-    const auto apply = [this, propId](const CharEditor &editor) {
-        // The dialog's event loop may have taken the actor away, or given it a character.
+    const auto apply = [this, propId](const CharacterInstanceDocument &document,
+                                      const ruravor::CharacterInstance &edited) {
+        // The dialog's event loop may have taken the actor away, or opened another scene.
         PropInstance *actor = CommandContext::findPropInstance(propId);
-        if (!actor || !actor->instanceData || !editor.document())
-            return;
-        const ruravor::CharacterInstance &edited = editor.document()->content();
+        if (!actor || !actor->instanceData
+            || QDir::cleanPath(OpenSceneFile()) != document.sceneFile())
+            return false;
         if (actor->instanceData->has_character_instance())
             CommandContext::push(
                 new CommandCharInstanceModify(CommandContext::stepScene(), actor, edited));
@@ -786,11 +788,12 @@ bool PropertyBrowser::editCharacter(PropInstance *prop, const RecoveryCopy *reco
             CommandContext::push(
                 new CommandCharInstanceAdd(CommandContext::stepScene(), actor, edited));
         showPropInstance(actor);
+        return true;
     };
     if (!recovered) {
         CharEditor editor(prop->instanceData, prop->familyName, this, QString());
-        if (editor.exec() == QDialog::Accepted)
-            apply(editor);
+        if (editor.exec() == QDialog::Accepted && editor.document())
+            apply(*editor.document(), editor.document()->content());
         return true;
     }
     // Over the actor as it is now, with the copy's character as its first step; beside the
@@ -808,9 +811,15 @@ bool PropertyBrowser::editCharacter(PropInstance *prop, const RecoveryCopy *reco
     editor->setAttribute(Qt::WA_DeleteOnClose);
     new CloseBeforeWindow(editor,
                           editor->parentWidget() ? editor->parentWidget()->window() : nullptr);
-    connect(editor, &QDialog::finished, this, [editor, apply](int result) {
-        if (result == QDialog::Accepted)
-            apply(*editor);
+    const QPointer<PropertyBrowser> self(this);
+    editor->setApply([self, editor, apply](const ruravor::CharacterInstance &edited) {
+        if (self && apply(*editor->document(), edited))
+            return true;
+        QMessageBox::warning(editor, tr("Character Editor"),
+                             tr("The actor this character was opened for is no longer in the "
+                                "open scene: nothing was changed. The editor stays open with "
+                                "its edits."));
+        return false;
     });
     editor->show();
     return true;

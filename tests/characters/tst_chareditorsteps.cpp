@@ -10,6 +10,7 @@
 #include "propinstance.h"
 #include "recoverystore.h"
 #include "ruravor.pb.h"
+#include "scenedocument.h"
 
 #include <google/protobuf/text_format.h>
 
@@ -92,6 +93,7 @@ private slots:
     void changedOnDiskBar_data();
     void changedOnDiskBar();
     void recoveredActorEditorsOpenTogether();
+    void recoveredEditorOfAGoneActorKeepsItsEdits();
 
 private:
     QString path() const { return m_fixture->story() + "/data/chars/night_guard.ch_inst.txt"; }
@@ -100,6 +102,9 @@ private:
     // Saves as a file's editor does, through the template dialog onto its own file; the titles
     // of the boxes that came.
     QStringList saveTemplate(CharEditor *editor);
+    // A copy of an editor of the scene's actor that named its character so, kept as if the
+    // editor had been killed, recovered as the window recovers it.
+    bool reopenActorCopy(const char *name);
 
     QTemporaryDir m_home;
     std::unique_ptr<CharFixture> m_fixture;
@@ -154,6 +159,30 @@ QStringList TestCharEditorSteps::saveTemplate(CharEditor *editor)
     if (!ran)
         titles << "no template dialog";
     return titles;
+}
+
+bool TestCharEditorSteps::reopenActorCopy(const char *name)
+{
+    PropInstance *actor = m_fixture->actor();
+    if (!actor)
+        return false;
+    CharacterInstanceDocument crashed;
+    crashed.setPack(m_fixture->window()->getActiveProjectId());
+    crashed.setActor(actor->instanceData->character_instance(), *actor->instanceData,
+                     OpenSceneFile());
+    crashed.edit("Change Name",
+                 [name](ruravor::CharacterInstance &content) { content.set_char_name(name); });
+    RecoveryCopy copy;
+    copy.kind = crashed.kind();
+    copy.packId = crashed.packId();
+    copy.parts = crashed.recovery()->takeSnapshot();
+    const DocumentKind *kind = DocumentRegistry::instance()->kindOf(copy);
+    QString why;
+    if (!kind || !kind->reopen(copy, &why)) {
+        qWarning() << "not reopened:" << why;
+        return false;
+    }
+    return true;
 }
 
 void TestCharEditorSteps::eachEditIsOneStep_data()
@@ -323,28 +352,8 @@ void TestCharEditorSteps::changedOnDiskBar()
 // takes edits while the other is open, and Save takes its character into the scene.
 void TestCharEditorSteps::recoveredActorEditorsOpenTogether()
 {
-    PropInstance *actor = m_fixture->actor();
-    QVERIFY(actor);
-    QList<RecoveryCopy> copies;
-    for (const char *name : { "Night Watch", "Dawn Watch" }) {
-        CharacterInstanceDocument crashed;
-        crashed.setPack(m_fixture->window()->getActiveProjectId());
-        crashed.setActor(actor->instanceData->character_instance(), *actor->instanceData,
-                         OpenSceneFile());
-        crashed.edit("Change Name",
-                     [name](ruravor::CharacterInstance &content) { content.set_char_name(name); });
-        RecoveryCopy copy;
-        copy.kind = crashed.kind();
-        copy.packId = crashed.packId();
-        copy.parts = crashed.recovery()->takeSnapshot();
-        copies << copy;
-    }
-    for (const RecoveryCopy &copy : std::as_const(copies)) {
-        const DocumentKind *kind = DocumentRegistry::instance()->kindOf(copy);
-        QVERIFY(kind);
-        QString why;
-        QVERIFY2(kind->reopen(copy, &why), qPrintable(why));
-    }
+    for (const char *name : { "Night Watch", "Dawn Watch" })
+        QVERIFY(reopenActorCopy(name));
     QVERIFY(!QApplication::activeModalWidget());
     const QList<CharEditor *> editors = m_fixture->window()->findChildren<CharEditor *>();
     QCOMPARE(editors.size(), 2);
@@ -391,6 +400,32 @@ void TestCharEditorSteps::recoveredActorEditorsOpenTogether()
     QCOMPARE(m_fixture->undoStack()->count(), sceneSteps + 2);
     QCOMPARE(m_fixture->actorInstance()->char_name(), secondName);
     QVERIFY(m_fixture->window()->isWindowModified());
+}
+
+// Another scene opened meanwhile: Save puts nothing into it and says so, and the editor stays
+// open with its edits.
+void TestCharEditorSteps::recoveredEditorOfAGoneActorKeepsItsEdits()
+{
+    QVERIFY(reopenActorCopy("Night Watch"));
+    auto *editor = m_fixture->window()->findChild<CharEditor *>();
+    QVERIFY(editor && editor->isVisible());
+    m_fixture->window()->getActiveScene()->newScene();
+    const int sceneSteps = m_fixture->undoStack()->count();
+    {
+        ModalSteps answers({ ModalSteps::press(QMessageBox::Ok) });
+        click(child<QDialogButtonBox>(editor, "buttonBox")->button(QDialogButtonBox::Save));
+        QCOMPARE(answers.titles(), QStringList { "Character Editor" });
+    }
+    QVERIFY(editor->isVisible());
+    QVERIFY(editor->hasChanges());
+    QCOMPARE(child<QLineEdit>(editor, "characterNameLineEdit")->text(), QString("Night Watch"));
+    QCOMPARE(m_fixture->undoStack()->count(), sceneSteps);
+    {
+        ModalSteps discard({ ModalSteps::press(QMessageBox::Discard) });
+        editor->reject();
+        QCOMPARE(discard.titles(), QStringList { "Confirm Discard" });
+    }
+    QTRY_VERIFY(!m_fixture->window()->findChild<CharEditor *>());
 }
 
 QTEST_MAIN(TestCharEditorSteps)
