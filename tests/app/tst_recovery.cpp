@@ -1303,10 +1303,9 @@ void TestRecovery::recoveredPropEditorsOpenTogether()
         document.setPack(item->packId);
         QString why;
         QVERIFY2(document.load(item->getFilePath(), &why), qPrintable(why));
-        {
-            const PropDefDocument::Edit step(&document, QStringLiteral("Edit Name"));
+        document.edit(QStringLiteral("Edit Name"), QString(), [&] {
             document.mutableDefinition()->set_ui_name(("Night " + name).toStdString());
-        }
+        });
         RecoveryStore *store = RecoveryStore::instance();
         document.recovery()->writeNow();
         store->flush();
