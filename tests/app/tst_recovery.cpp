@@ -470,7 +470,8 @@ void RecoveryChild::quiet()
 void RecoveryChild::recover()
 {
     // The modal editors open one after the other once the rest is recovered: each shows its
-    // edits and has written a copy of its own; then it is closed and its edits dropped.
+    // edits and has written a copy of its own; then it is closed and its edits dropped. The
+    // interaction's opens beside the window, as the prop definition's does.
     QStringList modalEditors;
     const auto recoveredEditor = [&](QWidget *modal) {
         if (auto *character = qobject_cast<CharEditor *>(modal)) {
@@ -485,20 +486,16 @@ void RecoveryChild::recover()
             // Recovered over the file as it was: nothing changed on disk since.
             QVERIFY(topic->document()->filesChangedOnDisk().isEmpty());
             modalEditors.append(QStringLiteral("Topic"));
-        } else if (auto *interaction = qobject_cast<InteractionEditor *>(modal)) {
-            QCOMPARE(interaction->findChild<QComboBox *>("InteractionTypeBox")->currentIndex(), 1);
-            QCOMPARE(interaction->findChild<QLineEdit *>("rollOverText")->text(),
-                     QStringLiteral("Night Door"));
-            QVERIFY(interaction->hasChanges());
-            modalEditors.append(QStringLiteral("Interaction"));
         } else {
             QFAIL(qPrintable(modal->windowTitle()));
         }
         RecoveryStore *store = RecoveryStore::instance();
         store->flush();
         // The scene, the conversation, the quest item, the prop definition beside them and this
-        // editor.
-        QCOMPARE(QDir(store->sessionFolder()).entryList({ "*.recovery" }, QDir::Files).size(), 5);
+        // editor, and the interaction's when it is open already.
+        const int beside = m_window->findChild<InteractionEditor *>() ? 1 : 0;
+        QCOMPARE(QDir(store->sessionFolder()).entryList({ "*.recovery" }, QDir::Files).size(),
+                 5 + beside);
         static_cast<QDialog *>(modal)->reject();
     };
     // The character's and the definition's question drops with Discard, the interaction's
@@ -518,11 +515,24 @@ void RecoveryChild::recover()
                                  .arg(editor->isWindowModified()));
     }));
     chooseAll(RecoveryDialog::Recover,
-              { recoveredEditor, discardEdits, recoveredEditor, discardEdits, recoveredEditor,
-                discardEdits });
+              { recoveredEditor, discardEdits, recoveredEditor, discardEdits });
     QCOMPARE(itemShown, QStringList { QStringLiteral("document 1, window 1") });
     modalEditors.sort();
-    QCOMPARE(modalEditors, QStringList({ "Character", "Interaction", "Topic" }));
+    QCOMPARE(modalEditors, QStringList({ "Character", "Topic" }));
+    // The interaction's editor opened beside the window, with its edits; closed dropping them
+    // after its question, it goes.
+    InteractionEditor *interaction = m_window->findChild<InteractionEditor *>();
+    QVERIFY(interaction && interaction->isVisible() && !interaction->isModal());
+    QCOMPARE(interaction->findChild<QComboBox *>("InteractionTypeBox")->currentIndex(), 1);
+    QCOMPARE(interaction->findChild<QLineEdit *>("rollOverText")->text(),
+             QStringLiteral("Night Door"));
+    QVERIFY(interaction->hasChanges());
+    {
+        Modals discard({ discardEdits });
+        QVERIFY(interaction->close());
+        QVERIFY2(discard.unexpected.isEmpty(), qPrintable(discard.unexpected.join('\n')));
+    }
+    QTRY_VERIFY(!m_window->findChild<InteractionEditor *>());
     // The prop editor opened beside the window, with its edits; closed discarding, it goes.
     PropEditor *definition = m_window->findChild<PropEditor *>();
     QVERIFY(definition && definition->isVisible() && !definition->isModal());
@@ -1152,7 +1162,8 @@ void TestRecovery::recoverModalEditor_data()
 }
 
 // In this process: a window's copy, kept as if its editor had been killed, is recovered by
-// the next window into the same modal editor with the edits.
+// the next window into the same editor with the edits: the scratchpad modal, the interaction
+// beside the window.
 void TestRecovery::recoverModalEditor()
 {
     QFETCH(QString, kind);
@@ -1239,6 +1250,21 @@ void TestRecovery::recoverModalEditor()
     Scratchpad::resetStatics();
 
     bool recovered = false;
+    const auto showsTheEdits = [&](QWidget *editor) {
+        if (auto *interaction = qobject_cast<InteractionEditor *>(editor)) {
+            QCOMPARE(interaction->findChild<QComboBox *>("InteractionTypeBox")->currentIndex(), 1);
+            QCOMPARE(interaction->findChild<QLineEdit *>("rollOverText")->text(),
+                     QStringLiteral("Night Door"));
+            QVERIFY(interaction->hasChanges());
+        } else {
+            QVERIFY(qobject_cast<Scratchpad *>(editor));
+            QCOMPARE(editor->findChild<QSpinBox *>("nuyenBox")->value(), 500);
+            QVERIFY(Scratchpad::hasUnsavedEdits());
+        }
+        // Its own copy stands in for the old one.
+        QCOMPARE(copiesOfKind().size(), 1);
+        recovered = true;
+    };
     Modals modals(
         { [&](QWidget *modal) {
              auto *dialog = qobject_cast<RecoveryDialog *>(modal);
@@ -1253,19 +1279,7 @@ void TestRecovery::recoverModalEditor()
                  Qt::LeftButton);
          },
           [&](QWidget *modal) {
-              if (auto *editor = qobject_cast<InteractionEditor *>(modal)) {
-                  QCOMPARE(editor->findChild<QComboBox *>("InteractionTypeBox")->currentIndex(), 1);
-                  QCOMPARE(editor->findChild<QLineEdit *>("rollOverText")->text(),
-                           QStringLiteral("Night Door"));
-                  QVERIFY(editor->hasChanges());
-              } else {
-                  QVERIFY(qobject_cast<Scratchpad *>(modal));
-                  QCOMPARE(modal->findChild<QSpinBox *>("nuyenBox")->value(), 500);
-                  QVERIFY(Scratchpad::hasUnsavedEdits());
-              }
-              // Its own copy stands in for the old one.
-              QCOMPARE(copiesOfKind().size(), 1);
-              recovered = true;
+              showsTheEdits(modal);
               static_cast<QDialog *>(modal)->reject();
           },
           [](QWidget *modal) {
@@ -1274,6 +1288,36 @@ void TestRecovery::recoverModalEditor()
               box->button(QMessageBox::Yes)->click();
           } });
     window.reset(openWindow(false));
+    if (kind == QLatin1String("Interaction")) {
+        // Beside the window, which stays usable; OK stores the edits into the scene.
+        QPointer<InteractionEditor> editor;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (QWidget *widget : QApplication::topLevelWidgets()) {
+                    if (auto *shown = qobject_cast<InteractionEditor *>(widget);
+                        shown && shown->isVisible())
+                        editor = shown;
+                }
+                return editor != nullptr;
+            }(),
+            30000);
+        QVERIFY(!editor->isModal() && !QApplication::activeModalWidget());
+        showsTheEdits(editor);
+        QUndoStack *sceneSteps = window->sceneDocument()->undoStack();
+        const int stepsBefore = sceneSteps->count();
+        editor->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+        QTRY_VERIFY(!editor);
+        QCOMPARE(sceneSteps->count(), stepsBefore + 1);
+        const PropInstance *crate = nullptr;
+        for (PropInstance *prop : std::as_const(window->getMapView()->sceneMap()->propInstances)) {
+            if (prop->instanceData->name() == "crate")
+                crate = prop;
+        }
+        QVERIFY(crate);
+        QCOMPARE(crate->instanceData->interactionroot().interaction_info_text(),
+                 std::string("Night Door"));
+        sceneSteps->setClean();
+    }
     QTRY_VERIFY_WITH_TIMEOUT(recovered && !QApplication::activeModalWidget(), 30000);
     RecoveryStore::instance()->flush();
     QVERIFY(!QFileInfo::exists(crashed + QStringLiteral("/0.recovery")));
