@@ -3,6 +3,7 @@
 #include "editorwindow.h"
 #include "interactiondocument.h"
 #include "interactioneditor.h"
+#include "messagebytes.h"
 #include "openscenefile.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
@@ -13,15 +14,6 @@
 
 #include <QApplication>
 #include <QUndoStack>
-
-namespace {
-
-QByteArray encoded(const google::protobuf::Message &message)
-{
-    return QByteArray::fromStdString(message.SerializePartialAsString());
-}
-
-} // namespace
 
 std::unique_ptr<TriggerModel> InteractionEditor::newPrerequisites()
 {
@@ -47,7 +39,7 @@ void InteractionEditor::openDocument(bool differsFromStored)
         document->setPack(window->getActiveProjectId(), window->getActiveProjectPath());
     const ruravor::InteractionBehaviorRoot shown = formState();
     document->setOpened(interactionType, shown, differsFromStored);
-    syncedForm = encoded(shown);
+    syncedForm = MessageBytes(shown);
     syncedType = interactionType;
     connect(document, &Document::changed, this, [this] {
         if (!showing)
@@ -71,7 +63,7 @@ void InteractionEditor::commitForm()
     if (!document || showing)
         return;
     const ruravor::InteractionBehaviorRoot state = formState();
-    const QByteArray bytes = encoded(state);
+    const QByteArray bytes = MessageBytes(state);
     if (interactionType == syncedType && bytes == syncedForm)
         return;
     // Typing in one field in a row is one step; a change of type never joins a run.
@@ -106,7 +98,7 @@ void InteractionEditor::showState(int type, const ruravor::InteractionBehaviorRo
     matrixRowsMade = false;
     showLoadedState();
     const ruravor::InteractionBehaviorRoot now = formState();
-    syncedForm = encoded(now);
+    syncedForm = MessageBytes(now);
     syncedType = interactionType;
     showing = false;
 }

@@ -414,7 +414,7 @@ void TestCharEditorSteps::recoveredEditorOfAGoneActorKeepsItsEdits()
     {
         ModalSteps answers({ ModalSteps::press(QMessageBox::Ok) });
         click(child<QDialogButtonBox>(editor, "buttonBox")->button(QDialogButtonBox::Save));
-        QCOMPARE(answers.titles(), QStringList { "Character Editor" });
+        QCOMPARE(answers.titles(), QStringList { "Character Not Applied" });
     }
     QVERIFY(editor->isVisible());
     QVERIFY(editor->hasChanges());
