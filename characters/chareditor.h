@@ -82,7 +82,7 @@ public:
     // result, 0 for an item without a loadable character instance.
     static int editCharacterInstance(ContentPackItem *item, const QString &contentPackId);
     // Opens a recovery copy of a character-instance file over the file (made new where it is
-    // gone) and runs the dialog; false with why when the copy does not fit.
+    // gone) in a dialog beside the window; false with why when the copy does not fit.
     static bool reopenFile(const RecoveryCopy &copy, QString *why);
 
     CharacterInstanceDocument *document() const { return m_document; }

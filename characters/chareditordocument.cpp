@@ -267,12 +267,21 @@ bool CharEditor::reopenFile(const RecoveryCopy &copy, QString *why)
     auto *document = new CharacterInstanceDocument;
     const QString id =
         QFileInfo(copy.originalPath()).fileName().section(QLatin1String(".ch_inst"), 0, 0);
-    // The dialog takes the document, and settles what it shows before the copy comes back.
-    std::unique_ptr<CharEditor> dialog;
+    // The dialog takes the document, and settles what it shows before the copy comes back. It
+    // opens beside the window, as the other recovered editors: none waits for another to close.
+    CharEditor *dialog = nullptr;
     const bool reopened = ReopenRecovered(
-        *document, copy, [&dialog] { dialog->exec(); }, why,
-        [&] { dialog = std::make_unique<CharEditor>(document, id, EditorWindow::dialogParent()); });
-    if (!dialog)
-        delete document;
+        *document, copy,
+        [&dialog] {
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->show();
+        },
+        why, [&] { dialog = new CharEditor(document, id, EditorWindow::dialogParent()); });
+    if (!reopened) {
+        if (dialog)
+            delete dialog;
+        else
+            delete document;
+    }
     return reopened;
 }
