@@ -968,8 +968,7 @@ void PropertyBrowser::registerRecoveryKinds()
         return prop;
     };
     DocumentRegistry *registry = DocumentRegistry::instance();
-    // After the scene, whose props they find; a file's character editor is modal, so it
-    // waits until it is closed.
+    // After the scene, whose props they find.
     constexpr int modalRank = 2;
     registry->registerKind(
         { CharacterInstanceDocument::Kind,
