@@ -870,19 +870,20 @@ void PropertyBrowser::editInteractions(PropInstance *prop,
     editor->startRecovered(*recovered, recoveredType);
     if (opened)
         opened();
-    // The prop may leave the scene while the editor is open (a delete, a reload, another
-    // scene): the editor lets go of it, and Apply finds it by its number in the same scene.
+    // The scene's objects may go while the editor is open (a delete, a reload, another
+    // scene): the editor lets go of them, and Apply finds its prop by its number in the same
+    // scene.
     const int id = prop->uniqueId;
     const QString sceneFile = OpenSceneFile();
     const QPointer<SceneModel> model = prop->sceneModel();
     if (model) {
         connect(model, &SceneModel::objectsAboutToBeRemoved, editor,
-                [editor, id](SceneObjectKind, const QList<int> &ids) {
-                    if (ids.contains(id))
-                        editor->setEditedProp(nullptr);
+                [editor](SceneObjectKind kind, const QList<int> &ids) {
+                    if (kind == SceneObjectKind::PlacedObject)
+                        editor->forgetObjects(ids);
                 });
-        connect(model, &SceneModel::reloaded, editor, [editor] { editor->setEditedProp(nullptr); });
-        connect(model, &QObject::destroyed, editor, [editor] { editor->setEditedProp(nullptr); });
+        connect(model, &SceneModel::reloaded, editor, &InteractionEditor::forgetAllObjects);
+        connect(model, &QObject::destroyed, editor, &InteractionEditor::forgetAllObjects);
     }
     const auto find = [model, id, sceneFile]() -> PropInstance * {
         PropInstance *now = CommandContext::findPropInstance(id);
