@@ -778,6 +778,9 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation_data()
                     << kind.kind << kind.from << kind.to << open << QString::fromLatin1(then);
             }
         }
+        // Rewritten on its file, then opened in an editor before the scene's Undo.
+        QTest::addRow("%s, conversation closed, opened before undo", kind.name)
+            << kind.kind << kind.from << kind.to << false << QStringLiteral("opened before undo");
         // The editor lets go before the scene's Undo: saved and closed, closed discarding, read
         // again from its file, its changes discarded with the editor left open, or closed
         // discarding and opened again.
@@ -878,6 +881,29 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation()
         stack->redo();
         QCOMPARE(conversationNames(), QStringList { to });
         QVERIFY(!editor->isModified());
+    } else if (then == QLatin1String("opened before undo")) {
+        settle();
+        editor = openConversation();
+        QVERIFY(editor);
+        QCOMPARE(conversationNames(), QStringList { to });
+        // The scene's Undo and Redo reach the editor in memory, not the file behind it.
+        const QByteArray opened = readFile(conversationPath());
+        stack->undo();
+        QCOMPARE(namesIn(*barrel()->instanceData, kind), QStringList { from });
+        QCOMPARE(conversationNames(), QStringList { from });
+        QVERIFY(editor->isModified());
+        QCOMPARE(readFile(conversationPath()), opened);
+        stack->redo();
+        QCOMPARE(conversationNames(), QStringList { to });
+        QVERIFY(!editor->isModified());
+        stack->undo();
+        {
+            NextBox discard(QMessageBox::Discard);
+            editor->close();
+            QTRY_VERIFY(!editor);
+            QCOMPARE(discard.seen.size(), 1);
+        }
+        QCOMPARE(namesIn(conversationOnDisk(), kind), QStringList { from });
     } else if (then == QLatin1String("editor discarded in place")) {
         // Its only change was the scene's: discarded, it stands as its file, which took the
         // scene's names, and closes without a question.
