@@ -881,12 +881,20 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation()
         stack->redo();
         QCOMPARE(conversationNames(), QStringList { to });
         QVERIFY(!editor->isModified());
-    } else if (then == QLatin1String("opened before undo")) {
+    } else if (then == QLatin1String("opened before undo")
+               || then == QLatin1String("editor discarded and opened again")) {
+        if (editor) {
+            NextBox discard(QMessageBox::Discard);
+            editor->close();
+            QTRY_VERIFY(!editor);
+        }
+        // Opened (again) once the pack read the file the edit or the close wrote.
         settle();
         editor = openConversation();
         QVERIFY(editor);
         QCOMPARE(conversationNames(), QStringList { to });
-        // The scene's Undo and Redo reach the editor in memory, not the file behind it.
+        QVERIFY(!editor->isModified());
+        // The scene's Undo and Redo reach the editor in memory, never the file behind it.
         const QByteArray opened = readFile(conversationPath());
         stack->undo();
         QCOMPARE(namesIn(*barrel()->instanceData, kind), QStringList { from });
@@ -896,14 +904,16 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation()
         stack->redo();
         QCOMPARE(conversationNames(), QStringList { to });
         QVERIFY(!editor->isModified());
+        QCOMPARE(readFile(conversationPath()), opened);
         stack->undo();
+        // Closed discarding, its file follows the scene again.
         {
             NextBox discard(QMessageBox::Discard);
             editor->close();
             QTRY_VERIFY(!editor);
             QCOMPARE(discard.seen.size(), 1);
         }
-        QCOMPARE(namesIn(conversationOnDisk(), kind), QStringList { from });
+        QCOMPARE(readFile(conversationPath()), fileBefore);
     } else if (then == QLatin1String("editor discarded in place")) {
         // Its only change was the scene's: discarded, it stands as its file, which took the
         // scene's names, and closes without a question.
@@ -916,38 +926,6 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation()
         QTRY_VERIFY(!editor);
         QCOMPARE(none.seen, QStringList());
         QCOMPARE(namesIn(conversationOnDisk(), kind), QStringList { to });
-    } else if (then == QLatin1String("editor discarded and opened again")) {
-        {
-            NextBox discard(QMessageBox::Discard);
-            editor->close();
-            QTRY_VERIFY(!editor);
-        }
-        // Opened again once the pack read the file the close wrote.
-        settle();
-        editor = openConversation();
-        QVERIFY(editor);
-        QCOMPARE(conversationNames(), QStringList { to });
-        QVERIFY(!editor->isModified());
-        // The scene's Undo and Redo reach the new editor in memory, never its file behind it.
-        const QByteArray reopened = readFile(conversationPath());
-        stack->undo();
-        QCOMPARE(namesIn(*barrel()->instanceData, kind), QStringList { from });
-        QCOMPARE(conversationNames(), QStringList { from });
-        QVERIFY(editor->isModified());
-        QCOMPARE(readFile(conversationPath()), reopened);
-        stack->redo();
-        QCOMPARE(conversationNames(), QStringList { to });
-        QVERIFY(!editor->isModified());
-        QCOMPARE(readFile(conversationPath()), reopened);
-        stack->undo();
-        // Closed discarding, its file follows the scene again.
-        {
-            NextBox discard(QMessageBox::Discard);
-            editor->close();
-            QTRY_VERIFY(!editor);
-            QCOMPARE(discard.seen.size(), 1);
-        }
-        QCOMPARE(readFile(conversationPath()), fileBefore);
     } else if (then.startsWith(QLatin1String("editor"))) {
         const bool save = then == QLatin1String("editor saved and closed");
         if (save) {
