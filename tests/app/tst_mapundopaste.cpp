@@ -160,29 +160,35 @@ void TestMapUndoPaste::pastePlacement_data()
     QTest::addColumn<QString>("answer");        // the button pressed on the Make Map Larger box
     QTest::addColumn<QStringList>("landed");    // the copies' cells, empty: nothing pasted
     QTest::addColumn<QRect>("extent");
+    QTest::addColumn<QPoint>("secondMoved");    // cells the second crate is moved along x and z first
 
     QTest::newRow("mouse inside") << 1 << true << QPoint(6, 2) << QString()
-                                  << QStringList { "(6, 2)" } << ExampleExtent;
+                                  << QStringList { "(6, 2)" } << ExampleExtent << QPoint();
     QTest::newRow("mouse on the far corner") << 1 << true << QPoint(9, 8) << QString()
-                                             << QStringList { "(9, 8)" } << ExampleExtent;
+                                             << QStringList { "(9, 8)" } << ExampleExtent << QPoint();
     QTest::newRow("two crates, the first under the mouse")
         << 2 << true << QPoint(1, 1) << QString() << QStringList { "(1, 1)", "(2, 1)" }
-        << ExampleExtent;
+        << ExampleExtent << QPoint();
     QTest::newRow("mouse outside, made larger")
         << 1 << true << QPoint(11, 3) << QStringLiteral("Make Map Larger")
-        << QStringList { "(11, 3)" } << QRect(1, 1, 11, 8);
+        << QStringList { "(11, 3)" } << QRect(1, 1, 11, 8) << QPoint();
     QTest::newRow("the second beyond the edge, made larger")
         << 2 << true << QPoint(9, 6) << QStringLiteral("Make Map Larger")
-        << QStringList { "(9, 6)", "(10, 6)" } << QRect(1, 1, 10, 8);
+        << QStringList { "(9, 6)", "(10, 6)" } << QRect(1, 1, 10, 8) << QPoint();
     QTest::newRow("mouse outside, refused") << 1 << true << QPoint(11, 3)
                                             << QStringLiteral("Cancel") << QStringList()
-                                            << ExampleExtent;
+                                            << ExampleExtent << QPoint();
     // Not over the map: beside the originals, never on them.
     QTest::newRow("mouse off the map") << 1 << false << QPoint() << QString()
-                                       << QStringList { "(4, 4)" } << ExampleExtent;
+                                       << QStringList { "(4, 4)" } << ExampleExtent << QPoint();
     QTest::newRow("two crates, mouse off the map")
         << 2 << false << QPoint() << QString() << QStringList { "(3, 5)", "(4, 5)" }
-        << ExampleExtent;
+        << ExampleExtent << QPoint();
+    // Spread over the map both ways: no shift by their whole width or depth fits, the nearest
+    // shift clear of them does.
+    QTest::newRow("spread crates, mouse off the map")
+        << 2 << false << QPoint() << QString() << QStringList { "(2, 4)", "(8, 8)" }
+        << ExampleExtent << QPoint(5, 4);
 }
 
 void TestMapUndoPaste::pastePlacement()
@@ -193,6 +199,7 @@ void TestMapUndoPaste::pastePlacement()
     QFETCH(QString, answer);
     QFETCH(QStringList, landed);
     QFETCH(QRect, extent);
+    QFETCH(QPoint, secondMoved);
     QVERIFY(openExampleWindow(DUSKWIREL_SOURCE_DIR, m_work, m_window, QSize(1300, 900)));
     const QList<PropInstance *> found = crates();
     QCOMPARE(found.size(), 2);
@@ -200,6 +207,15 @@ void TestMapUndoPaste::pastePlacement()
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.data()));
     view()->setFocus();
+    if (!secondMoved.isNull()) {
+        // Down is along x, Right along z; saved, so that the file holds the originals.
+        view()->selectItems({ mapTileOf(found.at(1)) });
+        for (int i = 0; i < secondMoved.x(); ++i)
+            QTest::keyClick(view(), Qt::Key_Down);
+        for (int i = 0; i < secondMoved.y(); ++i)
+            QTest::keyClick(view(), Qt::Key_Right);
+        windowAction(*m_window, "actionSave")->trigger();
+    }
     view()->selectItems({ mapTileOf(found.at(0)) });
     if (copied == 2)
         view()->addToSelection(mapTileOf(found.at(1)));
