@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -67,6 +68,11 @@ public:
 
     // Cancel, Escape and the close button ask before they drop changes.
     void done(int result) override;
+    // Asked before an accepted dialog closes: false keeps it open (what it applies to is gone).
+    std::function<bool()> mayApply;
+    // The prop the interaction is applied to; null once it has left the scene.
+    PropInstance *editedProp() const { return prop; }
+    void setEditedProp(PropInstance *object) { prop = object; }
 
     // Shows a recovery copy's interaction of this prop (of that type) as the first step over
     // the stored one, so that the dialog starts modified and Undo goes back; writes its copy.

@@ -3,6 +3,7 @@
 #include "editorwindow.h"
 #include "interactiondocument.h"
 #include "interactioneditor.h"
+#include "messagebytes.h"
 #include "openscenefile.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
@@ -19,11 +20,6 @@
 #include <QUndoStack>
 
 namespace {
-
-QByteArray encoded(const google::protobuf::Message &message)
-{
-    return QByteArray::fromStdString(message.SerializePartialAsString());
-}
 
 // Typing (or stepping a spin box) in one field in a row is one step.
 bool takesTyping(const QWidget *widget)
@@ -58,7 +54,7 @@ void InteractionEditor::openDocument(bool differsFromStored)
         document->setPack(window->getActiveProjectId(), window->getActiveProjectPath());
     const ruravor::InteractionBehaviorRoot shown = formState();
     document->setOpened(interactionType, shown, differsFromStored);
-    syncedForm = encoded(shown);
+    syncedForm = MessageBytes(shown);
     syncedType = interactionType;
     connect(document, &Document::changed, this, [this] {
         if (!showing)
@@ -82,7 +78,7 @@ void InteractionEditor::commitForm()
     if (!document || showing)
         return;
     const ruravor::InteractionBehaviorRoot state = formState();
-    const QByteArray bytes = encoded(state);
+    const QByteArray bytes = MessageBytes(state);
     if (interactionType == syncedType && bytes == syncedForm)
         return;
     int mergeId = -1;
@@ -119,7 +115,7 @@ void InteractionEditor::showState(int type, const ruravor::InteractionBehaviorRo
     matrixRowsMade = false;
     showLoadedState();
     const ruravor::InteractionBehaviorRoot now = formState();
-    syncedForm = encoded(now);
+    syncedForm = MessageBytes(now);
     syncedType = interactionType;
     showing = false;
 }

@@ -24,11 +24,13 @@
 #include "propertybrowser/qtpropertybrowser.h"
 #include "propinstance.h"
 #include "recoverystore.h"
+#include "reporter.h"
 #include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "sceneeditorlibraries.h"
 #include "scenemap.h"
+#include "scenemodel.h"
 #include "ui_propertybrowser.h"
 
 #include <algorithm>
@@ -772,30 +774,82 @@ void PropertyBrowser::on_editInteractions_clicked()
     editInteractions(selectedPropInstance());
 }
 
+namespace {
+
+// Stores the editor's interaction into the prop as one step of the scene's history; false when
+// it changes nothing.
+bool applyInteraction(InteractionEditor &editor, PropInstance *prop)
+{
+    editor.buildInteractionBehavior();
+    auto *step = new CommandInteractionModify(
+        prop, editor.interactionType != 0 ? editor.behavior.get() : nullptr);
+    if (!step->changesSomething()) {
+        delete step;
+        return false;
+    }
+    CommandContext::push(step);
+    return true;
+}
+
+} // namespace
+
 void PropertyBrowser::editInteractions(PropInstance *prop,
                                        const ruravor::InteractionBehaviorRoot *recovered,
                                        int recoveredType, const std::function<void()> &opened)
 {
     if (!prop || !prop->instanceData)
         return;
-    InteractionEditor editor(prop, this);
-    if (recovered) {
-        editor.startRecovered(*recovered, recoveredType);
-        if (opened)
-            opened();
-    }
-    if (editor.exec() != QDialog::Accepted || selectedPropInstance() != prop)
-        return;
-    editor.buildInteractionBehavior();
-    // Apply is one step of the scene's history, which Undo takes back with the steps around it.
-    auto *step = new CommandInteractionModify(
-        prop, editor.interactionType != 0 ? editor.behavior.get() : nullptr);
-    if (!step->changesSomething()) {
-        delete step;
+    if (!recovered) {
+        InteractionEditor editor(prop, this);
+        if (editor.exec() == QDialog::Accepted && selectedPropInstance() == prop
+            && applyInteraction(editor, prop))
+            showPropInstance(prop);
         return;
     }
-    CommandContext::push(step);
-    showPropInstance(prop);
+    // Beside the window, as the other recovered editors: none waits for another to close.
+    auto *editor = new InteractionEditor(prop, this);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    editor->startRecovered(*recovered, recoveredType);
+    if (opened)
+        opened();
+    // The prop may leave the scene while the editor is open (a delete, a reload, another
+    // scene): the editor lets go of it, and Apply finds it by its number in the same scene.
+    const int id = prop->uniqueId;
+    const QString sceneFile = OpenSceneFile();
+    const QPointer<SceneModel> model = prop->sceneModel();
+    if (model) {
+        connect(model, &SceneModel::objectsAboutToBeRemoved, editor,
+                [editor, id](SceneObjectKind, const QList<int> &ids) {
+                    if (ids.contains(id))
+                        editor->setEditedProp(nullptr);
+                });
+        connect(model, &SceneModel::reloaded, editor, [editor] { editor->setEditedProp(nullptr); });
+        connect(model, &QObject::destroyed, editor, [editor] { editor->setEditedProp(nullptr); });
+    }
+    const auto find = [model, id, sceneFile]() -> PropInstance * {
+        PropInstance *now = CommandContext::findPropInstance(id);
+        return model && OpenSceneFile() == sceneFile && now && now->sceneModel() == model
+                && now->instanceData
+            ? now
+            : nullptr;
+    };
+    editor->mayApply = [editor, find] {
+        editor->setEditedProp(find());
+        if (!editor->editedProp())
+            Reporter::instance()->warningBox(
+                tr("Interaction Not Applied"),
+                tr("The prop this interaction was made for is no longer in the open scene. "
+                   "Bring it back (Undo) or open its scene, then apply again."));
+        return editor->editedProp() != nullptr;
+    };
+    const QPointer<PropertyBrowser> self(this);
+    connect(editor, &QDialog::accepted, this, [self, editor] {
+        PropInstance *target = editor->editedProp();
+        if (target && applyInteraction(*editor, target) && self
+            && self->selectedPropInstance() == target)
+            self->showPropInstance(target);
+    });
+    editor->show();
 }
 
 namespace {
@@ -856,7 +910,8 @@ void PropertyBrowser::registerRecoveryKinds()
         return prop;
     };
     DocumentRegistry *registry = DocumentRegistry::instance();
-    // After the scene, whose props they find; modal, so each waits until it is closed.
+    // After the scene, whose props they find; a character's editor is modal, so each waits
+    // until it is closed.
     constexpr int modalRank = 2;
     registry->registerKind(
         { CharacterInstanceDocument::Kind,

@@ -30,7 +30,8 @@ std::unique_ptr<google::protobuf::Message> copyOf(const google::protobuf::Messag
 
 bool same(const google::protobuf::Message &a, const google::protobuf::Message &b)
 {
-    return google::protobuf::util::MessageDifferencer::Equals(a, b);
+    return a.GetDescriptor() == b.GetDescriptor()
+        && google::protobuf::util::MessageDifferencer::Equals(a, b);
 }
 
 // Each outside edit below command, last first when going back.
@@ -203,7 +204,7 @@ SceneConversationEdit::make(ConversationDocument *document,
 void SceneConversationEdit::put(bool after)
 {
     m_after = after;
-    if (!m_file.isEmpty()) {
+    if (!m_file.isEmpty() && !adoptReopened(after)) {
         putInFile(after);
         return;
     }
@@ -212,6 +213,8 @@ void SceneConversationEdit::put(bool after)
         return;
     bool changed = false;
     const auto one = [&](const Change &change) {
+        if (!change.item)
+            return;
         const google::protobuf::Message *now = change.item->message();
         const google::protobuf::Message &from = after ? *change.before : *change.after;
         if (!now || !same(*now, from))
@@ -230,11 +233,49 @@ void SceneConversationEdit::put(bool after)
         return;
     // The document's own history holds no step of this: its clean mark follows the file.
     QUndoStack *stack = document->undoStack();
-    if (!after && m_cleanBefore && !*m_savedSince && stack->index() == m_indexBefore)
+    if (after == m_cleanSide && m_cleanBefore && !*m_savedSince && stack->index() == m_indexBefore)
         stack->setClean();
     else if (stack->isClean())
         stack->resetClean();
     document->noteChanged();
+}
+
+bool SceneConversationEdit::adoptReopened(bool after)
+{
+    auto *open = qobject_cast<ConversationDocument *>(DocumentRegistry::instance()->find(m_file));
+    if (!open)
+        return false;
+    // Its items as the file gave them: each change finds the item that stands as the side the
+    // file has, each item once; an item edited since finds none and stays as it is.
+    std::vector<bool> used(m_changes.size(), false);
+    for (Change &change : m_changes)
+        change.item.reset();
+    ConversationTree::walk(open->tree().root().get(), [&](const ConversationItem *at) {
+        const ConversationNodeItem *node = AsNodeItem(at);
+        const google::protobuf::Message *message = at->message();
+        if (!message || (node && node->isReference()))
+            return true;
+        for (size_t i = 0; i < m_changes.size(); ++i) {
+            Change &change = m_changes[i];
+            if (used[i] || !same(*message, after ? *change.before : *change.after))
+                continue;
+            used[i] = true;
+            change.item = const_cast<ConversationItem *>(at)->shared_from_this();
+            break;
+        }
+        return true;
+    });
+    QUndoStack *stack = open->undoStack();
+    m_document = open;
+    m_file.clear();
+    m_cleanSide = !after;
+    m_cleanBefore = stack->isClean() && !open->isModified();
+    m_indexBefore = stack->index();
+    m_savedSince = std::make_shared<bool>(false);
+    std::shared_ptr<bool> savedSince = m_savedSince;
+    QObject::connect(open, &Document::saved, open, [savedSince] { *savedSince = true; });
+    DocumentRegistry::instance()->tie(open, m_tie);
+    return true;
 }
 
 void SceneConversationEdit::lettingGo(Document *document)

@@ -49,7 +49,8 @@ private:
 // edit is this scene step's alone, and the document shows unsaved while it differs from its
 // file. An item changed again since is left as it is. Once the document lets go of its content
 // (closed, saved or not, or read again from its file), its file takes the side the step stands
-// on, and Undo and Redo change the file's items from then on.
+// on, and Undo and Redo change the file's items from then on; once a new editor has the file
+// open, they change that editor's document in memory instead, never the file behind it.
 class SceneConversationEdit : public SceneOutsideEdit
 {
 public:
@@ -77,6 +78,9 @@ private:
     struct Tie;
     SceneConversationEdit() = default;
     void lettingGo(Document *document);
+    // A document opened on the file since it let go takes the changes from now on (after: the
+    // side to be put). False when none has it open.
+    bool adoptReopened(bool after);
     // The file's items that stand as the other side of the changes take this side (after).
     void putInFile(bool after);
 
@@ -87,7 +91,9 @@ private:
     bool m_after = true;
     // The file the document held once it let go; empty while it is open.
     QString m_file;
-    // The document agreed with its file right before the edit, at this place of its history.
+    // The document agreed with its file on that side (before the edit, or as the file stood
+    // when a new editor opened it), at this place of its history.
+    bool m_cleanSide = false;
     bool m_cleanBefore = false;
     int m_indexBefore = -1;
     std::shared_ptr<bool> m_savedSince = std::make_shared<bool>(false);
