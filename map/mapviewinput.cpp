@@ -632,7 +632,8 @@ void MapView::watchSceneModel(SceneModel *model)
                 }
                 dropFromSelection(leaving);
                 // A prop or actor that leaves may come back with an undo: its tile waits,
-                // hidden, and is freed with the object.
+                // hidden, and is freed with the object. The property dock hears it from the
+                // model itself.
                 bool light = false;
                 for (int id : ids) {
                     auto *instance = static_cast<PropInstance *>(m_sceneModel->placedObject(id));
@@ -640,7 +641,6 @@ void MapView::watchSceneModel(SceneModel *model)
                         continue;
                     forgetFamilyMember(instance);
                     parkTile(instance);
-                    forgetMapObject(instance);
                     light =
                         light || (instance->instanceData && instance->instanceData->has_light());
                 }
