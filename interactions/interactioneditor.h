@@ -1,5 +1,7 @@
 #pragma once
 
+#include "typingsteps.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -73,6 +75,10 @@ public:
     // The prop the interaction is applied to; null once it has left the scene.
     PropInstance *editedProp() const { return prop; }
     void setEditedProp(PropInstance *object) { prop = object; }
+    // The scene's objects of those numbers (or all of them) are going: the editor lets go of
+    // them, its own prop too, so that it reads none of them afterwards.
+    void forgetObjects(const QList<int> &uniqueIds);
+    void forgetAllObjects();
 
     // Shows a recovery copy's interaction of this prop (of that type) as the first step over
     // the stored one, so that the dialog starts modified and Undo goes back; writes its copy.
@@ -231,5 +237,5 @@ private:
     QByteArray syncedForm;
     int syncedType = 0;
     bool showing = false;
-    QHash<const QObject *, int> typingIds;
+    TypingSteps typing;
 };

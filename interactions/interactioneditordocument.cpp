@@ -12,23 +12,8 @@
 #include "ui_interactioneditor.h"
 #include "undoactions.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QUndoStack>
-
-namespace {
-
-// Typing (or stepping a spin box) in one field in a row is one step.
-bool takesTyping(const QWidget *widget)
-{
-    return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget)
-        || qobject_cast<const QTextEdit *>(widget) || qobject_cast<const QPlainTextEdit *>(widget);
-}
-
-} // namespace
 
 std::unique_ptr<TriggerModel> InteractionEditor::newPrerequisites()
 {
@@ -81,21 +66,19 @@ void InteractionEditor::commitForm()
     const QByteArray bytes = MessageBytes(state);
     if (interactionType == syncedType && bytes == syncedForm)
         return;
-    int mergeId = -1;
+    // Typing in one field in a row is one step; a change of type never joins a run.
     const QWidget *focused = QApplication::focusWidget();
-    if (interactionType == syncedType && focused && isAncestorOf(focused) && takesTyping(focused)) {
-        mergeId = typingIds.value(focused, -1);
-        if (mergeId < 0) {
-            mergeId = int(typingIds.size()) + 1;
-            typingIds.insert(focused, mergeId);
-        }
-    }
+    QUndoStack *history = document->undoStack();
+    const int mergeId = typing.mergeId(
+        interactionType == syncedType && focused && isAncestorOf(focused) ? focused : nullptr,
+        history);
     const QString text =
         interactionType != syncedType ? tr("Change Interaction Type") : tr("Edit Interaction");
     syncedForm = bytes;
     syncedType = interactionType;
     showing = true;
     document->edit(text, interactionType, state, mergeId);
+    typing.taken(history);
     showing = false;
 }
 

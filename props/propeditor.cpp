@@ -297,7 +297,9 @@ void PropEditor::registerDocumentKind()
         editor.load = [opened](const QString &file, QString *unread) {
             return opened->load(file, unread);
         };
-        editor.makeNew = [opened](const QString &file) { opened->setNew(ruravor::PropDef(), file); };
+        editor.makeNew = [opened](const QString &file) {
+            opened->setNew(ruravor::PropDef(), file);
+        };
         // Beside the window, as the other recovered editors: none waits for another to close.
         editor.show = [&document] {
             auto *view = new PropEditor(document.get(), EditorWindow::dialogParent());

@@ -4,7 +4,6 @@
 #include "propdefdocument.h"
 
 #include <functional>
-#include <optional>
 #include <string>
 
 #include <QDialog>

@@ -617,7 +617,8 @@ void PropEditor::on_calcBoundsButton_clicked()
                 continue;
             view->mutable_mesh()->mutable_bounds()->CopyFrom(box);
             if (QtVariantProperty *row = viewRow(orientation, tr("Render Bounds")))
-                row->setValue(QVariant::fromValue(QDimension(box.width(), box.depth(), box.height())));
+                row->setValue(
+                    QVariant::fromValue(QDimension(box.width(), box.depth(), box.height())));
         }
         refreshViews();
     });

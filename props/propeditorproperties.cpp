@@ -461,9 +461,10 @@ void PropEditor::on_addProperty_clicked()
         default:
             break;
         }
-        fitSheet(ui->propertyBrowser, variantManager,
-                 QFontMetrics(ui->propertyBrowser->font()).horizontalAdvance(tr("Ground Decorations"))
-                     + 24);
+        fitSheet(
+            ui->propertyBrowser, variantManager,
+            QFontMetrics(ui->propertyBrowser->font()).horizontalAdvance(tr("Ground Decorations"))
+                + 24);
     });
 }
 

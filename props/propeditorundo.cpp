@@ -3,11 +3,11 @@
 
 #include "editorwindowtitle.h"
 #include "propeditor.h"
-#include "propmapview.h"
 #include "propertybrowser/qtproperty.h"
 #include "propertybrowser/qttreepropertybrowser.h"
 #include "propertybrowser/qtvarianteditorfactory.h"
 #include "propertybrowser/qtvariantpropertymanager.h"
+#include "propmapview.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
 #include "ui_propeditor.h"

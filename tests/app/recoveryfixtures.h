@@ -188,4 +188,3 @@ struct Undo
             (*it)();
     }
 };
-

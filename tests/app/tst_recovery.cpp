@@ -332,17 +332,12 @@ void RecoveryChild::quiet()
 
 void RecoveryChild::recover()
 {
-    // The modal editors open one after the other once the rest is recovered: each shows its
-    // edits and has written a copy of its own; then it is closed and its edits dropped. The
-    // interaction's opens beside the window, as the prop definition's does.
+    // The modal editor opens once the rest is recovered: it shows its edits and has written a
+    // copy of its own; then it is closed and its edits dropped. The interaction's and the
+    // character's open beside the window, as the prop definition's does.
     QStringList modalEditors;
     const auto recoveredEditor = [&](QWidget *modal) {
-        if (auto *character = qobject_cast<CharEditor *>(modal)) {
-            QCOMPARE(character->findChild<QLineEdit *>("characterNameLineEdit")->text(),
-                     QStringLiteral("Night Guard"));
-            QVERIFY(character->hasChanges());
-            modalEditors.append(QStringLiteral("Character"));
-        } else if (auto *topic = qobject_cast<TopicEditorDialog *>(modal)) {
+        if (auto *topic = qobject_cast<TopicEditorDialog *>(modal)) {
             QCOMPARE(topic->findChild<QLineEdit *>("titleLineEdit")->text(),
                      QStringLiteral("Night Docks"));
             QVERIFY(topic->isModified());
@@ -355,8 +350,9 @@ void RecoveryChild::recover()
         RecoveryStore *store = RecoveryStore::instance();
         store->flush();
         // The scene, the conversation, the quest item, the prop definition beside them and this
-        // editor, and the interaction's when it is open already.
-        const int beside = m_window->findChild<InteractionEditor *>() ? 1 : 0;
+        // editor, and the interaction's and the character's when they are open already.
+        const int beside = (m_window->findChild<InteractionEditor *>() ? 1 : 0)
+            + (m_window->findChild<CharEditor *>() ? 1 : 0);
         QCOMPARE(QDir(store->sessionFolder()).entryList({ "*.recovery" }, QDir::Files).size(),
                  5 + beside);
         static_cast<QDialog *>(modal)->reject();
@@ -377,11 +373,22 @@ void RecoveryChild::recover()
                                  .arg(editor->document()->isModified())
                                  .arg(editor->isWindowModified()));
     }));
-    chooseAll(RecoveryDialog::Recover,
-              { recoveredEditor, discardEdits, recoveredEditor, discardEdits });
+    chooseAll(RecoveryDialog::Recover, { recoveredEditor, discardEdits });
     QCOMPARE(itemShown, QStringList { QStringLiteral("document 1, window 1") });
-    modalEditors.sort();
-    QCOMPARE(modalEditors, QStringList({ "Character", "Topic" }));
+    QCOMPARE(modalEditors, QStringList({ "Topic" }));
+    // The character's editor opened beside the window, with its edits; closed discarding, it
+    // goes.
+    CharEditor *character = m_window->findChild<CharEditor *>();
+    QVERIFY(character && character->isVisible() && !character->isModal());
+    QCOMPARE(character->findChild<QLineEdit *>("characterNameLineEdit")->text(),
+             QStringLiteral("Night Guard"));
+    QVERIFY(character->hasChanges());
+    {
+        Modals discard({ discardEdits });
+        QVERIFY(character->close());
+        QVERIFY2(discard.unexpected.isEmpty(), qPrintable(discard.unexpected.join('\n')));
+    }
+    QTRY_VERIFY(!m_window->findChild<CharEditor *>());
     // The interaction's editor opened beside the window, with its edits; closed dropping them
     // after its question, it goes.
     InteractionEditor *interaction = m_window->findChild<InteractionEditor *>();

@@ -170,8 +170,10 @@ inline DocumentKindCase propDefinitionCase()
         auto *definition = static_cast<PropDefDocument *>(document);
         definition->edit(QStringLiteral("Edit Name"), QString(), [definition] {
             definition->mutableDefinition()->set_ui_name("Big Crate");
-            definition->mutableDefinition()->mutable_views(0)->mutable_texture()->set_flip_horizontal(
-                true);
+            definition->mutableDefinition()
+                ->mutable_views(0)
+                ->mutable_texture()
+                ->set_flip_horizontal(true);
         });
     };
     kind.shown = [](const Document *document) {

@@ -1359,12 +1359,27 @@ void TestPropEditorWindow::eachEditSavesAsOneStep_data()
 {
     QTest::addColumn<QString>("edit"); // what the user does, and the step's text
     QTest::addColumn<QString>("saved"); // the file the save writes
-    for (const char *edit :
-         { "Edit Name", "Edit Group", "Edit Description", "Edit Tags", "Edit Map Layer",
-           "Edit Cover Amount", "Edit speed", "Edit weight", "Edit label", "Edit locked",
-           "Edit Grid Tiles Width", "Edit Render Bounds", "Edit Render Offset",
-           "Edit Normals Preset", "Edit Lighting", "Flip View", "Remove View", "Add Property",
-           "Remove Property", "Paint Flags", "Calculate Bounds" }) {
+    for (const char *edit : { "Edit Name",
+                              "Edit Group",
+                              "Edit Description",
+                              "Edit Tags",
+                              "Edit Map Layer",
+                              "Edit Cover Amount",
+                              "Edit speed",
+                              "Edit weight",
+                              "Edit label",
+                              "Edit locked",
+                              "Edit Grid Tiles Width",
+                              "Edit Render Bounds",
+                              "Edit Render Offset",
+                              "Edit Normals Preset",
+                              "Edit Lighting",
+                              "Flip View",
+                              "Remove View",
+                              "Add Property",
+                              "Remove Property",
+                              "Paint Flags",
+                              "Calculate Bounds" }) {
         QString file = QString::fromLatin1(edit).toLower().replace(' ', '_');
         QTest::newRow(edit) << QString::fromLatin1(edit)
                             << QStringLiteral(DUSKWIREL_TEST_DATA "/propedits/%1.pb.txt").arg(file);
@@ -1377,7 +1392,8 @@ void TestPropEditorWindow::eachEditSavesAsOneStep()
 {
     QFETCH(QString, edit);
     QFETCH(QString, saved);
-    ruravor::PropDef crate = parsed<ruravor::PropDef>(readFile(activeFile("data/props/ts_crate_big.pb.txt")));
+    ruravor::PropDef crate =
+        parsed<ruravor::PropDef>(readFile(activeFile("data/props/ts_crate_big.pb.txt")));
     const auto custom = [&crate](const char *id) {
         ruravor::CustomProperty *property = crate.add_properties();
         property->set_property_id(id);
@@ -1399,8 +1415,8 @@ void TestPropEditorWindow::eachEditSavesAsOneStep()
         auto *canvas = editor->findChild<PropMapView *>("northView");
         const auto shown = [editor] {
             QStringList rows;
-            for (const char *sheet : { "propertyBrowser", "northPropertyBrowser",
-                                       "eastPropertyBrowser" }) {
+            for (const char *sheet :
+                 { "propertyBrowser", "northPropertyBrowser", "eastPropertyBrowser" }) {
                 auto *browser = editor->findChild<QtTreePropertyBrowser *>(sheet);
                 for (QtProperty *group : browser->properties())
                     for (QtProperty *row : group->subProperties())
@@ -1451,7 +1467,8 @@ void TestPropEditorWindow::eachEditSavesAsOneStep()
             QVERIFY(add.done());
         } else if (edit == "Remove Property") {
             auto *sheet = editor->findChild<QtTreePropertyBrowser *>("propertyBrowser");
-            sheet->setCurrentItem(sheet->items(rowOf(editor, "propertyBrowser", "speed")).constFirst());
+            sheet->setCurrentItem(
+                sheet->items(rowOf(editor, "propertyBrowser", "speed")).constFirst());
             editor->findChild<QToolButton *>("removeProperty")->click();
         } else if (edit == "Paint Flags") {
             const auto cellPoint = [canvas](int cell) {
