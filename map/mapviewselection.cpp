@@ -1,6 +1,6 @@
 #include "commandcontext.h"
-#include "mapitemkeys.h"
 #include "maphighlight.h"
+#include "mapitemkeys.h"
 #include "mapselection.h"
 #include "mapview.h"
 #include "regionitems.h"

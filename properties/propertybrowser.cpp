@@ -182,8 +182,7 @@ void PropertyBrowser::holdShown(SceneObjectKind kind, int id, SceneModel *model)
     connect(model, &SceneModel::objectsChanged, this, &PropertyBrowser::shownObjectsChanged);
     connect(model, &SceneModel::objectsAdded, this, &PropertyBrowser::sceneNamesChanged);
     connect(model, &SceneModel::objectsAdded, this, &PropertyBrowser::shownObjectsBack);
-    connect(model, &SceneModel::objectRenumbered, this,
-            &PropertyBrowser::shownObjectRenumbered);
+    connect(model, &SceneModel::objectRenumbered, this, &PropertyBrowser::shownObjectRenumbered);
     connect(model, &SceneModel::objectsRemoved, this, &PropertyBrowser::sceneNamesChanged);
     connect(model, &SceneModel::settingsChanged, this, &PropertyBrowser::shownSettingsChanged);
     // The whole scene read again: nothing shown before is the scene's any more.

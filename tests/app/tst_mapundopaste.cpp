@@ -116,8 +116,8 @@ QStringList TestMapUndoPaste::savedCells(const char *definition, QRect *extent) 
     QStringList cells;
     for (const ruravor::PropInstance &prop : map.props()) {
         if (prop.name() == definition)
-            cells.append(QStringLiteral("(%1, %2)").arg(prop.gridpoint().x()).arg(
-                prop.gridpoint().z()));
+            cells.append(
+                QStringLiteral("(%1, %2)").arg(prop.gridpoint().x()).arg(prop.gridpoint().z()));
     }
     cells.sort();
     return cells;
@@ -154,18 +154,19 @@ void TestMapUndoPaste::selectingIsNoStep()
 
 void TestMapUndoPaste::pastePlacement_data()
 {
-    QTest::addColumn<int>("copied");            // how many crates are copied
+    QTest::addColumn<int>("copied"); // how many crates are copied
     QTest::addColumn<bool>("mouseOnView");
     QTest::addColumn<QPoint>("mouseCell");
-    QTest::addColumn<QString>("answer");        // the button pressed on the Make Map Larger box
-    QTest::addColumn<QStringList>("landed");    // the copies' cells, empty: nothing pasted
+    QTest::addColumn<QString>("answer"); // the button pressed on the Make Map Larger box
+    QTest::addColumn<QStringList>("landed"); // the copies' cells, empty: nothing pasted
     QTest::addColumn<QRect>("extent");
-    QTest::addColumn<QPoint>("secondMoved");    // cells the second crate is moved along x and z first
+    QTest::addColumn<QPoint>("secondMoved"); // cells the second crate is moved along x and z first
 
     QTest::newRow("mouse inside") << 1 << true << QPoint(6, 2) << QString()
                                   << QStringList { "(6, 2)" } << ExampleExtent << QPoint();
-    QTest::newRow("mouse on the far corner") << 1 << true << QPoint(9, 8) << QString()
-                                             << QStringList { "(9, 8)" } << ExampleExtent << QPoint();
+    QTest::newRow("mouse on the far corner")
+        << 1 << true << QPoint(9, 8) << QString() << QStringList { "(9, 8)" } << ExampleExtent
+        << QPoint();
     QTest::newRow("two crates, the first under the mouse")
         << 2 << true << QPoint(1, 1) << QString() << QStringList { "(1, 1)", "(2, 1)" }
         << ExampleExtent << QPoint();
@@ -175,9 +176,9 @@ void TestMapUndoPaste::pastePlacement_data()
     QTest::newRow("the second beyond the edge, made larger")
         << 2 << true << QPoint(9, 6) << QStringLiteral("Make Map Larger")
         << QStringList { "(9, 6)", "(10, 6)" } << QRect(1, 1, 10, 8) << QPoint();
-    QTest::newRow("mouse outside, refused") << 1 << true << QPoint(11, 3)
-                                            << QStringLiteral("Cancel") << QStringList()
-                                            << ExampleExtent << QPoint();
+    QTest::newRow("mouse outside, refused")
+        << 1 << true << QPoint(11, 3) << QStringLiteral("Cancel") << QStringList() << ExampleExtent
+        << QPoint();
     // Not over the map: beside the originals, never on them.
     QTest::newRow("mouse off the map") << 1 << false << QPoint() << QString()
                                        << QStringList { "(4, 4)" } << ExampleExtent << QPoint();
@@ -231,9 +232,9 @@ void TestMapUndoPaste::pastePlacement()
         QTest::mouseMove(m_window->statusBar(), m_window->statusBar()->rect().center());
     const int index = stack()->index();
     {
-        DialogScript script(answer.isEmpty() ? QList<DialogScript::Step>()
-                                             : QList<DialogScript::Step> {
-                                                   DialogScript::press(answer) });
+        DialogScript script(answer.isEmpty()
+                                ? QList<DialogScript::Step>()
+                                : QList<DialogScript::Step> { DialogScript::press(answer) });
         QTest::keyClick(m_window.data(), Qt::Key_V, Qt::ControlModifier);
         QVERIFY2(script.done(), qPrintable(script.texts().join(QLatin1Char('\n'))));
     }

@@ -483,9 +483,8 @@ void TestCommands::stepsTellTheModelOnce()
     RegionData *region = scene()->mapObjects().addRegion(QVector3(1, 0, 1), nullptr, false);
     QVERIFY(region);
     const QList<int> order { props.at(0)->uniqueId, region->uniqueId, props.at(1)->uniqueId };
-    view()->selectItems({ mapTileOf(props.at(0)),
-                              view()->regionItems(region->uniqueId)->anchorItem,
-                              mapTileOf(props.at(1)) });
+    view()->selectItems({ mapTileOf(props.at(0)), view()->regionItems(region->uniqueId)->anchorItem,
+                          mapTileOf(props.at(1)) });
     SceneModel *model = scene()->sceneModel();
     QSignalSpy added(model, &SceneModel::objectsAdded);
     QSignalSpy removed(model, &SceneModel::objectsRemoved);

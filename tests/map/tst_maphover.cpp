@@ -233,7 +233,8 @@ void TestMapHover::comparePicks(const char *stage)
         // badge): none, or the selection's.
         if (previous && previous->type() == MapView::TileType
             && MapItemKeys::owner(previous) != MapItemKeys::owner(expected)) {
-            QVERIFY2(HighlightStateOf(previous) == (map->selectedItems().contains(previous) ? 2 : 0),
+            QVERIFY2(HighlightStateOf(previous)
+                         == (map->selectedItems().contains(previous) ? 2 : 0),
                      stage);
         }
         previous = expected;
