@@ -1,7 +1,6 @@
 #include "commandcontext.h"
-#include "commandpropinstancedeselect.h"
-#include "commandpropinstanceselectsingle.h"
 #include "editorwindow.h"
+#include "mapview.h"
 #include "propinstance.h"
 #include "sceneanalysisview.h"
 #include "scenedocument.h"
@@ -72,11 +71,7 @@ void SceneAnalysisView::selectPlacedObject(PropInstance *object)
     // Only an object drawn on the open map can be selected there.
     QGraphicsItem *item =
         window->getMapView() ? CommandContext::placedObjectItem(object->uniqueId) : nullptr;
-    if (item) {
-        window->beginUndoMacro(tr("Add Selected"));
-        window->pushUndoCommand(new CommandPropInstanceDeselect);
-        window->pushUndoCommand(new CommandPropInstanceSelectSingle(item));
-        window->endUndoMacro();
-    }
+    if (item)
+        window->getMapView()->selectItems({ item });
     window->showPropInstanceProperties(object);
 }

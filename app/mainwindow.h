@@ -159,6 +159,8 @@ public:
     void showPatrolRouteProperties(RouteData *route) override;
     // Shows the page of the object behind a map item, by the item's map layer.
     void showItemProperties(QGraphicsItem *item) override;
+    // The dock follows the map view's selection: its first object, or nothing.
+    void showMapSelection();
     // An object is going: the property dock is cleared when it shows that object.
     void forgetShownObject(const void *object) override;
     bool isShowingObject(const void *object) const override;
@@ -231,7 +233,7 @@ public:
     QString packIdForPath(const QString &rootPath) const override;
     void refreshContentPack() override;
     void clearPropertyBrowser() override;
-    void clearSceneDataEditor() override;
+    void clearSceneDataEditor();
     void registerItemType(int itemType) override;
     void refreshMapProps() override;
 

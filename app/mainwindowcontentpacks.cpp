@@ -1,6 +1,5 @@
 // MainWindow's share of the content packs: the settings file and the recent packs, discovery
 // and registration, the active pack and its story, and the data lists the editors read.
-#include "commandclipboardclear.h"
 #include "contentdirectorydialog.h"
 #include "contentfile.h"
 #include "contentpack.h"
@@ -267,7 +266,6 @@ void MainWindow::chooseRecentContentPack()
     if (!maybeSaveScene())
         return;
     // The prop clipboard holds copies of the old pack's props.
-    pushUndoCommand(new CommandClipboardClear);
     clearPropClipboard();
     const QString path = action->data().toString();
     openContentPack(path, HasArchiveSuffix(path));

@@ -1,6 +1,5 @@
 // MainWindow's content-pack menu commands: a new pack made on disk and opened, an existing
 // pack opened, and the active pack's properties and dependencies edited.
-#include "commandclipboardclear.h"
 #include "contentfile.h"
 #include "contentpackdialoghooks.h"
 #include "contentpackregistry.h"
@@ -101,7 +100,6 @@ void MainWindow::on_actionNew_Project_triggered()
         return;
     }
     // The prop clipboard holds copies of the old pack's props.
-    pushUndoCommand(new CommandClipboardClear);
     clearPropClipboard();
 
     m_activeProject->set_preview_image("preview");
@@ -131,7 +129,6 @@ void MainWindow::on_actionOpen_Project_triggered()
         tr("Duskwirel Editor Content Pack File (*.cpack.txt *.cpack.bytes *.zip *.cpz)"));
     if (chosen.isEmpty())
         return;
-    pushUndoCommand(new CommandClipboardClear);
     clearPropClipboard();
 
     if (HasArchiveSuffix(chosen))

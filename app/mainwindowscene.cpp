@@ -5,7 +5,6 @@
 #include "browserhooks.h"
 #include "chareditor.h"
 #include "commandcontext.h"
-#include "commandviewstate.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "conversationeditor.h"
@@ -14,6 +13,7 @@
 #include "imagemesher.h"
 #include "mainwindow.h"
 #include "mapitemkeys.h"
+#include "mapselection.h"
 #include "mapview.h"
 #include "projectfileindex.h"
 #include "propdefrefreshes.h"
@@ -107,9 +107,8 @@ void MainWindow::showSceneModified(bool modified)
 
 void MainWindow::resetScene()
 {
+    // The docks let go of what the scene's model removes.
     m_sceneDocument->newScene();
-    clearPropertyBrowser();
-    clearSceneDataEditor();
     closeMapWindow();
     // Steps on objects that went with the scene would do nothing, yet Undo would offer them.
     m_sceneDocument->startDocument(false);
@@ -155,6 +154,9 @@ void MainWindow::newMapView()
 {
     closeMapView();
     m_mapView = new MapView(ui->centralWidget, m_sceneDocument->sceneMap());
+    // The Properties dock shows the first object selected on the map.
+    connect(m_mapView->selection(), &MapSelection::selectionChanged, this,
+            &MainWindow::showMapSelection);
     m_mapView->setCoverShown(m_showCover);
     resizeMapWindow();
     if (m_mapView->fileInfoWidget) {
@@ -362,9 +364,6 @@ void MainWindow::on_actionClear_Scene_Data_triggered()
         // One step: Undo puts the scene and its map back as they were.
         SceneDocument::State before = sceneDocument()->takeState();
         m_sceneDocument->clearSceneData();
-        // Regions and routes shown in the dock are gone with the scene data.
-        clearPropertyBrowser();
-        clearSceneDataEditor();
         sceneDocument()->pushStateStep(tr("Clear Scene Data"), std::move(before));
     }
 }
@@ -456,13 +455,6 @@ void MainWindow::beginUndoMacro(QString text)
 
 void MainWindow::pushUndoCommand(QUndoCommand *command)
 {
-    // The selection and the clipboard are the view's: they change at once, and Undo passes
-    // them by.
-    if (dynamic_cast<CommandViewState *>(command)) {
-        command->redo();
-        delete command;
-        return;
-    }
     sceneDocument()->pushStep(command);
 }
 
@@ -668,9 +660,9 @@ void MainWindow::on_actionToggle_Selected_Bounding_Box_triggered()
 void MainWindow::on_actionEdit_Active_Prop_triggered()
 {
     // The selection is the scene's, whichever dock has the keyboard focus.
-    const bool selected = m_mapView && !m_mapView->selectedItems.isEmpty();
+    const bool selected = m_mapView && !m_mapView->selectedItems().isEmpty();
     if (selected) {
-        QGraphicsItem *item = m_mapView->selectedItems.constFirst();
+        QGraphicsItem *item = m_mapView->selectedItems().constFirst();
         const int layer = MapItemKeys::layer(item);
         if (layer != ruravor::MAPLAYER_REGIONS && layer != ruravor::MAPLAYER_PATHS
             && layer != ruravor::MAPLAYER_LIGHTS) {
@@ -838,6 +830,21 @@ void MainWindow::forgetShownObject(const void *object)
 bool MainWindow::isShowingObject(const void *object) const
 {
     return ui->propertyBrowser->isShowing(object);
+}
+
+void MainWindow::showMapSelection()
+{
+    if (!m_mapView)
+        return;
+    // Objects that go leave the dock as the scene's model tells it: a route's nodes going one by
+    // one must not show the route again.
+    if (m_mapView->selection()->isDroppingGone())
+        return;
+    const QList<QGraphicsItem *> &items = m_mapView->selectedItems();
+    if (items.isEmpty())
+        clearPropertyBrowser();
+    else if (!isShowingObject(MapItemKeys::owner(items.first())))
+        showItemProperties(items.first());
 }
 
 void MainWindow::showItemProperties(QGraphicsItem *item)

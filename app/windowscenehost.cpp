@@ -161,21 +161,6 @@ void WindowSceneHost::closeMapView()
     m_window->closeMapView();
 }
 
-bool WindowSceneHost::isShowingObject(const void *object) const
-{
-    return m_window->isShowingObject(object);
-}
-
-void WindowSceneHost::showRegionProperties(RegionData *region)
-{
-    m_window->showRegionProperties(region);
-}
-
-void WindowSceneHost::showPatrolRouteProperties(RouteData *route)
-{
-    m_window->showPatrolRouteProperties(route);
-}
-
 bool WindowSceneHost::maybeSaveScene()
 {
     return m_window->maybeSaveScene();

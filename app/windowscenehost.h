@@ -29,10 +29,6 @@ public:
     void showMapView(const QString &packId) override;
     void closeMapView() override;
 
-    bool isShowingObject(const void *object) const override;
-    void showRegionProperties(RegionData *region) override;
-    void showPatrolRouteProperties(RouteData *route) override;
-
     bool maybeSaveScene() override;
     bool confirmDelete() override;
     bool confirmSaveExternalScene() override;

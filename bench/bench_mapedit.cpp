@@ -185,7 +185,7 @@ int main(int argc, char **argv)
         { "select",
           [&] {
               view->finishAreaSelection();
-              selected = view->selectedItems.size();
+              selected = view->selectedItems().size();
           } },
         { "move",
           [&] {
@@ -357,7 +357,7 @@ int main(int argc, char **argv)
     // The jump: thirty steps on the area's selection, moves and turns in turn, so that each
     // step's tiles change place or picture.
     view->finishAreaSelection();
-    const int jumpSelected = int(view->selectedItems.size());
+    const int jumpSelected = int(view->selectedItems().size());
     constexpr int JumpSteps = 30;
     for (int i = 0; i < JumpSteps; ++i) {
         if (i % 2 == 0)

@@ -160,7 +160,7 @@ int main(int argc, char **argv)
 
     // One prop selected, as a click leaves it.
     PropInstance *prop = view->sceneMap()->propInstances.first();
-    view->selectedItems = { static_cast<QGraphicsItem *>(view->tileOf(prop)) };
+    view->selectItems({ static_cast<QGraphicsItem *>(view->tileOf(prop)) });
     view->setFocus();
     constexpr int Keys = 150;
     store->setInterval(0);

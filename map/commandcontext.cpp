@@ -1,7 +1,5 @@
 #include "commandcontext.h"
 
-#include "commandpropinstancedeselect.h"
-#include "commandpropinstanceselectsingle.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
 #include "gridcell.h"
@@ -9,6 +7,7 @@
 #include "maphighlight.h"
 #include "mapitemkeys.h"
 #include "mapobjectedits.h"
+#include "mapselection.h"
 #include "mapview.h"
 #include "propinstance.h"
 #include "regiondata.h"
@@ -99,30 +98,10 @@ void CommandContext::endMacro()
         w->endUndoMacro();
 }
 
-void CommandContext::clearPropertyBrowser()
-{
-    if (EditorWindow *w = window())
-        w->clearPropertyBrowser();
-}
-
 void CommandContext::showItemProperties(QGraphicsItem *item)
 {
     if (EditorWindow *w = window())
         w->showItemProperties(item);
-}
-
-void CommandContext::showSelection(const MapView *view)
-{
-    if (view->selectedItems.isEmpty())
-        clearPropertyBrowser();
-    else
-        showItemProperties(view->selectedItems.first());
-}
-
-void CommandContext::showMapSelection()
-{
-    if (const MapView *view = mapView())
-        showSelection(view);
 }
 
 void CommandContext::showPropInstanceProperties(PropInstance *instance)
@@ -154,6 +133,24 @@ void CommandContext::setClipboardOrigin(const QVector3 &origin)
 {
     if (EditorWindow *w = window())
         w->setClipboardOrigin(origin);
+}
+
+void CommandContext::copyToClipboard(const QList<MapObjectRef> &objects)
+{
+    HeldMapObjects *held = clipboard();
+    SceneDocument *document = scene();
+    if (!held || !document)
+        return;
+    held->clear();
+    held->append(document->mapObjects().copyMapObjects(objects));
+    setClipboardOrigin(viewCentre());
+}
+
+void CommandContext::clearClipboard()
+{
+    if (HeldMapObjects *held = clipboard())
+        held->clear();
+    setClipboardOrigin(QVector3());
 }
 
 QVector3 CommandContext::viewCentre()
@@ -375,10 +372,7 @@ QList<MapObjectRef> CommandContext::selectedMapObjects(bool *regionCorner)
         *regionCorner = false;
     if (!view)
         return {};
-    const QList<QGraphicsItem *> &selected = view->selectedItems;
-    if (regionCorner && selected.size() == 1)
-        *regionCorner = isRegionCorner(selected.first());
-    return mapObjectsOf(selected);
+    return view->selectedObjects(regionCorner);
 }
 
 PropInstance *CommandContext::propOf(const QGraphicsItem *item)
@@ -443,38 +437,10 @@ void CommandContext::refreshPropDefs(const HeldMapObjects &held)
     endPropDefRefresh();
 }
 
-void CommandContext::restoreSelection(MapView *view, const QList<int> &recordedIds,
-                                      bool regionCorner)
-{
-    for (QGraphicsItem *item : std::as_const(view->selectedItems)) {
-        if (!isLayerDimmed(item))
-            highlight(item, 0);
-    }
-    view->selectedItems.clear();
-    QSet<QGraphicsItem *> selected;
-    selected.reserve(recordedIds.size());
-    for (int id : std::as_const(recordedIds)) {
-        QGraphicsItem *item = findItem(id, regionCorner && recordedIds.size() == 1);
-        if (item && !selected.contains(item)) {
-            selected.insert(item);
-            view->selectedItems.append(item);
-            highlight(item, 2);
-        }
-    }
-    view->updateSelectionBoxes(true);
-}
-
 void CommandContext::selectObjects(const QList<MapObjectRef> &objects, bool regionCorner)
 {
-    MapView *view = mapView();
-    if (!view)
-        return;
-    QList<int> ids;
-    ids.reserve(objects.size());
-    for (const MapObjectRef &object : objects)
-        ids.append(object.id);
-    restoreSelection(view, ids, regionCorner);
-    showSelection(view);
+    if (MapView *view = mapView())
+        view->selectObjects(objects, regionCorner);
 }
 
 std::optional<QVector3> CommandContext::sceneViewCentre(SceneDocument *document)
@@ -522,9 +488,6 @@ void CommandContext::selectSceneObject(SceneObjectKind kind, int id)
     default:
         break;
     }
-    beginMacro(QObject::tr("Add Selected"));
-    push(new CommandPropInstanceDeselect);
-    for (QGraphicsItem *item : std::as_const(items))
-        push(new CommandPropInstanceSelectSingle(item));
-    endMacro();
+    if (MapView *shown = mapView())
+        shown->selectItems(items);
 }

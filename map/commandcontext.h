@@ -53,11 +53,7 @@ public:
     static void push(QUndoCommand *command);
     static void beginMacro(const QString &text);
     static void endMacro();
-    static void clearPropertyBrowser();
     static void showItemProperties(QGraphicsItem *item);
-    // The dock after a command: the view's first selected item, or nothing.
-    static void showSelection(const MapView *view);
-    static void showMapSelection();
     static void showPropInstanceProperties(PropInstance *instance);
     // The Properties dock shows the prop or actor again when it is the one it shows.
     static void renewShownProperties(PropInstance *instance);
@@ -65,6 +61,10 @@ public:
     static HeldMapObjects *clipboard();
     static QVector3 clipboardOrigin();
     static void setClipboardOrigin(const QVector3 &origin);
+    // The clipboard holds copies of these objects of the scene, with the view's centre as its
+    // origin; an empty selection leaves it empty. Neither is an undo step.
+    static void copyToClipboard(const QList<MapObjectRef> &objects);
+    static void clearClipboard();
     // The grid position at the centre of the map view; none without one.
     static QVector3 viewCentre();
     // What a paste moves the clipboard's objects by: from its origin to the view's centre.
@@ -75,12 +75,8 @@ public:
     static int layer(const QGraphicsItem *item);
     static int uniqueId(const QGraphicsItem *item);
     static void highlight(QGraphicsItem *item, int state);
-    // Unmarks the view's selection and selects the objects of the recorded ids again. With
-    // regionCorner, a region selected alone comes back by its kind icon, which resizes it.
-    static void restoreSelection(MapView *view, const QList<int> &recordedIds,
-                                 bool regionCorner = false);
-    // The map view selects exactly these objects (none: an empty selection), and the
-    // Properties dock shows the first.
+    // The map view selects exactly these objects (none: an empty selection); a region alone
+    // with regionCorner by its kind icon, which resizes it.
     static void selectObjects(const QList<MapObjectRef> &objects, bool regionCorner = false);
     static bool isLayerDimmed(const QGraphicsItem *item);
 
@@ -150,7 +146,7 @@ public:
     // extent the map then needs; without a map view nothing limits it.
     static bool acceptPlacement(const QList<QVector3> &positions, const QString &what,
                                 QRect *extent);
-    // The map view selects the object alone, as one step that Undo passes by: a placed object
+    // The map view selects the object alone (no undo step): a placed object
     // by its tile, a region by its anchor, a route by its nodes. A kind the map does not draw,
     // or an object it does not show, leaves the selection empty.
     static void selectSceneObject(SceneObjectKind kind, int id);

@@ -7,6 +7,7 @@
 #include "maphighlight.h"
 #include "mapitemindex.h"
 #include "mapitemkeys.h"
+#include "mapselection.h"
 #include "mapviewshared.h"
 #include "propinstance.h"
 #include "referencechecks.h"
@@ -166,6 +167,8 @@ MapView::MapView(QWidget *parent, SceneMap *map)
     , m_map(map ? map : m_ownMap.get())
 {
     openViews().append(this);
+    m_selection = new MapSelection(this);
+    connect(m_selection, &MapSelection::selectionChanged, this, &MapView::followSelection);
     if (SceneDocument *document = sceneDocument())
         watchSceneModel(document->sceneModel());
 
@@ -228,7 +231,9 @@ MapView::~MapView()
         delete line;
     }
     selectionOutlines.clear();
-    selectedItems.clear();
+    // Nobody hears the selection of a view going away.
+    m_selection->blockSignals(true);
+    m_selectedItems.clear();
     hoverItem = nullptr;
     watchSceneModel(nullptr);
     familyLodCounts.clear();
@@ -364,7 +369,7 @@ bool MapView::onMap(const QVector3 &position) const
 
 bool MapView::selectionStaysOnMap(const QVector3 &offset) const
 {
-    for (QGraphicsItem *item : CommandContext::oneItemPerObject(selectedItems)) {
+    for (QGraphicsItem *item : CommandContext::oneItemPerObject(m_selectedItems)) {
         const PropInstance *prop = propInstanceOfItem(item);
         if (!prop || !onMap(prop->position))
             continue;
@@ -857,7 +862,7 @@ void MapView::restoreItemHighlight(QGraphicsItem *item)
     if (!item)
         return;
     // A dimmed layer's item loses the hover colour too; its dimming is kept apart.
-    HighlightMapItem(item, selectedItems.contains(item) ? 2 : 0);
+    HighlightMapItem(item, m_selectedItems.contains(item) ? 2 : 0);
 }
 
 QList<QGraphicsItem *> MapView::itemsInSelectionArea() const
@@ -910,11 +915,11 @@ void MapView::updateSelectionBoxes(bool show)
         delete line;
     }
     selectionOutlines.clear();
-    if (!show || selectedItems.isEmpty())
+    if (!show || m_selectedItems.isEmpty())
         return;
     // Only a prop is outlined: regions, path nodes and lights are not.
-    PropInstance *instance = propInstanceOfItem(selectedItems.first());
-    if (!instance || MapItemKeys::layer(selectedItems.first()) == ruravor::MAPLAYER_LIGHTS)
+    PropInstance *instance = propInstanceOfItem(m_selectedItems.first());
+    if (!instance || MapItemKeys::layer(m_selectedItems.first()) == ruravor::MAPLAYER_LIGHTS)
         return;
 
     auto addLine = [this](const QPointF &a, const QPointF &b, const QColor &colour) {
@@ -975,11 +980,12 @@ void MapView::updateSelectionBoxes(bool show)
 void MapView::selectSimilar()
 {
     QSet<QString> families;
-    for (QGraphicsItem *item : std::as_const(selectedItems)) {
+    for (QGraphicsItem *item : std::as_const(m_selectedItems)) {
         if (isTile(item) && static_cast<Tile *>(item)->owner)
             families.insert(static_cast<Tile *>(item)->owner->familyName);
     }
-    const QSet<QGraphicsItem *> already(selectedItems.cbegin(), selectedItems.cend());
+    const QSet<QGraphicsItem *> already(m_selectedItems.cbegin(), m_selectedItems.cend());
+    QList<QGraphicsItem *> selected = m_selectedItems;
     int count = 0;
     const QList<QGraphicsItem *> items = mapScene->items();
     for (QGraphicsItem *item : items) {
@@ -992,13 +998,12 @@ void MapView::selectSimilar()
             continue;
         if (!families.contains(tile->owner->familyName) || already.contains(item))
             continue;
-        selectedItems.append(item);
-        HighlightMapItem(item, 2);
+        selected.append(item);
         ++count;
     }
     qDebug() << "Selected" << count << "similar items.";
     if (count > 0)
-        updateSelectionBoxes(true);
+        selectItems(selected);
 }
 
 // --- Layers, level of detail, overdraw ---

@@ -23,6 +23,7 @@
 class ActiveFileInfoWidget;
 class HeldMapObjects;
 class MapItemIndex;
+class MapSelection;
 class PropInstance;
 class RegionItems;
 class RouteNodeItems;
@@ -150,6 +151,25 @@ public:
     // The item the mouse picks at the point (the hover item): the topmost item that stands
     // for a map object on a shown layer and whose shape holds the point.
     QGraphicsItem *itemAtScenePoint(const QPointF &point);
+
+    // --- The selection (mapviewselection.cpp): view state, never an undo step ---
+    // The objects selected here by kind and number; the view marks their items as it changes,
+    // whoever changes it.
+    MapSelection *selection() const { return m_selection; }
+    // The items the view marks as selected, one per object, in the selection's order.
+    const QList<QGraphicsItem *> &selectedItems() const { return m_selectedItems; }
+    // Exactly the objects of these items are selected (a region by its kind icon alone is
+    // selected by its far corner).
+    void selectItems(const QList<QGraphicsItem *> &items);
+    void clearSelection() { selectItems({}); }
+    // The item's object joins the selection unless it is in it.
+    void addToSelection(QGraphicsItem *item);
+    // The objects under the cursor (a click) or inside the area outline join the selection;
+    // with toggle, those already selected leave it instead.
+    void selectAtCursorOrArea(bool toggle);
+    // Exactly these objects are selected, by the items this view draws for them; an object it
+    // does not draw is left out.
+    void selectObjects(const QList<MapObjectRef> &objects, bool regionCorner = false);
     // The same pick made through the scene's own item lookup, without the view's grid.
     QGraphicsItem *sceneItemAt(const QPointF &point);
     void restoreItemHighlight(QGraphicsItem *item);
@@ -222,7 +242,6 @@ public:
     QVector3 areaStart;
     QVector3 areaEnd;
     QGraphicsScene *mapScene = nullptr;
-    QList<QGraphicsItem *> selectedItems;
     ActiveFileInfoWidget *fileInfoWidget = nullptr;
     bool mapReady = false;
     bool leftButtonDown = false;
@@ -251,6 +270,9 @@ public:
     void finishAreaSelection();
     void copyTiles();
     void cutTiles();
+    // Copies of the clipboard's objects: the first at the cell under the mouse when it is over
+    // the view, otherwise beside the originals; off the map only when the user makes the map
+    // larger, as part of the step.
     void pasteTiles();
     // --- end of block ---
 
@@ -265,6 +287,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
@@ -281,11 +304,24 @@ private:
     void dropFromSelection(const void *object);
     // The same for many at once, the outlines drawn again once.
     void dropFromSelection(const QSet<const void *> &objects);
+    // The items follow the selection changed from outside the view.
+    void followSelection();
+    // The selection takes the objects of the items the view now marks.
+    void selectionFollowsItems();
+    // The item this view draws for an object; null when it draws none.
+    QGraphicsItem *itemOfObject(const MapObjectRef &object, bool regionCorner) const;
+    bool isRegionIcon(const QGraphicsItem *item) const;
+    MapSelection *m_selection = nullptr;
+    QList<QGraphicsItem *> m_selectedItems;
     QPointer<SceneModel> m_sceneModel;
     // Dims or restores one layer's items, leaving the level of detail to the caller.
     void dimLayer(int layer, int state);
     std::unique_ptr<SceneMap> m_ownMap;
     SceneMap *m_map = nullptr;
+    // What a paste moves the clipboard's objects by (pasteTiles).
+    QVector3 pasteOffset(const HeldMapObjects &objects) const;
+    // The mouse is over the view and cursorCell is the cell under it.
+    bool m_mouseOverView = false;
     // A "Move Props" macro opened by the left press, closed by its release.
     bool macroOpen = false;
     // Image files already reported missing by this view's tiles.
@@ -344,7 +380,7 @@ private:
     QSet<int> routesOf(const QList<int> &nodeIds) const;
     void dropRouteNodes(const QList<int> &ids);
     // The items leave the selection and the hover before they are freed.
-    void forgetItems(const QList<QGraphicsItem *> &items);
+    void forgetItems(const MapObjectRef &object, const QList<QGraphicsItem *> &items);
     // Frees every region and route node item, for a view leaving its model.
     void dropSceneObjects();
     void renumberSceneObject(SceneObjectKind kind, int oldId, int newId);

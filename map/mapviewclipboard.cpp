@@ -1,18 +1,20 @@
-#include "commandclipboardadd.h"
-#include "commandclipboardclear.h"
 #include "commandcontext.h"
 #include "commandpropinstancedeleteactive.h"
-#include "commandpropinstancedeselect.h"
 #include "commandpropinstancepaste.h"
-#include "commandpropinstanceselect.h"
 #include "editorwindow.h"
 #include "heldmapobjects.h"
+#include "mapselection.h"
 #include "mapview.h"
 #include "mapviewshared.h"
 #include "propinstance.h"
+#include "referencechecks.h"
+#include "ruravor.pb.h"
+
+#include <optional>
 
 #include <QApplication>
 #include <QGraphicsPolygonItem>
+#include <QSet>
 
 using namespace MapViewLinks;
 
@@ -28,34 +30,119 @@ void MapView::finishAreaSelection()
         areaStart.x = areaEnd.x;
         areaEnd.x = int(oldStart);
     }
-    auto *select =
-        new CommandPropInstanceSelect(QApplication::keyboardModifiers() & Qt::ShiftModifier);
-    // The corners of this view, whichever view the window holds.
-    select->startX = CommandContext::toCell(areaStart.x);
-    select->endX = CommandContext::toCell(areaEnd.x);
-    select->startZ = CommandContext::toCell(areaStart.z);
-    select->endZ = CommandContext::toCell(areaEnd.z);
-    CommandContext::push(select);
-    CommandContext::clearPropertyBrowser();
+    selectAtCursorOrArea(QApplication::keyboardModifiers() & Qt::ShiftModifier);
     if (areaPolygon)
         areaPolygon->hide();
 }
 
 void MapView::copyTiles()
 {
-    CommandContext::beginMacro(tr("Copy Tiles"));
-    CommandContext::push(new CommandClipboardClear);
-    CommandContext::push(new CommandClipboardAdd);
-    CommandContext::endMacro();
+    CommandContext::copyToClipboard(selectedObjects());
 }
 
 void MapView::cutTiles()
 {
+    const QList<MapObjectRef> objects = selectedObjects();
+    CommandContext::copyToClipboard(objects);
+    if (objects.isEmpty())
+        return;
     CommandContext::beginMacro(tr("Cut Tiles"));
-    CommandContext::push(new CommandClipboardClear);
-    CommandContext::push(new CommandClipboardAdd);
-    CommandContext::push(new CommandPropInstanceDeleteActive(sceneDocument(), selectedObjects()));
+    CommandContext::push(new CommandPropInstanceDeleteActive(sceneDocument(), objects));
     CommandContext::endMacro();
+}
+
+namespace {
+
+QVector3 heldPosition(const HeldMapObjects::Entry &entry)
+{
+    return entry.prop ? entry.prop->position : entry.position;
+}
+
+// The cells a held prop's view covers along x and z; one for anything else.
+QSize heldFootprint(const HeldMapObjects::Entry &entry)
+{
+    if (!entry.prop || !entry.prop->propView.has_grid_data())
+        return QSize(1, 1);
+    const ruravor::GridData &grid = entry.prop->propView.grid_data();
+    return QSize(qMax(1, int(grid.width())), qMax(1, int(grid.depth())));
+}
+
+QList<QVector3> movedPositions(const HeldMapObjects &objects, const QVector3 &offset)
+{
+    QList<QVector3> positions;
+    for (const HeldMapObjects::Entry &entry : objects.entries()) {
+        const QVector3 at = heldPosition(entry);
+        positions.append(QVector3(at.x + offset.x, at.y + offset.y, at.z + offset.z));
+    }
+    return positions;
+}
+
+} // namespace
+
+QVector3 MapView::pasteOffset(const HeldMapObjects &objects) const
+{
+    const QVector3 first = heldPosition(objects.entries().front());
+    // Whole cells, so that each copy keeps its place within its cell. A cell off the map is
+    // asked about as a drop there is.
+    if (m_mouseOverView)
+        return QVector3(CommandContext::toCell(cursorCell.x) - CommandContext::toCell(first.x), 0,
+                        CommandContext::toCell(cursorCell.z) - CommandContext::toCell(first.z));
+    // Beside the originals: the nearest shift along x or z that keeps every copy on the map and
+    // off the cells the originals cover, else the nearest that keeps them on the map.
+    QSet<QPair<int, int>> covered;
+    QList<QRect> footprints;
+    // The cells the copies stand in must lie on the map, as for a drop; the cells they cover
+    // only keep them clear of the originals.
+    QRect anchors, bounds;
+    for (const HeldMapObjects::Entry &entry : objects.entries()) {
+        const QVector3 at = heldPosition(entry);
+        const QSize size = heldFootprint(entry);
+        // Far-off cells stay far off; the placement check refuses them.
+        const int x = qBound(-1000000000, CommandContext::toCell(at.x), 1000000000);
+        const int z = qBound(-1000000000, CommandContext::toCell(at.z), 1000000000);
+        // A view no prop has (a damaged file) must not make thousands of cells.
+        const QRect footprint(x, z, qMin(size.width(), 64), qMin(size.height(), 64));
+        footprints.append(footprint);
+        bounds |= footprint;
+        anchors |= QRect(footprint.topLeft(), QSize(1, 1));
+        for (int cx = footprint.left(); cx <= footprint.right(); ++cx) {
+            for (int cz = footprint.top(); cz <= footprint.bottom(); ++cz)
+                covered.insert({ cx, cz });
+        }
+    }
+    const QRect extent = m_map->extent;
+    const auto fits = [&extent, &anchors](int dx, int dz) {
+        return extent.isNull() || extent.contains(anchors.translated(dx, dz));
+    };
+    const auto clear = [&footprints, &covered](int dx, int dz) {
+        for (const QRect &footprint : footprints) {
+            for (int cx = footprint.left(); cx <= footprint.right(); ++cx) {
+                for (int cz = footprint.top(); cz <= footprint.bottom(); ++cz) {
+                    if (covered.contains({ cx + dx, cz + dz }))
+                        return false;
+                }
+            }
+        }
+        return true;
+    };
+    // No shift beyond the map's side keeps the copies on it.
+    const int reach = qMin(qMax(bounds.width(), bounds.height()), MaxMapSide);
+    std::optional<QPoint> nearestOnMap;
+    for (int step = 1; step <= reach; ++step) {
+        const QPoint tries[] = { { step, 0 }, { -step, 0 }, { 0, step }, { 0, -step } };
+        for (const QPoint &shift : tries) {
+            if (!fits(shift.x(), shift.y()))
+                continue;
+            if (clear(shift.x(), shift.y()))
+                return QVector3(shift.x(), 0, shift.y());
+            if (!nearestOnMap)
+                nearestOnMap = shift;
+        }
+    }
+    if (nearestOnMap)
+        return QVector3(nearestOnMap->x(), 0, nearestOnMap->y());
+    // The originals fill the map: clear of them along x, once the map is larger.
+    return QVector3(bounds.width(), 0, 0);
 }
 
 void MapView::pasteTiles()
@@ -64,18 +151,22 @@ void MapView::pasteTiles()
     const HeldMapObjects *clipboard = CommandContext::clipboard();
     if (!clipboard || clipboard->isEmpty())
         return;
+    const QVector3 offset = pasteOffset(*clipboard);
+    // The copies may stand where a drop may put them: off the map only once it is larger.
+    QRect extent;
+    if (!acceptPlacement(movedPositions(*clipboard, offset), tr("The pasted objects"), &extent))
+        return;
+    clearSelection();
     CommandContext::beginMacro(tr("Paste Tiles"));
-    CommandContext::push(new CommandPropInstanceDeselect);
-    pushPaste(*clipboard, CommandContext::clipboardOffset(), m_map->extent);
+    pushPaste(*clipboard, offset, extent);
     CommandContext::endMacro();
 }
 
 QList<MapObjectRef> MapView::selectedObjects(bool *regionCorner) const
 {
     if (regionCorner)
-        *regionCorner =
-            selectedItems.size() == 1 && CommandContext::isRegionCorner(selectedItems.first());
-    return CommandContext::mapObjectsOf(selectedItems);
+        *regionCorner = m_selection->regionCorner();
+    return m_selection->objects();
 }
 
 void MapView::pushPaste(const HeldMapObjects &objects, const QVector3 &offset, const QRect &extent)
@@ -87,5 +178,5 @@ void MapView::pushPaste(const HeldMapObjects &objects, const QVector3 &offset, c
     paste->setMapExtent({ m_map->extent, extent });
     w->pushUndoCommand(paste);
     // The copies come selected, as the user goes on to move them.
-    CommandContext::selectObjects(paste->pasted());
+    selectObjects(paste->pasted());
 }

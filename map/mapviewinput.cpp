@@ -1,9 +1,6 @@
-#include "commandclipboardadd.h"
-#include "commandclipboardclear.h"
 #include "commandcontext.h"
 #include "commandpropinstanceadd.h"
 #include "commandpropinstancedeleteactive.h"
-#include "commandpropinstancedeselect.h"
 #include "commandpropinstancelocalpropertymodify.h"
 #include "commandpropinstancelod.h"
 #include "commandpropinstancemove.h"
@@ -14,6 +11,7 @@
 #include "editorwindow.h"
 #include "maphighlight.h"
 #include "mapitemkeys.h"
+#include "mapselection.h"
 #include "mapview.h"
 #include "mapviewshared.h"
 #include "propinstance.h"
@@ -119,7 +117,7 @@ bool MapView::updateHover(int x, int y)
     if (leftButtonDown) {
         if (status)
             status->showMessage(cellText(cursorCell.x, cursorCell.z));
-        return hoverItem && selectedItems.contains(hoverItem);
+        return hoverItem && m_selectedItems.contains(hoverItem);
     }
 
     QGraphicsItem *old = hoverItem;
@@ -134,7 +132,7 @@ bool MapView::updateHover(int x, int y)
                         .arg(shownName(over), cellText(over->position.x, over->position.z));
         status->showMessage(text);
     }
-    const bool selected = hoverItem && selectedItems.contains(hoverItem);
+    const bool selected = hoverItem && m_selectedItems.contains(hoverItem);
     if (hoverItem != old) {
         restoreItemHighlight(old);
         HighlightMapItem(hoverItem, selected ? 3 : 1);
@@ -166,6 +164,7 @@ void MapView::mousePressEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
     dragMovesSelection = updateHover(pos.x(), pos.y());
+    m_mouseOverView = true;
     if (event->button() == Qt::LeftButton) {
         leftButtonDown = true;
         duplicateOnDrag = false;
@@ -187,11 +186,11 @@ void MapView::beginLeftPress()
     const bool shift = held & Qt::ShiftModifier;
     if (!shift) {
         if (!dragMovesSelection) {
-            pushCommand(new CommandPropInstanceDeselect);
+            clearSelection();
             areaStart = cursorCell;
             areaEnd = cursorCell;
             finishAreaSelection();
-            if (!selectedItems.isEmpty())
+            if (!m_selectedItems.isEmpty())
                 dragMovesSelection = true;
         }
     } else {
@@ -212,6 +211,7 @@ void MapView::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
     updateHover(pos.x(), pos.y());
+    m_mouseOverView = true;
     if (leftButtonDown
         && (qAbs(cursorCell.x - previousCell.x) > 1e-12
             || qAbs(cursorCell.y - previousCell.y) > 1e-12
@@ -245,6 +245,12 @@ void MapView::dragStep()
     }
 }
 
+void MapView::leaveEvent(QEvent *event)
+{
+    m_mouseOverView = false;
+    QGraphicsView::leaveEvent(event);
+}
+
 void MapView::mouseReleaseEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
@@ -272,8 +278,8 @@ void MapView::endLeftPress()
             w->endUndoMacro();
     }
     if (!(modifiers() & Qt::ShiftModifier)) {
-        if (pressedOnItem && !selectedItems.isEmpty() && w)
-            w->showItemProperties(selectedItems.first());
+        if (pressedOnItem && !m_selectedItems.isEmpty() && w)
+            w->showItemProperties(m_selectedItems.first());
     } else {
         areaEnd = QVector3(cursorCell.x, 0, cursorCell.z);
         finishAreaSelection();
@@ -293,15 +299,15 @@ void MapView::pushMove(const QVector3 &offset, bool showProperties)
     const QList<MapObjectRef> objects = selectedObjects(&regionCorner);
     pushCommand(new CommandPropInstanceMove(sceneDocument(), objects, offset, false, regionCorner));
     EditorWindow *w = mainWindow();
-    if (!selectedItems.isEmpty() && showProperties && w)
-        w->showItemProperties(selectedItems.first());
+    if (!m_selectedItems.isEmpty() && showProperties && w)
+        w->showItemProperties(m_selectedItems.first());
 }
 
 void MapView::rotateSelection(int orientation)
 {
     pushCommand(new CommandPropInstanceRotate(sceneDocument(), selectedObjects(), orientation));
-    if (EditorWindow *w = mainWindow(); w && !selectedItems.isEmpty())
-        w->showItemProperties(selectedItems.first());
+    if (EditorWindow *w = mainWindow(); w && !m_selectedItems.isEmpty())
+        w->showItemProperties(m_selectedItems.first());
 }
 
 void MapView::duplicateSelection()
@@ -310,10 +316,9 @@ void MapView::duplicateSelection()
     if (!w)
         return;
     w->beginUndoMacro(tr("Duplicate"));
-    w->pushUndoCommand(new CommandClipboardClear);
-    w->pushUndoCommand(new CommandClipboardAdd);
+    CommandContext::copyToClipboard(selectedObjects());
     HeldMapObjects copies = CommandContext::clipboard()->copy(true);
-    w->pushUndoCommand(new CommandPropInstanceDeselect);
+    clearSelection();
     // The copies stand on the originals, which the drag then takes away.
     pushPaste(copies, QVector3(), m_map->extent);
     w->endUndoMacro();
@@ -492,8 +497,8 @@ void MapView::dropEvent(QDropEvent *event)
         event->ignore();
         return;
     }
+    clearSelection();
     w->beginUndoMacro(tr("Drop Tile"));
-    w->pushUndoCommand(new CommandPropInstanceDeselect);
     auto *add = new CommandPropInstanceAdd(sceneDocument(), definition, packId, cursorCell, actor,
                                            actor ? character : nullptr);
     add->setDefinitionId(definitionId);
@@ -627,7 +632,8 @@ void MapView::watchSceneModel(SceneModel *model)
                 }
                 dropFromSelection(leaving);
                 // A prop or actor that leaves may come back with an undo: its tile waits,
-                // hidden, and is freed with the object.
+                // hidden, and is freed with the object. The property dock hears it from the
+                // model itself.
                 bool light = false;
                 for (int id : ids) {
                     auto *instance = static_cast<PropInstance *>(m_sceneModel->placedObject(id));
@@ -635,23 +641,23 @@ void MapView::watchSceneModel(SceneModel *model)
                         continue;
                     forgetFamilyMember(instance);
                     parkTile(instance);
-                    forgetMapObject(instance);
                     light =
                         light || (instance->instanceData && instance->instanceData->has_light());
                 }
                 if (light && mapScene)
                     mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
             }
+            // The property dock follows the model itself: it shows a region or route an undo
+            // puts back in place of the one it showed.
             if (kind == SceneObjectKind::Region) {
-                // The property dock lets go of the region too.
                 for (int id : ids)
-                    forgetMapObject(m_sceneModel->region(id));
+                    dropFromSelection(m_sceneModel->region(id));
                 dropRegions(ids);
                 return;
             }
             if (kind == SceneObjectKind::RouteNode) {
                 for (int id : ids)
-                    forgetMapObject(m_sceneModel->routeNode(id));
+                    dropFromSelection(m_sceneModel->routeNode(id));
                 dropRouteNodes(ids);
                 // The nodes left in their routes close up.
                 if (drawsSceneObjects())
@@ -660,7 +666,7 @@ void MapView::watchSceneModel(SceneModel *model)
             }
             if (kind == SceneObjectKind::Route) {
                 for (int id : ids)
-                    forgetMapObject(m_sceneModel->route(id));
+                    dropFromSelection(m_sceneModel->route(id));
                 return;
             }
         });
@@ -677,19 +683,20 @@ void MapView::forgetMapObject(const void *object)
 
 void MapView::dropFromSelection(const void *object)
 {
-    if (object && (!selectedItems.isEmpty() || hoverItem))
+    if (object && (!m_selectedItems.isEmpty() || hoverItem))
         dropFromSelection(QSet<const void *> { object });
 }
 
 void MapView::dropFromSelection(const QSet<const void *> &objects)
 {
-    if (objects.isEmpty() || (selectedItems.isEmpty() && !hoverItem))
+    if (objects.isEmpty() || (m_selectedItems.isEmpty() && !hoverItem))
         return;
-    const qsizetype before = selectedItems.size();
+    QList<QGraphicsItem *> goneItems;
     // Unmarked as it leaves: a tile that comes back with an undo is not selected.
-    selectedItems.removeIf([&objects](QGraphicsItem *item) {
+    m_selectedItems.removeIf([&objects, &goneItems](QGraphicsItem *item) {
         if (!objects.contains(MapItemKeys::owner(item)))
             return false;
+        goneItems.append(item);
         HighlightMapItem(item, 0);
         return true;
     });
@@ -698,8 +705,10 @@ void MapView::dropFromSelection(const QSet<const void *> &objects)
         hoverItem = nullptr;
         hoverText->hide();
     }
-    if (selectedItems.size() != before)
+    if (!goneItems.isEmpty()) {
         updateSelectionBoxes(true);
+        m_selection->remove(CommandContext::mapObjectsOf(goneItems));
+    }
 }
 
 // --- Tablet and level-of-detail flags ---
@@ -712,12 +721,12 @@ static bool isSensitive(const PropInstance *prop)
 
 void MapView::setSelectionLod(int lod)
 {
-    if (selectedItems.isEmpty())
+    if (m_selectedItems.isEmpty())
         return;
     EditorWindow *w = mainWindow();
     // Ask first, then change exactly the props the user accepted.
     QList<QGraphicsItem *> accepted;
-    for (QGraphicsItem *item : std::as_const(selectedItems)) {
+    for (QGraphicsItem *item : std::as_const(m_selectedItems)) {
         PropInstance *prop = propInstanceOfItem(item);
         if (!prop)
             continue;
@@ -737,22 +746,22 @@ void MapView::setSelectionLod(int lod)
         return;
     w->pushUndoCommand(
         new CommandPropInstanceLOD(sceneDocument(), CommandContext::mapObjectsOf(accepted), lod));
-    w->showItemProperties(selectedItems.first());
+    w->showItemProperties(m_selectedItems.first());
 }
 
 void MapView::toggleTabletOptional()
 {
-    if (selectedItems.isEmpty())
+    if (m_selectedItems.isEmpty())
         return;
     EditorWindow *w = mainWindow();
     if (!w)
         return;
-    PropInstance *first = propInstanceOfItem(selectedItems.first());
+    PropInstance *first = propInstanceOfItem(m_selectedItems.first());
     const bool value = !(first && first->instanceData && first->instanceData->tablet_optional());
     w->beginUndoMacro(tr("Toggle Tablet Optional"));
     bool firstPushed = false;
-    for (int i = 0; i < selectedItems.size(); ++i) {
-        PropInstance *prop = propInstanceOfItem(selectedItems.at(i));
+    for (int i = 0; i < m_selectedItems.size(); ++i) {
+        PropInstance *prop = propInstanceOfItem(m_selectedItems.at(i));
         if (!prop)
             continue;
         if (value && isSensitive(prop)) {

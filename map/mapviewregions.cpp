@@ -1,4 +1,5 @@
 #include "mapitemkeys.h"
+#include "mapselection.h"
 #include "mapview.h"
 #include "mapviewshared.h"
 #include "regiondata.h"
@@ -36,7 +37,7 @@ void dropHeld(QHash<int, Items *> &held, const QList<int> &ids, Forget forget)
         Items *items = held.take(id);
         if (!items)
             continue;
-        forget(items->items());
+        forget(id, items->items());
         delete items;
     }
 }
@@ -87,8 +88,9 @@ void MapView::showRegions(const QList<int> &ids)
 
 void MapView::dropRegions(const QList<int> &ids)
 {
-    dropHeld(m_regionItems, ids,
-             [this](const QList<QGraphicsItem *> &items) { forgetItems(items); });
+    dropHeld(m_regionItems, ids, [this](int id, const QList<QGraphicsItem *> &items) {
+        forgetItems({ SceneObjectKind::Region, id }, items);
+    });
 }
 
 QSet<int> MapView::routesOf(const QList<int> &nodeIds) const
@@ -127,19 +129,23 @@ void MapView::layRoutes(const QSet<int> &routeIds, const QSet<int> &leavingNodes
 
 void MapView::dropRouteNodes(const QList<int> &ids)
 {
-    dropHeld(m_nodeItems, ids, [this](const QList<QGraphicsItem *> &items) { forgetItems(items); });
+    dropHeld(m_nodeItems, ids, [this](int id, const QList<QGraphicsItem *> &items) {
+        forgetItems({ SceneObjectKind::RouteNode, id }, items);
+    });
 }
 
-void MapView::forgetItems(const QList<QGraphicsItem *> &items)
+void MapView::forgetItems(const MapObjectRef &object, const QList<QGraphicsItem *> &items)
 {
-    const qsizetype before = selectedItems.size();
-    selectedItems.removeIf([&items](QGraphicsItem *item) { return items.contains(item); });
+    const qsizetype before = m_selectedItems.size();
+    m_selectedItems.removeIf([&items](QGraphicsItem *item) { return items.contains(item); });
     if (hoverItem && items.contains(hoverItem)) {
         hoverItem = nullptr;
         hoverText->hide();
     }
-    if (selectedItems.size() != before)
+    if (m_selectedItems.size() != before)
         updateSelectionBoxes(true);
+    // By number: the object may be freed with its items.
+    m_selection->remove({ object });
 }
 
 void MapView::dropSceneObjects()

@@ -169,7 +169,7 @@ void MapView::applyViewStates(Tile *tile, PropInstance *instance)
     // A tile parked while selected or hovered left both: it comes back plain unless an undo
     // put it back in the selection.
     int highlight = 0;
-    for (const QGraphicsItem *item : std::as_const(selectedItems)) {
+    for (const QGraphicsItem *item : std::as_const(m_selectedItems)) {
         if (MapItemKeys::owner(item) == instance)
             highlight = 2;
     }
@@ -188,7 +188,7 @@ void MapView::dropTile(PropInstance *instance)
         return;
     m_tiles.remove(instance->uniqueId);
     m_coverMarkers.remove(instance->uniqueId);
-    if (!selectedItems.isEmpty() || hoverItem)
+    if (!m_selectedItems.isEmpty() || hoverItem)
         dropFromSelection(instance);
     delete tile;
 }
@@ -201,7 +201,7 @@ void MapView::parkTile(PropInstance *instance)
     m_tiles.remove(instance->uniqueId);
     // A tile made again would have none.
     qDeleteAll(m_coverMarkers.take(instance->uniqueId));
-    if (!selectedItems.isEmpty() || hoverItem)
+    if (!m_selectedItems.isEmpty() || hoverItem)
         dropFromSelection(instance);
     tile->hide();
     // Hidden, it is neither drawn nor found by the scene's lookups; the grid forgets it.
@@ -353,9 +353,9 @@ void MapView::showChangedObjects(SceneObjectKind kind, const QList<int> &ids)
     default:
         return;
     }
-    if (changed.isEmpty() || selectedItems.isEmpty())
+    if (changed.isEmpty() || m_selectedItems.isEmpty())
         return;
-    for (QGraphicsItem *item : std::as_const(selectedItems)) {
+    for (QGraphicsItem *item : std::as_const(m_selectedItems)) {
         if (changed.contains(MapItemKeys::owner(item)))
             HighlightMapItem(item, 2);
     }

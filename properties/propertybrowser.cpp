@@ -118,6 +118,8 @@ void PropertyBrowser::setReadOnly(bool readOnly)
 
 void PropertyBrowser::clearSelectedItem()
 {
+    m_goneId = 0;
+    m_goneIdRef.clear();
     m_pageKind = NoPage;
     m_shownPlacedId = 0;
     m_shownPlacedAddress = nullptr;
@@ -179,6 +181,8 @@ void PropertyBrowser::holdShown(SceneObjectKind kind, int id, SceneModel *model)
             &PropertyBrowser::placedObjectsGoing);
     connect(model, &SceneModel::objectsChanged, this, &PropertyBrowser::shownObjectsChanged);
     connect(model, &SceneModel::objectsAdded, this, &PropertyBrowser::sceneNamesChanged);
+    connect(model, &SceneModel::objectsAdded, this, &PropertyBrowser::shownObjectsBack);
+    connect(model, &SceneModel::objectRenumbered, this, &PropertyBrowser::shownObjectRenumbered);
     connect(model, &SceneModel::objectsRemoved, this, &PropertyBrowser::sceneNamesChanged);
     connect(model, &SceneModel::settingsChanged, this, &PropertyBrowser::shownSettingsChanged);
     // The whole scene read again: nothing shown before is the scene's any more.
@@ -188,8 +192,43 @@ void PropertyBrowser::holdShown(SceneObjectKind kind, int id, SceneModel *model)
 void PropertyBrowser::placedObjectsGoing(SceneObjectKind kind, const QList<int> &ids)
 {
     // The rows edit the object's message in place: none may outlive it.
-    if (kind == m_shownKind && m_shownPlacedId && ids.contains(m_shownPlacedId))
-        resetBrowser();
+    if (kind != m_shownKind || !m_shownPlacedId || !ids.contains(m_shownPlacedId))
+        return;
+    const int id = m_shownPlacedId;
+    const RouteData *route = activePatrolRoute();
+    const QString idRef = route ? route->idRef : QString();
+    const bool kept = (kind == SceneObjectKind::Region && m_pageKind == RegionPage)
+        || (kind == SceneObjectKind::Route && m_pageKind == PatrolRoutePage);
+    resetBrowser();
+    if (kept) {
+        m_goneKind = kind;
+        m_goneId = id;
+        m_goneIdRef = idRef;
+    }
+}
+
+void PropertyBrowser::shownObjectsBack(SceneObjectKind kind, const QList<int> &ids)
+{
+    if (!m_goneId || kind != m_goneKind || !m_placedModel)
+        return;
+    for (int id : ids) {
+        if (kind == SceneObjectKind::Region && id == m_goneId) {
+            showRegion(static_cast<RegionData *>(m_placedModel->region(id)));
+            return;
+        }
+        RouteData *route = kind == SceneObjectKind::Route
+            ? static_cast<RouteData *>(m_placedModel->route(id))
+            : nullptr;
+        if (route && (id == m_goneId || (!m_goneIdRef.isEmpty() && route->idRef == m_goneIdRef))) {
+            showPatrolRoute(route);
+            return;
+        }
+    }
+}
+
+void PropertyBrowser::shownObjectRenumbered(SceneObjectKind kind, int, int newId)
+{
+    shownObjectsBack(kind, { newId });
 }
 
 void PropertyBrowser::shownObjectsChanged(SceneObjectKind kind, const QList<int> &ids)

@@ -236,6 +236,10 @@ private:
     // Holds the kind and number of the shown object, and listens to its model.
     void holdShown(SceneObjectKind kind, int id, SceneModel *model);
     void placedObjectsGoing(SceneObjectKind kind, const QList<int> &ids);
+    // A region or route put back under the number (a route: the object id) it had when it
+    // left the dock shows again: an undo replaces the object it restores.
+    void shownObjectsBack(SceneObjectKind kind, const QList<int> &ids);
+    void shownObjectRenumbered(SceneObjectKind kind, int oldId, int newId);
     void shownObjectsChanged(SceneObjectKind kind, const QList<int> &ids);
     void sceneNamesChanged(SceneObjectKind kind, const QList<int> &ids);
     void shownSettingsChanged();
@@ -246,6 +250,10 @@ private:
     // Only compared, never followed: a prop no model registers is still let go when freed.
     const void *m_shownPlacedAddress = nullptr;
     QPointer<SceneModel> m_placedModel;
+    // The region or route the dock let go of as it went, by number and object id.
+    SceneObjectKind m_goneKind = SceneObjectKind::PlacedObject;
+    int m_goneId = 0;
+    QString m_goneIdRef;
     // The lighting page shows m_placedModel's; m_editingLighting while its own edit applies.
     bool m_lightingShown = false;
     bool m_editingLighting = false;

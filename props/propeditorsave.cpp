@@ -3,8 +3,6 @@
 #include "commandcontext.h"
 #include "commandpropdefrename.h"
 #include "commandpropinstancedeleteactive.h"
-#include "commandpropinstancedeselect.h"
-#include "commandpropinstanceselectsingle.h"
 #include "contentfile.h"
 #include "contentindex.h"
 #include "contentpack.h"

@@ -7,7 +7,6 @@
 #include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
-#include "scenehost.h"
 #include "scenemapstate.h"
 #include "scenemodel.h"
 
@@ -48,8 +47,6 @@ SceneMapState SceneDocument::captureMapState() const
         const std::unique_ptr<ruravor::RegionDef> def(region->toRegionDef());
         state.regionOrder.append(region->uniqueId);
         state.regions.insert(region->uniqueId, serialized(*def));
-        if (m_host && m_host->isShowingObject(region))
-            state.shownRegion = region->uniqueId;
     }
     state.hasRouteOrder = true;
     const QList<RouteData *> routes = m_mapObjects.patrolRoutes();
@@ -62,8 +59,6 @@ SceneMapState SceneDocument::captureMapState() const
         for (const RouteNodeData *node : route->nodes)
             stored.nodeIds.append(node->uniqueId);
         state.routes.insert(state.routeOrder.at(i), std::move(stored));
-        if (m_host && m_host->isShowingObject(route))
-            state.shownRoute = state.routeOrder.at(i);
     }
     return state;
 }
@@ -72,10 +67,6 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
 {
     if (state.isEmpty())
         return;
-    // The objects that take the places of those the Properties dock showed, or that it showed
-    // in that state.
-    RegionData *shownRegion = nullptr;
-    RouteData *shownRoute = nullptr;
 
     if (state.hasRegionOrder) {
         QHash<int, RegionData *> current;
@@ -84,11 +75,8 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
                 current.insert(region->uniqueId, region);
         }
         for (auto entry = state.regions.cbegin(); entry != state.regions.cend(); ++entry) {
-            bool wasShown = false;
-            if (RegionData *old = current.take(entry.key())) {
-                wasShown = m_host && m_host->isShowingObject(old);
+            if (RegionData *old = current.take(entry.key()))
                 m_mapObjects.deleteRegion(old);
-            }
             ruravor::RegionDef def;
             if (!entry.value() || !def.ParsePartialFromString(*entry.value()))
                 continue;
@@ -96,11 +84,7 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
                 QVector3(def.position().x(), 0, def.position().y()), &def, true);
             region->setUniqueId(entry.key());
             current.insert(entry.key(), region);
-            if (wasShown)
-                shownRegion = region;
         }
-        if (state.shownRegion)
-            shownRegion = current.value(state.shownRegion, shownRegion);
         m_model->reorder(SceneObjectKind::Region, state.regionOrder);
     }
 
@@ -114,11 +98,8 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
             ? current.key(m_mapObjects.m_activePatrolRoute, QString())
             : QString();
         for (auto entry = state.routes.cbegin(); entry != state.routes.cend(); ++entry) {
-            bool wasShown = false;
-            if (RouteData *old = current.take(entry.key())) {
-                wasShown = m_host && m_host->isShowingObject(old);
+            if (RouteData *old = current.take(entry.key()))
                 m_mapObjects.deletePatrolRoute(old);
-            }
             ruravor::PathRoute def;
             if (!entry.value() || !def.ParsePartialFromString(entry.value()->message))
                 continue;
@@ -127,8 +108,6 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
             for (int i = 0; i < route->nodes.size() && i < ids.size(); ++i)
                 route->nodes.at(i)->setUniqueId(ids.at(i));
             current.insert(entry.key(), route);
-            if (wasShown)
-                shownRoute = route;
             // New nodes go to the route they went to before.
             if (!activeKey.isEmpty() && entry.key() == activeKey)
                 m_mapObjects.m_activePatrolRoute = route;
@@ -138,8 +117,6 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
             if (const RouteData *route = current.value(key))
                 order.append(route->uniqueId);
         }
-        if (!state.shownRoute.isEmpty())
-            shownRoute = current.value(state.shownRoute, shownRoute);
         m_model->reorder(SceneObjectKind::Route, order);
         m_mapObjects.refreshPatrolRoutes();
     }
@@ -148,10 +125,4 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
     // panel among them, and Scene Contents filters the rows put back.
     ObjectNamesChanged();
     noteDataRestored();
-    if (!m_host)
-        return;
-    if (shownRegion)
-        m_host->showRegionProperties(shownRegion);
-    else if (shownRoute)
-        m_host->showPatrolRouteProperties(shownRoute);
 }

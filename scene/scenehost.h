@@ -8,8 +8,6 @@
 #include <QStringList>
 
 class ContentPack;
-class RegionData;
-class RouteData;
 
 namespace google::protobuf {
 class FatalException;
@@ -41,11 +39,6 @@ public:
     virtual void beginMapView() = 0;
     virtual void showMapView(const QString &packId) = 0;
     virtual void closeMapView() = 0;
-
-    // The Properties dock: whether it shows that object, and showing one.
-    virtual bool isShowingObject(const void *object) const = 0;
-    virtual void showRegionProperties(RegionData *region) = 0;
-    virtual void showPatrolRouteProperties(RouteData *route) = 0;
 
     // Questions: each true to go ahead.
     // Asked before anything replaces the open scene; the open one is saved if the user says so.

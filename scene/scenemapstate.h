@@ -37,10 +37,6 @@ struct SceneMapState
     // it (a file may hold two routes with one id).
     QStringList routeOrder;
     QHash<QString, std::optional<Route>> routes;
-    // The region (unique number) or route (key) the Properties dock showed, which it shows
-    // again when the state is put back; 0 and empty when it showed neither.
-    int shownRegion = 0;
-    QString shownRoute;
 
     bool isEmpty() const { return !hasRegionOrder && !hasRouteOrder; }
 };

@@ -4,7 +4,6 @@
 #include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
-#include "scenehost.h"
 
 #include <memory>
 
@@ -64,10 +63,6 @@ void sceneMapDifference(const SceneMapState &was, const SceneMapState &now, Scen
         before->routeOrder = was.routeOrder;
         after->routeOrder = now.routeOrder;
     }
-    before->shownRegion = was.shownRegion;
-    before->shownRoute = was.shownRoute;
-    after->shownRegion = now.shownRegion;
-    after->shownRoute = now.shownRoute;
 }
 
 CommandSceneMap::CommandSceneMap(SceneDocument *document, const QString &text, SceneMapState before,
@@ -119,23 +114,14 @@ QList<RegionData *> regionsOf(const SceneDocument *document)
     return regions;
 }
 
-// The orders of every region and route, and what the Properties dock shows; no object yet.
+// The orders of every region and route; no object yet.
 SceneMapState orders(const SceneDocument *document)
 {
     SceneMapState state;
-    const SceneHost *host = document->host();
     state.hasRegionOrder = state.hasRouteOrder = true;
-    for (const RegionData *region : regionsOf(document)) {
+    for (const RegionData *region : regionsOf(document))
         state.regionOrder.append(region->uniqueId);
-        if (host && host->isShowingObject(region))
-            state.shownRegion = region->uniqueId;
-    }
-    const QList<RouteData *> routes = document->mapObjects().patrolRoutes();
-    state.routeOrder = sceneRouteKeys(routes);
-    for (int i = 0; host && i < routes.size(); ++i) {
-        if (host->isShowingObject(routes.at(i)))
-            state.shownRoute = state.routeOrder.at(i);
-    }
+    state.routeOrder = sceneRouteKeys(document->mapObjects().patrolRoutes());
     return state;
 }
 

@@ -3,8 +3,6 @@
 #include "commandcontext.h"
 #include "commandpropinstanceadd.h"
 #include "commandpropinstancedeleteactive.h"
-#include "commandpropinstancedeselect.h"
-#include "commandpropinstanceselectsingle.h"
 #include "editorwindow.h"
 #include "propinstance.h"
 #include "regiondata.h"

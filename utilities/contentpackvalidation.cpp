@@ -184,8 +184,6 @@ QStringList GetRequiredContentPackIds(bool refresh)
     EditorContext *context = EditorContext::instance();
     if (refresh) {
         ClearRequiredContentPackIds();
-        context->clearPropertyBrowser();
-        context->clearSceneDataEditor();
     }
     if (!RequiredContentPackIds()->isEmpty())
         return *RequiredContentPackIds();

@@ -19,8 +19,6 @@ public:
     virtual QString packIdForPath(const QString &rootPath) const = 0;
     // The content-pack model's refresh: refills the project file index from the packs in use.
     virtual void refreshContentPack() = 0;
-    virtual void clearPropertyBrowser() = 0;
-    virtual void clearSceneDataEditor() = 0;
     // The content-pack scan reports each item type it finds (an `ruravor::ItemType` number);
     // the window keeps the list of types in use.
     virtual void registerItemType(int itemType) = 0;
@@ -47,8 +45,6 @@ public:
     QStringList projectPathList() const override { return QStringList(); }
     QString packIdForPath(const QString &rootPath) const override;
     void refreshContentPack() override { }
-    void clearPropertyBrowser() override { }
-    void clearSceneDataEditor() override { }
     void registerItemType(int) override { }
     void refreshMapProps() override { }
 };

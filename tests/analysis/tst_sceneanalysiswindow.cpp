@@ -1,15 +1,11 @@
 #include "appfixtures.h"
-#include "commandclipboardadd.h"
-#include "commandclipboardclear.h"
 #include "commandcontext.h"
 #include "commandpropinstanceadd.h"
 #include "commandpropinstancedeleteactive.h"
-#include "commandpropinstancedeselect.h"
 #include "commandpropinstancelod.h"
 #include "commandpropinstancemove.h"
 #include "commandpropinstancepaste.h"
 #include "commandpropinstancerotate.h"
-#include "commandpropinstanceselectsingle.h"
 #include "contentpackregistry.h"
 #include "mainwindow.h"
 #include "mapview.h"
@@ -592,8 +588,8 @@ void TestSceneAnalysisWindow::selectingFromTheTree()
     PropInstance *lamp = propNamed("lamp");
     // The lamp is selected to begin with.
     m_window->beginUndoMacro(QStringLiteral("Add Selected"));
-    m_window->pushUndoCommand(new CommandPropInstanceDeselect);
-    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(mapTileOf(lamp)));
+    m_window->getMapView()->clearSelection();
+    m_window->getMapView()->addToSelection(mapTileOf(lamp));
     m_window->endUndoMacro();
     m_window->centerMapViewOn(QPointF(40, 40));
     const int steps = m_stack->count();
@@ -610,7 +606,7 @@ void TestSceneAnalysisWindow::selectingFromTheTree()
     QCOMPARE(signRow->text(), QStringLiteral("Ferry Sign"));
     doubleClick(signRow);
     QVERIFY(centredOn(sign->position.x, sign->position.z));
-    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ mapTileOf(sign) }));
+    QCOMPARE(view()->selectedItems(), QList<QGraphicsItem *>({ mapTileOf(sign) }));
     auto *browser = m_window->findChild<PropertyBrowser *>();
     QVERIFY(browser);
     QCOMPARE(browser->selectedPropInstance(), sign);
@@ -620,7 +616,7 @@ void TestSceneAnalysisWindow::selectingFromTheTree()
     // The group row gathers two entries: it has no target and does nothing.
     doubleClick(group);
     QCOMPARE(m_stack->index(), steps);
-    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ mapTileOf(sign) }));
+    QCOMPARE(view()->selectedItems(), QList<QGraphicsItem *>({ mapTileOf(sign) }));
 }
 
 void TestSceneAnalysisWindow::actorRowSelectsTheActor()
@@ -637,7 +633,7 @@ void TestSceneAnalysisWindow::actorRowSelectsTheActor()
     doubleClick(row->parent() ? row->parent()->child(row->row(), 5)
                               : dock->detailModel->item(row->row(), 5));
     QVERIFY(centredOn(guard->position.x, guard->position.z));
-    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ mapTileOf(guard) }));
+    QCOMPARE(view()->selectedItems(), QList<QGraphicsItem *>({ mapTileOf(guard) }));
     QCOMPARE(m_window->findChild<PropertyBrowser *>()->selectedPropInstance(), guard);
     QCOMPARE(m_stack->count(), steps);
 
@@ -646,7 +642,7 @@ void TestSceneAnalysisWindow::actorRowSelectsTheActor()
     QStandardItem *runnerGroup = rowNamed(dock->sceneActorsItem, "Runner");
     QVERIFY(runnerGroup && runnerGroup->rowCount() == 2);
     doubleClick(runnerGroup->child(0, 0));
-    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ mapTileOf(runner) }));
+    QCOMPARE(view()->selectedItems(), QList<QGraphicsItem *>({ mapTileOf(runner) }));
     QCOMPARE(m_stack->count(), steps);
 }
 
@@ -703,11 +699,11 @@ void TestSceneAnalysisWindow::positionAndCategoryRows()
     dock->mapDataItem->appendRow(
         SceneAnalysisView::makeCostRow("Spot", 1.0f, 0.0f, MapData, "a place", "12|7"));
     const int steps = m_stack->count();
-    const QList<QGraphicsItem *> selection = view()->selectedItems;
+    const QList<QGraphicsItem *> selection = view()->selectedItems();
     doubleClick(rowNamed(dock->mapDataItem, "Spot"));
     QVERIFY(centredOn(12, 7));
     QCOMPARE(m_stack->count(), steps);
-    QCOMPARE(view()->selectedItems, selection);
+    QCOMPARE(view()->selectedItems(), selection);
 
     // A category row and a trigger row change nothing on the map.
     const QPointF centre = viewCentre();
@@ -933,7 +929,7 @@ void TestSceneAnalysisWindow::sharedTextureRemovals()
     QCOMPARE(dock->vfxPropCount, 1);
 
     // The effects crate goes: the effects count follows it, not the texture's last prop.
-    view()->selectedItems = { mapTileOf(spark) };
+    view()->selectItems({ mapTileOf(spark) });
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
         CommandContext::stepScene(), CommandContext::selectedMapObjects()));
     QCOMPARE(dock->vfxPropCount, 0);
@@ -946,7 +942,7 @@ void TestSceneAnalysisWindow::sharedTextureRemovals()
     spark = propNamed("sparkcrate");
 
     // Both plain crates go: the one left is the effects crate, and its row targets it.
-    view()->selectedItems = { mapTileOf(crateA), mapTileOf(crateB) };
+    view()->selectItems({ mapTileOf(crateA), mapTileOf(crateB) });
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
         CommandContext::stepScene(), CommandContext::selectedMapObjects()));
     const PropUsage usage = dock->propUsage.value("crate.png");
@@ -973,7 +969,7 @@ void TestSceneAnalysisWindow::rotationMovesAProp()
 {
     SceneAnalysisView *dock = analysis();
     PropInstance *sign = propNamed("sign");
-    view()->selectedItems = { mapTileOf(sign) };
+    view()->selectItems({ mapTileOf(sign) });
     m_window->pushUndoCommand(new CommandPropInstanceRotate(
         CommandContext::stepScene(), CommandContext::selectedMapObjects(), ruravor::ORIENTATION_N));
     QVERIFY(!dock->propUsage.contains("sign.png"));
@@ -995,14 +991,14 @@ void TestSceneAnalysisWindow::movingAPropRatesTheMapSize()
     QCOMPARE(entryDescription(dock->mapDataEntries, "Map Dimensions"), before);
     const QStringList figures = figuresOf(dock);
     // Within the extent nothing the map data is rated by changes.
-    view()->selectedItems = { mapTileOf(propNamed("crate")) };
+    view()->selectItems({ mapTileOf(propNamed("crate")) });
     m_window->pushUndoCommand(new CommandPropInstanceMove(CommandContext::stepScene(),
                                                           CommandContext::selectedMapObjects(),
                                                           QVector3(1, 0, 1), false));
     QCOMPARE(entryDescription(dock->mapDataEntries, "Map Dimensions"), before);
     QCOMPARE(figuresOf(dock), figures);
     m_stack->undo();
-    view()->selectedItems = { mapTileOf(propNamed("sign")) };
+    view()->selectItems({ mapTileOf(propNamed("sign")) });
     m_window->pushUndoCommand(new CommandPropInstanceMove(CommandContext::stepScene(),
                                                           CommandContext::selectedMapObjects(),
                                                           QVector3(300, 0, 0), false));
@@ -1049,9 +1045,9 @@ void TestSceneAnalysisWindow::mapStepsKeepTheCounts()
     QFETCH(int, actors);
     SceneAnalysisView *dock = analysis();
     const auto select = [this](const QList<PropInstance *> &objects) {
-        view()->selectedItems.clear();
+        view()->clearSelection();
         for (PropInstance *object : objects)
-            view()->selectedItems.append(mapTileOf(object));
+            view()->addToSelection(mapTileOf(object));
     };
     const auto countsMatchTheMap = [&] {
         QMap<QString, int> uses;
@@ -1101,8 +1097,7 @@ void TestSceneAnalysisWindow::mapStepsKeepTheCounts()
                 2));
         } else if (step == "paste") {
             select({ propNamed("crate"), propNamed("sparkcrate") });
-            m_window->pushUndoCommand(new CommandClipboardClear);
-            m_window->pushUndoCommand(new CommandClipboardAdd);
+            CommandContext::copyToClipboard(CommandContext::selectedMapObjects());
             m_window->pushUndoCommand(new CommandPropInstancePaste(
                 CommandContext::stepScene(), *CommandContext::clipboard(),
                 CommandContext::clipboardOffset()));

@@ -336,7 +336,7 @@ void TestDocumentKeys::keysActOnTheFocusedDocument()
     QUndoStack *scene = m_window->sceneDocument()->undoStack();
     QCOMPARE(scene->count(), 2);
     QCOMPARE(scene->index(), 1);
-    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *> { mapTileOf(prop) });
+    QCOMPARE(view()->selectedItems(), QList<QGraphicsItem *> { mapTileOf(prop) });
 
     QWidget *focus = nullptr;
     focusPlace(place, key, modifiers, &focus);

@@ -483,7 +483,7 @@ void TestExamplesRoundTrip::newActorsNameTheirDefinition()
     QCOMPARE(names, QStringList(3, PropInstance::PlayerIconPropDefId));
     // The actor the dock made is selected, and stands on no other actor.
     PropInstance *made = scene->actors().getActorAt(before + 2);
-    QVERIFY(view->selectedItems.contains(static_cast<QGraphicsItem *>(mapTileOf(made))));
+    QVERIFY(view->selectedItems().contains(static_cast<QGraphicsItem *>(mapTileOf(made))));
     for (int row = 0; row < before + 2; ++row)
         QVERIFY(scene->actors().getActorAt(row)->position != made->position);
 

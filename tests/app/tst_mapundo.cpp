@@ -5,10 +5,8 @@
 #include "appfixtures.h"
 #include "commandcontext.h"
 #include "commandpropinstancedeleteactive.h"
-#include "commandpropinstancedeselect.h"
 #include "commandpropinstancelod.h"
 #include "commandpropinstancepaste.h"
-#include "commandpropinstanceselectsingle.h"
 #include "dialogscript.h"
 #include "heldmapobjects.h"
 #include "mainwindow.h"
@@ -45,6 +43,7 @@
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QStandardItem>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <QUndoView>
@@ -549,7 +548,7 @@ QString TestMapUndo::danglingReference() const
         if (owner && !live.contains(owner) && (item->isVisible() || !heldProps.contains(owner)))
             return QStringLiteral("a map item of an object that went");
     }
-    for (QGraphicsItem *selected : std::as_const(view()->selectedItems)) {
+    for (QGraphicsItem *selected : std::as_const(view()->selectedItems())) {
         if (!onMap.contains(selected))
             return QStringLiteral("a selected item is no longer on the map");
     }
@@ -620,7 +619,7 @@ QString TestMapUndo::mapMismatch() const
                 return QStringLiteral("route node %1 is drawn with other keys").arg(node->uniqueId);
         }
     }
-    for (const QGraphicsItem *item : std::as_const(view()->selectedItems)) {
+    for (const QGraphicsItem *item : std::as_const(view()->selectedItems())) {
         if (HighlightStateOf(item) == 0)
             return QStringLiteral("a selected item is not highlighted");
     }
@@ -829,8 +828,8 @@ void TestMapUndo::mapFollowsTheModelAcrossJumps()
     stepDone();
 
     const auto select = [this](QGraphicsItem *item) {
-        m_window->pushUndoCommand(new CommandPropInstanceDeselect);
-        m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(item));
+        m_window->getMapView()->clearSelection();
+        m_window->getMapView()->addToSelection(item);
     };
     // The crate and the barrel selected: moved by keys and by a drag, turned, given a level of
     // detail the view hides.
@@ -838,8 +837,8 @@ void TestMapUndo::mapFollowsTheModelAcrossJumps()
     PropInstance *barrel = propOf("barrel");
     QVERIFY(crate && barrel);
     select(mapTileOf(crate));
-    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(mapTileOf(barrel)));
-    QCOMPARE(view()->selectedItems.size(), 2);
+    m_window->getMapView()->addToSelection(mapTileOf(barrel));
+    QCOMPARE(view()->selectedItems().size(), 2);
     view()->setFocus();
     QTest::keyClick(view(), Qt::Key_Right);
     stepDone();
@@ -849,7 +848,7 @@ void TestMapUndo::mapFollowsTheModelAcrossJumps()
     const QPoint on = view()->mapFromScene(mapTileOf(crate)->sceneBoundingRect().center());
     QTest::mousePress(view()->viewport(), Qt::LeftButton, Qt::NoModifier, on);
     // The press on a selected crate keeps both selected.
-    QCOMPARE(view()->selectedItems.size(), 2);
+    QCOMPARE(view()->selectedItems().size(), 2);
     QTest::mouseEvent(QTest::MouseMove, view()->viewport(), Qt::NoButton, Qt::NoModifier,
                       on + QPoint(-40, 20));
     QTest::mouseRelease(view()->viewport(), Qt::LeftButton, Qt::NoModifier, on + QPoint(-40, 20));
@@ -899,7 +898,7 @@ void TestMapUndo::deletesAndPastesFollowAcrossJumps()
     const int first = stack()->index();
     const auto selectedIds = [this] {
         QList<int> ids;
-        for (QGraphicsItem *item : std::as_const(view()->selectedItems))
+        for (QGraphicsItem *item : std::as_const(view()->selectedItems()))
             ids.append(CommandContext::objectId(item));
         return ids;
     };
@@ -912,19 +911,19 @@ void TestMapUndo::deletesAndPastesFollowAcrossJumps()
             crate = prop;
     }
     QVERIFY(crate);
-    m_window->pushUndoCommand(new CommandPropInstanceDeselect);
-    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(mapTileOf(crate)));
+    m_window->getMapView()->clearSelection();
+    m_window->getMapView()->addToSelection(mapTileOf(crate));
     windowAction(*m_window, "actionSelect_Similar")->trigger();
-    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(
-        view()->regionItems(document->mapObjects().getRegionAt(0)->uniqueId)->anchorItem));
-    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(
-        view()->routeNodeItems(route->nodes.at(1)->uniqueId)->iconItem));
+    m_window->getMapView()->addToSelection(
+        view()->regionItems(document->mapObjects().getRegionAt(0)->uniqueId)->anchorItem);
+    m_window->getMapView()->addToSelection(
+        view()->routeNodeItems(route->nodes.at(1)->uniqueId)->iconItem);
     const QList<int> deleted = selectedIds();
     QVERIFY(deleted.size() >= 3);
     windowAction(*m_window, "actionCopy")->trigger();
     view()->setFocus();
     QTest::keyClick(view(), Qt::Key_Delete);
-    QVERIFY(view()->selectedItems.isEmpty());
+    QVERIFY(view()->selectedItems().isEmpty());
     QCOMPARE(route->nodes.size(), 2);
     stepDone();
     QTest::keyClick(m_window.data(), Qt::Key_V, Qt::ControlModifier);
@@ -989,7 +988,7 @@ QString TestMapUndo::viewsShown() const
                          .arg(qChecksum(QByteArrayView(image.constBits(), image.sizeInBytes()))));
     }
     QStringList selected;
-    for (const QGraphicsItem *item : std::as_const(view()->selectedItems))
+    for (const QGraphicsItem *item : std::as_const(view()->selectedItems()))
         selected.append(QString::number(CommandContext::objectId(item)));
     lines.append(QStringLiteral("selected ") + selected.join(QLatin1Char(' ')));
     std::function<void(const QList<QtProperty *> &, int)> rows =
@@ -1027,11 +1026,11 @@ void TestMapUndo::aJumpShowsWhatStepsShow()
     PropInstance *crate = propOf("crate");
     PropInstance *barrel = propOf("barrel");
     QVERIFY(crate && barrel);
-    m_window->pushUndoCommand(new CommandPropInstanceDeselect);
-    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(mapTileOf(crate)));
+    m_window->getMapView()->clearSelection();
+    m_window->getMapView()->addToSelection(mapTileOf(crate));
     windowAction(*m_window, "actionSelect_Similar")->trigger();
-    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(mapTileOf(barrel)));
-    const int chosen = int(view()->selectedItems.size());
+    m_window->getMapView()->addToSelection(mapTileOf(barrel));
+    const int chosen = int(view()->selectedItems().size());
     QVERIFY(chosen >= 2);
     const int start = stack()->index();
     // Moves, turns and levels of detail (the view hiding some), each a step.
@@ -1054,9 +1053,12 @@ void TestMapUndo::aJumpShowsWhatStepsShow()
     // Copied, deleted, pasted back, and the paste moved and turned.
     windowAction(*m_window, "actionCopy")->trigger();
     QTest::keyClick(view(), Qt::Key_Delete);
+    // The mouse away from the map: the copies go back beside where the originals were.
+    QTest::mouseMove(m_window->statusBar(), m_window->statusBar()->rect().center());
     QTest::keyClick(m_window.data(), Qt::Key_V, Qt::ControlModifier);
     view()->setFocus();
-    QTest::keyClick(view(), Qt::Key_Right);
+    // The copies land one row along z, on the map's last row: moved back along x.
+    QTest::keyClick(view(), Qt::Key_Up);
     QTest::keyClick(view(), Qt::Key_R);
     const int last = stack()->index();
     QCOMPARE(last, turned + 3);
@@ -1070,8 +1072,8 @@ void TestMapUndo::aJumpShowsWhatStepsShow()
     const QList<int> route { start, last, turned - 3, last - 1, 0, turned + 1, start + 2, last };
     // The view selected the copies it pasted; a redo of the paste brings them back unselected,
     // as an undo of a delete does. The walk starts from what a redo shows.
-    QVERIFY(!view()->selectedItems.isEmpty());
-    m_window->pushUndoCommand(new CommandPropInstanceDeselect);
+    QVERIFY(!view()->selectedItems().isEmpty());
+    m_window->getMapView()->clearSelection();
     QCOMPARE(stack()->index(), last);
     const QString atLast = viewsShown();
     QStringList stepped;
@@ -1129,8 +1131,8 @@ void TestMapUndo::viewStatesFollowUndoAndReopen()
     QVERIFY(crate);
     const int id = crate->uniqueId;
     const auto select = [this, id] {
-        m_window->pushUndoCommand(new CommandPropInstanceDeselect);
-        m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(view()->tileFor(id)));
+        m_window->getMapView()->clearSelection();
+        m_window->getMapView()->addToSelection(view()->tileFor(id));
     };
     if (cover)
         windowAction(*m_window, "actionToggleCover")->trigger();
@@ -1150,7 +1152,7 @@ void TestMapUndo::viewStatesFollowUndoAndReopen()
         if ((view()->coverMarkerCount(id) > 0) != cover)
             return QStringLiteral("cover markers against the window's");
         const int highlight =
-            (view()->selectedItems.contains(tile) ? 2 : 0) + (view()->hoverItem == tile ? 1 : 0);
+            (view()->selectedItems().contains(tile) ? 2 : 0) + (view()->hoverItem == tile ? 1 : 0);
         if (view()->shownHighlight(id) != highlight)
             return QStringLiteral("highlight %1, expected %2")
                 .arg(view()->shownHighlight(id))
@@ -1165,7 +1167,7 @@ void TestMapUndo::viewStatesFollowUndoAndReopen()
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
         CommandContext::stepScene(), CommandContext::selectedMapObjects()));
     QVERIFY(!view()->tileFor(id));
-    QVERIFY(view()->selectedItems.isEmpty());
+    QVERIFY(view()->selectedItems().isEmpty());
     stack()->undo();
     QCOMPARE(crate, CommandContext::findPropInstance(id));
     QCOMPARE(shownAsStates(), QString());

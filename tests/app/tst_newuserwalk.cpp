@@ -2,7 +2,6 @@
 // the names the user knows them by, a question that can throw work away answers Return with
 // its safe answer, the map shows where it ends, and every menu entry has its Alt key.
 #include "appfixtures.h"
-#include "commandpropinstanceselectsingle.h"
 #include "conversationeditor.h"
 #include "dialogscript.h"
 #include "mainwindow.h"
@@ -297,7 +296,7 @@ void TestNewUserWalk::returnGivesTheSafeAnswer()
 
     if (question == "lod") {
         PropInstance *guard = scene()->actors().getActorAt(1);
-        view()->selectedItems = { mapTileOf(guard) };
+        view()->selectItems({ mapTileOf(guard) });
         {
             DialogScript script({ returnTo(&answer) });
             view()->setSelectionLod(1);
@@ -337,7 +336,7 @@ void TestNewUserWalk::returnGivesTheSafeAnswer()
         QVERIFY(QFileInfo::exists(story() + "/data/topics/dockside.topic.txt"));
     } else if (question == "scene") {
         PropInstance *crate = mapProp("crate");
-        m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(mapTileOf(crate)));
+        m_window->getMapView()->addToSelection(mapTileOf(crate));
         view()->moveSelection(QVector3(0, 0, 1));
         QVERIFY(m_window->isWindowModified());
         const QByteArray saved = readFile(story() + "/data/maps/dockside.qvm.txt");

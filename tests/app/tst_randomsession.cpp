@@ -974,7 +974,7 @@ QString TestRandomSession::checkWindow() const
     if (view) {
         const QList<QGraphicsItem *> items = view->mapScene->items();
         const QSet<QGraphicsItem *> onMap(items.cbegin(), items.cend());
-        for (QGraphicsItem *selected : std::as_const(view->selectedItems)) {
+        for (QGraphicsItem *selected : std::as_const(view->selectedItems())) {
             if (!onMap.contains(selected))
                 return QStringLiteral("a selected item is no longer on the map");
         }

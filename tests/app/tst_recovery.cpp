@@ -888,7 +888,7 @@ void TestRecovery::slicedSceneCopyIsTheWholeEncoding()
     const auto select = [view](int index) {
         return [view, index] {
             PropInstance *prop = *std::next(view->sceneMap()->propInstances.cbegin(), index);
-            view->selectedItems = { static_cast<QGraphicsItem *>(mapTileOf(prop)) };
+            view->selectItems({ static_cast<QGraphicsItem *>(mapTileOf(prop)) });
             view->setFocus();
         };
     };

@@ -3,7 +3,6 @@
 // none, and the docks show what an undo or redo left.
 #include "activefileinfowidget.h"
 #include "appfixtures.h"
-#include "commandviewstate.h"
 #include "conversationeditor.h"
 #include "dialogscript.h"
 #include "mainwindow.h"
@@ -50,17 +49,11 @@
 
 namespace {
 
-// A step of the scene's history, and a change of what the view shows (a selection).
+// A step of the scene's history.
 class Step : public QUndoCommand
 {
 public:
     using QUndoCommand::QUndoCommand;
-};
-
-class Selection : public CommandViewState
-{
-public:
-    using CommandViewState::CommandViewState;
 };
 
 } // namespace
@@ -180,7 +173,8 @@ void TestUndoState::modifiedMarkFollowsTheSteps()
             if (kind == QLatin1Char('e')) {
                 m_window->pushUndoCommand(new Step(QStringLiteral("Edit")));
             } else if (kind == QLatin1Char('s')) {
-                m_window->pushUndoCommand(new Selection(QStringLiteral("Select")));
+                // A selection, as the Edit menu makes one.
+                windowAction(*m_window, "actionSelect_Similar")->trigger();
             } else if (kind == QLatin1Char('u')) {
                 windowAction(*m_window, "actionUndo")->trigger();
             } else if (kind == QLatin1Char('r')) {
@@ -213,7 +207,7 @@ void TestUndoState::undoingAMoveClearsTheMark()
     const QPoint at = view()->mapFromScene(mapTileOf(prop)->sceneBoundingRect().center());
     QTest::mouseMove(view()->viewport(), at);
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *> { mapTileOf(prop) });
+    QCOMPARE(view()->selectedItems(), QList<QGraphicsItem *> { mapTileOf(prop) });
     QVERIFY(!undo->isEnabled());
     QVERIFY(!m_window->isWindowModified());
     QCOMPARE(overlayMark(), QString());
@@ -519,7 +513,7 @@ void TestUndoState::selectionAndCopyAreNoSteps()
     QTest::keyClick(view(), Qt::Key_Right);
     QCOMPARE(stack->count(), 1);
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    QVERIFY(view()->selectedItems.isEmpty());
+    QVERIFY(view()->selectedItems().isEmpty());
     clickCrate();
     QTest::keyClick(m_window.data(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(stack->count(), 1);
@@ -528,7 +522,7 @@ void TestUndoState::selectionAndCopyAreNoSteps()
     QCOMPARE(prop->position, start);
     QVERIFY(!m_window->isWindowModified());
     // The selection stays as the user left it, and a click does not drop the redo.
-    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *> { mapTileOf(prop) });
+    QCOMPARE(view()->selectedItems(), QList<QGraphicsItem *> { mapTileOf(prop) });
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QVERIFY(stack->canRedo());
     QTest::keyClick(m_window.data(), Qt::Key_Y, Qt::ControlModifier);
@@ -839,7 +833,7 @@ void TestUndoState::stepsOnTheSelectionKeepTheirObjects()
     windowAction(*m_window, "actionUndo")->trigger();
     QCOMPARE(view()->sceneMap()->propInstances.size(), props);
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    QVERIFY(view()->selectedItems.isEmpty());
+    QVERIFY(view()->selectedItems().isEmpty());
     windowAction(*m_window, "actionRedo")->trigger();
     QCOMPARE(view()->sceneMap()->propInstances.size(), props - 1);
     QVERIFY(!view()->sceneMap()->propInstances.contains(uniqueId));

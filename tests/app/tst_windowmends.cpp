@@ -4,7 +4,6 @@
 #include "appfixtures.h"
 #include "browserhooks.h"
 #include "commandcontext.h"
-#include "commandpropinstanceselectsingle.h"
 #include "contentfile.h"
 #include "contentpack.h"
 #include "contentpackdialoghooks.h"
@@ -244,7 +243,7 @@ void TestWindowMends::moveCrate()
 {
     PropInstance *crate = mapProp("crate");
     QVERIFY(crate);
-    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(mapTileOf(crate)));
+    m_window->getMapView()->addToSelection(mapTileOf(crate));
     view()->moveSelection(QVector3(0, 0, 1));
     QCOMPARE(crate->position, QVector3(3, 0, 5));
     QVERIFY(m_window->isWindowModified());
@@ -544,7 +543,7 @@ void TestWindowMends::undoingASelectionRefreshesTheDock()
     QCOMPARE(stack()->count(), steps);
     while (stack()->canUndo())
         stack()->undo();
-    const QList<QGraphicsItem *> selected = view()->selectedItems;
+    const QList<QGraphicsItem *> selected = view()->selectedItems();
     const PropInstance *first =
         selected.isEmpty() ? nullptr : view()->propInstanceOfItem(selected.first());
     QCOMPARE(dock()->selectedPropInstance(), first);
@@ -566,7 +565,7 @@ void TestWindowMends::removalsLeaveSelectionAndHover()
     if (removal == "clear") {
         PropInstance *guard = scene()->actors().getActorAt(1);
         click(pointOf(mapTileOf(guard)));
-        QCOMPARE(view()->selectedItems, QList<QGraphicsItem *>({ mapTileOf(guard) }));
+        QCOMPARE(view()->selectedItems(), QList<QGraphicsItem *>({ mapTileOf(guard) }));
         QCOMPARE(view()->hoverItem, mapTileOf(guard));
         DialogScript script({ DialogScript::press("Yes") });
         windowAction(*m_window, "actionClear_Scene_Data")->trigger();
@@ -577,9 +576,9 @@ void TestWindowMends::removalsLeaveSelectionAndHover()
             scene()->mapObjects().addPathNode(QVector3(x, 0, 10));
         RouteData *route = scene()->mapObjects().activePatrolRoute();
         QVERIFY(route && route->nodes.size() == 3);
-        m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(
-            view()->routeNodeItems(route->nodes.at(2)->uniqueId)->iconItem));
-        QCOMPARE(view()->selectedItems.size(), 1);
+        m_window->getMapView()->addToSelection(
+            view()->routeNodeItems(route->nodes.at(2)->uniqueId)->iconItem);
+        QCOMPARE(view()->selectedItems().size(), 1);
         m_window->showPatrolRouteProperties(route);
         QtProperty *count = rowNamed(dock(), "Number of Nodes");
         QVERIFY(count);
@@ -596,11 +595,11 @@ void TestWindowMends::removalsLeaveSelectionAndHover()
         stack()->undo();
         QVERIFY(!view()->sceneMap()->propInstances.values().contains(dropped));
     }
-    QVERIFY(view()->selectedItems.isEmpty());
+    QVERIFY(view()->selectedItems().isEmpty());
     QCOMPARE(view()->hoverItem, nullptr);
     // Select Similar reads every selected item.
     windowAction(*m_window, "actionSelect_Similar")->trigger();
-    QVERIFY(view()->selectedItems.isEmpty());
+    QVERIFY(view()->selectedItems().isEmpty());
 }
 
 void TestWindowMends::editorOnAHiddenDockGoesWithItsPage()
@@ -691,7 +690,7 @@ void TestWindowMends::tagReferencesGoWithTheirProps()
     QCOMPARE(cargoRefs(), 2);
     QCOMPARE(scene()->names().hasTag("cargo"), QStringLiteral("cargo"));
 
-    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(mapTileOf(mapProp("crate"))));
+    m_window->getMapView()->addToSelection(mapTileOf(mapProp("crate")));
     QTest::keyClick(view(), Qt::Key_Delete);
     QCOMPARE(cargoRefs(), 1);
     stack()->undo();
@@ -718,7 +717,7 @@ void TestWindowMends::keysReachTheMapView()
 {
     openWindow();
     PropInstance *barrel = mapProp("props_dockside_barrel");
-    m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(mapTileOf(barrel)));
+    m_window->getMapView()->addToSelection(mapTileOf(barrel));
     // A tool bar takes no arrow or Delete: the window hands them to the map.
     auto *toolbar = m_window->findChild<QToolBar *>("SceneActionsToolbar");
     QVERIFY(toolbar);
@@ -822,7 +821,7 @@ void TestWindowMends::editActivePropWithoutDefinitionSaysWhy()
     PropInstance *crate = mapProp("crate");
     QVERIFY(crate);
     click(pointOf(mapTileOf(crate)));
-    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *> { mapTileOf(crate) });
+    QCOMPARE(view()->selectedItems(), QList<QGraphicsItem *> { mapTileOf(crate) });
     // The definition leaves the packs; the placed crate keeps the one it has.
     QVERIFY(QFile::remove(examples() + "/base/data/props/crate.pb.txt"));
     m_window->refreshContentPack();
@@ -966,7 +965,7 @@ void TestWindowMends::placementsStayOnTheMap()
         QTest::mouseMove(viewport, start + QPoint(40 * (z - 4), 20 * (z - 4)));
     QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, start + QPoint(40 * 7, 20 * 7));
     QCOMPARE(crate->position, QVector3(3, 0, 8));
-    QCOMPARE(view()->selectedItems, QList<QGraphicsItem *> { mapTileOf(crate) });
+    QCOMPARE(view()->selectedItems(), QList<QGraphicsItem *> { mapTileOf(crate) });
 
     // Typed as the row's editor commits it; a refused value leaves the row showing where the
     // crate stands once the page is shown again.

@@ -29,8 +29,6 @@ public:
     QStringList projectPathList() const override { return QStringList(); }
     QString packIdForPath(const QString &) const override { return QString(); }
     void refreshContentPack() override { }
-    void clearPropertyBrowser() override { }
-    void clearSceneDataEditor() override { }
     void registerItemType(int itemType) override { itemTypes.append(itemType); }
     void refreshMapProps() override { ++mapRefreshes; }
 

@@ -1,11 +1,9 @@
 #include "appfixtures.h"
 #include "commandcharinstanceadd.h"
 #include "commandcharinstancemodify.h"
-#include "commandclipboardadd.h"
 #include "commandcontext.h"
 #include "commandpropinstanceadd.h"
 #include "commandpropinstancedeleteactive.h"
-#include "commandpropinstancedeselect.h"
 #include "commandpropinstancelocalpropertyadd.h"
 #include "commandpropinstancelocalpropertymodify.h"
 #include "commandpropinstancelocalpropertyremove.h"
@@ -13,7 +11,6 @@
 #include "commandpropinstancemove.h"
 #include "commandpropinstancepaste.h"
 #include "commandpropinstancerotate.h"
-#include "commandpropinstanceselectsingle.h"
 #include "contentpackregistry.h"
 #include "heldmapobjects.h"
 #include "mainwindow.h"
@@ -128,15 +125,15 @@ private:
     QList<int> selectionIds() const
     {
         QList<int> ids;
-        for (QGraphicsItem *item : view()->selectedItems)
+        for (QGraphicsItem *item : view()->selectedItems())
             ids.append(item->data(36).toInt());
         return ids;
     }
     void select(QGraphicsItem *item)
     {
         m_window->beginUndoMacro(QStringLiteral("Add Selected"));
-        m_window->pushUndoCommand(new CommandPropInstanceDeselect);
-        m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(item));
+        m_window->getMapView()->clearSelection();
+        m_window->getMapView()->addToSelection(item);
         m_window->endUndoMacro();
     }
 
@@ -208,7 +205,7 @@ void TestCommands::editSessionUndoesAndRedoes()
 
     // Drop a crate at (2, 0, 2); it is selected by the drop's macro as the user sees it.
     m_window->beginUndoMacro(QStringLiteral("Drop Tile"));
-    m_window->pushUndoCommand(new CommandPropInstanceDeselect);
+    m_window->getMapView()->clearSelection();
     auto *add = new CommandPropInstanceAdd(CommandContext::stepScene(), &m_crate, PackId,
                                            QVector3(2, 0, 2), false, nullptr);
     m_window->pushUndoCommand(add);
@@ -240,17 +237,12 @@ void TestCommands::editSessionUndoesAndRedoes()
     view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionCopy"))->trigger();
     QCOMPARE(m_window->getPropClipboard()->size(), 1);
-    // Scroll three cells along x, then paste: the copy lands three cells further along x.
-    const QVector3 before = view()->getViewCenterGridPosition();
-    view()->centerOn(QPointF(MapView::gridToScene(int(before.x) + 3, int(before.z))));
-    const QVector3 after = view()->getViewCenterGridPosition();
-    // The Edit menu acts on the map the user works in.
-    view()->setFocus();
+    // With the mouse not over the map, the copy lands beside the original.
     m_window->findChild<QAction *>(QStringLiteral("actionPaste"))->trigger();
-    QCOMPARE(view()->selectedItems.size(), 1);
-    PropInstance *pasted = MapView::propInstanceOf(view()->selectedItems.first());
+    QCOMPARE(view()->selectedItems().size(), 1);
+    PropInstance *pasted = MapView::propInstanceOf(view()->selectedItems().first());
     QVERIFY(pasted && pasted != dropped);
-    QCOMPARE(pasted->position, QVector3(4 + after.x - before.x, 0, 2 + after.z - before.z));
+    QCOMPARE(pasted->position, QVector3(dropped->position.x + 1, 0, dropped->position.z));
     QCOMPARE(pasted->orientation, 1);
     QCOMPARE(pasted->lod, 2);
     step();
@@ -300,8 +292,8 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
 
     select(mapTileOf(first));
     // Both the tile and its badge selected, then the region: each object goes once.
-    view()->selectedItems.append(mapTileOf(first)->getBadge());
-    view()->selectedItems.append(view()->regionItems(target->uniqueId)->anchorItem);
+    view()->addToSelection(mapTileOf(first)->getBadge());
+    view()->addToSelection(view()->regionItems(target->uniqueId)->anchorItem);
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
         CommandContext::stepScene(), CommandContext::selectedMapObjects()));
     QVERIFY(!view()->sceneMap()->propInstances.contains(uid));
@@ -325,7 +317,7 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     QVERIFY(selectionIds().isEmpty());
 
     // Redone with nothing selected, the same objects go again, and come back.
-    view()->selectedItems.clear();
+    view()->clearSelection();
     m_stack->redo();
     QVERIFY(!view()->sceneMap()->propInstances.contains(uid));
     QVERIFY(!scene()->mapObjects().findRegion(regionIdRef));
@@ -362,12 +354,12 @@ void TestCommands::regionIconResizesAnchorMoves()
     m_window->pushUndoCommand(
         new CommandPropInstanceDeleteActive(scene(), view()->selectedObjects()));
     QVERIFY(!scene()->sceneModel()->region(uid));
-    QVERIFY(view()->selectedItems.isEmpty());
+    QVERIFY(view()->selectedItems().isEmpty());
     m_stack->undo();
 
     RegionData *restored = scene()->sceneModel()->region(uid);
     QVERIFY(restored);
-    QVERIFY(view()->selectedItems.isEmpty());
+    QVERIFY(view()->selectedItems().isEmpty());
     select(view()->regionItems(uid)->iconItem);
     bool corner = false;
     QList<MapObjectRef> objects = view()->selectedObjects(&corner);
@@ -393,8 +385,7 @@ void TestCommands::deletingPartOfTheSelectionKeepsTheRest()
     select(mapTileOf(first));
     const QList<MapObjectRef> firstOnly = CommandContext::selectedMapObjects();
     // Both selected, the second outlined first; only the first is deleted.
-    view()->selectedItems = { mapTileOf(second), mapTileOf(first) };
-    view()->updateSelectionBoxes(true);
+    view()->selectItems({ mapTileOf(second), mapTileOf(first) });
     const qsizetype outlines = view()->selectionOutlines.size();
     QVERIFY(outlines > 0);
     m_window->pushUndoCommand(
@@ -449,7 +440,7 @@ void TestCommands::deletedTileWaitsUnseen()
         QVERIFY(!view()->tileFor(uid));
         QCOMPARE(tilesOfFirst(true), 0);
         QVERIFY(!drawn());
-        QVERIFY(view()->selectedItems.isEmpty());
+        QVERIFY(view()->selectedItems().isEmpty());
         // Neither the hover, the area selection nor Select Similar finds the hidden tile.
         QCOMPARE(view()->itemAtScenePoint(onTile), nullptr);
         QCOMPARE(view()->sceneItemAt(onTile), nullptr);
@@ -457,10 +448,10 @@ void TestCommands::deletedTileWaitsUnseen()
         view()->areaEnd = QVector3(12, 0, 12);
         view()->showSelectionArea();
         QCOMPARE(view()->itemsInSelectionArea(), (QList<QGraphicsItem *> { mapTileOf(second) }));
-        view()->selectedItems = { mapTileOf(second) };
+        view()->selectItems({ mapTileOf(second) });
         view()->selectSimilar();
         QCOMPARE(selectionIds(), QList<int> { second->uniqueId });
-        view()->selectedItems.clear();
+        view()->clearSelection();
         // A mode set meanwhile reaches the tile when it is shown again.
         view()->setOverdrawMode(round == 1);
 
@@ -492,9 +483,8 @@ void TestCommands::stepsTellTheModelOnce()
     RegionData *region = scene()->mapObjects().addRegion(QVector3(1, 0, 1), nullptr, false);
     QVERIFY(region);
     const QList<int> order { props.at(0)->uniqueId, region->uniqueId, props.at(1)->uniqueId };
-    view()->selectedItems = { mapTileOf(props.at(0)),
-                              view()->regionItems(region->uniqueId)->anchorItem,
-                              mapTileOf(props.at(1)) };
+    view()->selectItems({ mapTileOf(props.at(0)), view()->regionItems(region->uniqueId)->anchorItem,
+                          mapTileOf(props.at(1)) });
     SceneModel *model = scene()->sceneModel();
     QSignalSpy added(model, &SceneModel::objectsAdded);
     QSignalSpy removed(model, &SceneModel::objectsRemoved);
@@ -519,15 +509,14 @@ void TestCommands::stepsTellTheModelOnce()
     QCOMPARE(placedSignals(added).size(), 1);
     QCOMPARE(sorted(placedSignals(added).first()), sorted(propIds));
     QVERIFY(selectionIds().isEmpty());
-    for (QGraphicsItem *item : std::as_const(view()->selectedItems))
+    for (QGraphicsItem *item : std::as_const(view()->selectedItems()))
         QCOMPARE(item->scene(), view()->scene());
 
     // Pasted and undone, the copies leave in one signal; redone, they come back in one, under
     // the numbers they had.
     m_window->beginUndoMacro(QStringLiteral("Add Selected"));
     for (int id : order)
-        m_window->pushUndoCommand(
-            new CommandPropInstanceSelectSingle(CommandContext::findItem(id)));
+        m_window->getMapView()->addToSelection(CommandContext::findItem(id));
     m_window->endUndoMacro();
     view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionCopy"))->trigger();
@@ -555,7 +544,7 @@ void TestCommands::commandsIgnoreAnotherMap()
                                                           QVector3(1, 0, 0), false));
     m_window->pushUndoCommand(new CommandPropInstanceRotate(
         CommandContext::stepScene(), CommandContext::selectedMapObjects(), 3));
-    m_window->pushUndoCommand(new CommandClipboardAdd);
+    CommandContext::copyToClipboard(CommandContext::selectedMapObjects());
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
         CommandContext::stepScene(), CommandContext::selectedMapObjects()));
 
@@ -569,7 +558,7 @@ void TestCommands::commandsIgnoreAnotherMap()
     while (m_stack->canRedo())
         m_stack->redo();
     QCOMPARE(placements(), other);
-    QVERIFY(view()->selectedItems.isEmpty());
+    QVERIFY(view()->selectedItems().isEmpty());
 }
 
 void TestCommands::viewlessDefinitionIsNotPlaced()
@@ -792,7 +781,7 @@ void TestCommands::refreshThatLosesADefinition()
     // The Edit menu acts on the map the user works in.
     view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionPaste"))->trigger();
-    QCOMPARE(view()->selectedItems.size(), 1);
+    QCOMPARE(view()->selectedItems().size(), 1);
     QVERIFY(view()->saveMap(QStringLiteral("lost"), true));
     std::unique_ptr<ruravor::MapDef> saved(
         MainWindow::loadMapDef(packPath("data/maps/lost.qvm.txt"), ContentPackLocation()));
@@ -823,15 +812,15 @@ void TestCommands::editsAcrossTwoMaps()
     PropInstance *prop = view()->sceneMap()->propInstances.first();
 
     m_window->beginUndoMacro(QStringLiteral("Add Selected"));
-    m_window->pushUndoCommand(new CommandPropInstanceDeselect);
+    m_window->getMapView()->clearSelection();
     const QList<QGraphicsItem *> items {
         mapTileOf(prop), mapTileOf(actor), view()->regionItems(region->uniqueId)->anchorItem,
         view()->routeNodeItems(route->nodes.first()->uniqueId)->iconItem
     };
     for (QGraphicsItem *item : items)
-        m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(item));
+        m_window->getMapView()->addToSelection(item);
     m_window->endUndoMacro();
-    QCOMPARE(view()->selectedItems.size(), 4);
+    QCOMPARE(view()->selectedItems().size(), 4);
     m_window->pushUndoCommand(new CommandPropInstanceMove(CommandContext::stepScene(),
                                                           CommandContext::selectedMapObjects(),
                                                           QVector3(1, 0, 0), false));
@@ -845,7 +834,7 @@ void TestCommands::editsAcrossTwoMaps()
     // The Edit menu acts on the map the user works in.
     view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionPaste"))->trigger();
-    QCOMPARE(view()->selectedItems.size(), 4);
+    QCOMPARE(view()->selectedItems().size(), 4);
     while (m_stack->canUndo())
         m_stack->undo();
     while (m_stack->canRedo())

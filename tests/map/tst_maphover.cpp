@@ -1,11 +1,9 @@
 #include "appfixtures.h"
 #include "commandcontext.h"
 #include "commandpropinstancedeleteactive.h"
-#include "commandpropinstancedeselect.h"
 #include "commandpropinstancelod.h"
 #include "commandpropinstancemove.h"
 #include "commandpropinstancerotate.h"
-#include "commandpropinstanceselectsingle.h"
 #include "contentpackregistry.h"
 #include "heldmapobjects.h"
 #include "mainwindow.h"
@@ -166,9 +164,9 @@ void TestMapHover::cleanupTestCase()
 void TestMapHover::select(const QList<QGraphicsItem *> &items)
 {
     m_window->beginUndoMacro(QStringLiteral("Add Selected"));
-    m_window->pushUndoCommand(new CommandPropInstanceDeselect);
+    m_window->getMapView()->clearSelection();
     for (QGraphicsItem *item : items)
-        m_window->pushUndoCommand(new CommandPropInstanceSelectSingle(item));
+        m_window->getMapView()->addToSelection(item);
     m_window->endUndoMacro();
 }
 
@@ -235,7 +233,8 @@ void TestMapHover::comparePicks(const char *stage)
         // badge): none, or the selection's.
         if (previous && previous->type() == MapView::TileType
             && MapItemKeys::owner(previous) != MapItemKeys::owner(expected)) {
-            QVERIFY2(HighlightStateOf(previous) == (map->selectedItems.contains(previous) ? 2 : 0),
+            QVERIFY2(HighlightStateOf(previous)
+                         == (map->selectedItems().contains(previous) ? 2 : 0),
                      stage);
         }
         previous = expected;

@@ -1,16 +1,12 @@
 #include "appfixtures.h"
 #include "assetlibraryview.h"
-#include "commandclipboardadd.h"
-#include "commandclipboardclear.h"
 #include "commandpropinstanceadd.h"
 #include "commandpropinstancedeleteactive.h"
-#include "commandpropinstancedeselect.h"
 #include "commandpropinstancelocalpropertymodify.h"
 #include "commandpropinstancelod.h"
 #include "commandpropinstancemove.h"
 #include "commandpropinstancepaste.h"
 #include "commandpropinstancerotate.h"
-#include "commandpropinstanceselect.h"
 #include "contentpackregistry.h"
 #include "mainwindow.h"
 #include "mapview.h"
@@ -61,10 +57,6 @@ ruravor::PropDef propDef(const QString &image, int layer)
 // The undo stack as the user's gestures built it: commands by kind, macros as text[children].
 QString describe(const QUndoCommand *command)
 {
-    if (dynamic_cast<const CommandPropInstanceDeselect *>(command))
-        return QStringLiteral("Deselect");
-    if (dynamic_cast<const CommandPropInstanceSelect *>(command))
-        return QStringLiteral("Select");
     if (dynamic_cast<const CommandPropInstanceMove *>(command))
         return QStringLiteral("Move");
     if (dynamic_cast<const CommandPropInstanceRotate *>(command))
@@ -73,10 +65,6 @@ QString describe(const QUndoCommand *command)
         return QStringLiteral("Delete");
     if (dynamic_cast<const CommandPropInstanceAdd *>(command))
         return QStringLiteral("Add");
-    if (dynamic_cast<const CommandClipboardClear *>(command))
-        return QStringLiteral("Clear");
-    if (dynamic_cast<const CommandClipboardAdd *>(command))
-        return QStringLiteral("Copy");
     if (dynamic_cast<const CommandPropInstancePaste *>(command))
         return QStringLiteral("Paste");
     if (dynamic_cast<const CommandPropInstanceLOD *>(command))
@@ -323,12 +311,12 @@ void TestMapViewInput::mouseGestures_data()
     QTest::addColumn<bool>("preselected");
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("stack");
-    // How often the property dock is cleared: by the deselection a press on the ground or a
-    // duplicate makes first, and by each finished area.
+    // How often the property dock is cleared: when the selection it shows empties (a press on
+    // the ground, a duplicate's deselection).
     QTest::addColumn<int>("dockCleared");
     // Selecting is no step: a click leaves the stack as it was.
     QTest::newRow("click on empty ground")
-        << false << QStringList { "press @0,-6", "release @0,-6" } << "" << 2;
+        << false << QStringList { "press @0,-6", "release @0,-6" } << "" << 0;
     QTest::newRow("click on a selected prop")
         << true << QStringList { "press 0,0", "release 0,0" } << "" << 0;
     QTest::newRow("drag one cell at a time")
@@ -345,7 +333,7 @@ void TestMapViewInput::mouseGestures_data()
         << false
         << QStringList { "press+Shift @0,-6", "move+Shift @-1,-5", "move+Shift @-2,-3",
                          "release+Shift @-2,-3" }
-        << "" << 1;
+        << "" << 0;
     QTest::newRow("shift pressed mid-drag closes the macro at release")
         << true << QStringList { "press 0,0", "move 1,0", "move+Shift 2,0", "release+Shift 2,0" }
         << "Move Props[Move]" << 1;
@@ -358,7 +346,7 @@ void TestMapViewInput::mouseGestures()
     QFETCH(QString, stack);
     QFETCH(int, dockCleared);
     if (preselected)
-        m_view->selectedItems = tilesOf({ 0 });
+        m_view->selectItems(tilesOf({ 0 }));
     const int clearedBefore = m_window->cleared;
     QWidget *viewport = m_view->viewport();
     for (const QString &step : std::as_const(steps)) {
@@ -450,7 +438,7 @@ void TestMapViewInput::keys()
     QFETCH(QList<int>, selection);
     QFETCH(QString, stack);
     QFETCH(bool, modified);
-    m_view->selectedItems = tilesOf(selection);
+    m_view->selectItems(tilesOf(selection));
     m_view->leftButtonDown = dragging;
     QTest::keyClick(m_view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     m_view->leftButtonDown = false;
@@ -475,7 +463,7 @@ void TestMapViewInput::rotateKeyCycles()
         if (prop->familyName == QLatin1String("turn"))
             turn = prop;
     QVERIFY(turn);
-    m_view->selectedItems = { m_view->tileOf(turn) };
+    m_view->selectItems({ m_view->tileOf(turn) });
     QList<int> orientations;
     for (int i = 0; i < 4; ++i) {
         QTest::keyClick(m_view, Qt::Key_R);
@@ -494,7 +482,7 @@ void TestMapViewInput::closingForgetsTheShownProp()
 {
     // A step made on the map queues a refresh of the Properties dock; the map closes before
     // it runs.
-    m_view->selectedItems = tilesOf({ 0 });
+    m_view->selectItems(tilesOf({ 0 }));
     m_window->showPropInstanceProperties(m_props.at(0));
     QTest::keyClick(m_view, Qt::Key_Up);
     QCOMPARE(describe(m_stack), QStringLiteral("Move"));
@@ -540,7 +528,7 @@ void TestMapViewInput::levelOfDetailAsksFirst()
     QFETCH(QString, stack);
     for (int index : std::as_const(actors))
         m_props.at(index)->isActor = true;
-    m_view->selectedItems = tilesOf(selection);
+    m_view->selectItems(tilesOf(selection));
     BoxAnswerer boxes { QMessageBox::StandardButton(answer) };
     QTest::keyClick(m_view, Qt::Key(key), Qt::AltModifier);
     QCOMPARE(boxes.texts.size(), questions);
@@ -579,7 +567,7 @@ void TestMapViewInput::tabletToggle()
     m_props.at(0)->instanceData->set_tablet_optional(firstHidden);
     for (int index : std::as_const(actors))
         m_props.at(index)->isActor = true;
-    m_view->selectedItems = tilesOf({ 0, 1, 2 });
+    m_view->selectItems(tilesOf({ 0, 1, 2 }));
     BoxAnswerer boxes { QMessageBox::StandardButton(answer) };
     m_view->toggleTabletOptional();
     QCOMPARE(boxes.texts.size(), questions);
@@ -587,7 +575,7 @@ void TestMapViewInput::tabletToggle()
     QCOMPARE(m_window->isWindowModified(), !stack.isEmpty());
 
     m_stack->clear();
-    m_view->selectedItems.clear();
+    m_view->clearSelection();
     m_view->toggleTabletOptional();
     QCOMPARE(m_stack->count(), 0);
 }
@@ -670,10 +658,10 @@ void TestMapViewInput::lightGetsNoOutline()
     PropInstance *lamp = m_props.at(2);
     QCOMPARE(lamp->mapLayer, int(ruravor::MAPLAYER_LIGHTS));
     m_view->showBoundingBox = true;
-    m_view->selectedItems = { m_view->tileOf(lamp), m_view->tileOf(red) };
+    m_view->selectItems({ m_view->tileOf(lamp), m_view->tileOf(red) });
     m_view->updateSelectionBoxes(true);
     QVERIFY(m_view->selectionOutlines.isEmpty());
-    m_view->selectedItems = { m_view->tileOf(red), m_view->tileOf(lamp) };
+    m_view->selectItems({ m_view->tileOf(red), m_view->tileOf(lamp) });
     m_view->updateSelectionBoxes(true);
     QCOMPARE(m_view->selectionOutlines.size(), 4 + 12);
 }
@@ -784,7 +772,7 @@ void TestMapViewInput::editUndoRedoSave()
 
     // Click and drag the prop one cell along x, then nudge it along z.
     QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, onRed);
-    QCOMPARE(view->selectedItems, QList<QGraphicsItem *>({ mapTileOf(red) }));
+    QCOMPARE(view->selectedItems(), QList<QGraphicsItem *>({ mapTileOf(red) }));
     QTest::mouseEvent(QTest::MouseMove, viewport, Qt::NoButton, Qt::NoModifier,
                       onRed + QPoint(-40, 20));
     QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, onRed + QPoint(-40, 20));
@@ -871,7 +859,7 @@ void TestMapViewInput::keySession()
             now.props.insert(prop->uniqueId,
                              { prop->position.x, prop->position.y, prop->position.z,
                                double(prop->orientation), double(prop->lod) });
-        for (QGraphicsItem *item : std::as_const(view->selectedItems))
+        for (QGraphicsItem *item : std::as_const(view->selectedItems()))
             now.selection.append(item->data(36).toInt());
         return now;
     };
@@ -915,18 +903,17 @@ void TestMapViewInput::keySession()
     QCOMPARE(turn->lod, 2);
     states.append(state());
 
-    // Copy, scroll three cells along x, paste: the copy lands three cells further along x.
+    // Copy and paste with the mouse away from the map: the copy lands beside the original.
     QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(m_window->getPropClipboard()->size(), 1);
     states.append(state());
-    const QVector3 centre = view->getViewCenterGridPosition();
-    view->centerOn(QPointF(MapView::gridToScene(int(centre.x) + 3, int(centre.z))));
-    QCOMPARE(view->getViewCenterGridPosition(), QVector3(centre.x + 3, 0, centre.z));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view, &leave);
     QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(view->selectedItems.size(), 1);
-    PropInstance *pasted = MapView::propInstanceOf(view->selectedItems.first());
+    QCOMPARE(view->selectedItems().size(), 1);
+    PropInstance *pasted = MapView::propInstanceOf(view->selectedItems().first());
     QVERIFY(pasted && pasted != turn);
-    QCOMPARE(pasted->position, QVector3(11, 0, -1));
+    QCOMPARE(pasted->position, QVector3(turn->position.x + 1, turn->position.y, turn->position.z));
     QCOMPARE(pasted->orientation, 3);
     QCOMPARE(pasted->lod, 2);
     states.append(state());

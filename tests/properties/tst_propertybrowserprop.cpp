@@ -610,11 +610,11 @@ void TestPropertyBrowserProp::orientationTurnsTheSelection()
     clickOnMap(prop(1));
     clickOnMap(prop(3), Qt::ShiftModifier);
     clickOnMap(prop(2), Qt::ShiftModifier);
-    QCOMPARE(m_window->getMapView()->selectedItems.size(), 3);
-    // A Shift release empties the dock; a click on a selected prop shows the first one.
-    QVERIFY(!dock()->selectedPropInstance());
+    QCOMPARE(m_window->getMapView()->selectedItems().size(), 3);
+    // The dock shows the first object selected, and a click on a selected prop keeps it.
+    QCOMPARE(dock()->selectedPropInstance(), prop(1));
     clickOnMap(prop(2));
-    QCOMPARE(m_window->getMapView()->selectedItems.size(), 3);
+    QCOMPARE(m_window->getMapView()->selectedItems().size(), 3);
     QCOMPARE(dock()->selectedPropInstance(), prop(1));
     choose("Orientation", 1);
     for (int id : { 1, 2, 3 })

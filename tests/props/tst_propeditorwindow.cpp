@@ -1245,7 +1245,7 @@ void TestPropEditorWindow::openDockWithCrateSelected(PropInstance **crate)
     QVERIFY(found && mapTileOf(found));
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    view->selectedItems = { mapTileOf(found) };
+    view->selectItems({ mapTileOf(found) });
     view->setFocus();
     QCOMPARE(QApplication::focusWidget(), view);
     // Only a window that got this far is the caller's.
@@ -1268,7 +1268,7 @@ void TestPropEditorWindow::editActiveProp()
     m_window->findChild<QAction *>("actionEdit_Active_Prop")->trigger();
     QVERIFY(steps.done());
     QCOMPARE(title, QStringLiteral("Prop Editor - Crate[*]"));
-    view->selectedItems.clear();
+    view->clearSelection();
 }
 
 // Steps taken back before Save are not written; the rest is.
@@ -1352,7 +1352,7 @@ void TestPropEditorWindow::undoKeysStayInThePropEditor()
     QCOMPARE(name, std::string("Crate"));
     QCOMPARE(sceneSteps->index(), sceneIndex);
     QCOMPARE(crate->position, moved);
-    view->selectedItems.clear();
+    view->clearSelection();
 }
 
 void TestPropEditorWindow::eachEditSavesAsOneStep_data()

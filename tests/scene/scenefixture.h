@@ -45,9 +45,6 @@ public:
     void beginMapView() override { }
     void showMapView(const QString &) override { }
     void closeMapView() override { }
-    bool isShowingObject(const void *) const override { return false; }
-    void showRegionProperties(RegionData *) override { }
-    void showPatrolRouteProperties(RouteData *) override { }
     bool maybeSaveScene() override { return ask(QStringLiteral("maybeSaveScene")); }
     bool confirmDelete() override { return ask(QStringLiteral("confirmDelete")); }
     bool confirmSaveExternalScene() override { return ask(QStringLiteral("externalScene")); }

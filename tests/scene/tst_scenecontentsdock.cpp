@@ -205,7 +205,7 @@ void TestSceneContentsDock::newActorStandsBesideAnotherAndIsSelected()
         QVERIFY(scene->actors().getActorAt(row)->position != made->position);
     QVERIFY(qMax(qAbs(made->position.x - centre.x), qAbs(made->position.z - centre.z)) <= 1);
     QCOMPARE(made->instanceData->name(), std::string("chars_icon_playerIcon"));
-    QCOMPARE(map()->selectedItems, QList<QGraphicsItem *> { mapTileOf(made) });
+    QCOMPARE(map()->selectedItems(), QList<QGraphicsItem *> { mapTileOf(made) });
 }
 
 void TestSceneContentsDock::withoutPlayerDefinitionsNothingIsCreated_data()
@@ -248,7 +248,7 @@ void TestSceneContentsDock::selectingAndDeletingUndoCleanly()
     QStandardItem *actor = sceneGroup(scene, SceneDataKind::Actor)->child(0);
     clickRow(view, actor);
     QCOMPARE(undo->count(), 0);
-    QVERIFY(!map()->selectedItems.isEmpty());
+    QVERIFY(!map()->selectedItems().isEmpty());
 
     // Deleting it is one step, and nothing on the map still holds it.
     {
@@ -260,7 +260,7 @@ void TestSceneContentsDock::selectingAndDeletingUndoCleanly()
     QCOMPARE(undo->count(), 1);
     QCOMPARE(undo->undoText(), QStringLiteral("Delete Actor"));
     QCOMPARE(sceneGroup(scene, SceneDataKind::Actor)->rowCount(), actors - 1);
-    QVERIFY(map()->selectedItems.isEmpty());
+    QVERIFY(map()->selectedItems().isEmpty());
 
     // The same for a region and a route, each selected first.
     const int regions = sceneGroup(scene, SceneDataKind::Region)->rowCount();
@@ -272,7 +272,7 @@ void TestSceneContentsDock::selectingAndDeletingUndoCleanly()
         MessageLog log;
         action("actionDelete_Item")->trigger();
         settle();
-        QVERIFY(map()->selectedItems.isEmpty());
+        QVERIFY(map()->selectedItems().isEmpty());
         QCOMPARE(map()->hoverItem, nullptr);
     }
     QCOMPARE(undo->count(), 3);
@@ -298,7 +298,7 @@ void TestSceneContentsDock::selectingAndDeletingUndoCleanly()
     QCOMPARE(sceneGroup(scene, SceneDataKind::Actor)->rowCount(), actors);
     QCOMPARE(sceneGroup(scene, SceneDataKind::Region)->rowCount(), regions);
     QCOMPARE(sceneGroup(scene, SceneDataKind::Path)->rowCount(), routes);
-    for (QGraphicsItem *item : std::as_const(map()->selectedItems))
+    for (QGraphicsItem *item : std::as_const(map()->selectedItems()))
         QVERIFY(map()->scene()->items().contains(item));
 }
 
@@ -360,11 +360,11 @@ void TestSceneContentsDock::regionAndRouteRowsSelectOnTheMap()
     clickRow(view, row);
 
     QSet<int> selected;
-    for (QGraphicsItem *item : std::as_const(map()->selectedItems)) {
+    for (QGraphicsItem *item : std::as_const(map()->selectedItems())) {
         QVERIFY(drawn.contains(item));
         selected.insert(CommandContext::objectId(item));
     }
-    QCOMPARE(map()->selectedItems.size(), ids.size());
+    QCOMPARE(map()->selectedItems().size(), ids.size());
     QCOMPARE(selected, ids);
     // Icons take an effect, lines and outlines the colour of their pen.
     const QColor selectedColour = GetHighlightColor(QColor(), 2);

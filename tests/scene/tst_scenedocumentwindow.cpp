@@ -230,8 +230,8 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     QVERIFY(!m_window->isWindowModified());
 
     // Deleted on the map and undone: the unnamed actor stays unnamed, and is back in its place.
-    CommandContext::sceneMapView(m_scene)->selectedItems = { mapTileOf(
-        m_scene->actors().getActorAt(0)) };
+    CommandContext::sceneMapView(m_scene)->selectItems(
+        { mapTileOf(m_scene->actors().getActorAt(0)) });
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
         CommandContext::stepScene(), CommandContext::selectedMapObjects()));
     m_window->findChild<QUndoStack *>()->undo();
@@ -258,9 +258,8 @@ void TestSceneDocumentWindow::actorsComeBackAsTheyWere()
     QCOMPARE(before.size(), 2);
 
     // Both deleted, the guard first: undone, each is back under its id, number and row.
-    CommandContext::sceneMapView(m_scene)->selectedItems = {
-        mapTileOf(m_scene->actors().getActorAt(1)), mapTileOf(m_scene->actors().getActorAt(0))
-    };
+    CommandContext::sceneMapView(m_scene)->selectItems(
+        { mapTileOf(m_scene->actors().getActorAt(1)), mapTileOf(m_scene->actors().getActorAt(0)) });
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
         CommandContext::stepScene(), CommandContext::selectedMapObjects()));
     QCOMPARE(sceneGroup(m_scene, SceneDataKind::Actor)->rowCount(), 0);
@@ -274,8 +273,8 @@ void TestSceneDocumentWindow::actorsComeBackAsTheyWere()
     QCOMPARE(written->characters(1).idref().id(), std::string("65f2a1c0643431a51c000131"));
 
     // A pasted actor gets ids of its own; a redone paste brings back those of the first.
-    CommandContext::sceneMapView(m_scene)->selectedItems = { mapTileOf(
-        m_scene->actors().getActorAt(1)) };
+    CommandContext::sceneMapView(m_scene)->selectItems(
+        { mapTileOf(m_scene->actors().getActorAt(1)) });
     CommandContext::sceneMapView(m_scene)->copyTiles();
     CommandContext::sceneMapView(m_scene)->pasteTiles();
     QCOMPARE(sceneGroup(m_scene, SceneDataKind::Actor)->rowCount(), 3);
@@ -550,10 +549,10 @@ void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
 
     // Deleted from the middle and undone: the node is back between its neighbours.
     const int uniqueId = route->nodes.at(1)->uniqueId;
-    CommandContext::sceneMapView(m_scene)->selectedItems = { CommandContext::sceneMapView(m_scene)
-                                                                 ->routeNodeItems(
-                                                                     route->nodes.at(1)->uniqueId)
-                                                                 ->iconItem };
+    CommandContext::sceneMapView(m_scene)->selectItems(
+        { CommandContext::sceneMapView(m_scene)
+              ->routeNodeItems(route->nodes.at(1)->uniqueId)
+              ->iconItem });
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
         CommandContext::stepScene(), CommandContext::selectedMapObjects()));
     QCOMPARE(positions(), QList<QVector3>({ places.at(0), places.at(2) }));
@@ -565,14 +564,13 @@ void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
     // Two neighbours deleted together come back in their order.
     m_scene->mapObjects().addPathNode(QVector3(4, 0, 4));
     const QList<QVector3> four = positions();
-    CommandContext::sceneMapView(m_scene)->selectedItems = {
-        CommandContext::sceneMapView(m_scene)
-            ->routeNodeItems(route->nodes.at(1)->uniqueId)
-            ->iconItem,
-        CommandContext::sceneMapView(m_scene)
-            ->routeNodeItems(route->nodes.at(2)->uniqueId)
-            ->iconItem
-    };
+    CommandContext::sceneMapView(m_scene)->selectItems(
+        { CommandContext::sceneMapView(m_scene)
+              ->routeNodeItems(route->nodes.at(1)->uniqueId)
+              ->iconItem,
+          CommandContext::sceneMapView(m_scene)
+              ->routeNodeItems(route->nodes.at(2)->uniqueId)
+              ->iconItem });
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
         CommandContext::stepScene(), CommandContext::selectedMapObjects()));
     QCOMPARE(positions(), QList<QVector3>({ four.at(0), four.at(3) }));

@@ -75,11 +75,8 @@ struct RecordingReporter : HeadlessReporter
 struct ActivePackContext : HeadlessEditorContext
 {
     QString activeProjectPath() const override { return activePath; }
-    void clearPropertyBrowser() override { ++clears; }
-    void clearSceneDataEditor() override { ++clears; }
 
     QString activePath;
-    int clears = 0;
 };
 
 } // namespace
@@ -150,7 +147,6 @@ void TestContentPackValidation::cleanupTestCase()
 void TestContentPackValidation::init()
 {
     m_reporter = RecordingReporter();
-    m_context.clears = 0;
     Reporter::setInstance(&m_reporter);
 }
 
@@ -264,16 +260,14 @@ void TestContentPackValidation::requiredIds()
     QVERIFY(DiscoverContentPacks(m_mine));
     m_context.activePath = m_mine;
 
-    // Refresh clears the list and the window's views, then validates the active pack.
+    // Refresh clears the list, then validates the active pack.
     RequiredContentPackIds()->append("stale");
     QCOMPARE(sorted(GetRequiredContentPackIds(true)), (QStringList { "core", "mine" }));
-    QCOMPARE(m_context.clears, 2);
     QCOMPARE(m_reporter.progressRuns, 1);
 
     // A filled list is returned as it is.
     QCOMPARE(sorted(GetRequiredContentPackIds(false)), (QStringList { "core", "mine" }));
     QCOMPARE(m_reporter.progressRuns, 1);
-    QCOMPARE(m_context.clears, 2);
 
     // A failed validation gives nothing, though the list keeps what it collected.
     const QString broken = minePath("data/maps/yard.qvm.txt");
