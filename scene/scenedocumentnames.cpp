@@ -412,26 +412,50 @@ QStringList SceneNames::remapSceneTeams(const QMap<int, int> &indexMap, QStringL
 
 namespace {
 
+// What the rename makes of an object's message: every string of a map's prop that names the
+// definition, as in a map on disk; an actor's definition alone, as in a scene file.
+int renameInObject(ruravor::PropInstance *message, bool actor, const QString &oldIdentifier,
+                   const QString &newIdentifier, const QString &packId, bool unqualified)
+{
+    const QString suffix = QStringLiteral("pb");
+    if (!actor)
+        return ContentIndex::replaceReferences(message, suffix, oldIdentifier, newIdentifier,
+                                               packId, unqualified);
+    ruravor::SceneDef scene;
+    scene.add_characters()->Swap(message);
+    const int changed = ContentIndex::replaceReferences(&scene, suffix, oldIdentifier,
+                                                        newIdentifier, packId, unqualified);
+    message->Swap(scene.mutable_characters(0));
+    return changed;
+}
+
 // A prop definition's new name in the scene's placed props and actors, applied in place: each
 // object keeps its number and the definition it draws (the same content under the new name),
 // so nothing looks the definition up while the packs' lists do not know the renamed file yet.
 class ScenePropDefRename : public QUndoCommand
 {
 public:
+    struct Names
+    {
+        QString oldIdentifier;
+        QString newIdentifier;
+        QString packId;
+        bool unqualified = true;
+    };
     struct Change
     {
         int id = 0;
+        bool actor = false;
         ruravor::PropInstance before;
         ruravor::PropInstance after;
     };
 
-    ScenePropDefRename(SceneDocument *scene, const QString &text, std::vector<Change> changes,
-                       QString oldIdentifier, QString newIdentifier)
+    ScenePropDefRename(SceneDocument *scene, const QString &text, Names names,
+                       std::vector<Change> changes)
         : QUndoCommand(text)
         , m_scene(scene)
+        , m_names(std::move(names))
         , m_changes(std::move(changes))
-        , m_old(std::move(oldIdentifier))
-        , m_new(std::move(newIdentifier))
     {
     }
 
@@ -452,9 +476,10 @@ private:
             ruravor::PropInstance *now = object->instanceData;
             if (now->SerializePartialAsString() == from.SerializePartialAsString()) {
                 *now = to;
-            } else if (ContentIndex::replaceReferences(now, QStringLiteral("pb"),
-                                                       forward ? m_old : m_new,
-                                                       forward ? m_new : m_old)
+            } else if (renameInObject(now, change.actor,
+                                      forward ? m_names.oldIdentifier : m_names.newIdentifier,
+                                      forward ? m_names.newIdentifier : m_names.oldIdentifier,
+                                      m_names.packId, m_names.unqualified)
                        == 0) {
                 // Changed since in a way that no longer names the definition.
                 continue;
@@ -469,27 +494,9 @@ private:
     }
 
     SceneDocument *m_scene;
+    Names m_names;
     std::vector<Change> m_changes;
-    QString m_old;
-    QString m_new;
 };
-
-// What the rename makes of an object's message: every string of a map's prop that names the
-// definition, as in a map on disk; an actor's definition alone, as in a scene file.
-int renameInObject(ruravor::PropInstance *message, bool actor, const QString &oldIdentifier,
-                   const QString &newIdentifier, const QString &packId, bool unqualified)
-{
-    const QString suffix = QStringLiteral("pb");
-    if (!actor)
-        return ContentIndex::replaceReferences(message, suffix, oldIdentifier, newIdentifier,
-                                               packId, unqualified);
-    ruravor::SceneDef scene;
-    scene.add_characters()->Swap(message);
-    const int changed = ContentIndex::replaceReferences(&scene, suffix, oldIdentifier,
-                                                        newIdentifier, packId, unqualified);
-    message->Swap(scene.mutable_characters(0));
-    return changed;
-}
 
 } // namespace
 
@@ -502,7 +509,7 @@ int RenameScenePropDefinition(SceneDocument &scene, const QString &text,
     const auto take = [&](const PropInstance *object, bool actor) {
         if (!object || !object->instanceData)
             return;
-        ScenePropDefRename::Change change { object->uniqueId, *object->instanceData,
+        ScenePropDefRename::Change change { object->uniqueId, actor, *object->instanceData,
                                             *object->instanceData };
         const int changed = renameInObject(&change.after, actor, oldIdentifier, newIdentifier,
                                            packId, unqualified);
@@ -519,7 +526,7 @@ int RenameScenePropDefinition(SceneDocument &scene, const QString &text,
         take(scene.actors().getActorAt(row), true);
     if (changes.empty())
         return 0;
-    scene.pushStep(new ScenePropDefRename(&scene, text, std::move(changes), oldIdentifier,
-                                            newIdentifier));
+    scene.pushStep(new ScenePropDefRename(
+        &scene, text, { oldIdentifier, newIdentifier, packId, unqualified }, std::move(changes)));
     return count;
 }

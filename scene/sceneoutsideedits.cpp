@@ -9,10 +9,10 @@
 #include "conversationtree.h"
 #include "documentregistry.h"
 #include "editorcontext.h"
-#include "filechangesstep.h"
 #include "ruravor.pb.h"
 
 #include <google/protobuf/message.h>
+#include <google/protobuf/text_format.h>
 #include <google/protobuf/util/message_differencer.h>
 
 #include <QDebug>
@@ -161,6 +161,47 @@ ConversationDocument *SceneConversationEdit::openConversation(const QString &id)
 }
 
 std::unique_ptr<SceneConversationEdit>
+SceneConversationEdit::fromFile(const ContentRenameFileChange &change, bool fileAfter)
+{
+    if (!change.existedBefore || !change.existsAfter)
+        return nullptr;
+    const auto parse = [&change](const QByteArray &bytes) {
+        auto conversation = std::make_unique<ruravor::Conversation>();
+        const bool parsed = change.path.endsWith(QLatin1String(".bytes"))
+            ? conversation->ParsePartialFromArray(bytes.constData(), int(bytes.size()))
+            : google::protobuf::TextFormat::ParseFromString(bytes.toStdString(),
+                                                             conversation.get());
+        return parsed ? std::move(conversation) : nullptr;
+    };
+    const std::unique_ptr<ruravor::Conversation> before = parse(change.before);
+    const std::unique_ptr<ruravor::Conversation> after = parse(change.after);
+    if (!before || !after)
+        return nullptr;
+    std::unique_ptr<SceneConversationEdit> made(new SceneConversationEdit);
+    // A name edit keeps the file's shape: its items pair up by place.
+    const auto pair = [&made](const google::protobuf::Message &from,
+                              const google::protobuf::Message &to) {
+        if (!sameInFile(from, to))
+            made->m_changes.push_back({ nullptr, copyOf(from), copyOf(to) });
+    };
+    for (int i = 0; i < std::min(before->nodes_size(), after->nodes_size()); ++i) {
+        const ruravor::ConversationNode &from = before->nodes(i);
+        const ruravor::ConversationNode &to = after->nodes(i);
+        pair(from, to);
+        for (int j = 0; j < std::min(from.branches_size(), to.branches_size()); ++j)
+            pair(from.branches(j), to.branches(j));
+    }
+    for (int i = 0; i < std::min(before->roots_size(), after->roots_size()); ++i)
+        pair(before->roots(i), after->roots(i));
+    if (made->m_changes.empty())
+        return nullptr;
+    made->m_file = change.path;
+    made->m_after = fileAfter;
+    made->m_tie = std::make_shared<Tie>(made.get());
+    return made;
+}
+
+std::unique_ptr<SceneConversationEdit>
 SceneConversationEdit::make(ConversationDocument *document,
                             const std::function<int(google::protobuf::Message *)> &edit, int *count)
 {
@@ -257,10 +298,17 @@ bool SceneConversationEdit::adoptReopened(bool after)
             return true;
         for (size_t i = 0; i < m_changes.size(); ++i) {
             Change &change = m_changes[i];
-            if (used[i] || !same(*message, after ? *change.before : *change.after))
+            std::unique_ptr<google::protobuf::Message> &leaving = after ? change.before : change.after;
+            std::unique_ptr<google::protobuf::Message> &coming = after ? change.after : change.before;
+            if (used[i] || !sameInFile(*leaving, *message))
                 continue;
             used[i] = true;
             change.item = const_cast<ConversationItem *>(at)->shared_from_this();
+            // Both sides as the item holds them (a file's node keeps its branches).
+            std::unique_ptr<google::protobuf::Message> other = copyOf(*message);
+            takeInFile(other.get(), *coming);
+            leaving = copyOf(*message);
+            coming = std::move(other);
             break;
         }
         return true;
@@ -332,18 +380,31 @@ void SceneConversationEdit::putInFile(bool after)
 
 SceneFilesEdit::SceneFilesEdit(QList<ContentRenameFileChange> changes,
                                std::function<void()> followed)
-    : m_files(std::make_unique<FileChangesStep>(std::move(changes)))
+    : m_changes(std::move(changes))
     , m_followed(std::move(followed))
 {
-    // Its first redo, as this one's, is the change already made.
-    m_files->redo();
 }
 
 SceneFilesEdit::~SceneFilesEdit() = default;
 
 void SceneFilesEdit::put(bool after)
 {
-    after ? m_files->redo() : m_files->undo();
+    // A file a conversation editor opened since takes the change in memory from then on, as
+    // a conversation open at the edit does, rather than being written behind the editor.
+    for (auto it = m_changes.begin(); it != m_changes.end();) {
+        if (!qobject_cast<ConversationDocument *>(DocumentRegistry::instance()->find(it->path))) {
+            ++it;
+            continue;
+        }
+        if (std::unique_ptr<SceneConversationEdit> edit =
+                SceneConversationEdit::fromFile(*it, !after))
+            m_opened.push_back(std::move(edit));
+        it = m_changes.erase(it);
+    }
+    if (!ContentRename::putBack(m_changes, !after).changedFiles.isEmpty())
+        EditorContext::refreshContentPackSoon();
+    for (const std::unique_ptr<SceneConversationEdit> &edit : m_opened)
+        edit->put(after);
     if (m_followed)
         m_followed();
 }

@@ -14,7 +14,6 @@
 class ConversationDocument;
 class ConversationItem;
 class Document;
-class FileChangesStep;
 class QUndoStack;
 
 namespace google::protobuf {
@@ -59,6 +58,11 @@ public:
     static std::unique_ptr<SceneConversationEdit>
     make(ConversationDocument *document,
          const std::function<int(google::protobuf::Message *)> &edit, int *count);
+    // A closed conversation's file as an edit rewrote it (change), to be changed in memory by
+    // the editor that opens it; fileAfter: the file stands as the edit left it. Null when the
+    // two sides do not read or differ in nothing.
+    static std::unique_ptr<SceneConversationEdit> fromFile(const ContentRenameFileChange &change,
+                                                           bool fileAfter);
     ~SceneConversationEdit() override;
 
     // The open conversation of that id: named by its file, or by the object id an older form
@@ -75,6 +79,8 @@ private:
         std::unique_ptr<google::protobuf::Message> before;
         std::unique_ptr<google::protobuf::Message> after;
     };
+    // It hands the conversations opened since to edits of this kind.
+    friend class SceneFilesEdit;
     struct Tie;
     SceneConversationEdit() = default;
     void lettingGo(Document *document);
@@ -99,8 +105,9 @@ private:
     std::shared_ptr<bool> m_savedSince = std::make_shared<bool>(false);
 };
 
-// Closed conversations rewritten on disk (FileChangesStep: each file put back unless changed
-// since).
+// Closed conversations rewritten on disk (each file put back unless changed since, as
+// FileChangesStep does); one an editor opened since takes the change in memory instead
+// (SceneConversationEdit::fromFile).
 class SceneFilesEdit : public SceneOutsideEdit
 {
 public:
@@ -113,6 +120,7 @@ protected:
     void put(bool after) override;
 
 private:
-    std::unique_ptr<FileChangesStep> m_files;
+    QList<ContentRenameFileChange> m_changes;
+    std::vector<std::unique_ptr<SceneConversationEdit>> m_opened;
     std::function<void()> m_followed;
 };

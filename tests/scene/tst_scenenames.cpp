@@ -778,6 +778,9 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation_data()
                     << kind.kind << kind.from << kind.to << open << QString::fromLatin1(then);
             }
         }
+        // Rewritten on its file, then opened in an editor before the scene's Undo.
+        QTest::addRow("%s, conversation closed, opened before undo", kind.name)
+            << kind.kind << kind.from << kind.to << false << QStringLiteral("opened before undo");
         // The editor lets go before the scene's Undo: saved and closed, closed discarding, read
         // again from its file, its changes discarded with the editor left open, or closed
         // discarding and opened again.
@@ -878,6 +881,39 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation()
         stack->redo();
         QCOMPARE(conversationNames(), QStringList { to });
         QVERIFY(!editor->isModified());
+    } else if (then == QLatin1String("opened before undo")
+               || then == QLatin1String("editor discarded and opened again")) {
+        if (editor) {
+            NextBox discard(QMessageBox::Discard);
+            editor->close();
+            QTRY_VERIFY(!editor);
+        }
+        // Opened (again) once the pack read the file the edit or the close wrote.
+        settle();
+        editor = openConversation();
+        QVERIFY(editor);
+        QCOMPARE(conversationNames(), QStringList { to });
+        QVERIFY(!editor->isModified());
+        // The scene's Undo and Redo reach the editor in memory, never the file behind it.
+        const QByteArray opened = readFile(conversationPath());
+        stack->undo();
+        QCOMPARE(namesIn(*barrel()->instanceData, kind), QStringList { from });
+        QCOMPARE(conversationNames(), QStringList { from });
+        QVERIFY(editor->isModified());
+        QCOMPARE(readFile(conversationPath()), opened);
+        stack->redo();
+        QCOMPARE(conversationNames(), QStringList { to });
+        QVERIFY(!editor->isModified());
+        QCOMPARE(readFile(conversationPath()), opened);
+        stack->undo();
+        // Closed discarding, its file follows the scene again.
+        {
+            NextBox discard(QMessageBox::Discard);
+            editor->close();
+            QTRY_VERIFY(!editor);
+            QCOMPARE(discard.seen.size(), 1);
+        }
+        QCOMPARE(readFile(conversationPath()), fileBefore);
     } else if (then == QLatin1String("editor discarded in place")) {
         // Its only change was the scene's: discarded, it stands as its file, which took the
         // scene's names, and closes without a question.
@@ -890,38 +926,6 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation()
         QTRY_VERIFY(!editor);
         QCOMPARE(none.seen, QStringList());
         QCOMPARE(namesIn(conversationOnDisk(), kind), QStringList { to });
-    } else if (then == QLatin1String("editor discarded and opened again")) {
-        {
-            NextBox discard(QMessageBox::Discard);
-            editor->close();
-            QTRY_VERIFY(!editor);
-        }
-        // Opened again once the pack read the file the close wrote.
-        settle();
-        editor = openConversation();
-        QVERIFY(editor);
-        QCOMPARE(conversationNames(), QStringList { to });
-        QVERIFY(!editor->isModified());
-        // The scene's Undo and Redo reach the new editor in memory, never its file behind it.
-        const QByteArray reopened = readFile(conversationPath());
-        stack->undo();
-        QCOMPARE(namesIn(*barrel()->instanceData, kind), QStringList { from });
-        QCOMPARE(conversationNames(), QStringList { from });
-        QVERIFY(editor->isModified());
-        QCOMPARE(readFile(conversationPath()), reopened);
-        stack->redo();
-        QCOMPARE(conversationNames(), QStringList { to });
-        QVERIFY(!editor->isModified());
-        QCOMPARE(readFile(conversationPath()), reopened);
-        stack->undo();
-        // Closed discarding, its file follows the scene again.
-        {
-            NextBox discard(QMessageBox::Discard);
-            editor->close();
-            QTRY_VERIFY(!editor);
-            QCOMPARE(discard.seen.size(), 1);
-        }
-        QCOMPARE(readFile(conversationPath()), fileBefore);
     } else if (then.startsWith(QLatin1String("editor"))) {
         const bool save = then == QLatin1String("editor saved and closed");
         if (save) {
