@@ -9,8 +9,6 @@
 #include "documentreopen.h"
 #include "documentsave.h"
 #include "editorwindow.h"
-#include "propertybrowser/qtpropertybrowser.h"
-#include "propertybrowser/qtvariantpropertymanager.h"
 #include "propinstance.h"
 #include "recoverystore.h"
 #include "ruravor.pb.h"
@@ -122,15 +120,18 @@ Scratchpad::Scratchpad(QWidget *parent)
     SetViewDocument(this, pad);
     if (EditorWindow *window = EditorWindow::instance())
         pad->setPack(window->getActiveProjectId(), window->getActiveProjectPath());
-    values = pad->content();
     // What the opening itself brings in line with the scene is no edit of the user's.
-    ++batch;
+    ruravor::ScratchpadDef matched = pad->content();
+    working = &matched;
     ui->validationCheckBox->setChecked(validationEnabled);
     refreshScratchpadList();
     refreshVariables();
     fillCharacterOverrides();
-    --batch;
-    pad->match([this](ruravor::ScratchpadDef &held) { held = values; });
+    working = nullptr;
+    applying = true;
+    pad->match([&matched](ruravor::ScratchpadDef &held) { held = matched; });
+    applying = false;
+    ui->propertyBrowser->showScratchpad(pad);
     connect(pad, &Document::changed, this, &Scratchpad::showValues);
 
     // Undo and Redo beside Reset.
@@ -177,33 +178,31 @@ void Scratchpad::resetStatics()
     lastCharacterChoice = LoadMainCharacter;
 }
 
-void Scratchpad::commit(const QString &text, int mergeId)
+void Scratchpad::apply(const QString &text,
+                       const std::function<void(ruravor::ScratchpadDef &)> &change, int mergeId)
 {
-    if (batch > 0)
+    if (working) {
+        change(*working);
         return;
-    document()->edit(
-        text, [this](ruravor::ScratchpadDef &held) { held = values; }, mergeId);
+    }
+    ScratchpadDocument *pad = document();
+    ruravor::ScratchpadDef next = pad->content();
+    working = &next;
+    change(next);
+    working = nullptr;
+    applying = true;
+    pad->edit(
+        text, [&next](ruravor::ScratchpadDef &held) { held = next; }, mergeId);
+    applying = false;
 }
 
 void Scratchpad::showValues()
 {
-    const ruravor::ScratchpadDef &held = document()->content();
-    // After the dialog's own step the values are those it shows.
-    if (held.SerializePartialAsString() == values.SerializePartialAsString())
+    if (applying || working)
         return;
-    values = held;
-    ++batch;
-    showLoadedSettings();
-    --batch;
-    showSheet();
-}
-
-void Scratchpad::showSheet()
-{
-    ui->propertyBrowser->showScratchpad(&values);
-    // The sheet writes into the values first; they then become the step.
-    connect(ui->propertyBrowser->variantManager(), &QtVariantPropertyManager::valueChanged, this,
-            [this] { commit(tr("Change Variable")); });
+    // Only shown: the document keeps its values as they are.
+    ruravor::ScratchpadDef shown = document()->content();
+    showLoadedSettings(shown);
 }
 
 ruravor::ScratchpadDef *Scratchpad::loadScratchpadFile(const QString &path,
@@ -238,28 +237,31 @@ void Scratchpad::on_goButton_clicked()
 
 void Scratchpad::on_resetButton_clicked()
 {
-    ++batch;
-    ui->scratchpadComboBox->setCurrentIndex(0);
-    values.clear_story_variables();
-    values.clear_scene_variables();
-    previousNuyen = values.nuyen();
-    values.set_nuyen(0);
-    {
-        const QSignalBlocker blocker(ui->characterOverrideComboBox);
-        ui->characterOverrideComboBox->setCurrentIndex(0);
-    }
-    applyCharacterChoice(LoadMainCharacter);
-    refreshVariables();
-    --batch;
-    commit(tr("Reset Scratchpad"));
+    apply(tr("Reset Scratchpad"), [this](ruravor::ScratchpadDef &values) {
+        ui->scratchpadComboBox->setCurrentIndex(0);
+        values.clear_story_variables();
+        values.clear_scene_variables();
+        previousNuyen = values.nuyen();
+        values.set_nuyen(0);
+        {
+            const QSignalBlocker blocker(ui->characterOverrideComboBox);
+            ui->characterOverrideComboBox->setCurrentIndex(0);
+        }
+        applyCharacterChoice(LoadMainCharacter);
+        refreshVariables();
+    });
 }
 
 void Scratchpad::on_nuyenBox_valueChanged(int newValue)
 {
-    previousNuyen = values.nuyen();
-    values.set_nuyen(newValue);
     // Typing a sum is one step.
-    commit(tr("Change Money"), 0x5C00);
+    apply(
+        tr("Change Money"),
+        [newValue](ruravor::ScratchpadDef &values) {
+            previousNuyen = values.nuyen();
+            values.set_nuyen(newValue);
+        },
+        0x5C00);
 }
 
 void Scratchpad::on_validationCheckBox_toggled(bool checked)
@@ -269,10 +271,9 @@ void Scratchpad::on_validationCheckBox_toggled(bool checked)
 
 void Scratchpad::on_characterOverrideComboBox_currentIndexChanged(int index)
 {
-    ++batch;
-    applyCharacterChoice(ui->characterOverrideComboBox->itemText(index));
-    --batch;
-    commit(tr("Change Main Character"));
+    const QString choice = ui->characterOverrideComboBox->itemText(index);
+    apply(tr("Change Main Character"),
+          [this, &choice](ruravor::ScratchpadDef &) { applyCharacterChoice(choice); });
 }
 
 // ---- Reconciling with the scene ----
@@ -281,7 +282,7 @@ void Scratchpad::refreshVariables()
 {
     EditorWindow *window = EditorWindow::instance();
     SceneDocument *scene = window->getActiveScene();
-    ruravor::ScratchpadDef *scratchpad = &values;
+    ruravor::ScratchpadDef *scratchpad = working;
 
     visitedConversations.clear();
     sceneVariableNames.clear();
@@ -345,7 +346,6 @@ void Scratchpad::refreshVariables()
         visitConversation(id);
 
     pruneAndSort();
-    showSheet();
 }
 
 void Scratchpad::pruneAndSort()
@@ -353,10 +353,10 @@ void Scratchpad::pruneAndSort()
     const auto storyName = [](const ruravor::TsParam &entry) -> const std::string & {
         return entry.name();
     };
-    prune(values.mutable_scene_variables(), sceneVariableNames, sceneVariableName);
-    prune(values.mutable_story_variables(), storyVariableNames, storyName);
-    sortByName(values.mutable_scene_variables(), sceneVariableName);
-    sortByName(values.mutable_story_variables(), storyName);
+    prune(working->mutable_scene_variables(), sceneVariableNames, sceneVariableName);
+    prune(working->mutable_story_variables(), storyVariableNames, storyName);
+    sortByName(working->mutable_scene_variables(), sceneVariableName);
+    sortByName(working->mutable_story_variables(), storyName);
 }
 
 void Scratchpad::collectFromFunction(const ruravor::TsFunction *function)
@@ -474,7 +474,7 @@ void Scratchpad::appendSceneVariable(const ruravor::TsVariant &variable)
     const std::string &name = sceneVariableName(variable);
     if (name.empty())
         return;
-    ruravor::TsVariant *copy = values.add_scene_variables();
+    ruravor::TsVariant *copy = working->add_scene_variables();
     *copy = variable;
     // The game reads the scratchpad whole; a reference without its scope would not parse.
     if (!copy->variableref_value().has_scope())
@@ -486,7 +486,7 @@ void Scratchpad::appendStoryVariable(const ruravor::TsParam &variable)
 {
     if (variable.name().empty())
         return;
-    ruravor::TsParam *copy = values.add_story_variables();
+    ruravor::TsParam *copy = working->add_story_variables();
     *copy = variable;
     if (!copy->has_typename_())
         copy->set_typename_(std::string());
@@ -517,8 +517,8 @@ void Scratchpad::fillCharacterOverrides()
     }
     // A character a loaded file brought, which no pack holds, stays the choice: it is what Go
     // sends until the user picks another.
-    if (!entries.contains(choice) && values.has_main_character_override()) {
-        const ruravor::CharacterInstance &loaded = values.main_character_override();
+    if (!entries.contains(choice) && working->has_main_character_override()) {
+        const ruravor::CharacterInstance &loaded = working->main_character_override();
         if (choice == fromFileEntry(loaded)) {
             ruravor::CharacterInstance *&copy = characterOverrides[choice];
             if (!copy)
@@ -547,7 +547,7 @@ QString Scratchpad::fromFileEntry(const ruravor::CharacterInstance &loaded)
 
 void Scratchpad::applyCharacterChoice(const QString &choice)
 {
-    ruravor::ScratchpadDef *scratchpad = &values;
+    ruravor::ScratchpadDef *scratchpad = working;
     scratchpad->clear_main_character_override();
     scratchpad->set_dont_show_character_load(false);
     lastCharacterChoice = choice;
@@ -611,22 +611,21 @@ void Scratchpad::on_scratchpadComboBox_activated(int index)
         const std::unique_ptr<ruravor::ScratchpadDef> file(
             loadScratchpadFile(path, activeLocation()));
         if (file) {
-            values.CopyFrom(*file);
-            ++batch;
-            showLoadedSettings();
-            --batch;
+            showLoadedSettings(*file);
             // The file's values, as a step that Undo takes back.
-            document()->loadFile(values, path);
+            applying = true;
+            document()->loadFile(*file, path);
+            applying = false;
         }
     } catch (const google::protobuf::FatalException &exception) {
+        applying = false;
         ShowProtobufError(exception, path);
     }
-    showSheet();
 }
 
 // After a load the boxes show what the file brought, which is what Go sends, and the next
 // opening keeps it. Nothing is re-applied: the file's settings stay as they were read.
-void Scratchpad::showLoadedSettings()
+void Scratchpad::showLoadedSettings(ruravor::ScratchpadDef &values)
 {
     ruravor::ScratchpadDef *scratchpad = &values;
     previousNuyen = ui->nuyenBox->value();

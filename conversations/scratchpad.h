@@ -96,26 +96,25 @@ private:
     void applyCharacterChoice(const QString &choice);
     // The list's entry of a main character that a scratchpad file holds and no pack lists.
     static QString fromFileEntry(const ruravor::CharacterInstance &loaded);
-    // Shows the money and the main character of a file just loaded.
-    void showLoadedSettings();
+    // Shows the money and the main character of values (a file just loaded, the document's).
+    void showLoadedSettings(ruravor::ScratchpadDef &values);
     // The active pack's registry record, read as text; a default record when unregistered.
     static ContentPackLocation activeLocation();
     static QString folderPath();
-    // The dialog's values become one step of the document named text; nothing while a
-    // change of several fields is under way.
-    void commit(const QString &text, int mergeId = -1);
-    // The dialog shows the document's values again (after an undo, a redo).
+    // One step of the document named text: change works on a copy of the document's values,
+    // which the widgets it sets write into too. Within a change already under way it joins it.
+    void apply(const QString &text, const std::function<void(ruravor::ScratchpadDef &)> &change,
+               int mergeId = -1);
+    // The boxes show the document's values again (after an undo, a redo).
     void showValues();
-    // The sheet shows the values; its edits become steps.
-    void showSheet();
 
     static inline ScratchpadDocument *values_ = nullptr;
 
     Ui::Scratchpad *ui;
-    // The values the dialog works on; the document takes them at each commit.
-    ruravor::ScratchpadDef values;
-    // Open changes that end in one commit.
-    int batch = 0;
+    // The values a change under way works on, which become its step; null between changes.
+    ruravor::ScratchpadDef *working = nullptr;
+    // While the dialog's own step goes on the document: the boxes already show it.
+    bool applying = false;
 
     // One refresh's state. Lookups by name go through hashes: scenes with thousands of
     // variables and calls would otherwise cost a walk per call.

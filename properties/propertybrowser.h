@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scenemodel.h"
+#include "typingsteps.h"
 
 #include <functional>
 
@@ -23,6 +24,7 @@ class QtVariantProperty;
 class QtVariantPropertyManager;
 class RegionData;
 class SceneDocument;
+class ScratchpadDocument;
 struct RecoveryCopy;
 
 namespace Ui {
@@ -36,7 +38,6 @@ class Message;
 namespace ruravor {
 class InteractionBehaviorRoot;
 class PropInstance;
-class ScratchpadDef;
 class SceneGoal;
 class TsVariant;
 } // namespace ruravor
@@ -78,7 +79,8 @@ public:
     // The goal of that number in the model, looked up on each use: an undo that removes it
     // empties the page, and a change of it shows again.
     void showGoal(SceneModel *model, int id);
-    void showScratchpad(ruravor::ScratchpadDef *scratchpad);
+    // The values of the document, shown again whenever it changes; each edit is a step of it.
+    void showScratchpad(ScratchpadDocument *values);
     // The lighting of the model's settings; edits go through the model, and a change of the
     // settings by anything else (an undo) shows again.
     void showMapLighting(SceneModel *model);
@@ -113,7 +115,7 @@ public:
     const ruravor::SceneGoal *selectedGoal() const;
     // The shown object: after a page is built only that page's pointer is set. Never owned.
     ruravor::TsVariant *selectedVariable = nullptr;
-    ruravor::ScratchpadDef *selectedScratchpad = nullptr;
+    ScratchpadDocument *selectedScratchpad = nullptr;
 
     static const QColor MainGroupColor;
     static const QColor SecondGroupColor;
@@ -259,6 +261,9 @@ private:
     bool m_editingLighting = false;
     // While a row of the prop page applies its own edit: the page already shows the value.
     bool m_editingProp = false;
+    // While a row of the scratchpad page applies its own edit; typing in one row is one step.
+    bool m_editingScratchpad = false;
+    TypingSteps m_scratchpadTyping;
     int m_pageKind = NoPage;
     bool m_readOnly = false;
     bool m_building = false;

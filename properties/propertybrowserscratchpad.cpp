@@ -1,9 +1,14 @@
 #include "propertybrowser.h"
 #include "propertybrowser/qtpropertybrowser.h"
+#include "propertybrowser/qtvariantpropertymanager.h"
 #include "ruravor.pb.h"
+#include "scratchpaddocument.h"
 #include "stringconversion.h"
 
 #include <limits>
+
+#include <QApplication>
+#include <QUndoStack>
 
 namespace {
 
@@ -70,14 +75,15 @@ void writeRowValue(int rowType, const QVariant &value, ruravor::TsVariant *varia
 
 } // namespace
 
-void PropertyBrowser::showScratchpad(ruravor::ScratchpadDef *scratchpad)
+void PropertyBrowser::showScratchpad(ScratchpadDocument *values)
 {
-    if (!scratchpad) {
+    if (!values) {
         resetBrowser();
         return;
     }
     clearSelectedItem();
-    selectedScratchpad = scratchpad;
+    selectedScratchpad = values;
+    const ruravor::ScratchpadDef &scratchpad = values->content();
 
     beginPage(ScratchpadPage, QString());
     QtVariantProperty *sceneGroup = addGroup(tr("Scene Variables"), DynamicGroupColor);
@@ -85,8 +91,8 @@ void PropertyBrowser::showScratchpad(ruravor::ScratchpadDef *scratchpad)
 
     // Rows are tied to their variable's position, so a story variable shown as x_1 beside a
     // scene variable x still edits its own value.
-    for (int i = 0; i < scratchpad->scene_variables_size(); ++i) {
-        const ruravor::TsVariant &variable = scratchpad->scene_variables(i);
+    for (int i = 0; i < scratchpad.scene_variables_size(); ++i) {
+        const ruravor::TsVariant &variable = scratchpad.scene_variables(i);
         const int type = valueRowType(variable);
         if (!variable.has_variableref_value() || !variable.variableref_value().has_name() || !type)
             continue;
@@ -94,8 +100,8 @@ void PropertyBrowser::showScratchpad(ruravor::ScratchpadDef *scratchpad)
                            SceneVariable, i),
                     variable);
     }
-    for (int i = 0; i < scratchpad->story_variables_size(); ++i) {
-        const ruravor::TsParam &variable = scratchpad->story_variables(i);
+    for (int i = 0; i < scratchpad.story_variables_size(); ++i) {
+        const ruravor::TsParam &variable = scratchpad.story_variables(i);
         const int type = valueRowType(variable.defaultvalue());
         if (!variable.has_name() || !type)
             continue;
@@ -105,19 +111,43 @@ void PropertyBrowser::showScratchpad(ruravor::ScratchpadDef *scratchpad)
 
     finishPage(&PropertyBrowser::selectedScratchpadValueChanged);
     setButtonsEnabled(false, false, false, false);
+
+    // The page follows the document (an undo, a file loaded); its own edits it already shows.
+    // Tied to this page's manager, so a later page hears nothing of it.
+    QtVariantPropertyManager *manager = variantManager();
+    connect(values, &Document::changed, manager, [this, values, manager] {
+        if (!m_editingScratchpad && selectedScratchpad == values && variantManager() == manager)
+            showScratchpad(values);
+    });
+    connect(values, &QObject::destroyed, manager, [this, values, manager] {
+        if (selectedScratchpad == values && variantManager() == manager)
+            resetBrowser();
+    });
 }
 
 void PropertyBrowser::selectedScratchpadValueChanged(QtProperty *property, const QVariant &value)
 {
     const RowTarget *target = rowTarget(property);
-    ruravor::ScratchpadDef *scratchpad = selectedScratchpad;
-    if (!target || !scratchpad || pageKind() != ScratchpadPage)
+    ScratchpadDocument *values = selectedScratchpad;
+    if (!target || !values || pageKind() != ScratchpadPage || m_editingScratchpad)
         return;
     const int rowType = variantManager()->propertyType(property);
+    const int field = target->field;
     const int i = target->index;
-    if (target->field == SceneVariable && i >= 0 && i < scratchpad->scene_variables_size())
-        writeRowValue(rowType, value, scratchpad->mutable_scene_variables(i));
-    else if (target->field == StoryVariable && i >= 0 && i < scratchpad->story_variables_size())
-        writeRowValue(rowType, value,
-                      scratchpad->mutable_story_variables(i)->mutable_defaultvalue());
+    // Typing in one row is one step; each click of a check box is its own.
+    QUndoStack *history = values->undoStack();
+    const int mergeId = m_scratchpadTyping.mergeId(QApplication::focusWidget(), history);
+    m_editingScratchpad = true;
+    values->edit(
+        tr("Change Variable"),
+        [&](ruravor::ScratchpadDef &scratchpad) {
+            if (field == SceneVariable && i >= 0 && i < scratchpad.scene_variables_size())
+                writeRowValue(rowType, value, scratchpad.mutable_scene_variables(i));
+            else if (field == StoryVariable && i >= 0 && i < scratchpad.story_variables_size())
+                writeRowValue(rowType, value,
+                              scratchpad.mutable_story_variables(i)->mutable_defaultvalue());
+        },
+        mergeId);
+    m_editingScratchpad = false;
+    m_scratchpadTyping.taken(history);
 }

@@ -200,6 +200,8 @@ void typeValue(QSpinBox *box, int value)
     QTest::keyClicks(line, QString::number(value));
 }
 
+using Change = std::function<void(ruravor::ScratchpadDef &)>;
+
 bool same(const google::protobuf::Message &a, const google::protobuf::Message &b)
 {
     return google::protobuf::util::MessageDifferencer::Equals(a, b);
@@ -229,6 +231,8 @@ std::function<void(QWidget *)> answerBox(QStringList *seen, const QString &butto
 
 } // namespace
 
+Q_DECLARE_METATYPE(Change)
+
 class TestScratchpad : public QObject
 {
     Q_OBJECT
@@ -248,6 +252,8 @@ private slots:
     void rememberedCharacter();
     void resetRestoresTheScene();
     void undoTakesBackEachChange();
+    void eachEditIsOneStep_data();
+    void eachEditIsOneStep();
     void saveAndLoadBack();
     void loadShowsWhatGoSends_data();
     void loadShowsWhatGoSends();
@@ -759,6 +765,90 @@ void TestScratchpad::undoTakesBackEachChange()
     QTest::mouseClick(redo, Qt::LeftButton);
     QCOMPARE(nuyen->value(), 750);
     QVERIFY(Scratchpad::hasUnsavedEdits());
+}
+
+void TestScratchpad::eachEditIsOneStep_data()
+{
+    QTest::addColumn<QString>("how"); // money, character, toggle or type (a row of the sheet)
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<Change>("change");
+
+    QTest::newRow("money typed") << "money" << QString() << "750"
+                                 << Change([](ruravor::ScratchpadDef &pad) { pad.set_nuyen(750); });
+    QTest::newRow("a character, with its money")
+        << "character" << QString() << "hired_gun" << Change([](ruravor::ScratchpadDef &pad) {
+               pad.set_nuyen(10000);
+               *pad.mutable_main_character_override() =
+                   parsed<ruravor::CharacterInstance>(HiredGun);
+           });
+    QTest::newRow("scene flag") << "toggle"
+                                << "door_open" << QString()
+                                << Change([](ruravor::ScratchpadDef &pad) {
+                                       pad.mutable_scene_variables(1)->set_bool_value(true);
+                                   });
+    QTest::newRow("scene number typed") << "type"
+                                        << "alarm"
+                                        << "125" << Change([](ruravor::ScratchpadDef &pad) {
+                                               pad.mutable_scene_variables(0)->set_int_value(125);
+                                           });
+    QTest::newRow("story number typed")
+        << "type"
+        << "trust"
+        << "-40" << Change([](ruravor::ScratchpadDef &pad) {
+               pad.mutable_story_variables(3)->mutable_defaultvalue()->set_int_value(-40);
+           });
+}
+
+void TestScratchpad::eachEditIsOneStep()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, field);
+    QFETCH(QString, input);
+    QFETCH(Change, change);
+
+    Scratchpad dialog;
+    dialog.show();
+    ScratchpadDocument *pad = Scratchpad::document();
+    PropertyBrowser &sheet = *child<PropertyBrowser>(dialog, "propertyBrowser");
+    auto *money = child<QSpinBox>(dialog, "nuyenBox");
+    auto *character = child<QComboBox>(dialog, "characterOverrideComboBox");
+    const auto shown = [&] {
+        if (how == "money" || how == "character")
+            return QString::number(money->value()) + " " + character->currentText();
+        return PageSheet::shown(sheet, field);
+    };
+    QCOMPARE(pad->undoStack()->count(), 0);
+    const ruravor::ScratchpadDef before = pad->content();
+    const QString shownBefore = shown();
+
+    if (how == "money")
+        typeValue(money, input.toInt());
+    else if (how == "character")
+        choose(character, input);
+    else if (how == "toggle")
+        QVERIFY(PageSheet::toggle(sheet, field));
+    else
+        QVERIFY(PageSheet::typeInto(sheet, field, input));
+    ruravor::ScratchpadDef expected = before;
+    change(expected);
+    QVERIFY(same(pad->content(), expected));
+    QCOMPARE(pad->undoStack()->count(), 1);
+    const QString shownAfter = shown();
+    QVERIFY(shownAfter != shownBefore);
+
+    QTest::mouseClick(child<QToolButton>(dialog, "undoButton"), Qt::LeftButton);
+    QVERIFY(same(pad->content(), before));
+    QCOMPARE(shown(), shownBefore);
+    QVERIFY(!pad->isModified());
+    QTest::mouseClick(child<QToolButton>(dialog, "redoButton"), Qt::LeftButton);
+    QCOMPARE(shown(), shownAfter);
+
+    saveAs(dialog, QStringLiteral("steps"));
+    QVERIFY(!pad->isModified());
+    expected.set_project_id(StoryId);
+    expected.set_working_directory("");
+    QCOMPARE(readFile(scratchFolder() + "/steps.scratch.txt"), textOf(expected));
 }
 
 void TestScratchpad::resetRestoresTheScene()

@@ -5,6 +5,7 @@
 #include "scenedocument.h"
 #include "scenerecordcommand.h"
 #include "scenesettings.h"
+#include "scratchpaddocument.h"
 
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/dynamic_message.h>
@@ -311,13 +312,14 @@ void TestPropertyBrowserPages::variableNameAndScope()
 
 void TestPropertyBrowserPages::scratchpadGroupsAndTypes()
 {
-    ruravor::ScratchpadDef empty;
-    m_dock->showScratchpad(&empty);
+    ScratchpadDocument values;
+    m_dock->showScratchpad(&values);
     showDock();
     QCOMPARE(rows(*m_dock), QStringList({ "Scene Variables", "Story Variables" }));
     QCOMPARE(m_dock->pageKind(), int(PropertyBrowser::ScratchpadPage));
 
-    auto pad = parsed<ruravor::ScratchpadDef>(R"(
+    values.match([](ruravor::ScratchpadDef &pad) {
+        pad = parsed<ruravor::ScratchpadDef>(R"(
         scene_variables { bool_value: true int_value: 3
                           variableref_value { scope: TsVariableScope_Scene name: "flag" } }
         scene_variables { int_value: 4 }
@@ -327,7 +329,8 @@ void TestPropertyBrowserPages::scratchpadGroupsAndTypes()
         story_variables { name: "count" typeName: "int" defaultValue { int_value: 5 } }
         story_variables { name: "nodefault" typeName: "int" }
         story_variables { name: "label" typeName: "string" defaultValue { string_value: "a" } })");
-    m_dock->showScratchpad(&pad);
+    });
+    // The page follows its document.
     QCOMPARE(rows(*m_dock),
              QStringList({ "Scene Variables", "  flag", "  Scene Variables_1", "Story Variables",
                            "  count", "  label" }));
@@ -336,12 +339,14 @@ void TestPropertyBrowserPages::scratchpadGroupsAndTypes()
     QVERIFY(spin);
     QCOMPARE(spin->minimum(), std::numeric_limits<int>::min());
 
+    // Each row's edit is a step of the document, none of the scene's.
     QSignalSpy changed(m_dock.get(), &PropertyBrowser::selectedItemChanged);
+    const ruravor::ScratchpadDef &pad = values.content();
     QVERIFY(toggle(*m_dock, "flag"));
     QVERIFY(!pad.scene_variables(0).bool_value());
     QCOMPARE(pad.scene_variables(0).int_value(), 3);
-    QVERIFY(typeInto(*m_dock, "count", "6"));
-    QCOMPARE(pad.story_variables(0).defaultvalue().int_value(), 6);
+    QVERIFY(typeInto(*m_dock, "count", "66"));
+    QCOMPARE(pad.story_variables(0).defaultvalue().int_value(), 66);
     QVERIFY(typeInto(*m_dock, "Scene Variables_1", "1.25"));
     QCOMPARE(pad.scene_variables(3).float_value(), 1.25f);
     QVERIFY(typeInto(*m_dock, "label", "\u00e9t\u00e9"));
@@ -349,16 +354,31 @@ void TestPropertyBrowserPages::scratchpadGroupsAndTypes()
              QStringLiteral("\u00e9t\u00e9").toStdString());
     QCOMPARE(changed.count(), 0);
     QCOMPARE(steps(), 0);
+    QCOMPARE(values.undoStack()->count(), 4);
+
+    // Undo shows the old value.
+    values.undoStack()->undo();
+    QCOMPARE(shown(*m_dock, "label"), QStringLiteral("a"));
+    values.undoStack()->undo();
+    QCOMPARE(value(*m_dock, "Scene Variables_1").toDouble(), 0.5);
+    // Typing again in the row of the step now on top starts a step of its own.
+    QVERIFY(typeInto(*m_dock, "count", "7"));
+    QCOMPARE(values.undoStack()->count(), 3);
+    values.undoStack()->undo();
+    QCOMPARE(value(*m_dock, "count").toInt(), 66);
 }
 
 void TestPropertyBrowserPages::scratchpadSameNamesReachTheirVariables()
 {
-    auto pad = parsed<ruravor::ScratchpadDef>(R"(
+    auto values = std::make_unique<ScratchpadDocument>();
+    values->match([](ruravor::ScratchpadDef &pad) {
+        pad = parsed<ruravor::ScratchpadDef>(R"(
         scene_variables { int_value: 1 variableref_value { scope: TsVariableScope_Scene name: "x" } }
         scene_variables { int_value: 2 variableref_value { scope: TsVariableScope_Scene name: "x" } }
         story_variables { name: "x" typeName: "int" defaultValue { int_value: 3 } }
         story_variables { name: "x_1" typeName: "int" defaultValue { int_value: 4 } })");
-    m_dock->showScratchpad(&pad);
+    });
+    m_dock->showScratchpad(values.get());
     showDock();
     QCOMPARE(
         rows(*m_dock),
@@ -367,10 +387,17 @@ void TestPropertyBrowserPages::scratchpadSameNamesReachTheirVariables()
     QVERIFY(typeInto(*m_dock, "x_1", "20"));
     QVERIFY(typeInto(*m_dock, "x_2", "30"));
     QVERIFY(typeInto(*m_dock, "x_1_1", "40"));
+    const ruravor::ScratchpadDef &pad = values->content();
     QCOMPARE(pad.scene_variables(0).int_value(), 10);
     QCOMPARE(pad.scene_variables(1).int_value(), 20);
     QCOMPARE(pad.story_variables(0).defaultvalue().int_value(), 30);
     QCOMPARE(pad.story_variables(1).defaultvalue().int_value(), 40);
+    QCOMPARE(values->undoStack()->count(), 4);
+
+    // The document gone, the page goes with it.
+    values.reset();
+    QVERIFY(!m_dock->selectedScratchpad);
+    QCOMPARE(rows(*m_dock), QStringList());
 }
 
 void TestPropertyBrowserPages::lightingEdits()
