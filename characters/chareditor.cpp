@@ -10,6 +10,7 @@
 #include "contentpackfiles.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "documentchangebar.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
 #include "editorwindowtitle.h"
@@ -283,8 +284,10 @@ CharEditor::CharEditor(CharacterInstanceDocument *document, const QString &id, Q
     connect(document, &Document::modifiedChanged, titleTracker, &EditorWindowTitle::refresh);
     const UndoActions undo = MakeUndoActions(this, document->undoStack());
     AddUndoButtons(ui->horizontalLayout_3, ui->saveAsTemplateButton, undo);
-    // The edits are taken once each key, click, drop or wheel turn has been handled.
-    qApp->installEventFilter(this);
+    // Another program's change of the file is told above the form, Reload or Keep Mine while it
+    // holds edits; an actor's character has no file of its own.
+    if (isContentPackInstance)
+        DocumentChangeBar::addTo(this, document);
 
     rebuildPropertyBrowser();
 
@@ -316,6 +319,8 @@ CharEditor::CharEditor(CharacterInstanceDocument *document, const QString &id, Q
             tall = qMin(tall, shown->availableGeometry().height() - 40);
         resize(qMax(wanted, width()), tall);
     }
+    // From here on each edit in a field is a step.
+    taking = true;
 }
 
 CharEditor::~CharEditor()
@@ -454,10 +459,17 @@ void CharEditor::buildStatisticRows()
     const auto wire = [this](const auto &rows, auto valueSlot, auto revertSlot) {
         for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
             const QString key = it.key();
-            connect(it->spinBox, &QSpinBox::valueChanged, this,
-                    [this, key, valueSlot] { (this->*valueSlot)(key); });
-            connect(it->revertButton, &QToolButton::clicked, this,
-                    [this, key, revertSlot] { (this->*revertSlot)(key); });
+            QSpinBox *spinBox = it->spinBox;
+            QToolButton *revertButton = it->revertButton;
+            connect(spinBox, &QSpinBox::valueChanged, this, [this, key, valueSlot, spinBox] {
+                const FieldEdit edit(this, spinBox);
+                (this->*valueSlot)(key);
+            });
+            connect(revertButton, &QToolButton::clicked, this,
+                    [this, key, revertSlot, revertButton] {
+                        const FieldEdit edit(this, revertButton);
+                        (this->*revertSlot)(key);
+                    });
         }
     };
     wire(attributeRows, &CharEditor::attributeSpinBoxValueChanged,
@@ -476,10 +488,16 @@ void CharEditor::buildStatisticRows()
         const QString key = it.key();
         it->comboBox->addItems(levels);
         selectText(it->comboBox, QStringLiteral("Default"));
-        connect(it->comboBox, &QComboBox::currentIndexChanged, this,
-                [this, key] { vulnerabilityComboBoxValueChanged(key); });
-        connect(it->revertButton, &QToolButton::clicked, this,
-                [this, key] { vulnerabilityRevertClicked(key); });
+        QComboBox *comboBox = it->comboBox;
+        QToolButton *revertButton = it->revertButton;
+        connect(comboBox, &QComboBox::currentIndexChanged, this, [this, key, comboBox] {
+            const FieldEdit edit(this, comboBox);
+            vulnerabilityComboBoxValueChanged(key);
+        });
+        connect(revertButton, &QToolButton::clicked, this, [this, key, revertButton] {
+            const FieldEdit edit(this, revertButton);
+            vulnerabilityRevertClicked(key);
+        });
     }
 
     if (EditorWindow *window = mainWindow()) {
@@ -538,7 +556,6 @@ void CharEditor::closeEditor()
 
 void CharEditor::on_buttonBox_accepted()
 {
-    commitForm();
     if (isContentPackInstance)
         on_saveAsTemplateButton_clicked();
     else
@@ -567,7 +584,6 @@ bool CharEditor::writeTemplate()
     // The template dialog writes its hiring fields into what it is given. Over an actor it is
     // given a copy: the template file takes the form's values, while the actor takes nothing
     // until Save, and the editor stays open with its edits.
-    commitForm();
     ruravor::CharacterInstance copy(*characterInstance);
     // A file's editor writes the template over its own file through its document.
     CharTemplateSave::OwnFile own;
@@ -1071,6 +1087,7 @@ void CharEditor::setPerceptionCombobox(int perception)
 
 void CharEditor::on_perceptionComboBox_currentIndexChanged(int index)
 {
+    const FieldEdit edit(this, ui->perceptionComboBox);
     const QString text = ui->perceptionComboBox->itemText(index);
     if (!characterInstance || !characterSheet || text.isEmpty())
         return;
@@ -1086,6 +1103,7 @@ void CharEditor::on_perceptionComboBox_currentIndexChanged(int index)
 
 void CharEditor::on_perceptionRevert_clicked()
 {
+    const FieldEdit edit(this, ui->perceptionRevert);
     if (!characterInstance || !characterSheet)
         return;
     setPerceptionCombobox(characterSheet->stats().perception());
@@ -1108,6 +1126,7 @@ void CharEditor::setSpawnTypeCombobox(ruravor::SpawnType spawnType)
 
 void CharEditor::on_spawnTypeComboBox_currentIndexChanged(int index)
 {
+    const FieldEdit edit(this, ui->spawnTypeComboBox);
     const QString text = ui->spawnTypeComboBox->itemText(index);
     if (!characterInstance || text.isEmpty())
         return;
@@ -1127,6 +1146,7 @@ void CharEditor::on_spawnTypeComboBox_currentIndexChanged(int index)
 
 void CharEditor::on_spawnTypeRevert_clicked()
 {
+    const FieldEdit edit(this, ui->spawnTypeRevert);
     if (!characterInstance)
         return;
     setSpawnTypeCombobox(ruravor::SpawnType_Normal);
@@ -1136,6 +1156,7 @@ void CharEditor::on_spawnTypeRevert_clicked()
 
 void CharEditor::on_archetypeComboBox_currentIndexChanged(int index)
 {
+    const FieldEdit edit(this, ui->archetypeComboBox);
     const QString text = ui->archetypeComboBox->itemText(index);
     if (!characterInstance || !characterSheet || text.isEmpty())
         return;
@@ -1150,6 +1171,7 @@ void CharEditor::on_archetypeComboBox_currentIndexChanged(int index)
 
 void CharEditor::on_attitudeComboBox_currentIndexChanged(int index)
 {
+    const FieldEdit edit(this, ui->attitudeComboBox);
     if (!characterInstance || !characterSheet)
         return;
     const int value = enumNumber(ruravor::Attitude_descriptor(), QStringLiteral("Attitude"),
@@ -1166,6 +1188,7 @@ void CharEditor::on_attitudeComboBox_currentIndexChanged(int index)
 
 void CharEditor::on_attackStyleComboBox_currentIndexChanged(int index)
 {
+    const FieldEdit edit(this, ui->attackStyleComboBox);
     if (!characterInstance || !characterSheet)
         return;
     const int value = enumNumber(ruravor::AttackStyle_descriptor(), QStringLiteral("AttackStyle_"),
@@ -1183,6 +1206,7 @@ void CharEditor::on_attackStyleComboBox_currentIndexChanged(int index)
 
 void CharEditor::on_archetypeRevert_clicked()
 {
+    const FieldEdit edit(this, ui->archetypeRevert);
     if (!characterInstance || !characterSheet)
         return;
     selectText(ui->archetypeComboBox, FromStdString(characterSheet->archetypename()));
@@ -1194,6 +1218,7 @@ void CharEditor::on_archetypeRevert_clicked()
 
 void CharEditor::on_attitudeRevert_clicked()
 {
+    const FieldEdit edit(this, ui->attitudeRevert);
     if (!characterInstance || !characterSheet)
         return;
     selectText(ui->attitudeComboBox,
@@ -1205,6 +1230,7 @@ void CharEditor::on_attitudeRevert_clicked()
 
 void CharEditor::on_attackStyleRevert_clicked()
 {
+    const FieldEdit edit(this, ui->attackStyleRevert);
     if (!characterInstance || !characterSheet)
         return;
     selectText(ui->attackStyleComboBox,
@@ -1216,6 +1242,7 @@ void CharEditor::on_attackStyleRevert_clicked()
 
 void CharEditor::on_fearlessCheckBox_stateChanged(int state)
 {
+    const FieldEdit edit(this, ui->fearlessCheckBox);
     if (!characterInstance)
         return;
     mod()->mutable_stats()->set_is_fearless(isChecked(state) ? 1 : 0);
@@ -1224,6 +1251,7 @@ void CharEditor::on_fearlessCheckBox_stateChanged(int state)
 
 void CharEditor::on_strictCheckBox_stateChanged(int state)
 {
+    const FieldEdit edit(this, ui->strictCheckBox);
     if (!characterInstance)
         return;
     mod()->mutable_stats()->set_is_strict(isChecked(state) ? 1 : 0);
@@ -1232,6 +1260,7 @@ void CharEditor::on_strictCheckBox_stateChanged(int state)
 
 void CharEditor::on_noPickupCheckbox_stateChanged(int state)
 {
+    const FieldEdit edit(this, ui->noPickupCheckbox);
     if (!characterInstance)
         return;
     characterInstance->set_disable_pickups(isChecked(state));
@@ -1240,6 +1269,7 @@ void CharEditor::on_noPickupCheckbox_stateChanged(int state)
 
 void CharEditor::on_combatShoveCheckbox_stateChanged(int state)
 {
+    const FieldEdit edit(this, ui->combatShoveCheckbox);
     if (!characterInstance)
         return;
     characterInstance->set_can_combat_shove(isChecked(state));
@@ -1248,6 +1278,7 @@ void CharEditor::on_combatShoveCheckbox_stateChanged(int state)
 
 void CharEditor::on_revivableOverrideCheckbox_stateChanged(int state)
 {
+    const FieldEdit edit(this, ui->revivableOverrideCheckbox);
     if (!characterInstance)
         return;
     characterInstance->set_revivable_override(isChecked(state));
@@ -1256,6 +1287,7 @@ void CharEditor::on_revivableOverrideCheckbox_stateChanged(int state)
 
 void CharEditor::on_revivableValueCheckbox_stateChanged(int state)
 {
+    const FieldEdit edit(this, ui->revivableValueCheckbox);
     if (!characterInstance)
         return;
     characterInstance->set_revivable_value(isChecked(state));
@@ -1264,6 +1296,7 @@ void CharEditor::on_revivableValueCheckbox_stateChanged(int state)
 
 void CharEditor::on_turnPrioritySpinbox_valueChanged(int value)
 {
+    const FieldEdit edit(this, ui->turnPrioritySpinbox);
     if (!characterInstance)
         return;
     characterInstance->set_ready_priority(value);
@@ -1272,6 +1305,7 @@ void CharEditor::on_turnPrioritySpinbox_valueChanged(int value)
 
 void CharEditor::on_randomizerComboBox_currentIndexChanged(int index)
 {
+    const FieldEdit edit(this, ui->randomizerComboBox);
     const QString text = ui->randomizerComboBox->itemText(index);
     // No current entry says nothing about the instance's randomizer.
     if (!characterInstance || text.isEmpty())
@@ -1288,6 +1322,7 @@ void CharEditor::on_randomizerComboBox_currentIndexChanged(int index)
 
 void CharEditor::on_randomRevert_clicked()
 {
+    const FieldEdit edit(this, ui->randomRevert);
     selectText(ui->randomizerComboBox, QStringLiteral("None"));
     updateAppearanceEnabled();
 }
@@ -1296,6 +1331,7 @@ void CharEditor::on_randomRevert_clicked()
 
 void CharEditor::on_characterNameLineEdit_textChanged(const QString &text)
 {
+    const FieldEdit edit(this, ui->characterNameLineEdit);
     if (!characterInstance)
         return;
     if (text == initialName) {
@@ -1312,12 +1348,14 @@ void CharEditor::on_characterNameLineEdit_textChanged(const QString &text)
 
 void CharEditor::on_characterNameRevert_clicked()
 {
+    const FieldEdit edit(this, ui->characterNameRevert);
     ui->characterNameLineEdit->setText(initialName);
     setRevertEnabled(false, ui->characterNameRevert);
 }
 
 void CharEditor::on_characterDescriptionTextEdit_textChanged()
 {
+    const FieldEdit edit(this, ui->characterDescriptionTextEdit);
     if (!characterInstance)
         return;
     const QString text = ui->characterDescriptionTextEdit->toPlainText();
@@ -1334,6 +1372,7 @@ void CharEditor::on_characterDescriptionTextEdit_textChanged()
 
 void CharEditor::on_characterDescriptionRevert_clicked()
 {
+    const FieldEdit edit(this, ui->characterDescriptionRevert);
     ui->characterDescriptionTextEdit->setPlainText(initialDescription);
     setRevertEnabled(false, ui->characterDescriptionRevert);
 }

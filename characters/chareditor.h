@@ -2,6 +2,7 @@
 
 #include "chartemplatesave.h"
 #include "statisticrow.h"
+#include "typingsteps.h"
 #include "vulnerabilityrow.h"
 
 #include <functional>
@@ -54,16 +55,16 @@ class PropInstance;
 CharacterInstanceDocument *CharacterDocumentFor(const ruravor::PropInstance &prop,
                                                 const QString &contentPackId);
 
-// The character editor: a modal dialog over one character instance document (a pack's file or
+// The character editor: a dialog over one character instance document (a pack's file or
 // an actor's character) and its character sheet. Every value the instance changes relative to
 // its sheet is shown as an override (bold label, modifier, revert button) and stored in the
 // instance's character_mod.
 //
-// The form writes a working copy through its widgets' slots; each edit the user makes (a key,
-// a click, a choice in a box) becomes one step on the document's history once it has been
-// handled, and an undo, a redo or a recovery shows the document again. Signals are not blocked
-// while the dialog fills its widgets: setting a widget runs its change slot exactly as a user's
-// edit does, and the slots store the overrides and set the markers.
+// The form writes a working copy through its widgets' slots; each field's slot makes its edit
+// one step on the document's history (typing in one field in a row is one step), and an undo,
+// a redo or a recovery shows the document again. Signals are not blocked while the dialog
+// fills its widgets: setting a widget runs its change slot exactly as a user's edit does, and
+// the slots store the overrides and set the markers; a fill makes no step.
 class CharEditor : public QDialog
 {
     Q_OBJECT
@@ -81,7 +82,7 @@ public:
     // result, 0 for an item without a loadable character instance.
     static int editCharacterInstance(ContentPackItem *item, const QString &contentPackId);
     // Opens a recovery copy of a character-instance file over the file (made new where it is
-    // gone) and runs the dialog; false with why when the copy does not fit.
+    // gone) in a dialog beside the window; false with why when the copy does not fit.
     static bool reopenFile(const RecoveryCopy &copy, QString *why);
 
     CharacterInstanceDocument *document() const { return m_document; }
@@ -109,10 +110,13 @@ public:
     // The text after the last "_pcref_" of a portrait name; empty without one.
     static QString portraitCodeFromName(const QString &name);
 
-    // Whether the document holds unsaved edits, the form's last one included.
-    bool hasChanges();
-    // Takes what the form shows into the document as one step, if it differs.
-    void commitForm();
+    // Whether the document holds unsaved edits.
+    bool hasChanges() const;
+
+    // Where an accepted editor that is not waited for hands its character: false keeps the
+    // editor open with its edits (after the taker has said why).
+    using Apply = std::function<bool(const ruravor::CharacterInstance &edited)>;
+    void setApply(Apply apply) { m_apply = std::move(apply); }
 
     // The base of the "HP" row: the sheet's hp when it is 1 or more, else 10 x effective body.
     int defaultHP() const;
@@ -123,10 +127,10 @@ public slots:
     void calculateKarma();
     // Cancel, Escape and the close button: asks before unsaved edits are dropped.
     void reject() override;
+    void done(int result) override;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void attributeSpinBoxValueChanged(const QString &name);
@@ -233,6 +237,24 @@ private:
     // The step's text for an edit made in that widget.
     QString editText(const QObject *widget) const;
 
+    // An edit the user makes in one field, opened by the field's slot: what the slots write into
+    // the form while it lasts (the field's own and what it sets off in other widgets) becomes one
+    // step of the document's history when the outermost one ends.
+    class FieldEdit
+    {
+    public:
+        FieldEdit(CharEditor *editor, const QObject *field);
+        ~FieldEdit();
+        FieldEdit(const FieldEdit &) = delete;
+        FieldEdit &operator=(const FieldEdit &) = delete;
+
+    private:
+        CharEditor *m_editor;
+    };
+    // The form's edit made in field as one step; nothing while the form is filled or shows the
+    // document.
+    void takeEdit(const QObject *field);
+
     // --- Sheets by name ---
     // A sheet file the lists offer: the name shown (the sheet's unique_id), the name an instance
     // refers to it by (the file's base name, which the file index finds) and where it lies.
@@ -334,19 +356,16 @@ private:
 
     Ui_CharEditor *ui = nullptr;
     CharacterInstanceDocument *m_document = nullptr;
-    // Set while the form is filled or the document is written, when no edit is taken.
+    // Set while the form is filled or the document is written, when no edit is taken; taking
+    // once the dialog has opened at its document.
     bool filling = false;
     bool committing = false;
-    // An edit is taken once the event that made it has been handled.
-    bool commitPending = false;
-    QPointer<QObject> editedWidget;
-    bool editedByTyping = false;
-    // Typing in one field is one step: each field's merge id.
-    QHash<const QObject *, int> typingIds;
-    // The typing run of the last step: its merge id, the history's index after it and the
-    // document before it began.
-    int runMergeId = -1;
-    int runIndex = -1;
+    bool taking = false;
+    // The open field edits, and the field the outermost was opened for.
+    int fieldEditDepth = 0;
+    QPointer<const QObject> editedField;
+    TypingSteps typing;
+    // The document before the typing run of the last step began.
     std::unique_ptr<ruravor::CharacterInstance> runBase;
     QGraphicsScene *portraitScene = nullptr;
     QMenu *equipmentItemMenu = nullptr;
@@ -388,4 +407,5 @@ private:
     // The prefab reference shown on characterPrefabButton (the button shows its display name).
     QString shownPrefabReference;
     EditorWindowTitle *titleTracker = nullptr;
+    Apply m_apply;
 };

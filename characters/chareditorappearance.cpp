@@ -117,6 +117,7 @@ void CharEditor::on_characterPrefabButton_clicked()
 
 void CharEditor::on_characterPrefabMenuSelected(const QString &reference)
 {
+    const FieldEdit edit(this, ui->characterPrefabButton);
     if (!characterInstance || reference.isEmpty())
         return;
     const QString full = prefabReferenceForName(reference);
@@ -130,6 +131,7 @@ void CharEditor::on_characterPrefabMenuSelected(const QString &reference)
 
 void CharEditor::on_prefabRevert_clicked()
 {
+    const FieldEdit edit(this, ui->prefabRevert);
     if (!characterInstance)
         return;
     characterInstance->clear_prefab_name();
@@ -207,6 +209,7 @@ void CharEditor::updatePortraitModified()
 
 void CharEditor::on_PortraitSelectionBtn_clicked()
 {
+    const FieldEdit edit(this, ui->PortraitSelectionBtn);
     if (!characterInstance)
         return;
     const QString current = characterInstance->has_portrait()
@@ -230,6 +233,7 @@ void CharEditor::on_PortraitSelectionBtn_clicked()
 
 void CharEditor::on_PortraitClearButton_clicked()
 {
+    const FieldEdit edit(this, ui->PortraitClearButton);
     if (!characterInstance)
         return;
     characterInstance->mutable_portrait()->set_filename(std::string());
@@ -240,6 +244,7 @@ void CharEditor::on_PortraitClearButton_clicked()
 
 void CharEditor::on_portraitRevert_clicked()
 {
+    const FieldEdit edit(this, ui->portraitRevert);
     if (!characterInstance || !characterSheet)
         return;
     showPortraitNamed(FromStdString(characterSheet->portrait().filename()));
@@ -250,12 +255,14 @@ void CharEditor::on_portraitRevert_clicked()
 
 void CharEditor::on_PortraitCodeLineEdit_textChanged(const QString &text)
 {
+    const FieldEdit edit(this, ui->PortraitCodeLineEdit);
     if (characterInstance)
         characterInstance->set_portrait_code_override(ToStdString(text));
 }
 
 void CharEditor::on_PortraitCodeRandomButton_clicked()
 {
+    const FieldEdit edit(this, ui->PortraitCodeRandomButton);
     generatePortraitCode();
 }
 

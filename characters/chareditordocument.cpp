@@ -17,17 +17,11 @@
 
 #include <google/protobuf/util/message_differencer.h>
 
-#include <QAbstractSpinBox>
 #include <QDebug>
 #include <QDir>
-#include <QEvent>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextEdit>
-#include <QTimer>
 #include <QUndoStack>
 
 CharacterInstanceDocument *CharacterDocumentFor(const ruravor::PropInstance &prop,
@@ -122,47 +116,46 @@ void CharEditor::documentChanged()
         titleTracker->refresh();
 }
 
-void CharEditor::commitForm()
+CharEditor::FieldEdit::FieldEdit(CharEditor *editor, const QObject *field)
+    : m_editor(editor)
 {
-    commitPending = false;
-    const QObject *widget = editedWidget.data();
-    editedWidget.clear();
-    if (filling || committing || !m_document || !characterInstance)
+    if (m_editor->fieldEditDepth++ == 0)
+        m_editor->editedField = field;
+}
+
+CharEditor::FieldEdit::~FieldEdit()
+{
+    if (--m_editor->fieldEditDepth == 0)
+        m_editor->takeEdit(m_editor->editedField.data());
+}
+
+void CharEditor::takeEdit(const QObject *field)
+{
+    if (!taking || filling || committing || !m_document || !characterInstance)
         return;
     // Values equal to their defaults count as unset: showing a value is no edit.
     if (google::protobuf::util::MessageDifferencer::Equivalent(*characterInstance,
                                                                m_document->content()))
         return;
-    int mergeId = -1;
-    if (widget && editedByTyping) {
-        // Typing in one field is one step, until an edit elsewhere.
-        mergeId = typingIds.value(widget, -1);
-        if (mergeId < 0) {
-            mergeId = int(typingIds.size()) + 1;
-            typingIds.insert(widget, mergeId);
-        }
-    }
-    // Typed back to where the typing began: the step goes, as the document was.
-    const bool sameRun =
-        mergeId >= 0 && mergeId == runMergeId && m_document->undoStack()->index() == runIndex;
-    if (!sameRun) {
+    QUndoStack *history = m_document->undoStack();
+    const int mergeId = typing.mergeId(field, history);
+    if (!typing.continuesRun() || !runBase)
         runBase = std::make_unique<ruravor::CharacterInstance>(m_document->content());
-        runMergeId = mergeId;
-    }
     ruravor::CharacterInstance edited = *characterInstance;
-    if (sameRun && google::protobuf::util::MessageDifferencer::Equivalent(edited, *runBase))
+    // Typed back to where the typing began: the step goes, as the document was.
+    if (typing.continuesRun()
+        && google::protobuf::util::MessageDifferencer::Equivalent(edited, *runBase))
         edited = *runBase;
     committing = true;
     m_document->edit(
-        editText(widget), [&edited](ruravor::CharacterInstance &content) { content = edited; },
+        editText(field), [&edited](ruravor::CharacterInstance &content) { content = edited; },
         mergeId);
     committing = false;
-    runIndex = m_document->undoStack()->index();
+    typing.taken(history);
 }
 
-bool CharEditor::hasChanges()
+bool CharEditor::hasChanges() const
 {
-    commitForm();
     return m_document && m_document->isModified();
 }
 
@@ -223,34 +216,8 @@ QString CharEditor::editText(const QObject *widget) const
     return tr("Edit Character");
 }
 
-bool CharEditor::eventFilter(QObject *watched, QEvent *event)
-{
-    if (!characterInstance || !EndsAnEdit(watched, event, this))
-        return false;
-    // The window coming to the front names no field: a key or click in the same turn of the
-    // event loop says which field the edit was made in.
-    if (!commitPending || editedWidget == this) {
-        editedWidget = watched;
-        editedByTyping = event->type() == QEvent::KeyRelease
-            && (qobject_cast<QLineEdit *>(watched) || qobject_cast<QAbstractSpinBox *>(watched)
-                || qobject_cast<QTextEdit *>(watched) || qobject_cast<QPlainTextEdit *>(watched)
-                || qobject_cast<QTextEdit *>(watched->parent())
-                || qobject_cast<QPlainTextEdit *>(watched->parent()));
-    }
-    if (!commitPending) {
-        commitPending = true;
-        // Once the event has done its work: the slots have written the edit by then.
-        QTimer::singleShot(0, this, [this] {
-            if (commitPending)
-                commitForm();
-        });
-    }
-    return false;
-}
-
 void CharEditor::reject()
 {
-    commitForm();
     if (isVisible() && m_document && m_document->isModified()) {
         // Save writes a file's template, or takes an actor's edits into the scene.
         bool saved = false;
@@ -264,6 +231,14 @@ void CharEditor::reject()
         }
     }
     QDialog::reject();
+}
+
+void CharEditor::done(int result)
+{
+    // Refused, the edits stay on show.
+    if (result == QDialog::Accepted && m_apply && m_document && !m_apply(m_document->content()))
+        return;
+    QDialog::done(result);
 }
 
 int CharEditor::editCharacterInstance(ContentPackItem *item, const QString &contentPackId)
@@ -292,12 +267,21 @@ bool CharEditor::reopenFile(const RecoveryCopy &copy, QString *why)
     auto *document = new CharacterInstanceDocument;
     const QString id =
         QFileInfo(copy.originalPath()).fileName().section(QLatin1String(".ch_inst"), 0, 0);
-    // The dialog takes the document, and settles what it shows before the copy comes back.
-    std::unique_ptr<CharEditor> dialog;
+    // The dialog takes the document, and settles what it shows before the copy comes back. It
+    // opens beside the window, as the other recovered editors: none waits for another to close.
+    CharEditor *dialog = nullptr;
     const bool reopened = ReopenRecovered(
-        *document, copy, [&dialog] { dialog->exec(); }, why,
-        [&] { dialog = std::make_unique<CharEditor>(document, id, EditorWindow::dialogParent()); });
-    if (!dialog)
-        delete document;
+        *document, copy,
+        [&dialog] {
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->show();
+        },
+        why, [&] { dialog = new CharEditor(document, id, EditorWindow::dialogParent()); });
+    if (!reopened) {
+        if (dialog)
+            delete dialog;
+        else
+            delete document;
+    }
     return reopened;
 }

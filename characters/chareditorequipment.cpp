@@ -91,6 +91,7 @@ void CharEditor::updateEquipmentSheetAdd()
 
 void CharEditor::on_equipSheetRemove_clicked()
 {
+    const FieldEdit edit(this, ui->equipSheetRemove);
     QTreeWidgetItem *item = ui->equipSheetTree->currentItem();
     while (item && item->parent())
         item = item->parent();
@@ -121,6 +122,7 @@ void CharEditor::on_equipAdd_clicked()
 
 void CharEditor::on_equipmentItemMenuSelected(const QString &itemName)
 {
+    const FieldEdit edit(this, ui->equipAdd);
     auto *entry = new ruravor::Equipment;
     entry->set_prefab_name(ToStdString(itemName));
     equipmentItems.append(entry);
@@ -129,6 +131,7 @@ void CharEditor::on_equipmentItemMenuSelected(const QString &itemName)
 
 void CharEditor::on_equipRemove_clicked()
 {
+    const FieldEdit edit(this, ui->equipRemove);
     const int row = ui->equipList->currentRow();
     if (row >= 0 && row < equipmentItems.size())
         delete equipmentItems.takeAt(row);
@@ -183,6 +186,7 @@ void CharEditor::showCyberware(const ruravor::CharacterInstance &instance)
 
 void CharEditor::cyberwareChanged(const CyberwareSlot &slot, int index)
 {
+    const FieldEdit edit(this, slot.comboBox);
     // The entry's own data, not its text: two items may share a name.
     if (!characterInstance || index < 0)
         return;

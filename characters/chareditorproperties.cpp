@@ -5,6 +5,8 @@
 #include "stringconversion.h"
 #include "ui_chareditor.h"
 
+#include <QApplication>
+
 // --- Custom properties ---
 
 QtVariantProperty *CharEditor::dynamicPropertiesGroup(bool create)
@@ -132,6 +134,12 @@ void CharEditor::rebuildPropertyBrowser()
 
 void CharEditor::variantManager_valueChanged(QtProperty *property, const QVariant &value)
 {
+    // The row's own editor, when the edit is typed there: typing in it is one step.
+    const QWidget *focused = QApplication::focusWidget();
+    const FieldEdit edit(this,
+                         focused && ui->propertyBrowser->isAncestorOf(focused)
+                             ? static_cast<const QObject *>(focused)
+                             : ui->propertyBrowser);
     ruravor::CustomProperty *message = propertyMessages.value(property);
     if (!message)
         return;
@@ -173,6 +181,7 @@ void CharEditor::variantManager_valueChanged(QtProperty *property, const QVarian
 
 void CharEditor::on_propertyAdd_clicked()
 {
+    const FieldEdit edit(this, ui->propertyAdd);
     if (!characterInstance || !variantManager)
         return;
     AddProperty dialog(this, QStringLiteral("^[a-zA-Z_][a-zA-Z0-9_]*$"));
@@ -210,6 +219,7 @@ void CharEditor::on_propertyAdd_clicked()
 
 void CharEditor::on_propertyRemove_clicked()
 {
+    const FieldEdit edit(this, ui->propertyRemove);
     QtBrowserItem *current = ui->propertyBrowser->currentItem();
     QtVariantProperty *group = dynamicPropertiesGroup(false);
     if (!current || !group || !group->subProperties().contains(current->property()))

@@ -99,6 +99,7 @@ void CharEditor::fillCharacterSheetBox(const QString &selectedPath)
 
 void CharEditor::on_charSheetComboBox_currentIndexChanged(int index)
 {
+    const FieldEdit edit(this, ui->charSheetComboBox);
     if (!characterSheet || index < 0 || index >= characterSheetFiles.size())
         return;
     // The listed file itself: its unique_id, which the list shows, need not be its file name.
@@ -117,6 +118,7 @@ void CharEditor::on_charSheetComboBox_currentIndexChanged(int index)
 
 void CharEditor::on_charSheetRevert_clicked()
 {
+    const FieldEdit edit(this, ui->charSheetRevert);
     if (!characterSheet || currentSheetFile.path.isEmpty())
         return;
     // The current sheet's own file, read again; its entry is selected first.
@@ -136,6 +138,7 @@ void CharEditor::on_charSheetRevert_clicked()
 
 void CharEditor::on_charSheetSave_clicked()
 {
+    const FieldEdit edit(this, ui->charSheetSave);
     saveCharacterSheet(characterSheet);
     // The save may have changed the sheet the instance names.
     if (titleTracker)
@@ -387,6 +390,7 @@ void CharEditor::saveCharacterSheet(ruravor::Character *sheet)
 
 void CharEditor::on_equipSheetAdd_clicked()
 {
+    const FieldEdit edit(this, ui->equipSheetAdd);
     const int index = ui->equipSheetComboBox->currentIndex();
     // A sheet the instance carries already is not attached twice.
     if (!ui->equipSheetAdd->isEnabled() || index < 0 || index >= equipmentSheetFiles.size())
@@ -405,6 +409,7 @@ void CharEditor::on_equipSheetAdd_clicked()
 
 void CharEditor::on_equipSheetSave_clicked()
 {
+    const FieldEdit edit(this, ui->equipSheetSave);
     ruravor::EquipmentSheet sheet;
     for (const ruravor::Equipment *entry : std::as_const(equipmentItems))
         *sheet.add_equipment() = *entry;

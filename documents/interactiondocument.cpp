@@ -1,16 +1,12 @@
 #include "interactiondocument.h"
 
 #include "contentstepcommand.h"
+#include "messagebytes.h"
 #include "stringconversion.h"
 
 #include <QCoreApplication>
 
 namespace {
-
-QByteArray encoded(const google::protobuf::Message &message)
-{
-    return QByteArray::fromStdString(message.SerializePartialAsString());
-}
 
 // The type rides along in a step's state; a copy keeps it as its extra, as copies always have.
 const QString typePartName = QStringLiteral("interaction type");
@@ -68,9 +64,9 @@ QList<RecoveryPart> InteractionDocument::recoveryParts() const
         return {};
     return {
         RecoverySource::part(QString::fromStdString(m_behavior.GetTypeName()), m_scenePath,
-                             encoded(m_behavior)),
+                             MessageBytes(m_behavior)),
         RecoverySource::part(QString::fromStdString(m_prop.GetTypeName()), m_scenePath,
-                             encoded(m_prop)),
+                             MessageBytes(m_prop)),
     };
 }
 
@@ -78,7 +74,7 @@ QList<RecoveryPart> InteractionDocument::stepParts() const
 {
     return {
         RecoverySource::part(QString::fromStdString(m_behavior.GetTypeName()), m_scenePath,
-                             encoded(m_behavior)),
+                             MessageBytes(m_behavior)),
         RecoverySource::part(typePartName, m_scenePath, QByteArray::number(m_type)),
     };
 }

@@ -6,6 +6,7 @@
 #include "contentrename.h"
 #include "contentstepcommand.h"
 #include "documentfilewriter.h"
+#include "messagebytes.h"
 
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
@@ -23,11 +24,6 @@ namespace {
 std::unique_ptr<Message> newMessage(const Descriptor *type)
 {
     return std::unique_ptr<Message>(MessageFactory::generated_factory()->GetPrototype(type)->New());
-}
-
-QByteArray encoded(const Message &message)
-{
-    return QByteArray::fromStdString(message.SerializePartialAsString());
 }
 
 } // namespace
@@ -122,7 +118,7 @@ void MessageDocument::write(const QString &mainPath, DocumentFileWriter &writer)
 QList<RecoveryPart> MessageDocument::recoveryParts() const
 {
     return { RecoverySource::part(QString::fromStdString(m_type->full_name()), filePath(),
-                                  encoded(*m_message)) };
+                                  MessageBytes(*m_message)) };
 }
 
 bool MessageDocument::restoreParts(const QList<RecoveryPart> &parts, QString *why)

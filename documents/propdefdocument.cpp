@@ -94,7 +94,6 @@ PropDefDocument::PropDefDocument(QObject *parent)
     , m_rows(RowCount)
     , m_savedRows(RowCount)
 {
-    m_state = state();
     connect(this, &Document::saved, this, &PropDefDocument::takeSaved);
     connect(this, &Document::fileNameChanged, this, &PropDefDocument::followFile);
 }
@@ -146,7 +145,6 @@ void PropDefDocument::opened(const QString &identifier)
     m_images.clear();
     m_written.clear();
     undoStack()->clear();
-    m_state = state();
     noteChanged();
 }
 
@@ -184,33 +182,22 @@ QString PropDefDocument::waitingImage(const QString &fileName) const
     return QString();
 }
 
-PropDefDocument::Edit::Edit(PropDefDocument *document, const QString &text, const QString &field)
-    : m_document(document)
-    , m_text(text)
-    , m_field(field)
+void PropDefDocument::edit(const QString &text, const QString &field,
+                           const std::function<void()> &change)
 {
-    ++m_document->m_editDepth;
-}
-
-PropDefDocument::Edit::~Edit()
-{
-    if (--m_document->m_editDepth == 0)
-        m_document->record(m_text, m_field);
-}
-
-void PropDefDocument::record(const QString &text, const QString &field)
-{
-    State now = state();
-    if (now == m_state)
+    if (m_editDepth > 0) {
+        change();
         return;
-    State before = std::exchange(m_state, now);
-    push(new PropDefStep(this, text, field, std::move(before), std::move(now)));
+    }
+    State before = state();
+    ++m_editDepth;
+    change();
+    --m_editDepth;
+    State after = state();
+    if (after == before)
+        return;
+    push(new PropDefStep(this, text, field, std::move(before), std::move(after)));
     noteChanged();
-}
-
-void PropDefDocument::settle()
-{
-    m_state = state();
 }
 
 PropDefDocument::State PropDefDocument::state() const
@@ -224,7 +211,6 @@ void PropDefDocument::putState(const State &state)
     m_definition->ParsePartialFromString(state.definition);
     m_rows = state.rows;
     m_images = state.images;
-    m_state = state;
     noteChanged();
 }
 
@@ -409,7 +395,6 @@ void PropDefDocument::followFile(const QString &path, const QString &oldPath)
     m_savedRows = rowsOf(renamed);
     if (untouched)
         m_rows = m_savedRows;
-    m_state = state();
     noteChanged();
 }
 
@@ -446,7 +431,6 @@ bool PropDefDocument::restoreParts(const QList<RecoveryPart> &parts, QString *wh
         return false;
     }
     m_definition->Swap(&read);
-    m_state = state();
     return true;
 }
 

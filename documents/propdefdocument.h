@@ -62,7 +62,7 @@ public:
     void setNew(const ruravor::PropDef &definition, const QString &path = QString());
 
     const ruravor::PropDef &definition() const { return *m_definition; }
-    // The editor's row bindings write here, between the start and the end of an Edit.
+    // The editor's row bindings write here, inside an edit().
     ruravor::PropDef *mutableDefinition() { return m_definition.get(); }
     // The identifier the definition was opened or last saved under; empty for a new one.
     QString identifier() const { return m_identifier; }
@@ -78,26 +78,13 @@ public:
     // empty when no image of that name waits.
     QString waitingImage(const QString &fileName) const;
 
-    // The changes made to the content while an Edit lives are one step, named text, pushed
-    // when the outermost one ends. Steps of one field that follow each other merge into one
-    // (typing into a row); nothing is pushed when the content is as it was.
-    class Edit
-    {
-    public:
-        Edit(PropDefDocument *document, const QString &text, const QString &field = QString());
-        ~Edit();
-        Edit(const Edit &) = delete;
-        Edit &operator=(const Edit &) = delete;
-
-    private:
-        PropDefDocument *m_document;
-        QString m_text;
-        QString m_field;
-    };
+    // Makes change, which writes the content (the definition through mutableDefinition(), the
+    // rows, the images), and pushes it as one step named text: Undo puts back the content as it
+    // was before change ran. Nothing is pushed when change left the content as it was. Steps of
+    // one field that follow each other merge into one (typing into a row); a change made while
+    // another runs is part of that one's step.
+    void edit(const QString &text, const QString &field, const std::function<void()> &change);
     bool editing() const { return m_editDepth > 0; }
-    // The content as a view opened it (fields marked present, meshes made again from their
-    // images) is where the next step starts, without a step of its own.
-    void settle();
     // Puts a state in place (a step undone or done again).
     void putState(const State &state);
     State state() const;
@@ -135,7 +122,6 @@ protected:
 
 private:
     void opened(const QString &identifier);
-    void record(const QString &text, const QString &field);
     void takeSaved(const QString &path);
     void followFile(const QString &path, const QString &oldPath);
 
@@ -147,7 +133,5 @@ private:
     QList<ImageCopy> m_images;
     // The images a save took in: a later save copies them again only when they changed.
     QList<ImageCopy> m_written;
-    // Where the last step ends: the next one starts from it.
-    State m_state;
     int m_editDepth = 0;
 };

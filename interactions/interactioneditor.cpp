@@ -95,6 +95,8 @@ void InteractionEditor::done(int result)
         if (!ConfirmDiscard(this))
             return;
     }
+    if (result == QDialog::Accepted && mayApply && !mayApply())
+        return;
     QDialog::done(result);
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "typingsteps.h"
+
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -67,6 +70,15 @@ public:
 
     // Cancel, Escape and the close button ask before they drop changes.
     void done(int result) override;
+    // Asked before an accepted dialog closes: false keeps it open (what it applies to is gone).
+    std::function<bool()> mayApply;
+    // The prop the interaction is applied to; null once it has left the scene.
+    PropInstance *editedProp() const { return prop; }
+    void setEditedProp(PropInstance *object) { prop = object; }
+    // The scene's objects of those numbers (or all of them) are going: the editor lets go of
+    // them, its own prop too, so that it reads none of them afterwards.
+    void forgetObjects(const QList<int> &uniqueIds);
+    void forgetAllObjects();
 
     // Shows a recovery copy's interaction of this prop (of that type) as the first step over
     // the stored one, so that the dialog starts modified and Undo goes back; writes its copy.
@@ -225,5 +237,5 @@ private:
     QByteArray syncedForm;
     int syncedType = 0;
     bool showing = false;
-    QHash<const QObject *, int> typingIds;
+    TypingSteps typing;
 };

@@ -3,6 +3,7 @@
 #include "editorwindow.h"
 #include "interactiondocument.h"
 #include "interactioneditor.h"
+#include "messagebytes.h"
 #include "openscenefile.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
@@ -11,28 +12,8 @@
 #include "ui_interactioneditor.h"
 #include "undoactions.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QUndoStack>
-
-namespace {
-
-QByteArray encoded(const google::protobuf::Message &message)
-{
-    return QByteArray::fromStdString(message.SerializePartialAsString());
-}
-
-// Typing (or stepping a spin box) in one field in a row is one step.
-bool takesTyping(const QWidget *widget)
-{
-    return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget)
-        || qobject_cast<const QTextEdit *>(widget) || qobject_cast<const QPlainTextEdit *>(widget);
-}
-
-} // namespace
 
 std::unique_ptr<TriggerModel> InteractionEditor::newPrerequisites()
 {
@@ -58,7 +39,7 @@ void InteractionEditor::openDocument(bool differsFromStored)
         document->setPack(window->getActiveProjectId(), window->getActiveProjectPath());
     const ruravor::InteractionBehaviorRoot shown = formState();
     document->setOpened(interactionType, shown, differsFromStored);
-    syncedForm = encoded(shown);
+    syncedForm = MessageBytes(shown);
     syncedType = interactionType;
     connect(document, &Document::changed, this, [this] {
         if (!showing)
@@ -82,24 +63,22 @@ void InteractionEditor::commitForm()
     if (!document || showing)
         return;
     const ruravor::InteractionBehaviorRoot state = formState();
-    const QByteArray bytes = encoded(state);
+    const QByteArray bytes = MessageBytes(state);
     if (interactionType == syncedType && bytes == syncedForm)
         return;
-    int mergeId = -1;
+    // Typing in one field in a row is one step; a change of type never joins a run.
     const QWidget *focused = QApplication::focusWidget();
-    if (interactionType == syncedType && focused && isAncestorOf(focused) && takesTyping(focused)) {
-        mergeId = typingIds.value(focused, -1);
-        if (mergeId < 0) {
-            mergeId = int(typingIds.size()) + 1;
-            typingIds.insert(focused, mergeId);
-        }
-    }
+    QUndoStack *history = document->undoStack();
+    const int mergeId = typing.mergeId(
+        interactionType == syncedType && focused && isAncestorOf(focused) ? focused : nullptr,
+        history);
     const QString text =
         interactionType != syncedType ? tr("Change Interaction Type") : tr("Edit Interaction");
     syncedForm = bytes;
     syncedType = interactionType;
     showing = true;
     document->edit(text, interactionType, state, mergeId);
+    typing.taken(history);
     showing = false;
 }
 
@@ -119,7 +98,7 @@ void InteractionEditor::showState(int type, const ruravor::InteractionBehaviorRo
     matrixRowsMade = false;
     showLoadedState();
     const ruravor::InteractionBehaviorRoot now = formState();
-    syncedForm = encoded(now);
+    syncedForm = MessageBytes(now);
     syncedType = interactionType;
     showing = false;
 }

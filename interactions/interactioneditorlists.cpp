@@ -264,6 +264,21 @@ QString InteractionEditor::getInteractableName(PropInstance *object)
     return name;
 }
 
+void InteractionEditor::forgetObjects(const QList<int> &uniqueIds)
+{
+    interactableObjects.removeIf([&uniqueIds](const PropInstance *object) {
+        return !object || uniqueIds.contains(object->uniqueId);
+    });
+    if (prop && uniqueIds.contains(prop->uniqueId))
+        prop = nullptr;
+}
+
+void InteractionEditor::forgetAllObjects()
+{
+    interactableObjects.clear();
+    prop = nullptr;
+}
+
 PropInstance *InteractionEditor::getPropByID(const std::string &id) const
 {
     if (id.empty())

@@ -24,11 +24,13 @@
 #include "propertybrowser/qtpropertybrowser.h"
 #include "propinstance.h"
 #include "recoverystore.h"
+#include "reporter.h"
 #include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "sceneeditorlibraries.h"
 #include "scenemap.h"
+#include "scenemodel.h"
 #include "ui_propertybrowser.h"
 
 #include <algorithm>
@@ -38,6 +40,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QEvent>
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QStandardItem>
@@ -730,40 +733,97 @@ void PropertyBrowser::on_editChar_clicked()
     editCharacter(m_pageKind == PropPage ? selectedPropInstance() : nullptr);
 }
 
+namespace {
+
+// A window's close reaches a modeless editor of an actor before the window asks about the
+// scene: the editor's Save puts the character into the scene, which is then asked about.
+class CloseBeforeWindow : public QObject
+{
+public:
+    CloseBeforeWindow(QWidget *editor, QWidget *window)
+        : QObject(editor)
+        , m_editor(editor)
+    {
+        if (window)
+            window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close && m_editor->isVisible() && !m_editor->close()) {
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *m_editor;
+};
+
+} // namespace
+
 bool PropertyBrowser::editCharacter(PropInstance *prop, const RecoveryCopy *recovered, QString *why)
 {
     if (!prop || !prop->instanceData)
         return false;
-    const bool had = prop->instanceData->has_character_instance();
-    if (had) {
+    if (prop->instanceData->has_character_instance()) {
         const ruravor::CharacterInstance &instance = prop->instanceData->character_instance();
         if (instance.has_linked_jackpoint() && instance.linked_jackpoint() != "None")
             return false;
     }
-    // Over the actor as it is now; a recovered editor then shows the copy's character as its
-    // first step.
+    // The accepted character goes into the scene as one step, onto the actor it was made for.
     const int propId = prop->uniqueId;
-    CharEditor editor(prop->instanceData, prop->familyName, this, QString());
-    if (recovered) {
-        QString ignored;
-        if (!editor.document() || !editor.document()->recover(*recovered, why ? why : &ignored))
+    const QPointer<SceneModel> model = prop->sceneModel();
+    const auto apply = [this, propId, model](const CharacterInstanceDocument &document,
+                                             const ruravor::CharacterInstance &edited) {
+        // The dialog's event loop may have taken the actor away, or opened another scene.
+        PropInstance *actor = CommandContext::findPropInstance(propId);
+        if (!model || !actor || !actor->instanceData || actor->sceneModel() != model
+            || QDir::cleanPath(OpenSceneFile()) != document.sceneFile())
             return false;
-        // The editor has written a copy of its own: the old one goes before the dialog waits.
-        if (RecoveryStore *store = RecoveryStore::instance())
-            store->discardCopy(recovered->path);
-    }
-    const bool accepted = editor.exec() == QDialog::Accepted;
-    // The dialog's event loop may have taken the actor away.
-    prop = CommandContext::findPropInstance(propId);
-    if (!accepted || !prop || !editor.document())
+        if (actor->instanceData->has_character_instance())
+            CommandContext::push(
+                new CommandCharInstanceModify(CommandContext::stepScene(), actor, edited));
+        else
+            CommandContext::push(
+                new CommandCharInstanceAdd(CommandContext::stepScene(), actor, edited));
+        showPropInstance(actor);
         return true;
-    const ruravor::CharacterInstance &edited = editor.document()->content();
-    if (had)
-        CommandContext::push(
-            new CommandCharInstanceModify(CommandContext::stepScene(), prop, edited));
-    else
-        CommandContext::push(new CommandCharInstanceAdd(CommandContext::stepScene(), prop, edited));
-    showPropInstance(prop);
+    };
+    if (!recovered) {
+        CharEditor editor(prop->instanceData, prop->familyName, this, QString());
+        if (editor.exec() == QDialog::Accepted && editor.document())
+            apply(*editor.document(), editor.document()->content());
+        return true;
+    }
+    // Over the actor as it is now, with the copy's character as its first step; beside the
+    // window, as the other recovered editors: none waits for another to close.
+    auto *editor = new CharEditor(prop->instanceData, prop->familyName,
+                                  EditorWindow::dialogParent(), QString());
+    QString ignored;
+    if (!editor->document() || !editor->document()->recover(*recovered, why ? why : &ignored)) {
+        delete editor;
+        return false;
+    }
+    // The editor has written a copy of its own: the old one goes.
+    if (RecoveryStore *store = RecoveryStore::instance())
+        store->discardCopy(recovered->path);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    new CloseBeforeWindow(editor,
+                          editor->parentWidget() ? editor->parentWidget()->window() : nullptr);
+    const QPointer<PropertyBrowser> self(this);
+    editor->setApply([self, editor, apply](const ruravor::CharacterInstance &edited) {
+        if (self && apply(*editor->document(), edited))
+            return true;
+        Reporter::instance()->warningBox(
+            tr("Character Not Applied"),
+            tr("The actor this character was made for is no longer in the open scene. Bring it "
+               "back (Undo) or open its scene, then save again."));
+        return false;
+    });
+    editor->show();
     return true;
 }
 
@@ -772,30 +832,83 @@ void PropertyBrowser::on_editInteractions_clicked()
     editInteractions(selectedPropInstance());
 }
 
+namespace {
+
+// Stores the editor's interaction into the prop as one step of the scene's history; false when
+// it changes nothing.
+bool applyInteraction(InteractionEditor &editor, PropInstance *prop)
+{
+    editor.buildInteractionBehavior();
+    auto *step = new CommandInteractionModify(
+        prop, editor.interactionType != 0 ? editor.behavior.get() : nullptr);
+    if (!step->changesSomething()) {
+        delete step;
+        return false;
+    }
+    CommandContext::push(step);
+    return true;
+}
+
+} // namespace
+
 void PropertyBrowser::editInteractions(PropInstance *prop,
                                        const ruravor::InteractionBehaviorRoot *recovered,
                                        int recoveredType, const std::function<void()> &opened)
 {
     if (!prop || !prop->instanceData)
         return;
-    InteractionEditor editor(prop, this);
-    if (recovered) {
-        editor.startRecovered(*recovered, recoveredType);
-        if (opened)
-            opened();
-    }
-    if (editor.exec() != QDialog::Accepted || selectedPropInstance() != prop)
-        return;
-    editor.buildInteractionBehavior();
-    // Apply is one step of the scene's history, which Undo takes back with the steps around it.
-    auto *step = new CommandInteractionModify(
-        prop, editor.interactionType != 0 ? editor.behavior.get() : nullptr);
-    if (!step->changesSomething()) {
-        delete step;
+    if (!recovered) {
+        InteractionEditor editor(prop, this);
+        if (editor.exec() == QDialog::Accepted && selectedPropInstance() == prop
+            && applyInteraction(editor, prop))
+            showPropInstance(prop);
         return;
     }
-    CommandContext::push(step);
-    showPropInstance(prop);
+    // Beside the window, as the other recovered editors: none waits for another to close.
+    auto *editor = new InteractionEditor(prop, this);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    editor->startRecovered(*recovered, recoveredType);
+    if (opened)
+        opened();
+    // The scene's objects may go while the editor is open (a delete, a reload, another
+    // scene): the editor lets go of them, and Apply finds its prop by its number in the same
+    // scene.
+    const int id = prop->uniqueId;
+    const QString sceneFile = OpenSceneFile();
+    const QPointer<SceneModel> model = prop->sceneModel();
+    if (model) {
+        connect(model, &SceneModel::objectsAboutToBeRemoved, editor,
+                [editor](SceneObjectKind kind, const QList<int> &ids) {
+                    if (kind == SceneObjectKind::PlacedObject)
+                        editor->forgetObjects(ids);
+                });
+        connect(model, &SceneModel::reloaded, editor, &InteractionEditor::forgetAllObjects);
+        connect(model, &QObject::destroyed, editor, &InteractionEditor::forgetAllObjects);
+    }
+    const auto find = [model, id, sceneFile]() -> PropInstance * {
+        PropInstance *now = CommandContext::findPropInstance(id);
+        return model && OpenSceneFile() == sceneFile && now && now->sceneModel() == model
+                && now->instanceData
+            ? now
+            : nullptr;
+    };
+    editor->mayApply = [editor, find] {
+        editor->setEditedProp(find());
+        if (!editor->editedProp())
+            Reporter::instance()->warningBox(
+                tr("Interaction Not Applied"),
+                tr("The prop this interaction was made for is no longer in the open scene. "
+                   "Bring it back (Undo) or open its scene, then apply again."));
+        return editor->editedProp() != nullptr;
+    };
+    const QPointer<PropertyBrowser> self(this);
+    connect(editor, &QDialog::accepted, this, [self, editor] {
+        PropInstance *target = editor->editedProp();
+        if (target && applyInteraction(*editor, target) && self
+            && self->selectedPropInstance() == target)
+            self->showPropInstance(target);
+    });
+    editor->show();
 }
 
 namespace {
@@ -856,7 +969,7 @@ void PropertyBrowser::registerRecoveryKinds()
         return prop;
     };
     DocumentRegistry *registry = DocumentRegistry::instance();
-    // After the scene, whose props they find; modal, so each waits until it is closed.
+    // After the scene, whose props they find.
     constexpr int modalRank = 2;
     registry->registerKind(
         { CharacterInstanceDocument::Kind,

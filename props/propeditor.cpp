@@ -8,6 +8,7 @@
 #include "contentpackregistry.h"
 #include "documentcontroller.h"
 #include "documentregistry.h"
+#include "documentreopen.h"
 #include "documentsave.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
@@ -169,7 +170,6 @@ PropEditor::PropEditor(PropDefDocument *document, QWidget *parent)
     // The sheets have marked their fields present and made the meshes again from the images:
     // the next step starts from the definition as shown.
     m_opening = false;
-    m_document->settle();
     connect(m_document, &Document::changed, this, [this] {
         // A change of this view's own is on show already.
         if (m_editDepth == 0)
@@ -292,26 +292,28 @@ void PropEditor::registerDocumentKind()
     kind.typeName = QString::fromStdString(ruravor::PropDef::descriptor()->full_name());
     kind.reopen = [](const RecoveryCopy &copy, QString *why) {
         auto document = std::make_unique<PropDefDocument>();
-        document->setPack(copy.packId, copy.packPath);
-        const QString file = copy.originalPath();
-        QString unread;
-        // A file gone, or one that no longer reads, leaves what the copy holds.
-        if (file.isEmpty() || !QFileInfo(file).isFile() || !document->load(file, &unread))
-            document->setNew(ruravor::PropDef(), file);
-        if (!document->recover(copy, why))
-            return false;
+        PropDefDocument *opened = document.get();
+        RecoveredEditor editor;
+        editor.load = [opened](const QString &file, QString *unread) {
+            return opened->load(file, unread);
+        };
+        editor.makeNew = [opened](const QString &file) {
+            opened->setNew(ruravor::PropDef(), file);
+        };
         // Beside the window, as the other recovered editors: none waits for another to close.
-        auto *editor = new PropEditor(document.get(), EditorWindow::dialogParent());
-        document.release()->setParent(editor);
-        editor->setAttribute(Qt::WA_DeleteOnClose);
-        connect(editor, &QDialog::finished, [](int result) {
-            if (result != QDialog::Rejected && EditorContext::instance()->hasWindow()) {
-                if (ContentPack *pack = EditorWindow::instance()->getContentPack())
-                    pack->refresh();
-            }
-        });
-        editor->show();
-        return true;
+        editor.show = [&document] {
+            auto *view = new PropEditor(document.get(), EditorWindow::dialogParent());
+            document.release()->setParent(view);
+            view->setAttribute(Qt::WA_DeleteOnClose);
+            connect(view, &QDialog::finished, [](int result) {
+                if (result != QDialog::Rejected && EditorContext::instance()->hasWindow()) {
+                    if (ContentPack *pack = EditorWindow::instance()->getContentPack())
+                        pack->refresh();
+                }
+            });
+            view->show();
+        };
+        return ReopenRecovered(*opened, copy, editor, why);
     };
     DocumentRegistry::instance()->registerKind(kind);
 }

@@ -4,7 +4,6 @@
 #include "propdefdocument.h"
 
 #include <functional>
-#include <optional>
 #include <string>
 
 #include <QDialog>
@@ -130,7 +129,9 @@ public:
     bool isModified() const;
     // The document's history: every change to the definition or its identifier rows is a step.
     QUndoStack *undoStack() const;
-    // A stroke of flag painting on a view's grid has ended: one step.
+    // Paints a cell of a view's grid: the cells of one stroke are one step.
+    void paintFlag(PropMapView *view, int cell, int value);
+    // A stroke of flag painting has ended: the next paints a step of its own.
     void notePaintedFlags();
 
     // The identifier a save writes under.
@@ -205,32 +206,11 @@ private slots:
     void on_deletePropButton_clicked();
 
 private:
-    // While it lives, changes to the definition or the identifier rows add up to one step of
-    // the document's history; field names the row typed into.
-    class EditScope
-    {
-    public:
-        EditScope(PropEditor *editor, const QString &text, const QString &field = QString());
-        ~EditScope();
-        EditScope(const EditScope &) = delete;
-        EditScope &operator=(const EditScope &) = delete;
-
-    private:
-        // Counts the view's edits under way until the document's step is pushed, after it.
-        struct Depth
-        {
-            explicit Depth(int &depth)
-                : count(depth)
-            {
-                ++count;
-            }
-            ~Depth() { --count; }
-            int &count;
-        };
-        Depth m_depth;
-        // None while the editor opens: filling the sheets is no step.
-        std::optional<PropDefDocument::Edit> m_edit;
-    };
+    // Makes change, which writes the definition or the identifier rows, as one step of the
+    // document named text (field: the row typed into). While the editor opens it is no step:
+    // the sheets write what they show.
+    void edit(const QString &text, const std::function<void()> &change,
+              const QString &field = QString());
 
     // The history.
     void createUndoActions();
@@ -332,6 +312,8 @@ private:
     QAction *m_redoAction = nullptr;
     // Edits of this view under way: the document's change is already on show.
     int m_editDepth = 0;
+    // Counts the strokes of flag painting: the cells of one merge into its step.
+    int m_flagStroke = 0;
     // Set while the sheets are filled from the document: nothing is written back.
     bool m_restoring = false;
     // Set while the editor opens: what the sheets write is where the history starts.

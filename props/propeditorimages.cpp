@@ -90,8 +90,7 @@ QPointF intersection(const QLineF &a, const QLineF &b)
 
 void PropEditor::importImage(QString path)
 {
-    const EditScope step(this, tr("Import Image"));
-    importViewImages(path);
+    edit(tr("Import Image"), [this, &path] { importViewImages(path); });
 }
 
 void PropEditor::on_textureBrowseButton_clicked()
@@ -417,44 +416,46 @@ void PropEditor::setViewTextureFlip(ruravor::PropView *view, bool flip)
 {
     if (!view || view->texture().flip_horizontal() == flip || m_restoring)
         return;
-    const EditScope step(this, tr("Flip View"));
-    view->mutable_texture()->set_flip_horizontal(flip);
-    refreshViews();
+    edit(tr("Flip View"), [this, view, flip] {
+        view->mutable_texture()->set_flip_horizontal(flip);
+        refreshViews();
+    });
 }
 
 void PropEditor::removeViewAt(int index)
 {
     if (!propDef || index < 0 || index >= propDef->views_size())
         return;
-    const EditScope step(this, tr("Remove View"));
-    google::protobuf::RepeatedPtrField<ruravor::PropView> *views = propDef->mutable_views();
-    ruravor::PropView *removed = views->Mutable(index);
-    const int orientation = removed->orientation();
-    // Rows bound into the removed view forget it before it is freed.
-    if (removed->has_render()) {
-        const void *bounds = &removed->render().bounds();
-        const void *offset = &removed->render().offset();
-        for (auto it = propertyFields.begin(); it != propertyFields.end();) {
-            if (it.value() == bounds || it.value() == offset)
-                it = propertyFields.erase(it);
-            else
-                ++it;
+    edit(tr("Remove View"), [this, index] {
+        google::protobuf::RepeatedPtrField<ruravor::PropView> *views = propDef->mutable_views();
+        ruravor::PropView *removed = views->Mutable(index);
+        const int orientation = removed->orientation();
+        // Rows bound into the removed view forget it before it is freed.
+        if (removed->has_render()) {
+            const void *bounds = &removed->render().bounds();
+            const void *offset = &removed->render().offset();
+            for (auto it = propertyFields.begin(); it != propertyFields.end();) {
+                if (it.value() == bounds || it.value() == offset)
+                    it = propertyFields.erase(it);
+                else
+                    ++it;
+            }
         }
-    }
-    views->SwapElements(index, views->size() - 1);
-    views->DeleteSubrange(views->size() - 1, 1);
-    // With no view left for the orientation its rows show nothing, as for a prop without one.
-    if (!findView(orientation)) {
-        if (QtVariantProperty *row = viewRow(orientation, tr("Render Bounds")))
-            row->setValue(QVariant::fromValue(QDimension()));
-        if (QtVariantProperty *row = viewRow(orientation, tr("Render Offset")))
-            row->setValue(QVariant::fromValue(QVector3()));
-        for (const char *label :
-             { "Grid Tiles Width", "Grid Tiles Depth", "Normals Preset", "Lighting" })
-            if (QtVariantProperty *row = viewRow(orientation, tr(label)))
-                row->setValue(0);
-    }
-    refreshViews();
+        views->SwapElements(index, views->size() - 1);
+        views->DeleteSubrange(views->size() - 1, 1);
+        // With no view left for the orientation its rows show nothing, as for a prop without one.
+        if (!findView(orientation)) {
+            if (QtVariantProperty *row = viewRow(orientation, tr("Render Bounds")))
+                row->setValue(QVariant::fromValue(QDimension()));
+            if (QtVariantProperty *row = viewRow(orientation, tr("Render Offset")))
+                row->setValue(QVariant::fromValue(QVector3()));
+            for (const char *label :
+                 { "Grid Tiles Width", "Grid Tiles Depth", "Normals Preset", "Lighting" })
+                if (QtVariantProperty *row = viewRow(orientation, tr(label)))
+                    row->setValue(0);
+        }
+        refreshViews();
+    });
 }
 
 void PropEditor::on_northTextureRemove_clicked()
@@ -605,18 +606,20 @@ void PropEditor::on_calcBoundsButton_clicked()
 {
     if (!propDef)
         return;
-    const EditScope step(this, tr("Calculate Bounds"));
-    for (int orientation = 0; orientation < 4; ++orientation) {
-        ruravor::PropView *view = findView(orientation);
-        if (!view)
-            continue;
-        bool measured = false;
-        const ruravor::Dimension box = calcViewBounds(view, &measured);
-        if (!measured)
-            continue;
-        view->mutable_mesh()->mutable_bounds()->CopyFrom(box);
-        if (QtVariantProperty *row = viewRow(orientation, tr("Render Bounds")))
-            row->setValue(QVariant::fromValue(QDimension(box.width(), box.depth(), box.height())));
-    }
-    refreshViews();
+    edit(tr("Calculate Bounds"), [this] {
+        for (int orientation = 0; orientation < 4; ++orientation) {
+            ruravor::PropView *view = findView(orientation);
+            if (!view)
+                continue;
+            bool measured = false;
+            const ruravor::Dimension box = calcViewBounds(view, &measured);
+            if (!measured)
+                continue;
+            view->mutable_mesh()->mutable_bounds()->CopyFrom(box);
+            if (QtVariantProperty *row = viewRow(orientation, tr("Render Bounds")))
+                row->setValue(
+                    QVariant::fromValue(QDimension(box.width(), box.depth(), box.height())));
+        }
+        refreshViews();
+    });
 }

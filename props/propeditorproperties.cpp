@@ -324,11 +324,15 @@ void PropEditor::variantManager_valueChanged(QtProperty *property, const QVarian
                                     ? propertyViewPanels.value(property).orientation
                                     : -1)
             + QLatin1Char('/') + property->propertyName();
-    const EditScope step(this, tr("Edit %1").arg(property->propertyName()), field);
-    if (handler)
-        (this->*handler)(property, value);
-    else
-        m_document->setIdentifierRow(identifierRow, value.toString());
+    edit(
+        tr("Edit %1").arg(property->propertyName()),
+        [&] {
+            if (handler)
+                (this->*handler)(property, value);
+            else
+                m_document->setIdentifierRow(identifierRow, value.toString());
+        },
+        field);
 }
 
 void PropEditor::setName(QtProperty *, QVariant value)
@@ -416,51 +420,52 @@ void PropEditor::on_addProperty_clicked()
 {
     if (!propDef || !variantManager)
         return;
-    const EditScope step(this, tr("Add Property"));
     AddProperty dialog(this, QStringLiteral("^[a-zA-Z_][a-zA-Z0-9_]*$"));
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString name = dialog.getPropertyName();
     const int type = dialog.getPropertyType();
-
-    QtProperty *group = dynamicPropertiesGroup(true);
-    auto *property =
-        static_cast<QtVariantProperty *>(addUniqueProperty(variantManager, group, type, name));
-    if (!property)
-        return;
-    ruravor::CustomProperty *custom = propDef->add_properties();
-    custom->set_property_id(ToStdString(property->propertyName()));
-    m_customRowEntries.insert(property, custom);
-    switch (type) {
-    case QMetaType::Int:
-        custom->set_int_value(0);
-        customPropertyMessages.insert(property, custom);
-        customIntSetters.insert(property, &ruravor::CustomProperty::set_int_value);
-        propertyHandlers.insert(property, &PropEditor::setCustomInt);
-        break;
-    case QMetaType::Double:
-        custom->set_float_value(0);
-        customPropertyMessages.insert(property, custom);
-        customFloatSetters.insert(property, &ruravor::CustomProperty::set_float_value);
-        propertyHandlers.insert(property, &PropEditor::setCustomFloat);
-        property->setAttribute(QStringLiteral("singleStep"), 0.01);
-        break;
-    case QMetaType::QString:
-        custom->set_string_value(std::string());
-        propertyFields.insert(property, custom->mutable_string_value());
-        propertyHandlers.insert(property, &PropEditor::setStringField);
-        break;
-    case QMetaType::Bool:
-        // Stored, so that the property comes back as a bool row.
-        custom->set_bool_value(false);
-        propertyHandlers.insert(property, &PropEditor::setCustomBool);
-        break;
-    default:
-        break;
-    }
-    fitSheet(ui->propertyBrowser, variantManager,
-             QFontMetrics(ui->propertyBrowser->font()).horizontalAdvance(tr("Ground Decorations"))
-                 + 24);
+    edit(tr("Add Property"), [this, &name, type] {
+        QtProperty *group = dynamicPropertiesGroup(true);
+        auto *property =
+            static_cast<QtVariantProperty *>(addUniqueProperty(variantManager, group, type, name));
+        if (!property)
+            return;
+        ruravor::CustomProperty *custom = propDef->add_properties();
+        custom->set_property_id(ToStdString(property->propertyName()));
+        m_customRowEntries.insert(property, custom);
+        switch (type) {
+        case QMetaType::Int:
+            custom->set_int_value(0);
+            customPropertyMessages.insert(property, custom);
+            customIntSetters.insert(property, &ruravor::CustomProperty::set_int_value);
+            propertyHandlers.insert(property, &PropEditor::setCustomInt);
+            break;
+        case QMetaType::Double:
+            custom->set_float_value(0);
+            customPropertyMessages.insert(property, custom);
+            customFloatSetters.insert(property, &ruravor::CustomProperty::set_float_value);
+            propertyHandlers.insert(property, &PropEditor::setCustomFloat);
+            property->setAttribute(QStringLiteral("singleStep"), 0.01);
+            break;
+        case QMetaType::QString:
+            custom->set_string_value(std::string());
+            propertyFields.insert(property, custom->mutable_string_value());
+            propertyHandlers.insert(property, &PropEditor::setStringField);
+            break;
+        case QMetaType::Bool:
+            // Stored, so that the property comes back as a bool row.
+            custom->set_bool_value(false);
+            propertyHandlers.insert(property, &PropEditor::setCustomBool);
+            break;
+        default:
+            break;
+        }
+        fitSheet(
+            ui->propertyBrowser, variantManager,
+            QFontMetrics(ui->propertyBrowser->font()).horizontalAdvance(tr("Ground Decorations"))
+                + 24);
+    });
 }
 
 void PropEditor::dropRowBindings(QtProperty *row)
@@ -479,29 +484,30 @@ void PropEditor::on_removeProperty_clicked()
     QtProperty *group = dynamicPropertiesGroup(false);
     if (!propDef || !current || !group || !group->subProperties().contains(current->property()))
         return;
-    const EditScope step(this, tr("Remove Property"));
-    QtProperty *row = current->property();
-    group->removeSubProperty(row);
-    if (group->subProperties().isEmpty()) {
-        ui->propertyBrowser->removeProperty(group);
-        delete group;
-    }
-    // The entry bound to the row: ids are made unique for the rows, not in the definition.
-    if (ruravor::CustomProperty *custom = m_customRowEntries.value(row)) {
-        google::protobuf::RepeatedPtrField<ruravor::CustomProperty> *list =
-            propDef->mutable_properties();
-        for (int i = 0; i < list->size(); ++i) {
-            if (list->Mutable(i) != custom)
-                continue;
-            // The last entry takes its place; entries keep their addresses, so other rows stay
-            // bound to theirs.
-            list->SwapElements(i, list->size() - 1);
-            list->DeleteSubrange(list->size() - 1, 1);
-            break;
+    edit(tr("Remove Property"), [this, current, group] {
+        QtProperty *row = current->property();
+        group->removeSubProperty(row);
+        if (group->subProperties().isEmpty()) {
+            ui->propertyBrowser->removeProperty(group);
+            delete group;
         }
-    }
-    dropRowBindings(row);
-    delete row;
+        // The entry bound to the row: ids are made unique for the rows, not in the definition.
+        if (ruravor::CustomProperty *custom = m_customRowEntries.value(row)) {
+            google::protobuf::RepeatedPtrField<ruravor::CustomProperty> *list =
+                propDef->mutable_properties();
+            for (int i = 0; i < list->size(); ++i) {
+                if (list->Mutable(i) != custom)
+                    continue;
+                // The last entry takes its place; entries keep their addresses, so other rows stay
+                // bound to theirs.
+                list->SwapElements(i, list->size() - 1);
+                list->DeleteSubrange(list->size() - 1, 1);
+                break;
+            }
+        }
+        dropRowBindings(row);
+        delete row;
+    });
 }
 
 void PropEditor::on_propertyBrowser_currentItemChanged(QtBrowserItem *item)

@@ -64,56 +64,6 @@ bool isSkipped(const QString &path, const QStringList &skipped)
     return false;
 }
 
-// Points the open map's props and the scene's actors of oldId at newId, as one edit of the scene;
-// definition, when given, is what they draw after it.
-void renameOpenInstances(const QString &oldId, const QString &newId,
-                         const ruravor::PropDef *definition)
-{
-    if (!EditorContext::instance()->hasWindow())
-        return;
-    SceneDocument *scene = CommandContext::stepScene();
-    if (CommandPropDefRename::instancesOf(scene, oldId).isEmpty()
-        && CommandPropDefRename::renamedStrings(scene, oldId, newId).isEmpty())
-        return;
-    EditorWindow::instance()->pushUndoCommand(new CommandPropDefRename(
-        scene, oldId, newId, definition ? PropInstance::sharedPropDef(definition) : nullptr));
-}
-
-// The open map and scene take a prop definition's rename in place, while the rename runs: the
-// scene's step is tied to the rename's like any open document's, so Undo, Save and Discard carry
-// it. (Put back as a whole state, the placed props would look their definition up in the pack's
-// lists, which do not know the renamed file yet.)
-class OpenSceneRenameListener : public NameHolder
-{
-public:
-    OpenSceneRenameListener(QStringList files, const ruravor::PropDef *definition)
-        : m_files(std::move(files))
-        , m_definition(definition)
-    {
-    }
-
-    bool holdsFile(const QString &path) const override { return isSkipped(path, m_files); }
-    QString holderName(const QString &path) const override
-    {
-        return QStringLiteral("\"%1\"").arg(QFileInfo(path).fileName());
-    }
-    int renameNames(const QString &, const QString &suffix, const QString &oldIdentifier,
-                    const QString &newIdentifier, const QString &, bool) override
-    {
-        if (suffix != QLatin1String("pb"))
-            return -1;
-        // One edit renames the map's props and the scene's actors together.
-        if (!std::exchange(m_renamed, true))
-            renameOpenInstances(oldIdentifier, newIdentifier, m_definition);
-        return 1;
-    }
-
-private:
-    QStringList m_files;
-    const ruravor::PropDef *m_definition;
-    bool m_renamed = false;
-};
-
 } // namespace
 
 bool PropEditor::activePackRefuses(const QString &text)
@@ -152,20 +102,16 @@ bool PropEditor::savePropDef()
     const bool renaming =
         !m_document->identifier().isEmpty() && m_document->identifier() != savedIdentifier();
     const QList<PropDefDocument::ImageCopy> images = m_document->images();
-    {
-        // A rename of its file is one step of the name service: the open map and scene take it
-        // in memory, the closed maps on disk, and Undo puts every file back.
-        const OpenSceneRenameListener listener(openMapFiles() + openSceneFiles(),
-                                               &m_document->definition());
-        if (!controller->save(m_document, this, saveFailureHeading()))
-            return false;
-        // Without a file of its own to rename (another pack's definition, or its file gone) it
-        // was saved as a copy under the identifier it had; that copy is renamed now, so that
-        // what names the definition follows.
-        if (renaming && m_document->identifier() != savedIdentifier()
-            && !controller->save(m_document, this, saveFailureHeading()))
-            return false;
-    }
+    // A rename of its file is one step of the name service: the open scene takes it in
+    // memory, the closed maps on disk, and Undo puts every file back.
+    if (!controller->save(m_document, this, saveFailureHeading()))
+        return false;
+    // Without a file of its own to rename (another pack's definition, or its file gone) it was
+    // saved as a copy under the identifier it had; that copy is renamed now, so that what names
+    // the definition follows.
+    if (renaming && m_document->identifier() != savedIdentifier()
+        && !controller->save(m_document, this, saveFailureHeading()))
+        return false;
     if (!images.isEmpty()) {
         for (const PropDefDocument::ImageCopy &image : images)
             registerPackImage(image.target);
@@ -182,14 +128,10 @@ bool PropEditor::renamePropDef(ContentPackItem *item, const QString &identifier)
     if (!item || item->zipped || item->type != ruravor::PropDef::descriptor())
         return false;
     // A dock is no document: the rename is a step of the document that has the file open, or
-    // one of its own; the open map's step is tied to it.
+    // one of its own; the open scene's step is tied to it.
     ContentRenameResult result;
-    std::unique_ptr<RenameStep> step;
-    {
-        const OpenSceneRenameListener listener(openMapFiles() + openSceneFiles(), nullptr);
-        step = RenameStep::rename(nullptr, item->getFilePath(), identifier, nullptr, &result);
-    }
-    RenameStep::push(std::move(step));
+    RenameStep::push(
+        RenameStep::rename(nullptr, item->getFilePath(), identifier, nullptr, &result));
     if (!result.ok)
         QMessageBox::critical(EditorWindow::dialogParent(), tr("Prop Editor"),
                               tr("The prop definition could not be renamed to \"%1\".\n%2")

@@ -7,6 +7,7 @@
 #include "propertybrowser/qttreepropertybrowser.h"
 #include "propertybrowser/qtvarianteditorfactory.h"
 #include "propertybrowser/qtvariantpropertymanager.h"
+#include "propmapview.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
 #include "ui_propeditor.h"
@@ -17,47 +18,73 @@
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUndoStack>
 
-PropEditor::EditScope::EditScope(PropEditor *editor, const QString &text, const QString &field)
-    : m_depth(editor->m_editDepth)
+void PropEditor::edit(const QString &text, const std::function<void()> &change,
+                      const QString &field)
 {
-    if (!editor->m_opening)
-        m_edit.emplace(editor->m_document, text, field);
+    // The change is on show already: the document's change signal rebuilds nothing.
+    ++m_editDepth;
+    const auto done = qScopeGuard([this] { --m_editDepth; });
+    if (m_opening)
+        change();
+    else
+        m_document->edit(text, field, change);
 }
-
-PropEditor::EditScope::~EditScope() = default;
 
 void PropEditor::createUndoActions()
 {
     QUndoStack *history = m_document->undoStack();
-    const UndoActions actions = MakeUndoActions(this, history, [this, history](bool back) {
-        // A row being typed into commits first, as its own step.
-        QWidget *focus = QApplication::focusWidget();
-        for (QWidget *up = focus; up && up != this; up = up->parentWidget()) {
-            if (auto *sheet = qobject_cast<QtTreePropertyBrowser *>(up)) {
-                if (focus != sheet->treeWidget())
-                    sheet->treeWidget()->setFocus(Qt::OtherFocusReason);
-                break;
+    // The history's own actions: enabled, and named for the step, as the history is.
+    m_undoAction = history->createUndoAction(this, tr("Undo"));
+    m_redoAction = history->createRedoAction(this, tr("Redo"));
+    for (QAction *action : { m_undoAction, m_redoAction }) {
+        const bool back = action == m_undoAction;
+        action->setObjectName(back ? QStringLiteral("undoAction") : QStringLiteral("redoAction"));
+        action->setIcon(QIcon(back ? QStringLiteral(":/images/resources/iconUndo.png")
+                                   : QStringLiteral(":/images/resources/iconRedo.png")));
+        action->setShortcuts(
+            back ? QList<QKeySequence> { QKeySequence(Qt::CTRL | Qt::Key_Z) }
+                 : QList<QKeySequence> { QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                                         QKeySequence(Qt::CTRL | Qt::Key_Y) });
+        // Only while the focus is in the editor: the window behind keeps its own keys.
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        // A row being typed into commits first, as its own step; then the history moves.
+        disconnect(action, &QAction::triggered, history,
+                   back ? &QUndoStack::undo : &QUndoStack::redo);
+        connect(action, &QAction::triggered, this, [this, history, back] {
+            QWidget *focus = QApplication::focusWidget();
+            for (QWidget *up = focus; up && up != this; up = up->parentWidget()) {
+                if (auto *sheet = qobject_cast<QtTreePropertyBrowser *>(up)) {
+                    if (focus != sheet->treeWidget())
+                        sheet->treeWidget()->setFocus(Qt::OtherFocusReason);
+                    break;
+                }
             }
-        }
-        if (back)
-            history->undo();
-        else
-            history->redo();
-    });
-    m_undoAction = actions.undo;
-    m_redoAction = actions.redo;
+            if (back)
+                history->undo();
+            else
+                history->redo();
+        });
+        addAction(action);
+    }
     // Undo and Redo beside the bounds button in the tool row.
-    AddUndoButtons(ui->horizontalLayout_6, ui->calcBoundsButton, actions);
+    AddUndoButtons(ui->horizontalLayout_6, ui->calcBoundsButton, { m_undoAction, m_redoAction });
+}
+
+void PropEditor::paintFlag(PropMapView *view, int cell, int value)
+{
+    edit(
+        tr("Paint Flags"), [view, cell, value] { view->setFlagAt(cell, value); },
+        QStringLiteral("flags/%1").arg(m_flagStroke));
 }
 
 void PropEditor::notePaintedFlags()
 {
-    // The stroke painted the grid in place; ending it makes the step.
-    const EditScope step(this, tr("Paint Flags"));
+    ++m_flagStroke;
 }
 
 void PropEditor::showDocument()
@@ -73,8 +100,6 @@ void PropEditor::showDocument()
     refreshViews();
     rebuildSheets();
     m_restoring = false;
-    // Filling the sheets marks fields present: that is no edit.
-    m_document->settle();
     ui->propLabel->setText(FromStdString(propDef->ui_name()));
     on_filterProperty_textChanged(ui->filterProperty->text());
     on_propertyBrowser_currentItemChanged(ui->propertyBrowser->currentItem());

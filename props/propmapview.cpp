@@ -289,7 +289,12 @@ void PropMapView::paintHoveredCell()
         || hoverIndex >= tilesItem->childItems().size())
         return;
     const int mode = propEditor ? propEditor->gridFlagBrush : -1;
-    setFlagAt(hoverIndex, applyFlagMode(flagAt(hoverIndex), mode));
+    const int value = applyFlagMode(flagAt(hoverIndex), mode);
+    // The editor's history takes the cell; a canvas without one paints it as it stands.
+    if (propEditor)
+        propEditor->paintFlag(this, hoverIndex, value);
+    else
+        setFlagAt(hoverIndex, value);
 }
 
 void PropMapView::mousePressEvent(QMouseEvent *event)

@@ -41,6 +41,8 @@ public:
 
     // A brush (0 to 7) applied to a flag value; other values leave it as it is.
     static int applyFlagMode(int value, int mode);
+    // Writes cell i, first padding a short flag map with zeros to one value per cell.
+    void setFlagAt(int index, int value);
 
     QGraphicsItem *imageItem = nullptr;
     QGraphicsItem *boxItem = nullptr;
@@ -71,8 +73,6 @@ protected:
 private:
     // The flag value of cell i; a cell past the end of the flag map reads 0.
     int flagAt(int index) const;
-    // Writes cell i, first padding a short flag map with zeros to one value per cell.
-    void setFlagAt(int index, int value);
     // The cell's passability tint and icon group from its flag value.
     void drawCell(QGraphicsItem *cell, int value);
     void paintHoveredCell();

@@ -19,6 +19,7 @@
 #include "scenehost.h"
 #include "scenemap.h"
 #include "sceneobjectids.h"
+#include "scenepropdefrename.h"
 #include "triggerdata.h"
 #include "uniqueids.h"
 
@@ -567,6 +568,11 @@ int SceneDocument::renameNames(const QString &text, const QString &suffix,
                                const QString &oldIdentifier, const QString &newIdentifier,
                                const QString &packId, bool unqualified)
 {
+    // A definition's placed props take its new name in place: rebuilt from the stored form,
+    // they would look the definition up before the packs know the renamed file.
+    if (suffix == QLatin1String("pb"))
+        return RenameScenePropDefinition(*this, text, oldIdentifier, newIdentifier, packId,
+                                         unqualified);
     // The scene and its map hear the rename once each (one file each): the first takes it for
     // both, the second then finds nothing left to change.
     State before = takeState();

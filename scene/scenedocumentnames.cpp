@@ -1,4 +1,5 @@
 #include "contentfile.h"
+#include "contentindex.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpacklocation.h"
@@ -10,7 +11,9 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenehost.h"
+#include "scenemap.h"
 #include "scenemodel.h"
+#include "scenepropdefrename.h"
 #include "scenenamewalkcalls.h"
 #include "sceneoutsideedits.h"
 #include "scenesettings.h"
@@ -22,6 +25,7 @@
 
 #include <QFileInfo>
 #include <QSet>
+#include <QUndoCommand>
 
 // The scene-scoped names as one walk sees them: uses, renames and team renumbering across the
 // scene's triggers, its objects' data and the conversations it uses, open or on disk.
@@ -404,4 +408,125 @@ QStringList SceneNames::remapSceneTeams(const QMap<int, int> &indexMap, QStringL
             return SceneNameWalk::remapTeams(message, indexMap);
         },
         failures);
+}
+
+namespace {
+
+// What the rename makes of an object's message: every string of a map's prop that names the
+// definition, as in a map on disk; an actor's definition alone, as in a scene file.
+int renameInObject(ruravor::PropInstance *message, bool actor, const QString &oldIdentifier,
+                   const QString &newIdentifier, const QString &packId, bool unqualified)
+{
+    const QString suffix = QStringLiteral("pb");
+    if (!actor)
+        return ContentIndex::replaceReferences(message, suffix, oldIdentifier, newIdentifier,
+                                               packId, unqualified);
+    ruravor::SceneDef scene;
+    scene.add_characters()->Swap(message);
+    const int changed = ContentIndex::replaceReferences(&scene, suffix, oldIdentifier,
+                                                        newIdentifier, packId, unqualified);
+    message->Swap(scene.mutable_characters(0));
+    return changed;
+}
+
+// A prop definition's new name in the scene's placed props and actors, applied in place: each
+// object keeps its number and the definition it draws (the same content under the new name),
+// so nothing looks the definition up while the packs' lists do not know the renamed file yet.
+class ScenePropDefRename : public QUndoCommand
+{
+public:
+    struct Names
+    {
+        QString oldIdentifier;
+        QString newIdentifier;
+        QString packId;
+        bool unqualified = true;
+    };
+    struct Change
+    {
+        int id = 0;
+        bool actor = false;
+        ruravor::PropInstance before;
+        ruravor::PropInstance after;
+    };
+
+    ScenePropDefRename(SceneDocument *scene, const QString &text, Names names,
+                       std::vector<Change> changes)
+        : QUndoCommand(text)
+        , m_scene(scene)
+        , m_names(std::move(names))
+        , m_changes(std::move(changes))
+    {
+    }
+
+    void undo() override { apply(false); }
+    void redo() override { apply(true); }
+
+private:
+    void apply(bool forward)
+    {
+        SceneModel *model = m_scene->sceneModel();
+        QList<int> changed;
+        for (const Change &change : m_changes) {
+            PlacedObject *object = model->placedObject(change.id);
+            if (!object || !object->instanceData)
+                continue;
+            const ruravor::PropInstance &from = forward ? change.before : change.after;
+            const ruravor::PropInstance &to = forward ? change.after : change.before;
+            ruravor::PropInstance *now = object->instanceData;
+            if (now->SerializePartialAsString() == from.SerializePartialAsString()) {
+                *now = to;
+            } else if (renameInObject(now, change.actor,
+                                      forward ? m_names.oldIdentifier : m_names.newIdentifier,
+                                      forward ? m_names.newIdentifier : m_names.oldIdentifier,
+                                      m_names.packId, m_names.unqualified)
+                       == 0) {
+                // Changed since in a way that no longer names the definition.
+                continue;
+            }
+            object->propDefId = FromStdString(now->name());
+            if (from.displayname() != to.displayname())
+                object->displayName = FromStdString(now->displayname());
+            changed.append(change.id);
+        }
+        model->placedObjectsChanged(changed);
+        m_scene->noteChanged();
+    }
+
+    SceneDocument *m_scene;
+    Names m_names;
+    std::vector<Change> m_changes;
+};
+
+} // namespace
+
+int RenameScenePropDefinition(SceneDocument &scene, const QString &text,
+                              const QString &oldIdentifier, const QString &newIdentifier,
+                              const QString &packId, bool unqualified)
+{
+    std::vector<ScenePropDefRename::Change> changes;
+    int count = 0;
+    const auto take = [&](const PropInstance *object, bool actor) {
+        if (!object || !object->instanceData)
+            return;
+        ScenePropDefRename::Change change { object->uniqueId, actor, *object->instanceData,
+                                            *object->instanceData };
+        const int changed = renameInObject(&change.after, actor, oldIdentifier, newIdentifier,
+                                           packId, unqualified);
+        if (changed == 0)
+            return;
+        count += changed;
+        changes.push_back(std::move(change));
+    };
+    if (scene.hasMap()) {
+        for (const PropInstance *prop : std::as_const(scene.sceneMap()->propInstances))
+            take(prop, false);
+    }
+    for (int row = 0; row < scene.actors().actorCount(); ++row)
+        take(scene.actors().getActorAt(row), true);
+    if (changes.empty())
+        return 0;
+    scene.pushStep(new ScenePropDefRename(
+        &scene, text, { oldIdentifier, newIdentifier, packId, unqualified }, std::move(changes)));
+    return count;
 }

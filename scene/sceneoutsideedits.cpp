@@ -9,10 +9,10 @@
 #include "conversationtree.h"
 #include "documentregistry.h"
 #include "editorcontext.h"
-#include "filechangesstep.h"
 #include "ruravor.pb.h"
 
 #include <google/protobuf/message.h>
+#include <google/protobuf/text_format.h>
 #include <google/protobuf/util/message_differencer.h>
 
 #include <QDebug>
@@ -30,7 +30,8 @@ std::unique_ptr<google::protobuf::Message> copyOf(const google::protobuf::Messag
 
 bool same(const google::protobuf::Message &a, const google::protobuf::Message &b)
 {
-    return google::protobuf::util::MessageDifferencer::Equals(a, b);
+    return a.GetDescriptor() == b.GetDescriptor()
+        && google::protobuf::util::MessageDifferencer::Equals(a, b);
 }
 
 // Each outside edit below command, last first when going back.
@@ -160,6 +161,47 @@ ConversationDocument *SceneConversationEdit::openConversation(const QString &id)
 }
 
 std::unique_ptr<SceneConversationEdit>
+SceneConversationEdit::fromFile(const ContentRenameFileChange &change, bool fileAfter)
+{
+    if (!change.existedBefore || !change.existsAfter)
+        return nullptr;
+    const auto parse = [&change](const QByteArray &bytes) {
+        auto conversation = std::make_unique<ruravor::Conversation>();
+        const bool parsed = change.path.endsWith(QLatin1String(".bytes"))
+            ? conversation->ParsePartialFromArray(bytes.constData(), int(bytes.size()))
+            : google::protobuf::TextFormat::ParseFromString(bytes.toStdString(),
+                                                             conversation.get());
+        return parsed ? std::move(conversation) : nullptr;
+    };
+    const std::unique_ptr<ruravor::Conversation> before = parse(change.before);
+    const std::unique_ptr<ruravor::Conversation> after = parse(change.after);
+    if (!before || !after)
+        return nullptr;
+    std::unique_ptr<SceneConversationEdit> made(new SceneConversationEdit);
+    // A name edit keeps the file's shape: its items pair up by place.
+    const auto pair = [&made](const google::protobuf::Message &from,
+                              const google::protobuf::Message &to) {
+        if (!sameInFile(from, to))
+            made->m_changes.push_back({ nullptr, copyOf(from), copyOf(to) });
+    };
+    for (int i = 0; i < std::min(before->nodes_size(), after->nodes_size()); ++i) {
+        const ruravor::ConversationNode &from = before->nodes(i);
+        const ruravor::ConversationNode &to = after->nodes(i);
+        pair(from, to);
+        for (int j = 0; j < std::min(from.branches_size(), to.branches_size()); ++j)
+            pair(from.branches(j), to.branches(j));
+    }
+    for (int i = 0; i < std::min(before->roots_size(), after->roots_size()); ++i)
+        pair(before->roots(i), after->roots(i));
+    if (made->m_changes.empty())
+        return nullptr;
+    made->m_file = change.path;
+    made->m_after = fileAfter;
+    made->m_tie = std::make_shared<Tie>(made.get());
+    return made;
+}
+
+std::unique_ptr<SceneConversationEdit>
 SceneConversationEdit::make(ConversationDocument *document,
                             const std::function<int(google::protobuf::Message *)> &edit, int *count)
 {
@@ -203,7 +245,7 @@ SceneConversationEdit::make(ConversationDocument *document,
 void SceneConversationEdit::put(bool after)
 {
     m_after = after;
-    if (!m_file.isEmpty()) {
+    if (!m_file.isEmpty() && !adoptReopened(after)) {
         putInFile(after);
         return;
     }
@@ -212,6 +254,8 @@ void SceneConversationEdit::put(bool after)
         return;
     bool changed = false;
     const auto one = [&](const Change &change) {
+        if (!change.item)
+            return;
         const google::protobuf::Message *now = change.item->message();
         const google::protobuf::Message &from = after ? *change.before : *change.after;
         if (!now || !same(*now, from))
@@ -230,11 +274,56 @@ void SceneConversationEdit::put(bool after)
         return;
     // The document's own history holds no step of this: its clean mark follows the file.
     QUndoStack *stack = document->undoStack();
-    if (!after && m_cleanBefore && !*m_savedSince && stack->index() == m_indexBefore)
+    if (after == m_cleanSide && m_cleanBefore && !*m_savedSince && stack->index() == m_indexBefore)
         stack->setClean();
     else if (stack->isClean())
         stack->resetClean();
     document->noteChanged();
+}
+
+bool SceneConversationEdit::adoptReopened(bool after)
+{
+    auto *open = qobject_cast<ConversationDocument *>(DocumentRegistry::instance()->find(m_file));
+    if (!open)
+        return false;
+    // Its items as the file gave them: each change finds the item that stands as the side the
+    // file has, each item once; an item edited since finds none and stays as it is.
+    std::vector<bool> used(m_changes.size(), false);
+    for (Change &change : m_changes)
+        change.item.reset();
+    ConversationTree::walk(open->tree().root().get(), [&](const ConversationItem *at) {
+        const ConversationNodeItem *node = AsNodeItem(at);
+        const google::protobuf::Message *message = at->message();
+        if (!message || (node && node->isReference()))
+            return true;
+        for (size_t i = 0; i < m_changes.size(); ++i) {
+            Change &change = m_changes[i];
+            std::unique_ptr<google::protobuf::Message> &leaving = after ? change.before : change.after;
+            std::unique_ptr<google::protobuf::Message> &coming = after ? change.after : change.before;
+            if (used[i] || !sameInFile(*leaving, *message))
+                continue;
+            used[i] = true;
+            change.item = const_cast<ConversationItem *>(at)->shared_from_this();
+            // Both sides as the item holds them (a file's node keeps its branches).
+            std::unique_ptr<google::protobuf::Message> other = copyOf(*message);
+            takeInFile(other.get(), *coming);
+            leaving = copyOf(*message);
+            coming = std::move(other);
+            break;
+        }
+        return true;
+    });
+    QUndoStack *stack = open->undoStack();
+    m_document = open;
+    m_file.clear();
+    m_cleanSide = !after;
+    m_cleanBefore = stack->isClean() && !open->isModified();
+    m_indexBefore = stack->index();
+    m_savedSince = std::make_shared<bool>(false);
+    std::shared_ptr<bool> savedSince = m_savedSince;
+    QObject::connect(open, &Document::saved, open, [savedSince] { *savedSince = true; });
+    DocumentRegistry::instance()->tie(open, m_tie);
+    return true;
 }
 
 void SceneConversationEdit::lettingGo(Document *document)
@@ -291,18 +380,31 @@ void SceneConversationEdit::putInFile(bool after)
 
 SceneFilesEdit::SceneFilesEdit(QList<ContentRenameFileChange> changes,
                                std::function<void()> followed)
-    : m_files(std::make_unique<FileChangesStep>(std::move(changes)))
+    : m_changes(std::move(changes))
     , m_followed(std::move(followed))
 {
-    // Its first redo, as this one's, is the change already made.
-    m_files->redo();
 }
 
 SceneFilesEdit::~SceneFilesEdit() = default;
 
 void SceneFilesEdit::put(bool after)
 {
-    after ? m_files->redo() : m_files->undo();
+    // A file a conversation editor opened since takes the change in memory from then on, as
+    // a conversation open at the edit does, rather than being written behind the editor.
+    for (auto it = m_changes.begin(); it != m_changes.end();) {
+        if (!qobject_cast<ConversationDocument *>(DocumentRegistry::instance()->find(it->path))) {
+            ++it;
+            continue;
+        }
+        if (std::unique_ptr<SceneConversationEdit> edit =
+                SceneConversationEdit::fromFile(*it, !after))
+            m_opened.push_back(std::move(edit));
+        it = m_changes.erase(it);
+    }
+    if (!ContentRename::putBack(m_changes, !after).changedFiles.isEmpty())
+        EditorContext::refreshContentPackSoon();
+    for (const std::unique_ptr<SceneConversationEdit> &edit : m_opened)
+        edit->put(after);
     if (m_followed)
         m_followed();
 }

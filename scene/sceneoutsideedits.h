@@ -14,7 +14,6 @@
 class ConversationDocument;
 class ConversationItem;
 class Document;
-class FileChangesStep;
 class QUndoStack;
 
 namespace google::protobuf {
@@ -49,7 +48,8 @@ private:
 // edit is this scene step's alone, and the document shows unsaved while it differs from its
 // file. An item changed again since is left as it is. Once the document lets go of its content
 // (closed, saved or not, or read again from its file), its file takes the side the step stands
-// on, and Undo and Redo change the file's items from then on.
+// on, and Undo and Redo change the file's items from then on; once a new editor has the file
+// open, they change that editor's document in memory instead, never the file behind it.
 class SceneConversationEdit : public SceneOutsideEdit
 {
 public:
@@ -58,6 +58,11 @@ public:
     static std::unique_ptr<SceneConversationEdit>
     make(ConversationDocument *document,
          const std::function<int(google::protobuf::Message *)> &edit, int *count);
+    // A closed conversation's file as an edit rewrote it (change), to be changed in memory by
+    // the editor that opens it; fileAfter: the file stands as the edit left it. Null when the
+    // two sides do not read or differ in nothing.
+    static std::unique_ptr<SceneConversationEdit> fromFile(const ContentRenameFileChange &change,
+                                                           bool fileAfter);
     ~SceneConversationEdit() override;
 
     // The open conversation of that id: named by its file, or by the object id an older form
@@ -74,9 +79,14 @@ private:
         std::unique_ptr<google::protobuf::Message> before;
         std::unique_ptr<google::protobuf::Message> after;
     };
+    // It hands the conversations opened since to edits of this kind.
+    friend class SceneFilesEdit;
     struct Tie;
     SceneConversationEdit() = default;
     void lettingGo(Document *document);
+    // A document opened on the file since it let go takes the changes from now on (after: the
+    // side to be put). False when none has it open.
+    bool adoptReopened(bool after);
     // The file's items that stand as the other side of the changes take this side (after).
     void putInFile(bool after);
 
@@ -87,14 +97,17 @@ private:
     bool m_after = true;
     // The file the document held once it let go; empty while it is open.
     QString m_file;
-    // The document agreed with its file right before the edit, at this place of its history.
+    // The document agreed with its file on that side (before the edit, or as the file stood
+    // when a new editor opened it), at this place of its history.
+    bool m_cleanSide = false;
     bool m_cleanBefore = false;
     int m_indexBefore = -1;
     std::shared_ptr<bool> m_savedSince = std::make_shared<bool>(false);
 };
 
-// Closed conversations rewritten on disk (FileChangesStep: each file put back unless changed
-// since).
+// Closed conversations rewritten on disk (each file put back unless changed since, as
+// FileChangesStep does); one an editor opened since takes the change in memory instead
+// (SceneConversationEdit::fromFile).
 class SceneFilesEdit : public SceneOutsideEdit
 {
 public:
@@ -107,6 +120,7 @@ protected:
     void put(bool after) override;
 
 private:
-    std::unique_ptr<FileChangesStep> m_files;
+    QList<ContentRenameFileChange> m_changes;
+    std::vector<std::unique_ptr<SceneConversationEdit>> m_opened;
     std::function<void()> m_followed;
 };

@@ -30,8 +30,7 @@ QList<NameHolder *> &holders()
     return list;
 }
 
-// The holder made last first: an editor's own holder for the duration of its rename takes its
-// files before the open documents.
+// Of two holders of one file, the one made last takes it.
 NameHolder *holderFor(const QString &path)
 {
     const QList<NameHolder *> &all = holders();

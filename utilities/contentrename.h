@@ -17,8 +17,8 @@ class Message;
 // An open document that holds names of content files in memory (a map, a scene, a
 // conversation, a character, an editor on one file). A rename reaches it as one edit on its own
 // history, marked modified and undoable, instead of a rewrite of its file behind it. Every holder
-// hears the renames from its construction to its destruction, the one made last first: an
-// editor's own holder for the duration of its rename takes its files before the documents'.
+// hears the renames from its construction to its destruction; of two that hold one file, the one
+// made last takes it.
 class NameHolder
 {
 public:

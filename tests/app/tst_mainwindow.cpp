@@ -73,6 +73,7 @@ private slots:
     void uniqueIdsStartAtOne();
     void menusAndToolbars_data();
     void menusAndToolbars();
+    void menuSeparatorsShow();
     void menuBarAndToolbarOrder();
     void docks();
     void formActions();
@@ -227,6 +228,37 @@ void TestMainWindow::menusAndToolbars()
     if (auto *toolbar = qobject_cast<QToolBar *>(container)) {
         QCOMPARE(toolbar->iconSize(), QSize(16, 16));
         QCOMPARE(window.toolBarArea(toolbar), Qt::TopToolBarArea);
+    }
+}
+
+// Each separator the form puts in a menu of the bar is drawn there, a line across the menu's
+// background: none collapses into another.
+void TestMainWindow::menuSeparatorsShow()
+{
+    MainWindow window { QString() };
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (QAction *entry : window.menuBar()->actions()) {
+        QMenu *menu = entry->menu();
+        menu->popup(QPoint(0, 0));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        const QImage shown = menu->grab().toImage();
+        QStringList missing;
+        const QList<QAction *> actions = menu->actions();
+        for (int i = 0; i < actions.size(); ++i) {
+            if (!actions.at(i)->isSeparator())
+                continue;
+            const QRect place = menu->actionGeometry(actions.at(i));
+            bool drawn = false;
+            for (int y = place.top(); y <= place.bottom() && place.top() > 0; ++y)
+                drawn = drawn
+                    || shown.pixel(place.center().x(), y)
+                        != shown.pixel(place.center().x(), place.top() - 1);
+            if (!drawn)
+                missing << QString::number(i);
+        }
+        menu->hide();
+        QVERIFY2(missing.isEmpty(), qPrintable(menu->objectName() + ": " + missing.join(", ")));
     }
 }
 

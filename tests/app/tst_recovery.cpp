@@ -21,6 +21,7 @@
 #include "questitemdocument.h"
 #include "questitemeditor.h"
 #include "recoverydialog.h"
+#include "recoveryfixtures.h"
 #include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -59,34 +60,7 @@
 
 namespace {
 
-QString examplesIn(const QString &work)
-{
-    return work + QStringLiteral("/examples");
-}
-
-QString storyIn(const QString &work)
-{
-    return examplesIn(work) + QStringLiteral("/story");
-}
-
-const QStringList kOriginals = {
-    QStringLiteral("data/scenes/dockside.qvt.txt"),
-    QStringLiteral("data/maps/dockside.qvm.txt"),
-    QStringLiteral("data/convos/dock_guard_greeting.convo.txt"),
-    QStringLiteral("data/items/harbor_pass.item.txt"),
-    QStringLiteral("data/chars/dock_guard.ch_inst.txt"),
-    QStringLiteral("data/topics/dockside.topic.txt"),
-};
-
 const QString kCrateFile = QStringLiteral("base/data/props/crate.pb.txt");
-
-// The example packs below work, and settings that open the dockside scene with copies written
-// every 10 seconds.
-bool prepareExamples(const QString &work)
-{
-    return useExamplePacks(DUSKWIREL_SOURCE_DIR, examplesIn(work),
-                           { { "firstStartup", false }, { "recoveryInterval", 10 } });
-}
 
 QList<QByteArray> originals(const QString &work)
 {
@@ -114,36 +88,6 @@ QStringList copiesBelow(const QString &root, qint64 pid = 0)
     return copies;
 }
 
-void retype(QLineEdit *field, const QString &text)
-{
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClicks(field, text);
-}
-
-QTreeView *dockTree(MainWindow &window, const char *dock)
-{
-    auto *frame = window.findChild<QDockWidget *>(QLatin1String(dock));
-    if (!frame)
-        return nullptr;
-    frame->show();
-    frame->raise();
-    return frame->findChild<QTreeView *>();
-}
-
-// Drops a crate from the asset library onto an empty cell of the map.
-bool dropCrate(MainWindow &window, int x = 1, int z = 7)
-{
-    MapView *view = window.getMapView();
-    if (!view)
-        return false;
-    const QString id =
-        ProjectFileIndex::instance()->getProjectFile("crate.pb").packId + QStringLiteral("||crate");
-    const qsizetype before = view->sceneMap()->propInstances.size();
-    dropAsset(view->viewport(), id, view->mapFromScene(QPointF(MapView::gridToScene(x, z))));
-    return view->sceneMap()->propInstances.size() == before + 1;
-}
-
 // Opens an Asset Library item's editor, as Edit Asset does, once the event loop runs: the
 // editors are modal, and the caller goes on inside them.
 void editAssetLater(MainWindow &window, const QString &id, const google::protobuf::Descriptor *type)
@@ -154,11 +98,6 @@ void editAssetLater(MainWindow &window, const QString &id, const google::protobu
         QVERIFY(item);
         window.findChild<AssetLibraryView *>()->editItem(item);
     });
-}
-
-QString propDefName(PropEditor *editor)
-{
-    return propertyRow(editor, "propertyBrowser", QStringLiteral("Name"))->value().toString();
 }
 
 // Calls back with each widget as it is shown.
@@ -181,86 +120,10 @@ private:
     std::function<void(QObject *)> m_shown;
 };
 
-// Answers each modal dialog as it shows with the next action; one for which there is none is
-// rejected and recorded.
-class Modals : public QObject
-{
-public:
-    explicit Modals(QList<std::function<void(QWidget *)>> actions = {})
-        : m_actions(std::move(actions))
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            QWidget *modal = QApplication::activeModalWidget();
-            // Progress dialogs come and go by themselves.
-            if (!modal || !modal->isVisible() || modal == m_last
-                || qobject_cast<QProgressDialog *>(modal))
-                return;
-            m_last = modal;
-            QTimer::singleShot(0, modal, [this, modal] { answer(modal); });
-        });
-        m_timer.start(10);
-    }
-    QStringList unexpected;
-    QStringList boxes;
-
-private:
-    void answer(QWidget *modal)
-    {
-        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            boxes.append(box->informativeText().isEmpty()
-                             ? box->text()
-                             : box->text() + QLatin1Char('\n') + box->informativeText());
-        }
-        if (!m_actions.isEmpty()) {
-            m_actions.takeFirst()(modal);
-            return;
-        }
-        unexpected.append(modal->windowTitle());
-        if (auto *box = qobject_cast<QMessageBox *>(modal); box && box->button(QMessageBox::Ok))
-            box->button(QMessageBox::Ok)->click();
-        else if (auto *dialog = qobject_cast<QDialog *>(modal))
-            dialog->reject();
-    }
-
-    QList<std::function<void(QWidget *)>> m_actions;
-    QTimer m_timer;
-    QPointer<QWidget> m_last;
-};
-
-// A window on the prepared examples, started as a user starts it; the boxes it showed on the
-// way are listed. False when it did not show.
-bool startWindow(QScopedPointer<MainWindow> &window, QStringList *unexpected = nullptr)
-{
-    Modals startModals;
-    window.reset(new MainWindow(QString()));
-    window->resize(1300, 900);
-    window->show();
-    const bool shown = QTest::qWaitForWindowExposed(window.data());
-    if (unexpected)
-        *unexpected = startModals.unexpected;
-    return shown;
-}
-
 void say(const char *line)
 {
     fprintf(stdout, "%s\n", line);
     fflush(stdout);
-}
-
-// Shows the map's last crate in the property dock and clicks its Edit Interactions button
-// once control is back in an event loop.
-void editInteractionsLater(MainWindow &window)
-{
-    PropInstance *crate = nullptr;
-    for (PropInstance *prop : std::as_const(window.getMapView()->sceneMap()->propInstances)) {
-        if (prop->instanceData->name() == "crate")
-            crate = prop;
-    }
-    QVERIFY(crate);
-    window.showPropInstanceProperties(crate);
-    auto *button = window.findChild<QToolButton *>("editInteractions");
-    QVERIFY(button && button->isEnabled());
-    QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
 }
 
 } // namespace
@@ -469,36 +332,29 @@ void RecoveryChild::quiet()
 
 void RecoveryChild::recover()
 {
-    // The modal editors open one after the other once the rest is recovered: each shows its
-    // edits and has written a copy of its own; then it is closed and its edits dropped.
+    // The modal editor opens once the rest is recovered: it shows its edits and has written a
+    // copy of its own; then it is closed and its edits dropped. The interaction's and the
+    // character's open beside the window, as the prop definition's does.
     QStringList modalEditors;
     const auto recoveredEditor = [&](QWidget *modal) {
-        if (auto *character = qobject_cast<CharEditor *>(modal)) {
-            QCOMPARE(character->findChild<QLineEdit *>("characterNameLineEdit")->text(),
-                     QStringLiteral("Night Guard"));
-            QVERIFY(character->hasChanges());
-            modalEditors.append(QStringLiteral("Character"));
-        } else if (auto *topic = qobject_cast<TopicEditorDialog *>(modal)) {
+        if (auto *topic = qobject_cast<TopicEditorDialog *>(modal)) {
             QCOMPARE(topic->findChild<QLineEdit *>("titleLineEdit")->text(),
                      QStringLiteral("Night Docks"));
             QVERIFY(topic->isModified());
             // Recovered over the file as it was: nothing changed on disk since.
             QVERIFY(topic->document()->filesChangedOnDisk().isEmpty());
             modalEditors.append(QStringLiteral("Topic"));
-        } else if (auto *interaction = qobject_cast<InteractionEditor *>(modal)) {
-            QCOMPARE(interaction->findChild<QComboBox *>("InteractionTypeBox")->currentIndex(), 1);
-            QCOMPARE(interaction->findChild<QLineEdit *>("rollOverText")->text(),
-                     QStringLiteral("Night Door"));
-            QVERIFY(interaction->hasChanges());
-            modalEditors.append(QStringLiteral("Interaction"));
         } else {
             QFAIL(qPrintable(modal->windowTitle()));
         }
         RecoveryStore *store = RecoveryStore::instance();
         store->flush();
         // The scene, the conversation, the quest item, the prop definition beside them and this
-        // editor.
-        QCOMPARE(QDir(store->sessionFolder()).entryList({ "*.recovery" }, QDir::Files).size(), 5);
+        // editor, and the interaction's and the character's when they are open already.
+        const int beside = (m_window->findChild<InteractionEditor *>() ? 1 : 0)
+            + (m_window->findChild<CharEditor *>() ? 1 : 0);
+        QCOMPARE(QDir(store->sessionFolder()).entryList({ "*.recovery" }, QDir::Files).size(),
+                 5 + beside);
         static_cast<QDialog *>(modal)->reject();
     };
     // The character's and the definition's question drops with Discard, the interaction's
@@ -517,12 +373,36 @@ void RecoveryChild::recover()
                                  .arg(editor->document()->isModified())
                                  .arg(editor->isWindowModified()));
     }));
-    chooseAll(RecoveryDialog::Recover,
-              { recoveredEditor, discardEdits, recoveredEditor, discardEdits, recoveredEditor,
-                discardEdits });
+    chooseAll(RecoveryDialog::Recover, { recoveredEditor, discardEdits });
     QCOMPARE(itemShown, QStringList { QStringLiteral("document 1, window 1") });
-    modalEditors.sort();
-    QCOMPARE(modalEditors, QStringList({ "Character", "Interaction", "Topic" }));
+    QCOMPARE(modalEditors, QStringList({ "Topic" }));
+    // The character's editor opened beside the window, with its edits; closed discarding, it
+    // goes.
+    CharEditor *character = m_window->findChild<CharEditor *>();
+    QVERIFY(character && character->isVisible() && !character->isModal());
+    QCOMPARE(character->findChild<QLineEdit *>("characterNameLineEdit")->text(),
+             QStringLiteral("Night Guard"));
+    QVERIFY(character->hasChanges());
+    {
+        Modals discard({ discardEdits });
+        QVERIFY(character->close());
+        QVERIFY2(discard.unexpected.isEmpty(), qPrintable(discard.unexpected.join('\n')));
+    }
+    QTRY_VERIFY(!m_window->findChild<CharEditor *>());
+    // The interaction's editor opened beside the window, with its edits; closed dropping them
+    // after its question, it goes.
+    InteractionEditor *interaction = m_window->findChild<InteractionEditor *>();
+    QVERIFY(interaction && interaction->isVisible() && !interaction->isModal());
+    QCOMPARE(interaction->findChild<QComboBox *>("InteractionTypeBox")->currentIndex(), 1);
+    QCOMPARE(interaction->findChild<QLineEdit *>("rollOverText")->text(),
+             QStringLiteral("Night Door"));
+    QVERIFY(interaction->hasChanges());
+    {
+        Modals discard({ discardEdits });
+        QVERIFY(interaction->close());
+        QVERIFY2(discard.unexpected.isEmpty(), qPrintable(discard.unexpected.join('\n')));
+    }
+    QTRY_VERIFY(!m_window->findChild<InteractionEditor *>());
     // The prop editor opened beside the window, with its edits; closed discarding, it goes.
     PropEditor *definition = m_window->findChild<PropEditor *>();
     QVERIFY(definition && definition->isVisible() && !definition->isModal());
@@ -598,16 +478,11 @@ class TestRecovery : public QObject
 private slots:
     void initTestCase();
     void crashAndRecover();
-    void failedSave_data();
-    void failedSave();
     void damagedCopyKept();
     void failedSceneRecoveryShowsTheSavedScene();
     void sceneRecoveredOverChangedFiles_data();
     void sceneRecoveredOverChangedFiles();
     void neverSavedSceneRecovered();
-    void recoverModalEditor_data();
-    void recoverModalEditor();
-    void recoveredPropEditorsOpenTogether();
     void sceneCopyHoldsTheSavedMap();
     void slicedSceneCopyIsTheWholeEncoding();
 
@@ -716,29 +591,6 @@ void TestRecovery::damagedCopyKept()
     QVERIFY(QFileInfo::exists(folder + QStringLiteral("/0.recovery")));
     QVERIFY(QDir(folder).removeRecursively());
 }
-
-namespace {
-
-bool run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
-}
-
-// Undoes what a failure's set-up did to the file system when the test ends.
-struct Undo
-{
-    QList<std::function<void()>> steps;
-    ~Undo()
-    {
-        for (auto it = steps.crbegin(); it != steps.crend(); ++it)
-            (*it)();
-    }
-};
-
-} // namespace
 
 void TestRecovery::failedSceneRecoveryShowsTheSavedScene()
 {
@@ -979,400 +831,6 @@ void TestRecovery::neverSavedSceneRecovered()
     QCOMPARE(window->getMapView()->sceneMap()->propInstances.size(), 1);
     QVERIFY(window->getMapView()->grab().width() > 0);
     QCOMPARE(originals(work.path()), before);
-    window.reset();
-}
-
-void TestRecovery::failedSave_data()
-{
-    QTest::addColumn<QString>("failure");
-    QTest::addColumn<QString>("document");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("read-only pack folder, scene")
-        << "read-only"
-        << "scene"
-        << "(Read-only file system|Permission denied|not writable)";
-    QTest::newRow("read-only pack folder, quest item")
-        << "read-only"
-        << "quest item"
-        << "(Read-only file system|Permission denied|not writable)";
-    // The save file checks the original itself; the box still gives the system's reason.
-    QTest::newRow("read-only existing file, quest item")
-        << "read-only file"
-        << "quest item"
-        << "(Read-only file system|Permission denied)";
-    QTest::newRow("folder where the map should be") << "folder"
-                                                    << "scene"
-                                                    << "directory";
-    QTest::newRow("file system full") << "full"
-                                      << "scene"
-                                      << "No space left on device";
-    QTest::newRow("conversation id too long") << "long"
-                                              << "conversation"
-                                              << "File name too long";
-}
-
-void TestRecovery::failedSave()
-{
-    QFETCH(QString, failure);
-    QFETCH(QString, document);
-    QFETCH(QString, reason);
-    QTemporaryDir work;
-    QVERIFY(prepareExamples(work.path()));
-    const QString story = storyIn(work.path());
-    Undo undo;
-    // The files the save must leave as they were.
-    const auto unchanged = [&] {
-        QList<QByteArray> files;
-        for (const QString &file : kOriginals)
-            files.append(QFileInfo(story + '/' + file).isFile() ? readFile(story + '/' + file)
-                                                                : QByteArray("(folder)"));
-        return files;
-    };
-
-    if (failure == QLatin1String("full")) {
-        // A small file system holds the pack's data, filled up.
-        const QString data = story + QStringLiteral("/data");
-        const QString aside = work.filePath(QStringLiteral("data-aside"));
-        QVERIFY(QDir().rename(data, aside));
-        QDir().mkpath(data);
-        if (!run(QStringLiteral("mount"), { "-t", "tmpfs", "-o", "size=512k", "tmpfs", data })) {
-            QDir().rmdir(data);
-            QDir().rename(aside, data);
-            QSKIP("cannot mount a small file system here (mount needs root)");
-        }
-        undo.steps.append([data] { run(QStringLiteral("umount"), { data }); });
-        QVERIFY(copyTree(aside, data));
-        QFile filler(data + QStringLiteral("/filler"));
-        QVERIFY(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) { }
-        filler.close();
-        QVERIFY2(QStorageInfo(data).bytesAvailable() < 4096,
-                 qPrintable(QString::number(QStorageInfo(data).bytesAvailable())));
-    }
-
-    const QList<QByteArray> before = unchanged();
-    QScopedPointer<MainWindow> window;
-    QStringList unexpected;
-    QVERIFY(startWindow(window, &unexpected));
-    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join('\n')));
-
-    if (failure == QLatin1String("read-only")) {
-        if (geteuid() != 0) {
-            for (const QString &folder :
-                 { "", "/data", "/data/scenes", "/data/maps", "/data/items", "/data/convos" }) {
-                QFile::setPermissions(story + folder,
-                                      QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-                undo.steps.append([=] {
-                    QFile::setPermissions(story + folder,
-                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                              | QFileDevice::ExeOwner);
-                });
-            }
-        } else if (run(QStringLiteral("mount"), { "--bind", story, story })) {
-            undo.steps.append([story] { run(QStringLiteral("umount"), { story }); });
-            QVERIFY(run(QStringLiteral("mount"), { "-o", "remount,bind,ro", story }));
-        } else {
-            QSKIP("cannot make a folder read-only for root here (mount needs root)");
-        }
-    } else if (failure == QLatin1String("read-only file")) {
-        const QString file = story + QStringLiteral("/data/items/harbor_pass.item.txt");
-        if (geteuid() != 0) {
-            QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner));
-            undo.steps.append([file] {
-                QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            });
-        } else if (run(QStringLiteral("mount"), { "--bind", file, file })) {
-            undo.steps.append([file] { run(QStringLiteral("umount"), { file }); });
-            QVERIFY(run(QStringLiteral("mount"), { "-o", "remount,bind,ro", file }));
-        } else {
-            QSKIP("cannot make a file read-only for root here (mount needs root)");
-        }
-    } else if (failure == QLatin1String("folder")) {
-        const QString map = story + QStringLiteral("/data/maps/dockside.qvm.txt");
-        QVERIFY(QFile::remove(map));
-        QVERIFY(QDir().mkpath(map + QStringLiteral("/inside")));
-    }
-    const QList<QByteArray> kept = unchanged();
-
-    // The box that tells why is answered with OK, and its text kept. A map replaced by a
-    // folder since it was read is saved over anyway when asked; the write then fails.
-    QList<std::function<void(QWidget *)>> answers;
-    if (failure == QLatin1String("folder"))
-        answers.append([](QWidget *modal) {
-            if (auto *box = qobject_cast<QMessageBox *>(modal);
-                box && box->button(QMessageBox::Save))
-                box->button(QMessageBox::Save)->click();
-        });
-    Modals modals(answers);
-    if (document == QLatin1String("scene")) {
-        QVERIFY(dropCrate(*window));
-        windowAction(*window, "actionSave")->trigger();
-        QVERIFY2(window->isSceneModified(), qPrintable(modals.boxes.join('\n')));
-        QCOMPARE(window->getMapView()->sceneMap()->propInstances.size(), 5);
-    } else if (document == QLatin1String("conversation")) {
-        QVERIFY(doubleClickRow(dockTree(*window, "storyDataDockWidget"),
-                               QStringList { "Dock Guard Greeting", "dock_guard_greeting" }));
-        ConversationEditor *editor = nullptr;
-        QTRY_VERIFY((editor = window->findChild<ConversationEditor *>()) && editor->isVisible());
-        auto *id = editor->findChild<QLineEdit *>("idLineEdit");
-        id->setFocus();
-        id->selectAll();
-        QTest::keyClicks(id, QString(300, QLatin1Char('g')));
-        QTest::mouseClick(editor->findChild<QAbstractButton *>("saveButton"), Qt::LeftButton);
-        QVERIFY(editor->isModified());
-    } else {
-        QVERIFY(doubleClickRow(dockTree(*window, "storyDataDockWidget"),
-                               QStringList { "Harbor Pass", "harbor_pass" }));
-        QuestItemEditor *editor = nullptr;
-        QTRY_VERIFY((editor = window->findChild<QuestItemEditor *>()) && editor->isVisible());
-        retype(editor->findChild<QLineEdit *>("nameEdit"), QStringLiteral("Night Pass"));
-        auto *buttons = editor->findChild<QDialogButtonBox *>("buttonBox");
-        QAbstractButton *save = buttons->button(QDialogButtonBox::Save);
-        QTest::mouseClick(save ? save : buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
-        // Still open with the edit.
-        QVERIFY(editor->isVisible());
-        QCOMPARE(editor->findChild<QLineEdit *>("nameEdit")->text(), QStringLiteral("Night Pass"));
-    }
-    QTRY_VERIFY(!QApplication::activeModalWidget());
-    QVERIFY2(modals.boxes.size() >= 1, "no box told of the failed save");
-    const QString box = modals.boxes.last();
-    QVERIFY2(box.contains(QRegularExpression(reason)), qPrintable(box));
-    QVERIFY2(box.contains(story), qPrintable(box));
-    QCOMPARE(unchanged(), kept);
-    QCOMPARE(kept.first(), before.first());
-    window.reset();
-}
-
-void TestRecovery::recoverModalEditor_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("interaction of a map prop") << "Interaction";
-    QTest::newRow("scratchpad") << "Scratchpad";
-}
-
-// In this process: a window's copy, kept as if its editor had been killed, is recovered by
-// the next window into the same modal editor with the edits.
-void TestRecovery::recoverModalEditor()
-{
-    QFETCH(QString, kind);
-    QTemporaryDir work;
-    QVERIFY(prepareExamples(work.path()));
-    const QString root = RecoveryStore::defaultRoot();
-    const QString crashed = root + QStringLiteral("/1-crashed");
-    Undo undo;
-    undo.steps.append([crashed] { QDir(crashed).removeRecursively(); });
-    const auto copiesOfKind = [&kind] {
-        RecoveryStore *store = RecoveryStore::instance();
-        store->flush();
-        QStringList paths;
-        const QDir session(store->sessionFolder());
-        for (const QString &file : session.entryList({ "*.recovery" }, QDir::Files)) {
-            if (RecoveryStore::readCopy(session.filePath(file)).kind == kind)
-                paths.append(session.filePath(file));
-        }
-        return paths;
-    };
-    // The first start offers nothing; the second's offer is answered by the caller's modals.
-    const auto openWindow = [](bool answerStart) {
-        std::unique_ptr<Modals> startModals(answerStart ? new Modals : nullptr);
-        auto *window = new MainWindow(QString());
-        window->resize(1300, 900);
-        window->show();
-        [&] { QVERIFY(QTest::qWaitForWindowExposed(window)); }();
-        return window;
-    };
-    // A map prop: its interaction is edited through the property dock's button.
-    const auto openEditor = [&kind](MainWindow *window) {
-        if (kind == QLatin1String("Scratchpad")) {
-            QTimer::singleShot(0, window, [window] {
-                windowAction(*window, "actionEdit_Scene_Scratchpad")->trigger();
-            });
-            return;
-        }
-        editInteractionsLater(*window);
-    };
-
-    QScopedPointer<MainWindow> window(openWindow(true));
-    QString copy;
-    {
-        Modals modals({ [&](QWidget *modal) {
-                           if (auto *editor = qobject_cast<InteractionEditor *>(modal)) {
-                               auto *type = editor->findChild<QComboBox *>("InteractionTypeBox");
-                               type->setCurrentIndex(1);
-                               retype(editor->findChild<QLineEdit *>("rollOverText"),
-                                      QStringLiteral("Night Door"));
-                           } else {
-                               QVERIFY(qobject_cast<Scratchpad *>(modal));
-                               auto *nuyen = modal->findChild<QSpinBox *>("nuyenBox");
-                               nuyen->setFocus();
-                               nuyen->selectAll();
-                               QTest::keyClicks(nuyen, QStringLiteral("500"));
-                           }
-                           // Within the interval of 10 seconds, while the editor is open.
-                           QTRY_COMPARE_WITH_TIMEOUT(copiesOfKind().size(), 1, 30000);
-                           copy = copiesOfKind().first();
-                           QVERIFY(QDir().mkpath(crashed));
-                           QVERIFY(QFile::copy(copy, crashed + QStringLiteral("/0.recovery")));
-                           static_cast<QDialog *>(modal)->reject();
-                       },
-                        // An interaction's edits are dropped after a question.
-                        [](QWidget *modal) {
-                            auto *box = qobject_cast<QMessageBox *>(modal);
-                            QVERIFY(box);
-                            box->button(QMessageBox::Yes)->click();
-                        } });
-        openEditor(window.data());
-        QTRY_VERIFY_WITH_TIMEOUT(!copy.isEmpty() && !QApplication::activeModalWidget(), 40000);
-        if (kind == QLatin1String("Interaction")) {
-            // Discarded: its copy is gone.
-            QCOMPARE(copiesOfKind(), QStringList());
-        } else {
-            // The scratchpad's values outlive its dialog, unsaved, and so does their copy,
-            // until a clean close.
-            QCOMPARE(copiesOfKind(), QStringList { copy });
-        }
-    }
-    window.reset();
-    QVERIFY(!QFileInfo::exists(copy));
-    // The next start is a new process: the scratchpad's values are gone with the last.
-    Scratchpad::resetStatics();
-
-    bool recovered = false;
-    Modals modals(
-        { [&](QWidget *modal) {
-             auto *dialog = qobject_cast<RecoveryDialog *>(modal);
-             QVERIFY(dialog);
-             QCOMPARE(dialog->table()->rowCount(), 1);
-             QVERIFY2(dialog->table()->item(0, 0)->text().startsWith(kind),
-                      qPrintable(dialog->table()->item(0, 0)->text()));
-             QComboBox *box = dialog->choiceBox(0);
-             box->setCurrentIndex(box->findData(int(RecoveryDialog::Recover)));
-             QTest::mouseClick(
-                 dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok),
-                 Qt::LeftButton);
-         },
-          [&](QWidget *modal) {
-              if (auto *editor = qobject_cast<InteractionEditor *>(modal)) {
-                  QCOMPARE(editor->findChild<QComboBox *>("InteractionTypeBox")->currentIndex(), 1);
-                  QCOMPARE(editor->findChild<QLineEdit *>("rollOverText")->text(),
-                           QStringLiteral("Night Door"));
-                  QVERIFY(editor->hasChanges());
-              } else {
-                  QVERIFY(qobject_cast<Scratchpad *>(modal));
-                  QCOMPARE(modal->findChild<QSpinBox *>("nuyenBox")->value(), 500);
-                  QVERIFY(Scratchpad::hasUnsavedEdits());
-              }
-              // Its own copy stands in for the old one.
-              QCOMPARE(copiesOfKind().size(), 1);
-              recovered = true;
-              static_cast<QDialog *>(modal)->reject();
-          },
-          [](QWidget *modal) {
-              auto *box = qobject_cast<QMessageBox *>(modal);
-              QVERIFY(box);
-              box->button(QMessageBox::Yes)->click();
-          } });
-    window.reset(openWindow(false));
-    QTRY_VERIFY_WITH_TIMEOUT(recovered && !QApplication::activeModalWidget(), 30000);
-    RecoveryStore::instance()->flush();
-    QVERIFY(!QFileInfo::exists(crashed + QStringLiteral("/0.recovery")));
-    window.reset();
-    Scratchpad::resetStatics();
-}
-
-// In this process: two prop definitions' copies, kept as if their window had been killed, open
-// in two editors beside the next window at once; neither waits for the other.
-void TestRecovery::recoveredPropEditorsOpenTogether()
-{
-    QTemporaryDir work;
-    QVERIFY(prepareExamples(work.path()));
-    const QString crashed = RecoveryStore::defaultRoot() + QStringLiteral("/1-crashed");
-    Undo undo;
-    undo.steps.append([crashed] { QDir(crashed).removeRecursively(); });
-    QScopedPointer<MainWindow> window;
-    QVERIFY(startWindow(window));
-    QVERIFY(QDir().mkpath(crashed));
-    const QStringList names { "barrel", "crate" };
-    for (const QString &name : names) {
-        ContentPack *pack = window->getContentPack();
-        ContentPackItem *item =
-            pack->itemFromIndex(pack->getItem(name, ruravor::PropDef::descriptor()));
-        QVERIFY(item);
-        PropDefDocument document;
-        document.setPack(item->packId);
-        QString why;
-        QVERIFY2(document.load(item->getFilePath(), &why), qPrintable(why));
-        {
-            const PropDefDocument::Edit step(&document, QStringLiteral("Edit Name"));
-            document.mutableDefinition()->set_ui_name(("Night " + name).toStdString());
-        }
-        RecoveryStore *store = RecoveryStore::instance();
-        document.recovery()->writeNow();
-        store->flush();
-        const QDir session(store->sessionFolder());
-        QStringList copies;
-        for (const QString &file : session.entryList({ "*.recovery" }, QDir::Files)) {
-            if (RecoveryStore::readCopy(session.filePath(file)).title == "Night " + name)
-                copies << session.filePath(file);
-        }
-        QCOMPARE(copies.size(), 1);
-        QVERIFY(QFile::copy(copies.first(), crashed + '/' + name + ".recovery"));
-    }
-    window.reset();
-    QCOMPARE(QDir(crashed).entryList({ "*.recovery" }, QDir::Files).size(), 2);
-
-    auto modals =
-        std::make_unique<Modals>(QList<std::function<void(QWidget *)>> { [](QWidget *modal) {
-            auto *dialog = qobject_cast<RecoveryDialog *>(modal);
-            QVERIFY(dialog);
-            for (int row = 0; row < dialog->table()->rowCount(); ++row) {
-                QComboBox *box = dialog->choiceBox(row);
-                box->setCurrentIndex(box->findData(int(RecoveryDialog::Recover)));
-            }
-            QTest::mouseClick(
-                dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok),
-                Qt::LeftButton);
-        } });
-    window.reset(new MainWindow(QString()));
-    window->resize(1300, 900);
-    window->show();
-    QTRY_COMPARE_WITH_TIMEOUT(window->findChildren<PropEditor *>().size(), 2, 30000);
-    QTRY_VERIFY(!QApplication::activeModalWidget());
-    QVERIFY2(modals->unexpected.isEmpty(), qPrintable(modals->unexpected.join('\n')));
-    modals.reset();
-    QStringList shown;
-    for (PropEditor *editor : window->findChildren<PropEditor *>()) {
-        QVERIFY(editor->isVisible() && !editor->isModal());
-        QVERIFY(editor->isModified());
-        shown << propDefName(editor);
-    }
-    shown.sort();
-    QCOMPARE(shown, QStringList({ "Night barrel", "Night crate" }));
-    // Both take edits while the other is open, each on its own document.
-    for (PropEditor *editor : window->findChildren<PropEditor *>()) {
-        const int steps = editor->undoStack()->count();
-        editor->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(editor));
-        auto *sheet = editor->findChild<QtTreePropertyBrowser *>("propertyBrowser");
-        typeIntoRow(sheet, propertyRow(editor, "propertyBrowser", QStringLiteral("Name")),
-                    QStringLiteral("Dawn"));
-        QCOMPARE(propDefName(editor), QStringLiteral("Dawn"));
-        QCOMPARE(editor->undoStack()->count(), steps + 1);
-    }
-    // The old copies went once the editors had copies of their own.
-    RecoveryStore::instance()->flush();
-    QCOMPARE(QDir(crashed).entryList({ "*.recovery" }, QDir::Files), QStringList());
-    // Closed discarding, each goes with its document.
-    for (PropEditor *editor : window->findChildren<PropEditor *>()) {
-        Modals discard({ [](QWidget *modal) {
-            auto *box = qobject_cast<QMessageBox *>(modal);
-            QVERIFY(box);
-            box->button(QMessageBox::Discard)->click();
-        } });
-        QVERIFY(editor->close());
-    }
-    QTRY_VERIFY(window->findChildren<PropEditor *>().isEmpty());
     window.reset();
 }
 

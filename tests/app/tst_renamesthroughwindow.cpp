@@ -1,4 +1,5 @@
 #include "appfixtures.h"
+#include "assetlibraryview.h"
 #include "contentfile.h"
 #include "contentpack.h"
 #include "contentpackvalidation.h"
@@ -8,9 +9,12 @@
 #include "documentregistry.h"
 #include "mainwindow.h"
 #include "modalwatcher.h"
+#include "propertyrows.h"
+#include "propertybrowser/qtvariantproperty.h"
 #include "questitemeditor.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenemap.h"
 #include "storydataview.h"
 #include "testfiles.h"
 #include "treeclicks.h"
@@ -77,6 +81,14 @@ private slots:
 
 private:
     QString story() const { return m_work->path() + "/examples/story"; }
+    QString base() const { return m_work->path() + "/examples/base"; }
+    // A file below the story pack, or below the base pack when it starts with "base/".
+    QString packFile(const QString &file) const
+    {
+        return file.startsWith("base/") ? base() + file.mid(4) : story() + '/' + file;
+    }
+    // Both packs validate; the failing pack's log goes to the test's output.
+    bool packsValidate() const;
     QString sceneFile() const { return story() + "/data/scenes/dockside.qvt.txt"; }
     QString mapFile() const { return story() + "/data/maps/dockside.qvm.txt"; }
     QString convoFile() const { return story() + "/data/convos/dock_guard_greeting.convo.txt"; }
@@ -84,13 +96,15 @@ private:
     QString openSceneText() const;
     QTreeView *storyData() const;
     StoryDataView *storyDataView() const;
-    // The entry of the Story Data row's context menu, the row made current.
+    // The entry of the context menu of the file's row in Story Data or the Asset Library, the
+    // row made current.
     QAction *dockEntry(const QString &path, const char *entry) const;
-    // Rename... of the Story Data row, answered Yes.
+    // Rename... of the file's dock row, answered Yes; no other box comes.
     void renameInDock(const QString &path, const QString &newName);
-    // Every file below the story pack with its bytes.
+    // Every file below both packs with its bytes.
     QMap<QString, QByteArray> packFiles() const;
-    // Renames in the editor of the kind, opened from the Story Data dock's row.
+    // Renames in the editor of the kind, opened from the Story Data dock's row (a prop
+    // definition's from the Asset Library: row then holds its file as packFile has it).
     void renameInEditor(const QString &kind, const QStringList &row, const QString &newName);
 
     QTemporaryDir m_home;
@@ -130,6 +144,13 @@ void TestRenamesThroughWindow::init()
     QVERIFY(google::protobuf::TextFormat::ParseFromString(
         hasPass, convo.mutable_nodes(0)->mutable_branches(0)->mutable_conditions()));
     QVERIFY(writeMessage(convoFile(), convo));
+    // The scene hires the dock guard, whom the Asset Library lists.
+    auto scene = readMessage<ruravor::SceneDef>(sceneFile());
+    ruravor::CharacterRosterEntry *hired = scene.mutable_character_roster()->add_roster_entries();
+    hired->set_reference_id("dock_guard");
+    hired->mutable_hiring_conditions();
+    hired->set_hiring_cost(0);
+    QVERIFY(writeMessage(sceneFile(), scene));
 
     ModalWatcher answers;
     m_window.reset(new MainWindow(QString()));
@@ -178,6 +199,20 @@ QTreeView *TestRenamesThroughWindow::storyData() const
 void TestRenamesThroughWindow::renameInEditor(const QString &kind, const QStringList &row,
                                               const QString &newName)
 {
+    if (kind == "prop") {
+        QAction *edit = dockEntry(packFile(row.value(0)), "actionEdit_Asset");
+        QVERIFY(edit);
+        DialogScript script({ [&newName](QWidget *dialog) {
+            propertyRow(dialog, "propertyBrowser", "Internal Name")->setValue(newName);
+            dialog->findChild<QDialogButtonBox *>("buttonBox")
+                ->button(QDialogButtonBox::Ok)
+                ->click();
+        } });
+        edit->trigger();
+        QVERIFY2(script.done(), qPrintable(script.texts().join('\n')));
+        QApplication::processEvents();
+        return;
+    }
     QTreeView *tree = storyData();
     QVERIFY(tree);
     QVERIFY(doubleClickRow(tree, row));
@@ -224,6 +259,13 @@ void TestRenamesThroughWindow::renameReachesTheOpenScene_data()
                                   << "data/convos/greeting.convo.txt"
                                   << "dock_guard_greeting"
                                   << "greeting" << RelatedId << false;
+    // The map places it twice: its props take the new name in place, drawn as before.
+    QTest::newRow("prop definition")
+        << "prop" << QStringList { "base/data/props/crate.pb.txt" }
+        << "base/data/props/crate.pb.txt"
+        << "base/data/props/cargo_crate.pb.txt"
+        << "crate"
+        << "cargo_crate" << RelatedId << false;
 }
 
 void TestRenamesThroughWindow::renameReachesTheOpenScene()
@@ -243,6 +285,7 @@ void TestRenamesThroughWindow::renameReachesTheOpenScene()
     QVERIFY(openSceneText().contains(oldQuoted));
     const QByteArray sceneBefore = readFile(sceneFile());
     const QByteArray mapBefore = readFile(mapFile());
+    const qsizetype placed = scene->sceneMap()->propInstances.size();
     const QByteArray convoBefore = readFile(convoFile());
     const QString topicFile = story() + "/data/topics/dockside.topic.txt";
     const QByteArray topicBefore = readFile(topicFile);
@@ -258,10 +301,12 @@ void TestRenamesThroughWindow::renameReachesTheOpenScene()
         ModalWatcher answers;
         renameInEditor(kind, row, newName);
         for (const QString &box : std::as_const(answers.boxes))
-            QVERIFY2(!box.startsWith("File Changed on Disk"), qPrintable(box));
+            QVERIFY2(!box.startsWith("File Changed on Disk")
+                         && !box.startsWith("Missing Prop Definitions"),
+                     qPrintable(box));
     }
-    QVERIFY(!QFileInfo::exists(story() + '/' + oldFile));
-    QVERIFY(QFileInfo::exists(story() + '/' + newFile));
+    QVERIFY(!QFileInfo::exists(packFile(oldFile)));
+    QVERIFY(QFileInfo::exists(packFile(newFile)));
     const auto topic = readMessage<ruravor::Topic>(story() + "/data/topics/dockside.topic.txt");
     QCOMPARE(QString::fromStdString(topic.relatedconversations(0).id()), relatedId);
 
@@ -273,6 +318,8 @@ void TestRenamesThroughWindow::renameReachesTheOpenScene()
     QVERIFY(!openSceneText().contains(oldQuoted));
     QCOMPARE(readFile(sceneFile()), sceneBefore);
     QCOMPARE(readFile(mapFile()), mapBefore);
+    QCOMPARE(scene->sceneMap()->propInstances.size(), placed);
+    QVERIFY(!scene->sceneMap()->unplacedProps());
     // So did the open conversation, its file left as it was.
     if (conversation) {
         QVERIFY(conversation->document()->isModified());
@@ -282,19 +329,24 @@ void TestRenamesThroughWindow::renameReachesTheOpenScene()
     }
 
     // Undo in the scene takes back the whole rename: the files and the other documents.
-    scene->undoStack()->undo();
+    {
+        DialogScript none({});
+        scene->undoStack()->undo();
+        QVERIFY2(none.done(), qPrintable(none.texts().join('\n')));
+    }
+    QCOMPARE(scene->sceneMap()->propInstances.size(), placed);
     QVERIFY(openSceneText().contains(oldQuoted));
     QVERIFY(!openSceneText().contains(newQuoted));
     QVERIFY(!scene->isModified());
-    QVERIFY(QFileInfo::exists(story() + '/' + oldFile));
-    QVERIFY(!QFileInfo::exists(story() + '/' + newFile));
+    QVERIFY(QFileInfo::exists(packFile(oldFile)));
+    QVERIFY(!QFileInfo::exists(packFile(newFile)));
     QCOMPARE(readFile(topicFile), topicBefore);
     if (conversation)
         QVERIFY(!conversation->document()->isModified());
     scene->undoStack()->redo();
     QVERIFY(openSceneText().contains(newQuoted));
-    QVERIFY(!QFileInfo::exists(story() + '/' + oldFile));
-    QVERIFY(QFileInfo::exists(story() + '/' + newFile));
+    QVERIFY(!QFileInfo::exists(packFile(oldFile)));
+    QVERIFY(QFileInfo::exists(packFile(newFile)));
     QCOMPARE(
         QString::fromStdString(readMessage<ruravor::Topic>(topicFile).relatedconversations(0).id()),
         relatedId);
@@ -315,12 +367,26 @@ void TestRenamesThroughWindow::renameReachesTheOpenScene()
     const QString onDisk = QString::fromUtf8(readFile(sceneFile()) + readFile(mapFile()));
     QVERIFY(onDisk.contains(newQuoted));
     QVERIFY(!onDisk.contains(oldQuoted));
-    QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+    QVERIFY(packsValidate());
 }
 
 QAction *TestRenamesThroughWindow::dockEntry(const QString &path, const char *entry) const
 {
-    return dockEntryOf(storyDataView(), path, entry);
+    if (QAction *action = dockEntryOf(storyDataView(), path, entry))
+        return action;
+    return dockEntryOf(m_window->findChild<AssetLibraryView *>(QStringLiteral("assetLibraryView")),
+                       path, entry);
+}
+
+bool TestRenamesThroughWindow::packsValidate() const
+{
+    for (const QString &pack : { base(), story() }) {
+        if (!ValidateContentPack(pack, false)) {
+            qWarning().noquote() << pack << GetErrorLog();
+            return false;
+        }
+    }
+    return true;
 }
 
 void TestRenamesThroughWindow::renameInDock(const QString &path, const QString &newName)
@@ -336,7 +402,7 @@ void TestRenamesThroughWindow::renameInDock(const QString &path, const QString &
 QMap<QString, QByteArray> TestRenamesThroughWindow::packFiles() const
 {
     QMap<QString, QByteArray> files;
-    QDirIterator it(story(), QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(m_work->path() + "/examples", QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         files.insert(path, readFile(path));
@@ -346,7 +412,7 @@ QMap<QString, QByteArray> TestRenamesThroughWindow::packFiles() const
 
 void TestRenamesThroughWindow::renameThenLeave_data()
 {
-    QTest::addColumn<QString>("oldFile"); // below the story pack
+    QTest::addColumn<QString>("oldFile"); // as packFile has it
     QTest::addColumn<QString>("newName");
     QTest::addColumn<bool>("conversationOpen"); // its editor, beside the scene
     // undo: in the open document; save: the open documents, then close the window; discard:
@@ -371,6 +437,17 @@ void TestRenamesThroughWindow::renameThenLeave_data()
     QTest::newRow("conversation, scene open, window closed discarding")
         << guard << "greeting" << false << "discard";
     QTest::newRow("conversation, scene open, undo") << guard << "greeting" << false << "undo";
+    // The map places the definition twice: its props take the new name in place, each drawn
+    // as before, with no box about definitions it cannot find.
+    const QString crate = "base/data/props/crate.pb.txt";
+    for (const char *then : { "undo", "save", "discard", "reopen" })
+        QTest::addRow("prop definition, scene open, %s", then)
+            << crate << "cargo_crate" << false << QString(then);
+    // The scene's roster hires the character.
+    const QString character = "data/chars/dock_guard.ch_inst.txt";
+    for (const char *then : { "undo", "save", "discard" })
+        QTest::addRow("character, scene open, %s", then)
+            << character << "night_guard" << false << QString(then);
     // The open scene is the renamed file: it follows it, saved as it was.
     QTest::newRow("scene, scene open, undo") << "data/scenes/dockside.qvt.txt"
                                              << "quay" << false << "undo";
@@ -382,7 +459,7 @@ void TestRenamesThroughWindow::renameThenLeave()
     QFETCH(QString, newName);
     QFETCH(bool, conversationOpen);
     QFETCH(QString, then);
-    const QString oldPath = story() + '/' + oldFile;
+    const QString oldPath = packFile(oldFile);
     const QString newPath = QFileInfo(oldPath).path() + '/' + newName + '.'
         + QFileInfo(oldFile).fileName().section('.', 1);
     const QString oldName = QFileInfo(oldFile).fileName().section('.', 0, 0);
@@ -395,6 +472,12 @@ void TestRenamesThroughWindow::renameThenLeave()
         QTRY_VERIFY((editor = m_window->findChild<ConversationEditor *>()) && editor->isVisible());
     }
     const QMap<QString, QByteArray> before = packFiles();
+    // Every prop of the map stays placed and shown.
+    const qsizetype placed = scene->sceneMap()->propInstances.size();
+    const auto allPlaced = [&] {
+        return m_window->sceneDocument()->sceneMap()->propInstances.size() == placed
+            && !m_window->sceneDocument()->sceneMap()->unplacedProps();
+    };
 
     renameInDock(oldPath, newName);
     QVERIFY(!QFileInfo::exists(oldPath));
@@ -403,16 +486,19 @@ void TestRenamesThroughWindow::renameThenLeave()
         QCOMPARE(scene->sceneName(), newName);
         QVERIFY(!scene->isModified());
         QVERIFY(readFile(story() + "/data/stories/story.story.txt").contains(newQuoted));
-        QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+        QVERIFY(packsValidate());
         scene->undoStack()->undo();
         QCOMPARE(scene->sceneName(), oldName);
         QVERIFY(!scene->isModified());
         QCOMPARE(packFiles(), before);
-        QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+        QVERIFY(packsValidate());
         return;
     }
     // The open documents took it in memory, their files untouched.
     QVERIFY(scene->isModified());
+    QVERIFY(openSceneText().contains(newQuoted));
+    QVERIFY(!openSceneText().contains(oldQuoted));
+    QVERIFY(allPlaced());
     QCOMPARE(readFile(sceneFile()), before.value(sceneFile()));
     QCOMPARE(readFile(mapFile()), before.value(mapFile()));
     if (editor) {
@@ -422,12 +508,17 @@ void TestRenamesThroughWindow::renameThenLeave()
 
     if (then == "undo") {
         // Undo where the user is takes the whole rename back: files and documents.
+        DialogScript none({});
         (editor ? editor->document()->undoStack() : scene->undoStack())->undo();
+        QVERIFY2(none.done(), qPrintable(none.texts().join('\n')));
         QCOMPARE(packFiles(), before);
+        QVERIFY(openSceneText().contains(oldQuoted));
+        QVERIFY(!openSceneText().contains(newQuoted));
+        QVERIFY(allPlaced());
         QVERIFY(!scene->isModified());
         if (editor)
             QVERIFY(!editor->document()->isModified());
-        QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+        QVERIFY(packsValidate());
         return;
     }
     if (then == "reopen") {
@@ -449,12 +540,13 @@ void TestRenamesThroughWindow::renameThenLeave()
         QVERIFY2(script.done(), qPrintable(script.texts().join('\n')));
         scene = m_window->sceneDocument();
         QVERIFY(!scene->isModified());
+        QVERIFY(allPlaced());
         QVERIFY(openSceneText().contains(newQuoted));
         QVERIFY(!openSceneText().contains(oldQuoted));
         const QMap<QString, QByteArray> reopened = packFiles();
         for (auto it = reopened.cbegin(); it != reopened.cend(); ++it)
             QVERIFY2(!it.value().contains(oldQuoted), qPrintable(it.key()));
-        QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+        QVERIFY(packsValidate());
         // The dock's Undo reaches the scene open now as an edit of its own.
         DocumentRegistry::instance()->fileSteps()->undo();
         QVERIFY(QFileInfo::exists(oldPath));
@@ -472,7 +564,7 @@ void TestRenamesThroughWindow::renameThenLeave()
         QVERIFY(!scene->isModified());
         m_window->close();
         m_window.reset();
-        QVERIFY(readFile(mapFile()).contains(newQuoted));
+        QVERIFY((readFile(sceneFile()) + readFile(mapFile())).contains(newQuoted));
     } else if (then == "discard editor") {
         SeenBox question;
         DialogScript script({ answerBox(&question, "Discard") });
@@ -488,7 +580,7 @@ void TestRenamesThroughWindow::renameThenLeave()
         // Undo in the scene still takes the whole rename back, the conversation's file too.
         scene->undoStack()->undo();
         QCOMPARE(packFiles(), before);
-        QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+        QVERIFY(packsValidate());
         scene->undoStack()->redo();
         QVERIFY(readFile(convoFile()).contains(newQuoted));
         QVERIFY(!QFileInfo::exists(oldPath));
@@ -510,7 +602,7 @@ void TestRenamesThroughWindow::renameThenLeave()
     const QMap<QString, QByteArray> closed = packFiles();
     for (auto it = closed.cbegin(); it != closed.cend(); ++it)
         QVERIFY2(!it.value().contains(oldQuoted), qPrintable(it.key()));
-    QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+    QVERIFY(packsValidate());
 
     // The dock's own step takes it back with every document closed, and does it again.
     QUndoStack *steps = DocumentRegistry::instance()->fileSteps();
@@ -523,10 +615,10 @@ void TestRenamesThroughWindow::renameThenLeave()
     const QMap<QString, QByteArray> undone = packFiles();
     for (auto it = undone.cbegin(); it != undone.cend(); ++it)
         QVERIFY2(!it.value().contains(newQuoted), qPrintable(it.key()));
-    QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+    QVERIFY(packsValidate());
     steps->redo();
     QCOMPARE(packFiles(), closed);
-    QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+    QVERIFY(packsValidate());
 }
 
 void TestRenamesThroughWindow::deleteIsUndoneInTheDock_data()

@@ -241,7 +241,8 @@ void TestCharEditor::editsAreStepsOfTheDocument()
     QCOMPARE(name->text(), QString("Harbor Guard"));
     QCOMPARE(editor->getCharacterInstance()->char_name(), "Harbor Guard");
     QVERIFY(editor->isWindowModified());
-    // Ctrl+Z with the focus outside a text field.
+    // Ctrl+Z with the focus outside a text field, once the dialog has the keys.
+    QVERIFY(QTest::qWaitForWindowActive(editor.get()));
     auto *fearless = child<QCheckBox>(editor.get(), "fearlessCheckBox");
     fearless->setFocus();
     QTest::keyClick(fearless, Qt::Key_Z, Qt::ControlModifier);
@@ -1093,7 +1094,9 @@ void TestCharEditor::longDescription()
              bio.left(shown) + '!' + bio.mid(shown));
     click(child<QToolButton>(editor.get(), "characterDescriptionRevert"));
     QCOMPARE(QString::fromStdString(editor->getCharacterInstance()->description_bio()), bio);
-    QVERIFY(!editor->hasChanges());
+    // The revert is a step of its own, after the typing's.
+    QCOMPARE(QString::fromStdString(editor->document()->content().description_bio()), bio);
+    QCOMPARE(editor->document()->undoStack()->undoText(), QString("Change Description"));
 }
 
 void TestCharEditor::vulnerabilityLabelsReadWhole()

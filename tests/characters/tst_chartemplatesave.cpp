@@ -24,6 +24,7 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -618,36 +619,32 @@ void TestCharTemplateSave::recoveredFile()
         QVERIFY(QFile::remove(path));
     else if (original == "damaged")
         QVERIFY(writeFile(path, "char_name: {{ not a character"));
-    bool shown = false;
-    ModalDriver editor([&](QWidget *modal) {
-        auto *dialog = qobject_cast<CharEditor *>(modal);
-        QVERIFY(dialog);
-        shown = true;
-        auto *name = child<QLineEdit>(dialog, "characterNameLineEdit");
-        QCOMPARE(name->text(), QStringLiteral("Recovered Guard"));
-        QTRY_VERIFY(dialog->isWindowModified());
-        QUndoStack *stack = dialog->document()->undoStack();
-        QCOMPARE(stack->undoText(), QStringLiteral("Recover Unsaved Work"));
-        if (original != "as it was") {
-            stack->undo();
-            QCOMPARE(name->text(), undone);
-            static_cast<QDialog *>(modal)->done(QDialog::Rejected);
-            return;
-        }
-        // The copy's file as the copy recorded it: the save writes over it without asking.
-        ModalDriver save([&](QWidget *inner) {
-            auto *templates = qobject_cast<CharTemplateSave *>(inner);
-            QVERIFY(templates);
-            QCOMPARE(pressOk(templates), QStringList());
-        });
-        click(child<QPushButton>(modal, "saveAsTemplateButton"));
-        QVERIFY(!modal->isVisible());
-    });
+    // Beside the window: the call returns with the editor open.
     QString why;
     QVERIFY2(CharEditor::reopenFile(copy, &why), qPrintable(why));
-    QVERIFY(shown);
-    if (original == "as it was")
-        QCOMPARE(readInstance(path).char_name(), "Recovered Guard");
+    QPointer<CharEditor> dialog = m_window->findChild<CharEditor *>();
+    QVERIFY(dialog && dialog->isVisible() && !dialog->isModal());
+    auto *name = child<QLineEdit>(dialog, "characterNameLineEdit");
+    QCOMPARE(name->text(), QStringLiteral("Recovered Guard"));
+    QTRY_VERIFY(dialog->isWindowModified());
+    QUndoStack *stack = dialog->document()->undoStack();
+    QCOMPARE(stack->undoText(), QStringLiteral("Recover Unsaved Work"));
+    if (original != "as it was") {
+        stack->undo();
+        QCOMPARE(name->text(), undone);
+        dialog->done(QDialog::Rejected);
+        QTRY_VERIFY(!dialog);
+        return;
+    }
+    // The copy's file as the copy recorded it: the save writes over it without asking.
+    ModalDriver save([&](QWidget *inner) {
+        auto *templates = qobject_cast<CharTemplateSave *>(inner);
+        QVERIFY(templates);
+        QCOMPARE(pressOk(templates), QStringList());
+    });
+    click(child<QPushButton>(dialog, "saveAsTemplateButton"));
+    QTRY_VERIFY(!dialog);
+    QCOMPARE(readInstance(path).char_name(), "Recovered Guard");
 }
 
 void TestCharTemplateSave::editorSavesBackToItsOwnFile_data()

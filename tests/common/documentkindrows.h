@@ -168,10 +168,13 @@ inline DocumentKindCase propDefinitionCase()
     };
     kind.edit = [](Document *document) {
         auto *definition = static_cast<PropDefDocument *>(document);
-        const PropDefDocument::Edit step(definition, QStringLiteral("Edit Name"));
-        definition->mutableDefinition()->set_ui_name("Big Crate");
-        definition->mutableDefinition()->mutable_views(0)->mutable_texture()->set_flip_horizontal(
-            true);
+        definition->edit(QStringLiteral("Edit Name"), QString(), [definition] {
+            definition->mutableDefinition()->set_ui_name("Big Crate");
+            definition->mutableDefinition()
+                ->mutable_views(0)
+                ->mutable_texture()
+                ->set_flip_horizontal(true);
+        });
     };
     kind.shown = [](const Document *document) {
         const auto *definition = static_cast<const PropDefDocument *>(document);
@@ -184,9 +187,10 @@ inline DocumentKindCase propDefinitionCase()
     kind.changeId = [](Document *document, const QString &identifier) {
         auto *definition = static_cast<PropDefDocument *>(document);
         const QStringList rows = PropDefDocument::rowsOf(identifier);
-        const PropDefDocument::Edit step(definition, QStringLiteral("Edit Identifier"));
-        for (int row = 0; row < rows.size(); ++row)
-            definition->setIdentifierRow(row, rows.at(row));
+        definition->edit(QStringLiteral("Edit Identifier"), QString(), [&] {
+            for (int row = 0; row < rows.size(); ++row)
+                definition->setIdentifierRow(row, rows.at(row));
+        });
     };
     return kind;
 }

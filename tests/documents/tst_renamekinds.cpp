@@ -1,3 +1,4 @@
+#include "contentindex.h"
 #include "contentpackdiscovery.h"
 #include "contentpackregistry.h"
 #include "contentrename.h"
@@ -28,6 +29,9 @@ struct Kind
     const char *referring;
     const google::protobuf::Descriptor *referringType;
     const char *referringText;
+    // The referring file names it by the object id its file holds, which a rename keeps: the
+    // referring file stays as it is and still finds it.
+    const char *objectId = nullptr;
 };
 
 const Kind kinds[] = {
@@ -53,6 +57,11 @@ const Kind kinds[] = {
       "data/scenes/pier.qvt.txt", ruravor::SceneDef::descriptor(),
       "mapName: \"quay\" character_roster { roster_entries { reference_id: \"guard\" "
       "hiring_conditions { } hiring_cost: 0 } }" },
+    { "Mine/data/topics/harbour.topic.txt", "idRef { id: \"5f01a2b3c4d5e6f700000001\" }\n",
+      "data/convos/talk.convo.txt", ruravor::Conversation::descriptor(),
+      "idRef { id: \"talk\" } nodes { idRef { id: \"n0\" } index: 0 sourceTopicRef { "
+      "topicIDRef { id: \"5f01a2b3c4d5e6f700000001\" } } }",
+      "5f01a2b3c4d5e6f700000001" },
 };
 
 } // namespace
@@ -71,6 +80,8 @@ private slots:
     void cleanupTestCase();
     void renameThenLeave_data();
     void renameThenLeave();
+    void fileOfNoPackIsRefused_data();
+    void fileOfNoPackIsRefused();
 
 private:
     QString root() const
@@ -109,8 +120,8 @@ void TestRenameKinds::renameThenLeave_data()
     QTest::addColumn<const Kind *>("kind");
     QTest::addColumn<bool>("open"); // the referring file open as a document
     QTest::addColumn<QString>("then");
-    const char *const names[] = { "prop definition", "item",    "conversation", "scene", "map",
-                                  "character",       "template" };
+    const char *const names[] = { "prop definition", "item",     "conversation", "scene", "map",
+                                  "character",       "template", "topic" };
     static_assert(std::size(names) == std::size(kinds));
     for (size_t i = 0; i < std::size(kinds); ++i) {
         QTest::addRow("%s, nothing open, undo", names[i]) << &kinds[i] << false << "undo";
@@ -165,6 +176,32 @@ void TestRenameKinds::renameThenLeave()
         }
         return naming;
     };
+    if (kind->objectId) {
+        // Nothing names it by its file: the referring file and the open document stay as they
+        // were, and the object id they name is the renamed file's.
+        const auto stillFound = [&] {
+            const QList<ContentIndexEntry> found = ContentIndex::instance()->entriesWithObjectId(
+                ruravor::Topic::descriptor(), kind->objectId);
+            return found.size() == 1 ? found.first().path : QString();
+        };
+        QCOMPARE(readFile(referring), before.value(referring));
+        QCOMPARE(stillFound(), newPath);
+        if (document) {
+            QVERIFY(!document->isModified());
+            QCOMPARE(document->undoStack()->count(), 0);
+            if (then == "save")
+                QVERIFY(document->save().ok());
+            document.reset();
+        }
+        QCOMPARE(readFile(referring), before.value(referring));
+        steps->undo();
+        QCOMPARE(files(), before);
+        QCOMPARE(stillFound(), renamed);
+        steps->redo();
+        QCOMPARE(stillFound(), newPath);
+        steps->clear();
+        return;
+    }
     if (document) {
         // The open document took it in memory, as a step of its own history.
         QCOMPARE(readFile(referring), before.value(referring));
@@ -195,6 +232,52 @@ void TestRenameKinds::renameThenLeave()
     QCOMPARE(names(oldQuoted), QStringList());
     QCOMPARE(names(newQuoted), QStringList { referring });
     steps->clear();
+}
+
+void TestRenameKinds::fileOfNoPackIsRefused_data()
+{
+    QTest::addColumn<QString>("file"); // below the packs' folder
+    QTest::addColumn<QString>("packId"); // of the pack it lies in, made for the row
+    QTest::newRow("outside every pack") << "Loose/data/items/pass.item.txt" << QString();
+    QTest::newRow("pack without an id") << "Nameless/data/items/pass.item.txt" << "";
+}
+
+// A file whose pack has no id could not tell its own pack's names from another's: its rename
+// is refused before anything is written, and no open document takes it.
+void TestRenameKinds::fileOfNoPackIsRefused()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, packId);
+    writeFile(root() + "Base/project.cpack.txt", textOf(packProject("base", "Base")));
+    writeFile(root() + "Mine/project.cpack.txt", textOf(packProject("mine", "Mine", { "base" })));
+    if (!packId.isNull())
+        writeFile(root() + file.section('/', 0, 0) + "/project.cpack.txt",
+                  textOf(packProject(packId, "Nameless")));
+    writeFile(root() + file, "id: \"pass\"\n");
+    const QString map = root() + "Mine/data/maps/quay.qvm.txt";
+    writeFile(map,
+              "name: \"quay\" props { name: \"box\" gridPoint { } orientation: ORIENTATION_S "
+              "interactionRoot { isEnabled: true pickupItem { itemName: \"pass\" "
+              "destroyOnPickup: false } } }");
+    QVERIFY(DiscoverContentPacks(root() + "Mine"));
+    const ContentIndexEntry entry = ContentIndex::instance()->entryForPath(root() + file);
+    QVERIFY(!entry.isValid() || entry.packId.isEmpty());
+    const QMap<QString, QByteArray> before = files();
+    MessageDocument document("Referring", ruravor::MapDef::descriptor());
+    document.setPack("mine");
+    QString why;
+    QVERIFY2(document.load(map, &why), qPrintable(why));
+
+    ContentRenameResult result;
+    std::unique_ptr<RenameStep> step =
+        RenameStep::rename(nullptr, root() + file, "renamed_pass", nullptr, &result);
+    QVERIFY(!step);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.contains("not a content file"), qPrintable(result.error));
+    QCOMPARE(files(), before);
+    QVERIFY(!document.isModified());
+    QCOMPARE(document.undoStack()->count(), 0);
+    QCOMPARE(DocumentRegistry::instance()->fileSteps()->count(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestRenameKinds)

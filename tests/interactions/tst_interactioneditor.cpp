@@ -27,6 +27,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -197,6 +198,7 @@ private slots:
     void applyFromTheDock_data();
     void applyFromTheDock();
     void cancelLeavesThePropUntouched();
+    void recoveredEditorOutlivesItsProp();
     void undoInTheEditor();
     void returnInAFieldKeepsTheDialogOpen();
     void objectsThatShareANameKeepTheirIdentifiers();
@@ -598,6 +600,48 @@ void TestInteractionEditor::applyFromTheDock()
     QCOMPARE(scene()->actors().getInteractableProps().contains(prop), !stored.isEmpty());
     undoStack()->redo();
     QCOMPARE(prop->instanceData->has_interactionroot(), !expected.isEmpty());
+}
+
+// A recovered editor opens beside the window. Its prop deleted meanwhile, the editor goes on
+// without it and Apply says so, keeping the dialog and its edits; once Undo has brought the
+// prop back, Apply stores the edits into it.
+void TestInteractionEditor::recoveredEditorOutlivesItsProp()
+{
+    openOn("isEnabled: true interactionRadius: 4");
+    if (QTest::currentTestFailed())
+        return;
+    const ruravor::InteractionBehaviorRoot edited =
+        parsedRoot("isEnabled: true interaction_info_text: \"Night Door\"");
+    m_window->findChild<PropertyBrowser *>()->editInteractions(target(), &edited, 1);
+    QPointer<InteractionEditor> editor = m_window->findChild<InteractionEditor *>();
+    QVERIFY(editor && editor->isVisible() && !editor->isModal());
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(child<QLineEdit>(editor, "rollOverText")->text(), QStringLiteral("Night Door"));
+
+    m_window->getMapView()->setFocus();
+    QTest::keyClick(m_window->getMapView(), Qt::Key_Delete);
+    QVERIFY(!target());
+    // The form reads the scene's objects again (the matrix node's links): none is the deleted.
+    chooseType(editor, 5);
+    chooseType(editor, 1);
+    SeenBox refused;
+    {
+        DialogScript steps({ answerBox(&refused, "OK") });
+        apply(editor);
+        QVERIFY(steps.done());
+    }
+    QCOMPARE(refused.title, QStringLiteral("Interaction Not Applied"));
+    QVERIFY(editor && editor->isVisible() && editor->hasChanges());
+
+    undoStack()->undo();
+    QVERIFY(target());
+    apply(editor);
+    QTRY_VERIFY(!editor);
+    QCOMPARE(target()->instanceData->interactionroot().interaction_info_text(),
+             std::string("Night Door"));
+    // Apply is a step of the scene's history.
+    QVERIFY(undoStack()->canUndo());
+    undoStack()->setClean();
 }
 
 void TestInteractionEditor::cancelLeavesThePropUntouched()

@@ -23,15 +23,16 @@ ruravor::PropDef crate(const char *name)
 
 void importImage(PropDefDocument *document, const QString &target, const QString &source)
 {
-    const PropDefDocument::Edit step(document, QStringLiteral("Import Image"));
-    document->addImage(target, source);
-    document->mutableDefinition()->mutable_views(0)->mutable_render();
+    document->edit(QStringLiteral("Import Image"), QString(), [&] {
+        document->addImage(target, source);
+        document->mutableDefinition()->mutable_views(0)->mutable_render();
+    });
 }
 
 void rename(PropDefDocument *document, const char *name)
 {
-    const PropDefDocument::Edit step(document, QStringLiteral("Edit Name"));
-    document->mutableDefinition()->set_ui_name(name);
+    document->edit(QStringLiteral("Edit Name"), QString(),
+                   [&] { document->mutableDefinition()->set_ui_name(name); });
 }
 
 } // namespace
@@ -120,9 +121,10 @@ void TestPropDefDocument::recoveryKeepsTheRowsAndImages()
         QString why;
         QVERIFY(crashed.load(m_file, &why));
         importImage(&crashed, m_image, m_source);
-        const PropDefDocument::Edit step(&crashed, QStringLiteral("Edit Internal Name"));
-        crashed.setIdentifierRow(2, QStringLiteral("huge"));
-        crashed.mutableDefinition()->set_ui_name("Huge Crate");
+        crashed.edit(QStringLiteral("Edit Internal Name"), QString(), [&] {
+            crashed.setIdentifierRow(2, QStringLiteral("huge"));
+            crashed.mutableDefinition()->set_ui_name("Huge Crate");
+        });
         copy.parts = crashed.recovery()->takeSnapshot();
         copy.extra = crashed.recovery()->extra();
     }

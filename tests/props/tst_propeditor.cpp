@@ -1177,6 +1177,8 @@ void TestPropEditor::everyEditIsOneStep()
     QVERIFY(edited != opened || editedRows != openedRows);
     QVERIFY(editor->isWindowModified());
     QCOMPARE(editor->findChild<QAction *>("undoAction")->toolTip(), "Undo " + text);
+    // The history's own action: its text names the step, as the window's Edit menu does.
+    QCOMPARE(editor->findChild<QAction *>("undoAction")->text(), "Undo " + text);
 
     const auto shows = [&](const std::string &state, const QStringList &rows) {
         ruravor::PropDef now;
@@ -1313,9 +1315,10 @@ void TestPropEditor::recoveredEditsStayModified()
         PropDefDocument crashed;
         QString why;
         QVERIFY2(crashed.load(file, &why), qPrintable(why));
-        const PropDefDocument::Edit step(&crashed, QStringLiteral("Edit Name"));
-        crashed.mutableDefinition()->set_ui_name("Recovered Box");
-        crashed.setIdentifierRow(2, QStringLiteral("big"));
+        crashed.edit(QStringLiteral("Edit Name"), QString(), [&] {
+            crashed.mutableDefinition()->set_ui_name("Recovered Box");
+            crashed.setIdentifierRow(2, QStringLiteral("big"));
+        });
         copy.parts = crashed.recovery()->takeSnapshot();
         copy.extra = crashed.recovery()->extra();
     }

@@ -778,10 +778,15 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation_data()
                     << kind.kind << kind.from << kind.to << open << QString::fromLatin1(then);
             }
         }
-        // The editor lets go before the scene's Undo: saved and closed, closed discarding, or
-        // read again from its file.
+        // Rewritten on its file, then opened in an editor before the scene's Undo.
+        QTest::addRow("%s, conversation closed, opened before undo", kind.name)
+            << kind.kind << kind.from << kind.to << false << QStringLiteral("opened before undo");
+        // The editor lets go before the scene's Undo: saved and closed, closed discarding, read
+        // again from its file, its changes discarded with the editor left open, or closed
+        // discarding and opened again.
         for (const char *then :
-             { "editor saved and closed", "editor discarded", "editor reloaded" }) {
+             { "editor saved and closed", "editor discarded", "editor reloaded",
+               "editor discarded in place", "editor discarded and opened again" }) {
             QTest::addRow("%s, conversation open, %s", kind.name, then)
                 << kind.kind << kind.from << kind.to << true << QString::fromLatin1(then);
         }
@@ -867,10 +872,59 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation()
         QCOMPARE(conversationNames(), QStringList { to });
         QCOMPARE(namesIn(conversationOnDisk(), kind), QStringList { to });
         QVERIFY(!editor->isModified());
+        // The scene's Undo reaches the editor in memory again, not its file behind it.
+        const QByteArray reloaded = readFile(conversationPath());
         stack->undo();
-        QCOMPARE(namesIn(conversationOnDisk(), kind), QStringList { from });
-        QCOMPARE(readFile(conversationPath()), fileBefore);
+        QCOMPARE(conversationNames(), QStringList { from });
+        QVERIFY(editor->isModified());
+        QCOMPARE(readFile(conversationPath()), reloaded);
         stack->redo();
+        QCOMPARE(conversationNames(), QStringList { to });
+        QVERIFY(!editor->isModified());
+    } else if (then == QLatin1String("opened before undo")
+               || then == QLatin1String("editor discarded and opened again")) {
+        if (editor) {
+            NextBox discard(QMessageBox::Discard);
+            editor->close();
+            QTRY_VERIFY(!editor);
+        }
+        // Opened (again) once the pack read the file the edit or the close wrote.
+        settle();
+        editor = openConversation();
+        QVERIFY(editor);
+        QCOMPARE(conversationNames(), QStringList { to });
+        QVERIFY(!editor->isModified());
+        // The scene's Undo and Redo reach the editor in memory, never the file behind it.
+        const QByteArray opened = readFile(conversationPath());
+        stack->undo();
+        QCOMPARE(namesIn(*barrel()->instanceData, kind), QStringList { from });
+        QCOMPARE(conversationNames(), QStringList { from });
+        QVERIFY(editor->isModified());
+        QCOMPARE(readFile(conversationPath()), opened);
+        stack->redo();
+        QCOMPARE(conversationNames(), QStringList { to });
+        QVERIFY(!editor->isModified());
+        QCOMPARE(readFile(conversationPath()), opened);
+        stack->undo();
+        // Closed discarding, its file follows the scene again.
+        {
+            NextBox discard(QMessageBox::Discard);
+            editor->close();
+            QTRY_VERIFY(!editor);
+            QCOMPARE(discard.seen.size(), 1);
+        }
+        QCOMPARE(readFile(conversationPath()), fileBefore);
+    } else if (then == QLatin1String("editor discarded in place")) {
+        // Its only change was the scene's: discarded, it stands as its file, which took the
+        // scene's names, and closes without a question.
+        DocumentController::instance()->discard(editor->document());
+        QVERIFY(!editor->isModified());
+        QCOMPARE(conversationNames(), QStringList { to });
+        QCOMPARE(namesIn(conversationOnDisk(), kind), QStringList { to });
+        NextBox none(QMessageBox::Cancel);
+        editor->close();
+        QTRY_VERIFY(!editor);
+        QCOMPARE(none.seen, QStringList());
         QCOMPARE(namesIn(conversationOnDisk(), kind), QStringList { to });
     } else if (then.startsWith(QLatin1String("editor"))) {
         const bool save = then == QLatin1String("editor saved and closed");

@@ -1,0 +1,510 @@
+// Each kind of document through recovery and failed saves: a save that fails says why and
+// keeps the edits; a recovered editor opens with them, beside the window or in its modal dialog.
+#include "appfixtures.h"
+#include "assetlibraryview.h"
+#include "chareditor.h"
+#include "contentpack.h"
+#include "contentpackitem.h"
+#include "conversationeditor.h"
+#include "interactioneditor.h"
+#include "mainwindow.h"
+#include "mapview.h"
+#include "projectfileindex.h"
+#include "propdefdocument.h"
+#include "propeditor.h"
+#include "propertybrowser/qttreepropertybrowser.h"
+#include "propertybrowser/qtvariantproperty.h"
+#include "propertyrows.h"
+#include "propinstance.h"
+#include "questitemdocument.h"
+#include "questitemeditor.h"
+#include "recoverydialog.h"
+#include "recoveryfixtures.h"
+#include "recoverystore.h"
+#include "ruravor.pb.h"
+#include "scenedocument.h"
+#include "scenemodel.h"
+#include "scenesettings.h"
+#include "scratchpad.h"
+#include "testfiles.h"
+#include "tile.h"
+#include "topicdocument.h"
+#include "topiceditordialog.h"
+#include "treeclicks.h"
+
+#include <functional>
+#include <google/protobuf/text_format.h>
+#include <google/protobuf/util/message_differencer.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStorageInfo>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QUndoStack>
+#include <QtTest>
+
+class TestRecoveryKinds : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void failedSave_data();
+    void failedSave();
+    void recoverModalEditor_data();
+    void recoverModalEditor();
+    void recoveredPropEditorsOpenTogether();
+
+private:
+    QTemporaryDir m_home;
+};
+
+void TestRecoveryKinds::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    useTemporaryHome(m_home.path());
+    Q_INIT_RESOURCE(editor);
+}
+
+void TestRecoveryKinds::failedSave_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("read-only pack folder, scene")
+        << "read-only"
+        << "scene"
+        << "(Read-only file system|Permission denied|not writable)";
+    QTest::newRow("read-only pack folder, quest item")
+        << "read-only"
+        << "quest item"
+        << "(Read-only file system|Permission denied|not writable)";
+    // The save file checks the original itself; the box still gives the system's reason.
+    QTest::newRow("read-only existing file, quest item")
+        << "read-only file"
+        << "quest item"
+        << "(Read-only file system|Permission denied)";
+    QTest::newRow("folder where the map should be") << "folder"
+                                                    << "scene"
+                                                    << "directory";
+    QTest::newRow("file system full") << "full"
+                                      << "scene"
+                                      << "No space left on device";
+    QTest::newRow("conversation id too long") << "long"
+                                              << "conversation"
+                                              << "File name too long";
+}
+
+void TestRecoveryKinds::failedSave()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, document);
+    QFETCH(QString, reason);
+    QTemporaryDir work;
+    QVERIFY(prepareExamples(work.path()));
+    const QString story = storyIn(work.path());
+    Undo undo;
+    // The files the save must leave as they were.
+    const auto unchanged = [&] {
+        QList<QByteArray> files;
+        for (const QString &file : kOriginals)
+            files.append(QFileInfo(story + '/' + file).isFile() ? readFile(story + '/' + file)
+                                                                : QByteArray("(folder)"));
+        return files;
+    };
+
+    if (failure == QLatin1String("full")) {
+        // A small file system holds the pack's data, filled up.
+        const QString data = story + QStringLiteral("/data");
+        const QString aside = work.filePath(QStringLiteral("data-aside"));
+        QVERIFY(QDir().rename(data, aside));
+        QDir().mkpath(data);
+        if (!run(QStringLiteral("mount"), { "-t", "tmpfs", "-o", "size=512k", "tmpfs", data })) {
+            QDir().rmdir(data);
+            QDir().rename(aside, data);
+            QSKIP("cannot mount a small file system here (mount needs root)");
+        }
+        undo.steps.append([data] { run(QStringLiteral("umount"), { data }); });
+        QVERIFY(copyTree(aside, data));
+        QFile filler(data + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) { }
+        filler.close();
+        QVERIFY2(QStorageInfo(data).bytesAvailable() < 4096,
+                 qPrintable(QString::number(QStorageInfo(data).bytesAvailable())));
+    }
+
+    const QList<QByteArray> before = unchanged();
+    QScopedPointer<MainWindow> window;
+    QStringList unexpected;
+    QVERIFY(startWindow(window, &unexpected));
+    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join('\n')));
+
+    if (failure == QLatin1String("read-only")) {
+        if (geteuid() != 0) {
+            for (const QString &folder :
+                 { "", "/data", "/data/scenes", "/data/maps", "/data/items", "/data/convos" }) {
+                QFile::setPermissions(story + folder,
+                                      QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+                undo.steps.append([=] {
+                    QFile::setPermissions(story + folder,
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                              | QFileDevice::ExeOwner);
+                });
+            }
+        } else if (run(QStringLiteral("mount"), { "--bind", story, story })) {
+            undo.steps.append([story] { run(QStringLiteral("umount"), { story }); });
+            QVERIFY(run(QStringLiteral("mount"), { "-o", "remount,bind,ro", story }));
+        } else {
+            QSKIP("cannot make a folder read-only for root here (mount needs root)");
+        }
+    } else if (failure == QLatin1String("read-only file")) {
+        const QString file = story + QStringLiteral("/data/items/harbor_pass.item.txt");
+        if (geteuid() != 0) {
+            QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner));
+            undo.steps.append([file] {
+                QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            });
+        } else if (run(QStringLiteral("mount"), { "--bind", file, file })) {
+            undo.steps.append([file] { run(QStringLiteral("umount"), { file }); });
+            QVERIFY(run(QStringLiteral("mount"), { "-o", "remount,bind,ro", file }));
+        } else {
+            QSKIP("cannot make a file read-only for root here (mount needs root)");
+        }
+    } else if (failure == QLatin1String("folder")) {
+        const QString map = story + QStringLiteral("/data/maps/dockside.qvm.txt");
+        QVERIFY(QFile::remove(map));
+        QVERIFY(QDir().mkpath(map + QStringLiteral("/inside")));
+    }
+    const QList<QByteArray> kept = unchanged();
+
+    // The box that tells why is answered with OK, and its text kept. A map replaced by a
+    // folder since it was read is saved over anyway when asked; the write then fails.
+    QList<std::function<void(QWidget *)>> answers;
+    if (failure == QLatin1String("folder"))
+        answers.append([](QWidget *modal) {
+            if (auto *box = qobject_cast<QMessageBox *>(modal);
+                box && box->button(QMessageBox::Save))
+                box->button(QMessageBox::Save)->click();
+        });
+    Modals modals(answers);
+    if (document == QLatin1String("scene")) {
+        QVERIFY(dropCrate(*window));
+        windowAction(*window, "actionSave")->trigger();
+        QVERIFY2(window->isSceneModified(), qPrintable(modals.boxes.join('\n')));
+        QCOMPARE(window->getMapView()->sceneMap()->propInstances.size(), 5);
+    } else if (document == QLatin1String("conversation")) {
+        QVERIFY(doubleClickRow(dockTree(*window, "storyDataDockWidget"),
+                               QStringList { "Dock Guard Greeting", "dock_guard_greeting" }));
+        ConversationEditor *editor = nullptr;
+        QTRY_VERIFY((editor = window->findChild<ConversationEditor *>()) && editor->isVisible());
+        auto *id = editor->findChild<QLineEdit *>("idLineEdit");
+        id->setFocus();
+        id->selectAll();
+        QTest::keyClicks(id, QString(300, QLatin1Char('g')));
+        QTest::mouseClick(editor->findChild<QAbstractButton *>("saveButton"), Qt::LeftButton);
+        QVERIFY(editor->isModified());
+    } else {
+        QVERIFY(doubleClickRow(dockTree(*window, "storyDataDockWidget"),
+                               QStringList { "Harbor Pass", "harbor_pass" }));
+        QuestItemEditor *editor = nullptr;
+        QTRY_VERIFY((editor = window->findChild<QuestItemEditor *>()) && editor->isVisible());
+        retype(editor->findChild<QLineEdit *>("nameEdit"), QStringLiteral("Night Pass"));
+        auto *buttons = editor->findChild<QDialogButtonBox *>("buttonBox");
+        QAbstractButton *save = buttons->button(QDialogButtonBox::Save);
+        QTest::mouseClick(save ? save : buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        // Still open with the edit.
+        QVERIFY(editor->isVisible());
+        QCOMPARE(editor->findChild<QLineEdit *>("nameEdit")->text(), QStringLiteral("Night Pass"));
+    }
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY2(modals.boxes.size() >= 1, "no box told of the failed save");
+    const QString box = modals.boxes.last();
+    QVERIFY2(box.contains(QRegularExpression(reason)), qPrintable(box));
+    QVERIFY2(box.contains(story), qPrintable(box));
+    QCOMPARE(unchanged(), kept);
+    QCOMPARE(kept.first(), before.first());
+    window.reset();
+}
+
+void TestRecoveryKinds::recoverModalEditor_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("interaction of a map prop") << "Interaction";
+    QTest::newRow("scratchpad") << "Scratchpad";
+}
+
+// In this process: a window's copy, kept as if its editor had been killed, is recovered by
+// the next window into the same editor with the edits: the scratchpad modal, the interaction
+// beside the window.
+void TestRecoveryKinds::recoverModalEditor()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir work;
+    QVERIFY(prepareExamples(work.path()));
+    const QString root = RecoveryStore::defaultRoot();
+    const QString crashed = root + QStringLiteral("/1-crashed");
+    Undo undo;
+    undo.steps.append([crashed] { QDir(crashed).removeRecursively(); });
+    const auto copiesOfKind = [&kind] {
+        RecoveryStore *store = RecoveryStore::instance();
+        store->flush();
+        QStringList paths;
+        const QDir session(store->sessionFolder());
+        for (const QString &file : session.entryList({ "*.recovery" }, QDir::Files)) {
+            if (RecoveryStore::readCopy(session.filePath(file)).kind == kind)
+                paths.append(session.filePath(file));
+        }
+        return paths;
+    };
+    // The first start offers nothing; the second's offer is answered by the caller's modals.
+    const auto openWindow = [](bool answerStart) {
+        std::unique_ptr<Modals> startModals(answerStart ? new Modals : nullptr);
+        auto *window = new MainWindow(QString());
+        window->resize(1300, 900);
+        window->show();
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(window)); }();
+        return window;
+    };
+    // A map prop: its interaction is edited through the property dock's button.
+    const auto openEditor = [&kind](MainWindow *window) {
+        if (kind == QLatin1String("Scratchpad")) {
+            QTimer::singleShot(0, window, [window] {
+                windowAction(*window, "actionEdit_Scene_Scratchpad")->trigger();
+            });
+            return;
+        }
+        editInteractionsLater(*window);
+    };
+
+    QScopedPointer<MainWindow> window(openWindow(true));
+    QString copy;
+    {
+        Modals modals({ [&](QWidget *modal) {
+                           if (auto *editor = qobject_cast<InteractionEditor *>(modal)) {
+                               auto *type = editor->findChild<QComboBox *>("InteractionTypeBox");
+                               type->setCurrentIndex(1);
+                               retype(editor->findChild<QLineEdit *>("rollOverText"),
+                                      QStringLiteral("Night Door"));
+                           } else {
+                               QVERIFY(qobject_cast<Scratchpad *>(modal));
+                               auto *nuyen = modal->findChild<QSpinBox *>("nuyenBox");
+                               nuyen->setFocus();
+                               nuyen->selectAll();
+                               QTest::keyClicks(nuyen, QStringLiteral("500"));
+                           }
+                           // Within the interval of 10 seconds, while the editor is open.
+                           QTRY_COMPARE_WITH_TIMEOUT(copiesOfKind().size(), 1, 30000);
+                           copy = copiesOfKind().first();
+                           QVERIFY(QDir().mkpath(crashed));
+                           QVERIFY(QFile::copy(copy, crashed + QStringLiteral("/0.recovery")));
+                           static_cast<QDialog *>(modal)->reject();
+                       },
+                        // An interaction's edits are dropped after a question.
+                        [](QWidget *modal) {
+                            auto *box = qobject_cast<QMessageBox *>(modal);
+                            QVERIFY(box);
+                            box->button(QMessageBox::Yes)->click();
+                        } });
+        openEditor(window.data());
+        QTRY_VERIFY_WITH_TIMEOUT(!copy.isEmpty() && !QApplication::activeModalWidget(), 40000);
+        if (kind == QLatin1String("Interaction")) {
+            // Discarded: its copy is gone.
+            QCOMPARE(copiesOfKind(), QStringList());
+        } else {
+            // The scratchpad's values outlive its dialog, unsaved, and so does their copy,
+            // until a clean close.
+            QCOMPARE(copiesOfKind(), QStringList { copy });
+        }
+    }
+    window.reset();
+    QVERIFY(!QFileInfo::exists(copy));
+    // The next start is a new process: the scratchpad's values are gone with the last.
+    Scratchpad::resetStatics();
+
+    bool recovered = false;
+    const auto showsTheEdits = [&](QWidget *editor) {
+        if (auto *interaction = qobject_cast<InteractionEditor *>(editor)) {
+            QCOMPARE(interaction->findChild<QComboBox *>("InteractionTypeBox")->currentIndex(), 1);
+            QCOMPARE(interaction->findChild<QLineEdit *>("rollOverText")->text(),
+                     QStringLiteral("Night Door"));
+            QVERIFY(interaction->hasChanges());
+        } else {
+            QVERIFY(qobject_cast<Scratchpad *>(editor));
+            QCOMPARE(editor->findChild<QSpinBox *>("nuyenBox")->value(), 500);
+            QVERIFY(Scratchpad::hasUnsavedEdits());
+        }
+        // Its own copy stands in for the old one.
+        QCOMPARE(copiesOfKind().size(), 1);
+        recovered = true;
+    };
+    Modals modals(
+        { [&](QWidget *modal) {
+             auto *dialog = qobject_cast<RecoveryDialog *>(modal);
+             QVERIFY(dialog);
+             QCOMPARE(dialog->table()->rowCount(), 1);
+             QVERIFY2(dialog->table()->item(0, 0)->text().startsWith(kind),
+                      qPrintable(dialog->table()->item(0, 0)->text()));
+             QComboBox *box = dialog->choiceBox(0);
+             box->setCurrentIndex(box->findData(int(RecoveryDialog::Recover)));
+             QTest::mouseClick(
+                 dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok),
+                 Qt::LeftButton);
+         },
+          [&](QWidget *modal) {
+              showsTheEdits(modal);
+              static_cast<QDialog *>(modal)->reject();
+          },
+          [](QWidget *modal) {
+              auto *box = qobject_cast<QMessageBox *>(modal);
+              QVERIFY(box);
+              box->button(QMessageBox::Yes)->click();
+          } });
+    window.reset(openWindow(false));
+    if (kind == QLatin1String("Interaction")) {
+        // Beside the window, which stays usable; OK stores the edits into the scene.
+        QPointer<InteractionEditor> editor;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (QWidget *widget : QApplication::topLevelWidgets()) {
+                    if (auto *shown = qobject_cast<InteractionEditor *>(widget);
+                        shown && shown->isVisible())
+                        editor = shown;
+                }
+                return editor != nullptr;
+            }(),
+            30000);
+        QVERIFY(!editor->isModal() && !QApplication::activeModalWidget());
+        showsTheEdits(editor);
+        QUndoStack *sceneSteps = window->sceneDocument()->undoStack();
+        const int stepsBefore = sceneSteps->count();
+        editor->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+        QTRY_VERIFY(!editor);
+        QCOMPARE(sceneSteps->count(), stepsBefore + 1);
+        const PropInstance *crate = nullptr;
+        for (PropInstance *prop : std::as_const(window->getMapView()->sceneMap()->propInstances)) {
+            if (prop->instanceData->name() == "crate")
+                crate = prop;
+        }
+        QVERIFY(crate);
+        QCOMPARE(crate->instanceData->interactionroot().interaction_info_text(),
+                 std::string("Night Door"));
+        sceneSteps->setClean();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(recovered && !QApplication::activeModalWidget(), 30000);
+    RecoveryStore::instance()->flush();
+    QVERIFY(!QFileInfo::exists(crashed + QStringLiteral("/0.recovery")));
+    window.reset();
+    Scratchpad::resetStatics();
+}
+
+// In this process: two prop definitions' copies, kept as if their window had been killed, open
+// in two editors beside the next window at once; neither waits for the other.
+void TestRecoveryKinds::recoveredPropEditorsOpenTogether()
+{
+    QTemporaryDir work;
+    QVERIFY(prepareExamples(work.path()));
+    const QString crashed = RecoveryStore::defaultRoot() + QStringLiteral("/1-crashed");
+    Undo undo;
+    undo.steps.append([crashed] { QDir(crashed).removeRecursively(); });
+    QScopedPointer<MainWindow> window;
+    QVERIFY(startWindow(window));
+    QVERIFY(QDir().mkpath(crashed));
+    const QStringList names { "barrel", "crate" };
+    for (const QString &name : names) {
+        ContentPack *pack = window->getContentPack();
+        ContentPackItem *item =
+            pack->itemFromIndex(pack->getItem(name, ruravor::PropDef::descriptor()));
+        QVERIFY(item);
+        PropDefDocument document;
+        document.setPack(item->packId);
+        QString why;
+        QVERIFY2(document.load(item->getFilePath(), &why), qPrintable(why));
+        document.edit(QStringLiteral("Edit Name"), QString(), [&] {
+            document.mutableDefinition()->set_ui_name(("Night " + name).toStdString());
+        });
+        RecoveryStore *store = RecoveryStore::instance();
+        document.recovery()->writeNow();
+        store->flush();
+        const QDir session(store->sessionFolder());
+        QStringList copies;
+        for (const QString &file : session.entryList({ "*.recovery" }, QDir::Files)) {
+            if (RecoveryStore::readCopy(session.filePath(file)).title == "Night " + name)
+                copies << session.filePath(file);
+        }
+        QCOMPARE(copies.size(), 1);
+        QVERIFY(QFile::copy(copies.first(), crashed + '/' + name + ".recovery"));
+    }
+    window.reset();
+    QCOMPARE(QDir(crashed).entryList({ "*.recovery" }, QDir::Files).size(), 2);
+
+    auto modals =
+        std::make_unique<Modals>(QList<std::function<void(QWidget *)>> { [](QWidget *modal) {
+            auto *dialog = qobject_cast<RecoveryDialog *>(modal);
+            QVERIFY(dialog);
+            for (int row = 0; row < dialog->table()->rowCount(); ++row) {
+                QComboBox *box = dialog->choiceBox(row);
+                box->setCurrentIndex(box->findData(int(RecoveryDialog::Recover)));
+            }
+            QTest::mouseClick(
+                dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok),
+                Qt::LeftButton);
+        } });
+    window.reset(new MainWindow(QString()));
+    window->resize(1300, 900);
+    window->show();
+    QTRY_COMPARE_WITH_TIMEOUT(window->findChildren<PropEditor *>().size(), 2, 30000);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY2(modals->unexpected.isEmpty(), qPrintable(modals->unexpected.join('\n')));
+    modals.reset();
+    QStringList shown;
+    for (PropEditor *editor : window->findChildren<PropEditor *>()) {
+        QVERIFY(editor->isVisible() && !editor->isModal());
+        QVERIFY(editor->isModified());
+        shown << propDefName(editor);
+    }
+    shown.sort();
+    QCOMPARE(shown, QStringList({ "Night barrel", "Night crate" }));
+    // Both take edits while the other is open, each on its own document.
+    for (PropEditor *editor : window->findChildren<PropEditor *>()) {
+        const int steps = editor->undoStack()->count();
+        editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor));
+        auto *sheet = editor->findChild<QtTreePropertyBrowser *>("propertyBrowser");
+        typeIntoRow(sheet, propertyRow(editor, "propertyBrowser", QStringLiteral("Name")),
+                    QStringLiteral("Dawn"));
+        QCOMPARE(propDefName(editor), QStringLiteral("Dawn"));
+        QCOMPARE(editor->undoStack()->count(), steps + 1);
+    }
+    // The old copies went once the editors had copies of their own.
+    RecoveryStore::instance()->flush();
+    QCOMPARE(QDir(crashed).entryList({ "*.recovery" }, QDir::Files), QStringList());
+    // Closed discarding, each goes with its document.
+    for (PropEditor *editor : window->findChildren<PropEditor *>()) {
+        Modals discard({ [](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            QVERIFY(box);
+            box->button(QMessageBox::Discard)->click();
+        } });
+        QVERIFY(editor->close());
+    }
+    QTRY_VERIFY(window->findChildren<PropEditor *>().isEmpty());
+    window.reset();
+}
+
+QTEST_MAIN(TestRecoveryKinds)
+#include "tst_recoverykinds.moc"
