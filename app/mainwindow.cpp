@@ -164,6 +164,7 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     };
 
     ui->setupUi(this);
+    addSceneChangeBar();
     // The analysis counts the map's props as the scene's model tells of them; the two scene
     // docks make their rows over it.
     ui->sceneAnalysisView->watchSceneModel(m_sceneDocument->sceneModel());

@@ -125,6 +125,9 @@ public:
     // --- Scene, map window, map commands, docks and help ---
     // Asked before anything replaces the open scene; false leaves everything as it was.
     bool maybeSaveScene() override;
+    // The scene's Save and Save As, through the document controller; true once written.
+    bool saveScene();
+    bool saveSceneAs();
     // The open scene's document: its history, files, saves and recovery copy.
     SceneDocument *sceneDocument() const;
     bool isSceneModified() const;
@@ -356,6 +359,9 @@ private:
     // After a scene failed to open: a document the load emptied is shown as the new scene it
     // is, and the reason (empty when a box has given it) is shown.
     void sceneOpenFailed(bool hadMap, bool wasSaved, const QString &failure);
+    // The bar over the map that tells of the scene's files changed on disk.
+    void addSceneChangeBar();
+    void placeSceneChangeBar();
     // Opens the named scene when the packs in use hold it; nothing for no scene.
     void reopenScene(const QString &name);
     bool canTestScene();

@@ -8,6 +8,8 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "conversationeditor.h"
+#include "documentchangebar.h"
+#include "documentcontroller.h"
 #include "filedropdowndialog.h"
 #include "imagegeometry.h"
 #include "imagemesher.h"
@@ -48,6 +50,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QUndoStack>
 #include <QUrl>
@@ -74,18 +77,39 @@ const char *const LayerIconPaths[] = {
 
 bool MainWindow::maybeSaveScene()
 {
-    if (!isSceneModified())
+    SceneDocument *scene = m_sceneDocument;
+    if (!scene->isModified())
         return true;
-    const QMessageBox::StandardButton answer = QMessageBox::warning(
-        this, QObject::tr("Scene"),
-        QObject::tr("'%1' has been modified.\nDo you want to save your changes?")
-            .arg(m_sceneDocument->sceneName()),
-        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel);
-    if (answer == QMessageBox::Save)
-        return m_sceneDocument->save();
-    if (answer == QMessageBox::Discard)
-        SceneOutsideEdit::followSavedScene(sceneDocument()->undoStack());
-    return answer == QMessageBox::Discard;
+    if (!DocumentController::instance()->close(scene, this, [this] { return saveScene(); }))
+        return false;
+    // Discarded: what the unsaved steps changed outside the scene takes the saved side.
+    if (scene->isModified())
+        SceneOutsideEdit::followSavedScene(scene->undoStack());
+    return true;
+}
+
+bool MainWindow::saveScene()
+{
+    SceneDocument *scene = m_sceneDocument;
+    // A scene with no file yet is named first.
+    if (scene->sceneNeverSaved())
+        return saveSceneAs();
+    return DocumentController::instance()->save(scene, this, tr("Error saving scene!"),
+                                                [scene] { return scene->confirmSave(); });
+}
+
+bool MainWindow::saveSceneAs()
+{
+    SceneDocument *scene = m_sceneDocument;
+    DocumentController *controller = DocumentController::instance();
+    // Nothing is named for a pack that cannot take it.
+    if (!controller->mayWriteInto(getActiveProjectId(), scene->kind(), this))
+        return false;
+    const QString target = scene->askSaveAsTarget();
+    const auto forget = qScopeGuard([scene] { scene->forgetSaveAs(); });
+    return !target.isEmpty()
+        && controller->saveAs(scene, target, this, tr("Error saving scene!"),
+                              [scene] { return scene->confirmSave(); });
 }
 
 SceneDocument *MainWindow::sceneDocument() const
@@ -255,6 +279,29 @@ void MainWindow::resizeMapWindow()
 {
     if (m_mapView)
         m_mapView->setGeometry(0, 0, ui->centralWidget->width(), ui->centralWidget->height());
+    placeSceneChangeBar();
+}
+
+void MainWindow::addSceneChangeBar()
+{
+    auto *bar = new DocumentChangeBar(m_sceneDocument, ui->centralWidget);
+    // It shows itself on a change; the map view below it is made and remade meanwhile.
+    connect(DocumentController::instance(), &DocumentController::diskChanged, bar,
+            [this](Document *document) {
+                if (document == m_sceneDocument)
+                    placeSceneChangeBar();
+            });
+    placeSceneChangeBar();
+}
+
+void MainWindow::placeSceneChangeBar()
+{
+    auto *bar =
+        ui->centralWidget->findChild<DocumentChangeBar *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!bar)
+        return;
+    bar->setGeometry(0, 0, ui->centralWidget->width(), bar->sizeHint().height());
+    bar->raise();
 }
 
 void MainWindow::setSceneMapView(MapView *view)
@@ -340,7 +387,7 @@ void MainWindow::on_actionSave_triggered()
                              tr("You must have a Content Pack loaded to save a Scene."));
         return;
     }
-    m_sceneDocument->save();
+    saveScene();
 }
 
 void MainWindow::on_actionSave_As_triggered()
@@ -350,7 +397,7 @@ void MainWindow::on_actionSave_As_triggered()
                              tr("You must have a Content Pack loaded to save a Scene."));
         return;
     }
-    m_sceneDocument->saveAs(true);
+    saveSceneAs();
 }
 
 void MainWindow::on_actionClear_Scene_Data_triggered()

@@ -254,7 +254,7 @@ int main(int argc, char **argv)
     std::unique_ptr<ruravor::SceneDef> built(scene.toSceneDef());
     const qint64 bareSave =
         fastest(3, [&] { SaveProtobufFile(*built, data + "/scenes/baseline.qvt.txt", true); });
-    const qint64 save = fastest(3, [&] { scene.writeSceneFile(scene.sceneName(), true, false); });
+    const qint64 save = fastest(3, [&] { static_cast<void>(scene.save()); });
 
     // The bare walks read every string argument, nested ones too: once over the calls as the
     // document holds them (the recount's own data), once over the parsed message.

@@ -42,6 +42,10 @@ struct SavePlan
     // Files the write makes redundant (the own file in the form the pack no longer keeps): they
     // go once the file is written.
     QStringList supersedes;
+    // The other files the save writes with target, all or none (a scene's map): each is checked
+    // for changes on disk as target is, and for a save as asked about as target is; the index
+    // learns each once written.
+    QStringList alsoWritten;
 
     // Refuses an identifier that names the kind's file but cannot be a plain file name; true
     // when refused.

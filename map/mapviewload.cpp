@@ -138,6 +138,16 @@ bool MapView::saveMap(const QString &mapName, bool asText)
         box.exec();
         return false;
     }
+    // The editor's own write: the scene that stands for the file does not take it for another
+    // program's change.
+    const EditorWindow *window = EditorWindow::instance();
+    if (SceneDocument *scene = window ? window->getActiveScene() : nullptr) {
+        const QString written = QDir::cleanPath(m_map->savePath(mapName, asText));
+        for (const Document::File &file : scene->files()) {
+            if (file.path == written)
+                scene->recordFile(written);
+        }
+    }
     qDebug() << "save done";
     return true;
 }

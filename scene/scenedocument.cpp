@@ -43,6 +43,7 @@ SceneDocument::SceneDocument(QObject *parent)
         if (m_host)
             m_host->setActiveScene(m_sceneName, m_sceneProjectId);
     });
+    connect(this, &Document::saved, this, &SceneDocument::noteSaved);
     // Whatever changed the names an object stores, they are counted again.
     connect(m_model, &SceneModel::storedNamesChanged, this,
             [this] { m_names.recountReferences(false); });

@@ -197,10 +197,21 @@ public:
     void setMapView(SceneViewLink *view);
     SceneViewLink *mapViewLink() const { return m_view; }
 
-    // Saving.
-    bool save();
-    bool saveAs(bool checkExternal);
-    bool writeSceneFile(QString name, bool asText, bool refreshContentPack);
+    // Saving, through the document controller: the scene's file goes where its pack keeps
+    // scenes (another pack's scene becomes the active pack's copy), its map with it, both or
+    // neither; what either would replace in the pack's build is asked about.
+    SavePlan planSave(const SavePlan::Pack &pack, const QString &asked = QString()) const override;
+    // The scene's own questions before a save writes, through its host: a map of another pack
+    // is copied into the active one when the user agrees. False stops the save.
+    bool confirmSave();
+    // Asks the host for the name Save As writes the scene under, and whether the map takes
+    // that name too; the scene's file then, or empty (cancelled, or no host). The choice holds
+    // for a save as to that file until forgetSaveAs or a save.
+    QString askSaveAsTarget();
+    void forgetSaveAs();
+    // Reads the scene and its map again, the history cleared; false with why when either
+    // cannot be read (the open scene then stays as it is).
+    bool reload(QString *why) override;
     // The whole scene as one message, in the scene file's form; the caller owns it.
     ruravor::SceneDef *toSceneDef();
 
@@ -317,15 +328,16 @@ private:
         nullptr;
     // A new trigger's row, id and place in the trigger table.
     TriggerData *registerTrigger(std::unique_ptr<ruravor::TsTriggerDef> bound);
-    bool adoptExternalScene();
-    bool saveAsChecked(bool checkExternal);
-    // Asks the names index about a Save As write of the kind ("Scene", "Map") at path: what
-    // has the name or builds to the same output is named, and Cancel gives false. The pack's
-    // files the write replaces in the build come back in replaced.
-    bool confirmSaveAsWrite(const QString &path, const google::protobuf::Descriptor *type,
-                            const QString &kind, const QString &name, QStringList *replaced);
-    // The scene's file added to a save, encoded as sceneMessage() would be.
-    void writeScene(DocumentFileWriter &writer, const QString &path, bool asText);
+    // The map's name and file a save of the scene to scenePath writes.
+    QString mapNameFor(const QString &scenePath) const;
+    QString mapTargetFor(const QString &scenePath) const;
+    // The map is another pack's while the scene is the active pack's: a save copies it in.
+    bool mapMovesIntoPack() const;
+    // After a save: the scene is known by the file written, and the pack's item shows it.
+    void noteSaved(const QString &path);
+    QString m_saveAsTarget;
+    bool m_mapFollowsSaveAs = false;
+    QString m_pathBeforeSave;
     // Everything but the triggers into the scene message.
     void writeSceneFields(ruravor::SceneDef *scene);
     // Regions, routes and actors into the scene message.
@@ -367,12 +379,9 @@ private:
     bool m_sceneNeverSaved = true;
     // The history's limit and the copy taken in slices.
     void setUpSteps();
-    QString m_newName;
     int m_macroDepth = 0;
     QString m_macroText;
     bool m_macroOnStack = false;
-    // The scene message a save in progress writes, built once for its file and the pack's item.
-    const ruravor::SceneDef *m_savingScene = nullptr;
     SceneModel *m_model = nullptr;
     std::unique_ptr<SceneMap> m_sceneMap;
     std::unique_ptr<SceneEditorLibraries> m_libraries;
@@ -388,9 +397,6 @@ private:
     bool placeMapData(const QString &path, const QString &packId,
                       std::unique_ptr<ruravor::MapDef> map, int serial = 0);
     void releaseMap();
-    // Whether a save may write the map: with a view, asked as confirmMapWrite asks; without
-    // one the map checks.
-    bool mayWriteMap();
     SceneViewLink *m_view = nullptr;
     // Why the last map opened without a window did not open.
     QString m_mapFailure;
@@ -399,6 +405,4 @@ private:
     void reportLoadProgress(int done, int total) const;
     // The host's warning box; without a host the reporter's.
     void warn(const QString &title, const QString &text) const;
-    // A save refused at once: no active pack, or a read-only one.
-    bool refusesSave() const;
 };

@@ -240,9 +240,14 @@ QString SceneDocument::sceneFilePath() const
 void SceneDocument::startDocument(bool created)
 {
     EditorContext *context = EditorContext::instance();
-    setPack(context->activeProjectId(), context->activeProjectPath());
-    m_newName = m_sceneName;
-    const bool binary = packIsBinary();
+    // The scene's own pack: a save asks before it makes the active pack's copy of another's.
+    const QString packId =
+        m_sceneProjectId.isEmpty() ? context->activeProjectId() : m_sceneProjectId;
+    setPack(packId,
+            packId == context->activeProjectId() ? context->activeProjectPath()
+                                                 : ContentPackRegistry()->value(packId).rootPath);
+    // The files as the active pack's form names them, as a save writes them.
+    const bool binary = ContentPackRegistry()->value(context->activeProjectId()).binary;
     const QString scenePath = created ? QString() : sceneFilePath();
     const QString mapPath = created || !hasMap() ? QString() : mapFilePath(!binary);
     m_macroDepth = 0;
@@ -267,7 +272,7 @@ void SceneDocument::startDocument(bool created)
 QString SceneDocument::displayName() const
 {
     if (filePath().isEmpty())
-        return m_newName.isEmpty() ? Document::displayName() : m_newName;
+        return m_sceneName.isEmpty() ? Document::displayName() : m_sceneName;
     QString name = Document::displayName();
     if (name.endsWith(QLatin1String(".qvt"), Qt::CaseInsensitive))
         name.chop(4);
@@ -493,7 +498,8 @@ QList<RecoveryPart> SceneDocument::partsWithMap(QList<RecoveryPart> mapParts) co
     parts.append(
         RecoverySource::part(typeName(ruravor::SceneDef::descriptor()), filePath(),
                              QByteArray::fromStdString(scene->SerializePartialAsString())));
-    const QString mapPath = mapFilePath(!packIsBinary());
+    const QString mapPath = mapFilePath(
+        !ContentPackRegistry()->value(EditorContext::instance()->activeProjectId()).binary);
     for (RecoveryPart &map : mapParts) {
         map.typeName = typeName(ruravor::MapDef::descriptor());
         map.originalPath = QDir::cleanPath(mapPath);
@@ -511,17 +517,6 @@ QList<RecoveryPart> SceneDocument::recoveryParts() const
                                         const_cast<SceneDocument *>(this)->encodedMap()));
     }
     return partsWithMap(std::move(map));
-}
-
-void SceneDocument::write(const QString &mainPath, DocumentFileWriter &writer)
-{
-    const bool asText = !packIsBinary();
-    writeScene(writer, mainPath, asText);
-    if (!hasMap())
-        return;
-    ruravor::MapDef map;
-    writeMap(&map);
-    writer.add(mapFilePath(asText), map, asText);
 }
 
 bool SceneDocument::restoreParts(const QList<RecoveryPart> &parts, QString *why)

@@ -9,6 +9,7 @@
 #include "scenedocument.h"
 #include "sceneeditorlibraries.h"
 #include "scenehost.h"
+#include "scenemap.h"
 #include "scenemodel.h"
 #include "sceneobjectids.h"
 #include "scenesettings.h"
@@ -82,6 +83,47 @@ bool SceneDocument::openScene(const ProjectFile &file)
         ContentIndex::instance()->useFileNames(message.get(), file.path);
     // The message goes with this call: the document takes what it keeps out of it.
     return loadScene(static_cast<ruravor::SceneDef *>(message.get()), file.path, true);
+}
+
+bool SceneDocument::reload(QString *why)
+{
+    // A step being made (a drag on the map) holds objects and views a reload would free.
+    if (inMacro()) {
+        *why = tr("a change of the scene is in progress");
+        return false;
+    }
+    const QString path = filePath();
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        *why = tr("the scene's file is not on disk");
+        return false;
+    }
+    // Both files are read first: one that cannot be read leaves the open scene as it is.
+    const ContentPackLocation location = ContentPackRegistry()->value(m_sceneProjectId);
+    std::unique_ptr<google::protobuf::Message> message(
+        LoadProtobufFile(path, ruravor::SceneDef::descriptor(), location, false));
+    auto *scene = static_cast<ruravor::SceneDef *>(message.get());
+    if (!scene) {
+        *why = tr("the scene's file cannot be read");
+        return false;
+    }
+    const QString missing = missingActorDefinition(*scene);
+    if (!missing.isEmpty()) {
+        *why = tr("its actors need \"%1\", which no content pack in use holds").arg(missing);
+        return false;
+    }
+    const QString linkedMap = scene->has_mapname() ? FromStdString(scene->mapname()) : QString();
+    const ProjectFile mapRecord =
+        ProjectFileIndex::instance()->getProjectFile(linkedMap + QLatin1String(".qvm"));
+    QString failure;
+    if (!SceneMap::read(mapRecord.path, mapRecord.packId, &failure)) {
+        *why = failure.isEmpty() ? tr("its map \"%1\" cannot be read").arg(linkedMap) : failure;
+        return false;
+    }
+    ContentIndex::instance()->useFileNames(message.get(), path);
+    if (loadScene(scene, path, true))
+        return true;
+    *why = tr("the scene cannot be opened");
+    return false;
 }
 
 QString SceneDocument::missingActorDefinition(const ruravor::SceneDef &scene) const

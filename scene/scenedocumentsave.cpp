@@ -12,7 +12,6 @@
 #include "scenelighting.h"
 #include "scenemap.h"
 #include "scenemodel.h"
-#include "scenesavecheck.h"
 #include "stringconversion.h"
 #include "triggerdata.h"
 
@@ -30,18 +29,10 @@ QString tr(const char *text)
     return QCoreApplication::translate("SceneDocument", text);
 }
 
-// The window's box; a warning line without a window.
-void showSaveError(SceneHost *host, const QString &text)
+// Whether a file's name says it is stored binary.
+bool isBinaryPath(const QString &path)
 {
-    if (host)
-        host->saveRefused(text);
-    else
-        qWarning().noquote() << text;
-}
-
-bool activePackIsBinary()
-{
-    return ContentPackRegistry()->value(EditorContext::instance()->activeProjectId()).binary;
+    return path.endsWith(QLatin1String(".bytes"), Qt::CaseInsensitive);
 }
 
 QString removeSceneSuffixes(QString text)
@@ -51,10 +42,9 @@ QString removeSceneSuffixes(QString text)
     return text;
 }
 
-// Whether path lies in the active pack's scenes folder (links resolved).
-bool insideActiveScenesFolder(const QString &path)
+// Whether path lies in the scenes folder of the pack at root (links resolved).
+bool insideScenesFolder(const QString &path, const QString &root)
 {
-    const QString root = EditorContext::instance()->activeProjectPath();
     if (root.isEmpty())
         return false;
     const QString scenes = QDir::cleanPath(root + QLatin1String("/data/scenes"));
@@ -96,172 +86,191 @@ private:
 
 } // namespace
 
-bool SceneDocument::refusesSave() const
+QString SceneDocument::mapNameFor(const QString &scenePath) const
 {
-    if (EditorContext::instance()->activeProjectId().isEmpty()) {
-        warn(tr("No active Content Pack!"),
-             tr("You must have a Content Pack loaded to save a Scene."));
-        return true;
+    // A save as that names the map as the scene (no map name yet, or a copy of the map asked).
+    if (m_mapFollowsSaveAs && !m_saveAsTarget.isEmpty()
+        && QDir::cleanPath(scenePath) == m_saveAsTarget)
+        return sceneNameFromPath(scenePath);
+    return m_mapName;
+}
+
+QString SceneDocument::mapTargetFor(const QString &scenePath) const
+{
+    if (!hasMap())
+        return QString();
+    const QString path = m_sceneMap->savePath(mapNameFor(scenePath), !isBinaryPath(scenePath));
+    return path.isEmpty() ? QString() : QDir::cleanPath(path);
+}
+
+bool SceneDocument::mapMovesIntoPack() const
+{
+    return hasMap() && m_host && !m_host->isSceneLocked() && m_host->isMapLocked();
+}
+
+SavePlan SceneDocument::planSave(const SavePlan::Pack &pack, const QString &asked) const
+{
+    SavePlan plan;
+    plan.packId = pack.id;
+    plan.replaceTitle = tr("Overwrite Existing File");
+    QString target = asked;
+    if (target.isEmpty() && !m_sceneNeverSaved) {
+        // Another pack's scene is saved as the active pack's own copy.
+        const QString folder =
+            packId() == pack.id ? m_scenesFolder : pack.path + QLatin1String("/data/scenes");
+        target = folder + QLatin1Char('/') + m_sceneName + QLatin1String(".qvt")
+            + DataFileExtension(pack.binary);
+        if (m_sceneName.contains(QLatin1Char('/')) || m_sceneName.contains(QLatin1Char('\\'))) {
+            plan.refusalTitle = tr("Save Scene");
+            plan.refusal = tr("Error saving scene! \n%1").arg(QDir::toNativeSeparators(target));
+            return plan;
+        }
     }
-    if (!m_host || !m_host->isPackReadOnly())
-        return false;
-    m_host->warning(tr("Read-Only Content Pack"),
-                    tr("Saving data is disabled for Read-Only Content Packs."));
-    return true;
-}
+    if (target.isEmpty())
+        return plan;
+    plan.target = QDir::cleanPath(target);
+    const QString name = sceneNameFromPath(plan.target);
+    if (name.isEmpty() || !insideScenesFolder(plan.target, pack.path)) {
+        plan.refusalTitle = tr("Save Scene");
+        plan.refusal = tr("Error saving scene! \n%1").arg(QDir::toNativeSeparators(plan.target));
+        return plan;
+    }
+    plan.what = tr("the Scene \"%1\"").arg(name);
 
-bool SceneDocument::adoptExternalScene()
-{
-    if (!m_host || !m_host->isSceneLocked())
-        return true;
-    if (!m_host->confirmSaveExternalScene())
-        return false;
-    EditorContext *context = EditorContext::instance();
-    m_sceneProjectId = context->activeProjectId();
-    m_host->setActiveScene(m_sceneName, m_sceneProjectId);
-    m_scenesFolder = context->activeProjectPath() + QLatin1String("/data/scenes");
-    return true;
-}
-
-bool SceneDocument::save()
-{
-    if (refusesSave())
-        return false;
-    const bool wasLocked = m_host && m_host->isSceneLocked();
-    if (!adoptExternalScene())
-        return false;
-    const bool asText = !activePackIsBinary();
-    if (m_sceneNeverSaved)
-        return saveAsChecked(false);
-    // Asked as Save As asks: a file changed on disk since it was read, or another source of
-    // the same output, before anything is written.
-    const QString scenePath = m_scenesFolder + QLatin1Char('/') + m_sceneName
-        + QLatin1String(".qvt") + DataFileExtension(!asText);
-    // Without a window nobody can agree to writing over another program's change.
-    const QStringList changed = filesChangedOnDisk();
-    if (!changed.isEmpty() && !(m_host && m_host->askSaveOverChangedFiles(changed)))
-        return false;
-    QStringList replaced;
     QStringList ownFiles;
     for (const Document::File &file : files())
         ownFiles.append(file.path);
-    const QString mapPath = mapFilePath(asText);
-    if (!SceneSaveCheck::confirm(m_host, scenePath, mapPath, ownFiles, &replaced))
-        return false;
-    if (!writeSceneFile(m_sceneName, asText, wasLocked))
-        return false;
-    SceneSaveCheck::written(scenePath, mapPath, replaced);
-    return true;
+    const auto addConflicts = [&plan, &ownFiles](const QString &path,
+                                                 const google::protobuf::Descriptor *type) {
+        // By name too: a file deleted or renamed away is no longer the same file to the system.
+        QString opened;
+        for (const QString &own : std::as_const(ownFiles)) {
+            if (QDir::cleanPath(path) == QDir::cleanPath(own) || IsSameFile(path, own))
+                opened = own;
+        }
+        // Only what collides in this pack's build: a dependency's file of the name is what the
+        // pack overrides, and the scene already had its name.
+        const QString fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        const QString packId = ContentIndex::packOfPath(path);
+        int found = 0;
+        for (const ContentIndexEntry &other : ContentIndex::instance()->conflictsForWrite(
+                 path, type, ContentIndex::identifierOf(fileName), opened)) {
+            if (other.packId == packId) {
+                plan.conflicts.append(other);
+                ++found;
+            }
+        }
+        return found;
+    };
+    const int sceneConflicts =
+        asked.isEmpty() ? addConflicts(plan.target, ruravor::SceneDef::descriptor()) : 0;
+    if (!hasMap())
+        return plan;
+
+    const QString mapName = mapNameFor(plan.target);
+    const QString mapPath = mapTargetFor(plan.target);
+    QString why;
+    // A map of another pack moves into the active pack once the user agrees (confirmSave),
+    // which checks it there.
+    if (!mapMovesIntoPack() && !m_sceneMap->mayWrite(mapName, pack.path, &why)) {
+        plan.refusalTitle = tr("Save Scene");
+        plan.refusal = tr("Error saving map! \n%1\n%2")
+                           .arg(m_sceneMap->mapsFolder + QLatin1Char('/') + mapName, why);
+        return plan;
+    }
+    if (mapPath.isEmpty())
+        return plan;
+    plan.alsoWritten << mapPath;
+    if (asked.isEmpty() && addConflicts(mapPath, ruravor::MapDef::descriptor()) > 0
+        && sceneConflicts == 0)
+        plan.what = tr("the Map \"%1\"").arg(mapName);
+    return plan;
 }
 
-bool SceneDocument::saveAs(bool checkExternal)
+bool SceneDocument::confirmSave()
 {
-    if (refusesSave())
-        return false;
-    return saveAsChecked(checkExternal);
+    if (!hasMap() || !(m_view || mapMovesIntoPack()))
+        return true;
+    return confirmMapWrite(m_sceneMap.get(),
+                           m_saveAsTarget.isEmpty() ? m_mapName : mapNameFor(m_saveAsTarget));
 }
 
-bool SceneDocument::saveAsChecked(bool checkExternal)
+QString SceneDocument::askSaveAsTarget()
 {
-    if (checkExternal && !adoptExternalScene())
-        return false;
-    const bool asText = !activePackIsBinary();
-    const QString suffix = QLatin1String(".qvt") + DataFileExtension(!asText);
-    const QString folder = m_scenesFolder + QLatin1Char('/');
+    forgetSaveAs();
+    // Without a window nobody names the file.
+    if (!m_host)
+        return QString();
+    const EditorContext *context = EditorContext::instance();
+    const bool binary = ContentPackRegistry()->value(context->activeProjectId()).binary;
+    const QString suffix = QLatin1String(".qvt") + DataFileExtension(binary);
+    // Another pack's scene is saved as into the active pack.
+    const QString folder = (packId() == context->activeProjectId()
+                                ? m_scenesFolder
+                                : context->activeProjectPath() + QLatin1String("/data/scenes"))
+        + QLatin1Char('/');
     QDir().mkpath(folder);
 
-    // Without a window nobody names the file.
-    const QString typed = m_host ? m_host->askSaveAsName(m_sceneName, folder, suffix) : QString();
+    const QString typed = m_host->askSaveAsName(m_sceneName, folder, suffix);
     if (typed.isEmpty())
-        return false;
+        return QString();
     qDebug().noquote() << "save as filename:" << QLatin1Char('"') + typed + QLatin1Char('"');
     // The name is written directly in the scenes folder: a folder part would ask about one
     // file and write another.
     if (typed.contains(QLatin1Char('/')) || typed.contains(QLatin1Char('\\'))) {
         warn(tr("Save Scene As"), tr("A scene name cannot contain \"/\" or \"\\\"."));
-        return false;
+        return QString();
     }
     const QString newName = removeSceneSuffixes(typed);
     if (newName.isEmpty())
-        return false;
-    const QString path = QDir::cleanPath(folder + newName + suffix);
-    // The names index: a scene of the name, or any file that builds to the same output (another
-    // folder, letter case or form), is named and asked about first.
-    QStringList replaced;
-    if (!confirmSaveAsWrite(path, ruravor::SceneDef::descriptor(), tr("Scene"), newName, &replaced))
-        return false;
-
+        return QString();
     const bool noMap = m_mapName.isEmpty() || m_mapName == QLatin1String("NO MAP");
-    bool mapChanged = false;
-    if (noMap) {
-        mapChanged = true;
-    } else if (!m_sceneNeverSaved && m_mapName != newName) {
-        mapChanged = m_host && m_host->askDuplicateMap();
-    }
-    // A map written under the new name is asked about the same way, before anything changes.
-    QString mapPath;
-    if (mapChanged && hasMap()) {
-        const QString mapsRoot = m_sceneMap->mapsFolder.isEmpty()
-            ? EditorContext::instance()->activeProjectPath() + QLatin1String("/data/maps")
-            : m_sceneMap->mapsFolder;
-        mapPath = QDir::cleanPath(mapsRoot + QLatin1Char('/') + newName + QLatin1String(".qvm")
-                                  + DataFileExtension(!asText));
-        QStringList replacedMaps;
-        if (!confirmSaveAsWrite(mapPath, ruravor::MapDef::descriptor(), tr("Map"), newName,
-                                &replacedMaps))
-            return false;
-        replaced += replacedMaps;
-    }
-
-    // The names the write gives the files; a write that fails leaves the scene as it was.
-    const QString oldSceneName = m_sceneName;
-    const QString oldMapName = m_mapName;
-    const bool wasNeverSaved = m_sceneNeverSaved;
-    m_sceneName = newName;
-    if (mapChanged)
-        m_mapName = m_sceneName;
-    m_sceneNeverSaved = false;
-    if (!writeSceneFile(m_sceneName, asText, true)) {
-        m_sceneName = oldSceneName;
-        m_mapName = oldMapName;
-        m_sceneNeverSaved = wasNeverSaved;
-        return false;
-    }
-    if (m_host) {
-        m_host->setActiveScene(m_sceneName, m_sceneProjectId);
-        if (mapChanged)
-            m_host->setActiveMap(m_mapName, m_mapProjectId);
-    }
-    ContentIndex *index = ContentIndex::instance();
-    index->updateFile(path);
-    if (!mapPath.isEmpty())
-        index->updateFile(mapPath);
-    // Replace removes exactly what the new files replace in the build.
-    for (const QString &file : std::as_const(replaced))
-        if (RemoveFile(file))
-            index->removeFile(file);
-    return true;
+    m_mapFollowsSaveAs =
+        noMap || (!m_sceneNeverSaved && m_mapName != newName && m_host->askDuplicateMap());
+    m_saveAsTarget = QDir::cleanPath(folder + newName + suffix);
+    return m_saveAsTarget;
 }
 
-bool SceneDocument::confirmSaveAsWrite(const QString &path,
-                                       const google::protobuf::Descriptor *type,
-                                       const QString &kind, const QString &name,
-                                       QStringList *replaced)
+void SceneDocument::forgetSaveAs()
 {
-    replaced->clear();
-    const QString fileName = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    // A typed name is a new choice: the file of that name is asked about too.
-    const QList<ContentIndexEntry> conflicts = ContentIndex::instance()->conflictsForWrite(
-        path, type, ContentIndex::identifierOf(fileName), QString());
-    if (!SceneSaveCheck::mayReplace(m_host, tr("the %1 \"%2\"").arg(kind, name), conflicts))
-        return false;
-    const QString packId = ContentIndex::packOfPath(path);
-    const QString output = ContentIndex::outputNameOf(path);
-    for (const ContentIndexEntry &other : conflicts)
-        if (other.packId == packId && other.outputName == output && other.writable()
-            && !IsSameFile(other.path, path))
-            replaced->append(other.path);
-    return true;
+    m_saveAsTarget.clear();
+    m_mapFollowsSaveAs = false;
+}
+
+void SceneDocument::noteSaved(const QString &path)
+{
+    const QString mapName = mapNameFor(path);
+    const bool moved = QDir::cleanPath(path) != m_pathBeforeSave;
+    const bool mapRenamed = mapName != m_mapName;
+    forgetSaveAs();
+    m_scenesFolder = QFileInfo(path).path();
+    m_sceneName = sceneNameFromPath(path);
+    m_mapName = mapName;
+    m_sceneNeverSaved = false;
+    m_sceneProjectId = EditorContext::instance()->activeProjectId();
+    if (m_host) {
+        m_host->setActiveScene(m_sceneName, m_sceneProjectId);
+        if (mapRenamed)
+            m_host->setActiveMap(m_mapName, m_mapProjectId);
+    }
+    // The pack's item shows what was written; a new file is found by reading the pack again.
+    bool rebuild = moved;
+    ContentPack *pack = m_host ? m_host->contentPack() : nullptr;
+    if (pack) {
+        ContentPackItem *item =
+            pack->itemFromIndex(pack->getItem(m_sceneName, ruravor::SceneDef::descriptor()));
+        if (!item) {
+            rebuild = true;
+        } else if (item->ensureLoaded() && item->message) {
+            ruravor::SceneDef scene;
+            const LentTriggers lent(&scene, m_model->triggers());
+            writeSceneFields(&scene);
+            // Copied into the item's own message, whose parts are reused.
+            item->message->CopyFrom(scene);
+        }
+    }
+    if (rebuild)
+        EditorContext::instance()->refreshContentPack();
 }
 
 ruravor::SceneDef *SceneDocument::toSceneDef()
@@ -273,16 +282,23 @@ ruravor::SceneDef *SceneDocument::toSceneDef()
     return scene;
 }
 
-void SceneDocument::writeScene(DocumentFileWriter &writer, const QString &path, bool asText)
+void SceneDocument::write(const QString &mainPath, DocumentFileWriter &writer)
 {
-    if (m_savingScene) {
-        writer.add(path, *m_savingScene, asText);
-        return;
+    m_pathBeforeSave = filePath();
+    // The form the path names: the pack saved into decides it.
+    const bool asText = !isBinaryPath(mainPath);
+    {
+        ruravor::SceneDef scene;
+        const LentTriggers lent(&scene, m_model->triggers());
+        writeSceneFields(&scene);
+        scene.set_mapname(ToStdString(mapNameFor(mainPath)));
+        writer.add(mainPath, scene, asText);
     }
-    ruravor::SceneDef scene;
-    const LentTriggers lent(&scene, m_model->triggers());
-    writeSceneFields(&scene);
-    writer.add(path, scene, asText);
+    if (!hasMap())
+        return;
+    ruravor::MapDef map;
+    writeMap(&map);
+    writer.add(mapTargetFor(mainPath), map, asText);
 }
 
 void SceneDocument::writeSceneFields(ruravor::SceneDef *scene)
@@ -322,63 +338,4 @@ bool SceneDocument::confirmMapWrite(SceneMap *map, const QString &mapName)
     else
         qWarning().noquote() << text;
     return false;
-}
-
-bool SceneDocument::mayWriteMap()
-{
-    if (m_view)
-        return confirmMapWrite(m_sceneMap.get(), m_mapName);
-    QString why;
-    if (m_sceneMap->mayWrite(m_mapName, EditorContext::instance()->activeProjectPath(), &why))
-        return true;
-    showSaveError(m_host,
-                  QStringLiteral("Error saving map! \n") + m_sceneMap->mapsFolder + QLatin1Char('/')
-                      + m_mapName + QLatin1Char('\n') + why);
-    return false;
-}
-
-bool SceneDocument::writeSceneFile(QString name, bool asText, bool refreshContentPack)
-{
-    qDebug().noquote() << "saving file:" << QLatin1Char('"') + name + QLatin1Char('"');
-    const QString path = m_scenesFolder + QLatin1Char('/') + name + QLatin1String(".qvt");
-    // The message names the file as it lies on disk, with its ending.
-    const QString errorText = tr("Error saving scene! \n") + path + DataFileExtension(!asText);
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
-        || !insideActiveScenesFolder(path)) {
-        showSaveError(m_host, errorText);
-        return false;
-    }
-    if (hasMap() && !mayWriteMap())
-        return false;
-    // The scene and its map are written together: both files or neither.
-    const QString file = path + DataFileExtension(!asText);
-    ruravor::SceneDef scene;
-    const LentTriggers lent(&scene, m_model->triggers());
-    writeSceneFields(&scene);
-    m_savingScene = &scene;
-    const auto saving = qScopeGuard([this] { m_savingScene = nullptr; });
-    const SaveResult result = Document::save(file);
-    if (!result) {
-        if (m_host)
-            m_host->saveFailed(result);
-        else
-            qWarning().noquote() << errorText + QLatin1Char('\n') + result.reason;
-        return false;
-    }
-    bool rebuild = refreshContentPack;
-    ContentPack *pack = m_host ? m_host->contentPack() : nullptr;
-    if (pack) {
-        ContentPackItem *item =
-            pack->itemFromIndex(pack->getItem(m_sceneName, ruravor::SceneDef::descriptor()));
-        if (!item) {
-            rebuild = true;
-        } else if (item->ensureLoaded() && item->message) {
-            // Copied into the item's own message, whose parts are reused.
-            item->message->CopyFrom(scene);
-        }
-    }
-    if (rebuild)
-        EditorContext::instance()->refreshContentPack();
-    qDebug() << "scenedef save done";
-    return true;
 }

@@ -7,6 +7,7 @@
 #include "scenedatastep.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
+#include "scenerecordcommand.h"
 #include "scenesettings.h"
 #include "stringconversion.h"
 #include "triggerdata.h"
@@ -140,26 +141,20 @@ void SceneDocument::recordTriggerEdit(const QString &id,
     TriggerData *data = m_model->findTrigger(id);
     if (!data || m_restoringData)
         return;
+    std::string before = data->serialized();
     data->setStored(std::move(edited));
-    // Only the edited trigger is compared: the others are as last recorded.
-    const std::optional<std::string> recorded =
-        m_recordedData ? m_recordedData->triggers.value(id) : std::nullopt;
-    if (!recorded) {
-        recordDataStep(text);
-        return;
-    }
-    std::string now = data->serialized();
+    std::string after = data->serialized();
     // Nothing the scene stores changed: no step.
-    if (*recorded == now)
+    if (before == after)
         return;
-    SceneDataState before;
-    SceneDataState after;
-    before.hasTriggerOrder = after.hasTriggerOrder = true;
-    before.triggerOrder = after.triggerOrder = m_recordedData->triggerOrder;
-    before.triggers.insert(id, recorded);
-    after.triggers.insert(id, now);
-    m_recordedData->triggers.insert(id, std::move(now));
-    pushStep(new CommandSceneData(this, text, std::move(before), std::move(after)));
+    // The step holds this trigger alone, by identifier at its place.
+    auto *command = new CommandSceneRecords(this, text);
+    command->changeTrigger(id, int(m_model->triggers().indexOf(data)), std::move(before), after);
+    command->setDone();
+    pushStep(command);
+    // Later data steps are recorded against the trigger as it is now.
+    if (m_recordedData)
+        m_recordedData->triggers.insert(id, std::move(after));
 }
 
 void SceneDocument::keepTriggersRecorded(const QStringList &ids)

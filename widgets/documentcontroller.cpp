@@ -105,9 +105,9 @@ bool DocumentController::save(Document *document, QWidget *parent, const QString
 }
 
 bool DocumentController::saveAs(Document *document, const QString &target, QWidget *parent,
-                                const QString &heading)
+                                const QString &heading, const std::function<bool()> &confirm)
 {
-    return document && !target.isEmpty() && write(document, target, parent, heading, {});
+    return document && !target.isEmpty() && write(document, target, parent, heading, confirm);
 }
 
 bool DocumentController::write(Document *document, const QString &asked, QWidget *parent,
@@ -131,6 +131,16 @@ bool DocumentController::write(Document *document, const QString &asked, QWidget
         plan.conflicts = ContentIndex::instance()->conflictsForWrite(
             plan.target, nullptr, ContentIndex::identifierOf(QFileInfo(plan.target).fileName()),
             document->filePath());
+        // The files written beside it are new choices too, but for those the document has.
+        for (const QString &path : std::as_const(plan.alsoWritten)) {
+            QString own;
+            for (const Document::File &file : document->files()) {
+                if (contains({ file.path }, path))
+                    own = file.path;
+            }
+            plan.conflicts += ContentIndex::instance()->conflictsForWrite(
+                path, nullptr, ContentIndex::identifierOf(QFileInfo(path).fileName()), own);
+        }
     }
     // The pack first: nothing about the document matters where it cannot be written.
     if (!plan.packId.isEmpty()) {
@@ -159,7 +169,7 @@ bool DocumentController::write(Document *document, const QString &asked, QWidget
     // read them: asked once, then saved over as they are now.
     const bool ownTarget = QDir::cleanPath(plan.target) == document->filePath();
     QStringList touched { plan.target };
-    touched << plan.supersedes;
+    touched << plan.supersedes << plan.alsoWritten;
     if (!plan.renameTo.isEmpty())
         touched << document->filePath();
     QStringList changed;
@@ -225,14 +235,21 @@ bool DocumentController::write(Document *document, const QString &asked, QWidget
             m_questions->tellSaveFailure(result, heading, parent);
             return false;
         }
-        // What would build over the file just written goes, where the user agreed to replace
+        // What would build over the files just written goes, where the user agreed to replace
         // it, and so does what the file makes redundant.
-        const QString output = ContentIndex::outputNameOf(written);
-        for (const ContentIndexEntry &other : plan.conflicts) {
-            if (other.packId == plan.packId && other.outputName == output && other.writable()
-                && !IsSameFile(other.path, written) && RemoveFile(other.path))
-                index->removeFile(other.path);
+        QStringList allWritten { written };
+        allWritten << plan.alsoWritten;
+        for (const QString &file : std::as_const(allWritten)) {
+            const QString output = ContentIndex::outputNameOf(file);
+            for (const ContentIndexEntry &other : plan.conflicts) {
+                if (other.packId == plan.packId && other.outputName == output && other.writable()
+                    && !allWritten.contains(other.path) && !IsSameFile(other.path, file)
+                    && RemoveFile(other.path))
+                    index->removeFile(other.path);
+            }
         }
+        for (const QString &file : std::as_const(plan.alsoWritten))
+            index->updateFile(file);
         for (const QString &path : plan.supersedes) {
             if (!IsSameFile(path, written) && RemoveFile(path))
                 index->removeFile(path);

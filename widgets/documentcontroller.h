@@ -47,7 +47,7 @@ public:
     bool save(Document *document, QWidget *parent = nullptr, const QString &heading = QString(),
               const std::function<bool()> &confirm = {});
     bool saveAs(Document *document, const QString &target, QWidget *parent = nullptr,
-                const QString &heading = QString());
+                const QString &heading = QString(), const std::function<bool()> &confirm = {});
     // Whether a save may go into the pack, refused in the one box when not (no active pack, a
     // read-only or archived one); kind names what was to be saved. For an editor that asks
     // more before it saves (a name): the refusal comes first.

@@ -751,7 +751,7 @@ void TestRecovery::sceneRecoveredOverChangedFiles()
     };
     {
         Modals cancel({ answer(QMessageBox::Cancel) });
-        QVERIFY(!window->getActiveScene()->save());
+        QVERIFY(!window->saveScene());
     }
     QCOMPARE(asked, QStringList { "File Changed on Disk" });
     QCOMPARE(QFileInfo::exists(mapFile), change == "changed");
@@ -760,7 +760,7 @@ void TestRecovery::sceneRecoveredOverChangedFiles()
     QVERIFY(window->isSceneModified());
     {
         Modals save({ answer(QMessageBox::Save) });
-        QVERIFY(window->getActiveScene()->save());
+        QVERIFY(window->saveScene());
     }
     QCOMPARE(asked.size(), 2);
     QVERIFY(!window->isSceneModified());

@@ -143,8 +143,8 @@ void TestSceneCommands::savePrompt()
     });
     QCOMPARE(window.maybeSaveScene(), result);
     QCOMPARE(asked,
-             modified ? QStringLiteral("Scene | 'Docks' has been modified.\nDo you want to save "
-                                       "your changes?")
+             modified ? QStringLiteral("Confirm Discard | Are you sure you want to discard unsaved "
+                                       "changes to the scene \"Docks\"?")
                       : QString());
     // Discarding lets the caller go on, but the edits are still unsaved.
     QCOMPARE(window.isWindowModified(), modified);

@@ -54,6 +54,10 @@
 
 namespace {
 
+// The question before the open scene, edited, goes: "title: text" as the script sees it.
+const QString closeQuestion = QStringLiteral(
+    "Confirm Discard: Are you sure you want to discard unsaved changes to the scene \"dockside\"?");
+
 template<typename Message> Message parsed(const QByteArray &text)
 {
     Message message;
@@ -256,7 +260,7 @@ void TestWindowMends::propertiesAskBeforeTheyReopenThePack_data()
     QTest::addColumn<QString>("answer");
     QTest::newRow("cancel") << "Cancel";
     QTest::newRow("discard") << "Discard";
-    QTest::newRow("save") << "Save";
+    QTest::newRow("save") << "Save Changes";
 }
 
 void TestWindowMends::propertiesAskBeforeTheyReopenThePack()
@@ -271,7 +275,7 @@ void TestWindowMends::propertiesAskBeforeTheyReopenThePack()
                           DialogScript::press(answer) });
     windowAction(*m_window, "actionEdit_Project_Properties")->trigger();
     QCOMPARE(script.shown(), 2);
-    QVERIFY(script.texts().at(1).startsWith("Scene: 'dockside' has been modified."));
+    QVERIFY(script.texts().at(1).startsWith(closeQuestion));
 
     if (answer == "Cancel") {
         // Nothing of the dialog is applied and the scene stays as it was, unsaved.
@@ -288,7 +292,7 @@ void TestWindowMends::propertiesAskBeforeTheyReopenThePack()
     QCOMPARE(scene()->sceneName(), QStringLiteral("dockside"));
     QVERIFY(view());
     QVERIFY(!m_window->isWindowModified());
-    const QVector3 kept = answer == "Save" ? QVector3(3, 0, 5) : QVector3(3, 0, 4);
+    const QVector3 kept = answer == "Save Changes" ? QVector3(3, 0, 5) : QVector3(3, 0, 4);
     QCOMPARE(mapProp("crate")->position, kept);
     QCOMPARE(sceneGroup(scene(), SceneDataKind::Actor)->rowCount(), 2);
 }
@@ -330,7 +334,7 @@ void TestWindowMends::linkMapAsksWhileTheOldLinkStands_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("mapOpens");
     QTest::newRow("cancel") << "Cancel" << true;
-    QTest::newRow("save") << "Save" << true;
+    QTest::newRow("save") << "Save Changes" << true;
     QTest::newRow("discard, map cannot open") << "Discard" << false;
 }
 
@@ -355,7 +359,7 @@ void TestWindowMends::linkMapAsksWhileTheOldLinkStands()
     DialogScript script(steps);
     windowAction(*m_window, "actionLink_Map_to_Scene")->trigger();
     QCOMPARE(script.shown(), int(steps.size()));
-    QVERIFY(script.texts().first().startsWith("Scene: 'dockside' has been modified."));
+    QVERIFY(script.texts().first().startsWith(closeQuestion));
     QCOMPARE(readFile(mapFile("pier")), pier);
 
     if (answer == "Cancel" || !mapOpens) {
@@ -668,7 +672,8 @@ void TestWindowMends::storyDataFindsTheSceneAfterSaving()
     tree->setCurrentIndex(dockside);
 
     // Save, named "harbour": the save refreshes the model under the open command.
-    DialogScript script({ DialogScript::press("Save"), DialogScript::typeAndAccept("harbour") });
+    DialogScript script(
+        { DialogScript::press("Save Changes"), DialogScript::typeAndAccept("harbour") });
     storyData->findChild<QAction *>("actionEdit_Asset")->trigger();
     QCOMPARE(script.shown(), 2);
     QVERIFY(QFileInfo::exists(sceneFile("harbour")));

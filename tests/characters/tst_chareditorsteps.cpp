@@ -393,7 +393,8 @@ void TestCharEditorSteps::recoveredActorEditorsOpenTogether()
         ModalSteps answers(
             { ModalSteps::press(QMessageBox::Save), ModalSteps::press(QMessageBox::Cancel) });
         QVERIFY(!m_fixture->window()->close());
-        QCOMPARE(answers.titles(), QStringList({ "Confirm Discard", "Scene" }));
+        // Both questions are the document controller's.
+        QCOMPARE(answers.titles(), QStringList({ "Confirm Discard", "Confirm Discard" }));
     }
     QVERIFY(m_fixture->window()->isVisible());
     QTRY_VERIFY(m_fixture->window()->findChildren<CharEditor *>().isEmpty());

@@ -188,7 +188,7 @@ void TestContentPackCommands::newPackPropertiesAndDependencies()
             auto *box = qobject_cast<QMessageBox *>(question);
             if (!box)
                 return false;
-            askedToSave = box->text().contains(QStringLiteral("has been modified"));
+            askedToSave = box->text().contains(QStringLiteral("unsaved changes to the scene"));
             QTest::mouseClick(box->button(QMessageBox::Discard), Qt::LeftButton);
             return true;
         });

@@ -182,7 +182,7 @@ void TestSceneDataDock::createsEachKind()
     QCOMPARE(sceneGroup(scene, SceneDataKind::Trigger)->child(5)->text(),
              QStringLiteral("NewTrigger 1"));
 
-    QVERIFY(scene->save());
+    QVERIFY(m_fixture->window()->saveScene());
     const ruravor::SceneDef saved = m_fixture->savedScene();
     QCOMPARE(saved.triggers_size(), 6);
     QCOMPARE(saved.triggers(4).name(), std::string("NewTrigger 2"));
@@ -209,7 +209,7 @@ void TestSceneDataDock::newVariableNameTakesOnlyAllowedCharacters()
     QCOMPARE(sceneGroup(scene, SceneDataKind::Variable)->child(last)->text(),
              QStringLiteral("abc-1_"));
     QVERIFY(m_fixture->window()->isWindowModified());
-    QVERIFY(scene->save());
+    QVERIFY(m_fixture->window()->saveScene());
     const ruravor::SceneDef saved = m_fixture->savedScene();
     const ruravor::TsVariant &added = saved.variables(saved.variables_size() - 1);
     QCOMPARE(added.variableref_value().name(), std::string("abc-1_"));
@@ -247,7 +247,7 @@ void TestSceneDataDock::renamingAVariableRenamesItsReads()
     QCOMPARE(stringArguments(scene, QStringLiteral("Get Variable (int)")),
              QStringList({ "alert", "alert" }));
     QVERIFY(m_fixture->window()->isWindowModified());
-    QVERIFY(scene->save());
+    QVERIFY(m_fixture->window()->saveScene());
     const ruravor::SceneDef saved = m_fixture->savedScene();
     QCOMPARE(saved.variables(0).variableref_value().name(), std::string("alert"));
     QCOMPARE(saved.triggers(0).conditions().ops(0).args(0).call_value().args(0).string_value(),
@@ -287,7 +287,7 @@ void TestSceneDataDock::valueEditedInThePanelReachesTheScratchpad()
     QCOMPARE(stringArguments(scene, QStringLiteral("Get Variable (int)")),
              QStringList({ "alarm", "alarm" }));
     QVERIFY(m_fixture->window()->isWindowModified());
-    QVERIFY(scene->save());
+    QVERIFY(m_fixture->window()->saveScene());
     QCOMPARE(m_fixture->savedScene().variables(0).int_value(), 7);
 }
 
@@ -364,7 +364,7 @@ void TestSceneDataDock::deleteRefusesWhatIsInUse()
         QVERIFY2(log.boxes.last().startsWith(message), qPrintable(log.boxes.last()));
         QVERIFY(!m_fixture->window()->isWindowModified());
     } else {
-        QVERIFY(scene->save());
+        QVERIFY(m_fixture->window()->saveScene());
         QVERIFY(!QString::fromStdString(m_fixture->savedScene().DebugString())
                      .contains(QLatin1Char('"') + name + QLatin1Char('"')));
     }
@@ -623,7 +623,7 @@ void TestSceneDataDock::triggerStepsAreUndoneAndSaved()
     QVERIFY(!tree->acceptsDropAt(
         tree->visualRect(viewIndex(view, sceneGroup(scene, SceneDataKind::Tag))).center()));
 
-    QVERIFY(scene->save());
+    QVERIFY(m_fixture->window()->saveScene());
     const ruravor::SceneDef saved = m_fixture->savedScene();
     QStringList savedNames;
     for (const ruravor::TsTriggerDef &stored : saved.triggers())
@@ -702,7 +702,7 @@ void TestSceneDataDock::renamingATagRenamesItWhereItIsCarried()
     QCOMPARE(scene->sceneModel()->nameUses().count(SceneNameKind::Tag, to), uses);
     QVERIFY(!scene->sceneModel()->nameUses().contains(SceneNameKind::Tag, from));
     QVERIFY(m_fixture->window()->isWindowModified());
-    QVERIFY(scene->save());
+    QVERIFY(m_fixture->window()->saveScene());
     const ruravor::SceneDef saved = m_fixture->savedScene();
     QStringList carried;
     for (const std::string &name : saved.characters(1).generaltags())
@@ -892,7 +892,7 @@ void TestSceneDataDock::emptiedNameGoesBack()
 
     QCOMPARE(item->text(), name);
     QVERIFY(!m_fixture->window()->isWindowModified());
-    QVERIFY(scene->save());
+    QVERIFY(m_fixture->window()->saveScene());
     const ruravor::SceneDef saved = m_fixture->savedScene();
     if (group == 0)
         QCOMPARE(saved.variables(0).variableref_value().name(), name.toStdString());
@@ -1004,7 +1004,7 @@ void TestSceneDataDock::rowsFollowTheModel()
     QCOMPARE(shown(sceneGroup(scene, SceneDataKind::Goal)),
              QStringList({ "Escape", "Spare Goal" }));
     QCOMPARE(shown(sceneGroup(scene, SceneDataKind::Tag)), tags);
-    QVERIFY(scene->save());
+    QVERIFY(m_fixture->window()->saveScene());
     QCOMPARE(m_fixture->savedScene().mapevents_size(), 2);
 }
 
@@ -1054,7 +1054,7 @@ void TestSceneDataDock::goalPanelEditsTheModel()
         QCOMPARE(PageSheet::shown(*shown, "Goal Name"), QLatin1String(jump.name));
         QCOMPARE(PageSheet::shown(*shown, "Description"), QLatin1String(jump.description));
     }
-    QVERIFY(scene->save());
+    QVERIFY(m_fixture->window()->saveScene());
     const ruravor::SceneDef savedScene = m_fixture->savedScene();
     const ruravor::SceneGoal &saved = savedScene.goals(1);
     QCOMPARE(saved.name(), "Spare Goal");

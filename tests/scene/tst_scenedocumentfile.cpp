@@ -1,6 +1,7 @@
 #include "appfixtures.h"
 #include "contentfile.h"
 #include "contentpackregistry.h"
+#include "documentcontrollerchecks.h"
 #include "projectfileindex.h"
 #include "propinstance.h"
 #include "regiondata.h"
@@ -63,8 +64,8 @@ private slots:
     void zippedSceneOpensFromTheDialogRecord();
     void openedCallsMatchCopiedCalls();
     void libraryDefaultsNestingTheirCallStayUnset();
-    void saveQuestionsGoToTheHost_data();
-    void saveQuestionsGoToTheHost();
+    void saveQuestionsGoToTheController_data();
+    void saveQuestionsGoToTheController();
     void deleteIsAskedOfTheHost();
 
 private:
@@ -76,6 +77,9 @@ private:
     // Writes the scene (and the map it names) into the pack and indexes the pack.
     void writeScene(const ruravor::SceneDef &scene, bool binary = false);
     bool open();
+    // Saves the scene through the document controller, its questions answered by the test.
+    bool save(const QString &asked = QString(), QStringList *questions = nullptr,
+              bool replace = false);
     // Actors drawn with a player icon of the test's own, so that a scene with actors opens.
     void usePlayerIcon();
 
@@ -96,7 +100,9 @@ void TestSceneDocumentFile::init()
     m_reporter = SceneTestReporter();
     EditorContext::setInstance(&m_context);
     Reporter::setInstance(&m_reporter);
-    writeFile(root() + "/project.cpack.txt", "project_id: \"pack\"\n");
+    // A whole project file: the controller reads it to know whether the pack may be written.
+    writeFile(root() + "/project.cpack.txt",
+              "project_id: \"pack\"\nproject_name: \"Pack\"\nproject_version: \"1\"\n");
     writeFile(root() + "/data/maps/harbour.qvm.txt", "");
     m_scene.reset(new SceneDocument);
     m_progress.clear();
@@ -126,6 +132,20 @@ void TestSceneDocumentFile::writeScene(const ruravor::SceneDef &scene, bool bina
 bool TestSceneDocumentFile::open()
 {
     return m_scene->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt"));
+}
+
+bool TestSceneDocumentFile::save(const QString &asked, QStringList *questions, bool replace)
+{
+    ScriptedQuestionsInPlace scripted;
+    scripted->replace = replace;
+    DocumentController *controller = DocumentController::instance();
+    const bool saved = asked.isEmpty() ? controller->save(m_scene.data())
+                                       : controller->saveAs(m_scene.data(), asked);
+    if (questions)
+        *questions = scripted->asked;
+    else if (!saved)
+        qWarning().noquote() << "not saved:" << scripted->asked.join(QLatin1String("; "));
+    return saved;
 }
 
 void TestSceneDocumentFile::usePlayerIcon()
@@ -163,7 +183,7 @@ void TestSceneDocumentFile::unchangedSceneSavesByteForByte()
 
     const QByteArray before = readFile(scenePath());
     for (int pass = 0; pass < 2; ++pass) {
-        QVERIFY(m_scene->writeSceneFile(m_scene->sceneName(), true, false));
+        QVERIFY(save());
         QCOMPARE(readFile(scenePath()), before);
         QVERIFY(!m_scene->isModified());
     }
@@ -174,13 +194,28 @@ void TestSceneDocumentFile::binaryPackWritesOnlyTheBinaryTwin()
 {
     const ruravor::SceneDef source = richScene();
     writeScene(source, true);
+    // A binary pack reads its project file as binary too.
+    ruravor::ProjectDef project;
+    project.set_project_id("pack");
+    project.set_project_name("Pack");
+    project.set_project_version("1");
+    writeFile(root() + "/project.cpack.txt",
+              QByteArray::fromStdString(project.SerializeAsString()));
     writeFile(scenePath(), "old text twin");
     QVERIFY(open());
-    QVERIFY(m_scene->writeSceneFile(m_scene->sceneName(), false, false));
+    const QByteArray binaryBefore = readFile(scenePath(".bytes"));
+    // The text twin builds to the same output: asked about, and Cancel writes neither.
+    QStringList asked;
+    QVERIFY(!save(QString(), &asked));
+    QCOMPARE(asked, QStringList { "replace" });
+    QCOMPARE(readFile(scenePath(".bytes")), binaryBefore);
+    QCOMPARE(readFile(scenePath()), QByteArray("old text twin"));
+    // Replace writes the binary form alone, and the twin it replaces goes.
+    QVERIFY(save(QString(), &asked, true));
     ruravor::SceneDef saved;
     QVERIFY(saved.ParseFromString(readFile(scenePath(".bytes")).toStdString()));
     QCOMPARE(differences(saved, source), QString());
-    QCOMPARE(readFile(scenePath()), QByteArray("old text twin"));
+    QVERIFY(!QFile::exists(scenePath()));
 }
 
 void TestSceneDocumentFile::failedSaveKeepsTheFileAndTheFlag()
@@ -195,13 +230,15 @@ void TestSceneDocumentFile::failedSaveKeepsTheFileAndTheFlag()
     }
     QVERIFY(m_scene->isModified());
     // A folder where the new file must go: the rename over it fails.
-    QDir().mkpath(root() + "/data/scenes/blocked.qvt.txt/inside");
-    // The message names the file as it lies on disk.
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression("Error saving scene! \n.*/blocked\\.qvt\\.txt\n"));
-    QVERIFY(!m_scene->writeSceneFile(QStringLiteral("blocked"), true, false));
+    const QString blocked = root() + "/data/scenes/blocked.qvt.txt";
+    QDir().mkpath(blocked + "/inside");
+    QStringList asked;
+    QVERIFY(!save(blocked, &asked));
+    // The one failure box names the file as it lies on disk.
+    QCOMPARE(asked, QStringList { "failed: " + blocked });
     QVERIFY(m_scene->isModified());
-    QVERIFY(QFileInfo(root() + "/data/scenes/blocked.qvt.txt").isDir());
+    QCOMPARE(m_scene->sceneName(), QStringLiteral("dockside"));
+    QVERIFY(QFileInfo(blocked).isDir());
     QCOMPARE(fileTree(root() + "/data/scenes"),
              QStringList({ "blocked.qvt.txt", "blocked.qvt.txt/inside", "dockside.qvt.txt" }));
 }
@@ -210,13 +247,25 @@ void TestSceneDocumentFile::saveOutsideTheScenesFolderIsRefused()
 {
     writeScene(richScene());
     QVERIFY(open());
+    const QByteArray before = readFile(scenePath());
+    QStringList asked;
     m_scene->setScenesFolder(m_work->path() + QLatin1String("/elsewhere"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Error saving scene!"));
-    QVERIFY(!m_scene->writeSceneFile(m_scene->sceneName(), true, false));
+    QVERIFY(!save(QString(), &asked));
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().startsWith("refused: Save Scene: Error saving scene!"),
+             qPrintable(asked.first()));
     QVERIFY(!QFile::exists(m_scene->scenesFolder()));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Error saving scene!"));
     m_scene->setScenesFolder(root() + QLatin1String("/data/scenes"));
-    QVERIFY(!m_scene->writeSceneFile(QStringLiteral("../dockside"), true, false));
+    m_scene->setSceneName(QStringLiteral("../dockside"));
+    QVERIFY(!save(QString(), &asked));
+    QVERIFY2(asked.value(0).startsWith("refused: Save Scene: Error saving scene!"),
+             qPrintable(asked.join('\n')));
+    // A save as outside the scenes folder is refused the same way.
+    QVERIFY(!save(root() + "/data/dockside.qvt.txt", &asked));
+    QVERIFY2(asked.value(0).startsWith("refused: Save Scene: Error saving scene!"),
+             qPrintable(asked.join('\n')));
+    QCOMPARE(readFile(scenePath()), before);
+    QVERIFY(!QFile::exists(root() + "/data/dockside.qvt.txt"));
 }
 
 void TestSceneDocumentFile::missingMapLeavesANewScene()
@@ -398,7 +447,7 @@ void TestSceneDocumentFile::actorsSaveInTheModelsOrder()
     QCOMPARE(names(), QStringList({ "Di", "Ann", "Bo", "Cy" }));
     QVERIFY(rowsFollow());
 
-    QVERIFY(m_scene->writeSceneFile(m_scene->sceneName(), true, false));
+    QVERIFY(save());
     ruravor::SceneDef saved;
     QVERIFY(
         google::protobuf::TextFormat::ParseFromString(readFile(scenePath()).toStdString(), &saved));
@@ -660,56 +709,45 @@ void TestSceneDocumentFile::libraryDefaultsNestingTheirCallStayUnset()
     QCOMPARE(int(conditions.ops(4).args(0).ByteSizeLong()), 0);
 }
 
-void TestSceneDocumentFile::saveQuestionsGoToTheHost_data()
+void TestSceneDocumentFile::saveQuestionsGoToTheController_data()
 {
-    QTest::addColumn<bool>("hasHost");
     QTest::addColumn<bool>("readOnly");
     QTest::addColumn<bool>("answer");
     QTest::addColumn<QString>("asked");
-    QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("saved");
 
-    const QString changed = QStringLiteral("changedOnDisk");
-    const QString readOnly = QStringLiteral(
-        "Read-Only Content Pack: Saving data is disabled for Read-Only Content Packs.");
-    QTest::newRow("changed on disk, saved over") << true << false << true << changed << "" << true;
-    QTest::newRow("changed on disk, cancelled") << true << false << false << changed << "" << false;
-    // Nobody can agree: the other program's change stays.
-    QTest::newRow("changed on disk, no window") << false << false << true << "" << "" << false;
-    QTest::newRow("read-only pack") << true << true << true << "" << readOnly << false;
+    QTest::newRow("changed on disk, saved over") << false << true << "changed: %1" << true;
+    QTest::newRow("changed on disk, cancelled") << false << false << "changed: %1" << false;
+    QTest::newRow("read-only pack")
+        << true << true
+        << "refused: Read-Only Content Pack: Saving data is disabled for Read-Only Content Packs."
+        << false;
 }
 
-void TestSceneDocumentFile::saveQuestionsGoToTheHost()
+void TestSceneDocumentFile::saveQuestionsGoToTheController()
 {
-    QFETCH(bool, hasHost);
     QFETCH(bool, readOnly);
     QFETCH(bool, answer);
     QFETCH(QString, asked);
-    QFETCH(QString, message);
     QFETCH(bool, saved);
 
     writeScene(richScene());
     QVERIFY(open());
     FakeSceneHost host;
-    host.readOnly = readOnly;
-    host.answer = answer;
-    if (hasHost)
-        m_scene->setHost(&host);
+    m_scene->setHost(&host);
     const auto detach = qScopeGuard([this] { m_scene->setHost(nullptr); });
+    (*ContentPackRegistry())[QStringLiteral("pack")].readOnly = readOnly;
     // Another program writes the scene after it was read.
     writeFile(scenePath(), "changed elsewhere");
 
-    QCOMPARE(m_scene->save(), saved);
+    ScriptedQuestionsInPlace scripted;
+    scripted->saveOver = answer;
+    QCOMPARE(DocumentController::instance()->save(m_scene.data()), saved);
     QCOMPARE(readFile(scenePath()) != QByteArray("changed elsewhere"), saved);
-    if (asked.isEmpty())
-        QVERIFY2(host.asked.isEmpty(), qPrintable(host.asked.join('\n')));
-    else
-        QCOMPARE(host.asked.value(0), asked + ": " + scenePath());
-    if (message.isEmpty())
-        QVERIFY2(host.messages.isEmpty(), qPrintable(host.messages.join('\n')));
-    else
-        QCOMPARE(host.messages, QStringList { message });
-    // No box of the document's own: the host says it all.
+    QCOMPARE(scripted->asked, ScriptedQuestionsInPlace::about({ asked }, scenePath()));
+    // The scene asks none of these of its host.
+    QVERIFY2(host.asked.isEmpty(), qPrintable(host.asked.join('\n')));
+    QVERIFY2(host.messages.isEmpty(), qPrintable(host.messages.join('\n')));
     QCOMPARE(m_reporter.boxes.size(), 1); // the unknown call of the rich scene
 }
 

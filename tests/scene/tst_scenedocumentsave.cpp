@@ -115,7 +115,7 @@ void TestSceneDocumentSave::saveAsNames()
     openPack(binary);
     QDir().mkpath(scenes() + "old");
     DialogScript script({ DialogScript::typeAndAccept(typed) });
-    const bool saved = m_scene->saveAs(false);
+    const bool saved = m_window->saveSceneAs();
     QCOMPARE(saved, !written.isEmpty());
     QCOMPARE(m_scene->sceneName(), sceneName);
     QStringList expected = { "old" };
@@ -166,7 +166,7 @@ void TestSceneDocumentSave::mapQuestion()
     if (!answer.isEmpty())
         steps.append(DialogScript::press(answer));
     DialogScript script(steps);
-    QVERIFY(m_scene->saveAs(false));
+    QVERIFY(m_window->saveSceneAs());
     QCOMPARE(script.shown(), steps.size());
     QCOMPARE(m_scene->mapName(), mapAfter);
     QCOMPARE(m_window->getActiveMapName(),
@@ -179,7 +179,7 @@ void TestSceneDocumentSave::cancelledOverwriteKeepsEverything()
     openPack(false);
     writeFile(scenes() + "Docks.qvt.txt", "old bytes");
     DialogScript script({ DialogScript::typeAndAccept("Docks"), DialogScript::press("Cancel") });
-    QVERIFY(!m_scene->saveAs(false));
+    QVERIFY(!m_window->saveSceneAs());
     QCOMPARE(script.shown(), 2);
     QVERIFY(script.texts().at(1).startsWith("Overwrite Existing File"));
     QCOMPARE(m_scene->sceneName(), QStringLiteral("New Scene"));
@@ -223,18 +223,15 @@ void TestSceneDocumentSave::saveAsOntoAnotherSourceOfItsOutput()
     ContentIndex::instance()->updateFile(path("Pack/" + other));
     const QStringList before = fileTree(path("Pack"));
 
-    QList<DialogScript::Step> steps = { DialogScript::typeAndAccept("Bay") };
-    if (!duplicateMap)
-        steps.append(DialogScript::press(answer));
-    steps.append(DialogScript::press(duplicateMap ? "Duplicate Map" : "Use Existing Map"));
-    if (duplicateMap)
-        steps.append(DialogScript::press(answer));
-    DialogScript script(steps);
-    const bool saved = m_scene->saveAs(false);
+    // The name and the map's are asked first, then what the files would replace.
+    DialogScript script({ DialogScript::typeAndAccept("Bay"),
+                          DialogScript::press(duplicateMap ? "Duplicate Map" : "Use Existing Map"),
+                          DialogScript::press(answer) });
+    const bool saved = m_window->saveSceneAs();
     if (answer == "Cancel") {
         // The question came, named the other file, and nothing changed.
-        QCOMPARE(script.shown(), duplicateMap ? 3 : 2);
-        const QString question = script.texts().at(duplicateMap ? 2 : 1);
+        QCOMPARE(script.shown(), 3);
+        const QString question = script.texts().at(2);
         QVERIFY2(question.startsWith("Overwrite Existing File") && question.contains(other),
                  qPrintable(question));
         QVERIFY(!saved);
@@ -274,7 +271,7 @@ void TestSceneDocumentSave::saveRefusals()
         openPack(false, true);
     SceneDocument *scene = m_scene;
     DialogScript script({ DialogScript::press("OK") });
-    QVERIFY(!scene->save());
+    QVERIFY(!m_window->saveScene());
     QCOMPARE(script.shown(), 1); // once, although a new scene goes on as Save As
     QVERIFY(script.texts().first().startsWith(box));
     if (pack != "none")

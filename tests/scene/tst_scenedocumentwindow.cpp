@@ -213,9 +213,9 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     ruravor::SceneDef source;
     QVERIFY(
         google::protobuf::TextFormat::ParseFromString(readFile(scene()).toStdString(), &source));
-    QVERIFY(m_scene->save());
+    QVERIFY(m_window->saveScene());
     const QByteArray first = readFile(scene());
-    QVERIFY(m_scene->save());
+    QVERIFY(m_window->saveScene());
     QCOMPARE(readFile(scene()), first);
     QVERIFY(!QFile::exists(story() + "/data/scenes/dockside.qvt.bytes"));
 
@@ -310,7 +310,7 @@ void TestSceneDocumentWindow::mapSavesBackUnchanged()
     QCOMPARE(source.props(1).gridpoint().y(), 1.0f);
 
     QVERIFY(openDockside());
-    QVERIFY(m_scene->save());
+    QVERIFY(m_window->saveScene());
     ruravor::MapDef saved;
     QVERIFY(google::protobuf::TextFormat::ParseFromString(readFile(map()).toStdString(), &saved));
     // The bounds are worked out again from the props; everything else is as it was.
@@ -380,7 +380,7 @@ void TestSceneDocumentWindow::everySceneFieldComesBack()
     DialogScript script({ DialogScript::press("OK") }); // the call no library has
     QVERIFY(openDockside());
     QCOMPARE(script.shown(), 1);
-    QVERIFY(m_scene->save());
+    QVERIFY(m_window->saveScene());
     ruravor::SceneDef saved;
     QVERIFY(google::protobuf::TextFormat::ParseFromString(readFile(scene()).toStdString(), &saved));
     // A player spawner gets the "Player" archetype when it has none.
@@ -430,7 +430,7 @@ void TestSceneDocumentWindow::failedMapSaveKeepsBothFiles()
         steps.append(DialogScript::press("OK"));
     }
     DialogScript script(steps);
-    QVERIFY(!m_scene->save());
+    QVERIFY(!m_window->saveScene());
     QCOMPARE(script.shown(), steps.size());
     QVERIFY(m_window->isWindowModified());
     if (failure != "external map") {
@@ -451,7 +451,7 @@ void TestSceneDocumentWindow::missingMapAsksForANameOnSave()
     QVERIFY(m_scene->sceneNeverSaved());
     QCOMPARE(m_scene->sceneName(), QStringLiteral("New Scene"));
     DialogScript script({ DialogScript::typeAndAccept("Rescued") });
-    QVERIFY(m_scene->save());
+    QVERIFY(m_window->saveScene());
     QCOMPARE(script.shown(), 1);
     QCOMPARE(readFile(scene()), before);
     QVERIFY(QFile::exists(story() + "/data/scenes/Rescued.qvt.txt"));
@@ -793,7 +793,7 @@ void TestSceneDocumentWindow::savedFilesDoNotDependOnTheView()
     PropInstance *crate = m_scene->sceneMap()->propInstances.first();
     crate->setPosition(QVector3(3, 0, 7));
     m_scene->sceneModel()->placedObjectChanged(crate->uniqueId);
-    QVERIFY(m_scene->save());
+    QVERIFY(m_window->saveScene());
     const QByteArray sceneWithout = readFile(scene());
     const QByteArray mapWithout = readFile(map());
     QVERIFY(mapWithout != storedMap);
@@ -806,7 +806,7 @@ void TestSceneDocumentWindow::savedFilesDoNotDependOnTheView()
     m_window->beginMapView();
     m_window->showMapView(QString());
     QVERIFY(m_scene->mapObjects().findMapItemByUniqueId(crate->uniqueId));
-    QVERIFY(m_scene->save());
+    QVERIFY(m_window->saveScene());
     QCOMPARE(readFile(scene()), sceneWithout);
     QCOMPARE(readFile(map()), mapWithout);
 }

@@ -446,7 +446,7 @@ void TestSceneNames::renameReachesEveryUse()
     QVERIFY(namesIn(after, kind).contains(to));
     QVERIFY(!namesIn(after, kind).contains(from));
     QVERIFY(m_fixture->window()->isWindowModified());
-    QVERIFY(scene->save());
+    QVERIFY(m_fixture->window()->saveScene());
     const QString saved = QString::fromStdString(m_fixture->savedScene().DebugString());
     QCOMPARE(saved.contains(QLatin1Char('"') + to + QLatin1Char('"')), true);
 }
@@ -964,7 +964,7 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation()
         QCOMPARE(conversationNames(), QStringList { from });
         QCOMPARE(editor && editor->isModified(), false);
     } else {
-        QVERIFY(scene->save());
+        QVERIFY(m_fixture->window()->saveScene());
         if (open) {
             NextBox saved(QMessageBox::Yes);
             QTest::mouseClick(editor->findChild<QAbstractButton *>(QStringLiteral("saveButton")),
