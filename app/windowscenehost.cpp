@@ -2,8 +2,6 @@
 
 #include "contentpack.h"
 #include "contentpackitem.h"
-#include "contentwritequestion.h"
-#include "documentsave.h"
 #include "mainwindow.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
@@ -125,12 +123,6 @@ bool WindowSceneHost::isMapLocked() const
     return m_window->isActiveMapLocked();
 }
 
-bool WindowSceneHost::isPackReadOnly() const
-{
-    const ruravor::ProjectDef *project = m_window->getActiveProjectDef();
-    return project && project->read_only();
-}
-
 void WindowSceneHost::setActiveScene(const QString &name, const QString &packId)
 {
     m_window->setActiveScene(name, packId);
@@ -174,25 +166,9 @@ bool WindowSceneHost::confirmDelete()
         == QMessageBox::Yes;
 }
 
-bool WindowSceneHost::confirmSaveExternalScene()
-{
-    return askSaveCopy(m_window, tr("External Scene"), "scene") != QMessageBox::Cancel;
-}
-
 bool WindowSceneHost::confirmSaveExternalMap()
 {
     return askSaveCopy(m_window, tr("External Map"), "map") == QMessageBox::Save;
-}
-
-bool WindowSceneHost::askReplace(const QString &what, const QList<ContentIndexEntry> &conflicts)
-{
-    return ContentWriteQuestion::askReplace(what, conflicts, tr("Overwrite Existing File"),
-                                            m_window);
-}
-
-bool WindowSceneHost::askSaveOverChangedFiles(const QStringList &paths)
-{
-    return AskSaveOverChangedFiles(paths, m_window);
 }
 
 QString WindowSceneHost::askSaveAsName(const QString &name, const QString &folder,
@@ -217,17 +193,6 @@ bool WindowSceneHost::askDuplicateMap()
 void WindowSceneHost::warning(const QString &title, const QString &text)
 {
     m_window->warningBox(title, text);
-}
-
-void WindowSceneHost::saveRefused(const QString &text)
-{
-    QMessageBox box(QMessageBox::NoIcon, tr("Duskwirel Editor Error"), text, QMessageBox::Ok);
-    box.exec();
-}
-
-void WindowSceneHost::saveFailed(const SaveResult &result)
-{
-    ShowSaveFailure(result, tr("Error saving scene!"), m_window);
 }
 
 void WindowSceneHost::mapFailed(const QString &why)

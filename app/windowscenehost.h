@@ -20,7 +20,6 @@ public:
     ContentPack *contentPack() const override;
     bool isSceneLocked() const override;
     bool isMapLocked() const override;
-    bool isPackReadOnly() const override;
     void setActiveScene(const QString &name, const QString &packId) override;
     void setActiveMap(const QString &name, const QString &packId) override;
 
@@ -31,17 +30,12 @@ public:
 
     bool maybeSaveScene() override;
     bool confirmDelete() override;
-    bool confirmSaveExternalScene() override;
     bool confirmSaveExternalMap() override;
-    bool askReplace(const QString &what, const QList<ContentIndexEntry> &conflicts) override;
-    bool askSaveOverChangedFiles(const QStringList &paths) override;
     QString askSaveAsName(const QString &name, const QString &folder,
                           const QString &suffix) override;
     bool askDuplicateMap() override;
 
     void warning(const QString &title, const QString &text) override;
-    void saveRefused(const QString &text) override;
-    void saveFailed(const SaveResult &result) override;
     void mapFailed(const QString &why) override;
     void protobufError(const google::protobuf::FatalException &error,
                        const QString &filePath) override;

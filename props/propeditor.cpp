@@ -1,7 +1,6 @@
 #include "propeditor.h"
 
 #include "commandcontext.h"
-#include "commandpropdefrename.h"
 #include "contentfile.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
@@ -18,6 +17,7 @@
 #include "imagegeometry.h"
 #include "imagemesher.h"
 #include "mapview.h"
+#include "propdefinstances.h"
 #include "propertybrowser/qttreepropertybrowser.h"
 #include "propertybrowser/qtvarianteditorfactory.h"
 #include "propertybrowser/qtvariantpropertymanager.h"
@@ -352,8 +352,7 @@ void PropEditor::refreshPlacedProps()
         return;
     // One copy for all of them: the placed props never refer to the document's definition.
     const PropInstance::PropDefPtr shared = PropInstance::sharedPropDef(propDef);
-    const QList<int> ids =
-        CommandPropDefRename::instancesOf(CommandContext::stepScene(), identifier);
+    const QList<int> ids = PropDefInstances(CommandContext::stepScene(), identifier);
     for (int id : ids)
         if (PropInstance *instance = CommandContext::findPropInstance(id))
             instance->setPropDef(shared);

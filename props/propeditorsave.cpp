@@ -1,7 +1,6 @@
 // Saving and deleting the prop editor's definition.
 
 #include "commandcontext.h"
-#include "commandpropdefrename.h"
 #include "commandpropinstancedeleteactive.h"
 #include "contentfile.h"
 #include "contentindex.h"
@@ -16,6 +15,7 @@
 #include "fileoperations.h"
 #include "imagecache.h"
 #include "mapview.h"
+#include "propdefinstances.h"
 #include "propeditor.h"
 #include "propertybrowser/qtvariantproperty.h"
 #include "propinstance.h"
@@ -239,7 +239,7 @@ void PropEditor::on_deletePropButton_clicked()
     int openActors = 0;
     const MapView *view = CommandContext::mapView();
     if (!propDefId.isEmpty()) {
-        for (int id : CommandPropDefRename::instancesOf(CommandContext::stepScene(), propDefId)) {
+        for (int id : PropDefInstances(CommandContext::stepScene(), propDefId)) {
             const PropInstance *instance = CommandContext::findPropInstance(id);
             if (instance && instance->isActor && openSceneMeansIt)
                 ++openActors;

@@ -28,7 +28,6 @@ public:
     // Whether the open scene, or its map, is another pack's than the active one.
     virtual bool isSceneLocked() const = 0;
     virtual bool isMapLocked() const = 0;
-    virtual bool isPackReadOnly() const = 0;
     // The names the window shows for the open scene and its map, with their packs.
     virtual void setActiveScene(const QString &name, const QString &packId) = 0;
     virtual void setActiveMap(const QString &name, const QString &packId) = 0;
@@ -44,13 +43,7 @@ public:
     // Asked before anything replaces the open scene; the open one is saved if the user says so.
     virtual bool maybeSaveScene() = 0;
     virtual bool confirmDelete() = 0;
-    // A save of another pack's scene, or map, writes a copy into the active pack.
-    virtual bool confirmSaveExternalScene() = 0;
     virtual bool confirmSaveExternalMap() = 0;
-    // Saving what (as "the Scene \"dockside\"") replaces the files conflicts names.
-    virtual bool askReplace(const QString &what, const QList<ContentIndexEntry> &conflicts) = 0;
-    // A save over files that changed on disk since the scene read them.
-    virtual bool askSaveOverChangedFiles(const QStringList &paths) = 0;
     // The name Save As writes the scene under, in folder with suffix; empty when cancelled.
     virtual QString askSaveAsName(const QString &name, const QString &folder,
                                   const QString &suffix) = 0;
@@ -59,10 +52,6 @@ public:
 
     // Messages.
     virtual void warning(const QString &title, const QString &text) = 0;
-    // A save refused before anything was written.
-    virtual void saveRefused(const QString &text) = 0;
-    // A save that failed: nothing on disk changed.
-    virtual void saveFailed(const SaveResult &result) = 0;
     // Why a map cannot be opened or written.
     virtual void mapFailed(const QString &why) = 0;
     // A block of a scene file the protobuf library could not read; the load goes on.

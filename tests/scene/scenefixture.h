@@ -38,7 +38,6 @@ public:
     ContentPack *contentPack() const override { return nullptr; }
     bool isSceneLocked() const override { return sceneLocked; }
     bool isMapLocked() const override { return false; }
-    bool isPackReadOnly() const override { return readOnly; }
     void setActiveScene(const QString &name, const QString &) override { activeScene = name; }
     void setActiveMap(const QString &name, const QString &) override { activeMap = name; }
     bool hasMapView() const override { return false; }
@@ -47,16 +46,7 @@ public:
     void closeMapView() override { }
     bool maybeSaveScene() override { return ask(QStringLiteral("maybeSaveScene")); }
     bool confirmDelete() override { return ask(QStringLiteral("confirmDelete")); }
-    bool confirmSaveExternalScene() override { return ask(QStringLiteral("externalScene")); }
     bool confirmSaveExternalMap() override { return ask(QStringLiteral("externalMap")); }
-    bool askReplace(const QString &what, const QList<ContentIndexEntry> &) override
-    {
-        return ask(QStringLiteral("replace: ") + what);
-    }
-    bool askSaveOverChangedFiles(const QStringList &paths) override
-    {
-        return ask(QStringLiteral("changedOnDisk: ") + paths.join(QLatin1Char(',')));
-    }
     QString askSaveAsName(const QString &name, const QString &, const QString &) override
     {
         asked.append(QStringLiteral("saveAsName: ") + name);
@@ -67,11 +57,6 @@ public:
     {
         messages.append(title + QLatin1String(": ") + text);
     }
-    void saveRefused(const QString &text) override { messages.append(QStringLiteral("refused: ") + text); }
-    void saveFailed(const SaveResult &result) override
-    {
-        messages.append(QStringLiteral("failed: ") + result.reason);
-    }
     void mapFailed(const QString &why) override { messages.append(QStringLiteral("map: ") + why); }
     void protobufError(const google::protobuf::FatalException &, const QString &path) override
     {
@@ -80,7 +65,6 @@ public:
     void statusMessage(const QString &text, int) override { messages.append(QStringLiteral("status: ") + text); }
 
     bool answer = true;
-    bool readOnly = false;
     bool sceneLocked = false;
     QString saveAsName;
     QString activeScene;
