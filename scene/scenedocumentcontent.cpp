@@ -406,7 +406,7 @@ bool SceneDocument::restore(const ruravor::SceneDef &stored, const ruravor::MapD
         UniqueIdReplay ids(want.props);
         QString warning;
         std::unique_ptr<ruravor::MapDef> placeable = m_sceneMap->setAsideUnplaceable(
-            mapPath, std::make_unique<ruravor::MapDef>(*map), &warning);
+            ContentRename::shownPath(mapPath), std::make_unique<ruravor::MapDef>(*map), &warning);
         if (!warning.isEmpty())
             warn(tr("Missing Prop Definitions"), warning);
         if (!placeMapData(mapPath, m_mapProjectId, std::move(placeable), want.mapSerial)) {

@@ -34,6 +34,7 @@
 #include "topiceditordialog.h"
 #include "treeclicks.h"
 
+#include <algorithm>
 #include <functional>
 #include <google/protobuf/text_format.h>
 #include <google/protobuf/util/message_differencer.h>
@@ -735,6 +736,14 @@ void TestRecovery::sceneRecoveredOverChangedFiles()
         QCOMPARE(view->sceneMap()->propInstances.size()
                      + view->sceneMap()->unplacedProps()->props_size(),
                  5);
+        // The box names the map as its pack holds it, not by where the pack lies.
+        const auto missing = std::find_if(boxes.cbegin(), boxes.cend(), [](const QString &box) {
+            return box.contains(QLatin1String("whose definitions"));
+        });
+        QVERIFY(missing != boxes.cend());
+        QVERIFY2(missing->contains(QLatin1String("The map data/maps/dockside.qvm.txt places")),
+                 qPrintable(*missing));
+        QVERIFY2(!missing->contains(work.path()), qPrintable(*missing));
         return;
     }
     QCOMPARE(window->getMapView()->sceneMap()->propInstances.size(), 5);
