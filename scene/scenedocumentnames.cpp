@@ -13,9 +13,9 @@
 #include "scenehost.h"
 #include "scenemap.h"
 #include "scenemodel.h"
-#include "scenepropdefrename.h"
 #include "scenenamewalkcalls.h"
 #include "sceneoutsideedits.h"
+#include "scenepropdefrename.h"
 #include "scenesettings.h"
 #include "stringconversion.h"
 #include "triggerdata.h"
@@ -511,8 +511,8 @@ int RenameScenePropDefinition(SceneDocument &scene, const QString &text,
             return;
         ScenePropDefRename::Change change { object->uniqueId, actor, *object->instanceData,
                                             *object->instanceData };
-        const int changed = renameInObject(&change.after, actor, oldIdentifier, newIdentifier,
-                                           packId, unqualified);
+        const int changed =
+            renameInObject(&change.after, actor, oldIdentifier, newIdentifier, packId, unqualified);
         if (changed == 0)
             return;
         count += changed;

@@ -170,7 +170,7 @@ SceneConversationEdit::fromFile(const ContentRenameFileChange &change, bool file
         const bool parsed = change.path.endsWith(QLatin1String(".bytes"))
             ? conversation->ParsePartialFromArray(bytes.constData(), int(bytes.size()))
             : google::protobuf::TextFormat::ParseFromString(bytes.toStdString(),
-                                                             conversation.get());
+                                                            conversation.get());
         return parsed ? std::move(conversation) : nullptr;
     };
     const std::unique_ptr<ruravor::Conversation> before = parse(change.before);
@@ -298,8 +298,10 @@ bool SceneConversationEdit::adoptReopened(bool after)
             return true;
         for (size_t i = 0; i < m_changes.size(); ++i) {
             Change &change = m_changes[i];
-            std::unique_ptr<google::protobuf::Message> &leaving = after ? change.before : change.after;
-            std::unique_ptr<google::protobuf::Message> &coming = after ? change.after : change.before;
+            std::unique_ptr<google::protobuf::Message> &leaving =
+                after ? change.before : change.after;
+            std::unique_ptr<google::protobuf::Message> &coming =
+                after ? change.after : change.before;
             if (used[i] || !sameInFile(*leaving, *message))
                 continue;
             used[i] = true;

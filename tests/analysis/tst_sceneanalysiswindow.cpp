@@ -1031,8 +1031,8 @@ void TestSceneAnalysisWindow::mapStepsKeepTheCounts_data()
     QTest::newRow("paste") << QStringList { "paste" } << 7 << 3;
     QTest::newRow("delete") << QStringList { "delete" } << 2 << 3;
     QTest::newRow("every step, undone and redone at once")
-        << QStringList { "add prop", "rotate", "move", "paste", "add actor", "rotate", "delete",
-                         "lod" }
+        << QStringList { "add prop",  "rotate", "move",   "paste",
+                         "add actor", "rotate", "delete", "lod" }
         << 5 << 4;
 }
 

@@ -9,8 +9,8 @@
 #include "documentregistry.h"
 #include "mainwindow.h"
 #include "modalwatcher.h"
-#include "propertyrows.h"
 #include "propertybrowser/qtvariantproperty.h"
+#include "propertyrows.h"
 #include "questitemeditor.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -260,12 +260,11 @@ void TestRenamesThroughWindow::renameReachesTheOpenScene_data()
                                   << "dock_guard_greeting"
                                   << "greeting" << RelatedId << false;
     // The map places it twice: its props take the new name in place, drawn as before.
-    QTest::newRow("prop definition")
-        << "prop" << QStringList { "base/data/props/crate.pb.txt" }
-        << "base/data/props/crate.pb.txt"
-        << "base/data/props/cargo_crate.pb.txt"
-        << "crate"
-        << "cargo_crate" << RelatedId << false;
+    QTest::newRow("prop definition") << "prop" << QStringList { "base/data/props/crate.pb.txt" }
+                                     << "base/data/props/crate.pb.txt"
+                                     << "base/data/props/cargo_crate.pb.txt"
+                                     << "crate"
+                                     << "cargo_crate" << RelatedId << false;
 }
 
 void TestRenamesThroughWindow::renameReachesTheOpenScene()

@@ -239,7 +239,8 @@ void TestRenameKinds::fileOfNoPackIsRefused_data()
     QTest::addColumn<QString>("file"); // below the packs' folder
     QTest::addColumn<QString>("packId"); // of the pack it lies in, made for the row
     QTest::newRow("outside every pack") << "Loose/data/items/pass.item.txt" << QString();
-    QTest::newRow("pack without an id") << "Nameless/data/items/pass.item.txt" << "";
+    QTest::newRow("pack without an id") << "Nameless/data/items/pass.item.txt"
+                                        << "";
 }
 
 // A file whose pack has no id could not tell its own pack's names from another's: its rename

@@ -390,10 +390,8 @@ void TestSceneModel::storedNamesFollowDataEditsOnly_data()
 
     QTest::newRow("move, turn, level") << QStringList { "move", "turn", "lod" } << false << false;
     QTest::newRow("tag") << QStringList { "tag" } << false << true;
-    QTest::newRow("tag, then a move, gathered")
-        << QStringList { "tag", "move" } << true << true;
-    QTest::newRow("move, then a tag, gathered")
-        << QStringList { "move", "tag" } << true << true;
+    QTest::newRow("tag, then a move, gathered") << QStringList { "tag", "move" } << true << true;
+    QTest::newRow("move, then a tag, gathered") << QStringList { "move", "tag" } << true << true;
     QTest::newRow("move and turn, gathered") << QStringList { "move", "turn" } << true << false;
 }
 
