@@ -735,6 +735,17 @@ void PropertyBrowser::on_editChar_clicked()
 
 namespace {
 
+// The prop or actor numbered id while the scene it was in (its model and its file) is still the
+// open one: a dialog's event loop may have taken it away, or opened another scene.
+PropInstance *inSameScene(int id, const QPointer<SceneModel> &model, const QString &sceneFile)
+{
+    PropInstance *now = CommandContext::findPropInstance(id);
+    return model && now && now->instanceData && now->sceneModel() == model
+            && QDir::cleanPath(OpenSceneFile()) == QDir::cleanPath(sceneFile)
+        ? now
+        : nullptr;
+}
+
 // A window's close reaches a modeless editor of an actor before the window asks about the
 // scene: the editor's Save puts the character into the scene, which is then asked about.
 class CloseBeforeWindow : public QObject
@@ -778,10 +789,8 @@ bool PropertyBrowser::editCharacter(PropInstance *prop, const RecoveryCopy *reco
     const QPointer<SceneModel> model = prop->sceneModel();
     const auto apply = [this, propId, model](const CharacterInstanceDocument &document,
                                              const ruravor::CharacterInstance &edited) {
-        // The dialog's event loop may have taken the actor away, or opened another scene.
-        PropInstance *actor = CommandContext::findPropInstance(propId);
-        if (!model || !actor || !actor->instanceData || actor->sceneModel() != model
-            || QDir::cleanPath(OpenSceneFile()) != document.sceneFile())
+        PropInstance *actor = inSameScene(propId, model, document.sceneFile());
+        if (!actor)
             return false;
         if (actor->instanceData->has_character_instance())
             CommandContext::push(
@@ -885,15 +894,8 @@ void PropertyBrowser::editInteractions(PropInstance *prop,
         connect(model, &SceneModel::reloaded, editor, &InteractionEditor::forgetAllObjects);
         connect(model, &QObject::destroyed, editor, &InteractionEditor::forgetAllObjects);
     }
-    const auto find = [model, id, sceneFile]() -> PropInstance * {
-        PropInstance *now = CommandContext::findPropInstance(id);
-        return model && OpenSceneFile() == sceneFile && now && now->sceneModel() == model
-                && now->instanceData
-            ? now
-            : nullptr;
-    };
-    editor->mayApply = [editor, find] {
-        editor->setEditedProp(find());
+    editor->mayApply = [editor, id, model, sceneFile] {
+        editor->setEditedProp(inSameScene(id, model, sceneFile));
         if (!editor->editedProp())
             Reporter::instance()->warningBox(
                 tr("Interaction Not Applied"),
