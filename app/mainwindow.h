@@ -164,8 +164,6 @@ public:
     void showItemProperties(QGraphicsItem *item) override;
     // The dock follows the map view's selection: its first object, or nothing.
     void showMapSelection();
-    // An object is going: the property dock is cleared when it shows that object.
-    void forgetShownObject(const void *object) override;
     bool isShowingObject(const void *object) const override;
     // The settings (group "options") that hold the Help menu's addresses; a command whose
     // address is empty is off.

@@ -868,12 +868,6 @@ void MainWindow::showPatrolRouteProperties(RouteData *route)
     ui->propertyBrowser->showPatrolRoute(route);
 }
 
-void MainWindow::forgetShownObject(const void *object)
-{
-    if (ui->propertyBrowser->isShowing(object))
-        clearPropertyBrowser();
-}
-
 bool MainWindow::isShowingObject(const void *object) const
 {
     return ui->propertyBrowser->isShowing(object);

@@ -115,7 +115,6 @@ public:
     virtual void showRegionProperties(RegionData *region) = 0;
     virtual void showPatrolRouteProperties(RouteData *route) = 0;
     virtual void showItemProperties(QGraphicsItem *item) = 0;
-    virtual void forgetShownObject(const void *object) = 0;
     // Whether the Properties dock shows that object.
     virtual bool isShowingObject(const void *object) const = 0;
 

@@ -39,6 +39,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardItem>
+#include <QUndoStack>
 #include <QVarLengthArray>
 #include <QWheelEvent>
 
@@ -96,22 +97,7 @@ QList<MapView *> &openViews()
     return views;
 }
 
-// Set before any instance can be freed: the property dock may hold one while no view is open.
-[[maybe_unused]] const bool freedHookSet =
-    (PropInstance::setFreedHook(&MapView::placedObjectFreed), true);
-
 } // namespace
-
-void MapView::mapObjectGone(const void *object, bool placed)
-{
-    if (!placed) {
-        if (EditorWindow *w = mainWindow())
-            w->forgetShownObject(object);
-        return;
-    }
-    for (MapView *view : std::as_const(openViews()))
-        view->forgetMapObject(object);
-}
 
 void MapView::highlightSceneObject(QGraphicsItem *item, int state)
 {
@@ -147,20 +133,6 @@ MapView *MapView::viewShowing(const PropInstance *instance)
     return nullptr;
 }
 
-void MapView::placedObjectFreed(PropInstance *instance)
-{
-    // Only an instance shown on a view can be in its selection or hover; a copy an undo step
-    // holds never was, and thousands of those go at once.
-    MapView *shown = viewShowing(instance);
-    mapObjectGone(instance, shown != nullptr);
-    if (shown)
-        shown->dropTile(instance);
-    for (MapView *view : std::as_const(openViews())) {
-        if (!view->m_parkedTiles.isEmpty())
-            delete view->m_parkedTiles.take(instance);
-    }
-}
-
 MapView::MapView(QWidget *parent, SceneMap *map)
     : QGraphicsView(parent)
     , m_ownMap(map ? nullptr : std::make_unique<SceneMap>())
@@ -169,8 +141,12 @@ MapView::MapView(QWidget *parent, SceneMap *map)
     openViews().append(this);
     m_selection = new MapSelection(this);
     connect(m_selection, &MapSelection::selectionChanged, this, &MapView::followSelection);
-    if (SceneDocument *document = sceneDocument())
+    if (SceneDocument *document = sceneDocument()) {
         watchSceneModel(document->sceneModel());
+        // A step the history drops frees what it held: the tiles parked for it go with it.
+        connect(document->undoStack(), &QUndoStack::indexChanged, this,
+                &MapView::freeOrphanedTiles);
+    }
 
     mapScene = new QGraphicsScene;
     // The fixed rect goes on the view: on the scene it would starve the scene's item index.
@@ -252,9 +228,9 @@ MapView::~MapView()
     }
     m_tiles.clear();
     m_coverMarkers.clear();
-    for (Tile *tile : std::as_const(m_parkedTiles)) {
-        tile->mapView = nullptr;
-        sceneTiles.insert(tile);
+    for (const ParkedTile &parked : std::as_const(m_parkedTiles)) {
+        parked.tile->mapView = nullptr;
+        sceneTiles.insert(parked.tile);
     }
     m_parkedTiles.clear();
 
@@ -992,8 +968,8 @@ void MapView::selectSimilar()
         if (!isTile(item))
             continue;
         auto *tile = static_cast<Tile *>(item);
-        // A parked tile's prop was deleted.
-        if (!tile->owner || m_parkedTiles.value(tile->owner) == tile
+        // A parked tile's prop left the map.
+        if (!tile->owner || isParked(tile)
             || MapItemKeys::layer(item) == ruravor::MAPLAYER_GROUNDDECO)
             continue;
         if (!families.contains(tile->owner->familyName) || already.contains(item))
@@ -1071,7 +1047,7 @@ void MapView::setOverdrawMode(bool on)
     for (QGraphicsItem *item : all) {
         // A parked tile takes the mode when it is shown again.
         auto *tile = isTile(item) ? static_cast<Tile *>(item) : nullptr;
-        if (tile && m_parkedTiles.value(tile->owner) != tile)
+        if (tile && !isParked(tile))
             tile->setOverdrawMode(on);
     }
     overdrawMode = on;

@@ -98,7 +98,8 @@ public:
     Tile *tileOf(const PropInstance *instance) const;
     // Shows the instance on this view (its tile made once, in the scene; a parked tile shown
     // again), drawn as its data and the view's states are now; null for an instance without
-    // data, which cannot be drawn. Another view showing it lets it go.
+    // data, which cannot be drawn. Another view showing it lets it go. An instance no model
+    // registers stays on show until dropTile: nothing tells the view that it goes.
     Tile *showTile(PropInstance *instance);
     // The instance leaves this view: its tile and cover markers are freed.
     void dropTile(PropInstance *instance);
@@ -203,21 +204,14 @@ public:
     // A step moving the selection by offset, unless that takes a prop off the map.
     void moveSelection(const QVector3 &offset);
     void rotateSelection(int orientation);
+    // The prop leaves the map: the model tells the views and docks of one it registers; one it
+    // does not register leaves this view at once. An actor stays the scene's: it only leaves
+    // the selection and the hover.
     bool removePropInstance(PropInstance *instance);
-    // A map object is going (a prop, an actor, a region, a path node): its items leave the
-    // selection and the hover, and the property dock lets go of it. Every removal calls this
-    // while the object's items still exist.
-    void forgetMapObject(const void *object);
     // The scene's model whose objects this view shows: what it has registered comes on at once,
     // later objects as it tells of them; when it says some go, their items leave the selection
     // and the hover.
     void watchSceneModel(SceneModel *model);
-    // A map object is being freed (its destructor says so, whatever the path that frees it):
-    // every open view lets go of it, so none keeps an item or object it was not told about.
-    // placed false: the object was never on a view, so only the property dock may hold it.
-    static void mapObjectGone(const void *object, bool placed = true);
-    // An instance is being freed: the views let go of it and free its tiles, shown or parked.
-    static void placedObjectFreed(PropInstance *instance);
     void duplicateSelection();
     // Pushes a paste of copies of the objects moved by offset, and selects what it put down;
     // the map takes the extent given as part of the step.
@@ -384,7 +378,20 @@ private:
     // Frees every region and route node item, for a view leaving its model.
     void dropSceneObjects();
     void renumberSceneObject(SceneObjectKind kind, int oldId, int newId);
-    QHash<const PropInstance *, Tile *> m_parkedTiles;
+    // Tiles parked for props an undo may put back, by prop; lifetime expires with the prop.
+    struct ParkedTile
+    {
+        Tile *tile = nullptr;
+        std::weak_ptr<const void> lifetime;
+    };
+    QHash<const PropInstance *, ParkedTile> m_parkedTiles;
+    bool isParked(const Tile *tile) const;
+    // The parked tile of a prop that still exists, taken out of the parked ones; a tile parked
+    // for a freed prop at the same address is freed instead.
+    Tile *takeParkedTile(const PropInstance *instance);
+    // Frees the parked tiles whose props are gone: the history that held them let them go.
+    // Run as the model tells of a change and as the scene's history moves or drops steps.
+    void freeOrphanedTiles();
     QHash<int, QList<QGraphicsPixmapItem *>> m_coverMarkers;
     bool m_coverShown = false;
     // The tile draws the instance's data: its definition, layer, position and orientation.

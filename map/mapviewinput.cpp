@@ -543,11 +543,13 @@ bool MapView::removePropInstance(PropInstance *instance)
     if (!instance)
         return false;
     // An actor belongs to the scene, which registers it. The model tells this view and the
-    // docks that the prop goes.
+    // docks that the prop goes; nothing tells of a prop it does not register.
     if (SceneModel *model = instance->sceneModel(); model && !instance->isActor)
         model->removePlacedObject(instance);
+    else if (!instance->isActor)
+        dropTile(instance);
     else
-        forgetMapObject(instance);
+        dropFromSelection(instance);
     SceneLink::removeInteractableProp(instance);
     const bool found = m_map->propInstances.remove(instance->uniqueId) > 0;
     forgetFamilyMember(instance);
@@ -591,6 +593,7 @@ void MapView::watchSceneModel(SceneModel *model)
                     return;
                 if (kind == SceneObjectKind::PlacedObject) {
                     followExtent(this);
+                    freeOrphanedTiles();
                     showAddedObjects(ids);
                 } else if (drawsSceneObjects()) {
                     if (kind == SceneObjectKind::Region)
@@ -615,6 +618,10 @@ void MapView::watchSceneModel(SceneModel *model)
         if (m_sceneModel && kind == SceneObjectKind::PlacedObject)
             followExtent(this);
     });
+    // A step is done, or the scene was read again: the tiles of the props the history let go
+    // of meanwhile go too.
+    connect(model, &SceneModel::placedObjectsEdited, this, &MapView::freeOrphanedTiles);
+    connect(model, &SceneModel::reloaded, this, &MapView::freeOrphanedTiles);
     connect(
         model, &SceneModel::objectsAboutToBeRemoved, this,
         [this](SceneObjectKind kind, const QList<int> &ids) {
@@ -632,8 +639,8 @@ void MapView::watchSceneModel(SceneModel *model)
                 }
                 dropFromSelection(leaving);
                 // A prop or actor that leaves may come back with an undo: its tile waits,
-                // hidden, and is freed with the object. The property dock hears it from the
-                // model itself.
+                // hidden, until the prop is shown again or is found freed. The property dock
+                // hears it from the model itself.
                 bool light = false;
                 for (int id : ids) {
                     auto *instance = static_cast<PropInstance *>(m_sceneModel->placedObject(id));
@@ -670,15 +677,6 @@ void MapView::watchSceneModel(SceneModel *model)
                 return;
             }
         });
-}
-
-void MapView::forgetMapObject(const void *object)
-{
-    if (!object)
-        return;
-    dropFromSelection(object);
-    if (EditorWindow *w = mainWindow())
-        w->forgetShownObject(object);
 }
 
 void MapView::dropFromSelection(const void *object)

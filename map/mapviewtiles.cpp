@@ -66,7 +66,7 @@ Tile *MapView::showTile(PropInstance *instance)
     // A tile made or shown again takes the view's states; one shown keeps those it has.
     bool fresh = !tile;
     bool placed = false;
-    if (!tile && (tile = m_parkedTiles.take(instance))) {
+    if (!tile && (tile = takeParkedTile(instance))) {
         tile->renew();
         if (MapItemKeys::uniqueId(tile) != instance->uniqueId)
             MapItemKeys::setUniqueId(tile, instance->uniqueId);
@@ -204,9 +204,45 @@ void MapView::parkTile(PropInstance *instance)
     if (!m_selectedItems.isEmpty() || hoverItem)
         dropFromSelection(instance);
     tile->hide();
-    // Hidden, it is neither drawn nor found by the scene's lookups; the grid forgets it.
+    // Hidden, it is neither drawn nor found by the scene's lookups; the grid forgets it, and
+    // nothing finds it by the prop's number until it is shown again.
     MapItemIndex::itemGone(tile);
-    m_parkedTiles.insert(instance, tile);
+    MapItemKeys::setUniqueId(tile, 0);
+    // One parked for a freed prop that had this address goes first.
+    delete takeParkedTile(instance);
+    m_parkedTiles.insert(instance, { tile, instance->lifetime() });
+}
+
+bool MapView::isParked(const Tile *tile) const
+{
+    const auto parked = m_parkedTiles.constFind(tile->owner);
+    return parked != m_parkedTiles.cend() && parked->tile == tile;
+}
+
+Tile *MapView::takeParkedTile(const PropInstance *instance)
+{
+    const auto parked = m_parkedTiles.find(instance);
+    if (parked == m_parkedTiles.end())
+        return nullptr;
+    Tile *tile = parked->tile;
+    const bool alive = !parked->lifetime.expired();
+    m_parkedTiles.erase(parked);
+    if (alive)
+        return tile;
+    delete tile;
+    return nullptr;
+}
+
+void MapView::freeOrphanedTiles()
+{
+    for (auto parked = m_parkedTiles.begin(); parked != m_parkedTiles.end();) {
+        if (!parked->lifetime.expired()) {
+            ++parked;
+            continue;
+        }
+        delete parked->tile;
+        parked = m_parkedTiles.erase(parked);
+    }
 }
 
 void MapView::renumberTile(int oldId, int newId)

@@ -122,7 +122,6 @@ void PropertyBrowser::clearSelectedItem()
     m_goneIdRef.clear();
     m_pageKind = NoPage;
     m_shownPlacedId = 0;
-    m_shownPlacedAddress = nullptr;
     selectedVariable = nullptr;
     m_lightingShown = false;
     selectedScratchpad = nullptr;
@@ -162,14 +161,12 @@ RouteData *PropertyBrowser::activePatrolRoute() const
 void PropertyBrowser::holdShownPlaced(PropInstance *prop)
 {
     holdShown(SceneObjectKind::PlacedObject, prop->uniqueId, prop->sceneModel());
-    m_shownPlacedAddress = prop;
 }
 
 void PropertyBrowser::holdShown(SceneObjectKind kind, int id, SceneModel *model)
 {
     m_shownKind = kind;
     m_shownPlacedId = id;
-    m_shownPlacedAddress = nullptr;
     if (model == m_placedModel)
         return;
     if (m_placedModel)
@@ -258,7 +255,7 @@ void PropertyBrowser::sceneNamesChanged(SceneObjectKind kind, const QList<int> &
 bool PropertyBrowser::isShowing(const void *object) const
 {
     return object
-        && (object == m_shownPlacedAddress || object == selectedRegion()
+        && (object == selectedPropInstance() || object == selectedRegion()
             || object == activePatrolRoute() || object == selectedVariable
             || object == selectedGoal() || object == selectedScratchpad);
 }

@@ -249,8 +249,6 @@ private:
     SceneDocument *m_scene = nullptr;
     int m_shownPlacedId = 0;
     SceneObjectKind m_shownKind = SceneObjectKind::PlacedObject;
-    // Only compared, never followed: a prop no model registers is still let go when freed.
-    const void *m_shownPlacedAddress = nullptr;
     QPointer<SceneModel> m_placedModel;
     // The region or route the dock let go of as it went, by number and object id.
     SceneObjectKind m_goneKind = SceneObjectKind::PlacedObject;

@@ -2,7 +2,6 @@
 
 namespace {
 
-PropInstance::FreedHook freedHook = nullptr;
 PropInstance::PlacementSource placementSource = nullptr;
 
 // Only a new actor without a character joins a team: the others skip the scene's team list.
@@ -38,15 +37,13 @@ PropInstance::PropInstance(const ruravor::PropDef *def, const QString &packId,
 {
 }
 
-PropInstance::~PropInstance()
-{
-    if (freedHook)
-        freedHook(this);
-}
+PropInstance::~PropInstance() = default;
 
-void PropInstance::setFreedHook(FreedHook hook)
+std::weak_ptr<const void> PropInstance::lifetime() const
 {
-    freedHook = hook;
+    if (!m_lifetime)
+        m_lifetime = std::make_shared<const bool>(true);
+    return m_lifetime;
 }
 
 void PropInstance::setPlacementSource(PlacementSource source)

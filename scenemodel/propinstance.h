@@ -2,6 +2,8 @@
 
 #include "placedobject.h"
 
+#include <memory>
+
 #include <QList>
 
 // One prop or actor placed in a scene, as data. The views that draw it keep their items by its
@@ -41,10 +43,10 @@ public:
     // keeps the identifier it refers to: only setPropDefId changes that.
     bool setPropDef(PropDefPtr propDef);
 
-    // Told of each instance being freed, while it still exists: whoever draws instances lets
-    // go of it, however it goes.
-    using FreedHook = void (*)(PropInstance *instance);
-    static void setFreedHook(FreedHook hook);
+    // Expires as the instance is freed. A view that keeps something for an instance the model
+    // said was leaving (a tile an undo may show again) sees by it whether the instance is still
+    // there, and never takes another instance at the same address for it.
+    std::weak_ptr<const void> lifetime() const;
     // Where a new instance learns the scene it is placed in (the player spawner's definition,
     // the first team for a new actor); without one it learns nothing.
     using PlacementSource = Placement (*)(bool joinsTeam);
@@ -52,4 +54,8 @@ public:
 
     // Its tags are counted as a map prop's until the map lets it go.
     bool tagsNoted = false;
+
+private:
+    // Made when first asked for: most instances never leave a view to come back to it.
+    mutable std::shared_ptr<const bool> m_lifetime;
 };

@@ -45,6 +45,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
+    void cleanup();
     void orientationFallback_data();
     void orientationFallback();
     void storedOrientationIsKept();
@@ -76,25 +77,32 @@ void TestPropInstance::initTestCase()
 {
     useTemporaryHome(m_home.path());
     m_window = new MainWindow(QString());
-    m_view = new MapView;
-    // The definitions' image is not on disk: the view's one box about it would wait for a click.
-    m_view->claimMissingImageReport(QStringLiteral("tiles_crate_big_n.png"));
 }
 
 void TestPropInstance::cleanupTestCase()
 {
-    delete m_view;
     delete m_window;
 }
 
 void TestPropInstance::init()
 {
+    // A view of each test's own: the props a test shows are registered nowhere, so nothing
+    // takes their tiles off the view when they go.
+    m_view = new MapView;
+    // The definitions' image is not on disk: the view's one box about it would wait for a click.
+    m_view->claimMissingImageReport(QStringLiteral("tiles_crate_big_n.png"));
     SceneDocument *scene = m_window->getActiveScene();
     scene->editorLibraries()->setPlayerSpawner(
         std::make_unique<ruravor::PropDef>(definition({ 0 }, "Player Spawner")));
     TeamRelations teams;
     teams.teamNames = QStringList { QStringLiteral("t1"), QStringLiteral("t2") };
     scene->sceneModel()->setTeamRelations(teams);
+}
+
+void TestPropInstance::cleanup()
+{
+    delete m_view;
+    m_view = nullptr;
 }
 
 void TestPropInstance::orientationFallback_data()
