@@ -126,7 +126,7 @@ void TestSceneCommands::savePrompt()
     QFETCH(int, answer);
     QFETCH(bool, result);
     MainWindow window { QString() };
-    window.getActiveScene()->setSceneName(QStringLiteral("Docks"));
+    QVERIFY(window.getActiveScene()->save(m_home.path() + "/Docks.qvt.txt"));
     if (modified) {
         SceneRecordEdit step(window.getActiveScene(), QStringLiteral("Edit Scene Properties"));
         step.watchSettings();
