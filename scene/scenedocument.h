@@ -263,10 +263,10 @@ public:
     // (sceneModel()->settings()).
     QString sceneName() const;
     QString scenesFolder() const;
-    // The map the scene names: not always a file of the scene's (a map never saved, another
-    // pack's map, none), so the scene keeps it itself.
+    // The map the scene names, which its file stores: not always a file of the scene's (a map
+    // never saved, another pack's map, none), so the scene keeps it itself. linkMap, a load and
+    // a save as set it.
     QString mapName() const { return m_mapName; }
-    void setMapName(const QString &name) { m_mapName = name; }
     QString sceneProjectId() const { return m_sceneProjectId; }
 
 signals:

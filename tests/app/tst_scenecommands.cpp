@@ -415,7 +415,8 @@ void TestSceneCommands::scratchpadGoSendsTheRun()
     MainWindow window { packs + "/story" };
     window.openContentPack(packs + "/story", false);
     window.setActiveScene(QStringLiteral("dockside"), window.getActiveProjectId());
-    window.getActiveScene()->setMapName(QStringLiteral("dockside"));
+    window.getActiveScene()->linkMap(packs + "/story/data/maps/dockside.qvm.txt", false,
+                                     window.getActiveProjectId());
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 

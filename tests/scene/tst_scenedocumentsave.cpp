@@ -175,7 +175,8 @@ void TestSceneDocumentSave::mapQuestion()
     openPack(false);
     if (!neverSaved)
         QVERIFY(m_scene->save(scenes() + "Docks.qvt.txt"));
-    m_scene->setMapName(map);
+    // As the Story Data dock links a map, or the window's "NO MAP".
+    m_scene->linkMap(map, false, QStringLiteral("pack"));
     QList<DialogScript::Step> steps = { DialogScript::typeAndAccept("Docks2") };
     if (!answer.isEmpty())
         steps.append(DialogScript::press(answer));
@@ -230,7 +231,7 @@ void TestSceneDocumentSave::saveAsOntoAnotherSourceOfItsOutput()
     openPack(false);
     QVERIFY(m_window->openMapWindow(path("Pack/data/maps/Docks.qvm.txt"), "pack", false));
     QVERIFY(m_window->getMapView());
-    m_scene->setMapName(QStringLiteral("Docks"));
+    m_scene->linkMap(path("Pack/data/maps/Docks.qvm.txt"), false, QStringLiteral("pack"));
     QVERIFY(m_scene->save(scenes() + "Docks.qvt.txt"));
     QCOMPARE(m_scene->sceneName(), QStringLiteral("Docks"));
     writeFile(path("Pack/" + other), "");
