@@ -5,6 +5,7 @@
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "dialogscript.h"
+#include "documentregistry.h"
 #include "mainwindow.h"
 #include "mapview.h"
 #include "propdefdocument.h"
@@ -16,6 +17,7 @@
 #include "propfixtures.h"
 #include "propinstance.h"
 #include "propmapview.h"
+#include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "tile.h"
@@ -109,6 +111,7 @@ private slots:
     void renameAndDeleteWithTheMapOpen();
     void renameWithTheMapOpenThen_data();
     void renameWithTheMapOpenThen();
+    void recoveredEditorRenamesBeforeTheWindowCloses();
     void savingOneDefinitionLeavesItsFamilyAlone_data();
     void savingOneDefinitionLeavesItsFamilyAlone();
     void saveAsksWhenTheFileChanged_data();
@@ -709,6 +712,56 @@ void TestPropEditorWindow::renameWithTheMapOpenThen()
     QCOMPARE(placedNames(saved), QStringList { "ts_crate_huge@7" });
     QCOMPARE(saved.props(0).properties(0).string_value(), std::string("ts_crate_huge"));
     QVERIFY(QFile::exists(newFile));
+}
+
+// A recovered editor, beside the window, closed with the window: its Save renames the
+// definition in the open map before the window asks about the map, whose file then names the
+// new one (a Discard keeps the rename, as it does for a rename made before the close).
+void TestPropEditorWindow::recoveredEditorRenamesBeforeTheWindowCloses()
+{
+    m_window = m_packs->openWindow();
+    const QString dock = activeFile("data/maps/dock.qvm.txt");
+    QVERIFY(m_window->openMapWindow(dock, PropPacks::ActiveId));
+    RecoveryStore *store = RecoveryStore::instance();
+    QVERIFY(store && store->isActive());
+    RecoveryCopy copy;
+    {
+        PropDefDocument edited;
+        edited.setPack(PropPacks::ActiveId, m_packs->activeRoot());
+        QString why;
+        QVERIFY2(edited.load(activeFile("data/props/ts_crate_big.pb.txt"), &why), qPrintable(why));
+        edited.edit(QStringLiteral("Edit Name"), QString(),
+                    [&] { edited.mutableDefinition()->set_ui_name("Night Crate"); });
+        edited.recovery()->writeNow();
+        store->flush();
+        const QDir session(store->sessionFolder());
+        for (const QString &file : session.entryList({ "*.recovery" }, QDir::Files)) {
+            if (RecoveryStore::readCopy(session.filePath(file)).title == "Night Crate")
+                copy = RecoveryStore::readCopy(session.filePath(file));
+        }
+        QVERIFY(!copy.path.isEmpty());
+    }
+    QString why;
+    QVERIFY2(DocumentRegistry::instance()->recover(copy, &why), qPrintable(why));
+    PropEditor *editor = m_window->findChild<PropEditor *>();
+    QVERIFY(editor && editor->isVisible() && !editor->isModal());
+    rowOf(editor, "propertyBrowser", "Internal Name")->setValue(QStringLiteral("huge"));
+
+    SeenBox editorAsked;
+    SeenBox mapAsked;
+    {
+        DialogScript answers(
+            { answerBox(&editorAsked, "Save Changes"), answerBox(&mapAsked, "Discard") });
+        const bool closed = m_window->close();
+        QVERIFY2(answers.done() && closed, qPrintable(answers.texts().join('\n')));
+    }
+    QVERIFY2(editorAsked.text.contains("prop definition"), qPrintable(editorAsked.text));
+    QVERIFY2(mapAsked.text.contains("scene"), qPrintable(mapAsked.text));
+    m_window.reset();
+    QVERIFY(QFile::exists(activeFile("data/props/ts_crate_huge.pb.txt")));
+    QVERIFY(!QFile::exists(activeFile("data/props/ts_crate_big.pb.txt")));
+    QCOMPARE(placedNames(parsed<ruravor::MapDef>(readFile(dock))),
+             QStringList { "ts_crate_huge@7" });
 }
 
 void TestPropEditorWindow::savingOneDefinitionLeavesItsFamilyAlone_data()
