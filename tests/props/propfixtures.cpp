@@ -105,16 +105,35 @@ ruravor::PropDef propWithViews(const QString &name, const QStringList &images)
     return def;
 }
 
-QImage boxSprite(const QColor &color)
+namespace {
+
+QImage filledOutline(int width, int height, const QPolygon &outline, const QColor &color)
 {
-    QImage image(101, 101, QImage::Format_ARGB32);
+    QImage image(width, height, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
-    painter.drawPolygon(QPolygon({ QPoint(50, 10), QPoint(90, 30), QPoint(90, 70), QPoint(50, 90),
-                                   QPoint(10, 70), QPoint(10, 30) }));
+    painter.drawPolygon(outline);
     return image;
+}
+
+} // namespace
+
+QImage boxSprite(const QColor &color)
+{
+    return filledOutline(101, 101,
+                         QPolygon({ QPoint(50, 10), QPoint(90, 30), QPoint(90, 70), QPoint(50, 90),
+                                    QPoint(10, 70), QPoint(10, 30) }),
+                         color);
+}
+
+QImage wideBoxSprite(const QColor &color)
+{
+    return filledOutline(181, 141,
+                         QPolygon({ QPoint(90, 10), QPoint(170, 50), QPoint(170, 90),
+                                    QPoint(90, 130), QPoint(10, 90), QPoint(10, 50) }),
+                         color);
 }
 
 void writeBigCrate(PropPacks &packs)

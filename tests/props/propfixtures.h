@@ -68,6 +68,8 @@ ruravor::PropDef propWithViews(const QString &name, const QStringList &images);
 
 // A box of one tile each way, as drawn by an artist.
 QImage boxSprite(const QColor &color);
+// A box of two tiles each way and one high.
+QImage wideBoxSprite(const QColor &color);
 // The active pack's big crate ("ts_crate_big") and its image: two views of that image, the
 // second flipped, each two tiles each way with a flag in each cell.
 void writeBigCrate(PropPacks &packs);

@@ -33,7 +33,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -41,19 +40,6 @@
 #include <QtTest>
 
 namespace {
-
-// A box of two tiles each way and one high.
-QImage wideBoxSprite(const QColor &color)
-{
-    QImage image(181, 141, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawPolygon(QPolygon({ QPoint(90, 10), QPoint(170, 50), QPoint(170, 90),
-                                   QPoint(90, 130), QPoint(10, 90), QPoint(10, 50) }));
-    return image;
-}
 
 // Drops an image file on a canvas of the editor, as a drag from a file manager does.
 void dropImage(QWidget *editor, const QString &path)
