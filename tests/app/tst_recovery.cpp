@@ -358,14 +358,6 @@ void RecoveryChild::recover()
                  5 + beside);
         static_cast<QDialog *>(modal)->reject();
     };
-    // The character's and the definition's question drops with Discard, the interaction's
-    // with Yes.
-    const auto discardEdits = [](QWidget *modal) {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        QVERIFY(box);
-        QAbstractButton *discard = box->button(QMessageBox::Discard);
-        (discard ? discard : box->button(QMessageBox::Yes))->click();
-    };
     // The quest item's editor is marked modified from the moment it shows, as its document is.
     QStringList itemShown;
     const std::unique_ptr<QObject> showWatch(new ShowWatch([&](QObject *shown) {
