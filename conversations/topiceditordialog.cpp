@@ -464,7 +464,7 @@ int TopicEditorDialog::openTopic(ContentPackItem *item)
 void TopicEditorDialog::registerDocumentKind()
 {
     DocumentRegistry::instance()->registerKind(
-        { tr("Topic"), QString::fromStdString(ruravor::Topic::descriptor()->full_name()), 2,
+        { tr("Topic"), QString::fromStdString(ruravor::Topic::descriptor()->full_name()), 1,
           [](const RecoveryCopy &copy, QString *why) {
               auto document = std::make_unique<TopicDocument>();
               return ReopenRecovered(
