@@ -275,6 +275,7 @@ void InteractionEditor::removeMatrixNodeInteractable(QListWidgetItem *item)
 void InteractionEditor::showSummonProperties()
 {
     ui->summonProperties->setReadOnly(true);
+    ui->summonProperties->setScene(sceneDocument);
     ui->summonProperties->showPropInstance(prop);
 }
 

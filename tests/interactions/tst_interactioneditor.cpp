@@ -9,6 +9,7 @@
 #include "propertyrows.h"
 #include "propertybrowser.h"
 #include "propertybrowser/qttreepropertybrowser.h"
+#include "propertybrowser/qtvariantproperty.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -483,6 +484,10 @@ void TestInteractionEditor::applyFromTheDock_data()
         << "isEnabled: true interactionRadius: 2 summonPoint { hasCharacter: false summon_icon: "
            "\"spirit\" max_summon_force: 150 }"
         << Steps([](InteractionEditor *editor) {
+               // The summoned actor's rows offer the teams of the prop's scene.
+               const QString team = editor->scene()->names().getTeamNames().value(0);
+               QVERIFY(!team.isEmpty());
+               QCOMPARE(propertyRow(editor, "propertyBrowser", "Team")->valueText(), team);
                typeInto(child<QSpinBox>(editor, "MaxSummonForceBox"), "2500");
            })
         << "isEnabled: true interactionRadius: 2 summonPoint { hasCharacter: false summon_icon: "
