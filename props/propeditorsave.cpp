@@ -139,10 +139,9 @@ bool PropEditor::renamePropDef(ContentPackItem *item, const QString &identifier)
 
 QStringList PropEditor::openSceneFiles()
 {
+    // Every open scene is counted from memory, as the delete counts their actors.
     QStringList files;
-    if (!EditorContext::instance()->hasWindow())
-        return files;
-    if (SceneDocument *scene = EditorWindow::instance()->getActiveScene()) {
+    for (const SceneDocument *scene : OpenScenes()) {
         const ContentIndexEntry entry =
             ContentIndex::instance()->entryFor(ruravor::SceneDef::descriptor(), scene->sceneName());
         if (entry.isValid())
