@@ -18,7 +18,7 @@
 
 namespace {
 
-enum class Step { Interaction, NoInteraction, Move, LocalProperty };
+enum class Step { Interaction, NoInteraction, Move, Tags, PropName };
 
 class PackContext : public HeadlessEditorContext
 {
@@ -120,7 +120,10 @@ void TestStepsOfTwoScenes::stepChangesItsOwnScene_data()
         << Step::Interaction << QStringLiteral("alarmPoint { isActive: true }") << true;
     QTest::newRow("interaction removed") << Step::NoInteraction << QString() << false;
     QTest::newRow("move") << Step::Move << QStringLiteral("gridPoint { x: 5 y: 0 z: 3 }") << true;
-    QTest::newRow("tags") << Step::LocalProperty << QStringLiteral("\"lid\"") << true;
+    QTest::newRow("tags") << Step::Tags << QStringLiteral("\"lid\"") << true;
+    // The crate stores no name of its own: after Undo it stores none again.
+    QTest::newRow("prop name") << Step::PropName << QStringLiteral("displayName: \"Lid\"")
+                               << true;
 }
 
 void TestStepsOfTwoScenes::stepChangesItsOwnScene()
@@ -151,9 +154,13 @@ void TestStepsOfTwoScenes::stepChangesItsOwnScene()
         command = new CommandPropInstanceMove(scene, { { SceneObjectKind::PlacedObject, id } },
                                               QVector3(3, 0, 0), false);
         break;
-    case Step::LocalProperty:
+    case Step::Tags:
         command = new CommandPropInstanceLocalPropertyModify(scene, m_crate, QStringLiteral("Tags"),
                                                              QStringLiteral("lid, heavy"));
+        break;
+    case Step::PropName:
+        command = new CommandPropInstanceLocalPropertyModify(
+            scene, m_crate, QStringLiteral("Prop Name"), QStringLiteral("Lid"));
         break;
     }
     scene->pushStep(command);
