@@ -11,6 +11,7 @@
 #include "documentchangebar.h"
 #include "documentcontroller.h"
 #include "documentregistry.h"
+#include "documentreopen.h"
 #include "documentsave.h"
 #include "editorwindow.h"
 #include "editorwindowtitle.h"
@@ -456,14 +457,12 @@ void TopicEditorDialog::registerDocumentKind()
         { tr("Topic"), QString::fromStdString(ruravor::Topic::descriptor()->full_name()), 2,
           [](const RecoveryCopy &copy, QString *why) {
               auto document = std::make_unique<TopicDocument>();
-              if (!document->reopen(copy, why))
-                  return false;
-              // The document has written a copy of its own: the old one goes before the
-              // dialog waits for the user.
-              if (RecoveryStore *store = RecoveryStore::instance())
-                  store->discardCopy(copy.path);
-              TopicEditorDialog dialog(document.release(), EditorWindow::dialogParent());
-              dialog.exec();
-              return true;
+              return ReopenRecovered(
+                  *document, copy,
+                  [&document] {
+                      TopicEditorDialog dialog(document.release(), EditorWindow::dialogParent());
+                      dialog.exec();
+                  },
+                  why);
           } });
 }

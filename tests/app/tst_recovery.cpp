@@ -311,7 +311,7 @@ void RecoveryChild::newScene()
     } });
     m_window->findChild<QAction *>(QStringLiteral("actionNew_Scene"))->trigger();
     QVERIFY2(modals.unexpected.isEmpty(), qPrintable(modals.unexpected.join('\n')));
-    QVERIFY(m_window->getActiveScene()->sceneNeverSaved());
+    QVERIFY(m_window->getActiveScene()->filePath().isEmpty());
     QVERIFY(m_window->getMapView());
     QCOMPARE(m_window->getMapView()->sceneMap()->propInstances.size(), 0);
     QVERIFY(dropCrate(*m_window, 1, 1));
@@ -357,14 +357,6 @@ void RecoveryChild::recover()
         QCOMPARE(QDir(store->sessionFolder()).entryList({ "*.recovery" }, QDir::Files).size(),
                  5 + beside);
         static_cast<QDialog *>(modal)->reject();
-    };
-    // The character's and the definition's question drops with Discard, the interaction's
-    // with Yes.
-    const auto discardEdits = [](QWidget *modal) {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        QVERIFY(box);
-        QAbstractButton *discard = box->button(QMessageBox::Discard);
-        (discard ? discard : box->button(QMessageBox::Yes))->click();
     };
     // The quest item's editor is marked modified from the moment it shows, as its document is.
     QStringList itemShown;
@@ -823,7 +815,7 @@ void TestRecovery::neverSavedSceneRecovered()
     QVERIFY2(modals.unexpected.isEmpty(), qPrintable(modals.unexpected.join('\n')));
     QCOMPARE(rows.size(), 1);
     QVERIFY2(rows.at(0).startsWith(QLatin1String("Scene: ")), qPrintable(rows.at(0)));
-    QVERIFY(window->getActiveScene()->sceneNeverSaved());
+    QVERIFY(window->getActiveScene()->filePath().isEmpty());
     QVERIFY(window->getMapView());
     QCOMPARE(window->getMapView()->sceneMap()->propInstances.size(), 1);
     // Recovered as the first step over the new scene, which had no map: Undo goes back to

@@ -315,11 +315,7 @@ void TestRecoveryKinds::recoverModalEditor()
                            static_cast<QDialog *>(modal)->reject();
                        },
                         // An interaction's edits are dropped after a question.
-                        [](QWidget *modal) {
-                            auto *box = qobject_cast<QMessageBox *>(modal);
-                            QVERIFY(box);
-                            box->button(QMessageBox::Yes)->click();
-                        } });
+                        discardEdits });
         openEditor(window.data());
         QTRY_VERIFY_WITH_TIMEOUT(!copy.isEmpty() && !QApplication::activeModalWidget(), 40000);
         if (kind == QLatin1String("Interaction")) {
@@ -369,11 +365,7 @@ void TestRecoveryKinds::recoverModalEditor()
               showsTheEdits(modal);
               static_cast<QDialog *>(modal)->reject();
           },
-          [](QWidget *modal) {
-              auto *box = qobject_cast<QMessageBox *>(modal);
-              QVERIFY(box);
-              box->button(QMessageBox::Yes)->click();
-          } });
+          discardEdits });
     window.reset(openWindow(false));
     if (kind == QLatin1String("Interaction")) {
         // Beside the window, which stays usable; OK stores the edits into the scene.
