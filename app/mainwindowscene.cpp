@@ -31,7 +31,6 @@
 #include "scenedocument.h"
 #include "sceneoutsideedits.h"
 #include "scenepropertydialog.h"
-#include "scenerecordcommand.h"
 #include "scenetestrun.h"
 #include "scratchpad.h"
 #include "storydataview.h"
@@ -92,7 +91,7 @@ bool MainWindow::saveScene()
 {
     SceneDocument *scene = m_sceneDocument;
     // A scene with no file yet is named first.
-    if (scene->sceneNeverSaved())
+    if (scene->filePath().isEmpty())
         return saveSceneAs();
     return DocumentController::instance()->save(scene, this, tr("Error saving scene!"),
                                                 [scene] { return scene->confirmSave(); });
@@ -360,7 +359,7 @@ void MainWindow::on_actionOpen_Scene_triggered()
     if (!maybeSaveScene())
         return;
     const bool hadMap = m_mapView != nullptr;
-    const bool wasSaved = !m_sceneDocument->sceneNeverSaved();
+    const bool wasSaved = !m_sceneDocument->filePath().isEmpty();
     QString failure;
     const ProjectFile picked = FileDropdownDialog::getFile(
         tr("Open Scene"), QStringLiteral("/data/scenes"), QStringLiteral("*.qvt*"), QString());
@@ -372,7 +371,7 @@ void MainWindow::sceneOpenFailed(bool hadMap, bool wasSaved, const QString &fail
 {
     // A load that failed at its map has let the old scene go: the window shows the new scene
     // the document holds now.
-    if ((hadMap && !m_mapView) || (wasSaved && m_sceneDocument->sceneNeverSaved())) {
+    if ((hadMap && !m_mapView) || (wasSaved && m_sceneDocument->filePath().isEmpty())) {
         resetScene();
         setActiveScene(QString(), QString());
     }
@@ -419,21 +418,8 @@ void MainWindow::on_actionEdit_Scene_Properties_triggered()
 {
     auto *dialog = new ScenePropertyDialog(m_sceneDocument, this);
     dialog->initFromScene();
-    if (dialog->exec() == QDialog::Accepted) {
-        if (dialog->modified) {
-            // One step per OK, with the actors' teams and the scripts a team change renumbers.
-            SceneRecordEdit step(m_sceneDocument, tr("Edit Scene Properties"));
-            step.watchAllTriggers();
-            step.watchSettings();
-            step.watchAllObjects();
-            m_sceneDocument->applySceneProperties(dialog);
-        } else {
-            // Values the dialog only derived (a slot count raised to the forced hires) are
-            // taken without a step or a mark, as before.
-            m_sceneDocument->applySceneProperties(dialog);
-            m_sceneDocument->resetDataBaseline();
-        }
-    }
+    if (dialog->exec() == QDialog::Accepted)
+        dialog->applyToScene();
     delete dialog;
 }
 
@@ -953,7 +939,7 @@ void MainWindow::connectBrowserHooks()
     fill(hooks.setAssetLibraryIconSize, [this](int size) { m_assetLibraryIconSize = size; });
     fill(hooks.loadScene, [this](const ruravor::SceneDef *scene, const QString &path) {
         const bool hadMap = m_mapView != nullptr;
-        const bool wasSaved = !m_sceneDocument->sceneNeverSaved();
+        const bool wasSaved = !m_sceneDocument->filePath().isEmpty();
         if (scene) {
             // The document keeps copies of what it needs; the dock's item keeps its message.
             ruravor::SceneDef copy(*scene);

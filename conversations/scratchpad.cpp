@@ -34,6 +34,7 @@
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QSignalBlocker>
+#include <QUndoStack>
 
 namespace {
 
@@ -254,14 +255,18 @@ void Scratchpad::on_resetButton_clicked()
 
 void Scratchpad::on_nuyenBox_valueChanged(int newValue)
 {
-    // Typing a sum is one step.
-    apply(
-        tr("Change Money"),
-        [newValue](ruravor::ScratchpadDef &values) {
-            previousNuyen = values.nuyen();
-            values.set_nuyen(newValue);
-        },
-        0x5C00);
+    const auto change = [newValue](ruravor::ScratchpadDef &values) {
+        previousNuyen = values.nuyen();
+        values.set_nuyen(newValue);
+    };
+    // Within another change (a main character's money) the box is that change's.
+    if (working) {
+        apply(tr("Change Money"), change);
+        return;
+    }
+    QUndoStack *history = document()->undoStack();
+    apply(tr("Change Money"), change, moneyTyping.mergeId(ui->nuyenBox, history));
+    moneyTyping.taken(history);
 }
 
 void Scratchpad::on_validationCheckBox_toggled(bool checked)

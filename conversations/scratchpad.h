@@ -2,6 +2,7 @@
 
 #include "contentpacklocation.h"
 #include "ruravor.pb.h"
+#include "typingsteps.h"
 
 #include <functional>
 #include <string>
@@ -115,6 +116,8 @@ private:
     ruravor::ScratchpadDef *working = nullptr;
     // While the dialog's own step goes on the document: the boxes already show it.
     bool applying = false;
+    // Typing a sum in the money box in a row is one step.
+    TypingSteps moneyTyping;
 
     // One refresh's state. Lookups by name go through hashes: scenes with thousands of
     // variables and calls would otherwise cost a walk per call.

@@ -11,6 +11,7 @@
 #include "documentchangebar.h"
 #include "documentcontroller.h"
 #include "documentregistry.h"
+#include "documentreopen.h"
 #include "documentsave.h"
 #include "editorwindow.h"
 #include "editorwindowtitle.h"
@@ -418,6 +419,27 @@ QString TopicEditorDialog::topicFileBase(const QString &path)
     return TopicDocument::fileBase(path);
 }
 
+namespace {
+
+// The pack's item of the topic takes what was saved. Looked up again: the model may have been
+// rebuilt while the editor was open.
+void storeIntoItem(const QString &packId, const QString &id, const ruravor::Topic &saved)
+{
+    ContentPack *pack = EditorWindow::instance() ? EditorWindow::instance()->getContentPack()
+                                                 : nullptr;
+    if (!pack)
+        return;
+    for (ContentPackItem *candidate : pack->getItems(ruravor::Topic::descriptor())) {
+        if (candidate->packId == packId && candidate->id.compare(id, Qt::CaseInsensitive) == 0
+            && candidate->ensureLoaded()) {
+            candidate->message->CopyFrom(saved);
+            break;
+        }
+    }
+}
+
+} // namespace
+
 int TopicEditorDialog::openTopic(ContentPackItem *item)
 {
     if (!item || item->type != ruravor::Topic::descriptor() || !item->ensureLoaded())
@@ -434,36 +456,33 @@ int TopicEditorDialog::openTopic(ContentPackItem *item)
         result = dialog.exec();
         saved.CopyFrom(document->content());
     }
-    if (result != QDialog::Accepted)
-        return result;
-    // The item is looked up again: the model may have been rebuilt meanwhile.
-    if (ContentPack *pack = EditorWindow::instance()->getContentPack()) {
-        for (ContentPackItem *candidate : pack->getItems(ruravor::Topic::descriptor())) {
-            if (candidate->packId == packId && candidate->id.compare(id, Qt::CaseInsensitive) == 0
-                && candidate->ensureLoaded()) {
-                candidate->message->CopyFrom(saved);
-                break;
-            }
-        }
-    }
+    if (result == QDialog::Accepted)
+        storeIntoItem(packId, id, saved);
     return result;
 }
 
 void TopicEditorDialog::registerDocumentKind()
 {
-    // Modal: the kinds that open beside the window come back first.
     DocumentRegistry::instance()->registerKind(
-        { tr("Topic"), QString::fromStdString(ruravor::Topic::descriptor()->full_name()), 2,
+        { tr("Topic"), QString::fromStdString(ruravor::Topic::descriptor()->full_name()), 1,
           [](const RecoveryCopy &copy, QString *why) {
               auto document = std::make_unique<TopicDocument>();
-              if (!document->reopen(copy, why))
-                  return false;
-              // The document has written a copy of its own: the old one goes before the
-              // dialog waits for the user.
-              if (RecoveryStore *store = RecoveryStore::instance())
-                  store->discardCopy(copy.path);
-              TopicEditorDialog dialog(document.release(), EditorWindow::dialogParent());
-              dialog.exec();
-              return true;
+              return ReopenRecovered(
+                  *document, copy,
+                  [&document] {
+                      // Beside the window, so that no other recovered editor waits for it.
+                      QWidget *window = EditorWindow::dialogParent();
+                      auto *dialog = new TopicEditorDialog(document.release(), window);
+                      dialog->setAttribute(Qt::WA_DeleteOnClose);
+                      dialog->setModal(false);
+                      TopicDocument *opened = dialog->document();
+                      connect(dialog, &QDialog::accepted, dialog, [opened] {
+                          storeIntoItem(opened->packId(), TopicDocument::fileBase(opened->filePath()),
+                                        opened->content());
+                      });
+                      CloseBeforeWindow(dialog, window);
+                      dialog->show();
+                  },
+                  why);
           } });
 }

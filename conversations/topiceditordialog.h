@@ -21,9 +21,9 @@ namespace Ui {
 class TopicEditorDialog;
 }
 
-// The modal "Topic Editor": a view over one topic's document (id, title, subtitle, type,
-// keywords, description, images, topic-scoped variables), each change one step of its
-// history, saved into the active content pack's topics folder.
+// The "Topic Editor", modal (a recovered one opens beside the window): a view over one topic's
+// document (id, title, subtitle, type, keywords, description, images, topic-scoped variables),
+// each change one step of its history, saved into the active content pack's topics folder.
 class TopicEditorDialog : public QDialog
 {
     Q_OBJECT

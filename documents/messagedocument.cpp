@@ -12,7 +12,6 @@
 #include <google/protobuf/message.h>
 
 #include <QDir>
-#include <QFileInfo>
 #include <QUndoStack>
 
 using google::protobuf::Descriptor;
@@ -85,17 +84,6 @@ void MessageDocument::setNew(const Message &content, const QString &path)
     undoStack()->clear();
     messageReplaced();
     noteChanged();
-}
-
-bool MessageDocument::reopen(const RecoveryCopy &copy, QString *why)
-{
-    setPack(copy.packId, copy.packPath);
-    const QString original = copy.originalPath();
-    QString unread;
-    // An original deleted or damaged since: what the copy holds is all there is.
-    if (original.isEmpty() || !QFileInfo(original).isFile() || !load(original, &unread))
-        setNew(*newMessage(m_type), original);
-    return recover(copy, why);
 }
 
 void MessageDocument::edit(const QString &text, const std::function<void(Message &)> &change,

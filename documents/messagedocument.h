@@ -37,10 +37,6 @@ public:
     // A document over content read elsewhere (a copy the caller already loaded from path).
     void setOpened(const google::protobuf::Message &content, const QString &path);
 
-    // The document a recovery copy was made of: its original file when that still reads, else
-    // nothing at the original's path; then the copy's content as the first step over it.
-    bool reopen(const RecoveryCopy &copy, QString *why);
-
     // One step named text: change is applied to the message and the result pushed. Nothing
     // is pushed when the change leaves the message as it was.
     void edit(const QString &text, const std::function<void(google::protobuf::Message &)> &change,

@@ -1,6 +1,7 @@
 #include "interactioneditor.h"
 
 #include "commandcontext.h"
+#include "documentcontroller.h"
 #include "editorwindowtitle.h"
 #include "fieldkeys.h"
 #include "interactiondocument.h"
@@ -92,11 +93,16 @@ void InteractionEditor::showLoadedState()
 void InteractionEditor::done(int result)
 {
     if (result == QDialog::Rejected && hasChanges()) {
-        if (!ConfirmDiscard(this))
+        // Save is Apply: the interaction goes into the scene.
+        bool saved = false;
+        if (!DocumentController::instance()->close(
+                document, this, [this, &saved] { return saved = !mayApply || mayApply(); }))
             return;
-    }
-    if (result == QDialog::Accepted && mayApply && !mayApply())
+        if (saved)
+            result = QDialog::Accepted;
+    } else if (result == QDialog::Accepted && mayApply && !mayApply()) {
         return;
+    }
     QDialog::done(result);
 }
 

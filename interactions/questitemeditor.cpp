@@ -9,6 +9,7 @@
 #include "documentchangebar.h"
 #include "documentcontroller.h"
 #include "documentregistry.h"
+#include "documentreopen.h"
 #include "documentsave.h"
 #include "editorwindow.h"
 #include "editorwindowtitle.h"
@@ -220,10 +221,13 @@ void QuestItemEditor::registerDocumentKind()
         { tr("Quest Item"), QString::fromStdString(ruravor::ItemDef::descriptor()->full_name()), 1,
           [](const RecoveryCopy &copy, QString *why) {
               auto document = std::make_unique<QuestItemDocument>();
-              if (!document->reopen(copy, why))
-                  return false;
-              (new QuestItemEditor(document.release(), EditorWindow::dialogParent()))->show();
-              return true;
+              return ReopenRecovered(
+                  *document, copy,
+                  [&document] {
+                      (new QuestItemEditor(document.release(), EditorWindow::dialogParent()))
+                          ->show();
+                  },
+                  why);
           } });
 }
 

@@ -32,6 +32,7 @@
 #include "scenemap.h"
 #include "scenemodel.h"
 #include "ui_propertybrowser.h"
+#include "windowhelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +41,6 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QEvent>
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QStandardItem>
@@ -746,33 +746,6 @@ PropInstance *inSameScene(int id, const QPointer<SceneModel> &model, const QStri
         : nullptr;
 }
 
-// A window's close reaches a modeless editor of an actor before the window asks about the
-// scene: the editor's Save puts the character into the scene, which is then asked about.
-class CloseBeforeWindow : public QObject
-{
-public:
-    CloseBeforeWindow(QWidget *editor, QWidget *window)
-        : QObject(editor)
-        , m_editor(editor)
-    {
-        if (window)
-            window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Close && m_editor->isVisible() && !m_editor->close()) {
-            event->ignore();
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QWidget *m_editor;
-};
-
 } // namespace
 
 bool PropertyBrowser::editCharacter(PropInstance *prop, const RecoveryCopy *recovered, QString *why)
@@ -820,8 +793,8 @@ bool PropertyBrowser::editCharacter(PropInstance *prop, const RecoveryCopy *reco
     if (RecoveryStore *store = RecoveryStore::instance())
         store->discardCopy(recovered->path);
     editor->setAttribute(Qt::WA_DeleteOnClose);
-    new CloseBeforeWindow(editor,
-                          editor->parentWidget() ? editor->parentWidget()->window() : nullptr);
+    // Its Save puts the character into the scene, which the window's close asks about.
+    CloseBeforeWindow(editor, EditorWindow::dialogParent());
     const QPointer<PropertyBrowser> self(this);
     editor->setApply([self, editor, apply](const ruravor::CharacterInstance &edited) {
         if (self && apply(*editor->document(), edited))
@@ -876,6 +849,8 @@ void PropertyBrowser::editInteractions(PropInstance *prop,
     // Beside the window, as the other recovered editors: none waits for another to close.
     auto *editor = new InteractionEditor(prop, this);
     editor->setAttribute(Qt::WA_DeleteOnClose);
+    // Its Save applies the interaction to the scene, which the window's close asks about.
+    CloseBeforeWindow(editor, EditorWindow::dialogParent());
     editor->startRecovered(*recovered, recoveredType);
     if (opened)
         opened();

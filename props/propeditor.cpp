@@ -28,6 +28,7 @@
 #include "ruravor.pb.h"
 #include "stringconversion.h"
 #include "ui_propeditor.h"
+#include "windowhelpers.h"
 
 #include <cmath>
 #include <cstring>
@@ -305,6 +306,9 @@ void PropEditor::registerDocumentKind()
             auto *view = new PropEditor(document.get(), EditorWindow::dialogParent());
             document.release()->setParent(view);
             view->setAttribute(Qt::WA_DeleteOnClose);
+            // Its Save may rename the definition in the open scene, which the window's close
+            // asks about.
+            CloseBeforeWindow(view, EditorWindow::dialogParent());
             connect(view, &QDialog::finished, [](int result) {
                 if (result != QDialog::Rejected && EditorContext::instance()->hasWindow()) {
                     if (ContentPack *pack = EditorWindow::instance()->getContentPack())

@@ -37,7 +37,7 @@ void CommandTriggerMove::apply(const QStringList &order)
             ids.append(data->uniqueId);
     }
     model->reorder(SceneObjectKind::Trigger, ids);
-    m_document->keepTriggersRecorded({});
+    m_document->dataUndo().keepTriggersRecorded({});
 }
 
 void CommandTriggerMove::redo()

@@ -7,7 +7,7 @@ namespace {
 void restore(SceneDocument *document, const SceneDataState &state)
 {
     if (document)
-        document->restoreDataState(state);
+        document->dataUndo().restore(state);
 }
 
 } // namespace

@@ -34,14 +34,10 @@ SceneDocument::SceneDocument(QObject *parent)
     , m_libraries(std::make_unique<SceneEditorLibraries>())
 {
     setUpSteps();
-    // A rename of the scene's file: the scene is known by the new name.
+    // A rename or a save as of the scene's file: the window knows the scene by the new name.
     connect(this, &Document::fileNameChanged, this, [this](const QString &path) {
-        if (path.isEmpty() || path == sceneFilePath())
-            return;
-        m_scenesFolder = QFileInfo(path).path();
-        m_sceneName = sceneNameFromPath(path);
-        if (m_host)
-            m_host->setActiveScene(m_sceneName, m_sceneProjectId);
+        if (!path.isEmpty() && !m_takingFile && m_host)
+            m_host->setActiveScene(sceneName(), m_sceneProjectId);
     });
     connect(this, &Document::saved, this, &SceneDocument::noteSaved);
     // Whatever changed the names an object stores, they are counted again.
@@ -67,33 +63,33 @@ SceneDocument::~SceneDocument()
 
 void SceneDocument::newScene()
 {
-    EditorContext *context = EditorContext::instance();
-    const QString packId = context->activeProjectId();
-    m_sceneName = QStringLiteral("New Scene");
-    m_mapName.clear();
-    m_scenesFolder = context->activeProjectPath() + QLatin1String("/data/scenes");
-    m_sceneProjectId = packId;
-    m_mapProjectId = packId;
-    m_model->setSettings(SceneSettings());
-    m_sceneNeverSaved = true;
-    m_mapObjects.setActivePatrolRoute(nullptr);
-    m_actors.forgetSheetNames();
-    setDefaultFactions();
-    clearScene();
-    resetDataBaseline();
+    m_sceneProjectId = EditorContext::instance()->activeProjectId();
+    takeFile(QString());
+    clearKeepingFile();
 }
 
 void SceneDocument::clearKeepingFile()
 {
-    const QString folder = m_scenesFolder;
-    const QString name = m_sceneName;
-    const QString pack = m_sceneProjectId;
-    const bool wasNeverSaved = m_sceneNeverSaved;
-    newScene();
-    m_scenesFolder = folder;
-    m_sceneName = name;
-    m_sceneProjectId = pack;
-    m_sceneNeverSaved = wasNeverSaved;
+    m_mapName.clear();
+    m_mapProjectId = EditorContext::instance()->activeProjectId();
+    m_model->setSettings(SceneSettings());
+    m_mapObjects.setActivePatrolRoute(nullptr);
+    m_actors.forgetSheetNames();
+    setDefaultFactions();
+    clearScene();
+    m_dataUndo.resetBaseline();
+}
+
+QString SceneDocument::sceneName() const
+{
+    return filePath().isEmpty() ? QStringLiteral("New Scene") : sceneNameFromPath(filePath());
+}
+
+QString SceneDocument::scenesFolder() const
+{
+    if (filePath().isEmpty())
+        return EditorContext::instance()->activeProjectPath() + QLatin1String("/data/scenes");
+    return QFileInfo(filePath()).path();
 }
 
 void SceneDocument::clearSceneData()

@@ -5,6 +5,7 @@
 #include "projectfile.h"
 #include "recoverystore.h"
 #include "sceneactorlist.h"
+#include "scenedataundo.h"
 #include "scenemapobjects.h"
 #include "scenenames.h"
 #include "scenescriptbinding.h"
@@ -35,11 +36,9 @@ class SceneModel;
 class SceneViewLink;
 class QObject;
 struct MapObjectRef;
-struct SceneDataState;
-struct SceneMapState;
+struct SceneProperties;
 struct SceneObjectIds;
 class RegionData;
-class ScenePropertyDialog;
 class TriggerData;
 
 namespace google::protobuf {
@@ -224,8 +223,11 @@ public:
     // Asked before a delete; without a host the delete goes ahead.
     bool confirmDelete() const;
 
-    // Factions and scene properties.
-    void applySceneProperties(ScenePropertyDialog *dialog);
+    // Takes the scene's properties as one step with that text, the teams and dimensions its
+    // scripts and objects name following; an empty text takes them without a step (values the
+    // scene's own state implies). Answers what still names a team or dimension gone from the
+    // scene, for the caller to tell; empty when nothing does.
+    QString setProperties(SceneProperties properties, const QString &stepText);
 
     // The scene's actors and its interactable and lit props.
     SceneActorList &actors() { return m_actors; }
@@ -249,47 +251,29 @@ public:
     // recount false: the caller removes more and recounts once when done.
     void removeTrigger(const QString &id, bool recount = true);
 
-    // Undo of the scene's data (triggers, variables, events, goals, tags, properties): steps are
-    // recorded against the state last recorded, which a load and a new scene set.
-    // The actors' and props' messages by unique number.
-    QMap<int, std::string> captureObjects() const;
-    void resetDataBaseline();
-    // Makes what changed since the last recorded state one undo step with that text, with the
-    // objects that changed since objectsBefore. push false: the change is recorded, no step.
-    void recordDataStep(const QString &text, const QMap<int, std::string> *objectsBefore = nullptr,
-                        bool push = true);
-    // Whether an undo or redo is putting stored parts back: rows come and go meanwhile.
-    bool isRestoringData() const { return m_restoringData; }
-    // The trigger of that identifier takes edited as its stored form, recorded as recordDataStep
-    // does, comparing that trigger only.
+    // Undo of the scene's data as whole stored parts, which the scene's steps record.
+    SceneDataUndo &dataUndo() { return m_dataUndo; }
+    // The trigger of that identifier takes edited as its stored form, as one step that holds
+    // that trigger alone; none when nothing the scene stores changed.
     void recordTriggerEdit(const QString &id, std::unique_ptr<ruravor::TsTriggerDef> edited,
                            const QString &text);
-    // Puts back the parts the state holds.
-    void restoreDataState(const SceneDataState &state);
-    // A step of its own renamed or moved triggers: the state later steps are recorded against
-    // takes the triggers' order, and the stored forms of those named, as they are now.
-    void keepTriggersRecorded(const QStringList &ids);
 
-    // Undo of the regions and routes: all of them as stored messages, and the objects a state
-    // holds put back under their unique numbers (those it holds as absent removed).
-    SceneMapState captureMapState() const;
-    void restoreMapState(const SceneMapState &state);
-
-    // The scene's file; its settings are its model's (sceneModel()->settings()).
-    QString sceneName() const { return m_sceneName; }
-    void setSceneName(const QString &name) { m_sceneName = name; }
+    // The scene's name and folder, from its file (filePath(), empty while it has none yet:
+    // then "New Scene" in the active pack's scenes folder). Its settings are its model's
+    // (sceneModel()->settings()).
+    QString sceneName() const;
+    QString scenesFolder() const;
+    // The map the scene names, which its file stores: not always a file of the scene's (a map
+    // never saved, another pack's map, none), so the scene keeps it itself. linkMap, a load and
+    // a save as set it.
     QString mapName() const { return m_mapName; }
-    void setMapName(const QString &name) { m_mapName = name; }
-    QString scenesFolder() const { return m_scenesFolder; }
-    void setScenesFolder(const QString &folder) { m_scenesFolder = folder; }
     QString sceneProjectId() const { return m_sceneProjectId; }
-    // Whether the scene has no file yet: a new scene not saved since. Not the frame's
-    // neverSaved, which marks a document unsaved: an untouched new scene is not.
-    bool sceneNeverSaved() const { return m_sceneNeverSaved; }
-    void setSceneNeverSaved(bool neverSaved) { m_sceneNeverSaved = neverSaved; }
 
 signals:
     void namesCounted();
+    // A step puts back the scene's triggers, names or properties whole (true) or is done
+    // (false, before dataRestored): rows come and go meanwhile.
+    void dataRestoringChanged(bool restoring);
     void dataRestored();
     // The outermost macro began (true) or ended: a step is being made.
     void stepOpenChanged(bool open);
@@ -301,13 +285,12 @@ protected:
 
 private:
     friend class SceneActorList;
+    friend class SceneDataUndo;
     friend class SceneMapObjects;
     friend class SceneNames;
     // Used by the scene's own parts alone.
     // The view, if any, shows what the scene holds now; the references are counted again.
     void addItemsToMapView();
-    // The scene's data as a step records it.
-    SceneDataState captureDataState() const;
     void clearEvents();
     void clearGoals();
     void clearTags();
@@ -320,8 +303,14 @@ private:
     void noteDataRestored() { emit dataRestored(); }
     // The uses of the scene's names were counted again: whatever lists them shows them anew.
     void noteNamesCounted() { emit namesCounted(); }
-    // The scene's file as a save writes it now; empty for a scene never saved.
+    // The scene's file as a save writes it now (in the active pack's form); empty for a scene
+    // with no file yet.
     QString sceneFilePath() const;
+    static QString inSavedForm(const QString &path);
+    // The scene is known by that file from now on, in the form a save writes it (empty: no file
+    // yet). The frame's path is the one record of the scene's file and name.
+    void takeFile(const QString &path);
+    bool m_takingFile = false;
     void setDefaultFactions();
     // While a scene loads: one copy of each actor definition, shared by the actors placed.
     QHash<const ruravor::PropDef *, std::shared_ptr<const ruravor::PropDef>> *loadDefinitions =
@@ -371,12 +360,9 @@ private:
                  const QList<int> &objectIds, QList<int> *made, QString *why);
     // The scene's part and the map's parts (the map's part of a copy) as a copy holds them.
     QList<RecoveryPart> partsWithMap(QList<RecoveryPart> mapParts) const;
-    QString m_sceneName;
     QString m_mapName;
-    QString m_scenesFolder;
     QString m_sceneProjectId;
     QString m_mapProjectId;
-    bool m_sceneNeverSaved = true;
     // The history's limit and the copy taken in slices.
     void setUpSteps();
     int m_macroDepth = 0;
@@ -389,8 +375,7 @@ private:
     SceneActorList m_actors { *this };
     SceneMapObjects m_mapObjects { *this };
     SceneScriptBinding m_scripts { m_libraries.get() };
-    std::unique_ptr<SceneDataState> m_recordedData;
-    bool m_restoringData = false;
+    SceneDataUndo m_dataUndo { *this };
     // Places a map read for the scene in sceneMap() and registers its props, under a new view
     // of the window's (which the map then takes from packId); releaseMap empties it again.
     // serial: the number the map's commands were made under, when positive.

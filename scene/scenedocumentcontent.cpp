@@ -229,12 +229,24 @@ private:
 
 QString SceneDocument::sceneFilePath() const
 {
-    if (m_sceneNeverSaved || m_sceneName.isEmpty())
+    return inSavedForm(filePath());
+}
+
+QString SceneDocument::inSavedForm(const QString &path)
+{
+    if (path.isEmpty())
         return QString();
     const bool binary =
         ContentPackRegistry()->value(EditorContext::instance()->activeProjectId()).binary;
-    return QDir::cleanPath(m_scenesFolder + QLatin1Char('/') + m_sceneName + QLatin1String(".qvt")
-                           + DataFileExtension(binary));
+    return QDir::cleanPath(QFileInfo(path).path() + QLatin1Char('/') + sceneNameFromPath(path)
+                           + QLatin1String(".qvt") + DataFileExtension(binary));
+}
+
+void SceneDocument::takeFile(const QString &path)
+{
+    m_takingFile = true;
+    setFilePath(inSavedForm(path));
+    m_takingFile = false;
 }
 
 void SceneDocument::startDocument(bool created)
@@ -260,7 +272,7 @@ void SceneDocument::startDocument(bool created)
     recovery()->noteClean();
     for (const File &file : files())
         forgetFile(file.path);
-    setFilePath(scenePath);
+    takeFile(scenePath);
     if (!scenePath.isEmpty())
         recordFile(scenePath, created ? FileStamp() : FileStamp::withHash(scenePath));
     if (!mapPath.isEmpty())
@@ -272,7 +284,7 @@ void SceneDocument::startDocument(bool created)
 QString SceneDocument::displayName() const
 {
     if (filePath().isEmpty())
-        return m_sceneName.isEmpty() ? Document::displayName() : m_sceneName;
+        return sceneName();
     QString name = Document::displayName();
     if (name.endsWith(QLatin1String(".qvt"), Qt::CaseInsensitive))
         name.chop(4);
@@ -422,13 +434,13 @@ bool SceneDocument::restore(const ruravor::SceneDef &stored, const ruravor::MapD
         }
     }
     if (m_host) {
-        m_host->setActiveScene(m_sceneName, m_sceneProjectId);
+        m_host->setActiveScene(sceneName(), m_sceneProjectId);
         m_host->setActiveMap(m_mapName, m_mapProjectId);
     }
 
     const int progressTotal = loadProgressMaximum(scene);
     reportLoadProgress(0, progressTotal);
-    readScene(&scene, m_scenesFolder + QLatin1Char('/') + m_sceneName, true, &want, &got, true);
+    readScene(&scene, scenesFolder() + QLatin1Char('/') + sceneName(), true, &want, &got, true);
     reportLoadProgress(progressTotal, progressTotal);
     finishRead();
     got.mapSerial = hasMap() && m_view ? m_sceneMap->serial() : 0;

@@ -176,7 +176,6 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
     const int progressTotal = loadProgressMaximum(*scene);
     reportLoadProgress(0, progressTotal);
 
-    const QString folder = QFileInfo(filePath).path();
     const QString name = sceneNameFromPath(filePath);
     const QString linkedMap = scene->has_mapname() ? FromStdString(scene->mapname()) : QString();
     const ProjectFileIndex *index = ProjectFileIndex::instance();
@@ -190,14 +189,12 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
         // over it.
         return false;
     }
-    m_scenesFolder = folder;
-    m_sceneName = name;
-    m_sceneNeverSaved = false;
+    takeFile(filePath);
     m_mapName = linkedMap;
     m_sceneProjectId = sceneRecord.packId;
     m_mapProjectId = mapRecord.packId;
     if (m_host) {
-        m_host->setActiveScene(m_sceneName, m_sceneProjectId);
+        m_host->setActiveScene(sceneName(), m_sceneProjectId);
         m_host->setActiveMap(m_mapName, m_mapProjectId);
     }
     readScene(scene, filePath, takeContent, nullptr, nullptr, false);
@@ -212,7 +209,7 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
 void SceneDocument::finishRead()
 {
     addItemsToMapView();
-    resetDataBaseline();
+    m_dataUndo.resetBaseline();
 }
 
 void SceneDocument::readScene(ruravor::SceneDef *scene, const QString &filePath, bool takeContent,

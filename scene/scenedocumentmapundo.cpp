@@ -36,12 +36,12 @@ QList<RouteData *> SceneMapObjects::patrolRoutes() const
     return routes;
 }
 
-SceneMapState SceneDocument::captureMapState() const
+SceneMapState SceneMapObjects::captureState() const
 {
     SceneMapState state;
     state.hasRegionOrder = true;
-    for (int row = 0; row < m_mapObjects.regionCount(); ++row) {
-        const RegionData *region = m_mapObjects.getRegionAt(row);
+    for (int row = 0; row < regionCount(); ++row) {
+        const RegionData *region = getRegionAt(row);
         if (!region)
             continue;
         const std::unique_ptr<ruravor::RegionDef> def(region->toRegionDef());
@@ -49,7 +49,7 @@ SceneMapState SceneDocument::captureMapState() const
         state.regions.insert(region->uniqueId, serialized(*def));
     }
     state.hasRouteOrder = true;
-    const QList<RouteData *> routes = m_mapObjects.patrolRoutes();
+    const QList<RouteData *> routes = patrolRoutes();
     state.routeOrder = sceneRouteKeys(routes);
     for (int i = 0; i < routes.size(); ++i) {
         const RouteData *route = routes.at(i);
@@ -63,25 +63,25 @@ SceneMapState SceneDocument::captureMapState() const
     return state;
 }
 
-void SceneDocument::restoreMapState(const SceneMapState &state)
+void SceneMapObjects::restoreState(const SceneMapState &state)
 {
     if (state.isEmpty())
         return;
 
     if (state.hasRegionOrder) {
         QHash<int, RegionData *> current;
-        for (int row = 0; row < m_mapObjects.regionCount(); ++row) {
-            if (RegionData *region = m_mapObjects.getRegionAt(row))
+        for (int row = 0; row < regionCount(); ++row) {
+            if (RegionData *region = getRegionAt(row))
                 current.insert(region->uniqueId, region);
         }
         for (auto entry = state.regions.cbegin(); entry != state.regions.cend(); ++entry) {
             if (RegionData *old = current.take(entry.key()))
-                m_mapObjects.deleteRegion(old);
+                deleteRegion(old);
             ruravor::RegionDef def;
             if (!entry.value() || !def.ParsePartialFromString(*entry.value()))
                 continue;
-            RegionData *region = m_mapObjects.addRegion(
-                QVector3(def.position().x(), 0, def.position().y()), &def, true);
+            RegionData *region =
+                addRegion(QVector3(def.position().x(), 0, def.position().y()), &def, true);
             region->setUniqueId(entry.key());
             current.insert(entry.key(), region);
         }
@@ -89,28 +89,27 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
     }
 
     if (state.hasRouteOrder) {
-        const QList<RouteData *> routes = m_mapObjects.patrolRoutes();
+        const QList<RouteData *> routes = patrolRoutes();
         const QStringList keys = sceneRouteKeys(routes);
         QHash<QString, RouteData *> current;
         for (int i = 0; i < routes.size(); ++i)
             current.insert(keys.at(i), routes.at(i));
-        const QString activeKey = m_mapObjects.m_activePatrolRoute
-            ? current.key(m_mapObjects.m_activePatrolRoute, QString())
-            : QString();
+        const QString activeKey =
+            m_activePatrolRoute ? current.key(m_activePatrolRoute, QString()) : QString();
         for (auto entry = state.routes.cbegin(); entry != state.routes.cend(); ++entry) {
             if (RouteData *old = current.take(entry.key()))
-                m_mapObjects.deletePatrolRoute(old);
+                deletePatrolRoute(old);
             ruravor::PathRoute def;
             if (!entry.value() || !def.ParsePartialFromString(entry.value()->message))
                 continue;
-            RouteData *route = m_mapObjects.addPatrolRoute(&def);
+            RouteData *route = addPatrolRoute(&def);
             const QList<int> &ids = entry.value()->nodeIds;
             for (int i = 0; i < route->nodes.size() && i < ids.size(); ++i)
                 route->nodes.at(i)->setUniqueId(ids.at(i));
             current.insert(entry.key(), route);
             // New nodes go to the route they went to before.
             if (!activeKey.isEmpty() && entry.key() == activeKey)
-                m_mapObjects.m_activePatrolRoute = route;
+                m_activePatrolRoute = route;
         }
         QList<int> order;
         for (const QString &key : state.routeOrder) {
@@ -118,11 +117,11 @@ void SceneDocument::restoreMapState(const SceneMapState &state)
                 order.append(route->uniqueId);
         }
         m_model->reorder(SceneObjectKind::Route, order);
-        m_mapObjects.refreshPatrolRoutes();
+        refreshPatrolRoutes();
     }
 
     // Triggers that show region and route names lay them out again, the Scene Data dock's
     // panel among them, and Scene Contents filters the rows put back.
     ObjectNamesChanged();
-    noteDataRestored();
+    m_scene.noteDataRestored();
 }

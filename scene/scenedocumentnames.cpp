@@ -153,7 +153,7 @@ ContentPackItem *SceneNames::findConversationItem(const QString &id) const
 
 QString SceneNames::sceneFileLabel() const
 {
-    return packFileLabel(m_scene.m_scenesFolder + QLatin1Char('/') + m_scene.m_sceneName
+    return packFileLabel(m_scene.scenesFolder() + QLatin1Char('/') + m_scene.sceneName()
                          + QLatin1String(".qvt"));
 }
 

@@ -69,11 +69,8 @@ bool SceneDocument::recoverCopy(const RecoveryCopy &copy, QString *why)
         if (!opened) {
             newScene();
             closeSceneMap();
-            if (!original.isEmpty()) {
-                m_scenesFolder = QFileInfo(original).path();
-                m_sceneName = sceneNameFromPath(original);
-                m_sceneNeverSaved = false;
-            }
+            // Known by its original's file, gone or not.
+            takeFile(original);
             // A scene never saved stays unsaved, whatever Undo takes back.
             startDocument(original.isEmpty());
         }
@@ -81,6 +78,6 @@ bool SceneDocument::recoverCopy(const RecoveryCopy &copy, QString *why)
     if (!recover(copy, why))
         return false;
     if (m_host)
-        m_host->setActiveScene(m_sceneName, m_sceneProjectId);
+        m_host->setActiveScene(sceneName(), m_sceneProjectId);
     return true;
 }

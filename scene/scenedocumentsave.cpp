@@ -114,13 +114,14 @@ SavePlan SceneDocument::planSave(const SavePlan::Pack &pack, const QString &aske
     plan.packId = pack.id;
     plan.replaceTitle = tr("Overwrite Existing File");
     QString target = asked;
-    if (target.isEmpty() && !m_sceneNeverSaved) {
+    if (target.isEmpty() && !filePath().isEmpty()) {
         // Another pack's scene is saved as the active pack's own copy.
+        const QString name = sceneName();
         const QString folder =
-            packId() == pack.id ? m_scenesFolder : pack.path + QLatin1String("/data/scenes");
-        target = folder + QLatin1Char('/') + m_sceneName + QLatin1String(".qvt")
+            packId() == pack.id ? scenesFolder() : pack.path + QLatin1String("/data/scenes");
+        target = folder + QLatin1Char('/') + name + QLatin1String(".qvt")
             + DataFileExtension(pack.binary);
-        if (m_sceneName.contains(QLatin1Char('/')) || m_sceneName.contains(QLatin1Char('\\'))) {
+        if (name.contains(QLatin1Char('\\'))) {
             plan.refusalTitle = tr("Save Scene");
             plan.refusal = tr("Error saving scene! \n%1").arg(QDir::toNativeSeparators(target));
             return plan;
@@ -206,12 +207,12 @@ QString SceneDocument::askSaveAsTarget()
     const QString suffix = QLatin1String(".qvt") + DataFileExtension(binary);
     // Another pack's scene is saved as into the active pack.
     const QString folder = (packId() == context->activeProjectId()
-                                ? m_scenesFolder
+                                ? scenesFolder()
                                 : context->activeProjectPath() + QLatin1String("/data/scenes"))
         + QLatin1Char('/');
     QDir().mkpath(folder);
 
-    const QString typed = m_host->askSaveAsName(m_sceneName, folder, suffix);
+    const QString typed = m_host->askSaveAsName(sceneName(), folder, suffix);
     if (typed.isEmpty())
         return QString();
     qDebug().noquote() << "save as filename:" << QLatin1Char('"') + typed + QLatin1Char('"');
@@ -226,7 +227,7 @@ QString SceneDocument::askSaveAsTarget()
         return QString();
     const bool noMap = m_mapName.isEmpty() || m_mapName == QLatin1String("NO MAP");
     m_mapFollowsSaveAs =
-        noMap || (!m_sceneNeverSaved && m_mapName != newName && m_host->askDuplicateMap());
+        noMap || (!filePath().isEmpty() && m_mapName != newName && m_host->askDuplicateMap());
     m_saveAsTarget = QDir::cleanPath(folder + newName + suffix);
     return m_saveAsTarget;
 }
@@ -243,13 +244,11 @@ void SceneDocument::noteSaved(const QString &path)
     const bool moved = QDir::cleanPath(path) != m_pathBeforeSave;
     const bool mapRenamed = mapName != m_mapName;
     forgetSaveAs();
-    m_scenesFolder = QFileInfo(path).path();
-    m_sceneName = sceneNameFromPath(path);
+    // The frame knows the scene by the file written.
     m_mapName = mapName;
-    m_sceneNeverSaved = false;
     m_sceneProjectId = EditorContext::instance()->activeProjectId();
     if (m_host) {
-        m_host->setActiveScene(m_sceneName, m_sceneProjectId);
+        m_host->setActiveScene(sceneName(), m_sceneProjectId);
         if (mapRenamed)
             m_host->setActiveMap(m_mapName, m_mapProjectId);
     }
@@ -258,7 +257,7 @@ void SceneDocument::noteSaved(const QString &path)
     ContentPack *pack = m_host ? m_host->contentPack() : nullptr;
     if (pack) {
         ContentPackItem *item =
-            pack->itemFromIndex(pack->getItem(m_sceneName, ruravor::SceneDef::descriptor()));
+            pack->itemFromIndex(pack->getItem(sceneName(), ruravor::SceneDef::descriptor()));
         if (!item) {
             rebuild = true;
         } else if (item->ensureLoaded() && item->message) {

@@ -5,6 +5,7 @@
 #include "ruravor.pb.h"
 #include "scenedatastate.h"
 #include "scenedatastep.h"
+#include "scenedataundo.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
 #include "scenerecordcommand.h"
@@ -34,7 +35,15 @@ void SceneDocument::goToStep(int index)
     undoStack()->setIndex(index);
 }
 
-SceneDataState SceneDocument::captureDataState() const
+SceneDataUndo::SceneDataUndo(SceneDocument &scene)
+    : m_scene(scene)
+    , m_model(scene.m_model)
+{
+}
+
+SceneDataUndo::~SceneDataUndo() = default;
+
+SceneDataState SceneDataUndo::captureState() const
 {
     SceneDataState state;
     state.hasTriggerOrder = true;
@@ -43,52 +52,53 @@ SceneDataState SceneDocument::captureDataState() const
         state.triggers.insert(data->objectId(), data->serialized());
     }
     ruravor::SceneDef lists;
-    for (const ruravor::TsVariant *variable : m_names.variables())
+    const SceneNames &names = m_scene.names();
+    for (const ruravor::TsVariant *variable : names.variables())
         *lists.add_variables() = *variable;
-    for (const QString &event : m_names.events())
+    for (const QString &event : names.events())
         lists.add_mapevents(ToStdString(event));
     for (const QString &tag : m_model->tagsOf(SceneNameUser::scene()))
         lists.add_sensetags(ToStdString(tag));
-    state.tags = m_names.tags();
+    state.tags = names.tags();
     // Every goal row, also one the save would leave out as incomplete.
-    for (const ruravor::SceneGoal *goal : m_names.goals())
+    for (const ruravor::SceneGoal *goal : names.goals())
         *lists.add_goals() = *goal;
     state.hasLists = true;
     state.lists = serialized(lists);
     ruravor::SceneDef settings;
-    writeSettings(&settings);
+    m_scene.writeSettings(&settings);
     state.hasSettings = true;
     state.settings = serialized(settings);
     return state;
 }
 
-QMap<int, std::string> SceneDocument::captureObjects() const
+QMap<int, std::string> SceneDataUndo::captureObjects() const
 {
     QMap<int, std::string> objects;
-    for (const PropInstance *object : m_names.nameCarryingObjects())
+    for (const PropInstance *object : m_scene.names().nameCarryingObjects())
         objects.insert(object->uniqueId, serialized(*object->instanceData));
     return objects;
 }
 
-void SceneDocument::resetDataBaseline()
+void SceneDataUndo::resetBaseline()
 {
-    m_recordedData = std::make_unique<SceneDataState>(captureDataState());
+    m_recorded = std::make_unique<SceneDataState>(captureState());
 }
 
-void SceneDocument::recordDataStep(const QString &text, const QMap<int, std::string> *objectsBefore,
-                                   bool push)
+void SceneDataUndo::recordStep(const QString &text, const QMap<int, std::string> *objectsBefore,
+                               bool push)
 {
-    if (m_restoringData)
+    if (m_restoring)
         return;
-    SceneDataState now = captureDataState();
-    if (!m_recordedData) {
+    SceneDataState now = captureState();
+    if (!m_recorded) {
         // Nothing to compare with: what is open now is where the next step starts.
-        m_recordedData = std::make_unique<SceneDataState>(std::move(now));
+        m_recorded = std::make_unique<SceneDataState>(std::move(now));
         return;
     }
     SceneDataState before;
     SceneDataState after;
-    const SceneDataState &was = *m_recordedData;
+    const SceneDataState &was = *m_recorded;
     QSet<QString> ids(was.triggerOrder.cbegin(), was.triggerOrder.cend());
     for (const QString &id : std::as_const(now.triggerOrder))
         ids.insert(id);
@@ -129,9 +139,9 @@ void SceneDocument::recordDataStep(const QString &text, const QMap<int, std::str
         before.tags = was.tags;
         after.tags = now.tags;
     }
-    *m_recordedData = std::move(now);
+    *m_recorded = std::move(now);
     if (!before.isEmpty() && push)
-        pushStep(new CommandSceneData(this, text, std::move(before), std::move(after)));
+        m_scene.pushStep(new CommandSceneData(&m_scene, text, std::move(before), std::move(after)));
 }
 
 void SceneDocument::recordTriggerEdit(const QString &id,
@@ -139,7 +149,7 @@ void SceneDocument::recordTriggerEdit(const QString &id,
                                       const QString &text)
 {
     TriggerData *data = m_model->findTrigger(id);
-    if (!data || m_restoringData)
+    if (!data || m_dataUndo.isRestoring())
         return;
     std::string before = data->serialized();
     data->setStored(std::move(edited));
@@ -153,39 +163,45 @@ void SceneDocument::recordTriggerEdit(const QString &id,
     command->setDone();
     pushStep(command);
     // Later data steps are recorded against the trigger as it is now.
-    if (m_recordedData)
-        m_recordedData->triggers.insert(id, std::move(after));
+    m_dataUndo.keepTriggerRecorded(id, std::move(after));
 }
 
-void SceneDocument::keepTriggersRecorded(const QStringList &ids)
+void SceneDataUndo::keepTriggerRecorded(const QString &id, std::string stored)
 {
-    if (!m_recordedData)
+    if (m_recorded)
+        m_recorded->triggers.insert(id, std::move(stored));
+}
+
+void SceneDataUndo::keepTriggersRecorded(const QStringList &ids)
+{
+    if (!m_recorded)
         return;
-    m_recordedData->triggerOrder.clear();
+    m_recorded->triggerOrder.clear();
     for (const TriggerData *data : m_model->triggers())
-        m_recordedData->triggerOrder.append(data->objectId());
+        m_recorded->triggerOrder.append(data->objectId());
     for (const QString &id : ids) {
         if (const TriggerData *data = m_model->findTrigger(id))
-            m_recordedData->triggers.insert(id, data->serialized());
+            m_recorded->triggers.insert(id, data->serialized());
         else
-            m_recordedData->triggers.remove(id);
+            m_recorded->triggers.remove(id);
     }
 }
 
-void SceneDocument::restoreDataState(const SceneDataState &state)
+void SceneDataUndo::restore(const SceneDataState &state)
 {
     if (state.isEmpty())
         return;
-    m_restoringData = true;
+    m_restoring = true;
+    emit m_scene.dataRestoringChanged(true);
 
     // A trigger goes with its old stored form; whoever shows it makes its view anew.
     for (auto entry = state.triggers.cbegin(); entry != state.triggers.cend(); ++entry) {
-        removeTrigger(entry.key(), false);
+        m_scene.removeTrigger(entry.key(), false);
         if (!entry.value())
             continue;
         ruravor::TsTriggerDef def;
         if (def.ParsePartialFromString(*entry.value()))
-            addStoredTrigger(&def);
+            m_scene.addStoredTrigger(&def);
     }
     if (state.hasTriggerOrder) {
         QList<int> order;
@@ -224,12 +240,12 @@ void SceneDocument::restoreDataState(const SceneDataState &state)
     if (state.hasSettings) {
         ruravor::SceneDef settings;
         settings.ParsePartialFromString(state.settings);
-        readSettings(settings);
+        m_scene.readSettings(settings);
     }
 
     QList<int> restoredObjects;
     if (!state.objects.isEmpty()) {
-        for (PropInstance *object : m_names.nameCarryingObjects()) {
+        for (PropInstance *object : m_scene.names().nameCarryingObjects()) {
             const auto stored = state.objects.constFind(object->uniqueId);
             if (stored == state.objects.cend())
                 continue;
@@ -241,7 +257,7 @@ void SceneDocument::restoreDataState(const SceneDataState &state)
             tagChanges.append(
                 { SceneNameUser::object(object->uniqueId), oldTags, object->getTags() });
             if (object->isActor)
-                m_actors.updateActorAppearance(object);
+                m_scene.actors().updateActorAppearance(object);
             restoredObjects.append(object->uniqueId);
         }
     }
@@ -249,14 +265,15 @@ void SceneDocument::restoreDataState(const SceneDataState &state)
     // the step renamed its number.
     m_model->restoreTagUses(tagChanges, state.tags);
 
-    m_names.recountReferences(true);
+    m_scene.names().recountReferences(true);
     // The rows and pages of the objects put back show them as they are now, and an edited
     // character sheet by its name now.
-    m_actors.forgetSheetNames();
+    m_scene.actors().forgetSheetNames();
     m_model->placedObjectsChanged(restoredObjects);
-    resetDataBaseline();
-    m_restoringData = false;
-    noteDataRestored();
+    resetBaseline();
+    m_restoring = false;
+    emit m_scene.dataRestoringChanged(false);
+    m_scene.noteDataRestored();
 }
 
 void SceneDocument::writeSettings(ruravor::SceneDef *scene) const

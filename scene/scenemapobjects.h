@@ -17,6 +17,7 @@ class SceneDocument;
 class SceneMap;
 class SceneModel;
 struct MapObjectRef;
+struct SceneMapState;
 
 namespace ruravor {
 class PathRoute;
@@ -78,6 +79,11 @@ public:
     void removePatrolRoute(RouteData *route);
     void clearRegions();
     void clearPatrolRoutes();
+    // Undo of the regions and routes: all of them as stored messages, and the objects a state
+    // holds put back under their unique numbers (those it holds as absent removed).
+    SceneMapState captureState() const;
+    void restoreState(const SceneMapState &state);
+
     // The route new path nodes go to; null for a new route at the next node.
     RouteData *activePatrolRoute() const { return m_activePatrolRoute; }
     void setActivePatrolRoute(RouteData *route) { m_activePatrolRoute = route; }

@@ -21,7 +21,7 @@ void restore(SceneDocument *document, const SceneMapState &state)
     // The docks follow the model's signals of the objects put back; the map's rating reads
     // no region or route.
     g_restoring = true;
-    document->restoreMapState(state);
+    document->mapObjects().restoreState(state);
     g_restoring = false;
 }
 

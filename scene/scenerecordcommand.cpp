@@ -166,7 +166,7 @@ void CommandSceneRecords::apply(bool forward)
     {
         const SceneModel::ChangeBatch batch(model);
         if (!forward && !m_partsBefore.isEmpty())
-            m_document->restoreDataState(m_partsBefore);
+            m_document->dataUndo().restore(m_partsBefore);
         if (forward) {
             for (const Change &change : m_changes)
                 applyChange(change, true);
@@ -180,13 +180,13 @@ void CommandSceneRecords::apply(bool forward)
                                   forward ? m_tagOrderAfter : m_tagOrderBefore);
         }
         if (forward && !m_partsAfter.isEmpty())
-            m_document->restoreDataState(m_partsAfter);
+            m_document->dataUndo().restore(m_partsAfter);
     }
     // The uses are counted again (putting parts back counts them): they count the names the
     // lists hold. Later edits are recorded against the records as they are now.
     if ((forward ? m_partsAfter : m_partsBefore).isEmpty())
         m_document->names().recountReferences(true);
-    m_document->resetDataBaseline();
+    m_document->dataUndo().resetBaseline();
     g_applying = false;
 }
 
@@ -347,7 +347,8 @@ CommandSceneRecords *CommandSceneRecords::sceneTag(SceneDocument *document, cons
 }
 
 SceneRecordEdit::SceneRecordEdit(SceneDocument *document, const QString &text)
-    : m_document(g_applying || (document && document->isRestoringData()) ? nullptr : document)
+    : m_document(g_applying || (document && document->dataUndo().isRestoring()) ? nullptr
+                                                                                : document)
     , m_text(text)
 {
     if (!m_document)
@@ -411,7 +412,7 @@ void SceneRecordEdit::watchObjects(const QList<int> &uniqueIds)
 void SceneRecordEdit::watchAllObjects()
 {
     if (m_document)
-        m_objects = m_document->captureObjects();
+        m_objects = m_document->dataUndo().captureObjects();
 }
 
 void SceneRecordEdit::watchSceneTags()
@@ -507,7 +508,7 @@ SceneRecordEdit::~SceneRecordEdit()
     else
         document->pushStep(command);
     // Later edits are recorded against the scene as this one left it.
-    document->resetDataBaseline();
+    document->dataUndo().resetBaseline();
     document->endMacro();
 }
 

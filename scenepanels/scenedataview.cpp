@@ -99,6 +99,11 @@ void SceneDataView::setScene(SceneDocument *document)
     clearEditorWidget();
     if (m_sceneModel)
         disconnect(m_sceneModel, nullptr, this, nullptr);
+    disconnect(m_restoringWatch);
+    m_restoring = false;
+    if (document)
+        m_restoringWatch = connect(document, &SceneDocument::dataRestoringChanged, this,
+                                   [this](bool restoring) { m_restoring = restoring; });
     SceneDataModel *old = m_model;
     m_document = document;
     m_sceneModel = document ? document->sceneModel() : nullptr;
@@ -303,9 +308,8 @@ void SceneDataView::sceneDataTree_currentChanged(const QModelIndex &current, con
         m_currentMoved = true;
         return;
     }
-    SceneDocument *document = scene();
     // Mid-restore the current row moves as rows are put back; what to show is settled after.
-    if (document && document->isRestoringData())
+    if (m_restoring)
         return;
     QStandardItem *row = sceneDataTree->itemAt(current);
     if (!row || row->data(SceneTreeView::ObjectRowRole).toInt() <= 0)

@@ -157,6 +157,10 @@ private:
     // The object id of the trigger the panel showed last; empty when it showed another row.
     QString m_shownTriggerId;
     bool m_currentMoved = false;
+    // Set while the scene puts its data back: the current row moves as rows come back, and
+    // what to show is settled once it is done.
+    bool m_restoring = false;
+    QMetaObject::Connection m_restoringWatch;
     // Whether the editor area should show, and whether a mouse button is down in the list.
     bool m_editorAreaWanted = false;
     bool m_pointerDown = false;

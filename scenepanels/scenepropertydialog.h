@@ -29,6 +29,7 @@ class QStandardItemModel;
 class QTableWidgetItem;
 class SceneDocument;
 class SceneSettings;
+struct SceneProperties;
 
 namespace Ui {
 class ScenePropertyDialog;
@@ -36,8 +37,7 @@ class ScenePropertyDialog;
 
 // "Scene Properties": the scene-level settings of the open scene (titles, loading image, flags,
 // hiring, forced hires and roster overrides, disguises, teams, dimensions) edited on copies.
-// initFromScene fills them; an accepted dialog is handed back through
-// SceneDocument::applySceneProperties, which reads the public results.
+// initFromScene fills them; applyToScene hands an accepted dialog's results to the scene.
 class ScenePropertyDialog : public QDialog
 {
     Q_OBJECT
@@ -51,6 +51,9 @@ public:
     void initFromScene();
     // Rejecting with changes asks first; a refusal keeps the dialog open.
     void done(int result) override;
+    // The scene takes the accepted dialog's results, as one step when the user changed
+    // something; what still names a team or dimension gone from the scene is said in a box.
+    void applyToScene();
 
 protected:
     // Return in a text or number field commits that field; it does not close the dialog.
@@ -74,6 +77,8 @@ public:
     NameChanges dimensionNameChanges() const;
     // Hands the dimension copies over to the caller, which then owns them.
     QList<ruravor::DimensionInformation *> takeSceneDimensions();
+    // Every result as the scene takes it; the dimension copies go with it.
+    SceneProperties takeSceneProperties();
 
     // --- Uses of teams and dimensions ---
     // Before a team or dimension of the scene goes from its list: when the scene's scripts,
@@ -116,7 +121,7 @@ public:
     void setForcedHire(int slot, const QString &id);
     void removeDuplicateForcedHires();
 
-    // --- Results read by the scene document ---
+    // --- Results, which takeSceneProperties reads ---
     bool modified = false;
     QString sceneTitle;
     QString sceneSubtitle;

@@ -6,6 +6,18 @@
 #include <QTextEdit>
 #include <QUndoStack>
 
+namespace {
+
+// Every run of every editor takes its id from here: two runs on one history, whichever
+// editors made them, never share an id and so never merge.
+int nextRunId()
+{
+    static int last = 0;
+    return ++last;
+}
+
+} // namespace
+
 TypingSteps::~TypingSteps()
 {
     QObject::disconnect(m_watch);
@@ -48,8 +60,7 @@ int TypingSteps::mergeId(const QObject *field, const QUndoStack *history)
         return -1;
     }
     m_field = field;
-    // Ids of their own: a run never merges into a step of another.
-    m_id = ++m_lastId;
+    m_id = nextRunId();
     return m_id;
 }
 

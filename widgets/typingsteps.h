@@ -18,7 +18,8 @@ public:
     TypingSteps &operator=(const TypingSteps &) = delete;
 
     // The merge id of the step of history about to be made in field (null: no field): the
-    // run's while it goes on, a new one for a field that takes typing, else -1.
+    // run's while it goes on, a new one for a field that takes typing (unique in the process,
+    // whichever TypingSteps gives it), else -1.
     int mergeId(const QObject *field, const QUndoStack *history);
     // Whether the last mergeId() went on with the run before it.
     bool continuesRun() const { return m_continues; }
@@ -34,7 +35,6 @@ private:
     QMetaObject::Connection m_watch;
     QPointer<const QObject> m_field;
     int m_id = -1;
-    int m_lastId = 0;
     int m_index = -1;
     bool m_making = false;
     bool m_continues = false;

@@ -133,6 +133,40 @@ void FitWindowsToScreen()
     }
 }
 
+namespace {
+
+class EditorClosesFirst : public QObject
+{
+public:
+    explicit EditorClosesFirst(QWidget *editor)
+        : QObject(editor)
+        , m_editor(editor)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close && m_editor->isVisible() && !m_editor->close()) {
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // The filter is the editor's child: it goes with the editor.
+    QWidget *m_editor;
+};
+
+} // namespace
+
+void CloseBeforeWindow(QWidget *editor, QWidget *window)
+{
+    if (editor && window)
+        window->window()->installEventFilter(new EditorClosesFirst(editor));
+}
+
 bool ConfirmDiscard(QWidget *parent)
 {
     return QMessageBox::warning(parent, QObject::tr("Confirm Discard"),

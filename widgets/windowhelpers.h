@@ -25,6 +25,11 @@ bool RestoreWindowGeometry(const QString &group, QWidget *window);
 // that fit are left as they are. Call once, after the application object exists.
 void FitWindowsToScreen();
 
+// For a modeless editor whose Save puts its edits into what window asks about as it closes (the
+// open scene): the window's close closes the editor first, so that the editor's question and
+// Save come before the window's question, and a Cancel in the editor keeps both open.
+void CloseBeforeWindow(QWidget *editor, QWidget *window);
+
 // "Are you sure you want to discard changes?", asked before an editor's edits are thrown away;
 // Cancel is the default, so that Return keeps them. True for Yes.
 bool ConfirmDiscard(QWidget *parent);

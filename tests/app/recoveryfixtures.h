@@ -94,6 +94,14 @@ inline QString propDefName(PropEditor *editor)
     return propertyRow(editor, "propertyBrowser", QStringLiteral("Name"))->value().toString();
 }
 
+// Answers an editor's question before it closes with Discard.
+inline void discardEdits(QWidget *modal)
+{
+    auto *box = qobject_cast<QMessageBox *>(modal);
+    QVERIFY(box && box->button(QMessageBox::Discard));
+    box->button(QMessageBox::Discard)->click();
+}
+
 // Answers each modal dialog as it shows with the next action; one for which there is none is
 // rejected and recorded.
 class Modals : public QObject

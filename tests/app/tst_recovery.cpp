@@ -311,7 +311,7 @@ void RecoveryChild::newScene()
     } });
     m_window->findChild<QAction *>(QStringLiteral("actionNew_Scene"))->trigger();
     QVERIFY2(modals.unexpected.isEmpty(), qPrintable(modals.unexpected.join('\n')));
-    QVERIFY(m_window->getActiveScene()->sceneNeverSaved());
+    QVERIFY(m_window->getActiveScene()->filePath().isEmpty());
     QVERIFY(m_window->getMapView());
     QCOMPARE(m_window->getMapView()->sceneMap()->propInstances.size(), 0);
     QVERIFY(dropCrate(*m_window, 1, 1));
@@ -333,39 +333,8 @@ void RecoveryChild::quiet()
 
 void RecoveryChild::recover()
 {
-    // The modal editor opens once the rest is recovered: it shows its edits and has written a
-    // copy of its own; then it is closed and its edits dropped. The interaction's and the
-    // character's open beside the window, as the prop definition's does.
-    QStringList modalEditors;
-    const auto recoveredEditor = [&](QWidget *modal) {
-        if (auto *topic = qobject_cast<TopicEditorDialog *>(modal)) {
-            QCOMPARE(topic->findChild<QLineEdit *>("titleLineEdit")->text(),
-                     QStringLiteral("Night Docks"));
-            QVERIFY(topic->isModified());
-            // Recovered over the file as it was: nothing changed on disk since.
-            QVERIFY(topic->document()->filesChangedOnDisk().isEmpty());
-            modalEditors.append(QStringLiteral("Topic"));
-        } else {
-            QFAIL(qPrintable(modal->windowTitle()));
-        }
-        RecoveryStore *store = RecoveryStore::instance();
-        store->flush();
-        // The scene, the conversation, the quest item, the prop definition beside them and this
-        // editor, and the interaction's and the character's when they are open already.
-        const int beside = (m_window->findChild<InteractionEditor *>() ? 1 : 0)
-            + (m_window->findChild<CharEditor *>() ? 1 : 0);
-        QCOMPARE(QDir(store->sessionFolder()).entryList({ "*.recovery" }, QDir::Files).size(),
-                 5 + beside);
-        static_cast<QDialog *>(modal)->reject();
-    };
-    // The character's and the definition's question drops with Discard, the interaction's
-    // with Yes.
-    const auto discardEdits = [](QWidget *modal) {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        QVERIFY(box);
-        QAbstractButton *discard = box->button(QMessageBox::Discard);
-        (discard ? discard : box->button(QMessageBox::Yes))->click();
-    };
+    // Every recovered editor opens beside the window, with its edits and a copy of its own;
+    // each is then closed and its edits dropped.
     // The quest item's editor is marked modified from the moment it shows, as its document is.
     QStringList itemShown;
     const std::unique_ptr<QObject> showWatch(new ShowWatch([&](QObject *shown) {
@@ -374,9 +343,28 @@ void RecoveryChild::recover()
                                  .arg(editor->document()->isModified())
                                  .arg(editor->isWindowModified()));
     }));
-    chooseAll(RecoveryDialog::Recover, { recoveredEditor, discardEdits });
+    chooseAll(RecoveryDialog::Recover);
     QCOMPARE(itemShown, QStringList { QStringLiteral("document 1, window 1") });
-    QCOMPARE(modalEditors, QStringList({ "Topic" }));
+    {
+        // The scene, the conversation, the quest item, the prop definition, the topic, the
+        // interaction and the character.
+        RecoveryStore *store = RecoveryStore::instance();
+        store->flush();
+        QCOMPARE(QDir(store->sessionFolder()).entryList({ "*.recovery" }, QDir::Files).size(), 7);
+    }
+    // The topic's editor opened beside the window, over the file as it was (nothing changed on
+    // disk since); closed discarding, it goes.
+    TopicEditorDialog *topic = m_window->findChild<TopicEditorDialog *>();
+    QVERIFY(topic && topic->isVisible() && !topic->isModal());
+    QCOMPARE(topic->findChild<QLineEdit *>("titleLineEdit")->text(), QStringLiteral("Night Docks"));
+    QVERIFY(topic->isModified());
+    QVERIFY(topic->document()->filesChangedOnDisk().isEmpty());
+    {
+        Modals discard({ discardEdits });
+        QVERIFY(topic->close());
+        QVERIFY2(discard.unexpected.isEmpty(), qPrintable(discard.unexpected.join('\n')));
+    }
+    QTRY_VERIFY(!m_window->findChild<TopicEditorDialog *>());
     // The character's editor opened beside the window, with its edits; closed discarding, it
     // goes.
     CharEditor *character = m_window->findChild<CharEditor *>();
@@ -823,7 +811,7 @@ void TestRecovery::neverSavedSceneRecovered()
     QVERIFY2(modals.unexpected.isEmpty(), qPrintable(modals.unexpected.join('\n')));
     QCOMPARE(rows.size(), 1);
     QVERIFY2(rows.at(0).startsWith(QLatin1String("Scene: ")), qPrintable(rows.at(0)));
-    QVERIFY(window->getActiveScene()->sceneNeverSaved());
+    QVERIFY(window->getActiveScene()->filePath().isEmpty());
     QVERIFY(window->getMapView());
     QCOMPARE(window->getMapView()->sceneMap()->propInstances.size(), 1);
     // Recovered as the first step over the new scene, which had no map: Undo goes back to

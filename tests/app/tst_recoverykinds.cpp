@@ -67,6 +67,8 @@ private slots:
     void recoverModalEditor_data();
     void recoverModalEditor();
     void recoveredPropEditorsOpenTogether();
+    void recoveredTopicAsksBeforeTheWindowCloses_data();
+    void recoveredTopicAsksBeforeTheWindowCloses();
 
 private:
     QTemporaryDir m_home;
@@ -315,11 +317,7 @@ void TestRecoveryKinds::recoverModalEditor()
                            static_cast<QDialog *>(modal)->reject();
                        },
                         // An interaction's edits are dropped after a question.
-                        [](QWidget *modal) {
-                            auto *box = qobject_cast<QMessageBox *>(modal);
-                            QVERIFY(box);
-                            box->button(QMessageBox::Yes)->click();
-                        } });
+                        discardEdits });
         openEditor(window.data());
         QTRY_VERIFY_WITH_TIMEOUT(!copy.isEmpty() && !QApplication::activeModalWidget(), 40000);
         if (kind == QLatin1String("Interaction")) {
@@ -369,11 +367,7 @@ void TestRecoveryKinds::recoverModalEditor()
               showsTheEdits(modal);
               static_cast<QDialog *>(modal)->reject();
           },
-          [](QWidget *modal) {
-              auto *box = qobject_cast<QMessageBox *>(modal);
-              QVERIFY(box);
-              box->button(QMessageBox::Yes)->click();
-          } });
+          discardEdits });
     window.reset(openWindow(false));
     if (kind == QLatin1String("Interaction")) {
         // Beside the window, which stays usable; OK stores the edits into the scene.
@@ -503,6 +497,112 @@ void TestRecoveryKinds::recoveredPropEditorsOpenTogether()
         QVERIFY(editor->close());
     }
     QTRY_VERIFY(window->findChildren<PropEditor *>().isEmpty());
+    window.reset();
+}
+
+void TestRecoveryKinds::recoveredTopicAsksBeforeTheWindowCloses_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Cancel keeps both") << int(QMessageBox::Cancel);
+    QTest::newRow("Save writes the topic") << int(QMessageBox::Save);
+    QTest::newRow("Discard keeps the file") << int(QMessageBox::Discard);
+}
+
+// In this process: a topic's copy, kept as if its window had been killed, opens in an editor
+// beside the next window, which stays usable; closing the window asks about the topic first.
+void TestRecoveryKinds::recoveredTopicAsksBeforeTheWindowCloses()
+{
+    QFETCH(int, answer);
+    QTemporaryDir work;
+    QVERIFY(prepareExamples(work.path()));
+    const QString crashed = RecoveryStore::defaultRoot() + QStringLiteral("/1-crashed");
+    Undo undo;
+    undo.steps.append([crashed] { QDir(crashed).removeRecursively(); });
+    QScopedPointer<MainWindow> window;
+    QVERIFY(startWindow(window));
+    QVERIFY(QDir().mkpath(crashed));
+    QString topicFile;
+    QByteArray savedBytes;
+    {
+        ContentPack *pack = window->getContentPack();
+        ContentPackItem *item =
+            pack->itemFromIndex(pack->getItem("dockside", ruravor::Topic::descriptor()));
+        QVERIFY(item);
+        topicFile = item->getFilePath();
+        savedBytes = readFile(topicFile);
+        TopicDocument document;
+        document.setPack(item->packId);
+        QString why;
+        QVERIFY2(document.load(topicFile, &why), qPrintable(why));
+        document.setField(TopicDocument::Title, QStringLiteral("Night Docks"));
+        RecoveryStore *store = RecoveryStore::instance();
+        document.recovery()->writeNow();
+        store->flush();
+        const QDir session(store->sessionFolder());
+        QStringList copies;
+        for (const QString &file : session.entryList({ "*.recovery" }, QDir::Files)) {
+            if (RecoveryStore::readCopy(session.filePath(file)).kind == QLatin1String("Topic"))
+                copies << session.filePath(file);
+        }
+        QCOMPARE(copies.size(), 1);
+        QVERIFY(QFile::copy(copies.first(), crashed + QStringLiteral("/topic.recovery")));
+    }
+    window.reset();
+
+    auto modals =
+        std::make_unique<Modals>(QList<std::function<void(QWidget *)>> { [](QWidget *modal) {
+            auto *dialog = qobject_cast<RecoveryDialog *>(modal);
+            QVERIFY(dialog);
+            QComboBox *box = dialog->choiceBox(0);
+            box->setCurrentIndex(box->findData(int(RecoveryDialog::Recover)));
+            QTest::mouseClick(
+                dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok),
+                Qt::LeftButton);
+        } });
+    window.reset(new MainWindow(QString()));
+    window->resize(1300, 900);
+    window->show();
+    QPointer<TopicEditorDialog> editor;
+    QTRY_VERIFY_WITH_TIMEOUT((editor = window->findChild<TopicEditorDialog *>()) != nullptr, 30000);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY2(modals->unexpected.isEmpty(), qPrintable(modals->unexpected.join('\n')));
+    modals.reset();
+    QVERIFY(editor->isVisible() && !editor->isModal());
+    QCOMPARE(editor->findChild<QLineEdit *>("titleLineEdit")->text(), QStringLiteral("Night Docks"));
+    QVERIFY(editor->isModified());
+
+    // The topic's question comes first; the unedited scene asks nothing.
+    bool closed = false;
+    {
+        Modals close({ [answer](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            QVERIFY(box && box->button(QMessageBox::StandardButton(answer)));
+            box->button(QMessageBox::StandardButton(answer))->click();
+        } });
+        closed = window->close();
+        QVERIFY2(close.unexpected.isEmpty(), qPrintable(close.unexpected.join('\n')));
+    }
+    if (answer == QMessageBox::Cancel) {
+        QVERIFY(!closed);
+        QVERIFY(window->isVisible());
+        QVERIFY(editor && editor->isVisible() && editor->isModified());
+        QCOMPARE(editor->findChild<QLineEdit *>("titleLineEdit")->text(),
+                 QStringLiteral("Night Docks"));
+        QCOMPARE(readFile(topicFile), savedBytes);
+        Modals discard({ discardEdits });
+        QVERIFY(editor->close());
+    } else {
+        QVERIFY(closed);
+        QTRY_VERIFY(!editor);
+        ruravor::Topic onDisk;
+        QVERIFY(google::protobuf::TextFormat::ParseFromString(readFile(topicFile).toStdString(),
+                                                              &onDisk));
+        if (answer == QMessageBox::Save) {
+            QCOMPARE(onDisk.title(), std::string("Night Docks"));
+        } else {
+            QCOMPARE(readFile(topicFile), savedBytes);
+        }
+    }
     window.reset();
 }
 

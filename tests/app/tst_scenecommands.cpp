@@ -126,7 +126,7 @@ void TestSceneCommands::savePrompt()
     QFETCH(int, answer);
     QFETCH(bool, result);
     MainWindow window { QString() };
-    window.getActiveScene()->setSceneName(QStringLiteral("Docks"));
+    QVERIFY(window.getActiveScene()->save(m_home.path() + "/Docks.qvt.txt"));
     if (modified) {
         SceneRecordEdit step(window.getActiveScene(), QStringLiteral("Edit Scene Properties"));
         step.watchSettings();
@@ -415,7 +415,8 @@ void TestSceneCommands::scratchpadGoSendsTheRun()
     MainWindow window { packs + "/story" };
     window.openContentPack(packs + "/story", false);
     window.setActiveScene(QStringLiteral("dockside"), window.getActiveProjectId());
-    window.getActiveScene()->setMapName(QStringLiteral("dockside"));
+    window.getActiveScene()->linkMap(packs + "/story/data/maps/dockside.qvm.txt", false,
+                                     window.getActiveProjectId());
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 

@@ -127,7 +127,7 @@ void TestSceneStartup::reopensLastScene()
     SceneDocument *scene = window.getActiveScene();
     QCOMPARE(window.getActiveProjectPath(), story());
     QCOMPARE(scene->sceneName(), opens ? remembered : QStringLiteral("New Scene"));
-    QCOMPARE(scene->sceneNeverSaved(), !opens);
+    QCOMPARE(scene->filePath().isEmpty(), !opens);
     QCOMPARE(window.getMapView() != nullptr, opens);
     // A scene that is gone stays remembered; one that failed to open is not the open scene.
     QCOMPARE(window.getActiveSceneName(),
@@ -292,7 +292,7 @@ void TestSceneStartup::newPackStartsUnsavedSceneWithMap()
     QVERIFY(answered);
     QCOMPARE(window.getActiveProjectPath(), examples() + "/Harbour");
     QCOMPARE(scene->sceneName(), QStringLiteral("New Scene"));
-    QVERIFY(scene->sceneNeverSaved());
+    QVERIFY(scene->filePath().isEmpty());
     QCOMPARE(sceneGroup(scene, SceneDataKind::Actor)->rowCount(), 0);
     QVERIFY(window.getMapView());
     QCOMPARE(CommandContext::sceneMapView(scene), window.getMapView());

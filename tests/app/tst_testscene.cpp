@@ -142,8 +142,8 @@ void TestTestScene::init()
     m_window->openContentPack(packPath("story"), false);
     QCOMPARE(m_window->getActiveProjectId(), QString::fromLatin1(StoryId));
     m_window->setActiveScene("dockside", StoryId);
-    m_window->setActiveMap("dockside", StoryId);
-    m_window->getActiveScene()->setMapName(QStringLiteral("dockside"));
+    m_window->getActiveScene()->linkMap(packPath("story") + "/data/maps/dockside.qvm.txt", false,
+                                        StoryId);
 
     m_game.reset(new QUdpSocket);
     QVERIFY(m_game->bind(QHostAddress::LocalHost, 0));
@@ -296,8 +296,8 @@ void TestTestScene::packNamesStayBelowTheTemporaryFolder()
     m_window.reset(new MainWindow(packPath("story")));
     m_window->openContentPack(packPath("story"), false);
     m_window->setActiveScene("dockside", StoryId);
-    m_window->setActiveMap("dockside", StoryId);
-    m_window->getActiveScene()->setMapName(QStringLiteral("dockside"));
+    m_window->getActiveScene()->linkMap(packPath("story") + "/data/maps/dockside.qvm.txt", false,
+                                        StoryId);
     QCOMPARE(ContentPackRegistry()->value(BaseId).name, QStringLiteral("../../../evil"));
 
     const QString outside = QDir::cleanPath(EditorDataTestPath() + "/" + BaseId + "-../../../evil");
@@ -317,7 +317,8 @@ void TestTestScene::packNamesStayBelowTheTemporaryFolder()
 
 void TestTestScene::withoutLinkedMapNothingHappens()
 {
-    m_window->getActiveScene()->setMapName(QString());
+    // A new scene links no map.
+    m_window->resetScene();
     run();
     QCOMPARE(m_boxes,
              QStringList { "No Map Found! | You must link a map to this Scene in order "

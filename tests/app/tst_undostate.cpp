@@ -615,7 +615,7 @@ void TestUndoState::eachChangeIsOneStep()
         spare->set_int_value(0);
         scene->names().addVariable(spare);
         // Part of the scene as opened: the steps start from it.
-        scene->resetDataBaseline();
+        scene->dataUndo().resetBaseline();
         QVERIFY(pickDataRow(sceneGroup(scene, SceneDataKind::Variable), "spareCount"));
         break;
     }

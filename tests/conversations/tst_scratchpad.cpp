@@ -254,6 +254,7 @@ private slots:
     void undoTakesBackEachChange();
     void eachEditIsOneStep_data();
     void eachEditIsOneStep();
+    void typingRunsAreStepsOfTheirOwn();
     void saveAndLoadBack();
     void loadShowsWhatGoSends_data();
     void loadShowsWhatGoSends();
@@ -849,6 +850,44 @@ void TestScratchpad::eachEditIsOneStep()
     expected.set_project_id(StoryId);
     expected.set_working_directory("");
     QCOMPARE(readFile(scratchFolder() + "/steps.scratch.txt"), textOf(expected));
+}
+
+// Typing the money, then a row of the sheet, then the money again: three steps, however many
+// runs came before. After Undo, typing the money again is a step of its own, not part of the
+// run before it.
+void TestScratchpad::typingRunsAreStepsOfTheirOwn()
+{
+    Scratchpad dialog;
+    dialog.show();
+    ScratchpadDocument *pad = Scratchpad::document();
+    QUndoStack *history = pad->undoStack();
+    PropertyBrowser &sheet = *child<PropertyBrowser>(dialog, "propertyBrowser");
+    auto *money = child<QSpinBox>(dialog, "nuyenBox");
+    const auto texts = [history] {
+        QStringList steps;
+        for (int i = 0; i < history->count(); ++i)
+            steps << history->text(i);
+        return steps;
+    };
+    QCOMPARE(history->count(), 0);
+
+    typeValue(money, 750);
+    QVERIFY(PageSheet::typeInto(sheet, QStringLiteral("alarm"), QStringLiteral("125")));
+    typeValue(money, 900);
+    QCOMPARE(texts(), QStringList({ "Change Money", "Change Variable", "Change Money" }));
+    QCOMPARE(pad->content().nuyen(), 900);
+    QCOMPARE(pad->content().scene_variables(0).int_value(), 125);
+
+    auto *undo = child<QToolButton>(dialog, "undoButton");
+    QTest::mouseClick(undo, Qt::LeftButton);
+    QTest::mouseClick(undo, Qt::LeftButton);
+    QCOMPARE(money->value(), 750);
+    QCOMPARE(pad->content().scene_variables(0).int_value(), 2);
+    typeValue(money, 800);
+    QCOMPARE(texts(), QStringList({ "Change Money", "Change Money" }));
+    QTest::mouseClick(undo, Qt::LeftButton);
+    QCOMPARE(money->value(), 750);
+    QCOMPARE(pad->content().nuyen(), 750);
 }
 
 void TestScratchpad::resetRestoresTheScene()

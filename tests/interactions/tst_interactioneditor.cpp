@@ -199,6 +199,8 @@ private slots:
     void applyFromTheDock();
     void cancelLeavesThePropUntouched();
     void recoveredEditorOutlivesItsProp();
+    void recoveredEditorClosesBeforeTheWindow_data();
+    void recoveredEditorClosesBeforeTheWindow();
     void undoInTheEditor();
     void returnInAFieldKeepsTheDialogOpen();
     void objectsThatShareANameKeepTheirIdentifiers();
@@ -644,6 +646,72 @@ void TestInteractionEditor::recoveredEditorOutlivesItsProp()
     undoStack()->setClean();
 }
 
+void TestInteractionEditor::recoveredEditorClosesBeforeTheWindow_data()
+{
+    QTest::addColumn<QString>("answer"); // to the editor's question
+    QTest::newRow("cancel") << "Cancel";
+    QTest::newRow("save") << "Save Changes";
+    QTest::newRow("discard") << "Discard";
+}
+
+// Closing the window with a recovered editor open and edited asks about the editor's edits
+// first: Save applies them to the scene, which the window then asks about and saves; Cancel
+// keeps the window and the editor with its edits; Discard drops them and the window closes.
+void TestInteractionEditor::recoveredEditorClosesBeforeTheWindow()
+{
+    QFETCH(QString, answer);
+    openOn("isEnabled: true interactionRadius: 4");
+    if (QTest::currentTestFailed())
+        return;
+    const QString mapFile = story() + "/data/maps/dockside.qvm.txt";
+    const QByteArray mapBefore = readFile(mapFile);
+    const ruravor::InteractionBehaviorRoot edited =
+        parsedRoot("isEnabled: true interaction_info_text: \"Night Door\"");
+    m_window->findChild<PropertyBrowser *>()->editInteractions(target(), &edited, 1);
+    QPointer<InteractionEditor> editor = m_window->findChild<InteractionEditor *>();
+    QVERIFY(editor && editor->isVisible() && !editor->isModal());
+    typeInto(child<QLineEdit>(editor, "rollOverText"), "Night Gate");
+
+    SeenBox asked;
+    SeenBox sceneAsked;
+    bool closed = false;
+    {
+        QList<DialogScript::Step> steps { answerBox(&asked, answer) };
+        if (answer == "Save Changes")
+            steps << answerBox(&sceneAsked, "Save Changes");
+        DialogScript script(steps);
+        closed = m_window->close();
+        QVERIFY(script.done());
+    }
+    QCOMPARE(asked.title, QStringLiteral("Confirm Discard"));
+    QCOMPARE(asked.text,
+             QStringLiteral("Are you sure you want to discard unsaved changes to the "
+                            "interaction \"Target\"?"));
+    if (answer == "Cancel") {
+        QVERIFY(!closed);
+        QVERIFY(m_window->isVisible());
+        QVERIFY(editor && editor->isVisible());
+        QVERIFY(editor->hasChanges());
+        QCOMPARE(child<QLineEdit>(editor, "rollOverText")->text(), QStringLiteral("Night Gate"));
+        QCOMPARE(undoStack()->count(), 0);
+        QCOMPARE(readFile(mapFile), mapBefore);
+        return;
+    }
+    QVERIFY(closed);
+    QTRY_VERIFY(!editor);
+    if (answer == "Discard") {
+        QVERIFY(!target()->instanceData->interactionroot().has_interaction_info_text());
+        QVERIFY(!scene()->isModified());
+        QCOMPARE(readFile(mapFile), mapBefore);
+        return;
+    }
+    // Applied before the window asked about the scene, and saved with it.
+    QCOMPARE(sceneAsked.title, QStringLiteral("Confirm Discard"));
+    QCOMPARE(target()->instanceData->interactionroot().interaction_info_text(),
+             std::string("Night Gate"));
+    QVERIFY(readFile(mapFile).contains("interaction_info_text: \"Night Gate\""));
+}
+
 void TestInteractionEditor::cancelLeavesThePropUntouched()
 {
     openOn("isEnabled: true interactionRadius: 4 summonPoint { hasCharacter: true summon_icon: "
@@ -691,12 +759,14 @@ void TestInteractionEditor::cancelLeavesThePropUntouched()
             QVERIFY(steps.done());
         }
         QCOMPARE(discard.title, QString("Confirm Discard"));
-        QCOMPARE(discard.text, QString("Are you sure you want to discard changes?"));
+        const QString question = QStringLiteral("Are you sure you want to discard unsaved "
+                                                "changes to the interaction \"%1\"?");
+        QCOMPARE(discard.text, question.arg(propName));
         QVERIFY(editor->isVisible());
         QCOMPARE(tabTitles(editor), QStringList("Conversation"));
-        // The close button asks the same; Yes drops the edits.
+        // The close button asks the same; Discard drops the edits.
         {
-            DialogScript steps({ answerBox(&discard, "Yes") });
+            DialogScript steps({ answerBox(&discard, "Discard") });
             editor->close();
             QVERIFY(steps.done());
         }

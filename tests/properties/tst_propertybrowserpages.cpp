@@ -152,7 +152,7 @@ void TestPropertyBrowserPages::goalRowsAndEdits()
     SceneModel *model = m_scene->sceneModel();
     const int id = m_scene->names().addGoal(new ruravor::SceneGoal(parsed<ruravor::SceneGoal>(
         R"(name: "Find the key" type: GoalType_Secondary status: GoalStatus_Success)")));
-    m_scene->resetDataBaseline();
+    m_scene->dataUndo().resetBaseline();
     const auto goal = [model, id] { return *model->goal(id); };
     m_dock->showGoal(model, id);
     showDock();
@@ -409,7 +409,7 @@ void TestPropertyBrowserPages::lightingEdits()
         settings.lighting.directionZ = -1;
         settings.lighting.ambientColor = QColor(10, 20, 30, 128);
     });
-    m_scene->resetDataBaseline();
+    m_scene->dataUndo().resetBaseline();
     const SceneLighting &lighting = model->settings().lighting;
     m_dock->showMapLighting(model);
     showDock();

@@ -2,12 +2,20 @@
 
 #include "dialogscript.h"
 #include "mainwindow.h"
+#include "propertybrowser/qttreepropertybrowser.h"
+#include "propertybrowser/qtvariantproperty.h"
+#include "propertyrows.h"
 #include "ruravor.pb.h"
 #include "standardfolders.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 
@@ -95,6 +103,79 @@ ruravor::PropDef propWithViews(const QString &name, const QStringList &images)
         bounds->set_depth(1);
     }
     return def;
+}
+
+namespace {
+
+QImage filledOutline(int width, int height, const QPolygon &outline, const QColor &color)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawPolygon(outline);
+    return image;
+}
+
+} // namespace
+
+QImage boxSprite(const QColor &color)
+{
+    return filledOutline(101, 101,
+                         QPolygon({ QPoint(50, 10), QPoint(90, 30), QPoint(90, 70), QPoint(50, 90),
+                                    QPoint(10, 70), QPoint(10, 30) }),
+                         color);
+}
+
+QImage wideBoxSprite(const QColor &color)
+{
+    return filledOutline(181, 141,
+                         QPolygon({ QPoint(90, 10), QPoint(170, 50), QPoint(170, 90),
+                                    QPoint(90, 130), QPoint(10, 90), QPoint(10, 50) }),
+                         color);
+}
+
+void writeBigCrate(PropPacks &packs)
+{
+    PropPacks::writeImage(packs.activeRoot() + "/art/ts/ts_crate_big_n.png",
+                          boxSprite(Qt::darkYellow));
+    ruravor::PropDef crate =
+        propWithViews("Crate", { "ts/ts_crate_big_n.png", "ts/ts_crate_big_n.png" });
+    crate.mutable_views(1)->mutable_texture()->set_flip_horizontal(true);
+    for (ruravor::PropView &view : *crate.mutable_views()) {
+        view.mutable_grid_data()->set_width(2);
+        view.mutable_grid_data()->set_depth(2);
+        for (int flag : { 1, 2, 4, 8 })
+            view.mutable_grid_data()->add_flagmap(flag);
+    }
+    packs.writeActive("data/props/ts_crate_big.pb.txt", crate);
+}
+
+QtVariantProperty *rowOf(QWidget *editor, const char *sheet, const QString &name)
+{
+    return propertyRow(editor, sheet, name);
+}
+
+void typeInto(QWidget *editor, const char *sheet, const QString &name, const QString &text)
+{
+    typeIntoRow(editor->findChild<QtTreePropertyBrowser *>(QLatin1String(sheet)),
+                rowOf(editor, sheet, name), text);
+}
+
+std::function<void(QWidget *)> addPropertyNamed(const QString &name, const QString &type)
+{
+    return [name, type](QWidget *dialog) {
+        QTest::keyClicks(dialog->findChild<QLineEdit *>("nameLineEdit"), name);
+        auto *types = dialog->findChild<QComboBox *>("typeComboBox");
+        types->setCurrentIndex(types->findText(type));
+        dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+    };
+}
+
+void clickOk(QWidget *editor)
+{
+    editor->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok)->click();
 }
 
 ModalSteps::ModalSteps(QList<std::function<void(QWidget *)>> actions)

@@ -3,6 +3,7 @@
 #include "testfiles.h"
 
 #include <functional>
+#include <google/protobuf/text_format.h>
 #include <memory>
 
 #include <QElapsedTimer>
@@ -21,6 +22,8 @@ class PropDef;
 }
 
 class MainWindow;
+class QColor;
+class QtVariantProperty;
 class QWidget;
 
 // Content packs the prop tests open in the real main window, below one work folder:
@@ -62,6 +65,29 @@ QImage spriteImage(int width, int height, int margin = 4);
 
 // A prop definition with one view per named image (orientations 0, 1, ... in order).
 ruravor::PropDef propWithViews(const QString &name, const QStringList &images);
+
+// A box of one tile each way, as drawn by an artist.
+QImage boxSprite(const QColor &color);
+// A box of two tiles each way and one high.
+QImage wideBoxSprite(const QColor &color);
+// The active pack's big crate ("ts_crate_big") and its image: two views of that image, the
+// second flipped, each two tiles each way with a flag in each cell.
+void writeBigCrate(PropPacks &packs);
+
+template<typename Message> Message parsed(const QByteArray &text)
+{
+    Message message;
+    google::protobuf::TextFormat::Parser parser;
+    parser.ParseFromString(text.toStdString(), &message);
+    return message;
+}
+
+// The prop editor's sheets, as the user works them.
+QtVariantProperty *rowOf(QWidget *editor, const char *sheet, const QString &name);
+void typeInto(QWidget *editor, const char *sheet, const QString &name, const QString &text);
+// Answers the Add Property dialog with a name and a type.
+std::function<void(QWidget *)> addPropertyNamed(const QString &name, const QString &type);
+void clickOk(QWidget *editor);
 
 // Acts on the next modal windows as soon as they show, one action each, in order, from inside
 // their event loops (nested ones too). Kept apart from DialogScript: a step here starts drivers of

@@ -5,6 +5,7 @@
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "dialogscript.h"
+#include "documentregistry.h"
 #include "mainwindow.h"
 #include "mapview.h"
 #include "propdefdocument.h"
@@ -16,6 +17,7 @@
 #include "propfixtures.h"
 #include "propinstance.h"
 #include "propmapview.h"
+#include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "tile.h"
@@ -31,7 +33,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -39,37 +40,6 @@
 #include <QtTest>
 
 namespace {
-
-QtVariantProperty *rowOf(QWidget *editor, const char *sheet, const QString &name)
-{
-    return propertyRow(editor, sheet, name);
-}
-
-// A box of one tile each way, as drawn by an artist.
-QImage boxSprite(const QColor &color)
-{
-    QImage image(101, 101, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawPolygon(QPolygon({ QPoint(50, 10), QPoint(90, 30), QPoint(90, 70), QPoint(50, 90),
-                                   QPoint(10, 70), QPoint(10, 30) }));
-    return image;
-}
-
-// A box of two tiles each way and one high.
-QImage wideBoxSprite(const QColor &color)
-{
-    QImage image(181, 141, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawPolygon(QPolygon({ QPoint(90, 10), QPoint(170, 50), QPoint(170, 90),
-                                   QPoint(90, 130), QPoint(10, 90), QPoint(10, 50) }));
-    return image;
-}
 
 // Drops an image file on a canvas of the editor, as a drag from a file manager does.
 void dropImage(QWidget *editor, const QString &path)
@@ -84,12 +54,6 @@ void dropImage(QWidget *editor, const QString &path)
     QApplication::sendEvent(canvas->viewport(), &drop);
 }
 
-void typeInto(QWidget *editor, const char *sheet, const QString &name, const QString &text)
-{
-    typeIntoRow(editor->findChild<QtTreePropertyBrowser *>(QLatin1String(sheet)),
-                rowOf(editor, sheet, name), text);
-}
-
 ruravor::PropInstance *placed(ruravor::MapDef *map, const char *name, int x)
 {
     ruravor::PropInstance *prop = map->add_props();
@@ -100,14 +64,6 @@ ruravor::PropInstance *placed(ruravor::MapDef *map, const char *name, int x)
     return prop;
 }
 
-template<typename Message> Message parsed(const QByteArray &text)
-{
-    Message message;
-    google::protobuf::TextFormat::Parser parser;
-    parser.ParseFromString(text.toStdString(), &message);
-    return message;
-}
-
 QStringList placedNames(const ruravor::MapDef &map)
 {
     QStringList names;
@@ -115,21 +71,6 @@ QStringList placedNames(const ruravor::MapDef &map)
         names << QString::fromStdString(prop.name()) + QLatin1Char('@')
                 + QString::number(prop.gridpoint().x());
     return names;
-}
-
-std::function<void(QWidget *)> addPropertyNamed(const QString &name, const QString &type)
-{
-    return [name, type](QWidget *dialog) {
-        QTest::keyClicks(dialog->findChild<QLineEdit *>("nameLineEdit"), name);
-        auto *types = dialog->findChild<QComboBox *>("typeComboBox");
-        types->setCurrentIndex(types->findText(type));
-        dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok)->click();
-    };
-}
-
-void clickOk(QWidget *editor)
-{
-    editor->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok)->click();
 }
 
 } // namespace
@@ -156,6 +97,7 @@ private slots:
     void renameAndDeleteWithTheMapOpen();
     void renameWithTheMapOpenThen_data();
     void renameWithTheMapOpenThen();
+    void recoveredEditorRenamesBeforeTheWindowCloses();
     void savingOneDefinitionLeavesItsFamilyAlone_data();
     void savingOneDefinitionLeavesItsFamilyAlone();
     void saveAsksWhenTheFileChanged_data();
@@ -177,8 +119,6 @@ private slots:
     void editActiveProp();
     void undoneEditsAreNotSaved();
     void undoKeysStayInThePropEditor();
-    void eachEditSavesAsOneStep_data();
-    void eachEditSavesAsOneStep();
 
 private:
     ContentPackItem *item(const QString &id) const;
@@ -199,20 +139,9 @@ void TestPropEditorWindow::init()
 {
     BrowserHooks::reset();
     m_packs = std::make_unique<PropPacks>();
-    PropPacks::writeImage(activeFile("art/ts/ts_crate_big_n.png"), boxSprite(Qt::darkYellow));
+    writeBigCrate(*m_packs);
     PropPacks::writeImage(activeFile("art/ts/ts_wall_brick_n.png"), boxSprite(Qt::darkRed));
     PropPacks::writeImage(m_outside.path() + "/ts_wall_brick_e.png", boxSprite(Qt::red));
-
-    ruravor::PropDef crate =
-        propWithViews("Crate", { "ts/ts_crate_big_n.png", "ts/ts_crate_big_n.png" });
-    crate.mutable_views(1)->mutable_texture()->set_flip_horizontal(true);
-    for (ruravor::PropView &view : *crate.mutable_views()) {
-        view.mutable_grid_data()->set_width(2);
-        view.mutable_grid_data()->set_depth(2);
-        for (int flag : { 1, 2, 4, 8 })
-            view.mutable_grid_data()->add_flagmap(flag);
-    }
-    m_packs->writeActive("data/props/ts_crate_big.pb.txt", crate);
 
     // Maps naming the crate: a label and a custom property value that read like its
     // identifier, a tag of that name, and a longer name.
@@ -769,6 +698,56 @@ void TestPropEditorWindow::renameWithTheMapOpenThen()
     QCOMPARE(placedNames(saved), QStringList { "ts_crate_huge@7" });
     QCOMPARE(saved.props(0).properties(0).string_value(), std::string("ts_crate_huge"));
     QVERIFY(QFile::exists(newFile));
+}
+
+// A recovered editor, beside the window, closed with the window: its Save renames the
+// definition in the open map before the window asks about the map, whose file then names the
+// new one (a Discard keeps the rename, as it does for a rename made before the close).
+void TestPropEditorWindow::recoveredEditorRenamesBeforeTheWindowCloses()
+{
+    m_window = m_packs->openWindow();
+    const QString dock = activeFile("data/maps/dock.qvm.txt");
+    QVERIFY(m_window->openMapWindow(dock, PropPacks::ActiveId));
+    RecoveryStore *store = RecoveryStore::instance();
+    QVERIFY(store && store->isActive());
+    RecoveryCopy copy;
+    {
+        PropDefDocument edited;
+        edited.setPack(PropPacks::ActiveId, m_packs->activeRoot());
+        QString why;
+        QVERIFY2(edited.load(activeFile("data/props/ts_crate_big.pb.txt"), &why), qPrintable(why));
+        edited.edit(QStringLiteral("Edit Name"), QString(),
+                    [&] { edited.mutableDefinition()->set_ui_name("Night Crate"); });
+        edited.recovery()->writeNow();
+        store->flush();
+        const QDir session(store->sessionFolder());
+        for (const QString &file : session.entryList({ "*.recovery" }, QDir::Files)) {
+            if (RecoveryStore::readCopy(session.filePath(file)).title == "Night Crate")
+                copy = RecoveryStore::readCopy(session.filePath(file));
+        }
+        QVERIFY(!copy.path.isEmpty());
+    }
+    QString why;
+    QVERIFY2(DocumentRegistry::instance()->recover(copy, &why), qPrintable(why));
+    PropEditor *editor = m_window->findChild<PropEditor *>();
+    QVERIFY(editor && editor->isVisible() && !editor->isModal());
+    rowOf(editor, "propertyBrowser", "Internal Name")->setValue(QStringLiteral("huge"));
+
+    SeenBox editorAsked;
+    SeenBox mapAsked;
+    {
+        DialogScript answers(
+            { answerBox(&editorAsked, "Save Changes"), answerBox(&mapAsked, "Discard") });
+        const bool closed = m_window->close();
+        QVERIFY2(answers.done() && closed, qPrintable(answers.texts().join('\n')));
+    }
+    QVERIFY2(editorAsked.text.contains("prop definition"), qPrintable(editorAsked.text));
+    QVERIFY2(mapAsked.text.contains("scene"), qPrintable(mapAsked.text));
+    m_window.reset();
+    QVERIFY(QFile::exists(activeFile("data/props/ts_crate_huge.pb.txt")));
+    QVERIFY(!QFile::exists(activeFile("data/props/ts_crate_big.pb.txt")));
+    QCOMPARE(placedNames(parsed<ruravor::MapDef>(readFile(dock))),
+             QStringList { "ts_crate_huge@7" });
 }
 
 void TestPropEditorWindow::savingOneDefinitionLeavesItsFamilyAlone_data()
@@ -1353,153 +1332,6 @@ void TestPropEditorWindow::undoKeysStayInThePropEditor()
     QCOMPARE(sceneSteps->index(), sceneIndex);
     QCOMPARE(crate->position, moved);
     view->clearSelection();
-}
-
-void TestPropEditorWindow::eachEditSavesAsOneStep_data()
-{
-    QTest::addColumn<QString>("edit"); // what the user does, and the step's text
-    QTest::addColumn<QString>("saved"); // the file the save writes
-    for (const char *edit : { "Edit Name",
-                              "Edit Group",
-                              "Edit Description",
-                              "Edit Tags",
-                              "Edit Map Layer",
-                              "Edit Cover Amount",
-                              "Edit speed",
-                              "Edit weight",
-                              "Edit label",
-                              "Edit locked",
-                              "Edit Grid Tiles Width",
-                              "Edit Render Bounds",
-                              "Edit Render Offset",
-                              "Edit Normals Preset",
-                              "Edit Lighting",
-                              "Flip View",
-                              "Remove View",
-                              "Add Property",
-                              "Remove Property",
-                              "Paint Flags",
-                              "Calculate Bounds" }) {
-        QString file = QString::fromLatin1(edit).toLower().replace(' ', '_');
-        QTest::newRow(edit) << QString::fromLatin1(edit)
-                            << QStringLiteral(DUSKWIREL_TEST_DATA "/propedits/%1.pb.txt").arg(file);
-    }
-}
-
-// Each kind of edit, as the user makes it: one step named for it; Undo shows the definition as
-// opened, Redo the edit again; the save writes the edit, byte for byte the file it always wrote.
-void TestPropEditorWindow::eachEditSavesAsOneStep()
-{
-    QFETCH(QString, edit);
-    QFETCH(QString, saved);
-    ruravor::PropDef crate =
-        parsed<ruravor::PropDef>(readFile(activeFile("data/props/ts_crate_big.pb.txt")));
-    const auto custom = [&crate](const char *id) {
-        ruravor::CustomProperty *property = crate.add_properties();
-        property->set_property_id(id);
-        return property;
-    };
-    custom("speed")->set_int_value(3);
-    custom("weight")->set_float_value(1.5f);
-    custom("label")->set_string_value("pine");
-    custom("locked")->set_bool_value(false);
-    m_packs->writeActive("data/props/ts_crate_big.pb.txt", crate);
-    m_window = m_packs->openWindow();
-    auto *library = m_window->findChild<AssetLibraryView *>("assetLibraryView");
-    QStringList steps;
-    QString shownAfterUndo;
-    QString shownAfterRedo;
-    ModalSteps run({ [&](QWidget *dialog) {
-        auto *editor = qobject_cast<PropEditor *>(dialog);
-        QVERIFY(editor);
-        auto *canvas = editor->findChild<PropMapView *>("northView");
-        const auto shown = [editor] {
-            QStringList rows;
-            for (const char *sheet :
-                 { "propertyBrowser", "northPropertyBrowser", "eastPropertyBrowser" }) {
-                auto *browser = editor->findChild<QtTreePropertyBrowser *>(sheet);
-                for (QtProperty *group : browser->properties())
-                    for (QtProperty *row : group->subProperties())
-                        rows << row->propertyName() + '=' + row->valueText();
-            }
-            rows << editor->findChild<QLineEdit *>("northTextureLineEdit")->text();
-            // A removed custom property's place goes to the last one: the rows' order is the
-            // sheet's until it is made again.
-            rows.sort();
-            return rows.join('|');
-        };
-        const QString opened = shown();
-        if (edit == "Edit Name" || edit == "Edit Group" || edit == "Edit Description")
-            typeInto(editor, "propertyBrowser", edit.mid(5), "Oak Crate");
-        else if (edit == "Edit Tags")
-            typeInto(editor, "propertyBrowser", "Tags", "heavy, wood");
-        else if (edit == "Edit Map Layer")
-            rowOf(editor, "propertyBrowser", "Map Layer")->setValue(2);
-        else if (edit == "Edit Cover Amount")
-            rowOf(editor, "propertyBrowser", "Cover Amount")->setValue(1);
-        else if (edit == "Edit speed")
-            typeInto(editor, "propertyBrowser", "speed", "7");
-        else if (edit == "Edit weight")
-            typeInto(editor, "propertyBrowser", "weight", "2.25");
-        else if (edit == "Edit label")
-            typeInto(editor, "propertyBrowser", "label", "oak");
-        else if (edit == "Edit locked")
-            rowOf(editor, "propertyBrowser", "locked")->setValue(true);
-        else if (edit == "Edit Grid Tiles Width")
-            typeInto(editor, "northPropertyBrowser", "Grid Tiles Width", "3");
-        else if (edit == "Edit Render Bounds")
-            rowOf(editor, "northPropertyBrowser", "Render Bounds")
-                ->setValue(QVariant::fromValue(QDimension(1, 1, 2)));
-        else if (edit == "Edit Render Offset")
-            rowOf(editor, "northPropertyBrowser", "Render Offset")
-                ->setValue(QVariant::fromValue(QVector3(0.5, 0, 0.25)));
-        else if (edit == "Edit Normals Preset")
-            rowOf(editor, "northPropertyBrowser", "Normals Preset")->setValue(1);
-        else if (edit == "Edit Lighting")
-            rowOf(editor, "northPropertyBrowser", "Lighting")->setValue(1);
-        else if (edit == "Flip View")
-            editor->findChild<QCheckBox *>("eastTextureFlipCheckBox")->click();
-        else if (edit == "Remove View")
-            editor->findChild<QToolButton *>("northTextureRemove")->click();
-        else if (edit == "Add Property") {
-            ModalSteps add({ addPropertyNamed("height", "Float") });
-            editor->findChild<QToolButton *>("addProperty")->click();
-            QVERIFY(add.done());
-        } else if (edit == "Remove Property") {
-            auto *sheet = editor->findChild<QtTreePropertyBrowser *>("propertyBrowser");
-            sheet->setCurrentItem(
-                sheet->items(rowOf(editor, "propertyBrowser", "speed")).constFirst());
-            editor->findChild<QToolButton *>("removeProperty")->click();
-        } else if (edit == "Paint Flags") {
-            const auto cellPoint = [canvas](int cell) {
-                QGraphicsItem *tile = canvas->tilesItem->childItems().at(cell);
-                return canvas->mapFromScene(tile->pos() + canvas->tilesItem->pos());
-            };
-            editor->findChild<QToolButton *>("impassableFlagButton")->click();
-            QTest::mouseMove(canvas->viewport(), cellPoint(1));
-            QTest::mousePress(canvas->viewport(), Qt::LeftButton, {}, cellPoint(1));
-            QTest::mouseMove(canvas->viewport(), cellPoint(2));
-            QTest::mouseRelease(canvas->viewport(), Qt::LeftButton, {}, cellPoint(2));
-        } else if (edit == "Calculate Bounds")
-            editor->findChild<QToolButton *>("calcBoundsButton")->click();
-        QUndoStack *history = editor->undoStack();
-        for (int i = 0; i < history->count(); ++i)
-            steps << history->text(i);
-        const QString edited = shown();
-        editor->findChild<QToolButton *>("undoButton")->click();
-        shownAfterUndo = shown() == opened ? QStringLiteral("opened") : shown();
-        QVERIFY(!editor->isWindowModified());
-        editor->findChild<QToolButton *>("redoButton")->click();
-        shownAfterRedo = shown() == edited ? QStringLiteral("edited") : shown();
-        clickOk(editor);
-    } });
-    library->editItem(item("ts_crate_big"));
-    QVERIFY(run.done());
-    QCOMPARE(steps, QStringList({ edit }));
-    QCOMPARE(shownAfterUndo, QStringLiteral("opened"));
-    QCOMPARE(shownAfterRedo, QStringLiteral("edited"));
-    const QByteArray written = readFile(activeFile("data/props/ts_crate_big.pb.txt"));
-    QCOMPARE(QString::fromUtf8(written), QString::fromUtf8(readFile(saved)));
 }
 
 QTEST_MAIN(TestPropEditorWindow)

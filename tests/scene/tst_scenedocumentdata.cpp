@@ -136,7 +136,7 @@ void TestSceneDocumentData::newDocumentIsAnEmptyScene()
     QCOMPARE(s.sceneName(), QStringLiteral("New Scene"));
     QCOMPARE(s.sceneModel()->settings().sceneTitle, QStringLiteral("New Scene"));
     QVERIFY(s.mapName().isEmpty());
-    QVERIFY(s.sceneNeverSaved());
+    QVERIFY(s.filePath().isEmpty());
     QCOMPARE(s.scenesFolder(), m_context.packPath + QLatin1String("/data/scenes"));
     QCOMPARE(s.sceneProjectId(), QStringLiteral("pack"));
     QCOMPARE(s.sceneModel()->settings().hiringMaximumKarma, 25);
@@ -186,7 +186,8 @@ void TestSceneDocumentData::newSceneClearsObjectsButKeepsDimensionsAndLibraries(
     goal->set_name("Win");
     s.names().addGoal(goal);
     s.names().updateTagRefs({}, { "quiet" }, nullptr, SceneNameUser::scene());
-    s.setSceneName("Docks");
+    QVERIFY(s.save(m_context.packPath + "/data/scenes/Docks.qvt.txt"));
+    QCOMPARE(s.sceneName(), QStringLiteral("Docks"));
     s.sceneModel()->editSettings([](SceneSettings &settings) { settings.hiringMaximumKarma = 3; });
 
     s.newScene();
@@ -336,7 +337,7 @@ void TestSceneDocumentData::dataListEdits()
     SceneDocument &s = *m_scene;
     SceneModel *model = s.sceneModel();
     addDataLists(s);
-    s.resetDataBaseline();
+    s.dataUndo().resetBaseline();
     const QStringList before = checkedNames(s, kind);
     const QByteArray savedBefore = savedLists(s);
     const QList<int> idsBefore = model->dataList(kind).ids();
@@ -390,7 +391,7 @@ void TestSceneDocumentData::dataListEdits()
     if (kind == SceneObjectKind::Variable)
         QCOMPARE(s.names().findVariable(after.constLast()),
                  model->variable(model->findData(kind, after.constLast())));
-    s.recordDataStep(QStringLiteral("Edit"));
+    s.dataUndo().recordStep(QStringLiteral("Edit"));
 
     QUndoStack *stack = s.undoStack();
     QCOMPARE(stack->count(), 1);
@@ -414,11 +415,11 @@ void TestSceneDocumentData::dataListUndoJumps()
     SceneDocument &s = *m_scene;
     SceneModel *model = s.sceneModel();
     addDataLists(s);
-    s.resetDataBaseline();
+    s.dataUndo().resetBaseline();
     QList<QByteArray> saved { savedLists(s) };
     const auto step = [&](const std::function<void()> &edit) {
         edit();
-        s.recordDataStep(QStringLiteral("Edit"));
+        s.dataUndo().recordStep(QStringLiteral("Edit"));
         saved.append(savedLists(s));
     };
     const auto idOf = [model](SceneObjectKind kind, const char *name) {
@@ -538,7 +539,7 @@ void TestSceneDocumentData::tagListEdits()
     QVERIFY(actor);
     const SceneNameUser carrier = SceneNameUser::object(actor->uniqueId);
     s.names().updateTagRefs({}, { "lookout", "cargo" }, nullptr, SceneNameUser::scene());
-    s.resetDataBaseline();
+    s.dataUndo().resetBaseline();
     const QStringList before = checkedNames(s, SceneObjectKind::Tag);
     QCOMPARE(before, QStringList({ "guard", "cargo", "lookout" }));
     // The scene's own flag of a row: whether the scene brought the tag.
@@ -554,7 +555,7 @@ void TestSceneDocumentData::tagListEdits()
     const QStringList savedBefore = sceneTagsSaved(s);
     const QList<int> idsBefore = model->dataList(SceneObjectKind::Tag).ids();
     const QStringList carriedBefore = actor->getTags();
-    const QMap<int, std::string> objectsBefore = s.captureObjects();
+    const QMap<int, std::string> objectsBefore = s.dataUndo().captureObjects();
 
     QStringList heard;
     QObject listener;
@@ -614,7 +615,7 @@ void TestSceneDocumentData::tagListEdits()
     }
     const QStringList usersAfter = tagUsers(s);
     const QStringList carriedAfter = actor->getTags();
-    s.recordDataStep(QStringLiteral("Edit"), &objectsBefore);
+    s.dataUndo().recordStep(QStringLiteral("Edit"), &objectsBefore);
 
     QUndoStack *stack = s.undoStack();
     QCOMPARE(stack->count(), 1);
@@ -652,7 +653,7 @@ void TestSceneDocumentData::teamAndDimensionUndo()
         dimensions.push_back(SceneModel::dimensionEntry(std::move(dimension)));
     }
     model->replaceData(SceneObjectKind::Dimension, std::move(dimensions));
-    s.resetDataBaseline();
+    s.dataUndo().resetBaseline();
     const TeamRelations before = model->teamRelations();
     const QList<int> teamIds = model->dataList(SceneObjectKind::Team).ids();
     const QList<int> dimensionIds = model->dataList(SceneObjectKind::Dimension).ids();
@@ -663,7 +664,7 @@ void TestSceneDocumentData::teamAndDimensionUndo()
     model->setTeamRelations(edited);
     s.names().rebuildFactionListType();
     QVERIFY(model->renameData(SceneObjectKind::Dimension, dimensionIds.at(1), "Rooftops"));
-    s.recordDataStep(QStringLiteral("Edit Scene Properties"));
+    s.dataUndo().recordStep(QStringLiteral("Edit Scene Properties"));
     QCOMPARE(model->dataList(SceneObjectKind::Team).ids(), teamIds);
 
     QUndoStack *stack = s.undoStack();
@@ -1154,7 +1155,7 @@ void TestSceneDocumentData::triggerEditsReachTheModel()
     def.set_name("Gate");
     // Stored without a tree: edits reach it in its stored form.
     const QString gate = m_scene->addStoredTrigger(&def)->objectId();
-    m_scene->resetDataBaseline();
+    m_scene->dataUndo().resetBaseline();
     const QStringList before = storedTriggers();
     QCOMPARE(before.size(), 2);
     // The trigger editor shows Door throughout: it follows every edit and undo and never keeps
@@ -1179,14 +1180,14 @@ void TestSceneDocumentData::triggerEditsReachTheModel()
         QCOMPARE(panel.trigger(), door);
     } else if (edit == QLatin1String("add")) {
         m_scene->addStoredTrigger(nullptr);
-        m_scene->recordDataStep(QStringLiteral("Add Trigger"));
+        m_scene->dataUndo().recordStep(QStringLiteral("Add Trigger"));
     } else if (edit == QLatin1String("paste")) {
         const ruravor::TsTriggerDef copied = m_scene->sceneModel()->findTrigger(doorId)->stored();
         QVERIFY(m_scene->addStoredTrigger(&copied)->objectId() != doorId);
-        m_scene->recordDataStep(QStringLiteral("Paste Trigger"));
+        m_scene->dataUndo().recordStep(QStringLiteral("Paste Trigger"));
     } else if (edit == QLatin1String("rename")) {
         m_scene->renameTrigger(doorId, QStringLiteral("Front Door"));
-        m_scene->recordDataStep(QStringLiteral("Rename Trigger"));
+        m_scene->dataUndo().recordStep(QStringLiteral("Rename Trigger"));
         // A new name keeps the tree and its rows.
         QCOMPARE(panel.trigger(), door);
         QCOMPARE(door->name, QStringLiteral("Front Door"));
@@ -1196,14 +1197,14 @@ void TestSceneDocumentData::triggerEditsReachTheModel()
                  QStringLiteral("Front Door"));
     } else if (edit == QLatin1String("remove")) {
         m_scene->removeTrigger(doorId);
-        m_scene->recordDataStep(QStringLiteral("Delete Trigger"));
+        m_scene->dataUndo().recordStep(QStringLiteral("Delete Trigger"));
         QVERIFY(!panel.trigger());
     } else {
         QVERIFY(!m_scene->names()
                      .renameSceneNames(SceneNameKind::Variable,
                                        { { QStringLiteral("pierOpen"), QStringLiteral("pier") } })
                      .isEmpty());
-        m_scene->recordDataStep(QStringLiteral("Rename Variable"));
+        m_scene->dataUndo().recordStep(QStringLiteral("Rename Variable"));
     }
     const QStringList after = storedTriggers();
     QVERIFY(after != before);

@@ -164,7 +164,7 @@ void TestSceneDocumentFile::unchangedSceneSavesByteForByte()
 
     QCOMPARE(m_scene->sceneName(), QStringLiteral("dockside"));
     QCOMPARE(m_scene->sceneModel()->settings().parentStory, QStringLiteral("story-7"));
-    QVERIFY(!m_scene->sceneNeverSaved());
+    QVERIFY(!m_scene->filePath().isEmpty());
     QCOMPARE(sceneGroup(m_scene.data(), SceneDataKind::Trigger)->child(0)->text(),
              QStringLiteral("Door opens"));
     QCOMPARE(sceneGroup(m_scene.data(), SceneDataKind::Event)->rowCount(), 2);
@@ -246,20 +246,19 @@ void TestSceneDocumentFile::failedSaveKeepsTheFileAndTheFlag()
 void TestSceneDocumentFile::saveOutsideTheScenesFolderIsRefused()
 {
     writeScene(richScene());
-    QVERIFY(open());
     const QByteArray before = readFile(scenePath());
+    // A scene opened from a file outside its pack's scenes folder.
+    const QString outside = m_work->path() + QLatin1String("/elsewhere/dockside.qvt.txt");
+    writeFile(outside, before);
+    QVERIFY(m_scene->openScene(ProjectFile { QStringLiteral("pack"), QString(), outside }));
+    QCOMPARE(m_scene->scenesFolder(), m_work->path() + QLatin1String("/elsewhere"));
     QStringList asked;
-    m_scene->setScenesFolder(m_work->path() + QLatin1String("/elsewhere"));
     QVERIFY(!save(QString(), &asked));
     QCOMPARE(asked.size(), 1);
     QVERIFY2(asked.first().startsWith("refused: Save Scene: Error saving scene!"),
              qPrintable(asked.first()));
-    QVERIFY(!QFile::exists(m_scene->scenesFolder()));
-    m_scene->setScenesFolder(root() + QLatin1String("/data/scenes"));
-    m_scene->setSceneName(QStringLiteral("../dockside"));
-    QVERIFY(!save(QString(), &asked));
-    QVERIFY2(asked.value(0).startsWith("refused: Save Scene: Error saving scene!"),
-             qPrintable(asked.join('\n')));
+    QCOMPARE(fileTree(m_scene->scenesFolder()), QStringList { "dockside.qvt.txt" });
+    QCOMPARE(readFile(outside), before);
     // A save as outside the scenes folder is refused the same way.
     QVERIFY(!save(root() + "/data/dockside.qvt.txt", &asked));
     QVERIFY2(asked.value(0).startsWith("refused: Save Scene: Error saving scene!"),
@@ -276,7 +275,7 @@ void TestSceneDocumentFile::missingMapLeavesANewScene()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot find project file"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("FAILED TO LOAD MAP"));
     QVERIFY(!open());
-    QVERIFY(m_scene->sceneNeverSaved());
+    QVERIFY(m_scene->filePath().isEmpty());
     QCOMPARE(m_scene->sceneName(), QStringLiteral("New Scene"));
     QCOMPARE(m_scene->scenesFolder(), root() + QLatin1String("/data/scenes"));
     QCOMPARE(sceneGroup(m_scene.data(), SceneDataKind::Trigger)->rowCount(), 0);

@@ -4,6 +4,9 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenefixture.h"
+#include "scenemodel.h"
+#include "scenerecordcommand.h"
+#include "scenesettings.h"
 #include "testfiles.h"
 
 #include <google/protobuf/text_format.h>
@@ -28,11 +31,14 @@ private slots:
     void saveAsOntoAnotherSourceOfItsOutput();
     void saveRefusals_data();
     void saveRefusals();
+    void newSceneHasNoFileUntilItsFirstSave();
 
 private:
     QString path(const QString &relative) const { return m_work->path() + "/" + relative; }
     QString scenes() const { return path("Pack/data/scenes/"); }
     void openPack(bool binary, bool readOnly = false);
+    // One step that gives the scene that title.
+    void editTitle(const QString &title);
 
     QTemporaryDir m_home;
     QScopedPointer<QTemporaryDir> m_work;
@@ -76,6 +82,14 @@ void TestSceneDocumentSave::openPack(bool binary, bool readOnly)
     m_window->openContentPack(path("Pack"), false);
     QCOMPARE(m_window->getActiveProjectId(), QStringLiteral("pack"));
     m_scene->newScene();
+}
+
+void TestSceneDocumentSave::editTitle(const QString &title)
+{
+    SceneRecordEdit step(m_scene, QStringLiteral("Edit Scene Properties"));
+    step.watchSettings();
+    m_scene->sceneModel()->editSettings(
+        [&title](SceneSettings &settings) { settings.sceneTitle = title; });
 }
 
 void TestSceneDocumentSave::saveAsNames_data()
@@ -125,7 +139,7 @@ void TestSceneDocumentSave::saveAsNames()
     QCOMPARE(fileTree(scenes(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), expected);
     if (saved) {
         QCOMPARE(m_scene->mapName(), sceneName); // a new scene without a map takes its name
-        QVERIFY(!m_scene->sceneNeverSaved());
+        QVERIFY(!m_scene->filePath().isEmpty());
         QVERIFY(!m_window->isWindowModified());
     }
 }
@@ -159,9 +173,10 @@ void TestSceneDocumentSave::mapQuestion()
     QFETCH(QString, mapAfter);
 
     openPack(false);
-    m_scene->setSceneName(QStringLiteral("Docks"));
-    m_scene->setMapName(map);
-    m_scene->setSceneNeverSaved(neverSaved);
+    if (!neverSaved)
+        QVERIFY(m_scene->save(scenes() + "Docks.qvt.txt"));
+    // As the Story Data dock links a map, or the window's "NO MAP".
+    m_scene->linkMap(map, false, QStringLiteral("pack"));
     QList<DialogScript::Step> steps = { DialogScript::typeAndAccept("Docks2") };
     if (!answer.isEmpty())
         steps.append(DialogScript::press(answer));
@@ -183,7 +198,7 @@ void TestSceneDocumentSave::cancelledOverwriteKeepsEverything()
     QCOMPARE(script.shown(), 2);
     QVERIFY(script.texts().at(1).startsWith("Overwrite Existing File"));
     QCOMPARE(m_scene->sceneName(), QStringLiteral("New Scene"));
-    QVERIFY(m_scene->sceneNeverSaved());
+    QVERIFY(m_scene->filePath().isEmpty());
     QCOMPARE(readFile(scenes() + "Docks.qvt.txt"), QByteArray("old bytes"));
 }
 
@@ -216,9 +231,9 @@ void TestSceneDocumentSave::saveAsOntoAnotherSourceOfItsOutput()
     openPack(false);
     QVERIFY(m_window->openMapWindow(path("Pack/data/maps/Docks.qvm.txt"), "pack", false));
     QVERIFY(m_window->getMapView());
-    m_scene->setSceneName(QStringLiteral("Docks"));
-    m_scene->setMapName(QStringLiteral("Docks"));
-    m_scene->setSceneNeverSaved(false);
+    m_scene->linkMap(path("Pack/data/maps/Docks.qvm.txt"), false, QStringLiteral("pack"));
+    QVERIFY(m_scene->save(scenes() + "Docks.qvt.txt"));
+    QCOMPARE(m_scene->sceneName(), QStringLiteral("Docks"));
     writeFile(path("Pack/" + other), "");
     ContentIndex::instance()->updateFile(path("Pack/" + other));
     const QStringList before = fileTree(path("Pack"));
@@ -276,6 +291,52 @@ void TestSceneDocumentSave::saveRefusals()
     QVERIFY(script.texts().first().startsWith(box));
     if (pack != "none")
         QCOMPARE(fileTree(scenes()), QStringList());
+}
+
+// A new scene has no file: untouched it is not unsaved and goes without a question; its first
+// Save asks for its name, and from then on it is known by the file written.
+void TestSceneDocumentSave::newSceneHasNoFileUntilItsFirstSave()
+{
+    openPack(false);
+    m_window->resetScene();
+    QVERIFY(m_scene->filePath().isEmpty());
+    QCOMPARE(m_scene->sceneName(), QStringLiteral("New Scene"));
+    QVERIFY(!m_scene->isModified());
+    QVERIFY(!m_window->isWindowModified());
+    {
+        DialogScript none({});
+        QVERIFY(m_window->maybeSaveScene());
+        QCOMPARE(none.shown(), 0);
+    }
+
+    editTitle(QStringLiteral("Pier at dawn"));
+    QVERIFY(m_window->isWindowModified());
+    {
+        DialogScript named({ DialogScript::typeAndAccept("Pier") });
+        QVERIFY(m_window->saveScene());
+        QCOMPARE(named.shown(), 1);
+    }
+    QCOMPARE(m_scene->filePath(), QDir::cleanPath(scenes() + "Pier.qvt.txt"));
+    QCOMPARE(m_scene->sceneName(), QStringLiteral("Pier"));
+    QCOMPARE(m_scene->scenesFolder(), QDir::cleanPath(scenes()));
+    QVERIFY(!m_window->isWindowModified());
+    QVERIFY(readFile(scenes() + "Pier.qvt.txt").contains("scene_title: \"Pier at dawn\""));
+
+    // Saved once, Save writes that file without asking.
+    editTitle(QStringLiteral("Pier at noon"));
+    {
+        DialogScript none({});
+        QVERIFY(m_window->saveScene());
+        QCOMPARE(none.shown(), 0);
+    }
+    QVERIFY(readFile(scenes() + "Pier.qvt.txt").contains("scene_title: \"Pier at noon\""));
+    QCOMPARE(fileTree(scenes()), QStringList { "Pier.qvt.txt" });
+
+    // A new scene after it has no file again.
+    m_window->resetScene();
+    QVERIFY(m_scene->filePath().isEmpty());
+    QCOMPARE(m_scene->sceneName(), QStringLiteral("New Scene"));
+    QVERIFY(!m_window->isWindowModified());
 }
 
 QTEST_MAIN(TestSceneDocumentSave)

@@ -448,7 +448,7 @@ void TestSceneDocumentWindow::missingMapAsksForANameOnSave()
     m_window->openContentPack(story(), false);
     const QByteArray before = readFile(scene());
     QVERIFY(!openDockside());
-    QVERIFY(m_scene->sceneNeverSaved());
+    QVERIFY(m_scene->filePath().isEmpty());
     QCOMPARE(m_scene->sceneName(), QStringLiteral("New Scene"));
     DialogScript script({ DialogScript::typeAndAccept("Rescued") });
     QVERIFY(m_window->saveScene());

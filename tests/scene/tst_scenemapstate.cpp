@@ -98,7 +98,7 @@ void TestSceneMapState::restoreGivesBackTheObjects_data()
 void TestSceneMapState::restoreGivesBackTheObjects()
 {
     QFETCH(QString, change);
-    const SceneMapState before = m_scene->captureMapState();
+    const SceneMapState before = m_scene->mapObjects().captureState();
     const QString described = describe(before);
     QCOMPARE(before.routeOrder, QStringList({ "twin", "twin#1", "round" }));
 
@@ -119,7 +119,7 @@ void TestSceneMapState::restoreGivesBackTheObjects()
         m_scene->mapObjects().setActivePatrolRoute(nullptr);
         m_scene->mapObjects().addPathNode(QVector3(1, 0, 1));
     }
-    const SceneMapState now = m_scene->captureMapState();
+    const SceneMapState now = m_scene->mapObjects().captureState();
     const QString changed = describe(now);
     QVERIFY(changed != described);
     // As an undo step keeps them: the objects that changed, on both sides.
@@ -128,14 +128,14 @@ void TestSceneMapState::restoreGivesBackTheObjects()
     sceneMapDifference(before, now, &undo, &redo);
     QVERIFY(!undo.isEmpty());
 
-    m_scene->restoreMapState(undo);
-    QCOMPARE(describe(m_scene->captureMapState()), described);
+    m_scene->mapObjects().restoreState(undo);
+    QCOMPARE(describe(m_scene->mapObjects().captureState()), described);
     QCOMPARE(m_scene->mapObjects().getPatrolRouteAt(1)->name, QStringLiteral("Patrol"));
     QCOMPARE(m_scene->mapObjects().getRegionAt(0)->idRef, QStringLiteral("region-Pier"));
     QCOMPARE(m_scene->mapObjects().getRegionAt(0)->anchorPosition.x, 2.0);
     // And forward again.
-    m_scene->restoreMapState(redo);
-    QCOMPARE(describe(m_scene->captureMapState()), changed);
+    m_scene->mapObjects().restoreState(redo);
+    QCOMPARE(describe(m_scene->mapObjects().captureState()), changed);
 }
 
 QTEST_MAIN(TestSceneMapState)

@@ -816,7 +816,7 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation()
     QUndoStack *stack = m_fixture->window()->sceneDocument()->undoStack();
     const int steps = stack->count();
     scene->sceneModel()->addEvent(QStringLiteral("Bell"));
-    scene->recordDataStep(QStringLiteral("Add Event"));
+    scene->dataUndo().recordStep(QStringLiteral("Add Event"));
     QCOMPARE(stack->count(), steps + 1);
     // Saved here, as far as a Discard goes.
     stack->setClean();
@@ -999,7 +999,7 @@ void TestSceneNames::interactionApplyKeepsCountsRight()
     SceneDocument *scene = m_fixture->scene();
     QUndoStack *stack = m_fixture->window()->sceneDocument()->undoStack();
     scene->names().addVariable(new ruravor::TsVariant(sceneVariable("lonely", 0)));
-    scene->recordDataStep(QStringLiteral("Add Variable"));
+    scene->dataUndo().recordStep(QStringLiteral("Add Variable"));
     PropInstance *prop = barrel();
     const SceneNameUser user = SceneNameUser::object(prop->uniqueId);
     const QString lonely = QStringLiteral("lonely");

@@ -27,6 +27,7 @@
 
 #include <google/protobuf/text_format.h>
 #include <memory>
+#include <optional>
 
 #include <QAction>
 #include <QComboBox>
@@ -292,6 +293,8 @@ private slots:
     void derivedValuesOnOpen();
     void cancelAsksAfterEachChange_data();
     void cancelAsksAfterEachChange();
+    void okIsOneStepThatUndoTakesBack_data() { cancelAsksAfterEachChange_data(); }
+    void okIsOneStepThatUndoTakesBack();
     void generalSettings();
     void teams_data();
     void teams();
@@ -619,6 +622,38 @@ void TestScenePropertyDialog::cancelAsksAfterEachChange()
     QCOMPARE(settingsChanged.count(), 0);
     QCOMPARE(model->dataList(SceneObjectKind::Team).ids(), teams);
     QCOMPARE(model->dataList(SceneObjectKind::Dimension).ids(), dimensions);
+}
+
+// OK makes one step of whatever changed, named as the action: Undo puts the whole scene back,
+// Redo takes it again.
+void TestScenePropertyDialog::okIsOneStepThatUndoTakesBack()
+{
+    QFETCH(Change, change);
+    const QByteArray before = sceneState();
+    QUndoStack *history = m_window->sceneDocument()->undoStack();
+    const int steps = history->count();
+    // Answers the note on a removed team that a script still names.
+    std::optional<BoxLog> notes;
+    runDialog([&](ScenePropertyDialog *dialog) {
+        makeChange(dialog, change);
+        notes.emplace();
+        QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    if (change == Change::None || change == Change::TitleTakenBack) {
+        QCOMPARE(history->count(), steps);
+        QCOMPARE(sceneState(), before);
+        QVERIFY(!m_window->isWindowModified());
+        return;
+    }
+    QCOMPARE(history->count(), steps + 1);
+    QCOMPARE(history->undoText(), QStringLiteral("Edit Scene Properties"));
+    const QByteArray after = sceneState();
+    QVERIFY(after != before);
+    history->undo();
+    QCOMPARE(sceneState(), before);
+    QVERIFY(!m_window->isWindowModified());
+    history->redo();
+    QCOMPARE(sceneState(), after);
 }
 
 void TestScenePropertyDialog::generalSettings()

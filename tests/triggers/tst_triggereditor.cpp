@@ -568,7 +568,7 @@ void TestTriggerEditor::optionBoxes()
     QCOMPARE(m_fixture->trigger("Legacy"), legacy);
     QVERIFY(!legacy->is_oneshot);
     // The scene as opened: its steps start from it.
-    m_fixture->window()->getActiveScene()->resetDataBaseline();
+    m_fixture->window()->getActiveScene()->dataUndo().resetBaseline();
     Shown shown(watch);
     auto *active = shown.widget.findChild<QCheckBox *>("activeAtMapStartBox");
     auto *retain = shown.widget.findChild<QCheckBox *>("retainTriggerBox");
