@@ -1,17 +1,17 @@
 #include "commandinteractionmodify.h"
 
-#include "commandcontext.h"
-#include "editorwindow.h"
 #include "propinstance.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
 
-CommandInteractionModify::CommandInteractionModify(PropInstance *prop,
+CommandInteractionModify::CommandInteractionModify(SceneDocument *scene, int propId,
                                                    const ruravor::InteractionBehaviorRoot *edited,
                                                    QUndoCommand *parent)
     : QUndoCommand(QObject::tr("Edit Interaction"), parent)
-    , m_propId(prop ? prop->uniqueId : -1)
+    , m_scene(scene)
+    , m_propId(propId)
 {
+    const PropInstance *prop = m_scene.prop(propId);
     if (prop && prop->instanceData && prop->instanceData->has_interactionroot()) {
         m_before.present = true;
         m_before.root = prop->instanceData->interactionroot();
@@ -24,28 +24,28 @@ CommandInteractionModify::CommandInteractionModify(PropInstance *prop,
 
 bool CommandInteractionModify::changesSomething() const
 {
+    // A prop the scene does not hold cannot take the edit.
+    if (!m_scene.prop(m_propId))
+        return false;
     return m_before.present != m_after.present
         || m_before.root.SerializePartialAsString() != m_after.root.SerializePartialAsString();
 }
 
 void CommandInteractionModify::apply(const State &state)
 {
-    PropInstance *prop = CommandContext::findPropInstance(m_propId);
-    if (!prop || !prop->instanceData)
+    SceneDocument *scene = m_scene.get();
+    PropInstance *prop = m_scene.prop(m_propId);
+    if (!scene || !prop || !prop->instanceData)
         return;
     if (state.present)
         *prop->instanceData->mutable_interactionroot() = state.root;
     else
         prop->instanceData->clear_interactionroot();
-    if (SceneDocument *scene = CommandContext::scene())
-        scene->actors().updateActorAppearance(prop);
-    // The model counts the names the interaction holds again.
+    scene->actors().updateActorAppearance(prop);
+    // The model counts the names the interaction holds again, and the docks showing the prop
+    // show it as it now is.
     if (SceneModel *model = prop->sceneModel())
         model->placedObjectChanged(prop->uniqueId);
-    // The dock shows the prop's interaction as it now is.
-    EditorWindow *window = CommandContext::window();
-    if (window && window->isShowingObject(prop))
-        CommandContext::showPropInstanceProperties(prop);
 }
 
 void CommandInteractionModify::redo()

@@ -1,18 +1,21 @@
 #pragma once
 
+#include "mapcommandscene.h"
 #include "ruravor.pb.h"
 
 #include <QUndoCommand>
 
-class PropInstance;
+class SceneDocument;
 
-// Replaces the interaction of a placed prop or actor, found by its unique number whenever the
-// step is done or undone; an interaction of type none is stored as no interaction at all.
+// Replaces the interaction of a placed prop or actor of one scene, found there by its unique
+// number whenever the step is done or undone; an interaction of type none is stored as no
+// interaction at all. It changes the scene's model only: the views follow its signals.
 class CommandInteractionModify : public QUndoCommand
 {
 public:
     // edited: the interaction to store, or null for none.
-    CommandInteractionModify(PropInstance *prop, const ruravor::InteractionBehaviorRoot *edited,
+    CommandInteractionModify(SceneDocument *scene, int propId,
+                             const ruravor::InteractionBehaviorRoot *edited,
                              QUndoCommand *parent = nullptr);
 
     void undo() override;
@@ -29,6 +32,7 @@ private:
     };
     void apply(const State &state);
 
+    MapCommandScene m_scene;
     int m_propId = -1;
     State m_before;
     State m_after;

@@ -10,6 +10,7 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
+#include "scenedocument.h"
 #include "stringconversion.h"
 #include "triggermodel.h"
 #include "ui_interactioneditor.h"
@@ -34,9 +35,10 @@ void selectByText(QComboBox *box, const QString &text)
 
 } // namespace
 
-InteractionEditor::InteractionEditor(PropInstance *prop, QWidget *parent)
+InteractionEditor::InteractionEditor(SceneDocument *scene, PropInstance *prop, QWidget *parent)
     : QDialog(parent)
     , behavior(std::make_unique<ruravor::InteractionBehaviorRoot>())
+    , sceneDocument(scene)
     , prop(prop)
     , ui(new Ui::InteractionEditor)
 {
@@ -279,6 +281,7 @@ void InteractionEditor::removeMatrixNodeInteractable(QListWidgetItem *item)
 void InteractionEditor::showSummonProperties()
 {
     ui->summonProperties->setReadOnly(true);
+    ui->summonProperties->setScene(sceneDocument);
     ui->summonProperties->showPropInstance(prop);
 }
 

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,7 @@ class QKeyEvent;
 class QListWidgetItem;
 class QMenu;
 class SceneDataTrigger;
+class SceneDocument;
 class TriggerModel;
 
 namespace Ui {
@@ -40,8 +42,12 @@ class InteractionEditor : public QDialog
     Q_OBJECT
 
 public:
-    InteractionEditor(PropInstance *prop, QWidget *parent);
+    // On a prop of that scene, whose names and objects the lists offer.
+    InteractionEditor(SceneDocument *scene, PropInstance *prop, QWidget *parent);
     ~InteractionEditor() override;
+
+    // The scene the edited prop is in; null once it has gone.
+    SceneDocument *scene() const;
 
     // Makes behavior the stored interaction with the user's changes: what the user did not
     // change, the fields this dialog does not show included, stays as it was stored.
@@ -155,6 +161,7 @@ private:
     // conversation, and Apply stores its file name: the one form validation and the game read.
     void adoptConversationFileName();
 
+    QPointer<SceneDocument> sceneDocument;
     PropInstance *prop = nullptr;
     QMap<QString, QString> objectIdsByName;
 

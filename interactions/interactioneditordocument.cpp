@@ -1,5 +1,4 @@
 // The interaction editor's form bound to its document: steps, undo and the recovery copy.
-#include "commandcontext.h"
 #include "editorwindow.h"
 #include "interactiondocument.h"
 #include "interactioneditor.h"
@@ -8,6 +7,7 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
+#include "scenedocument.h"
 #include "triggermodel.h"
 #include "ui_interactioneditor.h"
 #include "undoactions.h"
@@ -15,9 +15,14 @@
 #include <QApplication>
 #include <QUndoStack>
 
+SceneDocument *InteractionEditor::scene() const
+{
+    return sceneDocument;
+}
+
 std::unique_ptr<TriggerModel> InteractionEditor::newPrerequisites()
 {
-    return std::make_unique<TriggerModel>(CommandContext::scene(), nullptr, QString(),
+    return std::make_unique<TriggerModel>(sceneDocument, nullptr, QString(),
                                           tr("Prerequisites for Interaction:"), QString(),
                                           QString());
 }

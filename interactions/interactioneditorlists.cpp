@@ -101,7 +101,7 @@ void InteractionEditor::populateItemMenu()
 
 void InteractionEditor::populateDimensionList()
 {
-    SceneDocument *scene = CommandContext::scene();
+    SceneDocument *scene = sceneDocument;
     if (!scene)
         return;
     QStringList names;
@@ -113,7 +113,7 @@ void InteractionEditor::populateDimensionList()
 void InteractionEditor::populateDoorSoundList()
 {
     QStringList sounds { QString(), QStringLiteral("Silence") };
-    SceneDocument *scene = CommandContext::scene();
+    SceneDocument *scene = sceneDocument;
     if (scene && scene->editorLibraries()->soundLibrary()) {
         for (const ruravor::AudioBundle &bundle :
              scene->editorLibraries()->soundLibrary()->audio_bundles()) {
@@ -192,7 +192,7 @@ void InteractionEditor::populateSceneList()
 // Objects without an identifier cannot be referred to, so they are offered nowhere.
 void InteractionEditor::populateInteractableObjects()
 {
-    SceneDocument *scene = CommandContext::scene();
+    SceneDocument *scene = sceneDocument;
     if (!scene)
         return;
     interactableObjects = scene->actors().getInteractableProps();

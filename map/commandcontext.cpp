@@ -48,34 +48,22 @@ int CommandContext::viewSerial()
     return view ? view->serial() : 0;
 }
 
+namespace {
+
+// The scene the window's map view shows: what the view's own helpers (its items, its
+// selection, the clipboard's copy) act on; null without a window.
+SceneDocument *viewScene()
+{
+    EditorWindow *w = CommandContext::window();
+    return w ? w->getActiveScene() : nullptr;
+}
+
+} // namespace
+
 MapView *CommandContext::mapViewFor(int serial)
 {
     MapView *view = mapView();
     return view && serial != 0 && serial == view->serial() ? view : nullptr;
-}
-
-SceneDocument *CommandContext::scene()
-{
-    EditorWindow *w = window();
-    return w ? w->getActiveScene() : nullptr;
-}
-
-SceneDocument *CommandContext::stepScene()
-{
-    EditorWindow *w = window();
-    return w ? w->getActiveScene() : nullptr;
-}
-
-int CommandContext::mapSerial()
-{
-    SceneDocument *document = stepScene();
-    return document ? document->sceneMap()->serial() : 0;
-}
-
-SceneDocument *CommandContext::stepSceneFor(int serial)
-{
-    SceneDocument *document = stepScene();
-    return document && document->sceneMap()->serial() == serial ? document : nullptr;
 }
 
 void CommandContext::push(QUndoCommand *command)
@@ -110,13 +98,6 @@ void CommandContext::showPropInstanceProperties(PropInstance *instance)
         w->showPropInstanceProperties(instance);
 }
 
-void CommandContext::renewShownProperties(PropInstance *instance)
-{
-    EditorWindow *w = window();
-    if (w && instance && w->isShowingObject(instance))
-        w->showPropInstanceProperties(instance);
-}
-
 HeldMapObjects *CommandContext::clipboard()
 {
     EditorWindow *w = window();
@@ -138,7 +119,7 @@ void CommandContext::setClipboardOrigin(const QVector3 &origin)
 void CommandContext::copyToClipboard(const QList<MapObjectRef> &objects)
 {
     HeldMapObjects *held = clipboard();
-    SceneDocument *document = scene();
+    SceneDocument *document = viewScene();
     if (!held || !document)
         return;
     held->clear();
@@ -199,7 +180,7 @@ bool CommandContext::isLayerDimmed(const QGraphicsItem *item)
 
 QGraphicsItem *CommandContext::findItem(int uniqueId, bool regionCorner)
 {
-    SceneDocument *document = scene();
+    SceneDocument *document = viewScene();
     QGraphicsItem *item =
         document && mapView() ? document->mapObjects().findMapItemByUniqueId(uniqueId) : nullptr;
     if (regionCorner && item && MapItemKeys::layer(item) == ruravor::MAPLAYER_REGIONS) {
@@ -224,41 +205,17 @@ bool CommandContext::isRegionCorner(const QGraphicsItem *item)
     return items && item == items->iconItem;
 }
 
-PropInstance *CommandContext::findPropInstance(int uniqueId)
+void CommandContext::placedObjectsChanged(SceneDocument *scene, const QList<int> &uniqueIds)
 {
-    SceneDocument *document = stepScene();
-    return document ? document->mapObjects().findPropInstanceByUniqueId(uniqueId) : nullptr;
-}
-
-namespace {
-
-// The scene's model and the numbers among these that it holds placed objects by.
-SceneModel *placedAmong(const QList<int> &uniqueIds, QList<int> *placed)
-{
-    SceneDocument *document = CommandContext::stepScene();
-    if (!document)
-        return nullptr;
-    SceneModel *model = document->sceneModel();
+    if (!scene)
+        return;
+    SceneModel *model = scene->sceneModel();
+    QList<int> placed;
     for (int id : uniqueIds) {
         if (model->placedObject(id))
-            placed->append(id);
+            placed.append(id);
     }
-    return model;
-}
-
-} // namespace
-
-void CommandContext::placedObjectsChanged(const QList<int> &uniqueIds)
-{
-    QList<int> placed;
-    if (SceneModel *model = placedAmong(uniqueIds, &placed))
-        model->placedObjectsChanged(placed);
-}
-
-void CommandContext::finishPlacedObjectsEdit()
-{
-    if (SceneDocument *document = stepScene())
-        document->sceneModel()->finishPlacedObjectsEdit();
+    model->placedObjectsChanged(placed);
 }
 
 std::shared_ptr<const ruravor::PropDef> CommandContext::findPropDef(const QString &identifier)
@@ -451,20 +408,18 @@ std::optional<QVector3> CommandContext::sceneViewCentre(SceneDocument *document)
     return view->getViewCenterGridPosition();
 }
 
-bool CommandContext::acceptPlacement(const QList<QVector3> &positions, const QString &what,
-                                     QRect *extent)
+bool CommandContext::acceptPlacement(SceneDocument *scene, const QList<QVector3> &positions,
+                                     const QString &what, QRect *extent)
 {
-    MapView *view = mapView();
-    if (view)
+    if (MapView *view = sceneMapView(scene))
         return view->acceptPlacement(positions, what, extent);
-    SceneDocument *document = stepScene();
-    *extent = document ? document->sceneMap()->extent : QRect();
+    *extent = scene ? scene->sceneMap()->extent : QRect();
     return true;
 }
 
 void CommandContext::selectSceneObject(SceneObjectKind kind, int id)
 {
-    SceneDocument *document = scene();
+    SceneDocument *document = viewScene();
     const MapView *view = sceneMapView(document);
     QList<QGraphicsItem *> items;
     switch (kind) {

@@ -40,29 +40,18 @@ public:
     // does nothing on any other.
     static int viewSerial();
     static MapView *mapViewFor(int serial);
-    static SceneDocument *scene();
-    // The scene the map's data steps act on: the window's, or without a window the active
-    // scene document; null when there is none.
-    static SceneDocument *stepScene();
-    // The number of that scene's map, which tells steps made on it from those of another
-    // (SceneMap::serial); 0 without a scene.
-    static int mapSerial();
-    // The scene while its map still has that number; null otherwise.
-    static SceneDocument *stepSceneFor(int mapSerial);
 
     static void push(QUndoCommand *command);
     static void beginMacro(const QString &text);
     static void endMacro();
     static void showItemProperties(QGraphicsItem *item);
     static void showPropInstanceProperties(PropInstance *instance);
-    // The Properties dock shows the prop or actor again when it is the one it shows.
-    static void renewShownProperties(PropInstance *instance);
 
     static HeldMapObjects *clipboard();
     static QVector3 clipboardOrigin();
     static void setClipboardOrigin(const QVector3 &origin);
-    // The clipboard holds copies of these objects of the scene, with the view's centre as its
-    // origin; an empty selection leaves it empty. Neither is an undo step.
+    // The clipboard holds copies of these objects of the map view's scene, with the view's
+    // centre as its origin; an empty selection leaves it empty. Neither is an undo step.
     static void copyToClipboard(const QList<MapObjectRef> &objects);
     static void clearClipboard();
     // The grid position at the centre of the map view; none without one.
@@ -87,15 +76,9 @@ public:
     static QGraphicsItem *placedObjectItem(int uniqueId);
     // The item is a region's kind icon: moving it resizes the region.
     static bool isRegionCorner(const QGraphicsItem *item);
-    // The prop or actor with a unique number in the scene the steps act on, with or without
-    // an open map.
-    static PropInstance *findPropInstance(int uniqueId);
     // Tells the scene's views that the placed objects among these numbers changed (their
     // position, orientation, level of detail or stored data); other numbers are skipped.
-    static void placedObjectsChanged(const QList<int> &uniqueIds);
-    // A step that added or removed placed objects is done: the views that rate the whole
-    // scene rate it again, once.
-    static void finishPlacedObjectsEdit();
+    static void placedObjectsChanged(SceneDocument *scene, const QList<int> &uniqueIds);
 
     // A definition of the content-pack model by identifier, as a copy the caller shares;
     // null when the model has none (or it has no views, so it cannot be placed).
@@ -142,10 +125,11 @@ public:
     // What the scene's views need of the map view, by number.
     // The grid position at the centre of the scene's map view; none without one.
     static std::optional<QVector3> sceneViewCentre(SceneDocument *scene);
-    // Whether what is named may stand at these positions (MapView::acceptPlacement), and the
-    // extent the map then needs; without a map view nothing limits it.
-    static bool acceptPlacement(const QList<QVector3> &positions, const QString &what,
-                                QRect *extent);
+    // Whether what is named may stand at these positions of the scene
+    // (MapView::acceptPlacement), and the extent its map then needs; without a map view
+    // nothing limits it.
+    static bool acceptPlacement(SceneDocument *scene, const QList<QVector3> &positions,
+                                const QString &what, QRect *extent);
     // The map view selects the object alone (no undo step): a placed object
     // by its tile, a region by its anchor, a route by its nodes. A kind the map does not draw,
     // or an object it does not show, leaves the selection empty.

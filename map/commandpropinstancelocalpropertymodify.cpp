@@ -42,6 +42,7 @@ CommandPropInstanceLocalPropertyModify::CommandPropInstanceLocalPropertyModify(
     const ruravor::PropInstance &message = *prop->instanceData;
     m_hadLight = message.has_light();
     m_hadColor = m_hadLight && message.light().has_color();
+    m_hadDisplayName = message.has_displayname();
     if (name == PropName) {
         oldValue = prop->displayName;
     } else if (name == Tags) {
@@ -84,7 +85,11 @@ void CommandPropInstanceLocalPropertyModify::apply(const QVariant &value, bool u
 
     if (propertyName == PropName) {
         prop->displayName = value.toString();
-        message->set_displayname(prop->displayName.toStdString());
+        // A prop that stored no name of its own stores none again: it shows its definition's.
+        if (undoing && !m_hadDisplayName)
+            message->clear_displayname();
+        else
+            message->set_displayname(prop->displayName.toStdString());
     } else if (propertyName == Tags) {
         QStringList newTags;
         if (undoing) {

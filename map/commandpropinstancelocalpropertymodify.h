@@ -35,6 +35,8 @@ private:
     // Whether the light had a colour, and its hex text, so undo restores the whole colour.
     bool m_hadLight = false;
     bool m_hadColor = false;
+    // Whether the prop stored a name of its own, so undo takes a name it lacked away again.
+    bool m_hadDisplayName = false;
     QString m_oldHex;
     MapCommandScene m_scene;
 };

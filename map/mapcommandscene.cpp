@@ -1,8 +1,8 @@
 #include "mapcommandscene.h"
 
+#include "commandcontext.h"
 #include "scenedocument.h"
 #include "scenemap.h"
-#include "scenemodel.h"
 
 MapCommandScene::MapCommandScene(SceneDocument *scene)
     : m_scene(scene)
@@ -23,14 +23,5 @@ PropInstance *MapCommandScene::prop(int uniqueId) const
 
 void MapCommandScene::placedChanged(const QList<int> &ids) const
 {
-    SceneDocument *scene = get();
-    if (!scene)
-        return;
-    SceneModel *model = scene->sceneModel();
-    QList<int> placed;
-    for (int id : ids) {
-        if (model->placedObject(id))
-            placed.append(id);
-    }
-    model->placedObjectsChanged(placed);
+    CommandContext::placedObjectsChanged(get(), ids);
 }

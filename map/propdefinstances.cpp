@@ -1,5 +1,6 @@
 #include "propdefinstances.h"
 
+#include "documentregistry.h"
 #include "propinstance.h"
 #include "scenedocument.h"
 #include "scenemap.h"
@@ -18,4 +19,14 @@ QList<int> PropDefInstances(const SceneDocument *scene, const QString &identifie
                 ids.append(actor->uniqueId);
     }
     return ids;
+}
+
+QList<SceneDocument *> OpenScenes()
+{
+    QList<SceneDocument *> scenes;
+    for (Document *document : DocumentRegistry::instance()->documents()) {
+        if (auto *scene = qobject_cast<SceneDocument *>(document))
+            scenes.append(scene);
+    }
+    return scenes;
 }

@@ -427,7 +427,7 @@ QtVariantProperty *PropertyBrowser::addSubProperty(QtProperty *parent, int prope
     if (newCustom) {
         const QScopedValueRollback editing(m_editingProp, true);
         CommandContext::push(new CommandPropInstanceLocalPropertyAdd(
-            CommandContext::stepScene(), selectedPropInstance(), candidate, propertyType,
+            scene(), selectedPropInstance(), candidate, propertyType,
             row->value(), nullptr));
     }
     return row;

@@ -64,10 +64,10 @@ public:
     explicit PropertyBrowser(QWidget *parent = nullptr);
     ~PropertyBrowser() override;
 
-    // The scene whose regions and routes the dock shows (none: their pages stay empty). Not
+    // The scene whose objects the dock shows and edits (none: their pages stay empty). Not
     // owned: the one who shows the scene sets it.
-    void setScene(SceneDocument *scene) { m_scene = scene; }
-    SceneDocument *scene() const { return m_scene; }
+    void setScene(SceneDocument *scene);
+    SceneDocument *scene() const;
 
     // Room for the dock before a page sizes it.
     QSize sizeHint() const override { return QSize(260, 160); }
@@ -229,7 +229,7 @@ private:
                                   const QVariantMap &attributes = QVariantMap());
     void buildPropSection(PropInstance *prop);
     // The header of a prop's page.
-    static QString propHeader(const PropInstance *prop);
+    QString propHeader(const PropInstance *prop) const;
     void buildActorSection(PropInstance *prop);
     void buildCustomRows(PropInstance *prop);
 
@@ -246,7 +246,7 @@ private:
     void sceneNamesChanged(SceneObjectKind kind, const QList<int> &ids);
     void shownSettingsChanged();
 
-    SceneDocument *m_scene = nullptr;
+    QPointer<SceneDocument> m_scene;
     int m_shownPlacedId = 0;
     SceneObjectKind m_shownKind = SceneObjectKind::PlacedObject;
     // Only compared, never followed: a prop no model registers is still let go when freed.

@@ -204,6 +204,16 @@ int lastIndexOf(const QStringList &list, const QString &value)
     return int(list.lastIndexOf(value));
 }
 
+// A step of the scene the dock edits goes on that scene's history; without a scene it is
+// dropped.
+void pushOn(SceneDocument *scene, QUndoCommand *command)
+{
+    if (scene)
+        scene->pushStep(command);
+    else
+        delete command;
+}
+
 } // namespace
 
 // Value and attributes are set before the row joins its shown parent, which would otherwise
@@ -266,13 +276,23 @@ void PropertyBrowser::showPropInstance(PropInstance *prop)
     }
 }
 
-QString PropertyBrowser::propHeader(const PropInstance *prop)
+void PropertyBrowser::setScene(SceneDocument *scene)
+{
+    m_scene = scene;
+}
+
+SceneDocument *PropertyBrowser::scene() const
+{
+    return m_scene;
+}
+
+QString PropertyBrowser::propHeader(const PropInstance *prop) const
 {
     // A prop's page is headed by what its definition calls it; an actor's by its name in the
     // scene's lists, not by the definition the editor draws it with.
     if (!prop->isActor)
         return prop->definitionName();
-    const SceneDocument *scene = CommandContext::scene();
+    const SceneDocument *scene = this->scene();
     QString name = scene ? scene->actors().actorLabel(prop)
                          : fromStd(prop->instanceData->character_instance().char_name());
     if (name.isEmpty())
@@ -318,7 +338,7 @@ void PropertyBrowser::buildActorSection(PropInstance *prop)
     const ruravor::PropInstance &message = *prop->instanceData;
     const ruravor::CharacterInstance &character = message.character_instance();
     const bool spawner = prop->isPlayerSpawner;
-    SceneDocument *scene = CommandContext::scene();
+    SceneDocument *scene = this->scene();
     EditorWindow *window = CommandContext::window();
 
     std::unique_ptr<ruravor::Character> sheet;
@@ -492,7 +512,7 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
     const int field = target->field;
     const QString key = target->key;
     ruravor::PropInstance *message = prop->instanceData;
-    SceneDocument *scene = CommandContext::scene();
+    SceneDocument *scene = this->scene();
     const QScopedValueRollback editing(m_editingProp, true);
 
     if (field >= PcSpawnSlot && field <= CrewId) {
@@ -606,18 +626,18 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
         if (!write)
             return;
         // The map's hover text follows the model's notice of the change.
-        CommandContext::push(
-            new CommandCharInstanceModify(CommandContext::stepScene(), prop, copy, nullptr));
+        pushOn(scene, 
+            new CommandCharInstanceModify(scene, prop, copy, nullptr));
         if (field == ActorTags) {
-            CommandContext::push(new CommandPropInstanceLocalPropertyModify(
-                CommandContext::stepScene(), prop, QStringLiteral("Tags"), value, nullptr));
+            pushOn(scene, new CommandPropInstanceLocalPropertyModify(
+                scene, prop, QStringLiteral("Tags"), value, nullptr));
         }
     } else {
         switch (field) {
         case GridPosition: {
             const QVector3 target = value.value<QVector3>();
             QRect extent;
-            if (!CommandContext::acceptPlacement({ target }, prop->displayName, &extent)) {
+            if (!CommandContext::acceptPlacement(scene, { target }, prop->displayName, &extent)) {
                 // The row goes back to where the prop stands, once this edit has ended.
                 QTimer::singleShot(0, this, [this, prop] {
                     if (selectedPropInstance() == prop)
@@ -626,29 +646,28 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
                 return;
             }
             // Every selected object goes to that cell, as the orientation turns them all.
-            SceneDocument *scene = CommandContext::stepScene();
             auto *move = new CommandPropInstanceMove(scene, CommandContext::selectedMapObjects(),
                                                      target, true);
             if (scene)
                 move->setMapExtent({ scene->sceneMap()->extent, extent });
-            CommandContext::push(move);
+            pushOn(scene, move);
             break;
         }
         case Orientation:
-            CommandContext::push(new CommandPropInstanceRotate(
-                CommandContext::stepScene(), CommandContext::selectedMapObjects(), value.toInt()));
+            pushOn(scene, new CommandPropInstanceRotate(
+                scene, CommandContext::selectedMapObjects(), value.toInt()));
             break;
         case LevelOfDetail:
-            CommandContext::push(new CommandPropInstanceLOD(
-                CommandContext::stepScene(), CommandContext::selectedMapObjects(), value.toInt()));
+            pushOn(scene, new CommandPropInstanceLOD(
+                scene, CommandContext::selectedMapObjects(), value.toInt()));
             break;
         case PropName:
-            CommandContext::push(new CommandPropInstanceLocalPropertyModify(
-                CommandContext::stepScene(), prop, QStringLiteral("Prop Name"), value, nullptr));
+            pushOn(scene, new CommandPropInstanceLocalPropertyModify(
+                scene, prop, QStringLiteral("Prop Name"), value, nullptr));
             break;
         case PropTags:
-            CommandContext::push(new CommandPropInstanceLocalPropertyModify(
-                CommandContext::stepScene(), prop, QStringLiteral("Tags"), value, nullptr));
+            pushOn(scene, new CommandPropInstanceLocalPropertyModify(
+                scene, prop, QStringLiteral("Tags"), value, nullptr));
             break;
         case LightColor:
         case LightRadius:
@@ -656,13 +675,13 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
             static const QStringList names { QStringLiteral("Light Color"),
                                              QStringLiteral("Light Radius"),
                                              QStringLiteral("Light Intensity") };
-            CommandContext::push(new CommandPropInstanceLocalPropertyModify(
-                CommandContext::stepScene(), prop, names.at(field - LightColor), value, nullptr));
+            pushOn(scene, new CommandPropInstanceLocalPropertyModify(
+                scene, prop, names.at(field - LightColor), value, nullptr));
             break;
         }
         case CustomValue:
-            CommandContext::push(new CommandPropInstanceLocalPropertyModify(
-                CommandContext::stepScene(), prop, key, value, nullptr));
+            pushOn(scene, new CommandPropInstanceLocalPropertyModify(
+                scene, prop, key, value, nullptr));
             break;
         default:
             return;
@@ -714,8 +733,8 @@ void PropertyBrowser::on_removeProperty_clicked()
     group->removeSubProperty(property);
     if (m_pageKind == PropPage && selectedPropInstance()) {
         const QScopedValueRollback editing(m_editingProp, true);
-        CommandContext::push(new CommandPropInstanceLocalPropertyRemove(
-            CommandContext::stepScene(), selectedPropInstance(), id, nullptr));
+        pushOn(scene(), new CommandPropInstanceLocalPropertyRemove(scene(), selectedPropInstance(),
+                                                                   id, nullptr));
     }
     forgetRow(property);
     delete property;
@@ -735,11 +754,12 @@ void PropertyBrowser::on_editChar_clicked()
 
 namespace {
 
-// The prop or actor numbered id while the scene it was in (its model and its file) is still the
-// open one: a dialog's event loop may have taken it away, or opened another scene.
-PropInstance *inSameScene(int id, const QPointer<SceneModel> &model, const QString &sceneFile)
+// The prop or actor numbered id of the scene while that scene (its model and its file) is still
+// the open one: a dialog's event loop may have taken it away, or opened another scene.
+PropInstance *inSameScene(const QPointer<SceneDocument> &scene, int id,
+                          const QPointer<SceneModel> &model, const QString &sceneFile)
 {
-    PropInstance *now = CommandContext::findPropInstance(id);
+    PropInstance *now = scene ? scene->mapObjects().findPropInstanceByUniqueId(id) : nullptr;
     return model && now && now->instanceData && now->sceneModel() == model
             && QDir::cleanPath(OpenSceneFile()) == QDir::cleanPath(sceneFile)
         ? now
@@ -760,17 +780,16 @@ bool PropertyBrowser::editCharacter(PropInstance *prop, const RecoveryCopy *reco
     // The accepted character goes into the scene as one step, onto the actor it was made for.
     const int propId = prop->uniqueId;
     const QPointer<SceneModel> model = prop->sceneModel();
-    const auto apply = [this, propId, model](const CharacterInstanceDocument &document,
-                                             const ruravor::CharacterInstance &edited) {
-        PropInstance *actor = inSameScene(propId, model, document.sceneFile());
+    const QPointer<SceneDocument> scene = this->scene();
+    const auto apply = [this, scene, propId, model](const CharacterInstanceDocument &document,
+                                                    const ruravor::CharacterInstance &edited) {
+        PropInstance *actor = inSameScene(scene, propId, model, document.sceneFile());
         if (!actor)
             return false;
         if (actor->instanceData->has_character_instance())
-            CommandContext::push(
-                new CommandCharInstanceModify(CommandContext::stepScene(), actor, edited));
+            pushOn(scene, new CommandCharInstanceModify(scene, actor, edited));
         else
-            CommandContext::push(
-                new CommandCharInstanceAdd(CommandContext::stepScene(), actor, edited));
+            pushOn(scene, new CommandCharInstanceAdd(scene, actor, edited));
         showPropInstance(actor);
         return true;
     };
@@ -816,18 +835,19 @@ void PropertyBrowser::on_editInteractions_clicked()
 
 namespace {
 
-// Stores the editor's interaction into the prop as one step of the scene's history; false when
+// Stores the editor's interaction into the prop as one step of its scene's history; false when
 // it changes nothing.
 bool applyInteraction(InteractionEditor &editor, PropInstance *prop)
 {
+    SceneDocument *scene = editor.scene();
     editor.buildInteractionBehavior();
     auto *step = new CommandInteractionModify(
-        prop, editor.interactionType != 0 ? editor.behavior.get() : nullptr);
+        scene, prop->uniqueId, editor.interactionType != 0 ? editor.behavior.get() : nullptr);
     if (!step->changesSomething()) {
         delete step;
         return false;
     }
-    CommandContext::push(step);
+    pushOn(scene, step);
     return true;
 }
 
@@ -840,14 +860,14 @@ void PropertyBrowser::editInteractions(PropInstance *prop,
     if (!prop || !prop->instanceData)
         return;
     if (!recovered) {
-        InteractionEditor editor(prop, this);
+        InteractionEditor editor(scene(), prop, this);
         if (editor.exec() == QDialog::Accepted && selectedPropInstance() == prop
             && applyInteraction(editor, prop))
             showPropInstance(prop);
         return;
     }
     // Beside the window, as the other recovered editors: none waits for another to close.
-    auto *editor = new InteractionEditor(prop, this);
+    auto *editor = new InteractionEditor(scene(), prop, this);
     editor->setAttribute(Qt::WA_DeleteOnClose);
     // Its Save applies the interaction to the scene, which the window's close asks about.
     CloseBeforeWindow(editor, EditorWindow::dialogParent());
@@ -869,8 +889,9 @@ void PropertyBrowser::editInteractions(PropInstance *prop,
         connect(model, &SceneModel::reloaded, editor, &InteractionEditor::forgetAllObjects);
         connect(model, &QObject::destroyed, editor, &InteractionEditor::forgetAllObjects);
     }
-    editor->mayApply = [editor, id, model, sceneFile] {
-        editor->setEditedProp(inSameScene(id, model, sceneFile));
+    const QPointer<SceneDocument> scene = this->scene();
+    editor->mayApply = [editor, scene, id, model, sceneFile] {
+        editor->setEditedProp(inSameScene(scene, id, model, sceneFile));
         if (!editor->editedProp())
             Reporter::instance()->warningBox(
                 tr("Interaction Not Applied"),
@@ -905,8 +926,7 @@ PropInstance *PropertyBrowser::recoveredProp(const ruravor::PropInstance &opened
                                              const QString &sceneFile, QString *why) const
 {
     const QString open = OpenSceneFile();
-    EditorWindow *window = EditorWindow::instance();
-    SceneDocument *scene = window ? window->getActiveScene() : nullptr;
+    SceneDocument *scene = this->scene();
     if (!scene || open.isEmpty() || open != QDir::cleanPath(sceneFile)) {
         *why = tr("its scene \"%1\" is not open; open it and start again")
                    .arg(QDir::toNativeSeparators(sceneFile));

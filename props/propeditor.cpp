@@ -26,6 +26,7 @@
 #include "recoverystore.h"
 #include "reporter.h"
 #include "ruravor.pb.h"
+#include "scenedocument.h"
 #include "stringconversion.h"
 #include "ui_propeditor.h"
 #include "windowhelpers.h"
@@ -352,15 +353,17 @@ int PropEditor::findViewIndex(int orientation) const
 void PropEditor::refreshPlacedProps()
 {
     const QString identifier = m_document->identifier();
-    if (!EditorContext::instance()->hasWindow() || identifier.isEmpty())
+    if (identifier.isEmpty())
         return;
     // One copy for all of them: the placed props never refer to the document's definition.
     const PropInstance::PropDefPtr shared = PropInstance::sharedPropDef(propDef);
-    const QList<int> ids = PropDefInstances(CommandContext::stepScene(), identifier);
-    for (int id : ids)
-        if (PropInstance *instance = CommandContext::findPropInstance(id))
-            instance->setPropDef(shared);
-    CommandContext::placedObjectsChanged(ids);
+    for (SceneDocument *scene : OpenScenes()) {
+        const QList<int> ids = PropDefInstances(scene, identifier);
+        for (int id : ids)
+            if (PropInstance *instance = scene->mapObjects().findPropInstanceByUniqueId(id))
+                instance->setPropDef(shared);
+        CommandContext::placedObjectsChanged(scene, ids);
+    }
 }
 
 bool PropEditor::isModified() const

@@ -299,7 +299,7 @@ private:
     static QStringList openMapFiles();
     // Opens the item's definition in the document; false when it is none or did not load.
     static bool openItem(ContentPackItem *item, PropDefDocument *document);
-    // The file of the open scene, whose actors the scene holds in memory; none without one.
+    // The files of the open scenes, whose actors they hold in memory.
     static QStringList openSceneFiles();
 
     PropDefDocument *m_document = nullptr;

@@ -139,10 +139,9 @@ bool PropEditor::renamePropDef(ContentPackItem *item, const QString &identifier)
 
 QStringList PropEditor::openSceneFiles()
 {
+    // Every open scene is counted from memory, as the delete counts their actors.
     QStringList files;
-    if (!EditorContext::instance()->hasWindow())
-        return files;
-    if (SceneDocument *scene = EditorWindow::instance()->getActiveScene()) {
+    for (const SceneDocument *scene : OpenScenes()) {
         const ContentIndexEntry entry =
             ContentIndex::instance()->entryFor(ruravor::SceneDef::descriptor(), scene->sceneName());
         if (entry.isValid())
@@ -188,9 +187,6 @@ void PropEditor::on_deletePropButton_clicked()
                              QMessageBox::Ok);
         return;
     }
-    EditorWindow *window =
-        EditorContext::instance()->hasWindow() ? EditorWindow::instance() : nullptr;
-
     QString root = ContentPackRegistry()->value(ownId).rootPath;
     bool binary = false;
     if (!ownUsable) {
@@ -235,16 +231,24 @@ void PropEditor::on_deletePropButton_clicked()
     };
     const bool openMapMeansIt = resolvesHere(open);
     const bool openSceneMeansIt = resolvesHere(openSceneFiles());
+    // The open scenes' placed props and actors; the props of the one whose map is open go with
+    // the delete.
+    SceneDocument *mapScene = nullptr;
     QList<int> openProps;
     int openActors = 0;
-    const MapView *view = CommandContext::mapView();
     if (!propDefId.isEmpty()) {
-        for (int id : PropDefInstances(CommandContext::stepScene(), propDefId)) {
-            const PropInstance *instance = CommandContext::findPropInstance(id);
-            if (instance && instance->isActor && openSceneMeansIt)
-                ++openActors;
-            else if (instance && !instance->isActor && openMapMeansIt && view && view->tileFor(id))
-                openProps << id;
+        for (SceneDocument *scene : OpenScenes()) {
+            const MapView *view = CommandContext::sceneMapView(scene);
+            for (int id : PropDefInstances(scene, propDefId)) {
+                const PropInstance *instance = scene->mapObjects().findPropInstanceByUniqueId(id);
+                if (instance && instance->isActor && openSceneMeansIt) {
+                    ++openActors;
+                } else if (instance && !instance->isActor && openMapMeansIt && view
+                           && view->tileFor(id) && (!mapScene || mapScene == scene)) {
+                    mapScene = scene;
+                    openProps << id;
+                }
+            }
         }
     }
     if (!openProps.isEmpty())
@@ -276,15 +280,14 @@ void PropEditor::on_deletePropButton_clicked()
         // The open map loses its props as an edit: marked modified, undoable, written by Ctrl+S.
         // Its Undo puts back the definition and the other maps too, so that the props it
         // brings back name a file that is there.
-        if (window && !openProps.isEmpty()) {
-            window->beginUndoMacro(tr("Delete Prop Definition"));
+        if (mapScene) {
+            mapScene->beginMacro(tr("Delete Prop Definition"));
             QList<MapObjectRef> objects;
             for (int id : std::as_const(openProps))
                 objects.append({ SceneObjectKind::PlacedObject, id });
-            window->pushUndoCommand(
-                new CommandPropInstanceDeleteActive(CommandContext::stepScene(), objects));
-            window->pushUndoCommand(new FileChangesStep(changes));
-            window->endUndoMacro();
+            mapScene->pushStep(new CommandPropInstanceDeleteActive(mapScene, objects));
+            mapScene->pushStep(new FileChangesStep(changes));
+            mapScene->endMacro();
         } else {
             FileChangesStep::pushOwn(tr("Delete Prop Definition"), changes);
         }

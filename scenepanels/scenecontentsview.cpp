@@ -340,7 +340,7 @@ void SceneContentsView::createActor(bool spawner)
     add->setText(spawner ? tr("Create Player Spawn") : tr("Create Actor"));
     window->pushUndoCommand(add);
     // The stack holds the step now; its first redo made the actor.
-    PropInstance *actor = CommandContext::findPropInstance(add->createdId);
+    PropInstance *actor = m_document->mapObjects().findPropInstanceByUniqueId(add->createdId);
     if (!actor)
         return;
     // Selected, as a click on its row selects it.

@@ -482,7 +482,7 @@ void TestSceneAnalysisWindow::addingAPropAndUndo()
 {
     SceneAnalysisView *dock = analysis();
     m_window->pushUndoCommand(new CommandPropInstanceAdd(
-        CommandContext::stepScene(), &m_crate, PackId, QVector3(12, 0, 3), false, nullptr));
+        scene(), &m_crate, PackId, QVector3(12, 0, 3), false, nullptr));
     QCOMPARE(entryDescription(dock->mapDataEntries, "Prop Count"), QStringLiteral("6 Props"));
     QCOMPARE(dock->propUsage.value("crate.png").count, 4);
     QCOMPARE(entryDescription(dock->mapDataEntries, "Map Dimensions"),
@@ -494,7 +494,7 @@ void TestSceneAnalysisWindow::addingAPropAndUndo()
     QCOMPARE(entryDescription(dock->mapDataEntries, "Prop Count"), QStringLiteral("6 Props"));
 
     // An actor added and taken back: the actor rows follow.
-    m_window->pushUndoCommand(new CommandPropInstanceAdd(CommandContext::stepScene(), &m_actor,
+    m_window->pushUndoCommand(new CommandPropInstanceAdd(scene(), &m_actor,
                                                          PackId, QVector3(4, 0, 9), true, nullptr));
     QCOMPARE(entryDescription(dock->sceneActorEntries, "Actor Count"),
              QStringLiteral("4 Actors in Scene"));
@@ -511,7 +511,7 @@ void TestSceneAnalysisWindow::lodFilterCycles()
     PropInstance *sign = propNamed("sign");
     QVERIFY(sign);
     m_window->pushUndoCommand(new CommandPropInstanceLOD(
-        CommandContext::stepScene(),
+        scene(),
         CommandContext::mapObjectsOf(QList<QGraphicsItem *> { mapTileOf(sign) }), 1));
     QCOMPARE(dock->propUsage.value("sign.png").lod, 1);
     QVERIFY(findEntry(dock->mapDataEntries, "Large Prop"));
@@ -677,7 +677,7 @@ void TestSceneAnalysisWindow::actorUndoKeepsTreeState()
     const auto newcomer = parsed<ruravor::CharacterInstance>(
         "char_name: \"Newcomer\" prefab_name: \"Core/Female\" equipment_sheet_id: \"outfits\"");
     m_window->pushUndoCommand(new CommandPropInstanceAdd(
-        CommandContext::stepScene(), &m_actor, PackId, QVector3(4, 0, 9), true, &newcomer));
+        scene(), &m_actor, PackId, QVector3(4, 0, 9), true, &newcomer));
     for (int step = 0; step < 3; ++step) {
         if (step == 1)
             m_stack->undo();
@@ -931,7 +931,7 @@ void TestSceneAnalysisWindow::sharedTextureRemovals()
     // The effects crate goes: the effects count follows it, not the texture's last prop.
     view()->selectItems({ mapTileOf(spark) });
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
+        scene(), CommandContext::selectedMapObjects()));
     QCOMPARE(dock->vfxPropCount, 0);
     QCOMPARE(dock->propCount, 4);
     QCOMPARE(dock->propUsage.value("crate.png").count, 2);
@@ -944,7 +944,7 @@ void TestSceneAnalysisWindow::sharedTextureRemovals()
     // Both plain crates go: the one left is the effects crate, and its row targets it.
     view()->selectItems({ mapTileOf(crateA), mapTileOf(crateB) });
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
+        scene(), CommandContext::selectedMapObjects()));
     const PropUsage usage = dock->propUsage.value("crate.png");
     QCOMPARE(usage.count, 1);
     QCOMPARE(usage.uniqueId, spark->uniqueId);
@@ -971,7 +971,7 @@ void TestSceneAnalysisWindow::rotationMovesAProp()
     PropInstance *sign = propNamed("sign");
     view()->selectItems({ mapTileOf(sign) });
     m_window->pushUndoCommand(new CommandPropInstanceRotate(
-        CommandContext::stepScene(), CommandContext::selectedMapObjects(), ruravor::ORIENTATION_N));
+        scene(), CommandContext::selectedMapObjects(), ruravor::ORIENTATION_N));
     QVERIFY(!dock->propUsage.contains("sign.png"));
     QCOMPARE(dock->propUsage.value("board.png").count, 1);
     QCOMPARE(dock->propUsage.value("board.png").imageSize, QSize(30, 30));
@@ -992,14 +992,14 @@ void TestSceneAnalysisWindow::movingAPropRatesTheMapSize()
     const QStringList figures = figuresOf(dock);
     // Within the extent nothing the map data is rated by changes.
     view()->selectItems({ mapTileOf(propNamed("crate")) });
-    m_window->pushUndoCommand(new CommandPropInstanceMove(CommandContext::stepScene(),
+    m_window->pushUndoCommand(new CommandPropInstanceMove(scene(),
                                                           CommandContext::selectedMapObjects(),
                                                           QVector3(1, 0, 1), false));
     QCOMPARE(entryDescription(dock->mapDataEntries, "Map Dimensions"), before);
     QCOMPARE(figuresOf(dock), figures);
     m_stack->undo();
     view()->selectItems({ mapTileOf(propNamed("sign")) });
-    m_window->pushUndoCommand(new CommandPropInstanceMove(CommandContext::stepScene(),
+    m_window->pushUndoCommand(new CommandPropInstanceMove(scene(),
                                                           CommandContext::selectedMapObjects(),
                                                           QVector3(300, 0, 0), false));
     const QString moved = entryDescription(dock->mapDataEntries, "Map Dimensions");
@@ -1072,26 +1072,26 @@ void TestSceneAnalysisWindow::mapStepsKeepTheCounts()
     for (const QString &step : steps) {
         if (step == "add prop") {
             m_window->pushUndoCommand(new CommandPropInstanceAdd(
-                CommandContext::stepScene(), &m_crate, PackId, QVector3(12, 0, 3), false, nullptr));
+                scene(), &m_crate, PackId, QVector3(12, 0, 3), false, nullptr));
         } else if (step == "add actor") {
             m_window->pushUndoCommand(new CommandPropInstanceAdd(
-                CommandContext::stepScene(), &m_actor, PackId, QVector3(4, 0, 9), true, nullptr));
+                scene(), &m_actor, PackId, QVector3(4, 0, 9), true, nullptr));
         } else if (step == "rotate") {
             // The sign shows another image when it faces north; a crate turns with it.
             select({ propNamed("sign"), propNamed("crate") });
             m_window->pushUndoCommand(new CommandPropInstanceRotate(
-                CommandContext::stepScene(), CommandContext::selectedMapObjects(),
+                scene(), CommandContext::selectedMapObjects(),
                 propNamed("sign")->orientation == ruravor::ORIENTATION_N ? ruravor::ORIENTATION_S
                                                                          : ruravor::ORIENTATION_N));
         } else if (step == "move") {
             // The sign and the crate beyond the map's far corner, which the extent follows.
             select({ propNamed("sign"), propNamed("crate") });
             m_window->pushUndoCommand(new CommandPropInstanceMove(
-                CommandContext::stepScene(), CommandContext::selectedMapObjects(),
+                scene(), CommandContext::selectedMapObjects(),
                 QVector3(7, 0, 5), false));
         } else if (step == "lod") {
             m_window->pushUndoCommand(new CommandPropInstanceLOD(
-                CommandContext::stepScene(),
+                scene(),
                 CommandContext::mapObjectsOf(QList<QGraphicsItem *> {
                     mapTileOf(propNamed("crate")), mapTileOf(propNamed("lamp")) }),
                 2));
@@ -1099,12 +1099,12 @@ void TestSceneAnalysisWindow::mapStepsKeepTheCounts()
             select({ propNamed("crate"), propNamed("sparkcrate") });
             CommandContext::copyToClipboard(CommandContext::selectedMapObjects());
             m_window->pushUndoCommand(new CommandPropInstancePaste(
-                CommandContext::stepScene(), *CommandContext::clipboard(),
+                scene(), *CommandContext::clipboard(),
                 CommandContext::clipboardOffset()));
         } else if (step == "delete") {
             select({ propNamed("sign"), propNamed("crate"), propNamed("sparkcrate") });
             m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-                CommandContext::stepScene(), CommandContext::selectedMapObjects()));
+                scene(), CommandContext::selectedMapObjects()));
         }
         QVERIFY2(countsMatchTheMap(), qPrintable(step));
     }

@@ -991,15 +991,7 @@ QString TestMapUndo::viewsShown() const
     for (const QGraphicsItem *item : std::as_const(view()->selectedItems()))
         selected.append(QString::number(CommandContext::objectId(item)));
     lines.append(QStringLiteral("selected ") + selected.join(QLatin1Char(' ')));
-    std::function<void(const QList<QtProperty *> &, int)> rows =
-        [&](const QList<QtProperty *> &properties, int depth) {
-            for (const QtProperty *row : properties) {
-                lines.append(QString(depth, QLatin1Char(' ')) + row->propertyName() + " = "
-                             + row->valueText());
-                rows(row->subProperties(), depth + 1);
-            }
-        };
-    rows(browser()->properties(), 0);
+    lines.append(propertyLines(browser()));
     std::function<void(const QStandardItem *, int)> tree = [&](const QStandardItem *item,
                                                                int depth) {
         for (int row = 0; row < item->rowCount(); ++row) {
@@ -1138,7 +1130,7 @@ void TestMapUndo::viewStatesFollowUndoAndReopen()
         windowAction(*m_window, "actionToggleCover")->trigger();
     if (hiddenLevel) {
         m_window->pushUndoCommand(new CommandPropInstanceLOD(
-            CommandContext::stepScene(),
+            scene(),
             CommandContext::mapObjectsOf(QList<QGraphicsItem *> { view()->tileFor(id) }), 3));
         view()->cycleLodMode();
     }
@@ -1165,11 +1157,11 @@ void TestMapUndo::viewStatesFollowUndoAndReopen()
 
     // Deleted while selected: nothing on show keeps its tile.
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
+        scene(), CommandContext::selectedMapObjects()));
     QVERIFY(!view()->tileFor(id));
     QVERIFY(view()->selectedItems().isEmpty());
     stack()->undo();
-    QCOMPARE(crate, CommandContext::findPropInstance(id));
+    QCOMPARE(crate, scene()->mapObjects().findPropInstanceByUniqueId(id));
     QCOMPARE(shownAsStates(), QString());
 
     // A view opened again on the same map draws the crate as the window's states say.
@@ -1184,9 +1176,9 @@ void TestMapUndo::viewStatesFollowUndoAndReopen()
     // Deleted again and freed with the history: the next paint finds nothing of it.
     select();
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
+        scene(), CommandContext::selectedMapObjects()));
     stack()->clear();
-    QVERIFY(!CommandContext::findPropInstance(id));
+    QVERIFY(!scene()->mapObjects().findPropInstanceByUniqueId(id));
     const QList<QGraphicsItem *> items = view()->mapScene->items();
     for (const QGraphicsItem *item : items)
         QVERIFY(MapItemKeys::uniqueId(item) != id || MapItemKeys::layer(item) > 10);

@@ -10,6 +10,22 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+QStringList propertyLines(const QtTreePropertyBrowser *browser)
+{
+    QStringList lines;
+    std::function<void(const QList<QtProperty *> &, int)> rows =
+        [&](const QList<QtProperty *> &properties, int depth) {
+            for (const QtProperty *row : properties) {
+                lines.append(QString(depth, QLatin1Char(' ')) + row->propertyName() + " = "
+                             + row->valueText());
+                rows(row->subProperties(), depth + 1);
+            }
+        };
+    if (browser)
+        rows(browser->properties(), 0);
+    return lines;
+}
+
 QtVariantProperty *propertyRow(QtTreePropertyBrowser *browser, const QString &name)
 {
     if (!browser)

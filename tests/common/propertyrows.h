@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QtProperty;
 class QtTreePropertyBrowser;
 class QtVariantProperty;
 class QWidget;
 
+// Every row of a property browser as the user reads it, "name = value", each indented by its
+// depth under the rows above it.
+QStringList propertyLines(const QtTreePropertyBrowser *browser);
 // The row of that name in a property browser, at any depth; null when it has none.
 QtVariantProperty *propertyRow(QtTreePropertyBrowser *browser, const QString &name);
 // The same in the property browser of that object name inside a widget.

@@ -32,6 +32,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -490,22 +491,25 @@ void TestTopicEditor::recoveredTopicSavesWithoutAFalseQuestion()
         copy.packId = item->packId;
         copy.parts = crashed.recovery()->takeSnapshot();
     }
-    QStringList seen;
-    bool shown = false;
-    ModalDriver driver([&](QWidget *modal) {
-        auto *dialog = qobject_cast<TopicEditorDialog *>(modal);
-        QVERIFY(dialog);
-        shown = true;
-        QCOMPARE(child<QLineEdit>(modal, "titleLineEdit")->text(), QStringLiteral("Night Docks"));
-        QTRY_VERIFY(modal->isWindowModified());
-        BoxAnswers answers;
-        pressOk(modal);
-        seen = answers.seen;
-        QVERIFY(!modal->isVisible());
-    });
     QString why;
     QVERIFY2(DocumentRegistry::instance()->recover(copy, &why), qPrintable(why));
-    QVERIFY(shown);
+    // Beside the window, not modal over it.
+    QPointer<TopicEditorDialog> dialog;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *shown = qobject_cast<TopicEditorDialog *>(widget); shown && shown->isVisible())
+            dialog = shown;
+    }
+    QVERIFY(dialog);
+    QVERIFY(!dialog->isModal() && !QApplication::activeModalWidget());
+    QCOMPARE(child<QLineEdit>(dialog, "titleLineEdit")->text(), QStringLiteral("Night Docks"));
+    QTRY_VERIFY(dialog->isWindowModified());
+    QStringList seen;
+    {
+        BoxAnswers answers;
+        pressOk(dialog);
+        seen = answers.seen;
+    }
+    QTRY_VERIFY(!dialog);
     // No "File Changed on Disk": the file is as the copy recorded it.
     QCOMPARE(seen, QStringList());
     QCOMPARE(readMessageFile<ruravor::Topic>(file).title(), std::string("Night Docks"));

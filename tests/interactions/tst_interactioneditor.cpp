@@ -6,8 +6,10 @@
 #include "mapview.h"
 #include "modaldriver.h"
 #include "projectfileindex.h"
+#include "propertyrows.h"
 #include "propertybrowser.h"
 #include "propertybrowser/qttreepropertybrowser.h"
+#include "propertybrowser/qtvariantproperty.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -217,6 +219,8 @@ private:
     void openOn(const QString &storedRoot, bool withLans = true, bool targetId = true);
     SceneDocument *scene() const { return m_window->getActiveScene(); }
     PropInstance *target() const;
+    // The top rows of the Properties dock, each with its rows beneath, as the user reads them.
+    QStringList dockRows() const;
     QUndoStack *undoStack() const { return m_window->findChild<QUndoStack *>(); }
     // Clicks the dock's interaction button and runs the steps on the dialog that opens.
     void editInteractions(const Steps &steps);
@@ -325,6 +329,12 @@ PropInstance *TestInteractionEditor::target() const
     return nullptr;
 }
 
+QStringList TestInteractionEditor::dockRows() const
+{
+    return propertyLines(
+        m_window->findChild<PropertyBrowser *>()->findChild<QtTreePropertyBrowser *>());
+}
+
 void TestInteractionEditor::editInteractions(const Steps &steps)
 {
     bool ran = false;
@@ -368,6 +378,11 @@ void TestInteractionEditor::applyFromTheDock_data()
     }) << QString();
     QTest::newRow("type None removes the interaction")
         << "isEnabled: true doorPoint { doorState: true }"
+        << Steps([](InteractionEditor *editor) { chooseType(editor, 0); }) << QString();
+    // A summon point gives the prop's page the actor's rows.
+    QTest::newRow("type None removes a summon point")
+        << "isEnabled: true summonPoint { hasCharacter: false summon_icon: \"spirit\" "
+           "max_summon_force: 150 }"
         << Steps([](InteractionEditor *editor) { chooseType(editor, 0); }) << QString();
 
     // Apply without an edit writes back what was stored, whatever the form shows or rounds.
@@ -471,6 +486,10 @@ void TestInteractionEditor::applyFromTheDock_data()
         << "isEnabled: true interactionRadius: 2 summonPoint { hasCharacter: false summon_icon: "
            "\"spirit\" max_summon_force: 150 }"
         << Steps([](InteractionEditor *editor) {
+               // The summoned actor's rows offer the teams of the prop's scene.
+               const QString team = editor->scene()->names().getTeamNames().value(0);
+               QVERIFY(!team.isEmpty());
+               QCOMPARE(propertyRow(editor, "propertyBrowser", "Team")->valueText(), team);
                typeInto(child<QSpinBox>(editor, "MaxSummonForceBox"), "2500");
            })
         << "isEnabled: true interactionRadius: 2 summonPoint { hasCharacter: false summon_icon: "
@@ -575,11 +594,21 @@ void TestInteractionEditor::applyFromTheDock()
     openOn(stored);
     if (QTest::currentTestFailed())
         return;
+    // The dock shows the prop's page as it is before the edit; a summon point adds the actor's
+    // rows.
+    const auto hasActorRows = [this] {
+        return dockRows().contains(QStringLiteral("Actor Properties = "));
+    };
+    const QStringList storedPage = dockRows();
+    QVERIFY(!storedPage.isEmpty());
+    QCOMPARE(hasActorRows(), stored.contains("summonPoint"));
     editInteractions([&](InteractionEditor *editor) {
         steps(editor);
         apply(editor);
     });
     PropInstance *prop = target();
+    QCOMPARE(hasActorRows(), expected.contains("summonPoint"));
+    const QStringList appliedPage = dockRows();
     QCOMPARE(prop->instanceData->has_interactionroot(), !expected.isEmpty());
     if (!expected.isEmpty())
         QCOMPARE(textOf(prop->instanceData->interactionroot()), textOf(parsedRoot(expected)));
@@ -600,8 +629,13 @@ void TestInteractionEditor::applyFromTheDock()
     if (!stored.isEmpty())
         QCOMPARE(textOf(prop->instanceData->interactionroot()), textOf(parsedRoot(stored)));
     QCOMPARE(scene()->actors().getInteractableProps().contains(prop), !stored.isEmpty());
+    // The dock follows the scene's model: it shows the prop as each state has it.
+    QCOMPARE(m_window->findChild<PropertyBrowser *>()->selectedPropInstance(), prop);
+    QCOMPARE(dockRows(), storedPage);
     undoStack()->redo();
     QCOMPARE(prop->instanceData->has_interactionroot(), !expected.isEmpty());
+    QCOMPARE(dockRows(), appliedPage);
+    QCOMPARE(hasActorRows(), expected.contains("summonPoint"));
 }
 
 // A recovered editor opens beside the window. Its prop deleted meanwhile, the editor goes on

@@ -207,7 +207,7 @@ void TestCommands::editSessionUndoesAndRedoes()
     // Drop a crate at (2, 0, 2); it is selected by the drop's macro as the user sees it.
     m_window->beginUndoMacro(QStringLiteral("Drop Tile"));
     m_window->getMapView()->clearSelection();
-    auto *add = new CommandPropInstanceAdd(CommandContext::stepScene(), &m_crate, PackId,
+    auto *add = new CommandPropInstanceAdd(scene(), &m_crate, PackId,
                                            QVector3(2, 0, 2), false, nullptr);
     m_window->pushUndoCommand(add);
     m_window->endUndoMacro();
@@ -218,17 +218,17 @@ void TestCommands::editSessionUndoesAndRedoes()
     select(mapTileOf(dropped));
 
     m_window->beginUndoMacro(QStringLiteral("Move Props"));
-    m_window->pushUndoCommand(new CommandPropInstanceMove(CommandContext::stepScene(),
+    m_window->pushUndoCommand(new CommandPropInstanceMove(scene(),
                                                           CommandContext::selectedMapObjects(),
                                                           QVector3(2, 0, 0), false));
     m_window->endUndoMacro();
     QCOMPARE(dropped->position, QVector3(4, 0, 2));
     step();
     m_window->pushUndoCommand(new CommandPropInstanceRotate(
-        CommandContext::stepScene(), CommandContext::selectedMapObjects(), 1));
+        scene(), CommandContext::selectedMapObjects(), 1));
     QCOMPARE(dropped->orientation, 1);
     step();
-    m_window->pushUndoCommand(new CommandPropInstanceLOD(CommandContext::stepScene(),
+    m_window->pushUndoCommand(new CommandPropInstanceLOD(scene(),
                                                          CommandContext::selectedMapObjects(), 2));
     QCOMPARE(dropped->lod, 2);
     step();
@@ -249,7 +249,7 @@ void TestCommands::editSessionUndoesAndRedoes()
     step();
 
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
+        scene(), CommandContext::selectedMapObjects()));
     QCOMPARE(view()->sceneMap()->propInstances.size(), 3);
     step();
 
@@ -296,7 +296,7 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     view()->addToSelection(mapTileOf(first)->getBadge());
     view()->addToSelection(view()->regionItems(target->uniqueId)->anchorItem);
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
+        scene(), CommandContext::selectedMapObjects()));
     QVERIFY(!view()->sceneMap()->propInstances.contains(uid));
     QVERIFY(!scene()->mapObjects().findRegion(regionIdRef));
     // Gone from the model and the map's items, not only from the map's list.
@@ -470,7 +470,7 @@ void TestCommands::deletingPartOfTheSelectionKeepsTheRest()
     const qsizetype outlines = view()->selectionOutlines.size();
     QVERIFY(outlines > 0);
     m_window->pushUndoCommand(
-        new CommandPropInstanceDeleteActive(CommandContext::stepScene(), firstOnly));
+        new CommandPropInstanceDeleteActive(scene(), firstOnly));
     QCOMPARE(selectionIds(), QList<int> { second->uniqueId });
     QCOMPARE(view()->selectionOutlines.size(), outlines);
     // The undone delete shows the first again, unselected.
@@ -514,7 +514,7 @@ void TestCommands::deletedTileWaitsUnseen()
         if (round < 2) {
             select(mapTileOf(first));
             m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-                CommandContext::stepScene(), CommandContext::selectedMapObjects()));
+                scene(), CommandContext::selectedMapObjects()));
         } else {
             m_stack->redo();
         }
@@ -584,7 +584,7 @@ void TestCommands::stepsTellTheModelOnce()
     };
 
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
+        scene(), CommandContext::selectedMapObjects()));
     QCOMPARE(placedSignals(removed).size(), 1);
     m_stack->undo();
     QCOMPARE(placedSignals(added).size(), 1);
@@ -620,14 +620,14 @@ void TestCommands::commandsIgnoreAnotherMap()
 {
     PropInstance *first = view()->sceneMap()->propInstances.first();
     select(mapTileOf(first));
-    m_window->pushUndoCommand(new CommandPropInstanceMove(CommandContext::stepScene(),
+    m_window->pushUndoCommand(new CommandPropInstanceMove(scene(),
                                                           CommandContext::selectedMapObjects(),
                                                           QVector3(1, 0, 0), false));
     m_window->pushUndoCommand(new CommandPropInstanceRotate(
-        CommandContext::stepScene(), CommandContext::selectedMapObjects(), 3));
+        scene(), CommandContext::selectedMapObjects(), 3));
     CommandContext::copyToClipboard(CommandContext::selectedMapObjects());
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
+        scene(), CommandContext::selectedMapObjects()));
 
     // Map B opens in its place; undo and redo everything there.
     m_window->closeMapWindow();
@@ -648,7 +648,7 @@ void TestCommands::viewlessDefinitionIsNotPlaced()
     hollow.set_ui_name("hollow");
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot place"));
     m_window->pushUndoCommand(new CommandPropInstanceAdd(
-        CommandContext::stepScene(), &hollow, PackId, QVector3(1, 0, 1), false, nullptr));
+        scene(), &hollow, PackId, QVector3(1, 0, 1), false, nullptr));
     QCOMPARE(view()->sceneMap()->propInstances.size(), 2);
     m_stack->undo();
     m_stack->redo();
@@ -696,7 +696,7 @@ void TestCommands::characterInstanceCommands()
     // The tile's hover text reads the character, through each step.
     const auto hover = [this, uid] { return MapItemKeys::hoverText(view()->tileFor(uid)); };
     m_window->pushUndoCommand(
-        new CommandCharInstanceAdd(CommandContext::stepScene(), prop, edited));
+        new CommandCharInstanceAdd(scene(), prop, edited));
     QCOMPARE(prop->instanceData->character_instance().char_name(), std::string("Dock Guard"));
     QVERIFY2(hover().contains("Dock Guard"), qPrintable(hover()));
     m_stack->undo();
@@ -711,11 +711,11 @@ void TestCommands::characterInstanceCommands()
     ruravor::CharacterInstance renamed;
     renamed.set_char_name("Gate Guard");
     m_window->pushUndoCommand(
-        new CommandCharInstanceModify(CommandContext::stepScene(), prop, renamed));
+        new CommandCharInstanceModify(scene(), prop, renamed));
     ruravor::CharacterInstance moved = renamed;
     moved.set_team_id("Harbour");
     m_window->pushUndoCommand(
-        new CommandCharInstanceModify(CommandContext::stepScene(), prop, moved));
+        new CommandCharInstanceModify(scene(), prop, moved));
     QCOMPARE(prop->instanceData->character_instance().team_id(), std::string("Harbour"));
     m_stack->undo();
     QVERIFY(!prop->instanceData->character_instance().has_team_id());
@@ -726,7 +726,7 @@ void TestCommands::characterInstanceCommands()
     // A message without a character instance gets an empty one at construction.
     PropInstance *other = view()->sceneMap()->propInstances.last();
     m_window->pushUndoCommand(
-        new CommandCharInstanceModify(CommandContext::stepScene(), other, renamed));
+        new CommandCharInstanceModify(scene(), other, renamed));
     m_stack->undo();
     QVERIFY(other->instanceData->has_character_instance());
     QVERIFY(other->instanceData->character_instance().char_name().empty());
@@ -734,7 +734,7 @@ void TestCommands::characterInstanceCommands()
     // Deleted and restored under its number, the prop is still found.
     select(mapTileOf(prop));
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
+        scene(), CommandContext::selectedMapObjects()));
     m_stack->undo();
     PropInstance *restored = view()->sceneMap()->propInstances.value(uid);
     QVERIFY(restored);
@@ -837,9 +837,9 @@ void TestCommands::refreshThatLosesADefinition()
     view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionCopy"))->trigger();
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
+        scene(), CommandContext::selectedMapObjects()));
     m_window->pushUndoCommand(new CommandPropInstanceAdd(
-        CommandContext::stepScene(), &m_crate, PackId, QVector3(1, 0, 1), false, nullptr));
+        scene(), &m_crate, PackId, QVector3(1, 0, 1), false, nullptr));
     const QMap<int, Placement> before = placements();
 
     // The crate's definition leaves the pack: everything that holds one keeps it, and one
@@ -902,16 +902,16 @@ void TestCommands::editsAcrossTwoMaps()
         m_window->getMapView()->addToSelection(item);
     m_window->endUndoMacro();
     QCOMPARE(view()->selectedItems().size(), 4);
-    m_window->pushUndoCommand(new CommandPropInstanceMove(CommandContext::stepScene(),
+    m_window->pushUndoCommand(new CommandPropInstanceMove(scene(),
                                                           CommandContext::selectedMapObjects(),
                                                           QVector3(1, 0, 0), false));
     // The Edit menu acts on the map the user works in.
     view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionCopy"))->trigger();
     m_window->pushUndoCommand(new CommandPropInstanceRotate(
-        CommandContext::stepScene(), CommandContext::selectedMapObjects(), 1));
+        scene(), CommandContext::selectedMapObjects(), 1));
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
+        scene(), CommandContext::selectedMapObjects()));
     // The Edit menu acts on the map the user works in.
     view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionPaste"))->trigger();
@@ -960,18 +960,18 @@ void TestCommands::customPropertyKinds()
     PropInstance *prop = view()->sceneMap()->propInstances.first();
     const int before = prop->instanceData->properties_size();
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyAdd(
-        CommandContext::stepScene(), prop, QStringLiteral("p"), typeId, value));
+        scene(), prop, QStringLiteral("p"), typeId, value));
     QCOMPARE(prop->instanceData->properties_size(), before + 1);
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
-        CommandContext::stepScene(), prop, QStringLiteral("p"), value));
+        scene(), prop, QStringLiteral("p"), value));
     // Removing and undoing brings the value back, whatever its kind.
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyRemove(
-        CommandContext::stepScene(), prop, QStringLiteral("p")));
+        scene(), prop, QStringLiteral("p")));
     QCOMPARE(prop->instanceData->properties_size(), before);
     m_stack->undo();
     const ruravor::CustomProperty &stored = prop->instanceData->properties(before);
     QCOMPARE(stored.property_id(), std::string("p"));
-    auto *modify = new CommandPropInstanceLocalPropertyModify(CommandContext::stepScene(), prop,
+    auto *modify = new CommandPropInstanceLocalPropertyModify(scene(), prop,
                                                               QStringLiteral("p"), QVariant());
     QCOMPARE(modify->oldValue, value);
     delete modify;
@@ -987,11 +987,11 @@ void TestCommands::removeSwapsWithLast()
     PropInstance *prop = view()->sceneMap()->propInstances.first();
     for (const char *name : { "A", "B", "C" }) {
         m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyAdd(
-            CommandContext::stepScene(), prop, QString::fromLatin1(name), QMetaType::Int,
+            scene(), prop, QString::fromLatin1(name), QMetaType::Int,
             QVariant()));
     }
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyRemove(
-        CommandContext::stepScene(), prop, QStringLiteral("A")));
+        scene(), prop, QStringLiteral("A")));
     auto ids = [prop] {
         QStringList list;
         for (const ruravor::CustomProperty &p : prop->instanceData->properties())
@@ -1009,7 +1009,7 @@ void TestCommands::tagsKeepTheirList()
     prop->instanceData->clear_idref();
     prop->instanceData->add_generaltags("north, gate");
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
-        CommandContext::stepScene(), prop, QStringLiteral("Tags"),
+        scene(), prop, QStringLiteral("Tags"),
         QStringLiteral("  a  b ,, c , ,")));
     QCOMPARE(prop->getTags(), (QStringList { QStringLiteral("a b"), QStringLiteral("c") }));
     QVERIFY(prop->instanceData->has_idref());
@@ -1019,7 +1019,7 @@ void TestCommands::tagsKeepTheirList()
     QVERIFY(prop->instanceData->has_idref());
     m_stack->redo();
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
-        CommandContext::stepScene(), prop, QStringLiteral("Tags"), QString()));
+        scene(), prop, QStringLiteral("Tags"), QString()));
     QVERIFY(prop->getTags().isEmpty());
 }
 
@@ -1030,7 +1030,7 @@ void TestCommands::lightColorClearsHex()
     color->set_hex("#00ff00");
     color->set_a(0.5f);
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
-        CommandContext::stepScene(), prop, QStringLiteral("Light Color"), QColor(255, 0, 0)));
+        scene(), prop, QStringLiteral("Light Color"), QColor(255, 0, 0)));
     QCOMPARE(prop->instanceData->light().color().r(), 1.0f);
     QVERIFY(!prop->instanceData->light().color().has_hex());
     QCOMPARE(prop->instanceData->light().color().a(), 0.5f);
@@ -1039,7 +1039,7 @@ void TestCommands::lightColorClearsHex()
 
     PropInstance *plain = view()->sceneMap()->propInstances.last();
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
-        CommandContext::stepScene(), plain, QStringLiteral("Light Radius"), 4.0));
+        scene(), plain, QStringLiteral("Light Radius"), 4.0));
     QCOMPARE(plain->instanceData->light().range(), 4.0f);
     m_stack->undo();
     QCOMPARE(plain->instanceData->light().range(), 10.0f);
@@ -1065,7 +1065,7 @@ void TestCommands::propNameHoverText()
     PropInstance *prop = view()->sceneMap()->propInstances.first();
     prop->contentPackId = packId;
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
-        CommandContext::stepScene(), prop, QStringLiteral("Prop Name"), QStringLiteral("Crate")));
+        scene(), prop, QStringLiteral("Prop Name"), QStringLiteral("Crate")));
     QCOMPARE(mapTileOf(prop)->data(38).toString(), expected);
     QCOMPARE(mapTileOf(prop)->getBadge()->data(38).toString(), expected);
     QCOMPARE(prop->instanceData->displayname(), std::string("Crate"));
@@ -1105,13 +1105,13 @@ void TestCommands::stepsOutliveTheirView()
     guard.set_maplayer(ruravor::MAPLAYER_CHARACTERS);
     QUndoCommand *command = nullptr;
     if (step == "add prop" || step == "add actor")
-        command = new CommandPropInstanceAdd(CommandContext::stepScene(),
+        command = new CommandPropInstanceAdd(scene(),
                                              step == "add actor" ? &guard : &m_crate, PackId,
                                              QVector3(2, 0, 6), step == "add actor", nullptr);
     else if (step == "delete")
-        command = new CommandPropInstanceDeleteActive(CommandContext::stepScene(), { first });
+        command = new CommandPropInstanceDeleteActive(scene(), { first });
     else
-        command = new CommandPropInstancePaste(CommandContext::stepScene(),
+        command = new CommandPropInstancePaste(scene(),
                                                scene()->mapObjects().copyMapObjects({ first }),
                                                QVector3(1, 0, 0));
     const QSet<int> before = modelIds();
@@ -1173,7 +1173,7 @@ void TestCommands::deletedPropsLeaveTheListsUntilUndone()
     QCOMPARE(listed(true), (QList<int> { ids[0], ids[2] }));
 
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        CommandContext::stepScene(),
+        scene(),
         { { SceneObjectKind::PlacedObject, ids[0] }, { SceneObjectKind::PlacedObject, ids[2] } }));
     QCOMPARE(listed(false), QList<int> { ids[1] });
     QVERIFY(listed(true).isEmpty());

@@ -282,7 +282,7 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
         chosen.append(mapTileOf(props.at(i)));
     select(chosen);
     m_window->beginUndoMacro(QStringLiteral("Move Props"));
-    m_window->pushUndoCommand(new CommandPropInstanceMove(CommandContext::stepScene(),
+    m_window->pushUndoCommand(new CommandPropInstanceMove(scene(),
                                                           CommandContext::selectedMapObjects(),
                                                           QVector3(2, 0, -1), false));
     m_window->endUndoMacro();
@@ -290,11 +290,11 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
     if (QTest::currentTestFailed())
         return;
     m_window->pushUndoCommand(new CommandPropInstanceRotate(
-        CommandContext::stepScene(), CommandContext::selectedMapObjects(), 1));
+        scene(), CommandContext::selectedMapObjects(), 1));
     comparePicks("turned");
     if (QTest::currentTestFailed())
         return;
-    m_window->pushUndoCommand(new CommandPropInstanceLOD(CommandContext::stepScene(),
+    m_window->pushUndoCommand(new CommandPropInstanceLOD(scene(),
                                                          CommandContext::selectedMapObjects(), 2));
     view()->cycleLodMode();
     view()->cycleLodMode();
@@ -311,7 +311,7 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
         { { { SceneObjectKind::RouteNode, route->nodes.at(1)->uniqueId }, QVector3(6, 0, 2) } },
         false);
     m_window->pushUndoCommand(new CommandPropInstanceMove(
-        CommandContext::stepScene(),
+        scene(),
         { { SceneObjectKind::RouteNode, route->nodes.at(2)->uniqueId } }, QVector3(1, 0, 1), false,
         false));
     comparePicks("regions and nodes moved");
@@ -331,7 +331,7 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
     if (QTest::currentTestFailed())
         return;
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
+        scene(), CommandContext::selectedMapObjects()));
     comparePicks("deleted");
     if (QTest::currentTestFailed())
         return;

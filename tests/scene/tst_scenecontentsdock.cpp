@@ -469,7 +469,7 @@ void TestSceneContentsDock::refreshRelabelsRows()
     ruravor::CharacterInstance renamed = guard->instanceData->character_instance();
     renamed.set_char_name("Harbour Watch");
     m_fixture->window()->pushUndoCommand(
-        new CommandCharInstanceModify(CommandContext::stepScene(), guard, renamed));
+        new CommandCharInstanceModify(m_fixture->scene(), guard, renamed));
     QCOMPARE(guardRow->text(), QStringLiteral("Harbour Watch : ") + guard->displayName);
 
     const QStringList entries = menuEntries([gear] { QTest::mouseClick(gear, Qt::LeftButton); });

@@ -172,7 +172,7 @@ void TestSceneDocumentWindow::newActorGoesByItsCharacter()
     QCOMPARE(contentsRows(m_scene)->row(SceneDataKind::Actor, actor->uniqueId)->text(),
              QStringLiteral("New Actor"));
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
-        CommandContext::stepScene(), actor, QStringLiteral("Prop Name"),
+        m_scene, actor, QStringLiteral("Prop Name"),
         QStringLiteral("Lookout")));
     QCOMPARE(contentsRows(m_scene)->row(SceneDataKind::Actor, actor->uniqueId)->text(),
              QStringLiteral("New Actor : Lookout"));
@@ -197,7 +197,7 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
                 .contains("\nNew Actor\n"));
     // Renamed and named back: the row keeps showing the default name, the message stays bare.
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
-        CommandContext::stepScene(), m_scene->actors().getActorAt(0), QStringLiteral("Prop Name"),
+        m_scene, m_scene->actors().getActorAt(0), QStringLiteral("Prop Name"),
         QStringLiteral("Runner")));
     QCOMPARE(sceneGroup(m_scene, SceneDataKind::Actor)->child(0)->text(), QStringLiteral("Runner"));
     QVERIFY(MapItemKeys::hoverText(mapTileOf(m_scene->actors().getActorAt(0)))
@@ -233,7 +233,7 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     CommandContext::sceneMapView(m_scene)->selectItems(
         { mapTileOf(m_scene->actors().getActorAt(0)) });
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
+        m_scene, CommandContext::selectedMapObjects()));
     m_window->findChild<QUndoStack *>()->undo();
     QCOMPARE(rowTexts(sceneGroup(m_scene, SceneDataKind::Actor)),
              QStringList({ "Player 1", "Dock Guard" }));
@@ -261,7 +261,7 @@ void TestSceneDocumentWindow::actorsComeBackAsTheyWere()
     CommandContext::sceneMapView(m_scene)->selectItems(
         { mapTileOf(m_scene->actors().getActorAt(1)), mapTileOf(m_scene->actors().getActorAt(0)) });
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
+        m_scene, CommandContext::selectedMapObjects()));
     QCOMPARE(sceneGroup(m_scene, SceneDataKind::Actor)->rowCount(), 0);
     stack->undo();
     QCOMPARE(identities(), before);
@@ -464,7 +464,7 @@ void TestSceneDocumentWindow::mapItemsMoveCopyAndRemove()
     QCOMPARE(MapView::propInstanceOf(mapTileOf(guard)), guard);
     const QVector3 start = guard->position;
     m_window->pushUndoCommand(new CommandPropInstanceMove(
-        CommandContext::stepScene(), { { SceneObjectKind::PlacedObject, guard->uniqueId } },
+        m_scene, { { SceneObjectKind::PlacedObject, guard->uniqueId } },
         QVector3(1, 0, 2), false, false));
     QCOMPARE(guard->position, QVector3(start.x + 1, start.y, start.z + 2));
     QCOMPARE(m_scene->mapObjects().findMapItemByUniqueId(guard->uniqueId), mapTileOf(guard));
@@ -554,7 +554,7 @@ void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
               ->routeNodeItems(route->nodes.at(1)->uniqueId)
               ->iconItem });
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
+        m_scene, CommandContext::selectedMapObjects()));
     QCOMPARE(positions(), QList<QVector3>({ places.at(0), places.at(2) }));
     m_window->findChild<QUndoStack *>()->undo();
     QCOMPARE(positions(), places);
@@ -572,7 +572,7 @@ void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
               ->routeNodeItems(route->nodes.at(2)->uniqueId)
               ->iconItem });
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
+        m_scene, CommandContext::selectedMapObjects()));
     QCOMPARE(positions(), QList<QVector3>({ four.at(0), four.at(3) }));
     m_window->findChild<QUndoStack *>()->undo();
     QCOMPARE(positions(), four);

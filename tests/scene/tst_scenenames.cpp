@@ -1012,7 +1012,7 @@ void TestSceneNames::interactionApplyKeepsCountsRight()
     prerequisites.replace(prerequisites.find("alarm"), 5, "lonely");
     *edited.mutable_prerequisites() =
         parsed<ruravor::TsBlock>(QByteArray::fromStdString(prerequisites));
-    CommandContext::push(new CommandInteractionModify(prop, &edited));
+    scene->pushStep(new CommandInteractionModify(scene, prop->uniqueId, &edited));
     QVERIFY(scene->sceneModel()->nameUses().users(SceneNameKind::Variable, lonely)
             == QList<SceneNameUser> { user });
     QVERIFY(!scene->sceneModel()->nameUses().contains(SceneNameKind::Variable,
