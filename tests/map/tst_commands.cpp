@@ -429,11 +429,11 @@ void TestCommands::tilesRedrawWhatAStepChanged()
     const qsizetype outlines = view()->selectionOutlines.size();
 
     m_window->pushUndoCommand(new CommandPropInstanceRotate(
-        CommandContext::stepScene(), CommandContext::selectedMapObjects(), ruravor::ORIENTATION_E));
+        scene(), CommandContext::selectedMapObjects(), ruravor::ORIENTATION_E));
     QVERIFY(asMadeAfresh("|crate_e.png"));
     // A move keeps the turned picture and takes the new place and depth.
     m_window->pushUndoCommand(new CommandPropInstanceMove(
-        CommandContext::stepScene(), CommandContext::selectedMapObjects(), QVector3(1, 0, 1),
+        scene(), CommandContext::selectedMapObjects(), QVector3(1, 0, 1),
         false));
     QVERIFY(asMadeAfresh("|crate_e.png"));
     QVERIFY(outlinedAt(crate->position));
@@ -446,7 +446,7 @@ void TestCommands::tilesRedrawWhatAStepChanged()
 
     // Deleted, the crate's definition changes while its tile waits: the undo shows the new one.
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        CommandContext::stepScene(), CommandContext::selectedMapObjects()));
+        scene(), CommandContext::selectedMapObjects()));
     QVERIFY(view()->selectionOutlines.isEmpty());
     const ruravor::PropDef *before = crate->propDef.get();
     eastPicture(crate->propView.orientation());
