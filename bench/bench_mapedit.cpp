@@ -8,8 +8,8 @@
 //    moved; its orientation set and its item given that orientation's picture (made once per
 //    family and orientation); its item hidden and its message set aside; each put back and
 //    shown again, turned back and moved back; a paste copies the clipboard's messages and makes
-//    an item for each, and its undo hides them and sets them aside, to be freed at the next
-//    edit as the editor frees an undone step's props when the next step comes. Nothing of the
+//    an item for each, and its undo hides them and sets them aside, to be freed in the next
+//    sample's move, the step whose push frees the editor's undone paste. Nothing of the
 //    editor's own prop code runs on this side.
 //
 // Then a jump through the history: thirty steps on the same selection (moves and turns in
@@ -226,14 +226,15 @@ int main(int argc, char **argv)
     qsizetype picked = 0;
     const std::vector<std::function<void()>> bareSteps {
         [&] {
-            // The undone paste of the last sample goes as the next step comes.
-            for (BareProp &prop : undonePaste)
-                delete prop.item;
-            undonePaste.clear();
             found = bare.items(area, Qt::IntersectsItemShape);
             picked = found.size();
         },
         [&] {
+            // The undone paste of the last sample goes as the next step comes, as the editor's
+            // goes when the move is pushed.
+            for (BareProp &prop : undonePaste)
+                delete prop.item;
+            undonePaste.clear();
             for (QGraphicsItem *item : std::as_const(found))
                 moveBy(item, 1);
         },

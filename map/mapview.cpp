@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include <QDebug>
@@ -884,27 +885,15 @@ void MapView::showSelectionArea()
     areaPolygon->show();
 }
 
-void MapView::updateSelectionBoxes(bool show)
-{
-    for (QGraphicsLineItem *line : std::as_const(selectionOutlines)) {
-        mapScene->removeItem(line);
-        delete line;
-    }
-    selectionOutlines.clear();
-    if (!show || m_selectedItems.isEmpty())
-        return;
-    // Only a prop is outlined: regions, path nodes and lights are not.
-    PropInstance *instance = propInstanceOfItem(m_selectedItems.first());
-    if (!instance || MapItemKeys::layer(m_selectedItems.first()) == ruravor::MAPLAYER_LIGHTS)
-        return;
+namespace {
 
-    auto addLine = [this](const QPointF &a, const QPointF &b, const QColor &colour) {
-        auto *line = new QGraphicsLineItem(QLineF(a, b));
-        line->setPen(QPen(QBrush(colour), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-        line->setZValue(999999);
-        mapScene->addItem(line);
-        selectionOutlines.append(line);
-    };
+// The lines that outline a prop: its cells, and its bounds when asked.
+void outlineProp(const PropInstance *instance, int layer, bool showBoundingBox,
+                 const std::function<void(const QPointF &, const QPointF &, const QColor &)> &addLine)
+{
+    // Only a prop is outlined: regions, path nodes and lights are not.
+    if (!instance || layer == ruravor::MAPLAYER_LIGHTS)
+        return;
 
     const ruravor::PropView &view = instance->propView;
     const int w = view.has_grid_data() ? view.grid_data().width() : 0;
@@ -913,7 +902,7 @@ void MapView::updateSelectionBoxes(bool show)
     const int b0 = CommandContext::toCell(std::floor(instance->position.z + 0.5));
     for (int i = 0; i < w; ++i) {
         for (int j = 0; j < d; ++j) {
-            const QPoint c = gridToScene(a0 + i, b0 + j);
+            const QPoint c = MapView::gridToScene(a0 + i, b0 + j);
             const double cx = c.x(), cy = c.y();
             addLine(QPointF(cx, cy - 20), QPointF(cx + 40, cy), Qt::cyan);
             addLine(QPointF(cx, cy - 20), QPointF(cx - 40, cy), Qt::cyan);
@@ -936,7 +925,7 @@ void MapView::updateSelectionBoxes(bool show)
     const double gx = fx + ox + (w - 1) * 0.5;
     const double gz = fz + oz + (d - 1) * 0.5;
     const double gy = y + oy + H * 0.5;
-    const QPoint anchor = cellOrigin(instance->position);
+    const QPoint anchor = MapView::cellOrigin(instance->position);
     const double X = L * c * gz - L * c * gx + anchor.x();
     const double Y = -L * k * gy + L * s * gz + L * s * gx + anchor.y();
     auto corner = [&](int sx, int sz, int sy) {
@@ -951,6 +940,39 @@ void MapView::updateSelectionBoxes(bool show)
     const int verticals[4][2] = { { -1, -1 }, { 1, 1 }, { 1, -1 }, { -1, 1 } };
     for (const auto &p : verticals)
         addLine(corner(p[0], p[1], -1), corner(p[0], p[1], 1), Qt::green);
+}
+
+} // namespace
+
+void MapView::updateSelectionBoxes(bool show)
+{
+    // The outlines drawn last are moved to the new places rather than made again: each item
+    // taken from the scene or added to it walks the scene's top-level items. Made again, they
+    // came over the lights at the top depth; kept, they stand just above it.
+    qsizetype used = 0;
+    auto addLine = [this, &used](const QPointF &a, const QPointF &b, const QColor &colour) {
+        const QPen pen(QBrush(colour), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+        if (used < selectionOutlines.size()) {
+            QGraphicsLineItem *line = selectionOutlines.at(used++);
+            line->setLine(QLineF(a, b));
+            line->setPen(pen);
+            return;
+        }
+        auto *line = new QGraphicsLineItem(QLineF(a, b));
+        line->setPen(pen);
+        line->setZValue(999999.5);
+        mapScene->addItem(line);
+        selectionOutlines.append(line);
+        ++used;
+    };
+    if (show && !m_selectedItems.isEmpty())
+        outlineProp(propInstanceOfItem(m_selectedItems.first()),
+                    MapItemKeys::layer(m_selectedItems.first()), showBoundingBox, addLine);
+    while (selectionOutlines.size() > used) {
+        QGraphicsLineItem *line = selectionOutlines.takeLast();
+        mapScene->removeItem(line);
+        delete line;
+    }
 }
 
 void MapView::selectSimilar()

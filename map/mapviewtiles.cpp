@@ -74,7 +74,9 @@ Tile *MapView::showTile(PropInstance *instance)
         tile->show();
         MapItemIndex::itemChanged(tile);
     } else if (!tile) {
-        tile = new Tile(instance, true, this);
+        // Drawn once, where it stands, below: not first at no position.
+        tile = new Tile(instance, false, this);
+        tile->renderEnabled = true;
         tile->mapLayer = instance->mapLayer;
         MapItemKeys::setUniqueId(tile, instance->uniqueId);
         m_tiles.insert(instance->uniqueId, tile);

@@ -54,7 +54,10 @@ Tile::Tile(PropInstance *owner, bool renderEnabled, MapView *view)
     , renderEnabled(renderEnabled)
     , owner(owner)
 {
-    MapItemKeys::setOwner(this, owner);
+    // A tile with an owner answers the owner and layer keys from its members (see
+    // MapItemKeys): only one without keeps them as item data.
+    if (!owner)
+        MapItemKeys::setOwner(this, owner);
     badgeHasOwner = true;
     if (owner) {
         propDef = owner->propDef.get();
@@ -64,7 +67,8 @@ Tile::Tile(PropInstance *owner, bool renderEnabled, MapView *view)
     badgeHoverText = buildHoverText();
     MapItemKeys::setHoverText(this, badgeHoverText);
     badgeLayer = mapLayer;
-    MapItemKeys::setLayer(this, mapLayer);
+    if (!owner)
+        MapItemKeys::setLayer(this, mapLayer);
     refresh();
 }
 
@@ -88,7 +92,8 @@ void Tile::setMapLayer(int layer)
 {
     mapLayer = layer;
     badgeLayer = layer;
-    MapItemKeys::setLayer(this, layer);
+    if (!owner)
+        MapItemKeys::setLayer(this, layer);
     if (badge)
         MapItemKeys::setLayer(badge, layer);
 }
@@ -196,11 +201,14 @@ void Tile::renew()
 {
     if (!owner)
         return;
+    // Drawn again only from what changed: a position or a turn is the caller's to place.
+    const bool redraw = !drawnDef || drawnDef != owner->propDef || mapLayer != owner->mapLayer;
     propDef = owner->propDef.get();
     if (mapLayer != owner->mapLayer)
         setMapLayer(owner->mapLayer);
     renewHoverText();
-    refresh();
+    if (redraw)
+        refresh();
 }
 
 void Tile::renewHoverText()
@@ -275,6 +283,15 @@ void Tile::refresh()
         overdrawTintApplied = overdrawMode;
     }
 
+    // Held, so that no other definition can take its address while the tile takes it as drawn.
+    drawnDef = shared && !image.isNull() ? *shared : nullptr;
+    drawnView = chosen;
+    drawnOrientation = orientation;
+    placeView(view);
+}
+
+void Tile::placeView(const ruravor::PropView &view)
+{
     placeImage(view);
     const double height = view.render().bounds().height();
     badgeOffsetY = (height + subCellPosition.y) * (-kCellEdge) * 0.894427191 - 16;
@@ -352,7 +369,13 @@ void Tile::setPosition(double x, double y, double z, bool deferRefresh)
         if (owner && owner->instanceData && owner->instanceData->has_light() && scene())
             scene()->invalidate(QRectF(), QGraphicsScene::AllLayers);
     }
-    if (!deferRefresh)
+    if (deferRefresh)
+        return;
+    // A move keeps the picture drawn: only its place and depth follow.
+    if (drawnDef && drawnDef.get() == propDef && drawnOrientation == orientation && renderEnabled
+        && overdrawTintApplied == overdrawMode && drawnView < propDef->views_size())
+        placeView(propDef->views(drawnView));
+    else
         refresh();
 }
 

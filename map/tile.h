@@ -2,6 +2,8 @@
 
 #include "platform/propertybrowser/qvector3.h"
 
+#include <memory>
+
 #include <QGraphicsPixmapItem>
 #include <QImage>
 #include <QPoint>
@@ -94,6 +96,8 @@ protected:
 
 private:
     void placeImage(const ruravor::PropView &view);
+    // The image placed where the tile stands, its badge and depth with it.
+    void placeView(const ruravor::PropView &view);
     void joinBadge();
     void makeBadge();
 
@@ -117,4 +121,9 @@ private:
     bool badgeOnTop = false;
     bool overdrawMode = false;
     bool overdrawTintApplied = false;
+    // What the last refresh drew: the definition (null when it drew nothing), its view and the
+    // orientation it was drawn for.
+    std::shared_ptr<const ruravor::PropDef> drawnDef;
+    int drawnView = 0;
+    int drawnOrientation = -1;
 };

@@ -87,6 +87,8 @@ struct Counted
     QString name;
     int rows = 0;
     std::vector<SceneNameUses::Use> uses;
+    // The uses the last count handed over.
+    std::vector<SceneNameUses::Use> handed;
     // How many users the last count found, to make room for as many at once.
     size_t lastUsers = 0;
     // The user the last use came from, by its turn across counts.
@@ -104,6 +106,9 @@ struct NameTable
     std::unordered_map<std::string, Counted> names;
     // The names this count found a use of, in the order it found them.
     std::vector<Counted *> used;
+    // The same of the last count, and the token the model's uses gave for what it handed over.
+    std::vector<Counted *> handed;
+    quint64 token = 0;
 
     // The names again, open-addressed by a hash of their bytes: a count looks up every text
     // argument it meets, most of them more than once.
@@ -159,6 +164,8 @@ struct NameTable
         texts.clear();
         names.clear();
         used.clear();
+        handed.clear();
+        token = 0;
         texts.reserve(size_t(ids.size()));
         names.reserve(size_t(ids.size()));
         for (const int id : std::as_const(ids)) {
@@ -231,9 +238,9 @@ public:
     ~SceneReferenceCounter()
     {
         SceneNameUses &uses = model->nameUses();
-        uses.replace(SceneNameKind::Event, found(&tables->events));
-        uses.replace(SceneNameKind::Goal, found(&tables->goals));
-        uses.replace(SceneNameKind::Variable, found(&tables->variables));
+        handOver(&tables->events, SceneNameKind::Event, &uses);
+        handOver(&tables->goals, SceneNameKind::Goal, &uses);
+        handOver(&tables->variables, SceneNameKind::Variable, &uses);
         tables->counting = false;
     }
 
@@ -318,17 +325,34 @@ private:
         counted.lastUser = tables->turn;
     }
 
-    static SceneNameUses::Found found(NameTable *table)
+    // What the count found replaces the model's uses of the kind, unless it is what the last
+    // count handed over and the model's uses are still as that left them.
+    static void handOver(NameTable *table, SceneNameKind kind, SceneNameUses *uses)
     {
-        SceneNameUses::Found found;
-        found.reserve(qsizetype(table->used.size()));
+        bool same = table->token != 0 && uses->replacedToken(kind) == table->token
+            && table->used == table->handed;
+        for (std::size_t i = 0; same && i < table->used.size(); ++i)
+            same = table->used[i]->uses == table->used[i]->handed;
+        if (!same) {
+            SceneNameUses::Found found;
+            found.reserve(qsizetype(table->used.size()));
+            for (Counted *counted : table->used)
+                found.emplace(counted->name, counted->uses);
+            table->token = uses->replace(kind, found);
+            for (Counted *counted : table->handed)
+                counted->handed.clear();
+            for (Counted *counted : table->used)
+                counted->handed.swap(counted->uses);
+            table->handed.swap(table->used);
+        }
+        // Each name's list keeps its room for the next count.
         for (Counted *counted : table->used) {
             counted->lastUsers = counted->uses.size();
-            found.emplace(counted->name, std::move(counted->uses));
             counted->uses.clear();
         }
+        for (Counted *counted : table->handed)
+            counted->lastUsers = std::max(counted->lastUsers, counted->handed.size());
         table->used.clear();
-        return found;
     }
 
     SceneNames *names;

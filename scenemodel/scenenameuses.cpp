@@ -1,6 +1,7 @@
 #include "scenenameuses.h"
 
 #include <algorithm>
+#include <atomic>
 
 bool SceneNameUses::holds(SceneNameKind kind)
 {
@@ -38,6 +39,17 @@ SceneNameUses::Replaced *SceneNameUses::replacedOf(SceneNameKind kind)
     default:
         return nullptr;
     }
+}
+
+const SceneNameUses::Replaced *SceneNameUses::replacedOf(SceneNameKind kind) const
+{
+    return const_cast<SceneNameUses *>(this)->replacedOf(kind);
+}
+
+quint64 SceneNameUses::replacedToken(SceneNameKind kind) const
+{
+    const Replaced *last = replacedOf(kind);
+    return last && last->current ? last->token : 0;
 }
 
 const SceneNameUses::Table *SceneNameUses::tableOf(SceneNameKind kind) const
@@ -176,11 +188,11 @@ void SceneNameUses::fill(NameUses *uses, const std::vector<Use> &found)
         addTo(uses, use.user, use.count);
 }
 
-void SceneNameUses::replace(SceneNameKind kind, const Found &found)
+quint64 SceneNameUses::replace(SceneNameKind kind, const Found &found)
 {
     Table *held = tableOf(kind);
     if (!held)
-        return;
+        return 0;
     Replaced *last = replacedOf(kind);
     if (!last->current) {
         held->clear();
@@ -210,6 +222,10 @@ void SceneNameUses::replace(SceneNameKind kind, const Found &found)
     }
     last->found = found;
     last->current = true;
+    // Unique across every scene's uses, so that a token kept for one never stands for another.
+    static std::atomic<quint64> tokens { 0 };
+    last->token = ++tokens;
+    return last->token;
 }
 
 void SceneNameUses::clear(SceneNameKind kind)

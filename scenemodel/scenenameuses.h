@@ -78,8 +78,12 @@ public:
     bool remove(SceneNameKind kind, const QString &name, const SceneNameUser &user);
     // Takes the name's uses out.
     Uses take(SceneNameKind kind, const QString &name);
-    // The kind's uses as a recount found them, in place of those held.
-    void replace(SceneNameKind kind, const Found &found);
+    // The kind's uses as a recount found them, in place of those held. Returns a token that
+    // stands, as replacedToken gives it, while nothing else changes the kind's uses.
+    quint64 replace(SceneNameKind kind, const Found &found);
+    // The token of the kind's last replace while the uses are still as it left them, else 0:
+    // a recount that finds what it handed over last time need not hand it over again.
+    quint64 replacedToken(SceneNameKind kind) const;
     void clear(SceneNameKind kind);
     void clear();
     // A placed object took another number: its uses follow it.
@@ -104,11 +108,13 @@ private:
     {
         Found found;
         bool current = false;
+        quint64 token = 0;
     };
 
     Table *tableOf(SceneNameKind kind);
     const Table *tableOf(SceneNameKind kind) const;
     Replaced *replacedOf(SceneNameKind kind);
+    const Replaced *replacedOf(SceneNameKind kind) const;
     void addTo(NameUses *uses, const SceneNameUser &user, int count);
     void fill(NameUses *uses, const std::vector<Use> &found);
 

@@ -86,6 +86,7 @@ private slots:
     void editSessionUndoesAndRedoes();
     void deleteUndoKeepsIdsAndReferences();
     void deletedTileWaitsUnseen();
+    void tilesRedrawWhatAStepChanged();
     void deletingPartOfTheSelectionKeepsTheRest();
     void regionIconResizesAnchorMoves();
     void stepsTellTheModelOnce();
@@ -376,6 +377,86 @@ void TestCommands::regionIconResizesAnchorMoves()
         new CommandPropInstanceMove(scene(), objects, QVector3(1, 0, 0), false, corner));
     QCOMPARE(restored->anchorPosition, QVector3(anchor.x + 1, anchor.y, anchor.z));
     QCOMPARE(restored->size, QVector3(size.x + 1, size.y, size.z + 1));
+}
+
+void TestCommands::tilesRedrawWhatAStepChanged()
+{
+    // Turned east the crate shows a picture of another size; a tile of the view must look as
+    // one made afresh for the prop after each step.
+    QImage east(30, 50, QImage::Format_ARGB32);
+    east.fill(Qt::blue);
+    QVERIFY(east.save(packPath("art/props/crate_e.png")));
+    const QString file = packPath("data/props/crate.pb.txt");
+    const QByteArray kept = readFile(file);
+    const auto eastPicture = [&](int orientation) {
+        ruravor::PropDef def = m_crate;
+        def.mutable_views(orientation)->mutable_texture()->set_filename("props/crate_e.png");
+        writeFile(file, textOf(def));
+        m_window->refreshContentPack();
+    };
+    eastPicture(ruravor::ORIENTATION_E);
+    PropInstance *crate = view()->sceneMap()->propInstances.first();
+    struct Look
+    {
+        QString picture;
+        QPointF pos;
+        QPointF offset;
+        double depth;
+        bool operator==(const Look &o) const
+        {
+            return picture == o.picture && pos == o.pos && offset == o.offset && depth == o.depth;
+        }
+    };
+    const auto looks = [](const Tile *tile) {
+        return Look { tile->getPixmapKey(), tile->pos(), tile->offset(), tile->zValue() };
+    };
+    const auto asMadeAfresh = [&](const char *picture) {
+        Tile fresh(crate, true, view());
+        fresh.setPosition(crate->position.x, crate->position.y, crate->position.z, true);
+        fresh.setOrientation(crate->propView.orientation(), false);
+        const Tile *shown = mapTileOf(crate);
+        return shown && shown->isVisible() && looks(shown) == looks(&fresh)
+            && looks(shown).picture.endsWith(QLatin1String(picture));
+    };
+    QVERIFY(asMadeAfresh("|crate.png"));
+    select(mapTileOf(crate));
+    const auto outlinedAt = [&](const QVector3 &cell) {
+        const QPointF top = MapView::gridToScene(int(cell.x), int(cell.z)) + QPointF(0, -20);
+        return !view()->selectionOutlines.isEmpty()
+            && view()->selectionOutlines.first()->line().p1() == top;
+    };
+    QVERIFY(outlinedAt(crate->position));
+    const qsizetype outlines = view()->selectionOutlines.size();
+
+    m_window->pushUndoCommand(new CommandPropInstanceRotate(
+        scene(), CommandContext::selectedMapObjects(), ruravor::ORIENTATION_E));
+    QVERIFY(asMadeAfresh("|crate_e.png"));
+    // A move keeps the turned picture and takes the new place and depth.
+    m_window->pushUndoCommand(new CommandPropInstanceMove(
+        scene(), CommandContext::selectedMapObjects(), QVector3(1, 0, 1),
+        false));
+    QVERIFY(asMadeAfresh("|crate_e.png"));
+    QVERIFY(outlinedAt(crate->position));
+    QCOMPARE(view()->selectionOutlines.size(), outlines);
+    m_stack->undo();
+    QVERIFY(asMadeAfresh("|crate_e.png"));
+    QVERIFY(outlinedAt(crate->position));
+    m_stack->undo();
+    QVERIFY(asMadeAfresh("|crate.png"));
+
+    // Deleted, the crate's definition changes while its tile waits: the undo shows the new one.
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
+        scene(), CommandContext::selectedMapObjects()));
+    QVERIFY(view()->selectionOutlines.isEmpty());
+    const ruravor::PropDef *before = crate->propDef.get();
+    eastPicture(crate->propView.orientation());
+    QVERIFY(crate->propDef.get() != before);
+    m_stack->undo();
+    QVERIFY(asMadeAfresh("|crate_e.png"));
+
+    writeFile(file, kept);
+    m_window->refreshContentPack();
+    QVERIFY(asMadeAfresh("|crate.png"));
 }
 
 void TestCommands::deletingPartOfTheSelectionKeepsTheRest()

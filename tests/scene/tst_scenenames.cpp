@@ -691,6 +691,15 @@ void TestSceneNames::conversationsStartingEachOtherCountOnce()
         const SceneNameUser user = SceneNameUser::conversation(QStringLiteral("chain_%1").arg(i));
         QVERIFY(uses.contains(SceneNameKind::Variable, QStringLiteral("alarm"), user));
     }
+
+    // A count that finds what the last one did leaves the uses as they are, unless they
+    // changed in between: then they are put back.
+    scene->names().recountReferences(false);
+    const SceneNameUser stray = SceneNameUser::trigger(QStringLiteral("stray"));
+    scene->sceneModel()->nameUses().add(SceneNameKind::Variable, QStringLiteral("alarm"), stray);
+    scene->names().recountReferences(false);
+    QVERIFY(!uses.contains(SceneNameKind::Variable, QStringLiteral("alarm"), stray));
+    QCOMPARE(uses.count(SceneNameKind::Variable, QStringLiteral("alarm")), before + ChainLength);
 }
 
 void TestSceneNames::storyVariableRenameReachesConversations_data()

@@ -524,9 +524,18 @@ void TestSceneModel::nameUsesFollowTheirUsers()
     QCOMPARE(uses.users(SceneNameKind::Variable, "alarm"), QList({ talk, gate }));
     QCOMPARE(uses.users(SceneNameKind::Variable, "bell"), QList({ door, door, door }));
     QCOMPARE(uses.total(SceneNameKind::Variable), 5);
+    // Each replace gives a token of its own, which stands until the kind's uses change
+    // otherwise: a recount that finds what it handed over may leave them as they are.
+    const quint64 token = uses.replace(SceneNameKind::Variable, second);
+    QVERIFY(token != 0);
+    QCOMPARE(uses.replacedToken(SceneNameKind::Variable), token);
+    QCOMPARE(uses.replacedToken(SceneNameKind::Event), quint64(0));
+    SceneNameUses other;
+    QVERIFY(other.replace(SceneNameKind::Variable, second) != token);
     // A use added between recounts is gone after the next, though it finds the same.
     uses.add(SceneNameKind::Variable, "alarm", door);
-    uses.replace(SceneNameKind::Variable, second);
+    QCOMPARE(uses.replacedToken(SceneNameKind::Variable), quint64(0));
+    QVERIFY(uses.replace(SceneNameKind::Variable, second) != token);
     QCOMPARE(uses.users(SceneNameKind::Variable, "alarm"), QList({ talk, gate }));
     QCOMPARE(uses.total(SceneNameKind::Variable), 5);
     uses.replace(SceneNameKind::Variable,
