@@ -425,8 +425,8 @@ namespace {
 // rebuilt while the editor was open.
 void storeIntoItem(const QString &packId, const QString &id, const ruravor::Topic &saved)
 {
-    ContentPack *pack = EditorWindow::instance() ? EditorWindow::instance()->getContentPack()
-                                                 : nullptr;
+    ContentPack *pack =
+        EditorWindow::instance() ? EditorWindow::instance()->getContentPack() : nullptr;
     if (!pack)
         return;
     for (ContentPackItem *candidate : pack->getItems(ruravor::Topic::descriptor())) {
@@ -477,7 +477,8 @@ void TopicEditorDialog::registerDocumentKind()
                       dialog->setModal(false);
                       TopicDocument *opened = dialog->document();
                       connect(dialog, &QDialog::accepted, dialog, [opened] {
-                          storeIntoItem(opened->packId(), TopicDocument::fileBase(opened->filePath()),
+                          storeIntoItem(opened->packId(),
+                                        TopicDocument::fileBase(opened->filePath()),
                                         opened->content());
                       });
                       CloseBeforeWindow(dialog, window);

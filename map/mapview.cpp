@@ -888,8 +888,9 @@ void MapView::showSelectionArea()
 namespace {
 
 // The lines that outline a prop: its cells, and its bounds when asked.
-void outlineProp(const PropInstance *instance, int layer, bool showBoundingBox,
-                 const std::function<void(const QPointF &, const QPointF &, const QColor &)> &addLine)
+void outlineProp(
+    const PropInstance *instance, int layer, bool showBoundingBox,
+    const std::function<void(const QPointF &, const QPointF &, const QColor &)> &addLine)
 {
     // Only a prop is outlined: regions, path nodes and lights are not.
     if (!instance || layer == ruravor::MAPLAYER_LIGHTS)

@@ -424,8 +424,7 @@ QtVariantProperty *PropertyBrowser::addSubProperty(QtProperty *parent, int prope
     if (newCustom) {
         const QScopedValueRollback editing(m_editingProp, true);
         CommandContext::push(new CommandPropInstanceLocalPropertyAdd(
-            scene(), selectedPropInstance(), candidate, propertyType,
-            row->value(), nullptr));
+            scene(), selectedPropInstance(), candidate, propertyType, row->value(), nullptr));
     }
     return row;
 }

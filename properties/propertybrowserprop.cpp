@@ -626,11 +626,11 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
         if (!write)
             return;
         // The map's hover text follows the model's notice of the change.
-        pushOn(scene, 
-            new CommandCharInstanceModify(scene, prop, copy, nullptr));
+        pushOn(scene, new CommandCharInstanceModify(scene, prop, copy, nullptr));
         if (field == ActorTags) {
-            pushOn(scene, new CommandPropInstanceLocalPropertyModify(
-                scene, prop, QStringLiteral("Tags"), value, nullptr));
+            pushOn(scene,
+                   new CommandPropInstanceLocalPropertyModify(scene, prop, QStringLiteral("Tags"),
+                                                              value, nullptr));
         }
     } else {
         switch (field) {
@@ -654,20 +654,24 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
             break;
         }
         case Orientation:
-            pushOn(scene, new CommandPropInstanceRotate(
-                scene, CommandContext::selectedMapObjects(), value.toInt()));
+            pushOn(scene,
+                   new CommandPropInstanceRotate(scene, CommandContext::selectedMapObjects(),
+                                                 value.toInt()));
             break;
         case LevelOfDetail:
-            pushOn(scene, new CommandPropInstanceLOD(
-                scene, CommandContext::selectedMapObjects(), value.toInt()));
+            pushOn(scene,
+                   new CommandPropInstanceLOD(scene, CommandContext::selectedMapObjects(),
+                                              value.toInt()));
             break;
         case PropName:
-            pushOn(scene, new CommandPropInstanceLocalPropertyModify(
-                scene, prop, QStringLiteral("Prop Name"), value, nullptr));
+            pushOn(scene,
+                   new CommandPropInstanceLocalPropertyModify(
+                       scene, prop, QStringLiteral("Prop Name"), value, nullptr));
             break;
         case PropTags:
-            pushOn(scene, new CommandPropInstanceLocalPropertyModify(
-                scene, prop, QStringLiteral("Tags"), value, nullptr));
+            pushOn(scene,
+                   new CommandPropInstanceLocalPropertyModify(scene, prop, QStringLiteral("Tags"),
+                                                              value, nullptr));
             break;
         case LightColor:
         case LightRadius:
@@ -675,13 +679,14 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
             static const QStringList names { QStringLiteral("Light Color"),
                                              QStringLiteral("Light Radius"),
                                              QStringLiteral("Light Intensity") };
-            pushOn(scene, new CommandPropInstanceLocalPropertyModify(
-                scene, prop, names.at(field - LightColor), value, nullptr));
+            pushOn(scene,
+                   new CommandPropInstanceLocalPropertyModify(
+                       scene, prop, names.at(field - LightColor), value, nullptr));
             break;
         }
         case CustomValue:
-            pushOn(scene, new CommandPropInstanceLocalPropertyModify(
-                scene, prop, key, value, nullptr));
+            pushOn(scene,
+                   new CommandPropInstanceLocalPropertyModify(scene, prop, key, value, nullptr));
             break;
         default:
             return;
@@ -733,8 +738,9 @@ void PropertyBrowser::on_removeProperty_clicked()
     group->removeSubProperty(property);
     if (m_pageKind == PropPage && selectedPropInstance()) {
         const QScopedValueRollback editing(m_editingProp, true);
-        pushOn(scene(), new CommandPropInstanceLocalPropertyRemove(scene(), selectedPropInstance(),
-                                                                   id, nullptr));
+        pushOn(scene(),
+               new CommandPropInstanceLocalPropertyRemove(scene(), selectedPropInstance(), id,
+                                                          nullptr));
     }
     forgetRow(property);
     delete property;

@@ -481,8 +481,8 @@ void TestSceneAnalysisWindow::openedSceneIsRated()
 void TestSceneAnalysisWindow::addingAPropAndUndo()
 {
     SceneAnalysisView *dock = analysis();
-    m_window->pushUndoCommand(new CommandPropInstanceAdd(
-        scene(), &m_crate, PackId, QVector3(12, 0, 3), false, nullptr));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceAdd(scene(), &m_crate, PackId, QVector3(12, 0, 3), false, nullptr));
     QCOMPARE(entryDescription(dock->mapDataEntries, "Prop Count"), QStringLiteral("6 Props"));
     QCOMPARE(dock->propUsage.value("crate.png").count, 4);
     QCOMPARE(entryDescription(dock->mapDataEntries, "Map Dimensions"),
@@ -494,8 +494,8 @@ void TestSceneAnalysisWindow::addingAPropAndUndo()
     QCOMPARE(entryDescription(dock->mapDataEntries, "Prop Count"), QStringLiteral("6 Props"));
 
     // An actor added and taken back: the actor rows follow.
-    m_window->pushUndoCommand(new CommandPropInstanceAdd(scene(), &m_actor,
-                                                         PackId, QVector3(4, 0, 9), true, nullptr));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceAdd(scene(), &m_actor, PackId, QVector3(4, 0, 9), true, nullptr));
     QCOMPARE(entryDescription(dock->sceneActorEntries, "Actor Count"),
              QStringLiteral("4 Actors in Scene"));
     QCOMPARE(dock->propCount, 6);
@@ -511,8 +511,7 @@ void TestSceneAnalysisWindow::lodFilterCycles()
     PropInstance *sign = propNamed("sign");
     QVERIFY(sign);
     m_window->pushUndoCommand(new CommandPropInstanceLOD(
-        scene(),
-        CommandContext::mapObjectsOf(QList<QGraphicsItem *> { mapTileOf(sign) }), 1));
+        scene(), CommandContext::mapObjectsOf(QList<QGraphicsItem *> { mapTileOf(sign) }), 1));
     QCOMPARE(dock->propUsage.value("sign.png").lod, 1);
     QVERIFY(findEntry(dock->mapDataEntries, "Large Prop"));
 
@@ -676,8 +675,8 @@ void TestSceneAnalysisWindow::actorUndoKeepsTreeState()
     // user is looking at.
     const auto newcomer = parsed<ruravor::CharacterInstance>(
         "char_name: \"Newcomer\" prefab_name: \"Core/Female\" equipment_sheet_id: \"outfits\"");
-    m_window->pushUndoCommand(new CommandPropInstanceAdd(
-        scene(), &m_actor, PackId, QVector3(4, 0, 9), true, &newcomer));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceAdd(scene(), &m_actor, PackId, QVector3(4, 0, 9), true, &newcomer));
     for (int step = 0; step < 3; ++step) {
         if (step == 1)
             m_stack->undo();
@@ -930,8 +929,8 @@ void TestSceneAnalysisWindow::sharedTextureRemovals()
 
     // The effects crate goes: the effects count follows it, not the texture's last prop.
     view()->selectItems({ mapTileOf(spark) });
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        scene(), CommandContext::selectedMapObjects()));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceDeleteActive(scene(), CommandContext::selectedMapObjects()));
     QCOMPARE(dock->vfxPropCount, 0);
     QCOMPARE(dock->propCount, 4);
     QCOMPARE(dock->propUsage.value("crate.png").count, 2);
@@ -943,8 +942,8 @@ void TestSceneAnalysisWindow::sharedTextureRemovals()
 
     // Both plain crates go: the one left is the effects crate, and its row targets it.
     view()->selectItems({ mapTileOf(crateA), mapTileOf(crateB) });
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        scene(), CommandContext::selectedMapObjects()));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceDeleteActive(scene(), CommandContext::selectedMapObjects()));
     const PropUsage usage = dock->propUsage.value("crate.png");
     QCOMPARE(usage.count, 1);
     QCOMPARE(usage.uniqueId, spark->uniqueId);
@@ -992,16 +991,14 @@ void TestSceneAnalysisWindow::movingAPropRatesTheMapSize()
     const QStringList figures = figuresOf(dock);
     // Within the extent nothing the map data is rated by changes.
     view()->selectItems({ mapTileOf(propNamed("crate")) });
-    m_window->pushUndoCommand(new CommandPropInstanceMove(scene(),
-                                                          CommandContext::selectedMapObjects(),
-                                                          QVector3(1, 0, 1), false));
+    m_window->pushUndoCommand(new CommandPropInstanceMove(
+        scene(), CommandContext::selectedMapObjects(), QVector3(1, 0, 1), false));
     QCOMPARE(entryDescription(dock->mapDataEntries, "Map Dimensions"), before);
     QCOMPARE(figuresOf(dock), figures);
     m_stack->undo();
     view()->selectItems({ mapTileOf(propNamed("sign")) });
-    m_window->pushUndoCommand(new CommandPropInstanceMove(scene(),
-                                                          CommandContext::selectedMapObjects(),
-                                                          QVector3(300, 0, 0), false));
+    m_window->pushUndoCommand(new CommandPropInstanceMove(
+        scene(), CommandContext::selectedMapObjects(), QVector3(300, 0, 0), false));
     const QString moved = entryDescription(dock->mapDataEntries, "Map Dimensions");
     QVERIFY(moved != before);
     QCOMPARE(moved, mapDimensionsNow());
@@ -1074,8 +1071,8 @@ void TestSceneAnalysisWindow::mapStepsKeepTheCounts()
             m_window->pushUndoCommand(new CommandPropInstanceAdd(
                 scene(), &m_crate, PackId, QVector3(12, 0, 3), false, nullptr));
         } else if (step == "add actor") {
-            m_window->pushUndoCommand(new CommandPropInstanceAdd(
-                scene(), &m_actor, PackId, QVector3(4, 0, 9), true, nullptr));
+            m_window->pushUndoCommand(new CommandPropInstanceAdd(scene(), &m_actor, PackId,
+                                                                 QVector3(4, 0, 9), true, nullptr));
         } else if (step == "rotate") {
             // The sign shows another image when it faces north; a crate turns with it.
             select({ propNamed("sign"), propNamed("crate") });
@@ -1087,8 +1084,7 @@ void TestSceneAnalysisWindow::mapStepsKeepTheCounts()
             // The sign and the crate beyond the map's far corner, which the extent follows.
             select({ propNamed("sign"), propNamed("crate") });
             m_window->pushUndoCommand(new CommandPropInstanceMove(
-                scene(), CommandContext::selectedMapObjects(),
-                QVector3(7, 0, 5), false));
+                scene(), CommandContext::selectedMapObjects(), QVector3(7, 0, 5), false));
         } else if (step == "lod") {
             m_window->pushUndoCommand(new CommandPropInstanceLOD(
                 scene(),
@@ -1099,12 +1095,11 @@ void TestSceneAnalysisWindow::mapStepsKeepTheCounts()
             select({ propNamed("crate"), propNamed("sparkcrate") });
             CommandContext::copyToClipboard(CommandContext::selectedMapObjects());
             m_window->pushUndoCommand(new CommandPropInstancePaste(
-                scene(), *CommandContext::clipboard(),
-                CommandContext::clipboardOffset()));
+                scene(), *CommandContext::clipboard(), CommandContext::clipboardOffset()));
         } else if (step == "delete") {
             select({ propNamed("sign"), propNamed("crate"), propNamed("sparkcrate") });
-            m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-                scene(), CommandContext::selectedMapObjects()));
+            m_window->pushUndoCommand(
+                new CommandPropInstanceDeleteActive(scene(), CommandContext::selectedMapObjects()));
         }
         QVERIFY2(countsMatchTheMap(), qPrintable(step));
     }

@@ -1130,8 +1130,8 @@ void TestMapUndo::viewStatesFollowUndoAndReopen()
         windowAction(*m_window, "actionToggleCover")->trigger();
     if (hiddenLevel) {
         m_window->pushUndoCommand(new CommandPropInstanceLOD(
-            scene(),
-            CommandContext::mapObjectsOf(QList<QGraphicsItem *> { view()->tileFor(id) }), 3));
+            scene(), CommandContext::mapObjectsOf(QList<QGraphicsItem *> { view()->tileFor(id) }),
+            3));
         view()->cycleLodMode();
     }
     select();
@@ -1156,8 +1156,8 @@ void TestMapUndo::viewStatesFollowUndoAndReopen()
     QCOMPARE(view()->shownHighlight(id), 2);
 
     // Deleted while selected: nothing on show keeps its tile.
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        scene(), CommandContext::selectedMapObjects()));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceDeleteActive(scene(), CommandContext::selectedMapObjects()));
     QVERIFY(!view()->tileFor(id));
     QVERIFY(view()->selectedItems().isEmpty());
     stack()->undo();
@@ -1175,8 +1175,8 @@ void TestMapUndo::viewStatesFollowUndoAndReopen()
 
     // Deleted again and freed with the history: the next paint finds nothing of it.
     select();
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        scene(), CommandContext::selectedMapObjects()));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceDeleteActive(scene(), CommandContext::selectedMapObjects()));
     stack()->clear();
     QVERIFY(!scene()->mapObjects().findPropInstanceByUniqueId(id));
     const QList<QGraphicsItem *> items = view()->mapScene->items();

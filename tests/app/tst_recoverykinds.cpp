@@ -568,7 +568,8 @@ void TestRecoveryKinds::recoveredTopicAsksBeforeTheWindowCloses()
     QVERIFY2(modals->unexpected.isEmpty(), qPrintable(modals->unexpected.join('\n')));
     modals.reset();
     QVERIFY(editor->isVisible() && !editor->isModal());
-    QCOMPARE(editor->findChild<QLineEdit *>("titleLineEdit")->text(), QStringLiteral("Night Docks"));
+    QCOMPARE(editor->findChild<QLineEdit *>("titleLineEdit")->text(),
+             QStringLiteral("Night Docks"));
     QVERIFY(editor->isModified());
 
     // The topic's question comes first; the unedited scene asks nothing.

@@ -122,8 +122,7 @@ void TestStepsOfTwoScenes::stepChangesItsOwnScene_data()
     QTest::newRow("move") << Step::Move << QStringLiteral("gridPoint { x: 5 y: 0 z: 3 }") << true;
     QTest::newRow("tags") << Step::Tags << QStringLiteral("\"lid\"") << true;
     // The crate stores no name of its own: after Undo it stores none again.
-    QTest::newRow("prop name") << Step::PropName << QStringLiteral("displayName: \"Lid\"")
-                               << true;
+    QTest::newRow("prop name") << Step::PropName << QStringLiteral("displayName: \"Lid\"") << true;
 }
 
 void TestStepsOfTwoScenes::stepChangesItsOwnScene()

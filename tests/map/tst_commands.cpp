@@ -207,8 +207,8 @@ void TestCommands::editSessionUndoesAndRedoes()
     // Drop a crate at (2, 0, 2); it is selected by the drop's macro as the user sees it.
     m_window->beginUndoMacro(QStringLiteral("Drop Tile"));
     m_window->getMapView()->clearSelection();
-    auto *add = new CommandPropInstanceAdd(scene(), &m_crate, PackId,
-                                           QVector3(2, 0, 2), false, nullptr);
+    auto *add =
+        new CommandPropInstanceAdd(scene(), &m_crate, PackId, QVector3(2, 0, 2), false, nullptr);
     m_window->pushUndoCommand(add);
     m_window->endUndoMacro();
     PropInstance *dropped = view()->sceneMap()->propInstances.value(add->createdId);
@@ -218,18 +218,17 @@ void TestCommands::editSessionUndoesAndRedoes()
     select(mapTileOf(dropped));
 
     m_window->beginUndoMacro(QStringLiteral("Move Props"));
-    m_window->pushUndoCommand(new CommandPropInstanceMove(scene(),
-                                                          CommandContext::selectedMapObjects(),
-                                                          QVector3(2, 0, 0), false));
+    m_window->pushUndoCommand(new CommandPropInstanceMove(
+        scene(), CommandContext::selectedMapObjects(), QVector3(2, 0, 0), false));
     m_window->endUndoMacro();
     QCOMPARE(dropped->position, QVector3(4, 0, 2));
     step();
-    m_window->pushUndoCommand(new CommandPropInstanceRotate(
-        scene(), CommandContext::selectedMapObjects(), 1));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceRotate(scene(), CommandContext::selectedMapObjects(), 1));
     QCOMPARE(dropped->orientation, 1);
     step();
-    m_window->pushUndoCommand(new CommandPropInstanceLOD(scene(),
-                                                         CommandContext::selectedMapObjects(), 2));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceLOD(scene(), CommandContext::selectedMapObjects(), 2));
     QCOMPARE(dropped->lod, 2);
     step();
 
@@ -248,8 +247,8 @@ void TestCommands::editSessionUndoesAndRedoes()
     QCOMPARE(pasted->lod, 2);
     step();
 
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        scene(), CommandContext::selectedMapObjects()));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceDeleteActive(scene(), CommandContext::selectedMapObjects()));
     QCOMPARE(view()->sceneMap()->propInstances.size(), 3);
     step();
 
@@ -295,8 +294,8 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     // Both the tile and its badge selected, then the region: each object goes once.
     view()->addToSelection(mapTileOf(first)->getBadge());
     view()->addToSelection(view()->regionItems(target->uniqueId)->anchorItem);
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        scene(), CommandContext::selectedMapObjects()));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceDeleteActive(scene(), CommandContext::selectedMapObjects()));
     QVERIFY(!view()->sceneMap()->propInstances.contains(uid));
     QVERIFY(!scene()->mapObjects().findRegion(regionIdRef));
     // Gone from the model and the map's items, not only from the map's list.
@@ -433,8 +432,7 @@ void TestCommands::tilesRedrawWhatAStepChanged()
     QVERIFY(asMadeAfresh("|crate_e.png"));
     // A move keeps the turned picture and takes the new place and depth.
     m_window->pushUndoCommand(new CommandPropInstanceMove(
-        scene(), CommandContext::selectedMapObjects(), QVector3(1, 0, 1),
-        false));
+        scene(), CommandContext::selectedMapObjects(), QVector3(1, 0, 1), false));
     QVERIFY(asMadeAfresh("|crate_e.png"));
     QVERIFY(outlinedAt(crate->position));
     QCOMPARE(view()->selectionOutlines.size(), outlines);
@@ -445,8 +443,8 @@ void TestCommands::tilesRedrawWhatAStepChanged()
     QVERIFY(asMadeAfresh("|crate.png"));
 
     // Deleted, the crate's definition changes while its tile waits: the undo shows the new one.
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        scene(), CommandContext::selectedMapObjects()));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceDeleteActive(scene(), CommandContext::selectedMapObjects()));
     QVERIFY(view()->selectionOutlines.isEmpty());
     const ruravor::PropDef *before = crate->propDef.get();
     eastPicture(crate->propView.orientation());
@@ -469,8 +467,7 @@ void TestCommands::deletingPartOfTheSelectionKeepsTheRest()
     view()->selectItems({ mapTileOf(second), mapTileOf(first) });
     const qsizetype outlines = view()->selectionOutlines.size();
     QVERIFY(outlines > 0);
-    m_window->pushUndoCommand(
-        new CommandPropInstanceDeleteActive(scene(), firstOnly));
+    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(scene(), firstOnly));
     QCOMPARE(selectionIds(), QList<int> { second->uniqueId });
     QCOMPARE(view()->selectionOutlines.size(), outlines);
     // The undone delete shows the first again, unselected.
@@ -513,8 +510,8 @@ void TestCommands::deletedTileWaitsUnseen()
     for (int round = 0; round < 3; ++round) {
         if (round < 2) {
             select(mapTileOf(first));
-            m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-                scene(), CommandContext::selectedMapObjects()));
+            m_window->pushUndoCommand(
+                new CommandPropInstanceDeleteActive(scene(), CommandContext::selectedMapObjects()));
         } else {
             m_stack->redo();
         }
@@ -583,8 +580,8 @@ void TestCommands::stepsTellTheModelOnce()
         return ids;
     };
 
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        scene(), CommandContext::selectedMapObjects()));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceDeleteActive(scene(), CommandContext::selectedMapObjects()));
     QCOMPARE(placedSignals(removed).size(), 1);
     m_stack->undo();
     QCOMPARE(placedSignals(added).size(), 1);
@@ -620,14 +617,13 @@ void TestCommands::commandsIgnoreAnotherMap()
 {
     PropInstance *first = view()->sceneMap()->propInstances.first();
     select(mapTileOf(first));
-    m_window->pushUndoCommand(new CommandPropInstanceMove(scene(),
-                                                          CommandContext::selectedMapObjects(),
-                                                          QVector3(1, 0, 0), false));
-    m_window->pushUndoCommand(new CommandPropInstanceRotate(
-        scene(), CommandContext::selectedMapObjects(), 3));
+    m_window->pushUndoCommand(new CommandPropInstanceMove(
+        scene(), CommandContext::selectedMapObjects(), QVector3(1, 0, 0), false));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceRotate(scene(), CommandContext::selectedMapObjects(), 3));
     CommandContext::copyToClipboard(CommandContext::selectedMapObjects());
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        scene(), CommandContext::selectedMapObjects()));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceDeleteActive(scene(), CommandContext::selectedMapObjects()));
 
     // Map B opens in its place; undo and redo everything there.
     m_window->closeMapWindow();
@@ -647,8 +643,8 @@ void TestCommands::viewlessDefinitionIsNotPlaced()
     ruravor::PropDef hollow;
     hollow.set_ui_name("hollow");
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot place"));
-    m_window->pushUndoCommand(new CommandPropInstanceAdd(
-        scene(), &hollow, PackId, QVector3(1, 0, 1), false, nullptr));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceAdd(scene(), &hollow, PackId, QVector3(1, 0, 1), false, nullptr));
     QCOMPARE(view()->sceneMap()->propInstances.size(), 2);
     m_stack->undo();
     m_stack->redo();
@@ -695,8 +691,7 @@ void TestCommands::characterInstanceCommands()
 
     // The tile's hover text reads the character, through each step.
     const auto hover = [this, uid] { return MapItemKeys::hoverText(view()->tileFor(uid)); };
-    m_window->pushUndoCommand(
-        new CommandCharInstanceAdd(scene(), prop, edited));
+    m_window->pushUndoCommand(new CommandCharInstanceAdd(scene(), prop, edited));
     QCOMPARE(prop->instanceData->character_instance().char_name(), std::string("Dock Guard"));
     QVERIFY2(hover().contains("Dock Guard"), qPrintable(hover()));
     m_stack->undo();
@@ -710,12 +705,10 @@ void TestCommands::characterInstanceCommands()
     // Two edits in a row undo one at a time; a full copy drops fields the edit lacks.
     ruravor::CharacterInstance renamed;
     renamed.set_char_name("Gate Guard");
-    m_window->pushUndoCommand(
-        new CommandCharInstanceModify(scene(), prop, renamed));
+    m_window->pushUndoCommand(new CommandCharInstanceModify(scene(), prop, renamed));
     ruravor::CharacterInstance moved = renamed;
     moved.set_team_id("Harbour");
-    m_window->pushUndoCommand(
-        new CommandCharInstanceModify(scene(), prop, moved));
+    m_window->pushUndoCommand(new CommandCharInstanceModify(scene(), prop, moved));
     QCOMPARE(prop->instanceData->character_instance().team_id(), std::string("Harbour"));
     m_stack->undo();
     QVERIFY(!prop->instanceData->character_instance().has_team_id());
@@ -725,16 +718,15 @@ void TestCommands::characterInstanceCommands()
 
     // A message without a character instance gets an empty one at construction.
     PropInstance *other = view()->sceneMap()->propInstances.last();
-    m_window->pushUndoCommand(
-        new CommandCharInstanceModify(scene(), other, renamed));
+    m_window->pushUndoCommand(new CommandCharInstanceModify(scene(), other, renamed));
     m_stack->undo();
     QVERIFY(other->instanceData->has_character_instance());
     QVERIFY(other->instanceData->character_instance().char_name().empty());
 
     // Deleted and restored under its number, the prop is still found.
     select(mapTileOf(prop));
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        scene(), CommandContext::selectedMapObjects()));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceDeleteActive(scene(), CommandContext::selectedMapObjects()));
     m_stack->undo();
     PropInstance *restored = view()->sceneMap()->propInstances.value(uid);
     QVERIFY(restored);
@@ -836,10 +828,10 @@ void TestCommands::refreshThatLosesADefinition()
     // The Edit menu acts on the map the user works in.
     view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionCopy"))->trigger();
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        scene(), CommandContext::selectedMapObjects()));
-    m_window->pushUndoCommand(new CommandPropInstanceAdd(
-        scene(), &m_crate, PackId, QVector3(1, 0, 1), false, nullptr));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceDeleteActive(scene(), CommandContext::selectedMapObjects()));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceAdd(scene(), &m_crate, PackId, QVector3(1, 0, 1), false, nullptr));
     const QMap<int, Placement> before = placements();
 
     // The crate's definition leaves the pack: everything that holds one keeps it, and one
@@ -902,16 +894,15 @@ void TestCommands::editsAcrossTwoMaps()
         m_window->getMapView()->addToSelection(item);
     m_window->endUndoMacro();
     QCOMPARE(view()->selectedItems().size(), 4);
-    m_window->pushUndoCommand(new CommandPropInstanceMove(scene(),
-                                                          CommandContext::selectedMapObjects(),
-                                                          QVector3(1, 0, 0), false));
+    m_window->pushUndoCommand(new CommandPropInstanceMove(
+        scene(), CommandContext::selectedMapObjects(), QVector3(1, 0, 0), false));
     // The Edit menu acts on the map the user works in.
     view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionCopy"))->trigger();
-    m_window->pushUndoCommand(new CommandPropInstanceRotate(
-        scene(), CommandContext::selectedMapObjects(), 1));
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        scene(), CommandContext::selectedMapObjects()));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceRotate(scene(), CommandContext::selectedMapObjects(), 1));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceDeleteActive(scene(), CommandContext::selectedMapObjects()));
     // The Edit menu acts on the map the user works in.
     view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionPaste"))->trigger();
@@ -959,20 +950,20 @@ void TestCommands::customPropertyKinds()
     QFETCH(QVariant, value);
     PropInstance *prop = view()->sceneMap()->propInstances.first();
     const int before = prop->instanceData->properties_size();
-    m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyAdd(
-        scene(), prop, QStringLiteral("p"), typeId, value));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceLocalPropertyAdd(scene(), prop, QStringLiteral("p"), typeId, value));
     QCOMPARE(prop->instanceData->properties_size(), before + 1);
-    m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
-        scene(), prop, QStringLiteral("p"), value));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceLocalPropertyModify(scene(), prop, QStringLiteral("p"), value));
     // Removing and undoing brings the value back, whatever its kind.
-    m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyRemove(
-        scene(), prop, QStringLiteral("p")));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceLocalPropertyRemove(scene(), prop, QStringLiteral("p")));
     QCOMPARE(prop->instanceData->properties_size(), before);
     m_stack->undo();
     const ruravor::CustomProperty &stored = prop->instanceData->properties(before);
     QCOMPARE(stored.property_id(), std::string("p"));
-    auto *modify = new CommandPropInstanceLocalPropertyModify(scene(), prop,
-                                                              QStringLiteral("p"), QVariant());
+    auto *modify =
+        new CommandPropInstanceLocalPropertyModify(scene(), prop, QStringLiteral("p"), QVariant());
     QCOMPARE(modify->oldValue, value);
     delete modify;
     // Undo the modify: the zero value of the kind; undo the add: gone.
@@ -987,11 +978,10 @@ void TestCommands::removeSwapsWithLast()
     PropInstance *prop = view()->sceneMap()->propInstances.first();
     for (const char *name : { "A", "B", "C" }) {
         m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyAdd(
-            scene(), prop, QString::fromLatin1(name), QMetaType::Int,
-            QVariant()));
+            scene(), prop, QString::fromLatin1(name), QMetaType::Int, QVariant()));
     }
-    m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyRemove(
-        scene(), prop, QStringLiteral("A")));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceLocalPropertyRemove(scene(), prop, QStringLiteral("A")));
     auto ids = [prop] {
         QStringList list;
         for (const ruravor::CustomProperty &p : prop->instanceData->properties())
@@ -1009,8 +999,7 @@ void TestCommands::tagsKeepTheirList()
     prop->instanceData->clear_idref();
     prop->instanceData->add_generaltags("north, gate");
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
-        scene(), prop, QStringLiteral("Tags"),
-        QStringLiteral("  a  b ,, c , ,")));
+        scene(), prop, QStringLiteral("Tags"), QStringLiteral("  a  b ,, c , ,")));
     QCOMPARE(prop->getTags(), (QStringList { QStringLiteral("a b"), QStringLiteral("c") }));
     QVERIFY(prop->instanceData->has_idref());
     m_stack->undo();
@@ -1105,15 +1094,14 @@ void TestCommands::stepsOutliveTheirView()
     guard.set_maplayer(ruravor::MAPLAYER_CHARACTERS);
     QUndoCommand *command = nullptr;
     if (step == "add prop" || step == "add actor")
-        command = new CommandPropInstanceAdd(scene(),
-                                             step == "add actor" ? &guard : &m_crate, PackId,
-                                             QVector3(2, 0, 6), step == "add actor", nullptr);
+        command =
+            new CommandPropInstanceAdd(scene(), step == "add actor" ? &guard : &m_crate, PackId,
+                                       QVector3(2, 0, 6), step == "add actor", nullptr);
     else if (step == "delete")
         command = new CommandPropInstanceDeleteActive(scene(), { first });
     else
-        command = new CommandPropInstancePaste(scene(),
-                                               scene()->mapObjects().copyMapObjects({ first }),
-                                               QVector3(1, 0, 0));
+        command = new CommandPropInstancePaste(
+            scene(), scene()->mapObjects().copyMapObjects({ first }), QVector3(1, 0, 0));
     const QSet<int> before = modelIds();
     m_window->pushUndoCommand(command);
     const QSet<int> after = modelIds();

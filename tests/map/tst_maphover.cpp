@@ -282,20 +282,19 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
         chosen.append(mapTileOf(props.at(i)));
     select(chosen);
     m_window->beginUndoMacro(QStringLiteral("Move Props"));
-    m_window->pushUndoCommand(new CommandPropInstanceMove(scene(),
-                                                          CommandContext::selectedMapObjects(),
-                                                          QVector3(2, 0, -1), false));
+    m_window->pushUndoCommand(new CommandPropInstanceMove(
+        scene(), CommandContext::selectedMapObjects(), QVector3(2, 0, -1), false));
     m_window->endUndoMacro();
     comparePicks("moved");
     if (QTest::currentTestFailed())
         return;
-    m_window->pushUndoCommand(new CommandPropInstanceRotate(
-        scene(), CommandContext::selectedMapObjects(), 1));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceRotate(scene(), CommandContext::selectedMapObjects(), 1));
     comparePicks("turned");
     if (QTest::currentTestFailed())
         return;
-    m_window->pushUndoCommand(new CommandPropInstanceLOD(scene(),
-                                                         CommandContext::selectedMapObjects(), 2));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceLOD(scene(), CommandContext::selectedMapObjects(), 2));
     view()->cycleLodMode();
     view()->cycleLodMode();
     comparePicks("level of detail");
@@ -311,9 +310,8 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
         { { { SceneObjectKind::RouteNode, route->nodes.at(1)->uniqueId }, QVector3(6, 0, 2) } },
         false);
     m_window->pushUndoCommand(new CommandPropInstanceMove(
-        scene(),
-        { { SceneObjectKind::RouteNode, route->nodes.at(2)->uniqueId } }, QVector3(1, 0, 1), false,
-        false));
+        scene(), { { SceneObjectKind::RouteNode, route->nodes.at(2)->uniqueId } },
+        QVector3(1, 0, 1), false, false));
     comparePicks("regions and nodes moved");
     if (QTest::currentTestFailed())
         return;
@@ -330,8 +328,8 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
     comparePicks("pasted");
     if (QTest::currentTestFailed())
         return;
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        scene(), CommandContext::selectedMapObjects()));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceDeleteActive(scene(), CommandContext::selectedMapObjects()));
     comparePicks("deleted");
     if (QTest::currentTestFailed())
         return;

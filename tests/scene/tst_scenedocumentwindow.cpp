@@ -172,8 +172,7 @@ void TestSceneDocumentWindow::newActorGoesByItsCharacter()
     QCOMPARE(contentsRows(m_scene)->row(SceneDataKind::Actor, actor->uniqueId)->text(),
              QStringLiteral("New Actor"));
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
-        m_scene, actor, QStringLiteral("Prop Name"),
-        QStringLiteral("Lookout")));
+        m_scene, actor, QStringLiteral("Prop Name"), QStringLiteral("Lookout")));
     QCOMPARE(contentsRows(m_scene)->row(SceneDataKind::Actor, actor->uniqueId)->text(),
              QStringLiteral("New Actor : Lookout"));
 }
@@ -232,8 +231,8 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     // Deleted on the map and undone: the unnamed actor stays unnamed, and is back in its place.
     CommandContext::sceneMapView(m_scene)->selectItems(
         { mapTileOf(m_scene->actors().getActorAt(0)) });
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        m_scene, CommandContext::selectedMapObjects()));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceDeleteActive(m_scene, CommandContext::selectedMapObjects()));
     m_window->findChild<QUndoStack *>()->undo();
     QCOMPARE(rowTexts(sceneGroup(m_scene, SceneDataKind::Actor)),
              QStringList({ "Player 1", "Dock Guard" }));
@@ -260,8 +259,8 @@ void TestSceneDocumentWindow::actorsComeBackAsTheyWere()
     // Both deleted, the guard first: undone, each is back under its id, number and row.
     CommandContext::sceneMapView(m_scene)->selectItems(
         { mapTileOf(m_scene->actors().getActorAt(1)), mapTileOf(m_scene->actors().getActorAt(0)) });
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        m_scene, CommandContext::selectedMapObjects()));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceDeleteActive(m_scene, CommandContext::selectedMapObjects()));
     QCOMPARE(sceneGroup(m_scene, SceneDataKind::Actor)->rowCount(), 0);
     stack->undo();
     QCOMPARE(identities(), before);
@@ -463,9 +462,9 @@ void TestSceneDocumentWindow::mapItemsMoveCopyAndRemove()
     PropInstance *guard = m_scene->actors().getActorAt(1);
     QCOMPARE(MapView::propInstanceOf(mapTileOf(guard)), guard);
     const QVector3 start = guard->position;
-    m_window->pushUndoCommand(new CommandPropInstanceMove(
-        m_scene, { { SceneObjectKind::PlacedObject, guard->uniqueId } },
-        QVector3(1, 0, 2), false, false));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceMove(m_scene, { { SceneObjectKind::PlacedObject, guard->uniqueId } },
+                                    QVector3(1, 0, 2), false, false));
     QCOMPARE(guard->position, QVector3(start.x + 1, start.y, start.z + 2));
     QCOMPARE(m_scene->mapObjects().findMapItemByUniqueId(guard->uniqueId), mapTileOf(guard));
 
@@ -553,8 +552,8 @@ void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
         { CommandContext::sceneMapView(m_scene)
               ->routeNodeItems(route->nodes.at(1)->uniqueId)
               ->iconItem });
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        m_scene, CommandContext::selectedMapObjects()));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceDeleteActive(m_scene, CommandContext::selectedMapObjects()));
     QCOMPARE(positions(), QList<QVector3>({ places.at(0), places.at(2) }));
     m_window->findChild<QUndoStack *>()->undo();
     QCOMPARE(positions(), places);
@@ -571,8 +570,8 @@ void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
           CommandContext::sceneMapView(m_scene)
               ->routeNodeItems(route->nodes.at(2)->uniqueId)
               ->iconItem });
-    m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(
-        m_scene, CommandContext::selectedMapObjects()));
+    m_window->pushUndoCommand(
+        new CommandPropInstanceDeleteActive(m_scene, CommandContext::selectedMapObjects()));
     QCOMPARE(positions(), QList<QVector3>({ four.at(0), four.at(3) }));
     m_window->findChild<QUndoStack *>()->undo();
     QCOMPARE(positions(), four);
