@@ -179,14 +179,14 @@ void TestTopicEditor::topicsFromTheWindow()
     QString id;
     QString title;
     {
-        DialogScript script({ DialogScript::typeAndAccept(QStringLiteral("Harbour Master")),
-                              [&](QWidget *modal) {
-                                  auto *dialog = qobject_cast<TopicEditorDialog *>(modal);
-                                  QVERIFY(dialog);
-                                  id = child<QLineEdit>(dialog, "idLineEdit")->text();
-                                  title = child<QLineEdit>(dialog, "titleLineEdit")->text();
-                                  pressOk(dialog);
-                              } });
+        DialogScript script(
+            { DialogScript::typeAndAccept(QStringLiteral("Harbour Master")), [&](QWidget *modal) {
+                 auto *dialog = qobject_cast<TopicEditorDialog *>(modal);
+                 QVERIFY(dialog);
+                 id = child<QLineEdit>(dialog, "idLineEdit")->text();
+                 title = child<QLineEdit>(dialog, "titleLineEdit")->text();
+                 pressOk(dialog);
+             } });
         command->trigger();
         QVERIFY(script.done());
     }

@@ -184,8 +184,9 @@ void TestPropInstance::newPropMessage()
     // Called what its definition calls it, as a loaded prop is; by its image's family only
     // where the definition has no name.
     QCOMPARE(prop.displayName, QStringLiteral("Crate"));
-    QCOMPARE(PropInstance(&unnamed, QStringLiteral("pack"), nullptr, true, false, nullptr).displayName,
-             prop.familyName);
+    QCOMPARE(
+        PropInstance(&unnamed, QStringLiteral("pack"), nullptr, true, false, nullptr).displayName,
+        prop.familyName);
     const ruravor::PropInstance &message = *prop.instanceData;
     QCOMPARE(QString::fromStdString(message.name()), prop.familyName);
     QCOMPARE(int(message.orientation()), 2);

@@ -365,20 +365,21 @@ void TestSceneModel::batchTellsEachChangeOnceInOrder()
         model.removePlacedObject(second.get());
         model.placedObjectsChanged({ a });
     }
-    QCOMPARE(told, QStringList({ changed(SceneObjectKind::PlacedObject, { a }),
-                                 QStringLiteral("added %1:%2").arg(placed).arg(added->uniqueId),
-                                 changed(SceneObjectKind::PlacedObject, { a, added->uniqueId }),
-                                 QStringLiteral("edited"),
-                                 changed(SceneObjectKind::PlacedObject, { b }),
-                                 QStringLiteral("going %1:%2").arg(placed).arg(b),
-                                 changed(SceneObjectKind::PlacedObject, { a }) }));
+    QCOMPARE(told,
+             QStringList({ changed(SceneObjectKind::PlacedObject, { a }),
+                           QStringLiteral("added %1:%2").arg(placed).arg(added->uniqueId),
+                           changed(SceneObjectKind::PlacedObject, { a, added->uniqueId }),
+                           QStringLiteral("edited"), changed(SceneObjectKind::PlacedObject, { b }),
+                           QStringLiteral("going %1:%2").arg(placed).arg(b),
+                           changed(SceneObjectKind::PlacedObject, { a }) }));
 
     // Outside a batch each change is told as it comes.
     told.clear();
     model.placedObjectsChanged({ a });
     model.placedObjectsChanged({ a });
-    QCOMPARE(told, QStringList({ changed(SceneObjectKind::PlacedObject, { a }),
-                                 changed(SceneObjectKind::PlacedObject, { a }) }));
+    QCOMPARE(told,
+             QStringList({ changed(SceneObjectKind::PlacedObject, { a }),
+                           changed(SceneObjectKind::PlacedObject, { a }) }));
     model.removeObjects({ region.get() });
 }
 
