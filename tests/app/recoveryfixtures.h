@@ -10,13 +10,18 @@
 #include "propertybrowser/qtvariantproperty.h"
 #include "propertyrows.h"
 #include "propinstance.h"
+#include "recoverydialog.h"
+#include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "scenemap.h"
 
 #include <functional>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QList>
@@ -24,9 +29,11 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QScopedPointer>
 #include <QString>
 #include <QStringList>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -147,6 +154,34 @@ private:
     QTimer m_timer;
     QPointer<QWidget> m_last;
 };
+
+// The copies of this session's store that match, once every pending copy is written.
+inline QStringList sessionCopies(const std::function<bool(const RecoveryCopy &)> &matches)
+{
+    RecoveryStore *store = RecoveryStore::instance();
+    store->flush();
+    const QDir session(store->sessionFolder());
+    QStringList paths;
+    for (const QString &file : session.entryList({ "*.recovery" }, QDir::Files)) {
+        if (matches(RecoveryStore::readCopy(session.filePath(file))))
+            paths.append(session.filePath(file));
+    }
+    return paths;
+}
+
+// Answers the recovery dialog with Recover for every copy it lists.
+inline void recoverEveryCopy(QWidget *modal)
+{
+    auto *dialog = qobject_cast<RecoveryDialog *>(modal);
+    QVERIFY(dialog);
+    for (int row = 0; row < dialog->table()->rowCount(); ++row) {
+        QComboBox *box = dialog->choiceBox(row);
+        box->setCurrentIndex(box->findData(int(RecoveryDialog::Recover)));
+    }
+    QTest::mouseClick(
+        dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok),
+        Qt::LeftButton);
+}
 
 // A window on the prepared examples, started as a user starts it; the boxes it showed on the
 // way are listed. False when it did not show.

@@ -263,15 +263,7 @@ void TestRecoveryKinds::recoverModalEditor()
     Undo undo;
     undo.steps.append([crashed] { QDir(crashed).removeRecursively(); });
     const auto copiesOfKind = [&kind] {
-        RecoveryStore *store = RecoveryStore::instance();
-        store->flush();
-        QStringList paths;
-        const QDir session(store->sessionFolder());
-        for (const QString &file : session.entryList({ "*.recovery" }, QDir::Files)) {
-            if (RecoveryStore::readCopy(session.filePath(file)).kind == kind)
-                paths.append(session.filePath(file));
-        }
-        return paths;
+        return sessionCopies([&kind](const RecoveryCopy &copy) { return copy.kind == kind; });
     };
     // The first start offers nothing; the second's offer is answered by the caller's modals.
     const auto openWindow = [](bool answerStart) {
@@ -431,15 +423,9 @@ void TestRecoveryKinds::recoveredPropEditorsOpenTogether()
         document.edit(QStringLiteral("Edit Name"), QString(), [&] {
             document.mutableDefinition()->set_ui_name(("Night " + name).toStdString());
         });
-        RecoveryStore *store = RecoveryStore::instance();
         document.recovery()->writeNow();
-        store->flush();
-        const QDir session(store->sessionFolder());
-        QStringList copies;
-        for (const QString &file : session.entryList({ "*.recovery" }, QDir::Files)) {
-            if (RecoveryStore::readCopy(session.filePath(file)).title == "Night " + name)
-                copies << session.filePath(file);
-        }
+        const QStringList copies = sessionCopies(
+            [&name](const RecoveryCopy &copy) { return copy.title == "Night " + name; });
         QCOMPARE(copies.size(), 1);
         QVERIFY(QFile::copy(copies.first(), crashed + '/' + name + ".recovery"));
     }
@@ -447,17 +433,7 @@ void TestRecoveryKinds::recoveredPropEditorsOpenTogether()
     QCOMPARE(QDir(crashed).entryList({ "*.recovery" }, QDir::Files).size(), 2);
 
     auto modals =
-        std::make_unique<Modals>(QList<std::function<void(QWidget *)>> { [](QWidget *modal) {
-            auto *dialog = qobject_cast<RecoveryDialog *>(modal);
-            QVERIFY(dialog);
-            for (int row = 0; row < dialog->table()->rowCount(); ++row) {
-                QComboBox *box = dialog->choiceBox(row);
-                box->setCurrentIndex(box->findData(int(RecoveryDialog::Recover)));
-            }
-            QTest::mouseClick(
-                dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok),
-                Qt::LeftButton);
-        } });
+        std::make_unique<Modals>(QList<std::function<void(QWidget *)>> { recoverEveryCopy });
     window.reset(new MainWindow(QString()));
     window->resize(1300, 900);
     window->show();
@@ -535,30 +511,16 @@ void TestRecoveryKinds::recoveredTopicAsksBeforeTheWindowCloses()
         QString why;
         QVERIFY2(document.load(topicFile, &why), qPrintable(why));
         document.setField(TopicDocument::Title, QStringLiteral("Night Docks"));
-        RecoveryStore *store = RecoveryStore::instance();
         document.recovery()->writeNow();
-        store->flush();
-        const QDir session(store->sessionFolder());
-        QStringList copies;
-        for (const QString &file : session.entryList({ "*.recovery" }, QDir::Files)) {
-            if (RecoveryStore::readCopy(session.filePath(file)).kind == QLatin1String("Topic"))
-                copies << session.filePath(file);
-        }
+        const QStringList copies = sessionCopies(
+            [](const RecoveryCopy &copy) { return copy.kind == QLatin1String("Topic"); });
         QCOMPARE(copies.size(), 1);
         QVERIFY(QFile::copy(copies.first(), crashed + QStringLiteral("/topic.recovery")));
     }
     window.reset();
 
     auto modals =
-        std::make_unique<Modals>(QList<std::function<void(QWidget *)>> { [](QWidget *modal) {
-            auto *dialog = qobject_cast<RecoveryDialog *>(modal);
-            QVERIFY(dialog);
-            QComboBox *box = dialog->choiceBox(0);
-            box->setCurrentIndex(box->findData(int(RecoveryDialog::Recover)));
-            QTest::mouseClick(
-                dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok),
-                Qt::LeftButton);
-        } });
+        std::make_unique<Modals>(QList<std::function<void(QWidget *)>> { recoverEveryCopy });
     window.reset(new MainWindow(QString()));
     window->resize(1300, 900);
     window->show();
