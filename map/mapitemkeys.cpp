@@ -10,8 +10,9 @@ namespace MapItemKeys {
 namespace {
 
 // A prop's tile and a held copy's item are the map's many items, and every edit reads their
-// keys: they answer from their own members, which are set with the keys and change with
-// them, rather than through QGraphicsItem::data's lookup in one store shared by every item.
+// keys: they answer from their own members, which are set with the keys and change with them,
+// rather than through QGraphicsItem::data's lookup in one store shared by every item. A tile
+// keeps its number so with or without an owner.
 const Tile *ownedTile(const QGraphicsItem *item)
 {
     if (item->type() != Tile::Type)
@@ -59,7 +60,11 @@ int layer(const QGraphicsItem *item)
 
 void setUniqueId(QGraphicsItem *item, int id)
 {
-    if (item)
+    if (!item)
+        return;
+    if (item->type() == Tile::Type)
+        static_cast<Tile *>(item)->keyedId = id;
+    else
         item->setData(UniqueId, id);
 }
 
@@ -67,6 +72,8 @@ int uniqueId(const QGraphicsItem *item)
 {
     if (!item)
         return -1;
+    if (item->type() == Tile::Type)
+        return static_cast<const Tile *>(item)->keyedId;
     bool ok = false;
     const int id = item->data(UniqueId).toInt(&ok);
     return ok ? id : -1;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include <QGraphicsView>
 #include <QHash>
@@ -392,6 +393,8 @@ private:
     // Frees the parked tiles whose props are gone: the history that held them let them go.
     // Run as the model tells of a change and as the scene's history moves or drops steps.
     void freeOrphanedTiles();
+    // Frees many tiles at once at far less than one at a time.
+    void freeTiles(std::vector<Tile *> tiles);
     QHash<int, QList<QGraphicsPixmapItem *>> m_coverMarkers;
     bool m_coverShown = false;
     // The tile draws the instance's data: its definition, layer, position and orientation.

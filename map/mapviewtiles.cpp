@@ -13,10 +13,13 @@
 #include "scenemodel.h"
 #include "tile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include <QGraphicsLineItem>
 #include <QGraphicsPixmapItem>
+#include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QPixmap>
 #include <QSet>
@@ -237,13 +240,41 @@ Tile *MapView::takeParkedTile(const PropInstance *instance)
 
 void MapView::freeOrphanedTiles()
 {
+    std::vector<Tile *> freed;
     for (auto parked = m_parkedTiles.begin(); parked != m_parkedTiles.end();) {
         if (!parked->lifetime.expired()) {
             ++parked;
             continue;
         }
-        delete parked->tile;
+        freed.push_back(parked->tile);
         parked = m_parkedTiles.erase(parked);
+    }
+    freeTiles(std::move(freed));
+}
+
+void MapView::freeTiles(std::vector<Tile *> tiles)
+{
+    // The scene finds a leaving top-level item by searching all of them, unless its order
+    // of joining is unbroken and the item is the last: an item that joins mends the order,
+    // and the tiles leave newest first. A freed paste's tiles are most often the newest but
+    // for the selection's outlines, which step aside meanwhile (they stand over every tile).
+    const bool many = tiles.size() > 1 && mapScene;
+    if (many) {
+        std::sort(tiles.begin(), tiles.end(), [](const Tile *a, const Tile *b) {
+            return a->topLevelSequence() > b->topLevelSequence();
+        });
+        for (auto line = selectionOutlines.crbegin(); line != selectionOutlines.crend(); ++line)
+            mapScene->removeItem(*line);
+        QGraphicsRectItem mender;
+        mender.hide();
+        mapScene->addItem(&mender);
+        mapScene->removeItem(&mender);
+    }
+    for (Tile *tile : tiles)
+        delete tile;
+    if (many) {
+        for (QGraphicsLineItem *line : std::as_const(selectionOutlines))
+            mapScene->addItem(line);
     }
 }
 

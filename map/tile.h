@@ -87,6 +87,8 @@ public:
     int orientation = 2;
     PropInstance *owner = nullptr;
     const ruravor::PropDef *propDef = nullptr;
+    // The number key (see MapItemKeys); -1 for none.
+    int keyedId = -1;
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;

@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGraphicsItem>
+#include <QGraphicsLineItem>
 #include <QGraphicsScene>
 #include <QSet>
 #include <QStandardItem>
@@ -47,6 +48,7 @@ private slots:
     void removalLeavesNothingFreedOnShow_data();
     void removalLeavesNothingFreedOnShow();
     void propBackFromTheHistoryIsShownAgain();
+    void tilesFreedTogetherLeaveTheRestAsItWas();
 
 private:
     QString examples() const { return m_work->path() + "/examples"; }
@@ -401,6 +403,50 @@ void TestFreedObjects::propBackFromTheHistoryIsShownAgain()
               cellPoint(2, 2));
     QCOMPARE(stack()->count(), 1);
     QCOMPARE(hiddenTiles(), hidden);
+    QCOMPARE(shownButGone(), QString());
+}
+
+// Tiles the history frees together go in one pass that moves the selection's outlines aside:
+// what stays on the map is as it was, outlines included.
+void TestFreedObjects::tilesFreedTogetherLeaveTheRestAsItWas()
+{
+    openWindow();
+    stack()->clear();
+    QList<QGraphicsItem *> doomed;
+    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
+        if (doomed.size() < 2)
+            doomed.append(view()->tileOf(prop));
+    }
+    QCOMPARE(doomed.size(), 2);
+    view()->selectItems(doomed);
+    DialogScript sure({ DialogScript::press("Yes") });
+    QTest::keyClick(view()->viewport(), Qt::Key_Delete);
+    QCOMPARE(view()->sceneMap()->propInstances.size(), 2);
+    // Outlines made after the hidden tiles, so that they stand after them in the scene.
+    PropInstance *kept = view()->sceneMap()->propInstances.first();
+    QVERIFY(selectAndShow(view()->tileOf(kept), kept));
+    const QList<QGraphicsLineItem *> outlines = view()->selectionOutlines;
+    QVERIFY(!outlines.isEmpty());
+    QList<QLineF> lines;
+    for (const QGraphicsLineItem *line : outlines)
+        lines.append(line->line());
+    QSet<QGraphicsItem *> staying;
+    for (QGraphicsItem *item : view()->mapScene->items()) {
+        if (!doomed.contains(item) && !doomed.contains(item->topLevelItem()))
+            staying.insert(item);
+    }
+
+    stack()->clear();
+    const QList<QGraphicsItem *> left = view()->mapScene->items();
+    QCOMPARE(QSet<QGraphicsItem *>(left.cbegin(), left.cend()), staying);
+    QCOMPARE(view()->selectionOutlines, outlines);
+    for (qsizetype i = 0; i < outlines.size(); ++i) {
+        QCOMPARE(outlines.at(i)->scene(), view()->mapScene);
+        QVERIFY(outlines.at(i)->isVisible());
+        QCOMPARE(outlines.at(i)->line(), lines.at(i));
+    }
+    QCOMPARE(view()->selectedItems(), QList<QGraphicsItem *> { view()->tileOf(kept) });
+    view()->viewport()->grab();
     QCOMPARE(shownButGone(), QString());
 }
 

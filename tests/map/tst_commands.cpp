@@ -127,7 +127,7 @@ private:
     {
         QList<int> ids;
         for (QGraphicsItem *item : view()->selectedItems())
-            ids.append(item->data(36).toInt());
+            ids.append(MapItemKeys::uniqueId(item));
         return ids;
     }
     void select(QGraphicsItem *item)

@@ -9,6 +9,7 @@
 #include "commandpropinstancerotate.h"
 #include "contentpackregistry.h"
 #include "mainwindow.h"
+#include "mapitemkeys.h"
 #include "mapview.h"
 #include "propertybrowser.h"
 #include "propinstance.h"
@@ -860,7 +861,7 @@ void TestMapViewInput::keySession()
                              { prop->position.x, prop->position.y, prop->position.z,
                                double(prop->orientation), double(prop->lod) });
         for (QGraphicsItem *item : std::as_const(view->selectedItems()))
-            now.selection.append(item->data(36).toInt());
+            now.selection.append(MapItemKeys::uniqueId(item));
         return now;
     };
     QList<State> states { state() };

@@ -198,7 +198,7 @@ void TestPropInstance::newPropMessage()
     QCOMPARE(message.properties(1).property_id(), std::string("b"));
     QCOMPARE(prop.getFootprintSize(), qMakePair(3, 1));
     QVERIFY(prop.uniqueId > 0);
-    QCOMPARE(m_view->showTile(&prop)->data(36).toInt(), prop.uniqueId);
+    QCOMPARE(MapItemKeys::uniqueId(m_view->showTile(&prop)), prop.uniqueId);
 }
 
 void TestPropInstance::idRefRules_data()
