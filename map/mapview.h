@@ -109,6 +109,8 @@ public:
     // instance is freed. Taking thousands of tiles out of the scene costs more than the rest
     // of such a step.
     void parkTile(PropInstance *instance);
+    // As parkTile, the instance's tile given.
+    void parkTile(PropInstance *instance, Tile *tile);
     // What the view shows of a placed object, by its number; nothing for one it does not show.
     // Dim state 0 opaque, 1 dimmed; highlight states as HighlightMapItem takes them.
     void setDimState(int id, int state);
@@ -414,6 +416,7 @@ public:
     // Dims the instance when its level of detail is above the view's, or shows it again when
     // its layer is shown.
     void showLevelOfDetail(PropInstance *instance);
+    void showLevelOfDetail(PropInstance *instance, Tile *tile);
     // The dim state the view's layers and level of detail give the instance.
     int dimStateOf(const PropInstance *instance) const;
     // True the first time a tile of this view reports the image file as missing.

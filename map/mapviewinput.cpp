@@ -632,22 +632,26 @@ void MapView::watchSceneModel(SceneModel *model)
                 // would walk the whole selection and draw its outlines again.
                 QSet<const void *> leaving;
                 leaving.reserve(ids.size());
+                QList<QPair<PropInstance *, Tile *>> shown;
+                shown.reserve(ids.size());
                 // An item's owner is the map's object, as the model registered it.
                 for (int id : ids) {
-                    if (auto *object = static_cast<PropInstance *>(m_sceneModel->placedObject(id)))
-                        leaving.insert(object);
+                    auto *instance = static_cast<PropInstance *>(m_sceneModel->placedObject(id));
+                    // Named twice, it is parked once.
+                    if (!instance || leaving.contains(instance))
+                        continue;
+                    leaving.insert(instance);
+                    if (Tile *tile = tileOf(instance))
+                        shown.append({ instance, tile });
                 }
                 dropFromSelection(leaving);
                 // A prop or actor that leaves may come back with an undo: its tile waits,
                 // hidden, until the prop is shown again or is found freed. The property dock
                 // hears it from the model itself.
                 bool light = false;
-                for (int id : ids) {
-                    auto *instance = static_cast<PropInstance *>(m_sceneModel->placedObject(id));
-                    if (!instance || !tileOf(instance))
-                        continue;
+                for (const auto &[instance, tile] : std::as_const(shown)) {
                     forgetFamilyMember(instance);
-                    parkTile(instance);
+                    parkTile(instance, tile);
                     light =
                         light || (instance->instanceData && instance->instanceData->has_light());
                 }

@@ -200,12 +200,17 @@ void MapView::dropTile(PropInstance *instance)
 
 void MapView::parkTile(PropInstance *instance)
 {
-    Tile *tile = tileOf(instance);
+    parkTile(instance, tileOf(instance));
+}
+
+void MapView::parkTile(PropInstance *instance, Tile *tile)
+{
     if (!tile)
         return;
     m_tiles.remove(instance->uniqueId);
     // A tile made again would have none.
-    qDeleteAll(m_coverMarkers.take(instance->uniqueId));
+    if (!m_coverMarkers.isEmpty())
+        qDeleteAll(m_coverMarkers.take(instance->uniqueId));
     if (!m_selectedItems.isEmpty() || hoverItem)
         dropFromSelection(instance);
     tile->hide();
@@ -377,7 +382,7 @@ void MapView::showChangedObjects(SceneObjectKind kind, const QList<int> &ids)
                 continue;
             placeTile(tile, instance);
             propLodChanged(instance);
-            showLevelOfDetail(instance);
+            showLevelOfDetail(instance, tile);
             // The name or pack shown on hover may be what changed.
             if (instance->isActor)
                 showActorMarks(instance);
@@ -433,14 +438,19 @@ void MapView::showChangedObjects(SceneObjectKind kind, const QList<int> &ids)
 
 void MapView::showLevelOfDetail(PropInstance *instance)
 {
+    showLevelOfDetail(instance, tileOf(instance));
+}
+
+void MapView::showLevelOfDetail(PropInstance *instance, Tile *tile)
+{
     if (instance->lod > lodMode) {
-        dimTile(tileOf(instance), 1);
+        dimTile(tile, 1);
         return;
     }
     // A layer the view has no state for is never dimmed.
     const int layer = instance->mapLayer;
     if (layer < 0 || layer >= layerStates.size() || layerStates.at(layer) == 0)
-        dimTile(tileOf(instance), 0);
+        dimTile(tile, 0);
 }
 
 int MapView::dimStateOf(const PropInstance *instance) const
