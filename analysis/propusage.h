@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QMap>
+#include <utility>
+#include <vector>
+
 #include <QSize>
 #include <QtGlobal>
 
@@ -17,6 +19,9 @@ struct PropUsage
     int uniqueId = 0;
     // Counted instances whose definition carries an effects script.
     int fxCount = 0;
-    // The counted instances by the order in which they were added: sequence to unique number.
-    QMap<qint64, int> instances;
+    // The instances by the order in which they were counted: sequence and unique number. An
+    // entry stays after its instance is uncounted (or counted again, under a new sequence)
+    // until it is the last or the stale entries outnumber the counted ones: a turn of
+    // thousands of props counts each again.
+    std::vector<std::pair<qint64, int>> instances;
 };

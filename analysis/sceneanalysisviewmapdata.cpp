@@ -87,8 +87,8 @@ void SceneAnalysisView::addPropUsage(PropInstance *prop)
         ++usage.fxCount;
     ++usageChanges;
     const qint64 sequence = ++usageSequence;
-    usage.instances.insert(sequence, prop->uniqueId);
-    usage.count = int(usage.instances.size());
+    usage.instances.emplace_back(sequence, prop->uniqueId);
+    ++usage.count;
     countedProps.insert(prop->uniqueId, { key, sequence, prop->lod, fx });
 }
 
@@ -310,16 +310,29 @@ void SceneAnalysisView::uncount(int uniqueId)
     if (record == propUsage.end())
         return;
     PropUsage &usage = record.value();
-    usage.instances.remove(prop.sequence);
     if (prop.hasFxScript)
         --usage.fxCount;
-    usage.count = int(usage.instances.size());
+    --usage.count;
     if (usage.count < 1) {
         propUsage.erase(record);
         return;
     }
+    // An entry is counted while its number is counted under its sequence.
+    const auto stale = [this](const std::pair<qint64, int> &entry) {
+        const auto found = countedProps.constFind(entry.second);
+        return found == countedProps.cend() || found->sequence != entry.first;
+    };
+    if (usage.instances.size() > 2 * std::size_t(usage.count) + 16)
+        usage.instances.erase(std::remove_if(usage.instances.begin(), usage.instances.end(), stale),
+                              usage.instances.end());
+    while (!usage.instances.empty() && stale(usage.instances.back()))
+        usage.instances.pop_back();
+    if (usage.instances.empty()) {
+        propUsage.erase(record);
+        return;
+    }
     // The record speaks for the latest instance still counted.
-    const int latest = usage.instances.last();
+    const int latest = usage.instances.back().second;
     const CountedProp &still = countedProps.value(latest);
     usage.uniqueId = latest;
     usage.lod = still.lod;
@@ -397,8 +410,8 @@ void SceneAnalysisView::rateMapData(const MapDataInputs &inputs, bool deferSumma
             total += bytes;
             const QString target = QString::number(usage.uniqueId);
             if (usage.count == 1)
-                addCostEntry(QStringLiteral("Props Used Once"), usedOnceName(inputs.scene, usage, it.key()),
-                             0.0f,
+                addCostEntry(QStringLiteral("Props Used Once"),
+                             usedOnceName(inputs.scene, usage, it.key()), 0.0f,
                              logScaledPoints(double(bytes), double(2.6574041e-06f)), MapData,
                              tr("\"%1\" is only used once in this scene, (%2 bytes)")
                                  .arg(it.key(), QString::number(bytes)),
