@@ -215,6 +215,7 @@ private slots:
     void actorTextures_data();
     void actorTextures();
     void sharedTextureRemovals();
+    void countedAgainManyTimes();
     void rotationMovesAProp();
     void movingAPropRatesTheMapSize();
     void mapStepsKeepTheCounts_data();
@@ -958,6 +959,48 @@ void TestSceneAnalysisWindow::sharedTextureRemovals()
     for (const QString &target : std::as_const(targets))
         QVERIFY(scene()->mapObjects().findPropInstanceByUniqueId(target.toInt()));
 
+    m_stack->undo();
+    QCOMPARE(dock->propUsage.value("crate.png").count, 3);
+    QCOMPARE(dock->vfxPropCount, 1);
+    QCOMPARE(dock->propCount, 5);
+}
+
+// Counted again many times, as a turn of many props counts each again, a texture's record
+// still speaks for the latest prop counted, through removals and their undo.
+void TestSceneAnalysisWindow::countedAgainManyTimes()
+{
+    SceneAnalysisView *dock = analysis();
+    PropInstance *spark = propNamed("sparkcrate");
+    PropInstance *crateA = propNamed("crate", 0);
+    PropInstance *crateB = propNamed("crate", 1);
+    QVERIFY(spark && crateA && crateB);
+    for (int i = 0; i < 30; ++i) {
+        dock->addPropUsage(crateA);
+        dock->addPropUsage(spark);
+    }
+    dock->addPropUsage(crateB);
+    QCOMPARE(dock->propCount, 5);
+    QCOMPARE(dock->propUsage.value("crate.png").count, 3);
+    QCOMPARE(dock->propUsage.value("crate.png").uniqueId, crateB->uniqueId);
+
+    const auto remove = [&](PropInstance *prop) {
+        view()->selectItems({ mapTileOf(prop) });
+        m_window->pushUndoCommand(
+            new CommandPropInstanceDeleteActive(scene(), CommandContext::selectedMapObjects()));
+    };
+    remove(crateB);
+    PropUsage usage = dock->propUsage.value("crate.png");
+    QCOMPARE(usage.count, 2);
+    QCOMPARE(usage.uniqueId, spark->uniqueId);
+    QVERIFY(usage.hasFxScript);
+    remove(spark);
+    usage = dock->propUsage.value("crate.png");
+    QCOMPARE(usage.count, 1);
+    QCOMPARE(usage.uniqueId, crateA->uniqueId);
+    QVERIFY(!usage.hasFxScript);
+    QCOMPARE(dock->propCount, 3);
+
+    m_stack->undo();
     m_stack->undo();
     QCOMPARE(dock->propUsage.value("crate.png").count, 3);
     QCOMPARE(dock->vfxPropCount, 1);
