@@ -17,11 +17,13 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVector3D>
 
 namespace {
@@ -79,6 +81,44 @@ Tile::Tile(const QString &hoverText, QGraphicsItem *parent)
     badgeHoverText = hoverText;
     MapItemKeys::setLayer(this, 4);
     MapItemKeys::setHoverText(this, hoverText);
+}
+
+QPainterPath Tile::shape() const
+{
+    // A pixmap item makes its shape from its picture's mask, again after each new picture: a
+    // step that turns thousands of tiles would make thousands of masks at the next area
+    // selection, where a few pictures are shared by all of them.
+    if (shapeMode() != MaskShape || pixmap().isNull())
+        return QGraphicsPixmapItem::shape();
+    struct Key
+    {
+        qint64 picture;
+        double x;
+        double y;
+        bool operator==(const Key &other) const
+        {
+            return picture == other.picture && x == other.x && y == other.y;
+        }
+    };
+    struct KeyHash
+    {
+        std::size_t operator()(const Key &key) const
+        {
+            return std::hash<qint64>()(key.picture) ^ (std::hash<double>()(key.x) << 1)
+                ^ (std::hash<double>()(key.y) << 2);
+        }
+    };
+    // Picture keys are never reused; the cache is bounded by the pictures shown.
+    static std::unordered_map<Key, QPainterPath, KeyHash> shapes;
+    const Key key { pixmap().cacheKey(), offset().x(), offset().y() };
+    const auto found = shapes.find(key);
+    if (found != shapes.end())
+        return found->second;
+    if (shapes.size() >= 1024)
+        shapes.clear();
+    const QPainterPath made = QGraphicsPixmapItem::shape();
+    shapes.emplace(key, made);
+    return made;
 }
 
 Tile::~Tile()

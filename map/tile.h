@@ -47,6 +47,8 @@ public:
     void setHighlightState(int state);
     int highlightState() const { return highlight; }
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+    // The shape the pixmap item gives, shared by the tiles of one picture at one offset.
+    QPainterPath shape() const override;
     QSize getOpaqueImageSize() const;
     QSize getImageSize() const { return image.size(); }
     bool isOpaqueAt(int x, int y) const;

@@ -128,6 +128,7 @@ private slots:
     void overdrawTintAndBrightening();
     void missingImageReportedOnce();
     void turnedPicturesAreKeptPerDefinition();
+    void sharedShapeIsThePictureItemsOwn();
     void highlightAndOpacity();
     void highlightOfAFarReachingItem();
     void tileDrawsItsHighlightAsTheEffectDid_data();
@@ -478,6 +479,51 @@ void TestMapView::turnedPicturesAreKeptPerDefinition()
     QCOMPARE(colourOf(*second), QColor(0, 0, 255));
     writeImage(packPath("art/props/green.png"), QColor(0, 255, 0));
     ClearImageCaches();
+}
+
+// Tiles of one picture share its shape: each tile's is still what a plain pixmap item of its
+// picture at its offset gives, through turns, moves within a cell and overdraw.
+void TestMapView::sharedShapeIsThePictureItemsOwn()
+{
+    MapView view;
+    ruravor::PropDef def = m_red;
+    ruravor::PropView *east = def.add_views();
+    east->CopyFrom(def.views(0));
+    east->set_orientation(ruravor::ORIENTATION_E);
+    east->mutable_texture()->set_filename("props/green.png");
+    const auto owner = [] {
+        return std::make_unique<PropInstance>(static_cast<const ruravor::PropDef *>(nullptr),
+                                              PackId, nullptr, true, false, nullptr);
+    };
+    std::unique_ptr<PropInstance> a = owner(), b = owner();
+    std::unique_ptr<Tile> first(makeTile(*a, def, &view));
+    b->propDef = a->propDef;
+    b->mapLayer = a->mapLayer;
+    std::unique_ptr<Tile> second(new Tile(b.get(), true, &view));
+    const auto ownShape = [](const Tile &tile) {
+        QGraphicsPixmapItem plain(tile.pixmap());
+        plain.setOffset(tile.offset());
+        plain.setShapeMode(tile.shapeMode());
+        return plain.shape();
+    };
+    const auto check = [&] {
+        for (const Tile *tile : { first.get(), second.get() }) {
+            QVERIFY(!tile->shape().isEmpty());
+            QCOMPARE(tile->shape(), ownShape(*tile));
+        }
+    };
+    check();
+    second->setPosition(3, 0, 5, false);
+    check();
+    second->setPosition(3.25, 0, 5.5, false);
+    check();
+    second->setOrientation(ruravor::ORIENTATION_E, false);
+    check();
+    first->setOverdrawMode(true);
+    check();
+    first->setOverdrawMode(false);
+    second->setOrientation(ruravor::ORIENTATION_S, false);
+    check();
 }
 
 void TestMapView::missingImageReportedOnce()
