@@ -72,13 +72,7 @@ void MainWindow::createRecovery()
 
     QuestItemEditor::registerDocumentKind();
     TopicEditorDialog::registerDocumentKind();
-    Scratchpad::registerDocumentKind([this] {
-        Scratchpad dialog(nullptr);
-        dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
-        if (dialog.exec() == QDialog::Accepted && canTestScene())
-            SceneTestRun(m_sceneDocument, this)
-                .run(Scratchpad::activeScratchpad(), Scratchpad::validationEnabled);
-    });
+    Scratchpad::registerDocumentKind([this] { openScratchpad(); });
     ui->propertyBrowser->registerRecoveryKinds();
 
     QMenu *menu = ui->menuTools->addMenu(tr("Rec&overy Copies"));

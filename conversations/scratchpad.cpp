@@ -671,13 +671,18 @@ void Scratchpad::showLoadedSettings(ruravor::ScratchpadDef &values)
 
 void Scratchpad::on_saveButton_clicked()
 {
+    saveValues();
+}
+
+bool Scratchpad::saveValues()
+{
     EditorWindow *window = EditorWindow::instance();
     DocumentController *controller = DocumentController::instance();
     const QString folder = folderPath();
     // Refused before a name is asked for.
     if (!controller->mayWriteInto(folder.isEmpty() ? QString() : window->getActiveProjectId(),
                                   tr("Scratchpad"), EditorWindow::dialogParent()))
-        return;
+        return false;
     const QString proposal =
         scratchpadFolder.isEmpty() ? window->getActiveScene()->sceneName() : scratchpadFolder;
     const QMap<int, QString> answer = StringInputDialog::getString(
@@ -686,7 +691,7 @@ void Scratchpad::on_saveButton_clicked()
     const QString name = answer.firstKey() == 1 ? answer.first().trimmed() : QString();
     if (name.isEmpty()) {
         refreshScratchpadList();
-        return;
+        return false;
     }
     // The name becomes part of a path: one plain file name in the folder, nothing else.
     if (!isPlainName(name)) {
@@ -694,7 +699,7 @@ void Scratchpad::on_saveButton_clicked()
                              tr("\"%1\" cannot be used as a scratchpad name. Use a plain name "
                                 "without \"/\", \"\\\" or \"..\".")
                                  .arg(name));
-        return;
+        return false;
     }
 
     // The controller asks before another file is replaced, or the values' own file when it
@@ -703,9 +708,62 @@ void Scratchpad::on_saveButton_clicked()
     pad->setPack(window->getActiveProjectId(), window->getActiveProjectPath());
     if (!controller->saveAs(pad, folder + QLatin1Char('/') + name + ScratchpadSuffix,
                             EditorWindow::dialogParent(), tr("The scratchpad could not be saved.")))
-        return;
+        return false;
     scratchpadFolder = name;
     refreshScratchpadList();
+    return true;
+}
+
+void Scratchpad::discardValues()
+{
+    ScratchpadDocument *pad = document();
+    DocumentController::instance()->discard(pad);
+    // No saved state to go back to (its file gone): the values start again as at a first
+    // opening, and their copy goes.
+    if (pad->isModified()) {
+        pad->setOpened(ruravor::ScratchpadDef(), QString());
+        pad->recovery()->noteClean();
+    }
+}
+
+void Scratchpad::done(int result)
+{
+    // Go keeps the values for the run and the next opening; a close asks about them.
+    if (result == QDialog::Rejected && document()->isModified()) {
+        if (!DocumentController::instance()->close(document(), this,
+                                                   [this] { return saveValues(); }))
+            return;
+        if (document()->isModified())
+            discardValues();
+    }
+    // The run comes once the dialog has finished: it lets events through, which may free the
+    // dialog, so nothing of it is used after.
+    const std::function<void()> go = result == QDialog::Accepted ? runOnGo : nullptr;
+    QDialog::done(result);
+    if (go)
+        go();
+}
+
+Scratchpad *Scratchpad::openBeside(QWidget *window, const std::function<void()> &go)
+{
+    if (window) {
+        for (Scratchpad *open :
+             window->findChildren<Scratchpad *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (open->isVisible()) {
+                open->raise();
+                open->activateWindow();
+                return open;
+            }
+        }
+    }
+    auto *dialog = new Scratchpad(window);
+    dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(false);
+    dialog->runOnGo = go;
+    CloseBeforeWindow(dialog, window);
+    dialog->show();
+    return dialog;
 }
 
 bool Scratchpad::hasUnsavedEdits()
@@ -747,8 +805,13 @@ void Scratchpad::registerDocumentKind(const std::function<void()> &open)
                       pad->setOpened(*values, file);
                   return values != nullptr;
               };
+              // Values never saved come back over those a first opening holds, which are no
+              // unsaved work: Discard goes back to them.
               editor.makeNew = [pad](const QString &file) {
-                  pad->setNew(ruravor::ScratchpadDef(), file);
+                  if (file.isEmpty())
+                      pad->setOpened(ruravor::ScratchpadDef(), QString());
+                  else
+                      pad->setNew(ruravor::ScratchpadDef(), file);
               };
               editor.show = [open] {
                   staticsInitialized = true;

@@ -34,7 +34,8 @@ class TsVariant;
 // variables the scene reads, money, a main character, validation, and named copies of them as
 // scratchpad files. The values are a document that lives as long as the process, so every
 // opening finds those of the one before and brings them in line with the scene; each change the
-// user makes in the dialog is one step of its history.
+// user makes in the dialog is one step of its history. Go keeps them; closing the dialog with
+// unsaved values asks Save / Discard / Cancel.
 class Scratchpad : public QDialog
 {
     Q_OBJECT
@@ -71,6 +72,12 @@ public:
     static bool hasUnsavedEdits();
     // Registers how the values come back from a recovery copy; open then shows the dialog.
     static void registerDocumentKind(const std::function<void()> &open);
+    // Shows the dialog beside window, modeless, or brings the one already open to the front
+    // (the values are one document); go runs when the user presses Go. Closing the window
+    // asks about the values first.
+    static Scratchpad *openBeside(QWidget *window, const std::function<void()> &go);
+
+    void done(int result) override;
 
 private slots:
     void on_goButton_clicked();
@@ -102,6 +109,10 @@ private:
     // The active pack's registry record, read as text; a default record when unregistered.
     static ContentPackLocation activeLocation();
     static QString folderPath();
+    // Asks a name and saves the values as a scratchpad file there; true once written.
+    bool saveValues();
+    // Drops the unsaved values: back to those last saved or first found.
+    static void discardValues();
     // One step of the document named text: change works on a copy of the document's values,
     // which the widgets it sets write into too. Within a change already under way it joins it.
     void apply(const QString &text, const std::function<void(ruravor::ScratchpadDef &)> &change,
@@ -118,6 +129,8 @@ private:
     bool applying = false;
     // Typing a sum in the money box in a row is one step.
     TypingSteps moneyTyping;
+    // What Go does once the dialog has closed (a test run); none for a dialog run alone.
+    std::function<void()> runOnGo;
 
     // One refresh's state. Lookups by name go through hashes: scenes with thousands of
     // variables and calls would otherwise cost a walk per call.

@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QNetworkDatagram>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardItem>
@@ -287,7 +288,9 @@ private:
     }
     QByteArray receive();
     ruravor::ScratchpadDef runFields() const;
-    void pressTestScene();
+    // Test Scene (Ctrl+P) as a user presses it: the scratchpad beside the window, which no
+    // question came before; null when it did not open so.
+    Scratchpad *pressTestScene();
 
     QScopedPointer<QTemporaryDir> m_work;
     QScopedPointer<MainWindow> m_window;
@@ -387,12 +390,27 @@ void TestScratchpad::saveAs(Scratchpad &dialog, const QString &name, QString *pr
     QTest::mouseClick(child<QToolButton>(dialog, "saveButton"), Qt::LeftButton);
 }
 
-void TestScratchpad::pressTestScene()
+Scratchpad *TestScratchpad::pressTestScene()
 {
     // Opening the scene's progress leaves no window active: shortcuts need one.
     m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.data()));
-    QTest::keyClick(m_window.data(), Qt::Key_P, Qt::ControlModifier);
+    if (!QTest::qWaitForWindowActive(m_window.data()))
+        return nullptr;
+    QStringList modals;
+    {
+        ModalDriver driver([&modals](QWidget *modal) { modals << modal->windowTitle(); });
+        QTest::keyClick(m_window.data(), Qt::Key_P, Qt::ControlModifier);
+    }
+    if (!modals.isEmpty()) {
+        qWarning() << "before the scratchpad:" << modals;
+        return nullptr;
+    }
+    for (Scratchpad *dialog : m_window->findChildren<Scratchpad *>()) {
+        if (dialog->isVisible() && !dialog->isModal()
+            && dialog->windowTitle() == QLatin1String("Scene Scratchpad"))
+            return dialog;
+    }
+    return nullptr;
 }
 
 QByteArray TestScratchpad::receive()
@@ -427,29 +445,22 @@ void TestScratchpad::goSendsTheEditedRun()
     QCOMPARE(command->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
     QVERIFY(command->isEnabled());
 
-    QStringList seen;
-    {
-        ModalDriver driver([&](QWidget *modal) {
-            auto *dialog = qobject_cast<Scratchpad *>(modal);
-            if (!dialog) {
-                seen.append(modal->windowTitle());
-                return;
-            }
-            seen.append(dialog->windowTitle());
-            typeValue(child<QSpinBox>(*dialog, "nuyenBox"), 750);
-            choose(child<QComboBox>(*dialog, "characterOverrideComboBox"),
-                   QStringLiteral("Hire Main Character"));
-            PropertyBrowser &sheet = *child<PropertyBrowser>(*dialog, "propertyBrowser");
-            QCOMPARE(PageSheet::rows(sheet),
-                     QStringList({ "Scene Variables", "  alarm", "  door_open", "Story Variables",
-                                   "  branch_read", "  met_guard", "  second_read", "  trust" }));
-            QVERIFY(PageSheet::typeInto(sheet, QStringLiteral("alarm"), QStringLiteral("9")));
-            QVERIFY(PageSheet::typeInto(sheet, QStringLiteral("trust"), QStringLiteral("-4")));
-            QTest::mouseClick(child<QToolButton>(*dialog, "goButton"), Qt::LeftButton);
-        });
-        pressTestScene();
-    }
-    QCOMPARE(seen, QStringList({ "Scene Scratchpad" }));
+    QPointer<Scratchpad> dialog = pressTestScene();
+    QVERIFY(dialog);
+    // A second press brings the one dialog to the front: the values are one document.
+    QCOMPARE(pressTestScene(), dialog.data());
+    typeValue(child<QSpinBox>(*dialog, "nuyenBox"), 750);
+    choose(child<QComboBox>(*dialog, "characterOverrideComboBox"),
+           QStringLiteral("Hire Main Character"));
+    PropertyBrowser &sheet = *child<PropertyBrowser>(*dialog, "propertyBrowser");
+    QCOMPARE(PageSheet::rows(sheet),
+             QStringList({ "Scene Variables", "  alarm", "  door_open", "Story Variables",
+                           "  branch_read", "  met_guard", "  second_read", "  trust" }));
+    QVERIFY(PageSheet::typeInto(sheet, QStringLiteral("alarm"), QStringLiteral("9")));
+    QVERIFY(PageSheet::typeInto(sheet, QStringLiteral("trust"), QStringLiteral("-4")));
+    QTest::mouseClick(child<QToolButton>(*dialog, "goButton"), Qt::LeftButton);
+    // Go asks nothing about the unsaved values: they stay for the next opening.
+    QTRY_VERIFY(!dialog);
 
     ruravor::ScratchpadDef expected = runFields();
     expected.set_nuyen(750);
@@ -483,13 +494,29 @@ void TestScratchpad::goSendsTheEditedRun()
              QStringLiteral("Hire Main Character"));
     QVERIFY(now.dont_show_character_load());
 
-    // Esc: no run, and the settings stay for the next opening.
+    // Esc asks about the unsaved values and runs nothing: Cancel keeps the dialog with them,
+    // Discard drops them back to the first opening's.
+    QStringList asked;
     {
-        ModalDriver driver([](QWidget *modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+        ModalDriver driver([&](QWidget *modal) {
+            {
+                ModalDriver answer(answerBox(&asked, QStringLiteral("Cancel")));
+                QTest::keyClick(modal, Qt::Key_Escape);
+            }
+            QVERIFY(modal->isVisible());
+            QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), 750);
+            ModalDriver answer(answerBox(&asked, QStringLiteral("Discard")));
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
         QCOMPARE(again.exec(), 0);
     }
+    const QString question = QStringLiteral(
+        "Confirm Discard | Are you sure you want to discard unsaved changes to the scratchpad "
+        "\"dockside\"?");
+    QCOMPARE(asked, QStringList({ question, question }));
     QVERIFY(!m_game->waitForReadyRead(200));
-    QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), 750);
+    QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), 0);
+    QVERIFY(!Scratchpad::hasUnsavedEdits());
 }
 
 void TestScratchpad::storyVariablesInUse_data()
@@ -1017,25 +1044,14 @@ void TestScratchpad::loadShowsWhatGoSends()
             parsed<ruravor::CharacterInstance>(character.toUtf8().constData());
     writeFile(scratchFolder() + "/saved.scratch.txt", textOf(file));
 
-    int boxValue = -1;
-    QString listed;
-    {
-        ModalDriver driver([&](QWidget *modal) {
-            auto *dialog = qobject_cast<Scratchpad *>(modal);
-            if (!dialog)
-                return;
-            // Another choice and money first: the load replaces them.
-            choose(child<QComboBox>(*dialog, "characterOverrideComboBox"),
-                   QStringLiteral("dock_guard"));
-            choose(child<QComboBox>(*dialog, "scratchpadComboBox"), QStringLiteral("saved"));
-            boxValue = child<QSpinBox>(*dialog, "nuyenBox")->value();
-            listed = child<QComboBox>(*dialog, "characterOverrideComboBox")->currentText();
-            QTest::mouseClick(child<QToolButton>(*dialog, "goButton"), Qt::LeftButton);
-        });
-        pressTestScene();
-    }
-    QCOMPARE(boxValue, nuyen);
-    QCOMPARE(listed, shown);
+    Scratchpad *dialog = pressTestScene();
+    QVERIFY(dialog);
+    // Another choice and money first: the load replaces them.
+    choose(child<QComboBox>(*dialog, "characterOverrideComboBox"), QStringLiteral("dock_guard"));
+    choose(child<QComboBox>(*dialog, "scratchpadComboBox"), QStringLiteral("saved"));
+    QCOMPARE(child<QSpinBox>(*dialog, "nuyenBox")->value(), nuyen);
+    QCOMPARE(child<QComboBox>(*dialog, "characterOverrideComboBox")->currentText(), shown);
+    QTest::mouseClick(child<QToolButton>(*dialog, "goButton"), Qt::LeftButton);
     ruravor::ScratchpadDef expected(file);
     const ruravor::ScratchpadDef run = runFields();
     expected.set_working_directory(run.working_directory());
@@ -1057,29 +1073,23 @@ void TestScratchpad::returnInAFieldStaysOpen()
     // A shortcut presses its button at once and clicks it a moment later: a Go button held
     // down is a run on its way.
     QStringList pressed;
-    {
-        ModalDriver driver([&](QWidget *modal) {
-            auto *dialog = qobject_cast<Scratchpad *>(modal);
-            if (!dialog)
-                return;
-            // Shortcuts work in the active window only.
-            dialog->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(dialog));
-            auto *go = child<QToolButton>(*dialog, "goButton");
-            QSpinBox *box = child<QSpinBox>(*dialog, "nuyenBox");
-            typeValue(box, 250);
-            QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
-            if (go->isDown() || !dialog->isVisible())
-                pressed << "money";
-            QVERIFY(PageSheet::typeInto(*child<PropertyBrowser>(*dialog, "propertyBrowser"),
-                                        QStringLiteral("alarm"), QStringLiteral("6")));
-            if (go->isDown() || !dialog->isVisible())
-                pressed << "sheet";
-            QTest::keyClick(dialog, Qt::Key_Escape);
-        });
-        pressTestScene();
-    }
+    Scratchpad *dialog = pressTestScene();
+    QVERIFY(dialog);
+    // Shortcuts work in the active window only.
+    dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    auto *go = child<QToolButton>(*dialog, "goButton");
+    QSpinBox *box = child<QSpinBox>(*dialog, "nuyenBox");
+    typeValue(box, 250);
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+    if (go->isDown() || !dialog->isVisible())
+        pressed << "money";
+    QVERIFY(PageSheet::typeInto(*child<PropertyBrowser>(*dialog, "propertyBrowser"),
+                                QStringLiteral("alarm"), QStringLiteral("6")));
+    if (go->isDown() || !dialog->isVisible())
+        pressed << "sheet";
     QCOMPARE(pressed, QStringList());
+    QVERIFY(!m_game->waitForReadyRead(200));
     QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), 250);
     QCOMPARE(Scratchpad::activeScratchpad()->scene_variables(0).int_value(), 6);
 }
@@ -1282,14 +1292,9 @@ void TestScratchpad::largeScratchpadGoesThroughTheFile()
         variable->set_string_value(std::string(100, 'x'));
         scene()->names().addVariable(variable);
     }
-    QStringList seen;
-    {
-        ModalDriver driver([&](QWidget *modal) {
-            if (auto *dialog = qobject_cast<Scratchpad *>(modal))
-                QTest::mouseClick(child<QToolButton>(*dialog, "goButton"), Qt::LeftButton);
-        });
-        pressTestScene();
-    }
+    Scratchpad *dialog = pressTestScene();
+    QVERIFY(dialog);
+    QTest::mouseClick(child<QToolButton>(*dialog, "goButton"), Qt::LeftButton);
     QVERIFY(Scratchpad::activeScratchpad()->ByteSizeLong() > 7168);
     const ruravor::TsVariant &copy = Scratchpad::activeScratchpad()->scene_variables(1);
     QCOMPARE(copy.variableref_value().name(), std::string("bare"));
