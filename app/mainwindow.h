@@ -363,8 +363,6 @@ private:
     // Opens the named scene when the packs in use hold it; nothing for no scene.
     void reopenScene(const QString &name);
     bool canTestScene();
-    // The scratchpad beside the window (from the menu, or recovered); its Go tests the scene.
-    void openScratchpad();
     QAction *layerAction(int layer) const;
     // The window's title and the map's overlay show whether the scene is modified.
     void showSceneModified(bool modified);

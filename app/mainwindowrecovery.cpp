@@ -72,7 +72,15 @@ void MainWindow::createRecovery()
 
     QuestItemEditor::registerDocumentKind();
     TopicEditorDialog::registerDocumentKind();
-    Scratchpad::registerDocumentKind([this] { openScratchpad(); });
+    // A recovered scratchpad opens beside the window; the scene may change meanwhile, so Go
+    // asks again.
+    Scratchpad::registerDocumentKind([this] {
+        Scratchpad::openBeside(this, [this] {
+            if (canTestScene())
+                SceneTestRun(m_sceneDocument, this)
+                    .run(Scratchpad::activeScratchpad(), Scratchpad::validationEnabled);
+        });
+    });
     ui->propertyBrowser->registerRecoveryKinds();
 
     QMenu *menu = ui->menuTools->addMenu(tr("Rec&overy Copies"));

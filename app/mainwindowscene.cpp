@@ -440,18 +440,15 @@ bool MainWindow::canTestScene()
 
 void MainWindow::on_actionEdit_Scene_Scratchpad_triggered()
 {
-    if (canTestScene())
-        openScratchpad();
-}
-
-void MainWindow::openScratchpad()
-{
-    // The scene may change while the dialog is open: Go asks again.
-    Scratchpad::openBeside(this, [this] {
-        if (canTestScene())
-            SceneTestRun(m_sceneDocument, this)
-                .run(Scratchpad::activeScratchpad(), Scratchpad::validationEnabled);
-    });
+    // A recovered scratchpad beside the window holds the same values: it is the one shown.
+    if (Scratchpad::shownBeside(this) || !canTestScene())
+        return;
+    auto *dialog = new Scratchpad(nullptr);
+    dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    if (dialog->exec() == QDialog::Accepted)
+        SceneTestRun(m_sceneDocument, this)
+            .run(Scratchpad::activeScratchpad(), Scratchpad::validationEnabled);
+    delete dialog;
 }
 
 void MainWindow::on_actionTest_Scene_triggered()

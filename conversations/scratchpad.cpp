@@ -671,10 +671,10 @@ void Scratchpad::showLoadedSettings(ruravor::ScratchpadDef &values)
 
 void Scratchpad::on_saveButton_clicked()
 {
-    saveValues();
+    saveValues(this);
 }
 
-bool Scratchpad::saveValues()
+bool Scratchpad::saveValues(Scratchpad *shown)
 {
     EditorWindow *window = EditorWindow::instance();
     DocumentController *controller = DocumentController::instance();
@@ -690,7 +690,8 @@ bool Scratchpad::saveValues()
         folder + QLatin1Char('/'), ScratchpadSuffix);
     const QString name = answer.firstKey() == 1 ? answer.first().trimmed() : QString();
     if (name.isEmpty()) {
-        refreshScratchpadList();
+        if (shown)
+            shown->refreshScratchpadList();
         return false;
     }
     // The name becomes part of a path: one plain file name in the folder, nothing else.
@@ -710,32 +711,31 @@ bool Scratchpad::saveValues()
                             EditorWindow::dialogParent(), tr("The scratchpad could not be saved.")))
         return false;
     scratchpadFolder = name;
-    refreshScratchpadList();
+    if (shown)
+        shown->refreshScratchpadList();
     return true;
 }
 
-void Scratchpad::discardValues()
+bool Scratchpad::mayCloseValues(QWidget *parent)
 {
-    ScratchpadDocument *pad = document();
-    DocumentController::instance()->discard(pad);
-    // No saved state to go back to (its file gone): the values start again as at a first
-    // opening, and their copy goes.
+    ScratchpadDocument *pad = values_;
+    if (!pad || !pad->isModified())
+        return true;
+    DocumentController *controller = DocumentController::instance();
+    if (!controller->close(pad, parent, [] { return saveValues(); }))
+        return false;
+    // Saved, or Discard: back to the values last saved or loaded. With no saved state to go
+    // back to (or its file gone) they start again as at a first opening, and their copy goes.
+    controller->discard(pad);
     if (pad->isModified()) {
         pad->setOpened(ruravor::ScratchpadDef(), QString());
         pad->recovery()->noteClean();
     }
+    return true;
 }
 
 void Scratchpad::done(int result)
 {
-    // Go keeps the values for the run and the next opening; a close asks about them.
-    if (result == QDialog::Rejected && document()->isModified()) {
-        if (!DocumentController::instance()->close(document(), this,
-                                                   [this] { return saveValues(); }))
-            return;
-        if (document()->isModified())
-            discardValues();
-    }
     // The run comes once the dialog has finished: it lets events through, which may free the
     // dialog, so nothing of it is used after.
     const std::function<void()> go = result == QDialog::Accepted ? runOnGo : nullptr;
@@ -744,24 +744,32 @@ void Scratchpad::done(int result)
         go();
 }
 
-Scratchpad *Scratchpad::openBeside(QWidget *window, const std::function<void()> &go)
+Scratchpad *Scratchpad::shownBeside(QWidget *window)
 {
-    if (window) {
-        for (Scratchpad *open :
-             window->findChildren<Scratchpad *>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (open->isVisible()) {
-                open->raise();
-                open->activateWindow();
-                return open;
-            }
+    if (!window)
+        return nullptr;
+    for (Scratchpad *open :
+         window->findChildren<Scratchpad *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (open->isVisible()) {
+            open->raise();
+            open->activateWindow();
+            return open;
         }
     }
+    return nullptr;
+}
+
+Scratchpad *Scratchpad::openBeside(QWidget *window, const std::function<void()> &go)
+{
+    if (Scratchpad *open = shownBeside(window))
+        return open;
     auto *dialog = new Scratchpad(window);
     dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(false);
     dialog->runOnGo = go;
-    CloseBeforeWindow(dialog, window);
+    // Its own close keeps the values; the window's close asks about them first.
+    CloseBeforeWindow(dialog, window, [window] { return mayCloseValues(window); });
     dialog->show();
     return dialog;
 }

@@ -25,6 +25,7 @@
 #include "scenedocument.h"
 #include "scenemodel.h"
 #include "scenesettings.h"
+#include "scenetestrun.h"
 #include "scratchpad.h"
 #include "scratchpaddocument.h"
 #include "testfiles.h"
@@ -44,6 +45,7 @@
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QNetworkDatagram>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -54,6 +56,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUdpSocket>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -295,32 +298,42 @@ void TestRecoveryKinds::recoverEditorBesideTheWindow()
     };
 
     QScopedPointer<MainWindow> window(openWindow(true));
-    if (scratchpad) {
-        // Test Scene opens it beside the window too.
-        windowAction(*window, "actionEdit_Scene_Scratchpad")->trigger();
-        auto *pad = window->findChild<Scratchpad *>();
-        QVERIFY(pad && pad->isVisible() && !pad->isModal() && !QApplication::activeModalWidget());
-        auto *nuyen = pad->findChild<QSpinBox *>("nuyenBox");
-        nuyen->setFocus();
-        nuyen->selectAll();
-        QTest::keyClicks(nuyen, QStringLiteral("500"));
-        keepCopy();
-    } else {
-        // A map prop: its interaction is edited through the property dock's button.
+    {
         Modals modals({ [&](QWidget *modal) {
-                           auto *editor = qobject_cast<InteractionEditor *>(modal);
-                           QVERIFY(editor);
-                           editor->findChild<QComboBox *>("InteractionTypeBox")->setCurrentIndex(1);
-                           retype(editor->findChild<QLineEdit *>("rollOverText"),
-                                  QStringLiteral("Night Door"));
+                           if (auto *editor = qobject_cast<InteractionEditor *>(modal)) {
+                               editor->findChild<QComboBox *>("InteractionTypeBox")
+                                   ->setCurrentIndex(1);
+                               retype(editor->findChild<QLineEdit *>("rollOverText"),
+                                      QStringLiteral("Night Door"));
+                           } else {
+                               // Test Scene runs it modally.
+                               QVERIFY(qobject_cast<Scratchpad *>(modal));
+                               auto *nuyen = modal->findChild<QSpinBox *>("nuyenBox");
+                               nuyen->setFocus();
+                               nuyen->selectAll();
+                               QTest::keyClicks(nuyen, QStringLiteral("500"));
+                           }
                            keepCopy();
-                           editor->reject();
+                           static_cast<QDialog *>(modal)->reject();
                        },
-                        // Dropped after a question: its copy goes.
+                        // An interaction's edits are dropped after a question.
                         discardEdits });
-        editInteractionsLater(*window);
+        if (scratchpad) {
+            QTimer::singleShot(0, window.data(), [&window] {
+                windowAction(*window, "actionEdit_Scene_Scratchpad")->trigger();
+            });
+        } else {
+            // A map prop: its interaction is edited through the property dock's button.
+            editInteractionsLater(*window);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!copy.isEmpty() && !QApplication::activeModalWidget(), 40000);
-        QCOMPARE(copiesOfKind(), QStringList());
+        if (scratchpad) {
+            // The values outlive the dialog, whose close asked nothing, and so does their copy.
+            QCOMPARE(modals.boxes, QStringList());
+            QCOMPARE(copiesOfKind(), QStringList { copy });
+        } else {
+            QCOMPARE(copiesOfKind(), QStringList());
+        }
     }
     QVERIFY(!copy.isEmpty());
     window.reset();
@@ -380,6 +393,25 @@ void TestRecoveryKinds::recoverEditorBesideTheWindow()
                 : -1;
         };
         QTRY_COMPARE_WITH_TIMEOUT(copiedMoney(), 650, 30000);
+
+        // Test Scene shows this one, not a second dialog over the same values; its Go runs
+        // the test.
+        QUdpSocket game;
+        QVERIFY(game.bind(QHostAddress::LocalHost, 0));
+        SceneTestRun::setPort(game.localPort());
+        windowAction(*window, "actionEdit_Scene_Scratchpad")->trigger();
+        QCOMPARE(window->findChildren<Scratchpad *>(),
+                 QList<Scratchpad *> { static_cast<Scratchpad *>(editor.data()) });
+        QVERIFY(!QApplication::activeModalWidget());
+        QTest::mouseClick(editor->findChild<QToolButton *>("goButton"), Qt::LeftButton);
+        const bool received = game.hasPendingDatagrams() || game.waitForReadyRead(3000);
+        SceneTestRun::setPort(8061);
+        QVERIFY(received);
+        QTRY_VERIFY(!editor);
+        const QByteArray bytes = game.receiveDatagram().data();
+        ruravor::ScratchpadDef sent;
+        QVERIFY(sent.ParseFromArray(bytes.constData(), int(bytes.size())));
+        QCOMPARE(sent.nuyen(), 650);
     } else {
         auto *interaction = static_cast<InteractionEditor *>(editor.data());
         QCOMPARE(interaction->findChild<QComboBox *>("InteractionTypeBox")->currentIndex(), 1);
@@ -507,37 +539,50 @@ void TestRecoveryKinds::recoveredEditorsOpenTogether()
     // The old copies went once the editors had copies of their own.
     RecoveryStore::instance()->flush();
     QCOMPARE(QDir(crashed).entryList({ "*.recovery" }, QDir::Files), QStringList());
-    // Closed discarding, each goes with its document.
-    QList<QPointer<QDialog>> editors { pad.data() };
-    for (PropEditor *editor : window->findChildren<PropEditor *>())
-        editors.append(editor);
-    for (const QPointer<QDialog> &editor : std::as_const(editors)) {
+    // Closed discarding, each prop editor goes with its document; the scratchpad's close asks
+    // nothing and keeps the values.
+    for (PropEditor *editor : window->findChildren<PropEditor *>()) {
         Modals discard({ discardEdits });
         QVERIFY(editor->close());
         QVERIFY2(discard.unexpected.isEmpty(), qPrintable(discard.unexpected.join('\n')));
     }
+    {
+        Modals none;
+        QVERIFY(pad->close());
+        QVERIFY2(none.unexpected.isEmpty(), qPrintable(none.unexpected.join('\n')));
+    }
     QTRY_VERIFY(window->findChildren<PropEditor *>().isEmpty() && !pad);
-    QVERIFY(!Scratchpad::hasUnsavedEdits());
+    QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), 650);
+    QVERIFY(Scratchpad::hasUnsavedEdits());
     window.reset();
 }
 
 void TestRecoveryKinds::recoveredEditorAsksBeforeTheWindowCloses_data()
 {
     QTest::addColumn<QString>("kind");
+    // Whether the recovered editor is still open as the window closes.
+    QTest::addColumn<bool>("open");
     QTest::addColumn<int>("answer");
-    for (const char *kind : { "Topic", "Scratchpad" }) {
-        QTest::addRow("%s: Cancel keeps both", kind) << kind << int(QMessageBox::Cancel);
-        QTest::addRow("%s: Save writes the file", kind) << kind << int(QMessageBox::Save);
-        QTest::addRow("%s: Discard drops the copy", kind) << kind << int(QMessageBox::Discard);
+    const QList<QPair<const char *, bool>> cases = { { "Topic", true },
+                                                     { "Scratchpad", true },
+                                                     { "Scratchpad closed", false } };
+    for (const auto &[name, open] : cases) {
+        const QString kind = QString::fromLatin1(name).section(QLatin1Char(' '), 0, 0);
+        QTest::addRow("%s: Cancel keeps both", name) << kind << open << int(QMessageBox::Cancel);
+        QTest::addRow("%s: Save writes the file", name) << kind << open << int(QMessageBox::Save);
+        QTest::addRow("%s: Discard drops the copy", name)
+            << kind << open << int(QMessageBox::Discard);
     }
 }
 
 // In this process: a topic's or the scratchpad's copy, kept as if its window had been killed,
 // opens in an editor beside the next window, which stays usable; closing the window asks about
-// the editor first.
+// the editor first. The scratchpad's values outlive its dialog: closed, it asked nothing, and
+// the window asks about them.
 void TestRecoveryKinds::recoveredEditorAsksBeforeTheWindowCloses()
 {
     QFETCH(QString, kind);
+    QFETCH(bool, open);
     QFETCH(int, answer);
     const bool scratchpad = kind == QLatin1String("Scratchpad");
     QTemporaryDir work;
@@ -606,14 +651,24 @@ void TestRecoveryKinds::recoveredEditorAsksBeforeTheWindowCloses()
     QVERIFY(editor->isVisible() && !editor->isModal());
     showsTheEdits(editor);
     QCOMPARE(copiesOfKind().size(), 1);
+    if (!open) {
+        Modals none;
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QTRY_VERIFY(!editor);
+        QVERIFY2(none.unexpected.isEmpty(), qPrintable(none.unexpected.join('\n')));
+        QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), 500);
+        QCOMPARE(copiesOfKind().size(), 1);
+    }
 
     // The editor's question comes first; the unedited scene asks nothing. The scratchpad's
     // Save asks the file's name next.
     bool closed = false;
+    QString asked;
     {
-        QList<std::function<void(QWidget *)>> answers { [answer](QWidget *modal) {
+        QList<std::function<void(QWidget *)>> answers { [answer, &asked](QWidget *modal) {
             auto *box = qobject_cast<QMessageBox *>(modal);
             QVERIFY(box && box->button(QMessageBox::StandardButton(answer)));
+            asked = box->text();
             box->button(QMessageBox::StandardButton(answer))->click();
         } };
         if (scratchpad && answer == QMessageBox::Save)
@@ -627,17 +682,31 @@ void TestRecoveryKinds::recoveredEditorAsksBeforeTheWindowCloses()
         closed = window->close();
         QVERIFY2(close.unexpected.isEmpty(), qPrintable(close.unexpected.join('\n')));
     }
+    if (scratchpad) {
+        QCOMPARE(asked,
+                 QStringLiteral("Are you sure you want to discard unsaved changes to the "
+                                "scratchpad \"dockside\"?"));
+    }
     const QString scratchFile = scratchFolder + QStringLiteral("/night.scratch.txt");
     if (answer == QMessageBox::Cancel) {
         QVERIFY(!closed);
         QVERIFY(window->isVisible());
-        QVERIFY(editor && editor->isVisible());
-        showsTheEdits(editor);
+        QCOMPARE(editor && editor->isVisible(), open);
+        if (editor) {
+            showsTheEdits(editor);
+        } else {
+            QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), 500);
+            QVERIFY(Scratchpad::hasUnsavedEdits());
+        }
         QCOMPARE(copiesOfKind().size(), 1);
-        if (!scratchpad)
+        if (scratchpad)
+            QVERIFY(!QFileInfo::exists(scratchFile));
+        else
             QCOMPARE(readFile(topicFile), savedBytes);
-        Modals discard({ discardEdits });
-        QVERIFY(editor->close());
+        if (!scratchpad) {
+            Modals discard({ discardEdits });
+            QVERIFY(editor->close());
+        }
     } else {
         QVERIFY(closed);
         QTRY_VERIFY(!editor);

@@ -19,9 +19,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QApplication>
 #include <QDesktopServices>
-#include <QDialog>
 #include <QDirIterator>
 #include <QDockWidget>
 #include <QMessageBox>
@@ -425,17 +423,17 @@ void TestSceneCommands::scratchpadGoSendsTheRun()
     QUdpSocket game;
     QVERIFY(game.bind(QHostAddress::LocalHost, 0));
     SceneTestRun::setPort(game.localPort());
-    QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
-    // Beside the window.
-    QDialog *pad = nullptr;
-    for (QDialog *dialog : window.findChildren<QDialog *>()) {
-        if (dialog->isVisible() && dialog->windowTitle() == QLatin1String("Scene Scratchpad"))
-            pad = dialog;
+    {
+        ModalDriver driver([](QWidget *modal) {
+            QCOMPARE(modal->windowTitle(), QStringLiteral("Scene Scratchpad"));
+            QVERIFY(!(modal->windowFlags() & Qt::WindowContextHelpButtonHint));
+            auto *nuyen = modal->findChild<QSpinBox *>(QStringLiteral("nuyenBox"));
+            nuyen->setValue(1200);
+            QTest::mouseClick(modal->findChild<QToolButton *>(QStringLiteral("goButton")),
+                              Qt::LeftButton);
+        });
+        QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
     }
-    QVERIFY(pad && !pad->isModal() && !QApplication::activeModalWidget());
-    QVERIFY(!(pad->windowFlags() & Qt::WindowContextHelpButtonHint));
-    pad->findChild<QSpinBox *>(QStringLiteral("nuyenBox"))->setValue(1200);
-    QTest::mouseClick(pad->findChild<QToolButton *>(QStringLiteral("goButton")), Qt::LeftButton);
     SceneTestRun::setPort(8061);
     QVERIFY(game.hasPendingDatagrams() || game.waitForReadyRead(3000));
     const QByteArray bytes = game.receiveDatagram().data();

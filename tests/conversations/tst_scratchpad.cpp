@@ -31,7 +31,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QNetworkDatagram>
-#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardItem>
@@ -243,6 +242,8 @@ private slots:
     void cleanup();
 
     void goSendsTheEditedRun();
+    void windowCloseAsksAboutUnsavedValues_data();
+    void windowCloseAsksAboutUnsavedValues();
     void storyVariablesInUse_data();
     void storyVariablesInUse();
     void sortOrder();
@@ -288,9 +289,7 @@ private:
     }
     QByteArray receive();
     ruravor::ScratchpadDef runFields() const;
-    // Test Scene (Ctrl+P) as a user presses it: the scratchpad beside the window, which no
-    // question came before; null when it did not open so.
-    Scratchpad *pressTestScene();
+    void pressTestScene();
 
     QScopedPointer<QTemporaryDir> m_work;
     QScopedPointer<MainWindow> m_window;
@@ -390,27 +389,12 @@ void TestScratchpad::saveAs(Scratchpad &dialog, const QString &name, QString *pr
     QTest::mouseClick(child<QToolButton>(dialog, "saveButton"), Qt::LeftButton);
 }
 
-Scratchpad *TestScratchpad::pressTestScene()
+void TestScratchpad::pressTestScene()
 {
     // Opening the scene's progress leaves no window active: shortcuts need one.
     m_window->activateWindow();
-    if (!QTest::qWaitForWindowActive(m_window.data()))
-        return nullptr;
-    QStringList modals;
-    {
-        ModalDriver driver([&modals](QWidget *modal) { modals << modal->windowTitle(); });
-        QTest::keyClick(m_window.data(), Qt::Key_P, Qt::ControlModifier);
-    }
-    if (!modals.isEmpty()) {
-        qWarning() << "before the scratchpad:" << modals;
-        return nullptr;
-    }
-    for (Scratchpad *dialog : m_window->findChildren<Scratchpad *>()) {
-        if (dialog->isVisible() && !dialog->isModal()
-            && dialog->windowTitle() == QLatin1String("Scene Scratchpad"))
-            return dialog;
-    }
-    return nullptr;
+    QVERIFY(QTest::qWaitForWindowActive(m_window.data()));
+    QTest::keyClick(m_window.data(), Qt::Key_P, Qt::ControlModifier);
 }
 
 QByteArray TestScratchpad::receive()
@@ -445,22 +429,29 @@ void TestScratchpad::goSendsTheEditedRun()
     QCOMPARE(command->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
     QVERIFY(command->isEnabled());
 
-    QPointer<Scratchpad> dialog = pressTestScene();
-    QVERIFY(dialog);
-    // A second press brings the one dialog to the front: the values are one document.
-    QCOMPARE(pressTestScene(), dialog.data());
-    typeValue(child<QSpinBox>(*dialog, "nuyenBox"), 750);
-    choose(child<QComboBox>(*dialog, "characterOverrideComboBox"),
-           QStringLiteral("Hire Main Character"));
-    PropertyBrowser &sheet = *child<PropertyBrowser>(*dialog, "propertyBrowser");
-    QCOMPARE(PageSheet::rows(sheet),
-             QStringList({ "Scene Variables", "  alarm", "  door_open", "Story Variables",
-                           "  branch_read", "  met_guard", "  second_read", "  trust" }));
-    QVERIFY(PageSheet::typeInto(sheet, QStringLiteral("alarm"), QStringLiteral("9")));
-    QVERIFY(PageSheet::typeInto(sheet, QStringLiteral("trust"), QStringLiteral("-4")));
-    QTest::mouseClick(child<QToolButton>(*dialog, "goButton"), Qt::LeftButton);
-    // Go asks nothing about the unsaved values: they stay for the next opening.
-    QTRY_VERIFY(!dialog);
+    QStringList seen;
+    {
+        ModalDriver driver([&](QWidget *modal) {
+            auto *dialog = qobject_cast<Scratchpad *>(modal);
+            if (!dialog) {
+                seen.append(modal->windowTitle());
+                return;
+            }
+            seen.append(dialog->windowTitle());
+            typeValue(child<QSpinBox>(*dialog, "nuyenBox"), 750);
+            choose(child<QComboBox>(*dialog, "characterOverrideComboBox"),
+                   QStringLiteral("Hire Main Character"));
+            PropertyBrowser &sheet = *child<PropertyBrowser>(*dialog, "propertyBrowser");
+            QCOMPARE(PageSheet::rows(sheet),
+                     QStringList({ "Scene Variables", "  alarm", "  door_open", "Story Variables",
+                                   "  branch_read", "  met_guard", "  second_read", "  trust" }));
+            QVERIFY(PageSheet::typeInto(sheet, QStringLiteral("alarm"), QStringLiteral("9")));
+            QVERIFY(PageSheet::typeInto(sheet, QStringLiteral("trust"), QStringLiteral("-4")));
+            QTest::mouseClick(child<QToolButton>(*dialog, "goButton"), Qt::LeftButton);
+        });
+        pressTestScene();
+    }
+    QCOMPARE(seen, QStringList({ "Scene Scratchpad" }));
 
     ruravor::ScratchpadDef expected = runFields();
     expected.set_nuyen(750);
@@ -494,29 +485,68 @@ void TestScratchpad::goSendsTheEditedRun()
              QStringLiteral("Hire Main Character"));
     QVERIFY(now.dont_show_character_load());
 
-    // Esc asks about the unsaved values and runs nothing: Cancel keeps the dialog with them,
-    // Discard drops them back to the first opening's.
+    // Esc: no run and no question, and the settings stay for the next opening.
     QStringList asked;
     {
-        ModalDriver driver([&](QWidget *modal) {
-            {
-                ModalDriver answer(answerBox(&asked, QStringLiteral("Cancel")));
-                QTest::keyClick(modal, Qt::Key_Escape);
-            }
-            QVERIFY(modal->isVisible());
-            QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), 750);
-            ModalDriver answer(answerBox(&asked, QStringLiteral("Discard")));
+        ModalDriver driver([&asked](QWidget *modal) {
+            ModalDriver question(answerBox(&asked, QStringLiteral("Cancel")));
             QTest::keyClick(modal, Qt::Key_Escape);
         });
         QCOMPARE(again.exec(), 0);
     }
-    const QString question = QStringLiteral(
-        "Confirm Discard | Are you sure you want to discard unsaved changes to the scratchpad "
-        "\"dockside\"?");
-    QCOMPARE(asked, QStringList({ question, question }));
+    QCOMPARE(asked, QStringList());
     QVERIFY(!m_game->waitForReadyRead(200));
-    QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), 0);
-    QVERIFY(!Scratchpad::hasUnsavedEdits());
+    QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), 750);
+    QVERIFY(Scratchpad::hasUnsavedEdits());
+}
+
+void TestScratchpad::windowCloseAsksAboutUnsavedValues_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<bool>("save");
+    QTest::newRow("opened only") << false << false;
+    QTest::newRow("edited and saved") << true << true;
+    QTest::newRow("edited") << true << false;
+}
+
+// The values outlive the dialog: the window's close asks about them when they hold unsaved
+// edits, and only then; Cancel keeps the window and the values.
+void TestScratchpad::windowCloseAsksAboutUnsavedValues()
+{
+    QFETCH(bool, edit);
+    QFETCH(bool, save);
+    {
+        ModalDriver driver([&](QWidget *modal) {
+            auto *dialog = qobject_cast<Scratchpad *>(modal);
+            QVERIFY(dialog);
+            if (edit)
+                typeValue(child<QSpinBox>(*dialog, "nuyenBox"), 420);
+            if (save)
+                saveAs(*dialog, QStringLiteral("kept"));
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        pressTestScene();
+    }
+    QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), edit ? 420 : 0);
+    QCOMPARE(QFileInfo::exists(scratchFolder() + "/kept.scratch.txt"), save);
+
+    QStringList asked;
+    bool closed = false;
+    {
+        ModalDriver question(answerBox(&asked, QStringLiteral("Cancel")));
+        closed = m_window->close();
+    }
+    if (edit && !save) {
+        QCOMPARE(asked,
+                 QStringList({ "Confirm Discard | Are you sure you want to discard unsaved "
+                               "changes to the scratchpad \"dockside\"?" }));
+        QVERIFY(!closed && m_window->isVisible());
+        QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), 420);
+        QVERIFY(Scratchpad::hasUnsavedEdits());
+    } else {
+        QCOMPARE(asked, QStringList());
+        QVERIFY(closed);
+    }
 }
 
 void TestScratchpad::storyVariablesInUse_data()
@@ -1044,14 +1074,25 @@ void TestScratchpad::loadShowsWhatGoSends()
             parsed<ruravor::CharacterInstance>(character.toUtf8().constData());
     writeFile(scratchFolder() + "/saved.scratch.txt", textOf(file));
 
-    Scratchpad *dialog = pressTestScene();
-    QVERIFY(dialog);
-    // Another choice and money first: the load replaces them.
-    choose(child<QComboBox>(*dialog, "characterOverrideComboBox"), QStringLiteral("dock_guard"));
-    choose(child<QComboBox>(*dialog, "scratchpadComboBox"), QStringLiteral("saved"));
-    QCOMPARE(child<QSpinBox>(*dialog, "nuyenBox")->value(), nuyen);
-    QCOMPARE(child<QComboBox>(*dialog, "characterOverrideComboBox")->currentText(), shown);
-    QTest::mouseClick(child<QToolButton>(*dialog, "goButton"), Qt::LeftButton);
+    int boxValue = -1;
+    QString listed;
+    {
+        ModalDriver driver([&](QWidget *modal) {
+            auto *dialog = qobject_cast<Scratchpad *>(modal);
+            if (!dialog)
+                return;
+            // Another choice and money first: the load replaces them.
+            choose(child<QComboBox>(*dialog, "characterOverrideComboBox"),
+                   QStringLiteral("dock_guard"));
+            choose(child<QComboBox>(*dialog, "scratchpadComboBox"), QStringLiteral("saved"));
+            boxValue = child<QSpinBox>(*dialog, "nuyenBox")->value();
+            listed = child<QComboBox>(*dialog, "characterOverrideComboBox")->currentText();
+            QTest::mouseClick(child<QToolButton>(*dialog, "goButton"), Qt::LeftButton);
+        });
+        pressTestScene();
+    }
+    QCOMPARE(boxValue, nuyen);
+    QCOMPARE(listed, shown);
     ruravor::ScratchpadDef expected(file);
     const ruravor::ScratchpadDef run = runFields();
     expected.set_working_directory(run.working_directory());
@@ -1073,23 +1114,29 @@ void TestScratchpad::returnInAFieldStaysOpen()
     // A shortcut presses its button at once and clicks it a moment later: a Go button held
     // down is a run on its way.
     QStringList pressed;
-    Scratchpad *dialog = pressTestScene();
-    QVERIFY(dialog);
-    // Shortcuts work in the active window only.
-    dialog->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(dialog));
-    auto *go = child<QToolButton>(*dialog, "goButton");
-    QSpinBox *box = child<QSpinBox>(*dialog, "nuyenBox");
-    typeValue(box, 250);
-    QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
-    if (go->isDown() || !dialog->isVisible())
-        pressed << "money";
-    QVERIFY(PageSheet::typeInto(*child<PropertyBrowser>(*dialog, "propertyBrowser"),
-                                QStringLiteral("alarm"), QStringLiteral("6")));
-    if (go->isDown() || !dialog->isVisible())
-        pressed << "sheet";
+    {
+        ModalDriver driver([&](QWidget *modal) {
+            auto *dialog = qobject_cast<Scratchpad *>(modal);
+            if (!dialog)
+                return;
+            // Shortcuts work in the active window only.
+            dialog->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            auto *go = child<QToolButton>(*dialog, "goButton");
+            QSpinBox *box = child<QSpinBox>(*dialog, "nuyenBox");
+            typeValue(box, 250);
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+            if (go->isDown() || !dialog->isVisible())
+                pressed << "money";
+            QVERIFY(PageSheet::typeInto(*child<PropertyBrowser>(*dialog, "propertyBrowser"),
+                                        QStringLiteral("alarm"), QStringLiteral("6")));
+            if (go->isDown() || !dialog->isVisible())
+                pressed << "sheet";
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        pressTestScene();
+    }
     QCOMPARE(pressed, QStringList());
-    QVERIFY(!m_game->waitForReadyRead(200));
     QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), 250);
     QCOMPARE(Scratchpad::activeScratchpad()->scene_variables(0).int_value(), 6);
 }
@@ -1292,9 +1339,14 @@ void TestScratchpad::largeScratchpadGoesThroughTheFile()
         variable->set_string_value(std::string(100, 'x'));
         scene()->names().addVariable(variable);
     }
-    Scratchpad *dialog = pressTestScene();
-    QVERIFY(dialog);
-    QTest::mouseClick(child<QToolButton>(*dialog, "goButton"), Qt::LeftButton);
+    QStringList seen;
+    {
+        ModalDriver driver([&](QWidget *modal) {
+            if (auto *dialog = qobject_cast<Scratchpad *>(modal))
+                QTest::mouseClick(child<QToolButton>(*dialog, "goButton"), Qt::LeftButton);
+        });
+        pressTestScene();
+    }
     QVERIFY(Scratchpad::activeScratchpad()->ByteSizeLong() > 7168);
     const ruravor::TsVariant &copy = Scratchpad::activeScratchpad()->scene_variables(1);
     QCOMPARE(copy.variableref_value().name(), std::string("bare"));
