@@ -10,11 +10,12 @@
 #include "referencechecks.h"
 #include "ruravor.pb.h"
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include <QApplication>
 #include <QGraphicsPolygonItem>
-#include <QSet>
 
 using namespace MapViewLinks;
 
@@ -77,6 +78,33 @@ QList<QVector3> movedPositions(const HeldMapObjects &objects, const QVector3 &of
     return positions;
 }
 
+// The cells the originals cover, sorted once and searched: a paste beside them asks of far
+// more cells than it covers.
+class CoveredCells
+{
+public:
+    explicit CoveredCells(const QList<QRect> &footprints)
+    {
+        for (const QRect &footprint : footprints) {
+            for (int cx = footprint.left(); cx <= footprint.right(); ++cx) {
+                for (int cz = footprint.top(); cz <= footprint.bottom(); ++cz)
+                    m_cells.push_back(key(cx, cz));
+            }
+        }
+        std::sort(m_cells.begin(), m_cells.end());
+    }
+
+    bool contains(int x, int z) const
+    {
+        return std::binary_search(m_cells.cbegin(), m_cells.cend(), key(x, z));
+    }
+
+private:
+    static quint64 key(int x, int z) { return (quint64(quint32(x)) << 32) | quint32(z); }
+
+    std::vector<quint64> m_cells;
+};
+
 } // namespace
 
 QVector3 MapView::pasteOffset(const HeldMapObjects &objects) const
@@ -89,8 +117,8 @@ QVector3 MapView::pasteOffset(const HeldMapObjects &objects) const
                         CommandContext::toCell(cursorCell.z) - CommandContext::toCell(first.z));
     // Beside the originals: the nearest shift along x or z that keeps every copy on the map and
     // off the cells the originals cover, else the nearest that keeps them on the map.
-    QSet<QPair<int, int>> covered;
     QList<QRect> footprints;
+    footprints.reserve(objects.size());
     // The cells the copies stand in must lie on the map, as for a drop; the cells they cover
     // only keep them clear of the originals.
     QRect anchors, bounds;
@@ -105,11 +133,8 @@ QVector3 MapView::pasteOffset(const HeldMapObjects &objects) const
         footprints.append(footprint);
         bounds |= footprint;
         anchors |= QRect(footprint.topLeft(), QSize(1, 1));
-        for (int cx = footprint.left(); cx <= footprint.right(); ++cx) {
-            for (int cz = footprint.top(); cz <= footprint.bottom(); ++cz)
-                covered.insert({ cx, cz });
-        }
     }
+    const CoveredCells covered(footprints);
     const QRect extent = m_map->extent;
     const auto fits = [&extent, &anchors](int dx, int dz) {
         return extent.isNull() || extent.contains(anchors.translated(dx, dz));
@@ -118,7 +143,7 @@ QVector3 MapView::pasteOffset(const HeldMapObjects &objects) const
         for (const QRect &footprint : footprints) {
             for (int cx = footprint.left(); cx <= footprint.right(); ++cx) {
                 for (int cz = footprint.top(); cz <= footprint.bottom(); ++cz) {
-                    if (covered.contains({ cx + dx, cz + dz }))
+                    if (covered.contains(cx + dx, cz + dz))
                         return false;
                 }
             }

@@ -185,6 +185,10 @@ void TestMapUndoPaste::pastePlacement_data()
     QTest::newRow("two crates, mouse off the map")
         << 2 << false << QPoint() << QString() << QStringList { "(3, 5)", "(4, 5)" }
         << ExampleExtent << QPoint();
+    // The second on the map's last column: no copy may go past it, the nearest shift back does.
+    QTest::newRow("two crates, one on the map's edge, mouse off the map")
+        << 2 << false << QPoint() << QString() << QStringList { "(2, 4)", "(8, 4)" }
+        << ExampleExtent << QPoint(5, 0);
     // Spread over the map both ways: no shift by their whole width or depth fits, the nearest
     // shift clear of them does.
     QTest::newRow("spread crates, mouse off the map")
