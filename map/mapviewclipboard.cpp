@@ -165,7 +165,10 @@ QVector3 MapView::pasteOffset(const HeldMapObjects &objects) const
     const auto fits = [&extent, &anchors](int dx, int dz) {
         return extent.isNull() || extent.contains(anchors.translated(dx, dz));
     };
-    const auto clear = [&footprints, &covered](int dx, int dz) {
+    const auto clear = [&footprints, &covered, &bounds](int dx, int dz) {
+        // Moved clear of the originals' bounds, no copy can meet one.
+        if (!bounds.intersects(bounds.translated(dx, dz)))
+            return true;
         for (const QRect &footprint : footprints) {
             for (int cx = footprint.left(); cx <= footprint.right(); ++cx) {
                 for (int cz = footprint.top(); cz <= footprint.bottom(); ++cz) {
