@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -80,15 +81,28 @@ QString conversationOf(const PropInstance *prop)
     return FromStdString(root.conversationpoint().conversationid());
 }
 
+// One use found: the user by its place in the count's list of users, which every name shares,
+// so that finding a use copies no user's identifier.
+struct CountedUse
+{
+    int user = 0;
+    int count = 0;
+
+    bool operator==(const CountedUse &other) const
+    {
+        return user == other.user && count == other.count;
+    }
+};
+
 // A name of a group's rows: how many rows carry it, and the uses found so far.
 struct Counted
 {
     // The name as the uses are listed under it.
     QString name;
     int rows = 0;
-    std::vector<SceneNameUses::Use> uses;
+    std::vector<CountedUse> uses;
     // The uses the last count handed over.
-    std::vector<SceneNameUses::Use> handed;
+    std::vector<CountedUse> handed;
     // How many users the last count found, to make room for as many at once.
     size_t lastUsers = 0;
     // The user the last use came from, by its turn across counts.
@@ -120,12 +134,32 @@ struct NameTable
     };
     std::vector<Slot> places;
 
+    // Eight bytes a step, each mixed whole: names that differ only in their last bytes (the
+    // high ones of a word) still spread over the slots, which the low bits pick.
+    static std::uint64_t mix(std::uint64_t value)
+    {
+        value ^= value >> 33;
+        value *= 0xFF51AFD7ED558CCDull;
+        value ^= value >> 33;
+        value *= 0xC4CEB9FE1A85EC53ull;
+        return value ^ (value >> 33);
+    }
+
     static std::uint64_t hashOf(const std::string &text)
     {
-        std::uint64_t hash = 14695981039346656037ull;
-        for (const char c : text)
-            hash = (hash ^ std::uint8_t(c)) * 1099511628211ull;
-        return hash;
+        const char *at = text.data();
+        std::size_t left = text.size();
+        std::uint64_t hash = left;
+        while (left >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, at, 8);
+            hash = mix(hash ^ word);
+            at += 8;
+            left -= 8;
+        }
+        std::uint64_t tail = 0;
+        std::memcpy(&tail, at, left);
+        return mix(hash ^ tail);
     }
 
     Counted *find(const std::string &text)
@@ -200,6 +234,11 @@ struct NameTables
     NameTable variables;
     // Turns go on across counts, so that a name's last user is never one of an earlier count.
     quint64 turn = 0;
+    // The users this count found a use by, one for each turn that found one, and those of the
+    // count before: the uses of all three kinds name their users by place in these.
+    std::vector<SceneNameUser> users;
+    std::vector<SceneNameUser> lastUsers;
+    quint64 usersTurn = 0;
     bool counting = false;
 };
 
@@ -238,9 +277,14 @@ public:
     ~SceneReferenceCounter()
     {
         SceneNameUses &uses = model->nameUses();
-        handOver(&tables->events, SceneNameKind::Event, &uses);
-        handOver(&tables->goals, SceneNameKind::Goal, &uses);
-        handOver(&tables->variables, SceneNameKind::Variable, &uses);
+        // A kind whose uses are as it handed them over names the same users only when the
+        // users are those of the count before: a kind hands over again whenever they are not.
+        const bool sameUsers = tables->users == tables->lastUsers;
+        handOver(&tables->events, SceneNameKind::Event, &uses, sameUsers, tables->users);
+        handOver(&tables->goals, SceneNameKind::Goal, &uses, sameUsers, tables->users);
+        handOver(&tables->variables, SceneNameKind::Variable, &uses, sameUsers, tables->users);
+        tables->lastUsers.swap(tables->users);
+        tables->users.clear();
         tables->counting = false;
     }
 
@@ -321,23 +365,34 @@ private:
             counted.uses.reserve(counted.lastUsers);
             table->used.push_back(&counted);
         }
-        counted.uses.push_back({ countedUser, counted.rows });
+        if (tables->usersTurn != tables->turn) {
+            tables->users.push_back(countedUser);
+            tables->usersTurn = tables->turn;
+        }
+        counted.uses.push_back({ int(tables->users.size()) - 1, counted.rows });
         counted.lastUser = tables->turn;
     }
 
     // What the count found replaces the model's uses of the kind, unless it is what the last
     // count handed over and the model's uses are still as that left them.
-    static void handOver(NameTable *table, SceneNameKind kind, SceneNameUses *uses)
+    static void handOver(NameTable *table, SceneNameKind kind, SceneNameUses *uses, bool sameUsers,
+                         const std::vector<SceneNameUser> &users)
     {
-        bool same = table->token != 0 && uses->replacedToken(kind) == table->token
+        bool same = sameUsers && table->token != 0 && uses->replacedToken(kind) == table->token
             && table->used == table->handed;
         for (std::size_t i = 0; same && i < table->used.size(); ++i)
             same = table->used[i]->uses == table->used[i]->handed;
         if (!same) {
             SceneNameUses::Found found;
             found.reserve(qsizetype(table->used.size()));
-            for (Counted *counted : table->used)
-                found.emplace(counted->name, counted->uses);
+            for (Counted *counted : table->used) {
+                // Two texts that read as one name: the last one's uses stand.
+                std::vector<SceneNameUses::Use> &named = found[counted->name];
+                named.clear();
+                named.reserve(counted->uses.size());
+                for (const CountedUse &use : counted->uses)
+                    named.push_back({ users[size_t(use.user)], use.count });
+            }
             table->token = uses->replace(kind, found);
             for (Counted *counted : table->handed)
                 counted->handed.clear();
