@@ -225,6 +225,21 @@ struct NameTable
     }
 };
 
+// What a trigger's blocks gave a count: for each block the names it used, in the order they
+// were found, and the conversations it starts. It holds while the trigger keeps the same stored
+// form and the tables the same names: a count then takes it instead of walking the block again.
+struct TriggerFinds
+{
+    struct Block
+    {
+        std::vector<std::pair<NameTable *, Counted *>> uses;
+        std::vector<std::string> calls;
+    };
+    quint64 revision = 0;
+    quint64 tablesMade = 0;
+    std::vector<Block> blocks;
+};
+
 // The tables of the last count, kept for the next: most counts follow an edit of a script,
 // with the scene's variables, events and goals as they were.
 struct NameTables
@@ -232,6 +247,11 @@ struct NameTables
     NameTable events;
     NameTable goals;
     NameTable variables;
+    // Goes up whenever one of the tables is made again, which frees the names it held.
+    quint64 made = 0;
+    // By trigger, what the last count found in it; those of triggers no longer counted go.
+    std::unordered_map<const TriggerData *, TriggerFinds> triggers;
+    std::unordered_map<const TriggerData *, TriggerFinds> lastTriggers;
     // Turns go on across counts, so that a name's last user is never one of an earlier count.
     quint64 turn = 0;
     // The users this count found a use by, one for each turn that found one, and those of the
@@ -268,9 +288,13 @@ public:
                std::pair(&tables->goals, SceneObjectKind::Goal),
                std::pair(&tables->variables, SceneObjectKind::Variable) }) {
             const SceneDataList &list = model->dataList(kind);
-            if (!table->holds(list))
+            if (!table->holds(list)) {
                 table->make(list);
+                ++tables->made;
+            }
         }
+        tables->lastTriggers.swap(tables->triggers);
+        tables->triggers.clear();
     }
 
     // The uses found replace the model's at the end.
@@ -313,16 +337,50 @@ public:
     }
 
     // A trigger's block: its names and the conversations it starts in one walk.
+    // record: where to note what the block itself gives, the conversations' uses left out.
     void countBlock(const SceneNameUser &user, const QString &sourceId,
-                    const ruravor::TsBlock &block)
+                    const ruravor::TsBlock &block, TriggerFinds::Block *record = nullptr)
     {
         countedUser = user;
         ++tables->turn;
         std::vector<std::string> called;
         calls = &called;
+        recording = record;
         SceneNameWalk::visitScriptNames(block, countName, collectCall);
+        recording = nullptr;
         calls = nullptr;
         countConversations(sourceId, called);
+        if (record)
+            record->calls = std::move(called);
+    }
+
+    // A trigger's blocks in turn, each as countBlock counts it; a trigger whose stored form and
+    // tables are as the last count met them gives what it gave then without being walked.
+    void countTrigger(const TriggerData *data)
+    {
+        const SceneNameUser user = SceneNameUser::trigger(data->objectId());
+        const auto last = tables->lastTriggers.find(data);
+        if (last != tables->lastTriggers.end() && last->second.revision == data->revision()
+            && last->second.tablesMade == tables->made) {
+            TriggerFinds finds = std::move(last->second);
+            for (const TriggerFinds::Block &block : finds.blocks) {
+                countedUser = user;
+                ++tables->turn;
+                for (const auto &[table, counted] : block.uses)
+                    addUse(table, *counted);
+                countConversations(data->objectId(), block.calls);
+            }
+            tables->triggers[data] = std::move(finds);
+            return;
+        }
+        TriggerFinds finds;
+        finds.revision = data->revision();
+        finds.tablesMade = tables->made;
+        for (const ruravor::TsBlock *block : data->blocks()) {
+            finds.blocks.emplace_back();
+            countBlock(user, data->objectId(), *block, &finds.blocks.back());
+        }
+        tables->triggers[data] = std::move(finds);
     }
 
     void countObject(const PropInstance *object)
@@ -356,7 +414,13 @@ private:
         Counted *found = table->find(text);
         if (!found)
             return;
-        Counted &counted = *found;
+        if (recording)
+            recording->uses.emplace_back(table, found);
+        addUse(table, *found);
+    }
+
+    void addUse(NameTable *table, Counted &counted)
+    {
         if (counted.lastUser == tables->turn) {
             counted.uses.back().count += counted.rows;
             return;
@@ -417,6 +481,8 @@ private:
     QSet<QString> countedConversations;
     SceneNameUser countedUser;
     std::vector<std::string> *calls = nullptr;
+    // Where the block being walked notes what it finds, for the next count.
+    TriggerFinds::Block *recording = nullptr;
     const SceneNameWalk::Visitor countName = [this](SceneNameKind kind, const std::string &text,
                                                     int, bool declaration) {
         if (declaration)
@@ -481,11 +547,8 @@ void SceneNames::recountReferences(bool refreshAnalysis)
         SceneReferenceCounter counter(this, m_model);
         // The stored calls carry an argument for every parameter of their function: what the
         // editor's bound functions hold.
-        for (const TriggerData *data : m_model->triggers()) {
-            const SceneNameUser user = SceneNameUser::trigger(data->objectId());
-            for (const ruravor::TsBlock *block : data->blocks())
-                counter.countBlock(user, data->objectId(), *block);
-        }
+        for (const TriggerData *data : m_model->triggers())
+            counter.countTrigger(data);
         // Interaction prerequisites and the other scripts objects carry count under the
         // object's number: the actors, then the interactable props, each once, as
         // nameCarryingObjects lists them. The same pass notes the conversations they start,
