@@ -228,16 +228,18 @@ struct NameTable
 // What a trigger's blocks gave a count: for each block the names it used, in the order they
 // were found, and the conversations it starts. It holds while the trigger keeps the same stored
 // form and the tables the same names: a count then takes it instead of walking the block again.
+// The blocks' finds lie end to end, each block's ending where the next begins, and keep their
+// room when a trigger is walked again.
 struct TriggerFinds
 {
-    struct Block
-    {
-        std::vector<std::pair<NameTable *, Counted *>> uses;
-        std::vector<std::string> calls;
-    };
     quint64 revision = 0;
     quint64 tablesMade = 0;
-    std::vector<Block> blocks;
+    // The count that last met the trigger.
+    quint64 count = 0;
+    std::vector<std::pair<NameTable *, Counted *>> uses;
+    std::vector<std::string> calls;
+    // Per block, where its uses and its calls end.
+    std::vector<std::pair<std::size_t, std::size_t>> ends;
 };
 
 // The tables of the last count, kept for the next: most counts follow an edit of a script,
@@ -251,7 +253,7 @@ struct NameTables
     quint64 made = 0;
     // By trigger, what the last count found in it; those of triggers no longer counted go.
     std::unordered_map<const TriggerData *, TriggerFinds> triggers;
-    std::unordered_map<const TriggerData *, TriggerFinds> lastTriggers;
+    quint64 count = 0;
     // Turns go on across counts, so that a name's last user is never one of an earlier count.
     quint64 turn = 0;
     // The users this count found a use by, one for each turn that found one, and those of the
@@ -293,8 +295,7 @@ public:
                 ++tables->made;
             }
         }
-        tables->lastTriggers.swap(tables->triggers);
-        tables->triggers.clear();
+        ++tables->count;
     }
 
     // The uses found replace the model's at the end.
@@ -307,6 +308,12 @@ public:
         handOver(&tables->events, SceneNameKind::Event, &uses, sameUsers, tables->users);
         handOver(&tables->goals, SceneNameKind::Goal, &uses, sameUsers, tables->users);
         handOver(&tables->variables, SceneNameKind::Variable, &uses, sameUsers, tables->users);
+        for (auto it = tables->triggers.begin(); it != tables->triggers.end();) {
+            if (it->second.count == tables->count)
+                ++it;
+            else
+                it = tables->triggers.erase(it);
+        }
         tables->lastUsers.swap(tables->users);
         tables->users.clear();
         tables->counting = false;
@@ -339,7 +346,7 @@ public:
     // A trigger's block: its names and the conversations it starts in one walk.
     // record: where to note what the block itself gives, the conversations' uses left out.
     void countBlock(const SceneNameUser &user, const QString &sourceId,
-                    const ruravor::TsBlock &block, TriggerFinds::Block *record = nullptr)
+                    const ruravor::TsBlock &block, TriggerFinds *record = nullptr)
     {
         countedUser = user;
         ++tables->turn;
@@ -349,9 +356,12 @@ public:
         SceneNameWalk::visitScriptNames(block, countName, collectCall);
         recording = nullptr;
         calls = nullptr;
-        countConversations(sourceId, called);
-        if (record)
-            record->calls = std::move(called);
+        countConversations(sourceId, called.cbegin(), called.cend());
+        if (record) {
+            for (std::string &id : called)
+                record->calls.push_back(std::move(id));
+            record->ends.emplace_back(record->uses.size(), record->calls.size());
+        }
     }
 
     // A trigger's blocks in turn, each as countBlock counts it; a trigger whose stored form and
@@ -359,28 +369,29 @@ public:
     void countTrigger(const TriggerData *data)
     {
         const SceneNameUser user = SceneNameUser::trigger(data->objectId());
-        const auto last = tables->lastTriggers.find(data);
-        if (last != tables->lastTriggers.end() && last->second.revision == data->revision()
-            && last->second.tablesMade == tables->made) {
-            TriggerFinds finds = std::move(last->second);
-            for (const TriggerFinds::Block &block : finds.blocks) {
+        TriggerFinds &finds = tables->triggers[data];
+        finds.count = tables->count;
+        if (finds.revision == data->revision() && finds.tablesMade == tables->made) {
+            std::size_t uses = 0;
+            std::size_t called = 0;
+            for (const auto &[usesEnd, calledEnd] : finds.ends) {
                 countedUser = user;
                 ++tables->turn;
-                for (const auto &[table, counted] : block.uses)
-                    addUse(table, *counted);
-                countConversations(data->objectId(), block.calls);
+                for (; uses < usesEnd; ++uses)
+                    addUse(finds.uses[uses].first, *finds.uses[uses].second);
+                countConversations(data->objectId(), finds.calls.cbegin() + std::ptrdiff_t(called),
+                                   finds.calls.cbegin() + std::ptrdiff_t(calledEnd));
+                called = calledEnd;
             }
-            tables->triggers[data] = std::move(finds);
             return;
         }
-        TriggerFinds finds;
         finds.revision = data->revision();
         finds.tablesMade = tables->made;
-        for (const ruravor::TsBlock *block : data->blocks()) {
-            finds.blocks.emplace_back();
-            countBlock(user, data->objectId(), *block, &finds.blocks.back());
-        }
-        tables->triggers[data] = std::move(finds);
+        finds.uses.clear();
+        finds.calls.clear();
+        finds.ends.clear();
+        for (const ruravor::TsBlock *block : data->blocks())
+            countBlock(user, data->objectId(), *block, &finds);
     }
 
     void countObject(const PropInstance *object)
@@ -399,10 +410,11 @@ public:
     }
 
 private:
-    void countConversations(const QString &sourceId, const std::vector<std::string> &ids)
+    void countConversations(const QString &sourceId, std::vector<std::string>::const_iterator from,
+                            std::vector<std::string>::const_iterator to)
     {
-        for (const std::string &text : ids) {
-            const QString id = FromStdString(text);
+        for (; from != to; ++from) {
+            const QString id = FromStdString(*from);
             if (id != sourceId)
                 countConversation(id);
         }
@@ -482,7 +494,7 @@ private:
     SceneNameUser countedUser;
     std::vector<std::string> *calls = nullptr;
     // Where the block being walked notes what it finds, for the next count.
-    TriggerFinds::Block *recording = nullptr;
+    TriggerFinds *recording = nullptr;
     const SceneNameWalk::Visitor countName = [this](SceneNameKind kind, const std::string &text,
                                                     int, bool declaration) {
         if (declaration)
