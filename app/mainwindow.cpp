@@ -21,6 +21,7 @@
 #include "scenemap.h"
 #include "scenemodel.h"
 #include "scenerecordcommand.h"
+#include "scratchpad.h"
 #include "spellchecker.h"
 #include "standardfolders.h"
 #include "trackdocumentfocus.h"
@@ -578,10 +579,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     // Settings are written by the destructor, not here. The scene and the raw table keep their
     // edits whatever is answered, so they are asked first: a Cancel further on loses nothing.
-    // Unsaved raw table rows would otherwise go with the hidden dialog; the editor windows go
-    // with this one.
+    // Unsaved raw table rows would otherwise go with the hidden dialog, the scratchpad's values
+    // (which outlive its dialog) with the process; the editor windows go with this one.
     auto *rawTable = findChild<ProtobufDirDialog *>(QString(), Qt::FindDirectChildrenOnly);
-    if (maybeSaveScene() && (!rawTable || rawTable->maybeSave()) && closeEditorWindows())
+    if (maybeSaveScene() && (!rawTable || rawTable->maybeSave()) && Scratchpad::mayCloseValues(this)
+        && closeEditorWindows())
         event->accept();
     else
         event->ignore();

@@ -40,8 +40,8 @@ const QList<QPair<int, const char *>> kIntervals = {
     { 300, QT_TRANSLATE_NOOP("MainWindow", "Every &5 Minutes") },
 };
 
-// Each kind says its rank: the scene first, as the editors of its props find them in it;
-// the modal editors last, as each waits until it is closed. A copy of no known kind last.
+// Each kind says its rank: the scene first, as the editors of its props find them in it, and
+// the editors over the scene after it. A copy of no known kind last.
 int recoveryRank(const RecoveryCopy &copy)
 {
     return DocumentRegistry::instance()->kindOf(copy)
@@ -72,12 +72,14 @@ void MainWindow::createRecovery()
 
     QuestItemEditor::registerDocumentKind();
     TopicEditorDialog::registerDocumentKind();
+    // A recovered scratchpad opens beside the window; the scene may change meanwhile, so Go
+    // asks again.
     Scratchpad::registerDocumentKind([this] {
-        Scratchpad dialog(nullptr);
-        dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
-        if (dialog.exec() == QDialog::Accepted && canTestScene())
-            SceneTestRun(m_sceneDocument, this)
-                .run(Scratchpad::activeScratchpad(), Scratchpad::validationEnabled);
+        Scratchpad::openBeside(this, [this] {
+            if (canTestScene())
+                SceneTestRun(m_sceneDocument, this)
+                    .run(Scratchpad::activeScratchpad(), Scratchpad::validationEnabled);
+        });
     });
     ui->propertyBrowser->registerRecoveryKinds();
 

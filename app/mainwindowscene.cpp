@@ -440,7 +440,8 @@ bool MainWindow::canTestScene()
 
 void MainWindow::on_actionEdit_Scene_Scratchpad_triggered()
 {
-    if (!canTestScene())
+    // A recovered scratchpad beside the window holds the same values: it is the one shown.
+    if (Scratchpad::shownBeside(this) || !canTestScene())
         return;
     auto *dialog = new Scratchpad(nullptr);
     dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);

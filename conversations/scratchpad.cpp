@@ -671,13 +671,18 @@ void Scratchpad::showLoadedSettings(ruravor::ScratchpadDef &values)
 
 void Scratchpad::on_saveButton_clicked()
 {
+    saveValues(this);
+}
+
+bool Scratchpad::saveValues(Scratchpad *shown)
+{
     EditorWindow *window = EditorWindow::instance();
     DocumentController *controller = DocumentController::instance();
     const QString folder = folderPath();
     // Refused before a name is asked for.
     if (!controller->mayWriteInto(folder.isEmpty() ? QString() : window->getActiveProjectId(),
                                   tr("Scratchpad"), EditorWindow::dialogParent()))
-        return;
+        return false;
     const QString proposal =
         scratchpadFolder.isEmpty() ? window->getActiveScene()->sceneName() : scratchpadFolder;
     const QMap<int, QString> answer = StringInputDialog::getString(
@@ -685,8 +690,9 @@ void Scratchpad::on_saveButton_clicked()
         folder + QLatin1Char('/'), ScratchpadSuffix);
     const QString name = answer.firstKey() == 1 ? answer.first().trimmed() : QString();
     if (name.isEmpty()) {
-        refreshScratchpadList();
-        return;
+        if (shown)
+            shown->refreshScratchpadList();
+        return false;
     }
     // The name becomes part of a path: one plain file name in the folder, nothing else.
     if (!isPlainName(name)) {
@@ -694,7 +700,7 @@ void Scratchpad::on_saveButton_clicked()
                              tr("\"%1\" cannot be used as a scratchpad name. Use a plain name "
                                 "without \"/\", \"\\\" or \"..\".")
                                  .arg(name));
-        return;
+        return false;
     }
 
     // The controller asks before another file is replaced, or the values' own file when it
@@ -703,9 +709,69 @@ void Scratchpad::on_saveButton_clicked()
     pad->setPack(window->getActiveProjectId(), window->getActiveProjectPath());
     if (!controller->saveAs(pad, folder + QLatin1Char('/') + name + ScratchpadSuffix,
                             EditorWindow::dialogParent(), tr("The scratchpad could not be saved.")))
-        return;
+        return false;
     scratchpadFolder = name;
-    refreshScratchpadList();
+    if (shown)
+        shown->refreshScratchpadList();
+    return true;
+}
+
+bool Scratchpad::mayCloseValues(QWidget *parent)
+{
+    ScratchpadDocument *pad = values_;
+    if (!pad || !pad->isModified())
+        return true;
+    DocumentController *controller = DocumentController::instance();
+    if (!controller->close(pad, parent, [] { return saveValues(); }))
+        return false;
+    // Saved, or Discard: back to the values last saved or loaded. With no saved state to go
+    // back to (or its file gone) they start again as at a first opening, and their copy goes.
+    controller->discard(pad);
+    if (pad->isModified()) {
+        pad->setOpened(ruravor::ScratchpadDef(), QString());
+        pad->recovery()->noteClean();
+    }
+    return true;
+}
+
+void Scratchpad::done(int result)
+{
+    // The run comes once the dialog has finished: it lets events through, which may free the
+    // dialog, so nothing of it is used after.
+    const std::function<void()> go = result == QDialog::Accepted ? runOnGo : nullptr;
+    QDialog::done(result);
+    if (go)
+        go();
+}
+
+Scratchpad *Scratchpad::shownBeside(QWidget *window)
+{
+    if (!window)
+        return nullptr;
+    for (Scratchpad *open :
+         window->findChildren<Scratchpad *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (open->isVisible()) {
+            open->raise();
+            open->activateWindow();
+            return open;
+        }
+    }
+    return nullptr;
+}
+
+Scratchpad *Scratchpad::openBeside(QWidget *window, const std::function<void()> &go)
+{
+    if (Scratchpad *open = shownBeside(window))
+        return open;
+    auto *dialog = new Scratchpad(window);
+    dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(false);
+    dialog->runOnGo = go;
+    // Its own close keeps the values; the window's close asks about them first.
+    CloseBeforeWindow(dialog, window, [window] { return mayCloseValues(window); });
+    dialog->show();
+    return dialog;
 }
 
 bool Scratchpad::hasUnsavedEdits()
@@ -747,8 +813,13 @@ void Scratchpad::registerDocumentKind(const std::function<void()> &open)
                       pad->setOpened(*values, file);
                   return values != nullptr;
               };
+              // Values never saved come back over those a first opening holds, which are no
+              // unsaved work: Discard goes back to them.
               editor.makeNew = [pad](const QString &file) {
-                  pad->setNew(ruravor::ScratchpadDef(), file);
+                  if (file.isEmpty())
+                      pad->setOpened(ruravor::ScratchpadDef(), QString());
+                  else
+                      pad->setNew(ruravor::ScratchpadDef(), file);
               };
               editor.show = [open] {
                   staticsInitialized = true;

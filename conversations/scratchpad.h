@@ -34,7 +34,8 @@ class TsVariant;
 // variables the scene reads, money, a main character, validation, and named copies of them as
 // scratchpad files. The values are a document that lives as long as the process, so every
 // opening finds those of the one before and brings them in line with the scene; each change the
-// user makes in the dialog is one step of its history.
+// user makes in the dialog is one step of its history. Closing the dialog keeps them; the
+// window's close asks about unsaved ones.
 class Scratchpad : public QDialog
 {
     Q_OBJECT
@@ -71,6 +72,16 @@ public:
     static bool hasUnsavedEdits();
     // Registers how the values come back from a recovery copy; open then shows the dialog.
     static void registerDocumentKind(const std::function<void()> &open);
+    // A recovered scratchpad: shown beside window, modeless, or the one already open brought to
+    // the front (the values are one document); go runs once the user has pressed Go.
+    static Scratchpad *openBeside(QWidget *window, const std::function<void()> &go);
+    // The one open beside window, brought to the front; null when none is.
+    static Scratchpad *shownBeside(QWidget *window);
+    // The window's close: true when the values hold nothing unsaved, are saved (Save asks the
+    // name) or dropped with their copy (Discard); false for Cancel or a save not made.
+    static bool mayCloseValues(QWidget *parent);
+
+    void done(int result) override;
 
 private slots:
     void on_goButton_clicked();
@@ -102,6 +113,9 @@ private:
     // The active pack's registry record, read as text; a default record when unregistered.
     static ContentPackLocation activeLocation();
     static QString folderPath();
+    // Asks a name and saves the values as a scratchpad file there; true once written. shown,
+    // when given, lists the file.
+    static bool saveValues(Scratchpad *shown = nullptr);
     // One step of the document named text: change works on a copy of the document's values,
     // which the widgets it sets write into too. Within a change already under way it joins it.
     void apply(const QString &text, const std::function<void(ruravor::ScratchpadDef &)> &change,
@@ -118,6 +132,8 @@ private:
     bool applying = false;
     // Typing a sum in the money box in a row is one step.
     TypingSteps moneyTyping;
+    // What Go does once the dialog has closed (a test run); none for a dialog run modally.
+    std::function<void()> runOnGo;
 
     // One refresh's state. Lookups by name go through hashes: scenes with thousands of
     // variables and calls would otherwise cost a walk per call.

@@ -1,6 +1,7 @@
 #include "windowhelpers.h"
 
 #include <google/protobuf/stubs/common.h>
+#include <utility>
 
 #include <QApplication>
 #include <QEvent>
@@ -138,16 +139,18 @@ namespace {
 class EditorClosesFirst : public QObject
 {
 public:
-    explicit EditorClosesFirst(QWidget *editor)
+    EditorClosesFirst(QWidget *editor, std::function<bool()> ask)
         : QObject(editor)
         , m_editor(editor)
+        , m_ask(std::move(ask))
     {
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Close && m_editor->isVisible() && !m_editor->close()) {
+        if (event->type() == QEvent::Close && m_editor->isVisible()
+            && ((m_ask && !m_ask()) || !m_editor->close())) {
             event->ignore();
             return true;
         }
@@ -157,14 +160,15 @@ protected:
 private:
     // The filter is the editor's child: it goes with the editor.
     QWidget *m_editor;
+    std::function<bool()> m_ask;
 };
 
 } // namespace
 
-void CloseBeforeWindow(QWidget *editor, QWidget *window)
+void CloseBeforeWindow(QWidget *editor, QWidget *window, const std::function<bool()> &ask)
 {
     if (editor && window)
-        window->window()->installEventFilter(new EditorClosesFirst(editor));
+        window->window()->installEventFilter(new EditorClosesFirst(editor, ask));
 }
 
 bool ConfirmDiscard(QWidget *parent)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 class QWidget;
@@ -27,8 +29,9 @@ void FitWindowsToScreen();
 
 // For a modeless editor whose Save puts its edits into what window asks about as it closes (the
 // open scene): the window's close closes the editor first, so that the editor's question and
-// Save come before the window's question, and a Cancel in the editor keeps both open.
-void CloseBeforeWindow(QWidget *editor, QWidget *window);
+// Save come before the window's question, and a Cancel in the editor keeps both open. ask, for
+// an editor whose own close keeps its document, is that question at the window's close.
+void CloseBeforeWindow(QWidget *editor, QWidget *window, const std::function<bool()> &ask = {});
 
 // "Are you sure you want to discard changes?", asked before an editor's edits are thrown away;
 // Cancel is the default, so that Return keeps them. True for Yes.

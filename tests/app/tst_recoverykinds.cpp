@@ -1,5 +1,5 @@
 // Each kind of document through recovery and failed saves: a save that fails says why and
-// keeps the edits; a recovered editor opens with them, beside the window or in its modal dialog.
+// keeps the edits; a recovered editor opens with them beside the window.
 #include "appfixtures.h"
 #include "assetlibraryview.h"
 #include "chareditor.h"
@@ -25,7 +25,9 @@
 #include "scenedocument.h"
 #include "scenemodel.h"
 #include "scenesettings.h"
+#include "scenetestrun.h"
 #include "scratchpad.h"
+#include "scratchpaddocument.h"
 #include "testfiles.h"
 #include "tile.h"
 #include "topicdocument.h"
@@ -43,6 +45,7 @@
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QNetworkDatagram>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -53,6 +56,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUdpSocket>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -62,15 +66,18 @@ class TestRecoveryKinds : public QObject
 
 private slots:
     void initTestCase();
+    void cleanup();
     void failedSave_data();
     void failedSave();
-    void recoverModalEditor_data();
-    void recoverModalEditor();
-    void recoveredPropEditorsOpenTogether();
-    void recoveredTopicAsksBeforeTheWindowCloses_data();
-    void recoveredTopicAsksBeforeTheWindowCloses();
+    void recoverEditorBesideTheWindow_data();
+    void recoverEditorBesideTheWindow();
+    void recoveredEditorsOpenTogether();
+    void recoveredEditorAsksBeforeTheWindowCloses_data();
+    void recoveredEditorAsksBeforeTheWindowCloses();
 
 private:
+    static void keepScratchpadCopy(MainWindow &window, const QString &crashed);
+
     QTemporaryDir m_home;
 };
 
@@ -79,6 +86,12 @@ void TestRecoveryKinds::initTestCase()
     QVERIFY(m_home.isValid());
     useTemporaryHome(m_home.path());
     Q_INIT_RESOURCE(editor);
+}
+
+void TestRecoveryKinds::cleanup()
+{
+    // The scratchpad's values belong to a process: each test starts without them.
+    Scratchpad::resetStatics();
 }
 
 void TestRecoveryKinds::failedSave_data()
@@ -243,7 +256,7 @@ void TestRecoveryKinds::failedSave()
     window.reset();
 }
 
-void TestRecoveryKinds::recoverModalEditor_data()
+void TestRecoveryKinds::recoverEditorBesideTheWindow_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("interaction of a map prop") << "Interaction";
@@ -251,11 +264,11 @@ void TestRecoveryKinds::recoverModalEditor_data()
 }
 
 // In this process: a window's copy, kept as if its editor had been killed, is recovered by
-// the next window into the same editor with the edits: the scratchpad modal, the interaction
-// beside the window.
-void TestRecoveryKinds::recoverModalEditor()
+// the next window into the same editor with the edits, beside the window, which stays usable.
+void TestRecoveryKinds::recoverEditorBesideTheWindow()
 {
     QFETCH(QString, kind);
+    const bool scratchpad = kind == QLatin1String("Scratchpad");
     QTemporaryDir work;
     QVERIFY(prepareExamples(work.path()));
     const QString root = RecoveryStore::defaultRoot();
@@ -274,108 +287,138 @@ void TestRecoveryKinds::recoverModalEditor()
         [&] { QVERIFY(QTest::qWaitForWindowExposed(window)); }();
         return window;
     };
-    // A map prop: its interaction is edited through the property dock's button.
-    const auto openEditor = [&kind](MainWindow *window) {
-        if (kind == QLatin1String("Scratchpad")) {
-            QTimer::singleShot(0, window, [window] {
-                windowAction(*window, "actionEdit_Scene_Scratchpad")->trigger();
-            });
-            return;
-        }
-        editInteractionsLater(*window);
+    // Once its copy is written (within the interval of 10 seconds, while the editor is open),
+    // the copy is kept as a killed editor would leave it.
+    QString copy;
+    const auto keepCopy = [&] {
+        QTRY_COMPARE_WITH_TIMEOUT(copiesOfKind().size(), 1, 30000);
+        copy = copiesOfKind().first();
+        QVERIFY(QDir().mkpath(crashed));
+        QVERIFY(QFile::copy(copy, crashed + QStringLiteral("/0.recovery")));
     };
 
     QScopedPointer<MainWindow> window(openWindow(true));
-    QString copy;
     {
         Modals modals({ [&](QWidget *modal) {
                            if (auto *editor = qobject_cast<InteractionEditor *>(modal)) {
-                               auto *type = editor->findChild<QComboBox *>("InteractionTypeBox");
-                               type->setCurrentIndex(1);
+                               editor->findChild<QComboBox *>("InteractionTypeBox")
+                                   ->setCurrentIndex(1);
                                retype(editor->findChild<QLineEdit *>("rollOverText"),
                                       QStringLiteral("Night Door"));
                            } else {
+                               // Test Scene runs it modally.
                                QVERIFY(qobject_cast<Scratchpad *>(modal));
                                auto *nuyen = modal->findChild<QSpinBox *>("nuyenBox");
                                nuyen->setFocus();
                                nuyen->selectAll();
                                QTest::keyClicks(nuyen, QStringLiteral("500"));
                            }
-                           // Within the interval of 10 seconds, while the editor is open.
-                           QTRY_COMPARE_WITH_TIMEOUT(copiesOfKind().size(), 1, 30000);
-                           copy = copiesOfKind().first();
-                           QVERIFY(QDir().mkpath(crashed));
-                           QVERIFY(QFile::copy(copy, crashed + QStringLiteral("/0.recovery")));
+                           keepCopy();
                            static_cast<QDialog *>(modal)->reject();
                        },
                         // An interaction's edits are dropped after a question.
                         discardEdits });
-        openEditor(window.data());
-        QTRY_VERIFY_WITH_TIMEOUT(!copy.isEmpty() && !QApplication::activeModalWidget(), 40000);
-        if (kind == QLatin1String("Interaction")) {
-            // Discarded: its copy is gone.
-            QCOMPARE(copiesOfKind(), QStringList());
+        if (scratchpad) {
+            QTimer::singleShot(0, window.data(), [&window] {
+                windowAction(*window, "actionEdit_Scene_Scratchpad")->trigger();
+            });
         } else {
-            // The scratchpad's values outlive its dialog, unsaved, and so does their copy,
-            // until a clean close.
+            // A map prop: its interaction is edited through the property dock's button.
+            editInteractionsLater(*window);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!copy.isEmpty() && !QApplication::activeModalWidget(), 40000);
+        if (scratchpad) {
+            // The values outlive the dialog, whose close asked nothing, and so does their copy.
+            QCOMPARE(modals.boxes, QStringList());
             QCOMPARE(copiesOfKind(), QStringList { copy });
+        } else {
+            QCOMPARE(copiesOfKind(), QStringList());
         }
     }
+    QVERIFY(!copy.isEmpty());
     window.reset();
     QVERIFY(!QFileInfo::exists(copy));
     // The next start is a new process: the scratchpad's values are gone with the last.
     Scratchpad::resetStatics();
 
-    bool recovered = false;
-    const auto showsTheEdits = [&](QWidget *editor) {
-        if (auto *interaction = qobject_cast<InteractionEditor *>(editor)) {
-            QCOMPARE(interaction->findChild<QComboBox *>("InteractionTypeBox")->currentIndex(), 1);
-            QCOMPARE(interaction->findChild<QLineEdit *>("rollOverText")->text(),
-                     QStringLiteral("Night Door"));
-            QVERIFY(interaction->hasChanges());
-        } else {
-            QVERIFY(qobject_cast<Scratchpad *>(editor));
-            QCOMPARE(editor->findChild<QSpinBox *>("nuyenBox")->value(), 500);
-            QVERIFY(Scratchpad::hasUnsavedEdits());
-        }
-        // Its own copy stands in for the old one.
-        QCOMPARE(copiesOfKind().size(), 1);
-        recovered = true;
-    };
-    Modals modals(
-        { [&](QWidget *modal) {
-             auto *dialog = qobject_cast<RecoveryDialog *>(modal);
-             QVERIFY(dialog);
-             QCOMPARE(dialog->table()->rowCount(), 1);
-             QVERIFY2(dialog->table()->item(0, 0)->text().startsWith(kind),
-                      qPrintable(dialog->table()->item(0, 0)->text()));
-             QComboBox *box = dialog->choiceBox(0);
-             box->setCurrentIndex(box->findData(int(RecoveryDialog::Recover)));
-             QTest::mouseClick(
-                 dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok),
-                 Qt::LeftButton);
-         },
-          [&](QWidget *modal) {
-              showsTheEdits(modal);
-              static_cast<QDialog *>(modal)->reject();
-          },
-          discardEdits });
+    Modals modals({ [&](QWidget *modal) {
+        auto *dialog = qobject_cast<RecoveryDialog *>(modal);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->table()->rowCount(), 1);
+        QVERIFY2(dialog->table()->item(0, 0)->text().startsWith(kind),
+                 qPrintable(dialog->table()->item(0, 0)->text()));
+        QComboBox *box = dialog->choiceBox(0);
+        box->setCurrentIndex(box->findData(int(RecoveryDialog::Recover)));
+        QTest::mouseClick(
+            dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok),
+            Qt::LeftButton);
+    } });
     window.reset(openWindow(false));
-    if (kind == QLatin1String("Interaction")) {
-        // Beside the window, which stays usable; OK stores the edits into the scene.
-        QPointer<InteractionEditor> editor;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                for (QWidget *widget : QApplication::topLevelWidgets()) {
-                    if (auto *shown = qobject_cast<InteractionEditor *>(widget);
-                        shown && shown->isVisible())
-                        editor = shown;
-                }
-                return editor != nullptr;
-            }(),
-            30000);
-        QVERIFY(!editor->isModal() && !QApplication::activeModalWidget());
-        showsTheEdits(editor);
+    QPointer<QDialog> editor;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (widget->isVisible()
+                    && (scratchpad ? qobject_cast<Scratchpad *>(widget) != nullptr
+                                   : qobject_cast<InteractionEditor *>(widget) != nullptr))
+                    editor = static_cast<QDialog *>(widget);
+            }
+            return editor != nullptr;
+        }(),
+        30000);
+    QVERIFY(!editor->isModal() && !QApplication::activeModalWidget());
+    QVERIFY2(modals.unexpected.isEmpty(), qPrintable(modals.unexpected.join('\n')));
+    // Its own copy stands in for the old one.
+    QCOMPARE(copiesOfKind().size(), 1);
+    RecoveryStore::instance()->flush();
+    QVERIFY(!QFileInfo::exists(crashed + QStringLiteral("/0.recovery")));
+
+    if (scratchpad) {
+        QCOMPARE(editor->findChild<QSpinBox *>("nuyenBox")->value(), 500);
+        QVERIFY(Scratchpad::hasUnsavedEdits());
+        // The copy follows the next edit.
+        auto *nuyen = editor->findChild<QSpinBox *>("nuyenBox");
+        nuyen->setFocus();
+        nuyen->selectAll();
+        QTest::keyClicks(nuyen, QStringLiteral("650"));
+        const auto copiedMoney = [&] {
+            const QStringList copies = copiesOfKind();
+            if (copies.size() != 1)
+                return -1;
+            const RecoveryPart part = RecoveryStore::readCopy(copies.first()).parts.value(0);
+            const QByteArray bytes = part.lead + part.bytes;
+            ruravor::ScratchpadDef values;
+            return values.ParsePartialFromArray(bytes.constData(), int(bytes.size()))
+                ? values.nuyen()
+                : -1;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(copiedMoney(), 650, 30000);
+
+        // Test Scene shows this one, not a second dialog over the same values; its Go runs
+        // the test.
+        QUdpSocket game;
+        QVERIFY(game.bind(QHostAddress::LocalHost, 0));
+        SceneTestRun::setPort(game.localPort());
+        windowAction(*window, "actionEdit_Scene_Scratchpad")->trigger();
+        QCOMPARE(window->findChildren<Scratchpad *>(),
+                 QList<Scratchpad *> { static_cast<Scratchpad *>(editor.data()) });
+        QVERIFY(!QApplication::activeModalWidget());
+        QTest::mouseClick(editor->findChild<QToolButton *>("goButton"), Qt::LeftButton);
+        const bool received = game.hasPendingDatagrams() || game.waitForReadyRead(3000);
+        SceneTestRun::setPort(8061);
+        QVERIFY(received);
+        QTRY_VERIFY(!editor);
+        const QByteArray bytes = game.receiveDatagram().data();
+        ruravor::ScratchpadDef sent;
+        QVERIFY(sent.ParseFromArray(bytes.constData(), int(bytes.size())));
+        QCOMPARE(sent.nuyen(), 650);
+    } else {
+        auto *interaction = static_cast<InteractionEditor *>(editor.data());
+        QCOMPARE(interaction->findChild<QComboBox *>("InteractionTypeBox")->currentIndex(), 1);
+        QCOMPARE(interaction->findChild<QLineEdit *>("rollOverText")->text(),
+                 QStringLiteral("Night Door"));
+        QVERIFY(interaction->hasChanges());
+        // OK stores the edits into the scene.
         QUndoStack *sceneSteps = window->sceneDocument()->undoStack();
         const int stepsBefore = sceneSteps->count();
         editor->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok)->click();
@@ -391,16 +434,30 @@ void TestRecoveryKinds::recoverModalEditor()
                  std::string("Night Door"));
         sceneSteps->setClean();
     }
-    QTRY_VERIFY_WITH_TIMEOUT(recovered && !QApplication::activeModalWidget(), 30000);
-    RecoveryStore::instance()->flush();
-    QVERIFY(!QFileInfo::exists(crashed + QStringLiteral("/0.recovery")));
     window.reset();
+}
+
+// A crashed session's copy of the scratchpad's values (money 500 for the open scene), made in
+// the window's store and kept in crashed; the values are gone again as with their process.
+void TestRecoveryKinds::keepScratchpadCopy(MainWindow &window, const QString &crashed)
+{
+    ScratchpadDocument *pad = Scratchpad::document();
+    pad->setPack(window.getActiveProjectId(), window.getActiveProjectPath());
+    pad->edit(QStringLiteral("Change Money"), [&window](ruravor::ScratchpadDef &values) {
+        values.set_scene_name(window.getActiveScene()->sceneName().toStdString());
+        values.set_nuyen(500);
+    });
+    pad->recovery()->writeNow();
+    const QStringList copies = sessionCopies(
+        [](const RecoveryCopy &copy) { return copy.kind == QLatin1String("Scratchpad"); });
+    QCOMPARE(copies.size(), 1);
+    QVERIFY(QFile::copy(copies.first(), crashed + QStringLiteral("/scratchpad.recovery")));
     Scratchpad::resetStatics();
 }
 
-// In this process: two prop definitions' copies, kept as if their window had been killed, open
-// in two editors beside the next window at once; neither waits for the other.
-void TestRecoveryKinds::recoveredPropEditorsOpenTogether()
+// In this process: two prop definitions' and the scratchpad's copies, kept as if their window
+// had been killed, open in editors beside the next window at once; none waits for another.
+void TestRecoveryKinds::recoveredEditorsOpenTogether()
 {
     QTemporaryDir work;
     QVERIFY(prepareExamples(work.path()));
@@ -429,8 +486,11 @@ void TestRecoveryKinds::recoveredPropEditorsOpenTogether()
         QCOMPARE(copies.size(), 1);
         QVERIFY(QFile::copy(copies.first(), crashed + '/' + name + ".recovery"));
     }
+    keepScratchpadCopy(*window, crashed);
+    if (QTest::currentTestFailed())
+        return;
     window.reset();
-    QCOMPARE(QDir(crashed).entryList({ "*.recovery" }, QDir::Files).size(), 2);
+    QCOMPARE(QDir(crashed).entryList({ "*.recovery" }, QDir::Files).size(), 3);
 
     auto modals =
         std::make_unique<Modals>(QList<std::function<void(QWidget *)>> { recoverEveryCopy });
@@ -438,6 +498,7 @@ void TestRecoveryKinds::recoveredPropEditorsOpenTogether()
     window->resize(1300, 900);
     window->show();
     QTRY_COMPARE_WITH_TIMEOUT(window->findChildren<PropEditor *>().size(), 2, 30000);
+    QTRY_VERIFY(window->findChild<Scratchpad *>());
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QVERIFY2(modals->unexpected.isEmpty(), qPrintable(modals->unexpected.join('\n')));
     modals.reset();
@@ -449,7 +510,10 @@ void TestRecoveryKinds::recoveredPropEditorsOpenTogether()
     }
     shown.sort();
     QCOMPARE(shown, QStringList({ "Night barrel", "Night crate" }));
-    // Both take edits while the other is open, each on its own document.
+    QPointer<Scratchpad> pad = window->findChild<Scratchpad *>();
+    QVERIFY(pad->isVisible() && !pad->isModal());
+    QCOMPARE(pad->findChild<QSpinBox *>("nuyenBox")->value(), 500);
+    // Each takes edits while the others are open, each on its own document.
     for (PropEditor *editor : window->findChildren<PropEditor *>()) {
         const int steps = editor->undoStack()->count();
         editor->activateWindow();
@@ -460,35 +524,67 @@ void TestRecoveryKinds::recoveredPropEditorsOpenTogether()
         QCOMPARE(propDefName(editor), QStringLiteral("Dawn"));
         QCOMPARE(editor->undoStack()->count(), steps + 1);
     }
+    {
+        QUndoStack *steps = Scratchpad::document()->undoStack();
+        const int before = steps->count();
+        pad->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(pad));
+        auto *nuyen = pad->findChild<QSpinBox *>("nuyenBox");
+        nuyen->setFocus();
+        nuyen->selectAll();
+        QTest::keyClicks(nuyen, QStringLiteral("650"));
+        QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), 650);
+        QCOMPARE(steps->count(), before + 1);
+    }
     // The old copies went once the editors had copies of their own.
     RecoveryStore::instance()->flush();
     QCOMPARE(QDir(crashed).entryList({ "*.recovery" }, QDir::Files), QStringList());
-    // Closed discarding, each goes with its document.
+    // Closed discarding, each prop editor goes with its document; the scratchpad's close asks
+    // nothing and keeps the values.
     for (PropEditor *editor : window->findChildren<PropEditor *>()) {
-        Modals discard({ [](QWidget *modal) {
-            auto *box = qobject_cast<QMessageBox *>(modal);
-            QVERIFY(box);
-            box->button(QMessageBox::Discard)->click();
-        } });
+        Modals discard({ discardEdits });
         QVERIFY(editor->close());
+        QVERIFY2(discard.unexpected.isEmpty(), qPrintable(discard.unexpected.join('\n')));
     }
-    QTRY_VERIFY(window->findChildren<PropEditor *>().isEmpty());
+    {
+        Modals none;
+        QVERIFY(pad->close());
+        QVERIFY2(none.unexpected.isEmpty(), qPrintable(none.unexpected.join('\n')));
+    }
+    QTRY_VERIFY(window->findChildren<PropEditor *>().isEmpty() && !pad);
+    QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), 650);
+    QVERIFY(Scratchpad::hasUnsavedEdits());
     window.reset();
 }
 
-void TestRecoveryKinds::recoveredTopicAsksBeforeTheWindowCloses_data()
+void TestRecoveryKinds::recoveredEditorAsksBeforeTheWindowCloses_data()
 {
+    QTest::addColumn<QString>("kind");
+    // Whether the recovered editor is still open as the window closes.
+    QTest::addColumn<bool>("open");
     QTest::addColumn<int>("answer");
-    QTest::newRow("Cancel keeps both") << int(QMessageBox::Cancel);
-    QTest::newRow("Save writes the topic") << int(QMessageBox::Save);
-    QTest::newRow("Discard keeps the file") << int(QMessageBox::Discard);
+    const QList<QPair<const char *, bool>> cases = { { "Topic", true },
+                                                     { "Scratchpad", true },
+                                                     { "Scratchpad closed", false } };
+    for (const auto &[name, open] : cases) {
+        const QString kind = QString::fromLatin1(name).section(QLatin1Char(' '), 0, 0);
+        QTest::addRow("%s: Cancel keeps both", name) << kind << open << int(QMessageBox::Cancel);
+        QTest::addRow("%s: Save writes the file", name) << kind << open << int(QMessageBox::Save);
+        QTest::addRow("%s: Discard drops the copy", name)
+            << kind << open << int(QMessageBox::Discard);
+    }
 }
 
-// In this process: a topic's copy, kept as if its window had been killed, opens in an editor
-// beside the next window, which stays usable; closing the window asks about the topic first.
-void TestRecoveryKinds::recoveredTopicAsksBeforeTheWindowCloses()
+// In this process: a topic's or the scratchpad's copy, kept as if its window had been killed,
+// opens in an editor beside the next window, which stays usable; closing the window asks about
+// the editor first. The scratchpad's values outlive its dialog: closed, it asked nothing, and
+// the window asks about them.
+void TestRecoveryKinds::recoveredEditorAsksBeforeTheWindowCloses()
 {
+    QFETCH(QString, kind);
+    QFETCH(bool, open);
     QFETCH(int, answer);
+    const bool scratchpad = kind == QLatin1String("Scratchpad");
     QTemporaryDir work;
     QVERIFY(prepareExamples(work.path()));
     const QString crashed = RecoveryStore::defaultRoot() + QStringLiteral("/1-crashed");
@@ -497,9 +593,14 @@ void TestRecoveryKinds::recoveredTopicAsksBeforeTheWindowCloses()
     QScopedPointer<MainWindow> window;
     QVERIFY(startWindow(window));
     QVERIFY(QDir().mkpath(crashed));
+    const QString scratchFolder = storyIn(work.path()) + QStringLiteral("/data/scratchpad");
     QString topicFile;
     QByteArray savedBytes;
-    {
+    if (scratchpad) {
+        keepScratchpadCopy(*window, crashed);
+        if (QTest::currentTestFailed())
+            return;
+    } else {
         ContentPack *pack = window->getContentPack();
         ContentPackItem *item =
             pack->itemFromIndex(pack->getItem("dockside", ruravor::Topic::descriptor()));
@@ -518,52 +619,119 @@ void TestRecoveryKinds::recoveredTopicAsksBeforeTheWindowCloses()
         QVERIFY(QFile::copy(copies.first(), crashed + QStringLiteral("/topic.recovery")));
     }
     window.reset();
+    const auto copiesOfKind = [&kind] {
+        return sessionCopies([&kind](const RecoveryCopy &copy) { return copy.kind == kind; });
+    };
+    // What the editor shows of the copy, and whether it holds it unsaved.
+    const auto showsTheEdits = [&](QDialog *editor) {
+        if (scratchpad) {
+            QCOMPARE(editor->findChild<QSpinBox *>("nuyenBox")->value(), 500);
+            QVERIFY(Scratchpad::hasUnsavedEdits());
+        } else {
+            QCOMPARE(editor->findChild<QLineEdit *>("titleLineEdit")->text(),
+                     QStringLiteral("Night Docks"));
+            QVERIFY(static_cast<TopicEditorDialog *>(editor)->isModified());
+        }
+    };
 
     auto modals =
         std::make_unique<Modals>(QList<std::function<void(QWidget *)>> { recoverEveryCopy });
     window.reset(new MainWindow(QString()));
     window->resize(1300, 900);
     window->show();
-    QPointer<TopicEditorDialog> editor;
-    QTRY_VERIFY_WITH_TIMEOUT((editor = window->findChild<TopicEditorDialog *>()) != nullptr, 30000);
+    QPointer<QDialog> editor;
+    QTRY_VERIFY_WITH_TIMEOUT((editor = scratchpad
+                                  ? static_cast<QDialog *>(window->findChild<Scratchpad *>())
+                                  : window->findChild<TopicEditorDialog *>())
+                                 != nullptr,
+                             30000);
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QVERIFY2(modals->unexpected.isEmpty(), qPrintable(modals->unexpected.join('\n')));
     modals.reset();
     QVERIFY(editor->isVisible() && !editor->isModal());
-    QCOMPARE(editor->findChild<QLineEdit *>("titleLineEdit")->text(),
-             QStringLiteral("Night Docks"));
-    QVERIFY(editor->isModified());
+    showsTheEdits(editor);
+    QCOMPARE(copiesOfKind().size(), 1);
+    if (!open) {
+        Modals none;
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QTRY_VERIFY(!editor);
+        QVERIFY2(none.unexpected.isEmpty(), qPrintable(none.unexpected.join('\n')));
+        QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), 500);
+        QCOMPARE(copiesOfKind().size(), 1);
+    }
 
-    // The topic's question comes first; the unedited scene asks nothing.
+    // The editor's question comes first; the unedited scene asks nothing. The scratchpad's
+    // Save asks the file's name next.
     bool closed = false;
+    QString asked;
     {
-        Modals close({ [answer](QWidget *modal) {
+        QList<std::function<void(QWidget *)>> answers { [answer, &asked](QWidget *modal) {
             auto *box = qobject_cast<QMessageBox *>(modal);
             QVERIFY(box && box->button(QMessageBox::StandardButton(answer)));
+            asked = box->text();
             box->button(QMessageBox::StandardButton(answer))->click();
-        } });
+        } };
+        if (scratchpad && answer == QMessageBox::Save)
+            answers.append([](QWidget *modal) {
+                auto *name = modal->findChild<QLineEdit *>("inputBox");
+                QVERIFY(name);
+                retype(name, QStringLiteral("night"));
+                modal->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+            });
+        Modals close(answers);
         closed = window->close();
         QVERIFY2(close.unexpected.isEmpty(), qPrintable(close.unexpected.join('\n')));
     }
+    if (scratchpad) {
+        QCOMPARE(asked,
+                 QStringLiteral("Are you sure you want to discard unsaved changes to the "
+                                "scratchpad \"dockside\"?"));
+    }
+    const QString scratchFile = scratchFolder + QStringLiteral("/night.scratch.txt");
     if (answer == QMessageBox::Cancel) {
         QVERIFY(!closed);
         QVERIFY(window->isVisible());
-        QVERIFY(editor && editor->isVisible() && editor->isModified());
-        QCOMPARE(editor->findChild<QLineEdit *>("titleLineEdit")->text(),
-                 QStringLiteral("Night Docks"));
-        QCOMPARE(readFile(topicFile), savedBytes);
-        Modals discard({ discardEdits });
-        QVERIFY(editor->close());
+        QCOMPARE(editor && editor->isVisible(), open);
+        if (editor) {
+            showsTheEdits(editor);
+        } else {
+            QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), 500);
+            QVERIFY(Scratchpad::hasUnsavedEdits());
+        }
+        QCOMPARE(copiesOfKind().size(), 1);
+        if (scratchpad)
+            QVERIFY(!QFileInfo::exists(scratchFile));
+        else
+            QCOMPARE(readFile(topicFile), savedBytes);
+        if (!scratchpad) {
+            Modals discard({ discardEdits });
+            QVERIFY(editor->close());
+        }
     } else {
         QVERIFY(closed);
         QTRY_VERIFY(!editor);
-        ruravor::Topic onDisk;
-        QVERIFY(google::protobuf::TextFormat::ParseFromString(readFile(topicFile).toStdString(),
-                                                              &onDisk));
-        if (answer == QMessageBox::Save) {
-            QCOMPARE(onDisk.title(), std::string("Night Docks"));
+        // Saved or discarded: no copy is left to recover.
+        QCOMPARE(copiesOfKind(), QStringList());
+        if (scratchpad) {
+            QVERIFY(!Scratchpad::hasUnsavedEdits());
+            if (answer == QMessageBox::Save) {
+                ruravor::ScratchpadDef onDisk;
+                QVERIFY(google::protobuf::TextFormat::ParseFromString(
+                    readFile(scratchFile).toStdString(), &onDisk));
+                QCOMPARE(onDisk.nuyen(), 500);
+            } else {
+                QCOMPARE(QDir(scratchFolder).entryList(QDir::Files), QStringList());
+                QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), 0);
+            }
         } else {
-            QCOMPARE(readFile(topicFile), savedBytes);
+            ruravor::Topic onDisk;
+            QVERIFY(google::protobuf::TextFormat::ParseFromString(readFile(topicFile).toStdString(),
+                                                                  &onDisk));
+            if (answer == QMessageBox::Save) {
+                QCOMPARE(onDisk.title(), std::string("Night Docks"));
+            } else {
+                QCOMPARE(readFile(topicFile), savedBytes);
+            }
         }
     }
     window.reset();

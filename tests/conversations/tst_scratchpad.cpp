@@ -242,6 +242,8 @@ private slots:
     void cleanup();
 
     void goSendsTheEditedRun();
+    void windowCloseAsksAboutUnsavedValues_data();
+    void windowCloseAsksAboutUnsavedValues();
     void storyVariablesInUse_data();
     void storyVariablesInUse();
     void sortOrder();
@@ -483,13 +485,68 @@ void TestScratchpad::goSendsTheEditedRun()
              QStringLiteral("Hire Main Character"));
     QVERIFY(now.dont_show_character_load());
 
-    // Esc: no run, and the settings stay for the next opening.
+    // Esc: no run and no question, and the settings stay for the next opening.
+    QStringList asked;
     {
-        ModalDriver driver([](QWidget *modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+        ModalDriver driver([&asked](QWidget *modal) {
+            ModalDriver question(answerBox(&asked, QStringLiteral("Cancel")));
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
         QCOMPARE(again.exec(), 0);
     }
+    QCOMPARE(asked, QStringList());
     QVERIFY(!m_game->waitForReadyRead(200));
     QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), 750);
+    QVERIFY(Scratchpad::hasUnsavedEdits());
+}
+
+void TestScratchpad::windowCloseAsksAboutUnsavedValues_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<bool>("save");
+    QTest::newRow("opened only") << false << false;
+    QTest::newRow("edited and saved") << true << true;
+    QTest::newRow("edited") << true << false;
+}
+
+// The values outlive the dialog: the window's close asks about them when they hold unsaved
+// edits, and only then; Cancel keeps the window and the values.
+void TestScratchpad::windowCloseAsksAboutUnsavedValues()
+{
+    QFETCH(bool, edit);
+    QFETCH(bool, save);
+    {
+        ModalDriver driver([&](QWidget *modal) {
+            auto *dialog = qobject_cast<Scratchpad *>(modal);
+            QVERIFY(dialog);
+            if (edit)
+                typeValue(child<QSpinBox>(*dialog, "nuyenBox"), 420);
+            if (save)
+                saveAs(*dialog, QStringLiteral("kept"));
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        pressTestScene();
+    }
+    QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), edit ? 420 : 0);
+    QCOMPARE(QFileInfo::exists(scratchFolder() + "/kept.scratch.txt"), save);
+
+    QStringList asked;
+    bool closed = false;
+    {
+        ModalDriver question(answerBox(&asked, QStringLiteral("Cancel")));
+        closed = m_window->close();
+    }
+    if (edit && !save) {
+        QCOMPARE(asked,
+                 QStringList({ "Confirm Discard | Are you sure you want to discard unsaved "
+                               "changes to the scratchpad \"dockside\"?" }));
+        QVERIFY(!closed && m_window->isVisible());
+        QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), 420);
+        QVERIFY(Scratchpad::hasUnsavedEdits());
+    } else {
+        QCOMPARE(asked, QStringList());
+        QVERIFY(closed);
+    }
 }
 
 void TestScratchpad::storyVariablesInUse_data()
