@@ -292,6 +292,21 @@ int main(int argc, char **argv)
     };
     const qint64 walk = median(walks);
     const qint64 recount = median(recounts);
+    // The same when every trigger holds a stored form the recount has not met (each renamed
+    // between samples, outside the timing), so that none of them is taken from the last count.
+    std::vector<qint64> freshWalks;
+    std::vector<qint64> freshRecounts;
+    for (int i = 0; i < 9; ++i) {
+        for (TriggerData *trigger : scene.sceneModel()->triggers()) {
+            auto renamed = std::make_unique<ruravor::TsTriggerDef>(trigger->stored());
+            renamed->set_name(renamed->name() + (i % 2 ? "-" : "+"));
+            trigger->setStored(std::move(renamed));
+        }
+        freshWalks.push_back(fastest(1, bareWalk));
+        freshRecounts.push_back(fastest(1, [&] { scene.names().recountReferences(false); }));
+    }
+    const qint64 freshWalk = median(freshWalks);
+    const qint64 freshRecount = median(freshRecounts);
 
     std::printf("%d actors\n", actors);
     std::printf("open without the map view %.1f ms, parse %.1f ms: ratio %.2f (goal <= 3)\n",
@@ -303,6 +318,9 @@ int main(int argc, char **argv)
                 recount / 1e6, walk / 1e6, strings, atMost(ratio(recount, walk), 3));
     std::printf("recount against the walk of the parsed message %.1f ms (%d strings): ratio %.2f\n",
                 parsedWalk / 1e6, parsedStrings, ratio(recount, parsedWalk));
+    std::printf("recount of triggers it has not met %.1f ms, bare walk %.1f ms, medians of 9 in "
+                "turns: ratio %.2f\n",
+                freshRecount / 1e6, freshWalk / 1e6, ratio(freshRecount, freshWalk));
     std::printf("references: %d variables, %d events, %d goals\n",
                 scene.sceneModel()->nameUses().total(SceneNameKind::Variable),
                 scene.sceneModel()->nameUses().total(SceneNameKind::Event),

@@ -10,11 +10,12 @@
 #include "referencechecks.h"
 #include "ruravor.pb.h"
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include <QApplication>
 #include <QGraphicsPolygonItem>
-#include <QSet>
 
 using namespace MapViewLinks;
 
@@ -77,6 +78,59 @@ QList<QVector3> movedPositions(const HeldMapObjects &objects, const QVector3 &of
     return positions;
 }
 
+// The cells the originals cover: a paste beside them asks of far more cells than they cover.
+// A bitmap over their bounds, which any selection on a map allows; a sorted list for objects
+// spread further apart.
+class CoveredCells
+{
+public:
+    CoveredCells(const QList<QRect> &footprints, const QRect &bounds)
+        : m_bounds(bounds)
+    {
+        const qint64 width = qint64(bounds.right()) - bounds.left() + 1;
+        const qint64 depth = qint64(bounds.bottom()) - bounds.top() + 1;
+        const bool small =
+            width > 0 && depth > 0 && width * depth <= qint64(MaxMapSide) * MaxMapSide;
+        if (small) {
+            m_width = width;
+            m_bits.assign(size_t(width * depth), false);
+        }
+        for (const QRect &footprint : footprints) {
+            for (int cx = footprint.left(); cx <= footprint.right(); ++cx) {
+                for (int cz = footprint.top(); cz <= footprint.bottom(); ++cz) {
+                    if (small)
+                        m_bits[index(cx, cz)] = true;
+                    else
+                        m_sorted.push_back(key(cx, cz));
+                }
+            }
+        }
+        std::sort(m_sorted.begin(), m_sorted.end());
+    }
+
+    bool contains(int x, int z) const
+    {
+        if (x < m_bounds.left() || x > m_bounds.right() || z < m_bounds.top()
+            || z > m_bounds.bottom())
+            return false;
+        if (m_width)
+            return m_bits[index(x, z)];
+        return std::binary_search(m_sorted.cbegin(), m_sorted.cend(), key(x, z));
+    }
+
+private:
+    static quint64 key(int x, int z) { return (quint64(quint32(x)) << 32) | quint32(z); }
+    size_t index(int x, int z) const
+    {
+        return size_t((qint64(z) - m_bounds.top()) * m_width + (qint64(x) - m_bounds.left()));
+    }
+
+    QRect m_bounds;
+    qint64 m_width = 0;
+    std::vector<bool> m_bits;
+    std::vector<quint64> m_sorted;
+};
+
 } // namespace
 
 QVector3 MapView::pasteOffset(const HeldMapObjects &objects) const
@@ -89,8 +143,8 @@ QVector3 MapView::pasteOffset(const HeldMapObjects &objects) const
                         CommandContext::toCell(cursorCell.z) - CommandContext::toCell(first.z));
     // Beside the originals: the nearest shift along x or z that keeps every copy on the map and
     // off the cells the originals cover, else the nearest that keeps them on the map.
-    QSet<QPair<int, int>> covered;
     QList<QRect> footprints;
+    footprints.reserve(objects.size());
     // The cells the copies stand in must lie on the map, as for a drop; the cells they cover
     // only keep them clear of the originals.
     QRect anchors, bounds;
@@ -105,20 +159,20 @@ QVector3 MapView::pasteOffset(const HeldMapObjects &objects) const
         footprints.append(footprint);
         bounds |= footprint;
         anchors |= QRect(footprint.topLeft(), QSize(1, 1));
-        for (int cx = footprint.left(); cx <= footprint.right(); ++cx) {
-            for (int cz = footprint.top(); cz <= footprint.bottom(); ++cz)
-                covered.insert({ cx, cz });
-        }
     }
+    const CoveredCells covered(footprints, bounds);
     const QRect extent = m_map->extent;
     const auto fits = [&extent, &anchors](int dx, int dz) {
         return extent.isNull() || extent.contains(anchors.translated(dx, dz));
     };
-    const auto clear = [&footprints, &covered](int dx, int dz) {
+    const auto clear = [&footprints, &covered, &bounds](int dx, int dz) {
+        // Moved clear of the originals' bounds, no copy can meet one.
+        if (!bounds.intersects(bounds.translated(dx, dz)))
+            return true;
         for (const QRect &footprint : footprints) {
             for (int cx = footprint.left(); cx <= footprint.right(); ++cx) {
                 for (int cz = footprint.top(); cz <= footprint.bottom(); ++cz) {
-                    if (covered.contains({ cx + dx, cz + dz }))
+                    if (covered.contains(cx + dx, cz + dz))
                         return false;
                 }
             }

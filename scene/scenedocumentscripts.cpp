@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -80,15 +81,28 @@ QString conversationOf(const PropInstance *prop)
     return FromStdString(root.conversationpoint().conversationid());
 }
 
+// One use found: the user by its place in the count's list of users, which every name shares,
+// so that finding a use copies no user's identifier.
+struct CountedUse
+{
+    int user = 0;
+    int count = 0;
+
+    bool operator==(const CountedUse &other) const
+    {
+        return user == other.user && count == other.count;
+    }
+};
+
 // A name of a group's rows: how many rows carry it, and the uses found so far.
 struct Counted
 {
     // The name as the uses are listed under it.
     QString name;
     int rows = 0;
-    std::vector<SceneNameUses::Use> uses;
+    std::vector<CountedUse> uses;
     // The uses the last count handed over.
-    std::vector<SceneNameUses::Use> handed;
+    std::vector<CountedUse> handed;
     // How many users the last count found, to make room for as many at once.
     size_t lastUsers = 0;
     // The user the last use came from, by its turn across counts.
@@ -120,12 +134,32 @@ struct NameTable
     };
     std::vector<Slot> places;
 
+    // Eight bytes a step, each mixed whole: names that differ only in their last bytes (the
+    // high ones of a word) still spread over the slots, which the low bits pick.
+    static std::uint64_t mix(std::uint64_t value)
+    {
+        value ^= value >> 33;
+        value *= 0xFF51AFD7ED558CCDull;
+        value ^= value >> 33;
+        value *= 0xC4CEB9FE1A85EC53ull;
+        return value ^ (value >> 33);
+    }
+
     static std::uint64_t hashOf(const std::string &text)
     {
-        std::uint64_t hash = 14695981039346656037ull;
-        for (const char c : text)
-            hash = (hash ^ std::uint8_t(c)) * 1099511628211ull;
-        return hash;
+        const char *at = text.data();
+        std::size_t left = text.size();
+        std::uint64_t hash = left;
+        while (left >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, at, 8);
+            hash = mix(hash ^ word);
+            at += 8;
+            left -= 8;
+        }
+        std::uint64_t tail = 0;
+        std::memcpy(&tail, at, left);
+        return mix(hash ^ tail);
     }
 
     Counted *find(const std::string &text)
@@ -191,6 +225,23 @@ struct NameTable
     }
 };
 
+// What a trigger's blocks gave a count: for each block the names it used, in the order they
+// were found, and the conversations it starts. It holds while the trigger keeps the same stored
+// form and the tables the same names: a count then takes it instead of walking the block again.
+// The blocks' finds lie end to end, each block's ending where the next begins, and keep their
+// room when a trigger is walked again.
+struct TriggerFinds
+{
+    quint64 revision = 0;
+    quint64 tablesMade = 0;
+    // The count that last met the trigger.
+    quint64 count = 0;
+    std::vector<std::pair<NameTable *, Counted *>> uses;
+    std::vector<std::string> calls;
+    // Per block, where its uses and its calls end.
+    std::vector<std::pair<std::size_t, std::size_t>> ends;
+};
+
 // The tables of the last count, kept for the next: most counts follow an edit of a script,
 // with the scene's variables, events and goals as they were.
 struct NameTables
@@ -198,8 +249,18 @@ struct NameTables
     NameTable events;
     NameTable goals;
     NameTable variables;
+    // Goes up whenever one of the tables is made again, which frees the names it held.
+    quint64 made = 0;
+    // By trigger, what the last count found in it; those of triggers no longer counted go.
+    std::unordered_map<const TriggerData *, TriggerFinds> triggers;
+    quint64 count = 0;
     // Turns go on across counts, so that a name's last user is never one of an earlier count.
     quint64 turn = 0;
+    // The users this count found a use by, one for each turn that found one, and those of the
+    // count before: the uses of all three kinds name their users by place in these.
+    std::vector<SceneNameUser> users;
+    std::vector<SceneNameUser> lastUsers;
+    quint64 usersTurn = 0;
     bool counting = false;
 };
 
@@ -229,18 +290,32 @@ public:
                std::pair(&tables->goals, SceneObjectKind::Goal),
                std::pair(&tables->variables, SceneObjectKind::Variable) }) {
             const SceneDataList &list = model->dataList(kind);
-            if (!table->holds(list))
+            if (!table->holds(list)) {
                 table->make(list);
+                ++tables->made;
+            }
         }
+        ++tables->count;
     }
 
     // The uses found replace the model's at the end.
     ~SceneReferenceCounter()
     {
         SceneNameUses &uses = model->nameUses();
-        handOver(&tables->events, SceneNameKind::Event, &uses);
-        handOver(&tables->goals, SceneNameKind::Goal, &uses);
-        handOver(&tables->variables, SceneNameKind::Variable, &uses);
+        // A kind whose uses are as it handed them over names the same users only when the
+        // users are those of the count before: a kind hands over again whenever they are not.
+        const bool sameUsers = tables->users == tables->lastUsers;
+        handOver(&tables->events, SceneNameKind::Event, &uses, sameUsers, tables->users);
+        handOver(&tables->goals, SceneNameKind::Goal, &uses, sameUsers, tables->users);
+        handOver(&tables->variables, SceneNameKind::Variable, &uses, sameUsers, tables->users);
+        for (auto it = tables->triggers.begin(); it != tables->triggers.end();) {
+            if (it->second.count == tables->count)
+                ++it;
+            else
+                it = tables->triggers.erase(it);
+        }
+        tables->lastUsers.swap(tables->users);
+        tables->users.clear();
         tables->counting = false;
     }
 
@@ -269,16 +344,54 @@ public:
     }
 
     // A trigger's block: its names and the conversations it starts in one walk.
+    // record: where to note what the block itself gives, the conversations' uses left out.
     void countBlock(const SceneNameUser &user, const QString &sourceId,
-                    const ruravor::TsBlock &block)
+                    const ruravor::TsBlock &block, TriggerFinds *record = nullptr)
     {
         countedUser = user;
         ++tables->turn;
         std::vector<std::string> called;
         calls = &called;
+        recording = record;
         SceneNameWalk::visitScriptNames(block, countName, collectCall);
+        recording = nullptr;
         calls = nullptr;
-        countConversations(sourceId, called);
+        countConversations(sourceId, called.cbegin(), called.cend());
+        if (record) {
+            for (std::string &id : called)
+                record->calls.push_back(std::move(id));
+            record->ends.emplace_back(record->uses.size(), record->calls.size());
+        }
+    }
+
+    // A trigger's blocks in turn, each as countBlock counts it; a trigger whose stored form and
+    // tables are as the last count met them gives what it gave then without being walked.
+    void countTrigger(const TriggerData *data)
+    {
+        const SceneNameUser user = SceneNameUser::trigger(data->objectId());
+        TriggerFinds &finds = tables->triggers[data];
+        finds.count = tables->count;
+        if (finds.revision == data->revision() && finds.tablesMade == tables->made) {
+            std::size_t uses = 0;
+            std::size_t called = 0;
+            for (const auto &[usesEnd, calledEnd] : finds.ends) {
+                countedUser = user;
+                ++tables->turn;
+                for (; uses < usesEnd; ++uses)
+                    addUse(finds.uses[uses].first, *finds.uses[uses].second);
+                countConversations(data->objectId(), finds.calls.cbegin() + std::ptrdiff_t(called),
+                                   finds.calls.cbegin() + std::ptrdiff_t(calledEnd));
+                called = calledEnd;
+            }
+            return;
+        }
+        finds.revision = data->revision();
+        finds.tablesMade = tables->made;
+        finds.uses.clear();
+        finds.calls.clear();
+        finds.ends.clear();
+        for (const ruravor::TsBlock *block : data->blocks())
+            countBlock(user, data->objectId(), *block, &finds);
     }
 
     void countObject(const PropInstance *object)
@@ -297,10 +410,11 @@ public:
     }
 
 private:
-    void countConversations(const QString &sourceId, const std::vector<std::string> &ids)
+    void countConversations(const QString &sourceId, std::vector<std::string>::const_iterator from,
+                            std::vector<std::string>::const_iterator to)
     {
-        for (const std::string &text : ids) {
-            const QString id = FromStdString(text);
+        for (; from != to; ++from) {
+            const QString id = FromStdString(*from);
             if (id != sourceId)
                 countConversation(id);
         }
@@ -312,7 +426,13 @@ private:
         Counted *found = table->find(text);
         if (!found)
             return;
-        Counted &counted = *found;
+        if (recording)
+            recording->uses.emplace_back(table, found);
+        addUse(table, *found);
+    }
+
+    void addUse(NameTable *table, Counted &counted)
+    {
         if (counted.lastUser == tables->turn) {
             counted.uses.back().count += counted.rows;
             return;
@@ -321,23 +441,34 @@ private:
             counted.uses.reserve(counted.lastUsers);
             table->used.push_back(&counted);
         }
-        counted.uses.push_back({ countedUser, counted.rows });
+        if (tables->usersTurn != tables->turn) {
+            tables->users.push_back(countedUser);
+            tables->usersTurn = tables->turn;
+        }
+        counted.uses.push_back({ int(tables->users.size()) - 1, counted.rows });
         counted.lastUser = tables->turn;
     }
 
     // What the count found replaces the model's uses of the kind, unless it is what the last
     // count handed over and the model's uses are still as that left them.
-    static void handOver(NameTable *table, SceneNameKind kind, SceneNameUses *uses)
+    static void handOver(NameTable *table, SceneNameKind kind, SceneNameUses *uses, bool sameUsers,
+                         const std::vector<SceneNameUser> &users)
     {
-        bool same = table->token != 0 && uses->replacedToken(kind) == table->token
+        bool same = sameUsers && table->token != 0 && uses->replacedToken(kind) == table->token
             && table->used == table->handed;
         for (std::size_t i = 0; same && i < table->used.size(); ++i)
             same = table->used[i]->uses == table->used[i]->handed;
         if (!same) {
             SceneNameUses::Found found;
             found.reserve(qsizetype(table->used.size()));
-            for (Counted *counted : table->used)
-                found.emplace(counted->name, counted->uses);
+            for (Counted *counted : table->used) {
+                // Two texts that read as one name: the last one's uses stand.
+                std::vector<SceneNameUses::Use> &named = found[counted->name];
+                named.clear();
+                named.reserve(counted->uses.size());
+                for (const CountedUse &use : counted->uses)
+                    named.push_back({ users[size_t(use.user)], use.count });
+            }
             table->token = uses->replace(kind, found);
             for (Counted *counted : table->handed)
                 counted->handed.clear();
@@ -362,6 +493,8 @@ private:
     QSet<QString> countedConversations;
     SceneNameUser countedUser;
     std::vector<std::string> *calls = nullptr;
+    // Where the block being walked notes what it finds, for the next count.
+    TriggerFinds *recording = nullptr;
     const SceneNameWalk::Visitor countName = [this](SceneNameKind kind, const std::string &text,
                                                     int, bool declaration) {
         if (declaration)
@@ -426,11 +559,8 @@ void SceneNames::recountReferences(bool refreshAnalysis)
         SceneReferenceCounter counter(this, m_model);
         // The stored calls carry an argument for every parameter of their function: what the
         // editor's bound functions hold.
-        for (const TriggerData *data : m_model->triggers()) {
-            const SceneNameUser user = SceneNameUser::trigger(data->objectId());
-            for (const ruravor::TsBlock *block : data->blocks())
-                counter.countBlock(user, data->objectId(), *block);
-        }
+        for (const TriggerData *data : m_model->triggers())
+            counter.countTrigger(data);
         // Interaction prerequisites and the other scripts objects carry count under the
         // object's number: the actors, then the interactable props, each once, as
         // nameCarryingObjects lists them. The same pass notes the conversations they start,

@@ -10,9 +10,9 @@
 
 namespace {
 
-QString newIdRef()
+std::string newIdRef()
 {
-    return ObjectIdGenerator::instance()->newHexId();
+    return ObjectIdGenerator::instance()->newHexIdStd();
 }
 
 } // namespace
@@ -21,7 +21,8 @@ PlacedObject::PlacedObject(PropDefPtr def, const QString &packId,
                            const ruravor::PropInstance *stored, ruravor::PropInstance *taken,
                            bool keepIdRef, bool actor,
                            const ruravor::CharacterInstance *characterInstance,
-                           const QString &definitionId, const Placement &placement)
+                           const QString &definitionId, const Placement &placement,
+                           const QString &family)
 {
     if (!isPlaceable(def.get())) {
         // A definition without views cannot be drawn or saved sensibly: treat it as missing.
@@ -30,7 +31,7 @@ PlacedObject::PlacedObject(PropDefPtr def, const QString &packId,
     }
     propDef = std::move(def);
     contentPackId = packId;
-    familyName = GetPropFamilyName(propDef.get());
+    familyName = family.isNull() ? GetPropFamilyName(propDef.get()) : family;
     displayName = definitionName();
     isActor = actor;
     construct(stored, taken, keepIdRef, characterInstance, definitionId, placement);
@@ -104,7 +105,7 @@ void PlacedObject::construct(const ruravor::PropInstance *stored, ruravor::PropI
             }
         }
         if (!keepIdRef || isActor || instanceData->has_interactionroot())
-            instanceData->mutable_idref()->set_id(newIdRef().toStdString());
+            instanceData->mutable_idref()->set_id(newIdRef());
         for (const ruravor::CustomProperty &property : propDef->properties())
             *instanceData->add_properties() = property;
     } else {
@@ -124,9 +125,9 @@ void PlacedObject::construct(const ruravor::PropInstance *stored, ruravor::PropI
                 QString::fromStdString(instanceData->mutable_character_instance()->char_name()));
         }
         if (!keepIdRef) {
-            instanceData->mutable_idref()->set_id(newIdRef().toStdString());
+            instanceData->mutable_idref()->set_id(newIdRef());
         } else if (!instanceData->has_idref() && (isActor || instanceData->has_interactionroot())) {
-            instanceData->mutable_idref()->set_id(newIdRef().toStdString());
+            instanceData->mutable_idref()->set_id(newIdRef());
         }
         if (instanceData->has_displayname())
             displayName = QString::fromStdString(instanceData->displayname());

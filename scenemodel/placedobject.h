@@ -34,11 +34,13 @@ public:
 
     // definitionId names the definition a new object refers to; a stored object keeps the name
     // it has. A new actor without one refers to the actor definition it is drawn with. When
-    // taken is given (it is stored), the object takes its content and leaves it empty.
+    // taken is given (it is stored), the object takes its content and leaves it empty. A null
+    // family is worked out from the definition.
     PlacedObject(PropDefPtr propDef, const QString &contentPackId,
                  const ruravor::PropInstance *stored, ruravor::PropInstance *taken, bool keepIdRef,
                  bool isActor, const ruravor::CharacterInstance *characterInstance,
-                 const QString &definitionId, const Placement &placement);
+                 const QString &definitionId, const Placement &placement,
+                 const QString &family = QString());
     virtual ~PlacedObject();
     PlacedObject(const PlacedObject &) = delete;
     PlacedObject &operator=(const PlacedObject &) = delete;

@@ -22,9 +22,9 @@ PropInstance::PropInstance(PropDefPtr def, const QString &packId,
 }
 
 PropInstance::PropInstance(PropDefPtr def, const QString &packId, ruravor::PropInstance *stored,
-                           TakeStored, bool keepIdRef, bool actor)
+                           TakeStored take, bool keepIdRef, bool actor)
     : PlacedObject(std::move(def), packId, stored, stored, keepIdRef, actor, nullptr, QString(),
-                   placementInScene(!stored && actor))
+                   placementInScene(!stored && actor), take.family)
 {
 }
 
@@ -55,10 +55,12 @@ PropInstance *PropInstance::clone(bool keepIdRef, bool actor) const
 {
     if (!instanceData)
         return nullptr;
-    const ruravor::PropInstance copy(*instanceData);
-    auto *instance = new PropInstance(propDef, contentPackId, &copy, keepIdRef, actor, nullptr);
+    // One copy, which the new instance takes whole; the family is the same definition's.
+    ruravor::PropInstance copy(*instanceData);
+    auto *instance = new PropInstance(propDef, contentPackId, &copy, TakeStored { familyName },
+                                      keepIdRef, actor);
     if (instance->instanceData)
-        instance->keepStoredName(copy);
+        instance->keepStoredName(*instanceData);
     return instance;
 }
 

@@ -27,9 +27,11 @@ public:
     // left empty (unless the definition cannot be placed).
     struct TakeStored
     {
+        // The definition's family when the caller knows it (a copy's); null: worked out again.
+        QString family;
     };
     PropInstance(PropDefPtr propDef, const QString &contentPackId, ruravor::PropInstance *stored,
-                 TakeStored, bool keepIdRef, bool isActor);
+                 TakeStored take, bool keepIdRef, bool isActor);
     ~PropInstance() override;
 
     // A copy of what is stored: an unnamed actor stays unnamed.

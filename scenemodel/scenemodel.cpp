@@ -8,7 +8,10 @@
 #include "triggerdata.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include <optional>
+#include <string_view>
 
 #include <QSet>
 
@@ -219,11 +222,94 @@ void SceneModel::tellGathered()
     }
 }
 
+namespace {
+
+// Reads a varint; false when the bytes end or run on too long.
+bool readVarint(const char *&at, const char *end, quint64 *value)
+{
+    quint64 read = 0;
+    for (int shift = 0; shift < 64 && at < end; shift += 7) {
+        const quint8 byte = quint8(*at++);
+        read |= quint64(byte & 0x7f) << shift;
+        if (!(byte & 0x80)) {
+            *value = read;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The fields a move, a turn or a change of detail writes.
+bool isPlacementField(quint64 tag)
+{
+    enum : quint64 { Varint = 0, Bytes = 2 };
+    const auto is = [tag](int field, quint64 type) {
+        return tag == ((quint64(field) << 3) | type);
+    };
+    return is(ruravor::PropInstance::kGridPointFieldNumber, Bytes)
+        || is(ruravor::PropInstance::kOrientationFieldNumber, Varint)
+        || is(ruravor::PropInstance::kVelocityFieldNumber, Bytes)
+        || is(ruravor::PropInstance::kLodFieldNumber, Varint);
+}
+
+// The print of the stored bytes without the placement fields, read off the bytes rather than a
+// copy of the message: every prop a paste adds is printed. Null when they cannot be read so.
+std::optional<size_t> printWithoutPlacement(std::string bytes)
+{
+    char *const begin = bytes.data();
+    const char *at = begin;
+    const char *const end = begin + bytes.size();
+    // The records kept are moved up over those left out, as if those were never stored.
+    char *kept = begin;
+    while (at < end) {
+        const char *record = at;
+        quint64 tag = 0;
+        quint64 value = 0;
+        if (!readVarint(at, end, &tag))
+            return std::nullopt;
+        switch (tag & 7) {
+        case 0:
+            if (!readVarint(at, end, &value))
+                return std::nullopt;
+            break;
+        case 1:
+            if (end - at < 8)
+                return std::nullopt;
+            at += 8;
+            break;
+        case 2:
+            if (!readVarint(at, end, &value) || value > quint64(end - at))
+                return std::nullopt;
+            at += value;
+            break;
+        case 5:
+            if (end - at < 4)
+                return std::nullopt;
+            at += 4;
+            break;
+        default:
+            // Groups, kept only among unknown fields.
+            return std::nullopt;
+        }
+        if (isPlacementField(tag))
+            continue;
+        if (kept != record)
+            std::memmove(kept, record, size_t(at - record));
+        kept += at - record;
+    }
+    return std::hash<std::string_view>()(std::string_view(begin, size_t(kept - begin)));
+}
+
+} // namespace
+
 size_t SceneModel::storedPrint(const PlacedObject *object)
 {
     if (!object || !object->instanceData)
         return 0;
     // A move or a turn changes no name: only the rest is compared.
+    if (const std::optional<size_t> print =
+            printWithoutPlacement(object->instanceData->SerializePartialAsString()))
+        return *print;
     ruravor::PropInstance names(*object->instanceData);
     names.clear_gridpoint();
     names.clear_orientation();

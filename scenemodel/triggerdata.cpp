@@ -2,6 +2,8 @@
 
 #include "ruravor.pb.h"
 
+#include <atomic>
+
 namespace {
 
 std::string bytesOf(const ruravor::TsTriggerDef &def)
@@ -60,8 +62,10 @@ bool TriggerData::setStored(std::unique_ptr<ruravor::TsTriggerDef> stored)
 
 void TriggerData::take(std::unique_ptr<ruravor::TsTriggerDef> stored, std::string serialized)
 {
+    static std::atomic<quint64> revisions { 0 };
     m_stored = std::move(stored);
     m_serialized = std::move(serialized);
+    m_revision = ++revisions;
     m_name = QString::fromStdString(m_stored->name());
     m_objectId = QString::fromStdString(m_stored->idref().id());
 }

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QtGlobal>
 
 namespace ruravor {
 class TsBlock;
@@ -47,6 +48,9 @@ public:
     const QString &objectId() const { return m_objectId; }
     // The events, conditions, actions and else-actions it has, in that order.
     TriggerBlocks blocks() const;
+    // A number for the stored form it holds, never given to another form or trigger: while it
+    // stands, what was read from the stored form still holds.
+    quint64 revision() const { return m_revision; }
 
     // Takes stored as the trigger; when it differs from what was held, the model's views are
     // told. False when nothing changed.
@@ -59,4 +63,5 @@ private:
     std::string m_serialized;
     QString m_name;
     QString m_objectId;
+    quint64 m_revision = 0;
 };

@@ -147,15 +147,34 @@ QString GetPropFamilyName(const ruravor::PropDef *definition)
     // has no family.
     if (definition->views_size() == 0)
         return QLatin1String("");
-    const QStringList folders =
-        FromStdString(definition->views(0).texture().filename()).split(QLatin1Char('/'));
-    if (folders.size() < 2)
+    // Read in place rather than split: every placed and pasted prop asks.
+    const QString path = FromStdString(definition->views(0).texture().filename());
+    const qsizetype slash = path.indexOf(QLatin1Char('/'));
+    if (slash < 0)
         return QLatin1String("");
+    qsizetype end = path.indexOf(QLatin1Char('/'), slash + 1);
+    if (end < 0)
+        end = path.size();
+    const QStringView folder = QStringView(path).mid(slash + 1, end - slash - 1);
 
-    QStringList parts = folders.at(1).split(QLatin1Char('_'));
-    if (parts.size() > 3)
-        parts.removeAt(3);
-    QString family = parts.join(QLatin1Char('_'));
+    // The fourth '_'-separated part goes, with the separator before it.
+    qsizetype third = -1;
+    int separators = 0;
+    for (qsizetype i = 0; i < folder.size(); ++i) {
+        if (folder[i] == QLatin1Char('_') && ++separators == 3) {
+            third = i;
+            break;
+        }
+    }
+    QString family;
+    if (third < 0) {
+        family = folder.toString();
+    } else {
+        const qsizetype fourth = folder.indexOf(QLatin1Char('_'), third + 1);
+        family = folder.left(third).toString();
+        if (fourth >= 0)
+            family += folder.mid(fourth);
+    }
     family.remove(QStringLiteral(".png"));
     if (family.endsWith(QLatin1Char('_')))
         family.chop(1);

@@ -1,5 +1,7 @@
 #include "objectid.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -28,28 +30,53 @@ void ObjectIdGenerator::init(const QString &seed)
 
 void ObjectIdGenerator::nextId(QByteArray *destination)
 {
-    ++m_counter;
-    if (!destination)
+    if (!destination) {
+        ++m_counter;
         return;
-
-    const quint32 seconds = quint32(QDateTime::currentSecsSinceEpoch());
+    }
+    char bytes[IdBytes];
+    nextBytes(bytes);
     destination->clear();
-    destination->reserve(12);
-    destination->append(char((seconds >> 24) & 0xff));
-    destination->append(char((seconds >> 16) & 0xff));
-    destination->append(char((seconds >> 8) & 0xff));
-    destination->append(char(seconds & 0xff));
-    destination->append(m_machinePart);
-    destination->append(char((m_counter >> 16) & 0xff));
-    destination->append(char((m_counter >> 8) & 0xff));
-    destination->append(char(m_counter & 0xff));
+    destination->append(bytes, IdBytes);
+}
+
+void ObjectIdGenerator::nextBytes(char *bytes)
+{
+    ++m_counter;
+    const quint32 seconds = quint32(QDateTime::currentSecsSinceEpoch());
+    bytes[0] = char((seconds >> 24) & 0xff);
+    bytes[1] = char((seconds >> 16) & 0xff);
+    bytes[2] = char((seconds >> 8) & 0xff);
+    bytes[3] = char(seconds & 0xff);
+    std::copy(m_machinePart.cbegin(), m_machinePart.cend(), bytes + 4);
+    bytes[9] = char((m_counter >> 16) & 0xff);
+    bytes[10] = char((m_counter >> 8) & 0xff);
+    bytes[11] = char(m_counter & 0xff);
+}
+
+void ObjectIdGenerator::nextHex(char *digits)
+{
+    static constexpr char Digits[] = "0123456789abcdef";
+    char bytes[IdBytes];
+    nextBytes(bytes);
+    for (int i = 0; i < IdBytes; ++i) {
+        digits[2 * i] = Digits[(uchar(bytes[i]) >> 4) & 0xf];
+        digits[2 * i + 1] = Digits[uchar(bytes[i]) & 0xf];
+    }
 }
 
 QString ObjectIdGenerator::newHexId()
 {
-    QByteArray id;
-    nextId(&id);
-    return QString::fromLatin1(id.toHex());
+    char digits[2 * IdBytes];
+    nextHex(digits);
+    return QString::fromLatin1(digits, 2 * IdBytes);
+}
+
+std::string ObjectIdGenerator::newHexIdStd()
+{
+    std::string digits(2 * IdBytes, '0');
+    nextHex(digits.data());
+    return digits;
 }
 
 QString ObjectIdGenerator::newBase64Id()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <QByteArray>
 #include <QLatin1String>
 #include <QString>
@@ -24,12 +26,19 @@ public:
     // Counts one identifier; writes it into destination unless that is null.
     void nextId(QByteArray *destination);
     QString newHexId();
+    // The same, as a message stores it.
+    std::string newHexIdStd();
     QString newBase64Id();
 
     // The process-wide generator, created on first use and never destroyed.
     static ObjectIdGenerator *instance();
 
 private:
+    static constexpr int IdBytes = 12;
+    // Counts one identifier and writes its IdBytes bytes, or twice as many hex digits.
+    void nextBytes(char *bytes);
+    void nextHex(char *digits);
+
     QByteArray m_machinePart;
     quint32 m_counter = 0; // wraps within 32 bits; identifiers carry the low 24
 };

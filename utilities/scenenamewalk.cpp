@@ -5,6 +5,7 @@
 #include "stringconversion.h"
 
 #include <algorithm>
+#include <cstring>
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 #include <memory>
@@ -65,9 +66,23 @@ WalkType walkTypeOf(const Descriptor *type)
 }
 
 // Types whose name-carrying fields the walk reads itself (a block's calls through its fields).
-bool readsItself(WalkType type)
+// Of them only the scripts' types carry variables, events and goals; the others carry tags,
+// teams and dimensions alone.
+bool readsItself(WalkType type, bool scriptNamesOnly)
 {
-    return type != WalkType::Other && type != WalkType::Library && type != WalkType::Block;
+    switch (type) {
+    case WalkType::Other:
+    case WalkType::Library:
+    case WalkType::Block:
+        return false;
+    case WalkType::CharacterInstance:
+    case WalkType::PropInstance:
+    case WalkType::ConversationNode:
+    case WalkType::SpawnPoint:
+        return !scriptNamesOnly;
+    default:
+        return true;
+    }
 }
 
 struct TypePlan;
@@ -92,10 +107,17 @@ struct TypePlan
 };
 
 // The plans of every type reachable from one, made together so that a plan handed out is
-// complete and read without a lock.
+// complete and read without a lock. A walk of the scripts' names alone has plans of its own,
+// which leave out the fields that hold tags, teams and dimensions only (a character's buffs,
+// its state and the like).
 class TypePlans
 {
 public:
+    explicit TypePlans(bool scriptNamesOnly)
+        : scriptNamesOnly(scriptNamesOnly)
+    {
+    }
+
     const TypePlan &plan(const Descriptor *type)
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -136,7 +158,7 @@ private:
         const WalkType walkType = walkTypeOf(type);
         if (walkType == WalkType::Library)
             return false;
-        if (readsItself(walkType))
+        if (readsItself(walkType, scriptNamesOnly))
             return true;
         const auto known = holds.find(type);
         if (known != holds.end())
@@ -156,15 +178,17 @@ private:
         return result;
     }
 
+    const bool scriptNamesOnly;
     std::mutex mutex;
     std::unordered_map<const Descriptor *, std::unique_ptr<TypePlan>> plans;
     std::unordered_map<const Descriptor *, bool> holds;
 };
 
-TypePlans &typePlans()
+TypePlans &typePlans(bool scriptNamesOnly)
 {
-    static TypePlans plans;
-    return plans;
+    static TypePlans all(false);
+    static TypePlans scripts(true);
+    return scriptNamesOnly ? scripts : all;
 }
 
 const std::string kFactionList = "FactionList";
@@ -216,21 +240,19 @@ const std::vector<std::vector<FunctionKind>> &functionKinds()
     return kinds;
 }
 
-// The entry of the function's name, or null. Names of one length are compared from their end:
-// they share their start ("Get ..."), and most differ in the type they end with.
+// The entry of the function's name, or null. Names of one length share their start
+// ("Get ..."), and most differ in the type they end with: the last byte is compared first, and
+// only a name that ends alike is compared whole, at once rather than byte by byte.
 const FunctionKind *findFunction(const std::string &functionName)
 {
     const auto &kinds = functionKinds();
     const std::size_t size = functionName.size();
-    if (size >= kinds.size())
+    if (size >= kinds.size() || size == 0)
         return nullptr;
     const char *text = functionName.data();
     for (const FunctionKind &entry : kinds[size]) {
         const char *known = entry.name.data();
-        std::size_t i = size;
-        while (i > 0 && known[i - 1] == text[i - 1])
-            --i;
-        if (i == 0)
+        if (known[size - 1] == text[size - 1] && std::memcmp(known, text, size) == 0)
             return &entry;
     }
     return nullptr;
@@ -263,14 +285,17 @@ public:
     {
         // A generated class (they are final) is its type: the plan of the class walked last is
         // kept, so that walking many messages of one type asks none of them for its descriptor.
-        thread_local const std::type_info *lastClass = nullptr;
-        thread_local const TypePlan *lastPlan = nullptr;
+        // Each set of plans has its own.
+        thread_local const std::type_info *lastClasses[2] = {};
+        thread_local const TypePlan *lastPlans[2] = {};
+        const std::type_info *&lastClass = lastClasses[scriptNamesOnly];
+        const TypePlan *&lastPlan = lastPlans[scriptNamesOnly];
         const std::type_info &messageClass = typeid(*message);
         if (lastClass == &messageClass) {
             walk(message, *lastPlan, true);
             return;
         }
-        const TypePlan &plan = typePlans().plan(message->GetDescriptor());
+        const TypePlan &plan = typePlans(scriptNamesOnly).plan(message->GetDescriptor());
         const bool generated = plan.reflection && plan.reflection == message->GetReflection();
         if (generated) {
             lastClass = &messageClass;

@@ -43,6 +43,7 @@ private slots:
     void selectingIsNoStep();
     void pastePlacement_data();
     void pastePlacement();
+    void pasteBesidePropsFarApart();
 
 private:
     MapView *view() const { return m_window->getMapView(); }
@@ -185,6 +186,10 @@ void TestMapUndoPaste::pastePlacement_data()
     QTest::newRow("two crates, mouse off the map")
         << 2 << false << QPoint() << QString() << QStringList { "(3, 5)", "(4, 5)" }
         << ExampleExtent << QPoint();
+    // The second on the map's last column: no copy may go past it, the nearest shift back does.
+    QTest::newRow("two crates, one on the map's edge, mouse off the map")
+        << 2 << false << QPoint() << QString() << QStringList { "(2, 4)", "(8, 4)" }
+        << ExampleExtent << QPoint(5, 0);
     // Spread over the map both ways: no shift by their whole width or depth fits, the nearest
     // shift clear of them does.
     QTest::newRow("spread crates, mouse off the map")
@@ -264,6 +269,38 @@ void TestMapUndoPaste::pastePlacement()
     windowAction(*m_window, "actionSave")->trigger();
     QCOMPARE(savedCells("crate", &written), before);
     QCOMPARE(written, ExampleExtent);
+}
+
+// On a map without an extent, copies of props thousands of cells apart still land beside
+// them, never on them.
+void TestMapUndoPaste::pasteBesidePropsFarApart()
+{
+    QVERIFY(openExampleWindow(DUSKWIREL_SOURCE_DIR, m_work, m_window, QSize(1300, 900)));
+    const QList<PropInstance *> found = crates();
+    QCOMPARE(found.size(), 2);
+    PropInstance *far = nullptr;
+    for (PropInstance *prop : view()->sceneMap()->propInstances) {
+        if (!found.contains(prop))
+            far = prop;
+    }
+    QVERIFY(far);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.data()));
+    view()->setFocus();
+    view()->sceneMap()->extent = QRect();
+    far->setPosition(QVector3(5000, 0, 5000));
+    view()->selectItems({ mapTileOf(found.at(0)), mapTileOf(found.at(1)), mapTileOf(far) });
+    windowAction(*m_window, "actionCopy")->trigger();
+    QCOMPARE(m_window->getPropClipboard()->size(), 3);
+
+    QTest::mouseMove(m_window->statusBar(), m_window->statusBar()->rect().center());
+    const int index = stack()->index();
+    QTest::keyClick(m_window.data(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(stack()->index(), index + 1);
+    // Along x each crate would land on the other.
+    QStringList landed = selectedCells();
+    landed.sort();
+    QCOMPARE(landed, QStringList({ "(3, 5)", "(4, 5)", "(5000, 5001)" }));
 }
 
 QTEST_MAIN(TestMapUndoPaste)

@@ -90,6 +90,8 @@ private slots:
     void referenceCounts();
     void recountFollowsTheNames_data();
     void recountFollowsTheNames();
+    void recountSeesWhatChangedSince_data();
+    void recountSeesWhatChangedSince();
     void renameRewritesMatchingArguments();
     void renamedNamesChangeAllAtOnce();
     void nameChangesFollowEntries_data();
@@ -1335,6 +1337,112 @@ void TestSceneDocumentData::recountFollowsTheNames()
     s.names().recountReferences(false);
     QCOMPARE(uses.count(nameKind, from), fromUses);
     QCOMPARE(uses.count(nameKind, to), toUses);
+}
+
+void TestSceneDocumentData::recountSeesWhatChangedSince_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QStringList>("expected");
+    // Before: the trigger uses "alarm" and "Siren" (two rows), the actor "Escape".
+    QTest::newRow("nothing") << "" << QStringList { "Escape 1 actor", "Siren 2 t", "alarm 1 t" };
+    QTest::newRow("trigger's calls")
+        << "calls" << QStringList { "Escape 1 actor", "Escape 1 t", "Siren 2 t" };
+    QTest::newRow("trigger's identifier")
+        << "identifier" << QStringList { "Escape 1 actor", "Siren 2 u", "alarm 1 u" };
+    QTest::newRow("trigger removed") << "remove" << QStringList { "Escape 1 actor" };
+    QTest::newRow("trigger added")
+        << "add" << QStringList { "Escape 1 actor", "Siren 2 t", "alarm 1 t", "alarm 1 v" };
+    QTest::newRow("actor's prerequisites, in place")
+        << "actor" << QStringList { "Siren 2 t", "alarm 1 actor", "alarm 1 t" };
+    QTest::newRow("a name declared")
+        << "declare" << QStringList { "Escape 1 actor", "Siren 2 t", "alarm 1 t", "alert 1 t" };
+}
+
+// Between two recounts one source of uses changes: the second finds every use as it is now,
+// and so does the one after it.
+void TestSceneDocumentData::recountSeesWhatChangedSince()
+{
+    QFETCH(QString, edit);
+    QFETCH(QStringList, expected);
+    SceneDocument &s = *m_scene;
+    SceneModel *model = s.sceneModel();
+    addCountedNames(s);
+    const auto stored = [](const char *id, const QList<ruravor::TsCall> &calls) {
+        auto def = std::make_unique<ruravor::TsTriggerDef>(triggerOf(calls));
+        def->mutable_idref()->set_id(id);
+        return def;
+    };
+    const std::unique_ptr<ruravor::TsTriggerDef> first =
+        stored("t",
+               { getter("Get Variable (int)", "alarm"), getter("Get Map Item (Event)", "Siren"),
+                 getter("Get Variable (int)", "alert") });
+    s.addStoredTrigger(first.get());
+    ruravor::PropDef definition;
+    definition.set_ui_name("guard");
+    definition.set_maplayer(ruravor::MAPLAYER_CHARACTERS);
+    ruravor::PropView *view = definition.add_views();
+    view->set_orientation(ruravor::ORIENTATION_S);
+    view->mutable_grid_data()->set_width(1);
+    view->mutable_grid_data()->set_depth(1);
+    ruravor::PropInstance message;
+    ruravor::TsBlock *prerequisites = message.mutable_interactionroot()->mutable_prerequisites();
+    message.mutable_interactionroot()->set_isenabled(true);
+    ruravor::TsCall *asks = prerequisites->add_ops();
+    asks->set_functionname("Do");
+    *asks->add_args()->mutable_call_value() = getter("Get Map Item (Goal)", "Escape");
+    PropInstance *actor = s.actors().addActor(QVector3(2, 0, 2), &definition, &message, nullptr);
+    QVERIFY(actor);
+
+    const auto listed = [&] {
+        const QString actorNumber = QString::number(actor->uniqueId);
+        QStringList lines;
+        const SceneNameUses &uses = model->nameUses();
+        for (const SceneNameKind kind :
+             { SceneNameKind::Variable, SceneNameKind::Event, SceneNameKind::Goal }) {
+            for (const QString &name : uses.names(kind)) {
+                for (const SceneNameUses::Use &use : uses.uses(kind, name)) {
+                    const QString user = use.user.kind == SceneNameUser::Object
+                        ? (QString::number(use.user.number) == actorNumber ? "actor" : "object")
+                        : use.user.key;
+                    lines.append(QStringLiteral("%1 %2 %3").arg(name).arg(use.count).arg(user));
+                }
+            }
+        }
+        lines.sort();
+        return lines;
+    };
+    s.names().recountReferences(false);
+    s.names().recountReferences(false);
+    QCOMPARE(listed(), QStringList({ "Escape 1 actor", "Siren 2 t", "alarm 1 t" }));
+
+    TriggerData *trigger = model->triggerAt(0);
+    if (edit == QLatin1String("calls")) {
+        QVERIFY(trigger->setStored(stored(
+            "t",
+            { getter("Get Map Item (Goal)", "Escape"), getter("Get Map Item (Event)", "Siren") })));
+    } else if (edit == QLatin1String("identifier")) {
+        auto renumbered = std::make_unique<ruravor::TsTriggerDef>(trigger->stored());
+        renumbered->mutable_idref()->set_id("u");
+        QVERIFY(trigger->setStored(std::move(renumbered)));
+    } else if (edit == QLatin1String("remove")) {
+        s.removeTrigger(trigger->objectId(), false);
+    } else if (edit == QLatin1String("add")) {
+        s.addStoredTrigger(stored("v", { getter("Get Variable (int)", "alarm") }).get());
+    } else if (edit == QLatin1String("actor")) {
+        *actor->instanceData->mutable_interactionroot()
+             ->mutable_prerequisites()
+             ->mutable_ops(0)
+             ->mutable_args(0)
+             ->mutable_call_value() = getter("Get Variable (int)", "alarm");
+    } else if (edit == QLatin1String("declare")) {
+        auto *variable = new ruravor::TsVariant;
+        variable->mutable_variableref_value()->set_name("alert");
+        s.names().addVariable(variable);
+    }
+    s.names().recountReferences(false);
+    QCOMPARE(listed(), expected);
+    s.names().recountReferences(false);
+    QCOMPARE(listed(), expected);
 }
 
 void TestSceneDocumentData::renameRewritesMatchingArguments()

@@ -390,7 +390,12 @@ void TestSceneModel::storedNamesFollowDataEditsOnly_data()
     QTest::addColumn<bool>("told");
 
     QTest::newRow("move, turn, level") << QStringList { "move", "turn", "lod" } << false << false;
+    QTest::newRow("speed") << QStringList { "velocity" } << false << false;
     QTest::newRow("tag") << QStringList { "tag" } << false << true;
+    // Stored after the fields a move and a turn write.
+    QTest::newRow("light") << QStringList { "light" } << false << true;
+    QTest::newRow("move, speed, light")
+        << QStringList { "move", "velocity", "light" } << true << true;
     QTest::newRow("tag, then a move, gathered") << QStringList { "tag", "move" } << true << true;
     QTest::newRow("move, then a tag, gathered") << QStringList { "move", "tag" } << true << true;
     QTest::newRow("move and turn, gathered") << QStringList { "move", "turn" } << true << false;
@@ -406,6 +411,9 @@ void TestSceneModel::storedNamesFollowDataEditsOnly()
 
     SceneModel model;
     auto prop = newProp(definitionWithViews({ ruravor::ORIENTATION_S, ruravor::ORIENTATION_N }));
+    // Stored fields on both sides of the speed, which the prop does not store yet.
+    prop->instanceData->set_is_render_enabled(false);
+    prop->instanceData->mutable_light()->set_intensity(2);
     model.addPlacedObject(prop.get());
     const int id = prop->uniqueId;
     QSignalSpy renamed(&model, &SceneModel::storedNamesChanged);
@@ -423,6 +431,12 @@ void TestSceneModel::storedNamesFollowDataEditsOnly()
                 MapObjectEdits::turn(&model, { { id, ruravor::ORIENTATION_N } }, false);
             } else if (edit == "lod") {
                 MapObjectEdits::setLevelsOfDetail(&model, { { id, 2 } });
+            } else if (edit == "velocity") {
+                prop->instanceData->mutable_velocity()->set_x(1);
+                model.placedObjectsChanged({ id });
+            } else if (edit == "light") {
+                prop->instanceData->mutable_light()->set_range(3);
+                model.placedObjectsChanged({ id });
             } else if (edit == "tag") {
                 prop->instanceData->add_generaltags("dock");
                 model.placedObjectsChanged({ id });

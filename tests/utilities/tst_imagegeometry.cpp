@@ -216,6 +216,20 @@ void TestImageGeometry::propFamilyName_data()
         << QStringList { "props/a_b_c_n.png", "props/x_y_z_s.png" } << "a_b_c";
     QTest::newRow("short name kept") << QStringList { "props/a_b.png" } << "a_b";
     QTest::newRow("trailing separator removed") << QStringList { "props/a_b_c_d_.png" } << "a_b_c";
+    QTest::newRow("no separator") << QStringList { "props/crate.png" } << "crate";
+    QTest::newRow("three parts and a trailing separator")
+        << QStringList { "props/a_b_c_.png" } << "a_b_c";
+    QTest::newRow("empty fourth part") << QStringList { "props/a_b_c__e.png" } << "a_b_c_e";
+    QTest::newRow("separators only") << QStringList { "props/___" } << "_";
+    QTest::newRow("unicode") << QStringList {
+        QString::fromUtf8("props/\u00fcn\u00ef_\u00e7\u00f8d_\u65e5\u672c_ne.png")
+    } << QString::fromUtf8("\u00fcn\u00ef_\u00e7\u00f8d_\u65e5\u672c");
+    QTest::newRow("only the first folder") << QStringList { "props/a_b_c_d/x_y.png" } << "a_b_c";
+    QTest::newRow("leading slash") << QStringList { "/props/a_b.png" } << "props";
+    QTest::newRow("empty folder") << QStringList { "props//a.png" } << "";
+    QTest::newRow("every .png removed, once") << QStringList { "props/a.png_b_c_d.png" } << "a_b_c";
+    QTest::newRow("a .png made by a removal stays")
+        << QStringList { "props/a.p.pngng_b" } << "a.png_b";
     QTest::newRow("no folder") << QStringList { "a_b_c_d.png" } << "";
     QTest::newRow("no views") << QStringList {} << "";
 }

@@ -163,6 +163,13 @@ void TestObjectId::textForms()
         QCOMPARE(fromBase64.size(), 12);
         QCOMPARE(fromBase64.mid(4, 5), fromHex.mid(4, 5));
         QCOMPARE(counterOf(fromBase64), (counterOf(fromHex) + 1) & 0xffffff);
+
+        // The stored form is the hex form, one count on.
+        const QString stored = QString::fromStdString(generator.newHexIdStd());
+        QVERIFY2(hexForm.match(stored).hasMatch(), qPrintable(stored));
+        const QByteArray fromStored = QByteArray::fromHex(stored.toLatin1());
+        QCOMPARE(fromStored.mid(4, 5), fromHex.mid(4, 5));
+        QCOMPARE(counterOf(fromStored), (counterOf(fromHex) + 2) & 0xffffff);
     }
     // 2000 random-looking counters cover the url-safe characters.
     QVERIFY(sawReplacedChar);

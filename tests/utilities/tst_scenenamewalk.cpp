@@ -1,5 +1,6 @@
 #include "ruravor.pb.h"
 #include "scenenamewalk.h"
+#include "scenenamewalkcalls.h"
 
 #include <google/protobuf/text_format.h>
 #include <memory>
@@ -122,6 +123,8 @@ class TestSceneNameWalk : public QObject
 private slots:
     void references_data();
     void references();
+    void scriptNamesAreTheWholeWalksScriptKinds_data();
+    void scriptNamesAreTheWholeWalksScriptKinds();
     void readingLeavesMessageAlone();
     void libraryIsNoUse();
     void functionKinds_data();
@@ -186,6 +189,57 @@ void TestSceneNameWalk::references()
     QFETCH(QStringList, expected);
     const auto message = parsedOf(type, text.toUtf8().constData());
     QCOMPARE(listed(SceneNameWalk::references(*message)), expected);
+}
+
+void TestSceneNameWalk::scriptNamesAreTheWholeWalksScriptKinds_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("conversation") << "Conversation" << kConversation;
+    QTest::newRow("prop") << "PropInstance" << kProp;
+    QTest::newRow("scene") << "SceneDef" << kScene;
+    QTest::newRow("bound function") << "TsFunction" << kFunction;
+    // A script below the character instance's siblings, and names the count passes over.
+    QTest::newRow("actor")
+        << "SceneDef"
+        << R"pb(characters { name: "guard" gridPoint {} orientation: ORIENTATION_N
+                                 GeneralTags: "loot"
+                                 character_instance { team_id: "Guards" GeneralTags: "loot" }
+                                 interactionRoot { isEnabled: true prerequisites { ops {
+                                   functionName: "Is True" args { call_value {
+                                   functionName: "Get Variable (int)"
+                                   args { string_value: "alarm_level" } } } } } } })pb";
+}
+
+void TestSceneNameWalk::scriptNamesAreTheWholeWalksScriptKinds()
+{
+    // The count reads variables, events and goals through a walk that passes over the rest:
+    // it must meet every one the whole walk meets, in the same order.
+    QFETCH(QString, type);
+    QFETCH(QString, text);
+    const auto message = parsedOf(type, text.toUtf8().constData());
+    const auto line = [](SceneNameKind kind, const std::string &name, int index, bool declaration) {
+        return QStringLiteral("%1 %2 %3 %4")
+            .arg(SceneNameWalk::kindName(kind), QString::fromStdString(name))
+            .arg(index)
+            .arg(declaration);
+    };
+    QStringList whole;
+    SceneNameWalk::visit(
+        *message, [&](SceneNameKind kind, const std::string &name, int index, bool declaration) {
+            if (kind == SceneNameKind::Variable || kind == SceneNameKind::Event
+                || kind == SceneNameKind::Goal)
+                whole.append(line(kind, name, index, declaration));
+        });
+    QStringList scripts;
+    SceneNameWalk::visitScriptNames(
+        *message,
+        [&](SceneNameKind kind, const std::string &name, int index, bool declaration) {
+            scripts.append(line(kind, name, index, declaration));
+        },
+        {});
+    QVERIFY(!whole.isEmpty());
+    QCOMPARE(scripts, whole);
 }
 
 void TestSceneNameWalk::readingLeavesMessageAlone()
