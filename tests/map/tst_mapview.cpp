@@ -105,6 +105,13 @@ int nonBackgroundPixels(const QImage &image)
     return count;
 }
 
+// An owner of no definition, as a tile's tests give it one by hand.
+std::unique_ptr<PropInstance> ownerWithoutDefinition()
+{
+    return std::make_unique<PropInstance>(static_cast<const ruravor::PropDef *>(nullptr), PackId,
+                                          nullptr, true, false, nullptr);
+}
+
 } // namespace
 
 class TestMapView : public QObject
@@ -150,6 +157,16 @@ private:
     }
     // A tile of a hand-made owner: the owner's own construction is not under test here.
     Tile *makeTile(PropInstance &owner, const ruravor::PropDef &def, MapView *view);
+    // The red prop with an east view of the green picture.
+    ruravor::PropDef redWithGreenEast() const
+    {
+        ruravor::PropDef def = m_red;
+        ruravor::PropView *east = def.add_views();
+        east->CopyFrom(def.views(0));
+        east->set_orientation(ruravor::ORIENTATION_E);
+        east->mutable_texture()->set_filename("props/green.png");
+        return def;
+    }
 
     QTemporaryDir m_home;
     std::unique_ptr<MainWindow> m_window;
@@ -441,17 +458,10 @@ void TestMapView::overdrawTintAndBrightening()
 void TestMapView::turnedPicturesAreKeptPerDefinition()
 {
     MapView view;
-    ruravor::PropDef def = m_red;
-    ruravor::PropView *east = def.add_views();
-    east->CopyFrom(def.views(0));
-    east->set_orientation(ruravor::ORIENTATION_E);
-    east->mutable_texture()->set_filename("props/green.png");
-    const auto owner = [] {
-        return std::make_unique<PropInstance>(static_cast<const ruravor::PropDef *>(nullptr),
-                                              PackId, nullptr, true, false, nullptr);
-    };
+    const ruravor::PropDef def = redWithGreenEast();
     const auto colourOf = [](const Tile &tile) { return tile.pixmap().toImage().pixelColor(5, 5); };
-    std::unique_ptr<PropInstance> a = owner(), b = owner(), c = owner();
+    std::unique_ptr<PropInstance> a = ownerWithoutDefinition(), b = ownerWithoutDefinition(),
+                                  c = ownerWithoutDefinition();
     std::unique_ptr<Tile> first(makeTile(*a, def, &view));
     b->propDef = a->propDef;
     b->mapLayer = a->mapLayer;
@@ -486,16 +496,8 @@ void TestMapView::turnedPicturesAreKeptPerDefinition()
 void TestMapView::sharedShapeIsThePictureItemsOwn()
 {
     MapView view;
-    ruravor::PropDef def = m_red;
-    ruravor::PropView *east = def.add_views();
-    east->CopyFrom(def.views(0));
-    east->set_orientation(ruravor::ORIENTATION_E);
-    east->mutable_texture()->set_filename("props/green.png");
-    const auto owner = [] {
-        return std::make_unique<PropInstance>(static_cast<const ruravor::PropDef *>(nullptr),
-                                              PackId, nullptr, true, false, nullptr);
-    };
-    std::unique_ptr<PropInstance> a = owner(), b = owner();
+    const ruravor::PropDef def = redWithGreenEast();
+    std::unique_ptr<PropInstance> a = ownerWithoutDefinition(), b = ownerWithoutDefinition();
     std::unique_ptr<Tile> first(makeTile(*a, def, &view));
     b->propDef = a->propDef;
     b->mapLayer = a->mapLayer;

@@ -54,6 +54,19 @@ QStringList names(const QList<ruravor::TsFunction *> &list)
     return result;
 }
 
+// An actor's definition of one cell, facing south.
+ruravor::PropDef guardDefinition()
+{
+    ruravor::PropDef definition;
+    definition.set_ui_name("guard");
+    definition.set_maplayer(ruravor::MAPLAYER_CHARACTERS);
+    ruravor::PropView *view = definition.add_views();
+    view->set_orientation(ruravor::ORIENTATION_S);
+    view->mutable_grid_data()->set_width(1);
+    view->mutable_grid_data()->set_depth(1);
+    return definition;
+}
+
 } // namespace
 
 class TestSceneDocumentData : public QObject
@@ -527,13 +540,7 @@ void TestSceneDocumentData::tagListEdits()
     QFETCH(QStringList, saved);
     SceneDocument &s = *m_scene;
     SceneModel *model = s.sceneModel();
-    ruravor::PropDef definition;
-    definition.set_ui_name("guard");
-    definition.set_maplayer(ruravor::MAPLAYER_CHARACTERS);
-    ruravor::PropView *view = definition.add_views();
-    view->set_orientation(ruravor::ORIENTATION_S);
-    view->mutable_grid_data()->set_width(1);
-    view->mutable_grid_data()->set_depth(1);
+    ruravor::PropDef definition = guardDefinition();
     ruravor::PropInstance message;
     message.add_generaltags("guard");
     message.add_generaltags("cargo");
@@ -1377,13 +1384,7 @@ void TestSceneDocumentData::recountSeesWhatChangedSince()
                { getter("Get Variable (int)", "alarm"), getter("Get Map Item (Event)", "Siren"),
                  getter("Get Variable (int)", "alert") });
     s.addStoredTrigger(first.get());
-    ruravor::PropDef definition;
-    definition.set_ui_name("guard");
-    definition.set_maplayer(ruravor::MAPLAYER_CHARACTERS);
-    ruravor::PropView *view = definition.add_views();
-    view->set_orientation(ruravor::ORIENTATION_S);
-    view->mutable_grid_data()->set_width(1);
-    view->mutable_grid_data()->set_depth(1);
+    ruravor::PropDef definition = guardDefinition();
     ruravor::PropInstance message;
     ruravor::TsBlock *prerequisites = message.mutable_interactionroot()->mutable_prerequisites();
     message.mutable_interactionroot()->set_isenabled(true);
