@@ -622,65 +622,65 @@ void MapView::watchSceneModel(SceneModel *model)
     // of meanwhile go too.
     connect(model, &SceneModel::placedObjectsEdited, this, &MapView::freeOrphanedTiles);
     connect(model, &SceneModel::reloaded, this, &MapView::freeOrphanedTiles);
-    connect(
-        model, &SceneModel::objectsAboutToBeRemoved, this,
-        [this](SceneObjectKind kind, const QList<int> &ids) {
-            if (!m_sceneModel)
-                return;
-            if (kind == SceneObjectKind::PlacedObject) {
-                // The leaving objects go from the selection together: one at a time, each
-                // would walk the whole selection and draw its outlines again.
-                QSet<const void *> leaving;
-                leaving.reserve(ids.size());
-                QList<QPair<PropInstance *, Tile *>> shown;
-                shown.reserve(ids.size());
-                // An item's owner is the map's object, as the model registered it.
-                for (int id : ids) {
-                    auto *instance = static_cast<PropInstance *>(m_sceneModel->placedObject(id));
-                    // Named twice, it is parked once.
-                    if (!instance || leaving.contains(instance))
-                        continue;
-                    leaving.insert(instance);
-                    if (Tile *tile = tileOf(instance))
-                        shown.append({ instance, tile });
+    connect(model, &SceneModel::objectsAboutToBeRemoved, this,
+            [this](SceneObjectKind kind, const QList<int> &ids) {
+                if (!m_sceneModel)
+                    return;
+                if (kind == SceneObjectKind::PlacedObject) {
+                    // The leaving objects go from the selection together: one at a time, each
+                    // would walk the whole selection and draw its outlines again.
+                    QSet<const void *> leaving;
+                    leaving.reserve(ids.size());
+                    QList<QPair<PropInstance *, Tile *>> shown;
+                    shown.reserve(ids.size());
+                    // An item's owner is the map's object, as the model registered it.
+                    for (int id : ids) {
+                        auto *instance =
+                            static_cast<PropInstance *>(m_sceneModel->placedObject(id));
+                        // Named twice, it is parked once.
+                        if (!instance || leaving.contains(instance))
+                            continue;
+                        leaving.insert(instance);
+                        if (Tile *tile = tileOf(instance))
+                            shown.append({ instance, tile });
+                    }
+                    dropFromSelection(leaving);
+                    // A prop or actor that leaves may come back with an undo: its tile waits,
+                    // hidden, until the prop is shown again or is found freed. The property dock
+                    // hears it from the model itself.
+                    bool light = false;
+                    for (const auto &[instance, tile] : std::as_const(shown)) {
+                        forgetFamilyMember(instance);
+                        parkTile(instance, tile);
+                        light = light
+                            || (instance->instanceData && instance->instanceData->has_light());
+                    }
+                    if (light && mapScene)
+                        mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
                 }
-                dropFromSelection(leaving);
-                // A prop or actor that leaves may come back with an undo: its tile waits,
-                // hidden, until the prop is shown again or is found freed. The property dock
-                // hears it from the model itself.
-                bool light = false;
-                for (const auto &[instance, tile] : std::as_const(shown)) {
-                    forgetFamilyMember(instance);
-                    parkTile(instance, tile);
-                    light =
-                        light || (instance->instanceData && instance->instanceData->has_light());
+                // The property dock follows the model itself: it shows a region or route an undo
+                // puts back in place of the one it showed.
+                if (kind == SceneObjectKind::Region) {
+                    for (int id : ids)
+                        dropFromSelection(m_sceneModel->region(id));
+                    dropRegions(ids);
+                    return;
                 }
-                if (light && mapScene)
-                    mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
-            }
-            // The property dock follows the model itself: it shows a region or route an undo
-            // puts back in place of the one it showed.
-            if (kind == SceneObjectKind::Region) {
-                for (int id : ids)
-                    dropFromSelection(m_sceneModel->region(id));
-                dropRegions(ids);
-                return;
-            }
-            if (kind == SceneObjectKind::RouteNode) {
-                for (int id : ids)
-                    dropFromSelection(m_sceneModel->routeNode(id));
-                dropRouteNodes(ids);
-                // The nodes left in their routes close up.
-                if (drawsSceneObjects())
-                    layRoutes(routesOf(ids), QSet<int>(ids.cbegin(), ids.cend()));
-                return;
-            }
-            if (kind == SceneObjectKind::Route) {
-                for (int id : ids)
-                    dropFromSelection(m_sceneModel->route(id));
-                return;
-            }
-        });
+                if (kind == SceneObjectKind::RouteNode) {
+                    for (int id : ids)
+                        dropFromSelection(m_sceneModel->routeNode(id));
+                    dropRouteNodes(ids);
+                    // The nodes left in their routes close up.
+                    if (drawsSceneObjects())
+                        layRoutes(routesOf(ids), QSet<int>(ids.cbegin(), ids.cend()));
+                    return;
+                }
+                if (kind == SceneObjectKind::Route) {
+                    for (int id : ids)
+                        dropFromSelection(m_sceneModel->route(id));
+                    return;
+                }
+            });
 }
 
 void MapView::dropFromSelection(const void *object)

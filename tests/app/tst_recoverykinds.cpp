@@ -299,25 +299,25 @@ void TestRecoveryKinds::recoverEditorBesideTheWindow()
 
     QScopedPointer<MainWindow> window(openWindow(true));
     {
-        Modals modals({ [&](QWidget *modal) {
-                           if (auto *editor = qobject_cast<InteractionEditor *>(modal)) {
-                               editor->findChild<QComboBox *>("InteractionTypeBox")
-                                   ->setCurrentIndex(1);
-                               retype(editor->findChild<QLineEdit *>("rollOverText"),
-                                      QStringLiteral("Night Door"));
-                           } else {
-                               // Test Scene runs it modally.
-                               QVERIFY(qobject_cast<Scratchpad *>(modal));
-                               auto *nuyen = modal->findChild<QSpinBox *>("nuyenBox");
-                               nuyen->setFocus();
-                               nuyen->selectAll();
-                               QTest::keyClicks(nuyen, QStringLiteral("500"));
-                           }
-                           keepCopy();
-                           static_cast<QDialog *>(modal)->reject();
-                       },
-                        // An interaction's edits are dropped after a question.
-                        discardEdits });
+        Modals modals(
+            { [&](QWidget *modal) {
+                 if (auto *editor = qobject_cast<InteractionEditor *>(modal)) {
+                     editor->findChild<QComboBox *>("InteractionTypeBox")->setCurrentIndex(1);
+                     retype(editor->findChild<QLineEdit *>("rollOverText"),
+                            QStringLiteral("Night Door"));
+                 } else {
+                     // Test Scene runs it modally.
+                     QVERIFY(qobject_cast<Scratchpad *>(modal));
+                     auto *nuyen = modal->findChild<QSpinBox *>("nuyenBox");
+                     nuyen->setFocus();
+                     nuyen->selectAll();
+                     QTest::keyClicks(nuyen, QStringLiteral("500"));
+                 }
+                 keepCopy();
+                 static_cast<QDialog *>(modal)->reject();
+             },
+              // An interaction's edits are dropped after a question.
+              discardEdits });
         if (scratchpad) {
             QTimer::singleShot(0, window.data(), [&window] {
                 windowAction(*window, "actionEdit_Scene_Scratchpad")->trigger();
