@@ -8,10 +8,10 @@
 #include "triggerdata.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
+#include <google/protobuf/io/coded_stream.h>
 #include <optional>
-#include <string_view>
+#include <string>
 
 #include <QSet>
 
@@ -224,21 +224,6 @@ void SceneModel::tellGathered()
 
 namespace {
 
-// Reads a varint; false when the bytes end or run on too long.
-bool readVarint(const char *&at, const char *end, quint64 *value)
-{
-    quint64 read = 0;
-    for (int shift = 0; shift < 64 && at < end; shift += 7) {
-        const quint8 byte = quint8(*at++);
-        read |= quint64(byte & 0x7f) << shift;
-        if (!(byte & 0x80)) {
-            *value = read;
-            return true;
-        }
-    }
-    return false;
-}
-
 // The fields a move, a turn or a change of detail writes.
 bool isPlacementField(quint64 tag)
 {
@@ -254,50 +239,46 @@ bool isPlacementField(quint64 tag)
 
 // The print of the stored bytes without the placement fields, read off the bytes rather than a
 // copy of the message: every prop a paste adds is printed. Null when they cannot be read so.
-std::optional<size_t> printWithoutPlacement(std::string bytes)
+std::optional<size_t> printWithoutPlacement(const std::string &bytes)
 {
-    char *const begin = bytes.data();
-    const char *at = begin;
-    const char *const end = begin + bytes.size();
-    // The records kept are moved up over those left out, as if those were never stored.
-    char *kept = begin;
-    while (at < end) {
-        const char *record = at;
-        quint64 tag = 0;
-        quint64 value = 0;
-        if (!readVarint(at, end, &tag))
-            return std::nullopt;
+    google::protobuf::io::CodedInputStream in(reinterpret_cast<const uint8_t *>(bytes.data()),
+                                              int(bytes.size()));
+    // The records kept, as if those left out were never stored.
+    std::string kept;
+    kept.reserve(bytes.size());
+    for (;;) {
+        const int record = in.CurrentPosition();
+        const uint32_t tag = in.ReadTag();
+        if (tag == 0)
+            break;
+        uint64_t value = 0;
+        uint32_t length = 0;
+        bool read = false;
         switch (tag & 7) {
         case 0:
-            if (!readVarint(at, end, &value))
-                return std::nullopt;
+            read = in.ReadVarint64(&value);
             break;
         case 1:
-            if (end - at < 8)
-                return std::nullopt;
-            at += 8;
+            read = in.Skip(8);
             break;
         case 2:
-            if (!readVarint(at, end, &value) || value > quint64(end - at))
-                return std::nullopt;
-            at += value;
+            read = in.ReadVarint32(&length) && in.Skip(int(length));
             break;
         case 5:
-            if (end - at < 4)
-                return std::nullopt;
-            at += 4;
+            read = in.Skip(4);
             break;
         default:
             // Groups, kept only among unknown fields.
-            return std::nullopt;
+            break;
         }
-        if (isPlacementField(tag))
-            continue;
-        if (kept != record)
-            std::memmove(kept, record, size_t(at - record));
-        kept += at - record;
+        if (!read)
+            return std::nullopt;
+        if (!isPlacementField(tag))
+            kept.append(bytes, size_t(record), size_t(in.CurrentPosition() - record));
     }
-    return std::hash<std::string_view>()(std::string_view(begin, size_t(kept - begin)));
+    if (in.CurrentPosition() != int(bytes.size()))
+        return std::nullopt;
+    return std::hash<std::string>()(kept);
 }
 
 } // namespace
