@@ -345,8 +345,9 @@ void SceneMap::keepLoaded(std::unique_ptr<ruravor::MapDef> map)
     // Wraps as 32-bit arithmetic, without signed overflow.
     const int numX = int(quint32(highX) + 1u - quint32(lowX));
     const int numZ = int(quint32(highZ) + 1u - quint32(lowZ));
+    // From its corners: a width added to a far corner would overflow.
     if (numX > 0 && numZ > 0)
-        extent |= QRect(lowX, lowZ, numX, numZ);
+        extent |= QRect(QPoint(lowX, lowZ), QPoint(highX, highZ));
 }
 
 // --- Writing ---
