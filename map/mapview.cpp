@@ -319,6 +319,51 @@ QPolygonF MapView::extentOutline(const QRect &extent)
                        left + QPointF(-40, 0) });
 }
 
+namespace {
+
+// Cuts a line to the part inside a rectangle (Liang-Barsky); false when no length of it is
+// inside.
+bool clipToRect(QLineF &line, const QRectF &rect)
+{
+    const qreal dx = line.dx();
+    const qreal dy = line.dy();
+    qreal t0 = 0;
+    qreal t1 = 1;
+    const qreal p[4] = { -dx, dx, -dy, dy };
+    const qreal q[4] = { line.x1() - rect.left(), rect.right() - line.x1(),
+                         line.y1() - rect.top(), rect.bottom() - line.y1() };
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const qreal t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = qMax(t0, t);
+        else
+            t1 = qMin(t1, t);
+        if (t0 >= t1)
+            return false;
+    }
+    line = QLineF(line.pointAt(t0), line.pointAt(t1));
+    return true;
+}
+
+} // namespace
+
+QVector<QLineF> MapView::extentOutlineIn(const QRect &extent, const QRectF &rect)
+{
+    const QPolygonF corners = extentOutline(extent);
+    QVector<QLineF> edges;
+    for (int i = 0; i < corners.size(); ++i) {
+        QLineF edge(corners[i], corners[(i + 1) % corners.size()]);
+        if (clipToRect(edge, rect))
+            edges.append(edge);
+    }
+    return edges;
+}
+
 QRect MapView::mapExtent() const
 {
     return m_map->extent;
@@ -599,7 +644,12 @@ void MapView::drawBackground(QPainter *painter, const QRectF &rect)
         outline.setCosmetic(true);
         painter->setPen(outline);
         painter->setBrush(Qt::NoBrush);
-        painter->drawPolygon(extentOutline(m_map->extent));
+        // Only the parts of the edges inside the exposed rectangle: stroking the whole outline
+        // of a large map cost more than the rest of a repaint.
+        const qreal scale = painter->worldTransform().m11();
+        const qreal margin = scale > 0 ? 2.0 / scale : 2.0;
+        const QRectF exposed = rect.adjusted(-margin, -margin, margin, margin);
+        painter->drawLines(extentOutlineIn(m_map->extent, exposed));
     }
     painter->restore();
     // Left in force for the items (the view does not save the painter around them): this is

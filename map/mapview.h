@@ -60,6 +60,8 @@ public:
     // The outline of the cells of an extent (x from left to right, z from top to bottom), in
     // scene coordinates, as the view draws it behind the map.
     static QPolygonF extentOutline(const QRect &extent);
+    // The parts of that outline's edges inside a rectangle of the scene.
+    static QVector<QLineF> extentOutlineIn(const QRect &extent, const QRectF &rect);
     QVector3 getViewCenterGridPosition() const;
     void centerMap();
     void recalculateMapBounds();
