@@ -507,6 +507,11 @@ void ConversationEditor::watchScene()
     connect(objects, &SceneModel::objectsChanged, this, scheduleFor);
     connect(objects, &SceneModel::objectMoved, this,
             [scheduleFor](SceneObjectKind kind, int id) { scheduleFor(kind, { id }); });
+    // Another scene opened in its place: the lists follow that one.
+    connect(scene, &QObject::destroyed, this, [this, schedule] {
+        QMetaObject::invokeMethod(this, [this] { watchScene(); }, Qt::QueuedConnection);
+        schedule();
+    });
 }
 
 void ConversationEditor::refreshSpeakers()

@@ -52,35 +52,6 @@ EditorWindow *mainWindow()
     return EditorWindow::instance();
 }
 
-SceneDocument *sceneDocument()
-{
-    EditorWindow *w = mainWindow();
-    return w ? w->getActiveScene() : nullptr;
-}
-
-// The scene document's side of the map: actors, regions, routes, lights and tags.
-namespace SceneLink {
-void updateActorAppearance(PropInstance *instance)
-{
-    if (SceneDocument *document = sceneDocument())
-        document->actors().updateActorAppearance(instance);
-}
-void removeInteractableProp(PropInstance *instance)
-{
-    if (SceneDocument *document = sceneDocument())
-        document->actors().removeInteractableProp(instance);
-}
-QList<PropInstance *> actors()
-{
-    return SceneMap::standingActors();
-}
-QList<PropInstance *> lightProps()
-{
-    SceneDocument *document = sceneDocument();
-    return document ? document->actors().lightProps() : QList<PropInstance *>();
-}
-} // namespace SceneLink
-
 bool isTile(const QGraphicsItem *item)
 {
     return item && item->type() == MapView::TileType;
@@ -125,6 +96,21 @@ void MapView::highlightSceneObject(QGraphicsItem *item, int state)
     }
 }
 
+SceneDocument *MapView::sceneDocument() const
+{
+    return m_document;
+}
+
+QList<PropInstance *> MapView::standingActors() const
+{
+    return m_document ? m_document->sceneMap()->standingActors() : QList<PropInstance *>();
+}
+
+QList<PropInstance *> MapView::lightProps() const
+{
+    return m_document ? m_document->actors().lightProps() : QList<PropInstance *>();
+}
+
 MapView *MapView::viewShowing(const PropInstance *instance)
 {
     for (MapView *view : std::as_const(openViews())) {
@@ -134,10 +120,11 @@ MapView *MapView::viewShowing(const PropInstance *instance)
     return nullptr;
 }
 
-MapView::MapView(QWidget *parent, SceneMap *map)
+MapView::MapView(QWidget *parent, SceneDocument *document)
     : QGraphicsView(parent)
-    , m_ownMap(map ? nullptr : std::make_unique<SceneMap>())
-    , m_map(map ? map : m_ownMap.get())
+    , m_ownMap(document ? nullptr : std::make_unique<SceneMap>())
+    , m_map(document ? document->sceneMap() : m_ownMap.get())
+    , m_document(document)
 {
     openViews().append(this);
     m_selection = new MapSelection(this);
@@ -512,7 +499,7 @@ void MapView::initializeMap()
             state = 0;
         dimTile(tileOf(instance), state);
     }
-    for (PropInstance *actor : SceneLink::actors()) {
+    for (PropInstance *actor : standingActors()) {
         if (actor->lod > lodMode)
             dimTile(tileOf(actor), 1);
         else if (actor->mapLayer >= 0 && actor->mapLayer < layerStates.size()
@@ -1085,7 +1072,7 @@ void MapView::dimLayer(int layer, int state)
         for (RouteNodeItems *items : std::as_const(m_nodeItems))
             items->setDimState(state);
     } else if (layer == ruravor::MAPLAYER_CHARACTERS) {
-        for (PropInstance *actor : SceneLink::actors())
+        for (PropInstance *actor : standingActors())
             dimTile(tileOf(actor), state);
     } else {
         for (PropInstance *instance : std::as_const(m_map->propInstances))
@@ -1098,7 +1085,7 @@ void MapView::dimLayer(int layer, int state)
 
 void MapView::applyLodVisibility()
 {
-    for (PropInstance *actor : SceneLink::actors())
+    for (PropInstance *actor : standingActors())
         showLevelOfDetail(actor);
     for (PropInstance *instance : std::as_const(m_map->propInstances))
         showLevelOfDetail(instance);
@@ -1142,7 +1129,7 @@ void MapView::drawForeground(QPainter *painter, const QRectF &rect)
     }
     painter->save();
     painter->setCompositionMode(QPainter::CompositionMode_Plus);
-    for (PropInstance *prop : SceneLink::lightProps()) {
+    for (PropInstance *prop : lightProps()) {
         const Tile *tile = tileOf(prop);
         if (!tile || !prop->instanceData || !prop->instanceData->has_light())
             continue;
