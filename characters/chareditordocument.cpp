@@ -4,6 +4,7 @@
 #include "charactersheetlookup.h"
 #include "chareditor.h"
 #include "chareditorhelpers.h"
+#include "closequestion.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "documentcontroller.h"
@@ -219,6 +220,9 @@ QString CharEditor::editText(const QObject *widget) const
 void CharEditor::reject()
 {
     if (isVisible() && m_document && m_document->isModified()) {
+        const CloseQuestion close(this);
+        if (!close.mayAsk())
+            return;
         // Save writes a file's template, or takes an actor's edits into the scene.
         bool saved = false;
         if (!DocumentController::instance()->close(m_document, this, [this, &saved] {

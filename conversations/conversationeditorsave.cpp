@@ -1,5 +1,6 @@
 // The conversation editor's saving and closing, its recovery through the open documents, and
 // renames of the scene's names that reach the open conversations.
+#include "closequestion.h"
 #include "contentindex.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
@@ -160,7 +161,11 @@ bool ConversationEditor::saveConversation()
 
 bool ConversationEditor::confirmDiscard()
 {
-    return !m_document || DocumentController::instance()->close(m_document, this, [this] {
+    if (!m_document || !m_document->isModified())
+        return true;
+    // A second close while the question is open stays open: the first one decides.
+    const CloseQuestion close(this, false);
+    return close.mayAsk() && DocumentController::instance()->close(m_document, this, [this] {
         return saveConversation();
     });
 }

@@ -1,6 +1,7 @@
 #include "topiceditordialog.h"
 
 #include "addproperty.h"
+#include "closequestion.h"
 #include "contentfile.h"
 #include "contentindex.h"
 #include "contentpack.h"
@@ -403,6 +404,9 @@ bool TopicEditorDialog::saveTopic()
 void TopicEditorDialog::done(int result)
 {
     if (result == QDialog::Rejected && isModified()) {
+        const CloseQuestion close(this);
+        if (!close.mayAsk())
+            return;
         // Save Changes saves and closes the dialog itself.
         bool savedNow = false;
         if (!DocumentController::instance()->close(

@@ -1,5 +1,6 @@
 #include "interactioneditor.h"
 
+#include "closequestion.h"
 #include "commandcontext.h"
 #include "documentcontroller.h"
 #include "editorwindowtitle.h"
@@ -95,6 +96,9 @@ void InteractionEditor::showLoadedState()
 void InteractionEditor::done(int result)
 {
     if (result == QDialog::Rejected && hasChanges()) {
+        const CloseQuestion close(this);
+        if (!close.mayAsk())
+            return;
         // Save is Apply: the interaction goes into the scene.
         bool saved = false;
         if (!DocumentController::instance()->close(

@@ -47,7 +47,7 @@ void MapView::cutTiles()
     CommandContext::copyToClipboard(objects);
     if (objects.isEmpty())
         return;
-    CommandContext::beginMacro(tr("Cut Tiles"));
+    CommandContext::beginMacro(tr("Cut Props"));
     CommandContext::push(new CommandPropInstanceDeleteActive(sceneDocument(), objects));
     CommandContext::endMacro();
 }
@@ -211,7 +211,7 @@ void MapView::pasteTiles()
     if (!acceptPlacement(movedPositions(*clipboard, offset), tr("The pasted objects"), &extent))
         return;
     clearSelection();
-    CommandContext::beginMacro(tr("Paste Tiles"));
+    CommandContext::beginMacro(tr("Paste Props"));
     pushPaste(*clipboard, offset, extent);
     CommandContext::endMacro();
 }

@@ -1,5 +1,6 @@
 #include "propeditor.h"
 
+#include "closequestion.h"
 #include "commandcontext.h"
 #include "contentfile.h"
 #include "contentpack.h"
@@ -388,6 +389,9 @@ QString PropEditor::packId() const
 
 void PropEditor::reject()
 {
+    const CloseQuestion close(this);
+    if (!close.mayAsk())
+        return;
     // Save Changes goes through the editor's own save, which accepts the dialog; one refused
     // leaves it open.
     bool savedNow = false;
