@@ -1,5 +1,6 @@
 #include "contentpackregistry.h"
 #include "mainwindow.h"
+#include "projectfileindex.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
@@ -374,6 +375,8 @@ void TestTestScene::unsavedEditsAskWhatRuns()
     QFETCH(bool, runs);
     QFETCH(bool, saved);
     SceneDocument *scene = m_window->getActiveScene();
+    // The scene as the window opens it from the pack, with its file.
+    QVERIFY(scene->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")));
     const QString file = packPath("story") + "/data/scenes/dockside.qvt.txt";
     const QByteArray before = readFile(file);
     {
@@ -383,11 +386,18 @@ void TestTestScene::unsavedEditsAskWhatRuns()
             [](SceneSettings &settings) { settings.sceneTitle = QStringLiteral("Edited Title"); });
     }
     QVERIFY(scene->isModified());
+    QVERIFY2(!scene->filePath().isEmpty(), "the scene has a file to run");
 
     QStringList seen;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        // Anything else (a progress, a name asked for) is noted and closed: nothing waits.
+        if (modal && !box && !qobject_cast<QProgressDialog *>(modal)) {
+            seen << modal->windowTitle();
+            modal->close();
+        }
         if (!box || !box->isVisible())
             return;
         seen << box->windowTitle() + " | " + box->text();
