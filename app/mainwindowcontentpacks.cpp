@@ -125,7 +125,15 @@ void MainWindow::readSettings()
     if (m_firstStartup) {
         importFirstStartupDirectory();
         // Nothing to open: an installed editor opens on its example packs, as a start to try.
-        if (packPath.isEmpty() && m_workingContentDirectories.isEmpty()) {
+        // The default folders are always listed; they count only when they hold something.
+        const bool nothingListed = std::all_of(
+            m_workingContentDirectories.cbegin(), m_workingContentDirectories.cend(),
+            [](const QString &folder) {
+                return (folder == UserDataContentPackPath()
+                        || folder == StreamingAssetsContentPackPath())
+                    && QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot);
+            });
+        if (packPath.isEmpty() && nothingListed) {
             const QString story = copyInstalledExamples();
             if (!story.isEmpty()) {
                 m_workingContentDirectories.append(QFileInfo(story).path());
