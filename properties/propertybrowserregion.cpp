@@ -1,3 +1,5 @@
+#include "commandcontext.h"
+#include "commandmapextent.h"
 #include "contentpackfiles.h"
 #include "objectnamesrevision.h"
 #include "propertybrowser.h"
@@ -6,6 +8,7 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "sceneeditorlibraries.h"
+#include "scenemap.h"
 #include "scenemapstep.h"
 #include "stringconversion.h"
 
@@ -320,14 +323,26 @@ void PropertyBrowser::selectedRegionValueChanged(QtProperty *property, const QVa
     case TeleportDestinationFx:
         region->teleportDestinationFx = value.toString();
         break;
-    case AnchorPosition: {
-        const QVector3 anchor = row->value().value<QVector3>();
-        region->anchorPosition = QVector3(anchor.x, 0, anchor.z);
-        break;
-    }
+    case AnchorPosition:
     case RegionSize: {
-        const QVector3 size = row->value().value<QVector3>();
-        region->size = QVector3(size.x, 0, size.z);
+        const QVector3 typed = row->value().value<QVector3>();
+        const bool anchorTyped = RegionField(target->field) == AnchorPosition;
+        const QVector3 anchor =
+            anchorTyped ? QVector3(typed.x, 0, typed.z) : region->anchorPosition;
+        const QVector3 size = anchorTyped ? region->size : QVector3(typed.x, 0, typed.z);
+        const QVector3 corner(anchor.x + size.x, 0, anchor.z + size.z);
+        // Off the map only once the map is larger, which is part of this step.
+        QRect extent;
+        if (!CommandContext::acceptPlacement(
+                scene, { { anchor, SceneMap::regionCellsNeeded(anchor, corner) } }, region->name,
+                &extent)) {
+            // The row goes back to what the region has, once this edit has ended.
+            QTimer::singleShot(0, this, &PropertyBrowser::refreshSelectedItem);
+            return;
+        }
+        CommandMapExtent::pushOn(scene, extent);
+        region->anchorPosition = anchor;
+        region->size = size;
         break;
     }
     case AmbientLightColor:

@@ -1,9 +1,11 @@
 #include "commandcontext.h"
+#include "commandmapextent.h"
 #include "objectnamesrevision.h"
 #include "propertybrowser.h"
 #include "propertybrowser/qtpropertybrowser.h"
 #include "routedata.h"
 #include "scenedocument.h"
+#include "scenemap.h"
 #include "scenemapstep.h"
 
 #include <QDebug>
@@ -130,6 +132,17 @@ void PropertyBrowser::selectedPathValueChanged(QtProperty *property, const QVari
                 restoringCount = false;
                 break;
             }
+            // Off the map only once the map is larger, which is part of this step.
+            QRect extent;
+            if (!CommandContext::acceptPlacement(
+                    scene, { { *centre, SceneMap::nodeCellsNeeded(*centre) } }, route->name,
+                    &extent)) {
+                restoringCount = true;
+                variantManager()->setValue(property, count);
+                restoringCount = false;
+                break;
+            }
+            CommandMapExtent::pushOn(scene, extent);
             for (; count < wanted; ++count)
                 scene->mapObjects().addPathNode(*centre);
         }

@@ -1,12 +1,14 @@
 // The scene's data changed through its commands without a window, on the example scene: each
 // kind of change undone, done again and saved, the counts of the scene's names right after
 // each, and jumps across all of them at once.
+#include "commandscenesettings.h"
 #include "editorcontext.h"
 #include "propinstance.h"
 #include "reporter.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenefixture.h"
+#include "scenemap.h"
 #include "scenemodel.h"
 #include "scenerecordcommand.h"
 #include "scenesettings.h"
@@ -135,11 +137,9 @@ const QList<Change> &changes()
           } },
         { "edit lighting",
           [](SceneDocument *s) {
-              SceneRecordEdit step(s, "Edit Map Lighting");
-              step.watchSettings();
               SceneSettings settings = s->sceneModel()->settings();
               settings.lighting.directionX = 0.25f;
-              s->sceneModel()->setSettings(settings);
+              s->pushStep(new CommandSceneSettings(s, "Edit Map Lighting", settings));
           },
           [](const SceneDocument *s) {
               return s->sceneModel()->settings().lighting.directionX == 0.25f;
@@ -368,6 +368,17 @@ void TestSceneRecords::eachChange()
 
     const SaveResult saved = static_cast<Document *>(scene.get())->save();
     QVERIFY2(saved, qPrintable(saved.reason));
+    // Undone and done again, the change saves the same bytes.
+    const QString sceneFile = scene->filePath();
+    const QString mapFile = scene->sceneMap()->mapPath;
+    const QByteArray savedScene = readFile(sceneFile);
+    const QByteArray savedMap = readFile(mapFile);
+    stack->undo();
+    stack->redo();
+    const SaveResult again = static_cast<Document *>(scene.get())->save();
+    QVERIFY2(again, qPrintable(again.reason));
+    QCOMPARE(readFile(sceneFile), savedScene);
+    QCOMPARE(readFile(mapFile), savedMap);
     scene.reset();
     std::unique_ptr<SceneDocument> reopened = openExampleScene();
     QVERIFY(reopened);
@@ -415,11 +426,8 @@ void TestSceneRecords::changeOfNothingIsNoStep()
     scene->pushStep(CommandSceneRecords::sceneTag(scene.get(), "Create Tag", "Harbour", true));
     RenameSceneEntry(scene.get(), "Rename Variable", SceneObjectKind::Variable, variable,
                      "pierOpen");
-    {
-        SceneRecordEdit step(scene.get(), "Edit Map Lighting");
-        step.watchSettings();
-        scene->sceneModel()->setSettings(scene->sceneModel()->settings());
-    }
+    scene->pushStep(new CommandSceneSettings(scene.get(), "Edit Map Lighting",
+                                             scene->sceneModel()->settings()));
     scene->pushStep(
         CommandSceneRecords::removeTriggers(scene.get(), "Delete Trigger", { "no such id" }));
     QCOMPARE(scene->undoStack()->count(), 0);
