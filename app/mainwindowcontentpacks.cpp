@@ -428,7 +428,7 @@ void MainWindow::reopenScene(const QString &name)
     // A scene the packs no longer hold leaves the new scene that the open made.
     ProjectFile file;
     if (ProjectFileIndex::instance()->find(name + QLatin1String(".qvt"), &file))
-        m_sceneDocument->openScene(file);
+        openInNewScene([&](SceneDocument *scene) { return scene->openScene(file); });
 }
 
 // --- The active content pack ---
@@ -573,10 +573,11 @@ void MainWindow::reloadProjectData()
 
 void MainWindow::closeActiveProject()
 {
-    closeMapWindow();
-    m_sceneDocument->newScene();
-    // The steps on the scene that went go with it.
-    m_sceneDocument->startDocument(false);
+    // The scene of the pack goes with it; a window that closes makes no new one.
+    if (m_closing)
+        closeMapWindow();
+    else
+        resetScene();
     delete m_activeProject;
     m_activeProject = nullptr;
     m_activeProjectArchive = nullptr;

@@ -68,7 +68,9 @@ void MainWindow::createRecovery()
                                   .arg(QDir::toNativeSeparators(path), reason),
                               10000);
             });
-    SceneDocument::registerDocumentKind();
+    // A copy comes back in a scene document of its own, which the window then shows.
+    SceneDocument::registerDocumentKind(
+        [this](const RecoveryCopy &copy, QString *why) { return recoverScene(copy, why); });
 
     QuestItemEditor::registerDocumentKind();
     TopicEditorDialog::registerDocumentKind();
