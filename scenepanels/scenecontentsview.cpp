@@ -1,7 +1,6 @@
 #include "scenecontentsview.h"
 
 #include "commandcontext.h"
-#include "commandmapextent.h"
 #include "commandpropinstanceadd.h"
 #include "commandpropinstancedeleteactive.h"
 #include "editorwindow.h"
@@ -384,10 +383,11 @@ void SceneContentsView::on_actionCreate_Path_Node_triggered()
         || !acceptNewObject(document, *cell, SceneMap::nodeCellsNeeded(*cell),
                             tr("The new path node"), &extent))
         return;
-    SceneMapEdit step(m_document, tr("Add Path Node"));
-    step.watch(document->mapObjects().activePatrolRoute());
-    CommandMapExtent::pushOn(document, extent);
-    document->mapObjects().addPathNode(*cell);
+    CommandSceneMapChange::pushWithExtent(
+        document,
+        CommandSceneMapChange::addPathNode(document, tr("Add Path Node"),
+                                           document->mapObjects().activePatrolRoute(), *cell),
+        extent);
 }
 
 void SceneContentsView::on_actionCreate_Path_Route_triggered()
@@ -399,10 +399,9 @@ void SceneContentsView::on_actionCreate_Path_Route_triggered()
         || !acceptNewObject(document, *cell, SceneMap::nodeCellsNeeded(*cell),
                             tr("The new patrol route"), &extent))
         return;
-    const SceneMapEdit step(m_document, tr("Create Patrol Route"));
-    CommandMapExtent::pushOn(document, extent);
-    document->mapObjects().setActivePatrolRoute(document->mapObjects().addPatrolRoute(nullptr));
-    document->mapObjects().addPathNode(*cell);
+    CommandSceneMapChange::pushWithExtent(
+        document, CommandSceneMapChange::addRoute(document, tr("Create Patrol Route"), *cell),
+        extent);
 }
 
 void SceneContentsView::on_actionCreate_Region_triggered()
@@ -414,9 +413,8 @@ void SceneContentsView::on_actionCreate_Region_triggered()
         || !acceptNewObject(document, *cell, SceneMap::regionCellsNeeded(*cell, *cell),
                             tr("The new region"), &extent))
         return;
-    const SceneMapEdit step(m_document, tr("Create Region"));
-    CommandMapExtent::pushOn(document, extent);
-    document->mapObjects().addRegion(*cell, nullptr, true);
+    CommandSceneMapChange::pushWithExtent(
+        document, CommandSceneMapChange::addRegion(document, tr("Create Region"), *cell), extent);
 }
 
 void SceneContentsView::on_actionDelete_Item_triggered()
@@ -453,15 +451,13 @@ void SceneContentsView::on_actionDelete_Item_triggered()
         break;
     }
     case SceneDataKind::Region: {
-        SceneMapEdit step(m_document, tr("Delete Region"));
-        step.watch(static_cast<RegionData *>(row.object));
-        document->mapObjects().removeRegion(static_cast<RegionData *>(row.object));
+        document->pushStep(CommandSceneMapChange::removeRegion(
+            document, tr("Delete Region"), static_cast<RegionData *>(row.object)));
         break;
     }
     case SceneDataKind::Path: {
-        SceneMapEdit step(m_document, tr("Delete Patrol Route"));
-        step.watch(static_cast<RouteData *>(row.object));
-        document->mapObjects().removePatrolRoute(static_cast<RouteData *>(row.object));
+        document->pushStep(CommandSceneMapChange::removeRoute(
+            document, tr("Delete Patrol Route"), static_cast<RouteData *>(row.object)));
         break;
     }
     default:
