@@ -574,10 +574,7 @@ void MainWindow::reloadProjectData()
 void MainWindow::closeActiveProject()
 {
     // The scene of the pack goes with it; a window that closes makes no new one.
-    if (m_closing)
-        closeMapWindow();
-    else
-        resetScene();
+    closeMapWindow();
     delete m_activeProject;
     m_activeProject = nullptr;
     m_activeProjectArchive = nullptr;
@@ -585,6 +582,9 @@ void MainWindow::closeActiveProject()
     m_activeProjectName.clear();
     m_activeProjectId.clear();
     m_projectPathList.clear();
+    // The new scene, of no pack, reads no pack's libraries.
+    if (!m_closing)
+        resetScene();
     toggleUIForActiveProject();
 }
 

@@ -80,6 +80,10 @@ const char *const LayerIconPaths[] = {
 
 bool MainWindow::maybeSaveScene()
 {
+    // A scene being opened asks before it takes the place of the one shown: whoever opens it
+    // has asked about that one already.
+    if (m_openingScene)
+        return true;
     SceneDocument *scene = m_sceneDocument;
     if (!scene->isModified())
         return true;
@@ -225,6 +229,8 @@ bool MainWindow::sceneIsEmpty() const
 
 bool MainWindow::recoverScene(const RecoveryCopy &copy, QString *why)
 {
+    if (!maybeSaveScene())
+        return false;
     return openInNewScene([&](SceneDocument *scene) { return scene->recoverCopy(copy, why); });
 }
 
@@ -297,8 +303,10 @@ bool MainWindow::openMapWindow(QString mapPath, QString packId, bool askToSave)
     // A map opened on its own is a scene of its own; an empty one shown takes it.
     if (sceneIsEmpty())
         return m_sceneDocument->openMap(mapPath, packId, askToSave);
+    if (askToSave && !maybeSaveScene())
+        return false;
     return openInNewScene(
-        [&](SceneDocument *scene) { return scene->openMap(mapPath, packId, askToSave); });
+        [&](SceneDocument *scene) { return scene->openMap(mapPath, packId, false); });
 }
 
 void MainWindow::beginMapView()

@@ -92,6 +92,13 @@ bool ConversationEditor::openConversation(ContentPackItem *item)
     return false;
 }
 
+namespace {
+
+// Registered with the documents' registry as the window starts.
+const DocumentViewKind conversationEditorKind(&ConversationEditor::registerDocumentKind);
+
+} // namespace
+
 void ConversationEditor::registerDocumentKind()
 {
     DocumentRegistry::instance()->registerKind(

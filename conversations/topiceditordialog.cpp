@@ -455,6 +455,13 @@ int TopicEditorDialog::openTopic(ContentPackItem *item)
     return result;
 }
 
+namespace {
+
+// Registered with the documents' registry as the window starts.
+const DocumentViewKind topicEditorDialogKind(&TopicEditorDialog::registerDocumentKind);
+
+} // namespace
+
 void TopicEditorDialog::registerDocumentKind()
 {
     DocumentRegistry::instance()->registerKind(

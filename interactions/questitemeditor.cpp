@@ -211,6 +211,13 @@ void QuestItemEditor::editQuestItem(ContentPackItem *item)
     (new QuestItemEditor(document, EditorWindow::dialogParent()))->show();
 }
 
+namespace {
+
+// Registered with the documents' registry as the window starts.
+const DocumentViewKind questItemEditorKind(&QuestItemEditor::registerDocumentKind);
+
+} // namespace
+
 void QuestItemEditor::registerDocumentKind()
 {
     DocumentRegistry::instance()->registerKind(

@@ -288,6 +288,13 @@ int PropEditor::newPropDef(ruravor::PropDef *definition, const QString &packId, 
     return result;
 }
 
+namespace {
+
+// Registered with the documents' registry as the window starts.
+const DocumentViewKind propEditorKind(&PropEditor::registerDocumentKind);
+
+} // namespace
+
 void PropEditor::registerDocumentKind()
 {
     DocumentKind kind;

@@ -178,7 +178,7 @@ void SceneContentsView::setScene(SceneDocument *document)
         });
     }
     proxyModel->prefixes.clear();
-    proxyModel->invalidateFilter();
+    proxyModel->invalidate();
     contentsTree->expandAll();
     fillPrefixComboBox();
     delete old;
@@ -194,7 +194,7 @@ void SceneContentsView::updateFilters()
     proxyModel->prefixes = SceneTreeView::prefixesOf(ui->prefixComboBox);
     proxyModel->searchWords = SceneTreeView::searchWords(ui->searchBox->text());
     // Both lists are set first: one pass of the filter gives what two would.
-    proxyModel->invalidateFilter();
+    proxyModel->invalidate();
     contentsTree->expandAll();
 }
 

@@ -7,12 +7,21 @@
 #include "editorwindowtitle.h"
 #include "windowhelpers.h"
 
+#include <vector>
+
 #include <QVariant>
 #include <QWidget>
 
 namespace {
 
 const char *const kDocumentView = "documentView";
+
+// Made before main, as the kinds' static objects are: on first use.
+std::vector<void (*)()> &kindRegistrations()
+{
+    static std::vector<void (*)()> registrations;
+    return registrations;
+}
 
 } // namespace
 
@@ -97,4 +106,15 @@ void DocumentView::refreshTitle()
 {
     if (m_title)
         m_title->refresh();
+}
+
+DocumentViewKind::DocumentViewKind(void (*registration)())
+{
+    kindRegistrations().push_back(registration);
+}
+
+void DocumentViewKind::registerAll()
+{
+    for (void (*registration)() : kindRegistrations())
+        registration();
 }

@@ -82,3 +82,16 @@ private:
     DocumentChangeBar *m_bar = nullptr;
     EditorWindowTitle *m_title = nullptr;
 };
+
+// A kind of editor's registration with the documents' registry (how its documents come back from
+// a recovery copy, DocumentRegistry::registerKind), made by a static object in the editor's own
+// source beside its opener, so that no list elsewhere names the kinds. The window registers them
+// all once its recovery store exists; a kind that needs the window's own state (the scene, the
+// scratchpad's test run, the Properties dock's props) is registered by the window.
+class DocumentViewKind
+{
+public:
+    explicit DocumentViewKind(void (*registration)());
+    // Registers every kind; again, each replaces its earlier registration.
+    static void registerAll();
+};
