@@ -381,11 +381,12 @@ std::optional<QVector3> CommandContext::sceneViewCentre(SceneDocument *document)
     return view->getViewCenterGridPosition();
 }
 
-bool CommandContext::acceptPlacement(SceneDocument *scene, const QList<QVector3> &positions,
+bool CommandContext::acceptPlacement(SceneDocument *scene,
+                                     const QList<SceneMap::Standing> &standings,
                                      const QString &what, QRect *extent)
 {
     if (MapView *view = sceneMapView(scene))
-        return view->acceptPlacement(positions, what, extent);
+        return view->acceptPlacement(standings, what, extent);
     *extent = scene ? scene->sceneMap()->extent : QRect();
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "propertybrowser/qvector3.h"
+#include "scenemap.h"
 
 #include <memory>
 #include <optional>
@@ -120,10 +121,9 @@ public:
     // What the scene's views need of the map view, by number.
     // The grid position at the centre of the scene's map view; none without one.
     static std::optional<QVector3> sceneViewCentre(SceneDocument *scene);
-    // Whether what is named may stand at these positions of the scene
-    // (MapView::acceptPlacement), and the extent its map then needs; without a map view
-    // nothing limits it.
-    static bool acceptPlacement(SceneDocument *scene, const QList<QVector3> &positions,
+    // Whether what is named may stand there on the scene's map (MapView::acceptPlacement),
+    // and the extent its map then needs; without a map view nothing limits it.
+    static bool acceptPlacement(SceneDocument *scene, const QList<SceneMap::Standing> &standings,
                                 const QString &what, QRect *extent);
     // The map view selects the object alone (no undo step): a placed object
     // by its tile, a region by its anchor, a route by its nodes. A kind the map does not draw,

@@ -378,25 +378,33 @@ bool MapView::onMap(const QVector3 &position) const
 
 bool MapView::selectionStaysOnMap(const QVector3 &offset) const
 {
-    for (QGraphicsItem *item : CommandContext::oneItemPerObject(m_selectedItems)) {
-        const PropInstance *prop = propInstanceOfItem(item);
-        if (!prop || !onMap(prop->position))
-            continue;
-        const QVector3 moved(prop->position.x + offset.x, prop->position.y + offset.y,
-                             prop->position.z + offset.z);
-        if (!onMap(moved))
+    if (m_map->extent.isNull() || !m_sceneModel)
+        return true;
+    bool regionCorner = false;
+    QList<MapObjectRef> onIt;
+    // Those already off the map may move anywhere.
+    for (const MapObjectRef &object : selectedObjects(&regionCorner)) {
+        const std::optional<QRect> cells = SceneMap::cellsNeeded(*m_sceneModel, object);
+        if (cells && m_map->extent.contains(*cells))
+            onIt.append(object);
+    }
+    for (const SceneMap::Standing &standing :
+         SceneMap::movedStandings(*m_sceneModel, onIt, offset, false, regionCorner)) {
+        if (!m_map->extent.contains(standing.cells))
             return false;
     }
     return true;
 }
 
-bool MapView::acceptPlacement(const QList<QVector3> &positions, const QString &what, QRect *extent)
+bool MapView::acceptPlacement(const QList<SceneMap::Standing> &standings, const QString &what,
+                              QRect *extent)
 {
     if (extent)
         *extent = m_map->extent;
     // A height far above or below the ground draws the prop far from its cell, and its tile
     // then spans all the way between.
-    for (const QVector3 &position : positions) {
+    for (const SceneMap::Standing &standing : standings) {
+        const QVector3 &position = standing.at;
         if (std::isfinite(position.y) && std::abs(position.y) <= MaxHeight)
             continue;
         QMessageBox::warning(this, tr("Outside the Map"),
@@ -407,13 +415,16 @@ bool MapView::acceptPlacement(const QList<QVector3> &positions, const QString &w
                                  .arg(MaxHeight));
         return false;
     }
-    QRect grown = m_map->extent;
+    if (m_map->extent.isNull())
+        return true;
     QVector3 outside;
     bool off = false;
     bool tooFar = false;
-    for (const QVector3 &position : positions) {
-        if (onMap(position))
+    QList<SceneMap::Standing> growing;
+    for (const SceneMap::Standing &standing : standings) {
+        if (m_map->extent.contains(standing.cells))
             continue;
+        const QVector3 &position = standing.at;
         if (!off)
             outside = position;
         off = true;
@@ -423,12 +434,13 @@ bool MapView::acceptPlacement(const QList<QVector3> &positions, const QString &w
             tooFar = true;
             continue;
         }
-        grown |=
-            QRect(CommandContext::toCell(position.x), CommandContext::toCell(position.z), 1, 1);
+        growing.append(standing);
     }
     if (!off)
         return true;
-    tooFar = tooFar || grown.width() > MaxMapSide || grown.height() > MaxMapSide;
+    const QRect grown = SceneMap::grownToHold(m_map->extent, growing);
+    tooFar = tooFar || qint64(grown.right()) - grown.left() + 1 > MaxMapSide
+        || qint64(grown.bottom()) - grown.top() + 1 > MaxMapSide;
     const QString where =
         QStringLiteral("(%1, %2)").arg(outside.x, 0, 'g', 10).arg(outside.z, 0, 'g', 10);
     const QString map = tr("x %1 to %2, z %3 to %4")

@@ -78,17 +78,17 @@ public:
     // How far above or below the ground a placement may put a prop, in cells.
     static constexpr int MaxHeight = 256;
     bool onMap(const QVector3 &position) const;
-    // Whether the selected props and actors, moved by offset, stay on the map (those already
-    // off it may move anywhere).
+    // Whether every cell the selected objects need, moved by offset, stays on the map
+    // (SceneMap::cellsNeeded); those already off it may move anywhere.
     bool selectionStaysOnMap(const QVector3 &offset) const;
     // The objects selected here, each once, in order. A region whose kind icon is selected
     // alone moves by its far corner: regionCorner says so.
     QList<MapObjectRef> selectedObjects(bool *regionCorner = nullptr) const;
-    // Whether what is named may stand at these positions: yes on the map; off it, the user is
-    // asked to make the map larger. Never beyond MaxMapSide cells on a side
+    // Whether what is named may stand there: yes when every cell it needs is on the map; off
+    // it, the user is asked to make the map larger. Never beyond MaxMapSide cells on a side
     // (referencechecks.h), nor beyond MaxHeight. extent hears the extent the map needs for
     // them (the one it has when they are on it): the step that places them sets it.
-    bool acceptPlacement(const QList<QVector3> &positions, const QString &what,
+    bool acceptPlacement(const QList<SceneMap::Standing> &standings, const QString &what,
                          QRect *extent = nullptr);
     void positionCompass();
     void positionFileInfoWidget();
@@ -369,7 +369,7 @@ private:
     // What the view shows of changed objects follows their data: tiles, region and route
     // items; selected ones keep their selection look.
     void showChangedObjects(SceneObjectKind kind, const QList<int> &ids);
-    void pushMove(const QVector3 &offset, bool showProperties);
+    void pushMove(const QVector3 &offset, bool showProperties, const QRect &extent = QRect());
     // The map's props come on this view, a bar telling how far when they take long.
     void showMapProps(const QList<PropInstance *> &props);
     QHash<int, Tile *> m_tiles;

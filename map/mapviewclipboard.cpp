@@ -8,6 +8,7 @@
 #include "referencechecks.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenemap.h"
 
 #include <algorithm>
 #include <optional>
@@ -57,23 +58,25 @@ QVector3 heldPosition(const HeldMapObjects::Entry &entry)
     return entry.prop ? entry.prop->position : entry.position;
 }
 
-// The cells a held prop's view covers along x and z; one for anything else.
-QSize heldFootprint(const HeldMapObjects::Entry &entry)
+// The cells a held object needs standing at `at` (SceneMap::cellsNeeded).
+QRect heldCells(const HeldMapObjects::Entry &entry, const QVector3 &at)
 {
-    if (!entry.prop || !entry.prop->propView.has_grid_data())
-        return QSize(1, 1);
-    const ruravor::GridData &grid = entry.prop->propView.grid_data();
-    return QSize(qMax(1, int(grid.width())), qMax(1, int(grid.depth())));
+    if (entry.prop)
+        return SceneMap::cellsNeeded(*entry.prop, at);
+    if (entry.region)
+        return SceneMap::regionCellsNeeded(*entry.region, at);
+    return SceneMap::nodeCellsNeeded(at);
 }
 
-QList<QVector3> movedPositions(const HeldMapObjects &objects, const QVector3 &offset)
+QList<SceneMap::Standing> movedStandings(const HeldMapObjects &objects, const QVector3 &offset)
 {
-    QList<QVector3> positions;
+    QList<SceneMap::Standing> standings;
     for (const HeldMapObjects::Entry &entry : objects.entries()) {
         const QVector3 at = heldPosition(entry);
-        positions.append(QVector3(at.x + offset.x, at.y + offset.y, at.z + offset.z));
+        const QVector3 moved(at.x + offset.x, at.y + offset.y, at.z + offset.z);
+        standings.append({ moved, heldCells(entry, moved) });
     }
-    return positions;
+    return standings;
 }
 
 // The cells the originals cover: a paste beside them asks of far more cells than they cover.
@@ -143,25 +146,28 @@ QVector3 MapView::pasteOffset(const HeldMapObjects &objects) const
     // off the cells the originals cover, else the nearest that keeps them on the map.
     QList<QRect> footprints;
     footprints.reserve(objects.size());
-    // The cells the copies stand in must lie on the map, as for a drop; the cells they cover
-    // only keep them clear of the originals.
-    QRect anchors, bounds;
+    // Every cell the copies need must lie on the map, as for a drop, and clear of the
+    // originals.
+    QRect bounds;
     for (const HeldMapObjects::Entry &entry : objects.entries()) {
-        const QVector3 at = heldPosition(entry);
-        const QSize size = heldFootprint(entry);
+        const QRect cells = heldCells(entry, heldPosition(entry));
         // Far-off cells stay far off; the placement check refuses them.
-        const int x = qBound(-1000000000, CommandContext::toCell(at.x), 1000000000);
-        const int z = qBound(-1000000000, CommandContext::toCell(at.z), 1000000000);
+        const int x = qBound(-1000000000, cells.left(), 1000000000);
+        const int z = qBound(-1000000000, cells.top(), 1000000000);
         // A view no prop has (a damaged file) must not make thousands of cells.
-        const QRect footprint(x, z, qMin(size.width(), 64), qMin(size.height(), 64));
+        const auto side = [](int low, int high) {
+            return int(qMin(qint64(high) - low + 1, qint64(64)));
+        };
+        const QRect footprint(x, z, side(cells.left(), cells.right()),
+                              side(cells.top(), cells.bottom()));
         footprints.append(footprint);
         bounds |= footprint;
-        anchors |= QRect(footprint.topLeft(), QSize(1, 1));
     }
     const CoveredCells covered(footprints, bounds);
     const QRect extent = m_map->extent;
-    const auto fits = [&extent, &anchors](int dx, int dz) {
-        return extent.isNull() || extent.contains(anchors.translated(dx, dz));
+    // The extent is a rectangle: it holds every footprint when it holds their bounds.
+    const auto fits = [&extent, &bounds](int dx, int dz) {
+        return extent.isNull() || extent.contains(bounds.translated(dx, dz));
     };
     const auto clear = [&footprints, &covered, &bounds](int dx, int dz) {
         // Moved clear of the originals' bounds, no copy can meet one.
@@ -206,7 +212,7 @@ void MapView::pasteTiles()
     const QVector3 offset = pasteOffset(*clipboard);
     // The copies may stand where a drop may put them: off the map only once it is larger.
     QRect extent;
-    if (!acceptPlacement(movedPositions(*clipboard, offset), tr("The pasted objects"), &extent))
+    if (!acceptPlacement(movedStandings(*clipboard, offset), tr("The pasted objects"), &extent))
         return;
     SceneDocument *document = sceneDocument();
     if (!document)

@@ -287,16 +287,30 @@ void MapView::endLeftPress()
 
 void MapView::moveSelection(const QVector3 &offset)
 {
-    // A key's step stops at the map's edge, as a drag does.
-    if (selectionStaysOnMap(offset))
-        pushMove(offset, offset.x != 0.0);
+    // A key's step that would take an object off the map asks to make the map larger, as a
+    // drop there does; the larger map is part of the step.
+    bool regionCorner = false;
+    const QList<MapObjectRef> objects = selectedObjects(&regionCorner);
+    if (objects.isEmpty() || !m_sceneModel)
+        return;
+    const QList<SceneMap::Standing> standings =
+        SceneMap::movedStandings(*m_sceneModel, objects, offset, false, regionCorner);
+    QRect extent;
+    if (!acceptPlacement(standings, tr("The selection"), &extent))
+        return;
+    pushMove(offset, offset.x != 0.0, extent);
 }
 
-void MapView::pushMove(const QVector3 &offset, bool showProperties)
+void MapView::pushMove(const QVector3 &offset, bool showProperties, const QRect &extent)
 {
     bool regionCorner = false;
     const QList<MapObjectRef> objects = selectedObjects(&regionCorner);
-    pushCommand(new CommandPropInstanceMove(sceneDocument(), objects, offset, false, regionCorner));
+    if (objects.isEmpty())
+        return;
+    auto *move = new CommandPropInstanceMove(sceneDocument(), objects, offset, false, regionCorner);
+    if (!extent.isNull())
+        move->setMapExtent({ m_map->extent, extent });
+    pushCommand(move);
     EditorWindow *w = mainWindow();
     if (!m_selectedItems.isEmpty() && showProperties && w)
         w->showItemProperties(m_selectedItems.first());
@@ -304,6 +318,9 @@ void MapView::pushMove(const QVector3 &offset, bool showProperties)
 
 void MapView::rotateSelection(int orientation)
 {
+    // Nothing selected turns nothing: no step, no modified mark.
+    if (selectedObjects().isEmpty())
+        return;
     pushCommand(new CommandPropInstanceRotate(sceneDocument(), selectedObjects(), orientation));
     if (EditorWindow *w = mainWindow(); w && !m_selectedItems.isEmpty())
         w->showItemProperties(m_selectedItems.first());
@@ -397,6 +414,8 @@ void MapView::keyPressEvent(QKeyEvent *event)
     if (move(1.0))
         return;
     if (key == Qt::Key_Delete) {
+        if (selectedObjects().isEmpty())
+            return;
         pushCommand(new CommandPropInstanceDeleteActive(sceneDocument(), selectedObjects()));
     } else if (key == Qt::Key_R) {
         rotateKeyOrientation = rotateKeyOrientation >= 3 ? 0 : rotateKeyOrientation + 1;
@@ -492,7 +511,8 @@ void MapView::dropEvent(QDropEvent *event)
         return;
     }
     QRect extent;
-    if (!acceptPlacement({ cursorCell }, FromStdString(definition->ui_name()), &extent)) {
+    if (!acceptPlacement({ { cursorCell, SceneMap::cellsNeeded(definition, actor, cursorCell) } },
+                         FromStdString(definition->ui_name()), &extent)) {
         event->ignore();
         return;
     }
@@ -597,8 +617,8 @@ void MapView::watchSceneModel(SceneModel *model)
             [this](SceneObjectKind kind, const QList<int> &ids) {
                 if (!m_sceneModel)
                     return;
+                followExtent(this);
                 if (kind == SceneObjectKind::PlacedObject) {
-                    followExtent(this);
                     freeOrphanedTiles();
                     showAddedObjects(ids);
                 } else if (drawsSceneObjects()) {
@@ -616,14 +636,14 @@ void MapView::watchSceneModel(SceneModel *model)
             [this](SceneObjectKind kind, const QList<int> &ids) {
                 if (!m_sceneModel)
                     return;
-                if (kind == SceneObjectKind::PlacedObject)
-                    followExtent(this);
+                followExtent(this);
                 showChangedObjects(kind, ids);
             });
-    connect(model, &SceneModel::objectsRemoved, this, [this](SceneObjectKind kind) {
-        if (m_sceneModel && kind == SceneObjectKind::PlacedObject)
+    connect(model, &SceneModel::objectsRemoved, this, [this] {
+        if (m_sceneModel)
             followExtent(this);
     });
+    connect(model, &SceneModel::mapExtentChanged, this, [this] { followExtent(this); });
     // A step is done, or the scene was read again: the tiles of the props the history let go
     // of meanwhile go too.
     connect(model, &SceneModel::placedObjectsEdited, this, &MapView::freeOrphanedTiles);

@@ -1,6 +1,7 @@
+#include "commandscenesettings.h"
 #include "propertybrowser.h"
 #include "propertybrowser/qtpropertybrowser.h"
-#include "scenerecordcommand.h"
+#include "scenedocument.h"
 #include "scenesettings.h"
 
 #include <QScopedValueRollback>
@@ -75,10 +76,12 @@ void PropertyBrowser::selectedMapLightingValueChanged(QtProperty *property, cons
 
     {
         // The lighting is saved with the scene: each edit is a step of its history.
-        SceneRecordEdit step(scene(), tr("Edit Map Lighting"));
-        step.watchSettings();
         const QScopedValueRollback<bool> editing(m_editingLighting, true);
-        model->setSettings(settings);
+        if (SceneDocument *document = scene(); document && document->sceneModel() == model)
+            document->pushStep(
+                new CommandSceneSettings(document, tr("Edit Map Lighting"), std::move(settings)));
+        else
+            model->setSettings(settings);
     }
 
     emit selectedItemChanged();

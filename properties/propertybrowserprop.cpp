@@ -638,8 +638,13 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
         switch (field) {
         case GridPosition: {
             const QVector3 target = value.value<QVector3>();
+            // Every selected object goes to that cell, as the orientation turns them all.
+            const QList<MapObjectRef> objects = CommandContext::selectedMapObjects();
+            const QList<SceneMap::Standing> standings = scene
+                ? SceneMap::movedStandings(*scene->sceneModel(), objects, target, true, false)
+                : QList<SceneMap::Standing>();
             QRect extent;
-            if (!CommandContext::acceptPlacement(scene, { target }, prop->displayName, &extent)) {
+            if (!CommandContext::acceptPlacement(scene, standings, prop->displayName, &extent)) {
                 // The row goes back to where the prop stands, once this edit has ended.
                 QTimer::singleShot(0, this, [this, prop] {
                     if (selectedPropInstance() == prop)
@@ -647,9 +652,7 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
                 });
                 return;
             }
-            // Every selected object goes to that cell, as the orientation turns them all.
-            auto *move = new CommandPropInstanceMove(scene, CommandContext::selectedMapObjects(),
-                                                     target, true);
+            auto *move = new CommandPropInstanceMove(scene, objects, target, true);
             if (scene)
                 move->setMapExtent({ scene->sceneMap()->extent, extent });
             pushOn(scene, move);

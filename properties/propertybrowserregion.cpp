@@ -1,3 +1,4 @@
+#include "commandcontext.h"
 #include "contentpackfiles.h"
 #include "objectnamesrevision.h"
 #include "propertybrowser.h"
@@ -6,6 +7,7 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "sceneeditorlibraries.h"
+#include "scenemap.h"
 #include "scenemapstep.h"
 #include "stringconversion.h"
 
@@ -261,113 +263,146 @@ void PropertyBrowser::selectedRegionValueChanged(QtProperty *property, const QVa
     }
     QtVariantProperty *row = variantManager()->variantProperty(property);
     SceneDocument *scene = this->scene();
-    bool typeChanged = false;
-    // One undo step, made only when the region's stored values change; it marks the scene.
-    SceneMapEdit step(
-        scene, RegionField(target->field) == RegionName ? tr("Rename Region") : tr("Edit Region"));
-    step.watch(region);
-
-    switch (RegionField(target->field)) {
-    case RegionName:
-        if (value.toString() != region->name)
-            ObjectNamesChanged();
-        region->name = value.toString();
-        break;
-    case EnabledAtStart:
-        region->enabledAtStart = value.toBool();
-        break;
-    case VisibleAtStart:
-        region->visibleAtStart = value.toBool();
-        break;
-    case HoldingCloset:
-        region->isCloset = value.toBool();
-        break;
-    case HighlightColor:
-        region->highlightColor = value.value<QColor>();
-        break;
-    case RegionType: {
-        const int kind = value.toInt();
-        typeChanged = kind != regionKind(region);
-        region->isCamera = kind == 1;
-        region->isTeleporter = kind == 2;
-        break;
-    }
+    const RegionField field = RegionField(target->field);
+    const bool typeChanged = field == RegionType && value.toInt() != regionKind(region);
+    const bool renamed = field == RegionName && value.toString() != region->name;
+    // What the row and the scene say is read now; the command sets it on the region.
+    const QVariant typed = row->value();
+    std::optional<QString> destination;
+    QString chosen;
+    QVector3 anchor = region->anchorPosition;
+    QVector3 size = region->size;
+    QRect extent = scene->sceneMap()->extent;
+    switch (field) {
     case DestinationRegion: {
         const int index = value.toInt();
-        if (index <= 0) {
-            region->destinationRegion.clear();
-        } else if (const RegionData *other =
-                       scene ? scene->mapObjects().getRegionAt(index - 1) : nullptr) {
-            region->destinationRegion = other->idRef;
-        }
-        break;
-    }
-    case TeleportPcOnly:
-        region->teleportPcOnly = value.toBool();
-        break;
-    case TeleportFacing:
-        region->teleportFacing = value.toInt() - 1;
-        break;
-    case TeleportSoundEffect:
-        region->teleportSoundEffect = value.toString();
-        break;
-    case TeleportSoundVolume:
-        region->teleportSoundVolume = value.toFloat();
-        break;
-    case TeleportSourceFx:
-        region->teleportSourceFx = value.toString();
-        break;
-    case TeleportDestinationFx:
-        region->teleportDestinationFx = value.toString();
-        break;
-    case AnchorPosition: {
-        const QVector3 anchor = row->value().value<QVector3>();
-        region->anchorPosition = QVector3(anchor.x, 0, anchor.z);
-        break;
-    }
-    case RegionSize: {
-        const QVector3 size = row->value().value<QVector3>();
-        region->size = QVector3(size.x, 0, size.z);
-        break;
-    }
-    case AmbientLightColor:
-        region->ambientLightColor = value.value<QColor>();
-        break;
-    case DirectionalLightColor:
-        region->directionalLightColor = value.value<QColor>();
-        break;
-    case LightDirection: {
-        const QVector3 direction = row->value().value<QVector3>();
-        region->lightDirection[0] = float(direction.x);
-        region->lightDirection[1] = float(direction.y);
-        region->lightDirection[2] = float(direction.z);
+        if (index <= 0)
+            destination = QString();
+        else if (const RegionData *other = scene->mapObjects().getRegionAt(index - 1))
+            destination = other->idRef;
         break;
     }
     case AmbientAudio:
-        region->ambienceTemplate =
-            value.toInt() < 1 ? QString() : chosenEntry(ambienceEntries(), value.toInt());
+        chosen = value.toInt() < 1 ? QString() : chosenEntry(ambienceEntries(), value.toInt());
         break;
     case DefaultMusic:
-        region->defaultMusic = chosenEntry(musicEntries(scene), value.toInt());
-        qDebug() << " DEFAULT MUSIC = " << region->defaultMusic;
-        break;
     case CombatMusic:
-        region->combatMusic = chosenEntry(musicEntries(scene), value.toInt());
-        qDebug() << "COMBAT MUSIC = " << region->combatMusic;
+        chosen = chosenEntry(musicEntries(scene), value.toInt());
         break;
-    case LoopDefaultMusic:
-        region->loopDefaultMusic = value.toBool();
-        break;
-    case LoopCombatMusic:
-        region->loopCombatMusic = value.toBool();
-        break;
-    case NoFogOfWar:
-        region->noFowInRegion = value.toBool();
+    case AnchorPosition:
+    case RegionSize: {
+        const QVector3 cells = typed.value<QVector3>();
+        if (field == AnchorPosition)
+            anchor = QVector3(cells.x, 0, cells.z);
+        else
+            size = QVector3(cells.x, 0, cells.z);
+        const QVector3 corner(anchor.x + size.x, 0, anchor.z + size.z);
+        // Off the map only once the map is larger, which is part of this step.
+        if (!CommandContext::acceptPlacement(
+                scene, { { anchor, SceneMap::regionCellsNeeded(anchor, corner) } }, region->name,
+                &extent)) {
+            // The row goes back to what the region has, once this edit has ended.
+            QTimer::singleShot(0, this, &PropertyBrowser::refreshSelectedItem);
+            return;
+        }
         break;
     }
-    // The map view redraws the region from its data.
-    region->placeFarCorner();
-    region->tellChanged();
+    default:
+        break;
+    }
+
+    auto edit = [field, value, typed, destination, chosen, anchor, size](RegionData &stored) {
+        RegionData *region = &stored;
+        switch (field) {
+        case RegionName:
+            region->name = value.toString();
+            break;
+        case EnabledAtStart:
+            region->enabledAtStart = value.toBool();
+            break;
+        case VisibleAtStart:
+            region->visibleAtStart = value.toBool();
+            break;
+        case HoldingCloset:
+            region->isCloset = value.toBool();
+            break;
+        case HighlightColor:
+            region->highlightColor = value.value<QColor>();
+            break;
+        case RegionType: {
+            const int kind = value.toInt();
+            region->isCamera = kind == 1;
+            region->isTeleporter = kind == 2;
+            break;
+        }
+        case DestinationRegion:
+            if (destination)
+                region->destinationRegion = *destination;
+            break;
+        case TeleportPcOnly:
+            region->teleportPcOnly = value.toBool();
+            break;
+        case TeleportFacing:
+            region->teleportFacing = value.toInt() - 1;
+            break;
+        case TeleportSoundEffect:
+            region->teleportSoundEffect = value.toString();
+            break;
+        case TeleportSoundVolume:
+            region->teleportSoundVolume = value.toFloat();
+            break;
+        case TeleportSourceFx:
+            region->teleportSourceFx = value.toString();
+            break;
+        case TeleportDestinationFx:
+            region->teleportDestinationFx = value.toString();
+            break;
+        case AnchorPosition:
+        case RegionSize:
+            region->anchorPosition = anchor;
+            region->size = size;
+            break;
+        case AmbientLightColor:
+            region->ambientLightColor = value.value<QColor>();
+            break;
+        case DirectionalLightColor:
+            region->directionalLightColor = value.value<QColor>();
+            break;
+        case LightDirection: {
+            const QVector3 direction = typed.value<QVector3>();
+            region->lightDirection[0] = float(direction.x);
+            region->lightDirection[1] = float(direction.y);
+            region->lightDirection[2] = float(direction.z);
+            break;
+        }
+        case AmbientAudio:
+            region->ambienceTemplate = chosen;
+            break;
+        case DefaultMusic:
+            region->defaultMusic = chosen;
+            break;
+        case CombatMusic:
+            region->combatMusic = chosen;
+            break;
+        case LoopDefaultMusic:
+            region->loopDefaultMusic = value.toBool();
+            break;
+        case LoopCombatMusic:
+            region->loopCombatMusic = value.toBool();
+            break;
+        case NoFogOfWar:
+            region->noFowInRegion = value.toBool();
+            break;
+        }
+    };
+    // One undo step, made only when the region's stored values change; it marks the scene.
+    CommandSceneMapChange::pushWithExtent(
+        scene,
+        CommandSceneMapChange::editRegion(
+            scene, field == RegionName ? tr("Rename Region") : tr("Edit Region"), region, edit),
+        extent);
+    if (renamed)
+        ObjectNamesChanged();
 
     emit selectedItemChanged();
     // The camera and teleport groups come and go with the type; the page cannot be rebuilt

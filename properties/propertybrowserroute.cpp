@@ -4,6 +4,7 @@
 #include "propertybrowser/qtpropertybrowser.h"
 #include "routedata.h"
 #include "scenedocument.h"
+#include "scenemap.h"
 #include "scenemapstep.h"
 
 #include <QDebug>
@@ -93,51 +94,59 @@ void PropertyBrowser::selectedPathValueChanged(QtProperty *property, const QVari
         else
             text = change == -1 ? tr("Delete Path Node") : tr("Delete Path Nodes");
     }
-    // One undo step, made only when the route's stored values change; it marks the scene.
-    SceneMapEdit step(scene(), text);
-    step.watch(route);
-
-    switch (RouteField(target->field)) {
-    case PathName:
-        if (value.toString() != route->name)
-            ObjectNamesChanged();
-        route->name = value.toString();
-        route->tellChanged();
-        break;
-    case PathType:
-        route->pathType = value.toInt();
-        route->tellChanged();
-        break;
-    case AllowBeyondNode:
-        route->canMoveBeyondNode = value.toBool();
-        route->tellChanged();
-        break;
-    case NumberOfNodes: {
-        SceneDocument *scene = this->scene();
-        if (!scene)
-            break;
-        // The scene adds to and removes from its current route: make sure it is this one.
-        scene->mapObjects().setActivePatrolRoute(route);
-        const int wanted = qMax(1, value.toInt());
-        int count = int(route->nodes.size());
-        if (count < wanted) {
-            const std::optional<QVector3> centre = CommandContext::sceneViewCentre(scene);
-            if (!centre) {
-                // New nodes go under the view's centre; without a map there is no place.
-                qDebug() << "No map view: no path nodes added to" << route->name;
-                restoringCount = true;
-                variantManager()->setValue(property, count);
-                restoringCount = false;
-                break;
-            }
-            for (; count < wanted; ++count)
-                scene->mapObjects().addPathNode(*centre);
+    SceneDocument *scene = this->scene();
+    const RouteField field = RouteField(target->field);
+    const bool renamed = field == PathName && value.toString() != route->name;
+    QRect extent = scene->sceneMap()->extent;
+    const int wanted = qMax(1, value.toInt());
+    QVector3 centre;
+    if (field == NumberOfNodes && wanted > int(route->nodes.size())) {
+        const std::optional<QVector3> viewCentre = CommandContext::sceneViewCentre(scene);
+        // New nodes go under the view's centre; without a map there is no place. Off the map
+        // only once the map is larger, which is part of this step.
+        if (!viewCentre) {
+            qDebug() << "No map view: no path nodes added to" << route->name;
+        } else {
+            centre = *viewCentre;
         }
-        for (; count > wanted; --count)
-            scene->mapObjects().removePathNode(count - 1);
-        break;
+        if (!viewCentre
+            || !CommandContext::acceptPlacement(
+                scene, { { centre, SceneMap::nodeCellsNeeded(centre) } }, route->name, &extent)) {
+            restoringCount = true;
+            variantManager()->setValue(property, int(route->nodes.size()));
+            restoringCount = false;
+            return;
+        }
     }
-    }
+
+    auto edit = [field, value, wanted, centre](RouteData &route, SceneMapObjects &objects) {
+        switch (field) {
+        case PathName:
+            route.name = value.toString();
+            break;
+        case PathType:
+            route.pathType = value.toInt();
+            break;
+        case AllowBeyondNode:
+            route.canMoveBeyondNode = value.toBool();
+            break;
+        case NumberOfNodes: {
+            // The scene adds to and removes from its current route: make sure it is this one.
+            objects.setActivePatrolRoute(&route);
+            int count = int(route.nodes.size());
+            for (; count < wanted; ++count)
+                objects.addPathNode(centre);
+            for (; count > wanted; --count)
+                objects.removePathNode(count - 1);
+            break;
+        }
+        }
+    };
+    // One undo step, made only when the route's stored values change; it marks the scene.
+    CommandSceneMapChange::pushWithExtent(
+        scene, CommandSceneMapChange::editRoute(scene, text, route, edit), extent);
+    if (renamed)
+        ObjectNamesChanged();
 
     emit selectedItemChanged();
 }

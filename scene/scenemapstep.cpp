@@ -1,18 +1,19 @@
 #include "scenemapstep.h"
 
+#include "commandmapextent.h"
 #include "regiondata.h"
 #include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenemap.h"
+#include "scenemapobjects.h"
 
 #include <memory>
 
+#include <QRect>
 #include <QSet>
 
 namespace {
-
-// Set while a step puts objects back: what that changes is part of the step.
-bool g_restoring = false;
 
 void restore(SceneDocument *document, const SceneMapState &state)
 {
@@ -20,9 +21,7 @@ void restore(SceneDocument *document, const SceneMapState &state)
         return;
     // The docks follow the model's signals of the objects put back; the map's rating reads
     // no region or route.
-    g_restoring = true;
     document->mapObjects().restoreState(state);
-    g_restoring = false;
 }
 
 } // namespace
@@ -63,20 +62,6 @@ void sceneMapDifference(const SceneMapState &was, const SceneMapState &now, Scen
         before->routeOrder = was.routeOrder;
         after->routeOrder = now.routeOrder;
     }
-}
-
-CommandSceneMap::CommandSceneMap(SceneDocument *document, const QString &text, SceneMapState before,
-                                 SceneMapState after)
-    : CommandSceneStep(text)
-    , m_document(document)
-    , m_before(std::move(before))
-    , m_after(std::move(after))
-{
-}
-
-void CommandSceneMap::restore(bool after)
-{
-    ::restore(m_document, after ? m_after : m_before);
 }
 
 namespace {
@@ -139,58 +124,213 @@ QStringList sceneRouteKeys(const QList<RouteData *> &routes)
     return keys;
 }
 
-SceneMapEdit::SceneMapEdit(SceneDocument *document, const QString &text)
-    : m_document(g_restoring ? nullptr : document)
-    , m_text(text)
+CommandSceneMapChange::CommandSceneMapChange(SceneDocument *document, const QString &text,
+                                             Change change)
+    : m_document(document)
+    , m_change(std::move(change))
 {
-    if (!m_document)
-        return;
-    m_before = orders(m_document);
-    // What the edit pushes belongs to its step.
-    m_document->beginMacro(text);
+    setText(text);
 }
 
-void SceneMapEdit::watch(const RegionData *region)
+void CommandSceneMapChange::watch(const RegionData *region)
 {
-    if (m_document && region)
-        m_before.regions.insert(region->uniqueId, storedRegion(region));
+    if (region)
+        m_regionIds.append(region->uniqueId);
 }
 
-void SceneMapEdit::watch(const RouteData *route)
+void CommandSceneMapChange::watch(const RouteData *route)
 {
-    if (!m_document || !route)
+    if (route)
+        m_routeIds.append(route->idRef);
+}
+
+void CommandSceneMapChange::undo()
+{
+    ::restore(m_document, m_before);
+}
+
+void CommandSceneMapChange::redo()
+{
+    if (m_done) {
+        ::restore(m_document, m_after);
         return;
-    const QList<RouteData *> routes = m_document->mapObjects().patrolRoutes();
-    for (int i = 0; i < routes.size() && i < m_before.routeOrder.size(); ++i) {
-        if (routes.at(i)->idRef == route->idRef)
-            m_before.routes.insert(m_before.routeOrder.at(i), storedRoute(routes.at(i)));
     }
-}
-
-SceneMapEdit::~SceneMapEdit()
-{
+    m_done = true;
     SceneDocument *document = m_document;
-    if (!document)
+    if (!document) {
+        setObsolete(true);
         return;
-    // The objects watched and those the edit made, as they are now.
+    }
+    // The objects watched as they are, then the change, then them and those it made.
+    SceneMapState was = orders(document);
+    const QList<RegionData *> regionsBefore = regionsOf(document);
+    for (const RegionData *region : regionsBefore) {
+        if (m_regionIds.contains(region->uniqueId))
+            was.regions.insert(region->uniqueId, storedRegion(region));
+    }
+    const QList<RouteData *> routesBefore = document->mapObjects().patrolRoutes();
+    for (int i = 0; i < routesBefore.size(); ++i) {
+        if (m_routeIds.contains(routesBefore.at(i)->idRef))
+            was.routes.insert(was.routeOrder.at(i), storedRoute(routesBefore.at(i)));
+    }
+
+    m_change(document->mapObjects());
+
     SceneMapState now = orders(document);
-    const QSet<int> hadRegions(m_before.regionOrder.cbegin(), m_before.regionOrder.cend());
+    const QSet<int> hadRegions(was.regionOrder.cbegin(), was.regionOrder.cend());
     for (const RegionData *region : regionsOf(document)) {
-        if (m_before.regions.contains(region->uniqueId) || !hadRegions.contains(region->uniqueId))
+        if (was.regions.contains(region->uniqueId) || !hadRegions.contains(region->uniqueId))
             now.regions.insert(region->uniqueId, storedRegion(region));
     }
-    const QSet<QString> hadRoutes(m_before.routeOrder.cbegin(), m_before.routeOrder.cend());
+    const QSet<QString> hadRoutes(was.routeOrder.cbegin(), was.routeOrder.cend());
     const QList<RouteData *> routes = document->mapObjects().patrolRoutes();
     for (int i = 0; i < routes.size(); ++i) {
         const QString &key = now.routeOrder.at(i);
-        if (m_before.routes.contains(key) || !hadRoutes.contains(key))
+        if (was.routes.contains(key) || !hadRoutes.contains(key))
             now.routes.insert(key, storedRoute(routes.at(i)));
     }
-    SceneMapState before;
-    SceneMapState after;
-    sceneMapDifference(m_before, now, &before, &after);
-    if (!before.isEmpty())
-        document->pushStep(
-            new CommandSceneMap(document, m_text, std::move(before), std::move(after)));
+    sceneMapDifference(was, now, &m_before, &m_after);
+    m_change = nullptr;
+    setObsolete(m_before.isEmpty());
+}
+
+namespace {
+
+// The route under its key as SceneMapState keeps it; null when there is none.
+RouteData *routeByKey(SceneMapObjects &objects, const QString &key)
+{
+    const QList<RouteData *> routes = objects.patrolRoutes();
+    const int row = int(sceneRouteKeys(routes).indexOf(key));
+    return row < 0 ? nullptr : routes.at(row);
+}
+
+QString routeKey(SceneDocument *document, const RouteData *route)
+{
+    const QList<RouteData *> routes = document->mapObjects().patrolRoutes();
+    const int row = int(routes.indexOf(const_cast<RouteData *>(route)));
+    return row < 0 ? QString() : sceneRouteKeys(routes).at(row);
+}
+
+RegionData *regionById(SceneMapObjects &objects, int uniqueId)
+{
+    for (int row = 0; row < objects.regionCount(); ++row) {
+        if (RegionData *region = objects.getRegionAt(row); region && region->uniqueId == uniqueId)
+            return region;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+CommandSceneMapChange *CommandSceneMapChange::addRegion(SceneDocument *document,
+                                                        const QString &text, const QVector3 &anchor)
+{
+    return new CommandSceneMapChange(document, text, [anchor](SceneMapObjects &objects) {
+        objects.addRegion(anchor, nullptr, true);
+    });
+}
+
+CommandSceneMapChange *CommandSceneMapChange::removeRegion(SceneDocument *document,
+                                                           const QString &text,
+                                                           const RegionData *region)
+{
+    const int id = region ? region->uniqueId : -1;
+    auto *command = new CommandSceneMapChange(document, text, [id](SceneMapObjects &objects) {
+        objects.removeRegion(regionById(objects, id));
+    });
+    command->watch(region);
+    return command;
+}
+
+CommandSceneMapChange *CommandSceneMapChange::addRoute(SceneDocument *document, const QString &text,
+                                                       const QVector3 &cell)
+{
+    return new CommandSceneMapChange(document, text, [cell](SceneMapObjects &objects) {
+        objects.setActivePatrolRoute(objects.addPatrolRoute(nullptr));
+        objects.addPathNode(cell);
+    });
+}
+
+CommandSceneMapChange *CommandSceneMapChange::removeRoute(SceneDocument *document,
+                                                          const QString &text,
+                                                          const RouteData *route)
+{
+    const QString key = routeKey(document, route);
+    auto *command = new CommandSceneMapChange(document, text, [key](SceneMapObjects &objects) {
+        if (RouteData *found = routeByKey(objects, key))
+            objects.removePatrolRoute(found);
+    });
+    command->watch(route);
+    return command;
+}
+
+CommandSceneMapChange *CommandSceneMapChange::addPathNode(SceneDocument *document,
+                                                          const QString &text,
+                                                          const RouteData *route,
+                                                          const QVector3 &cell)
+{
+    const QString key = route ? routeKey(document, route) : QString();
+    auto *command =
+        new CommandSceneMapChange(document, text, [key, cell](SceneMapObjects &objects) {
+            objects.setActivePatrolRoute(key.isEmpty() ? nullptr : routeByKey(objects, key));
+            objects.addPathNode(cell);
+        });
+    command->watch(route);
+    return command;
+}
+
+CommandSceneMapChange *CommandSceneMapChange::editRegion(SceneDocument *document,
+                                                         const QString &text,
+                                                         const RegionData *region,
+                                                         std::function<void(RegionData &)> edit)
+{
+    const int id = region ? region->uniqueId : -1;
+    auto *command = new CommandSceneMapChange(
+        document, text, [id, edit = std::move(edit)](SceneMapObjects &objects) {
+            RegionData *found = regionById(objects, id);
+            if (!found)
+                return;
+            edit(*found);
+            found->placeFarCorner();
+            found->tellChanged();
+        });
+    command->watch(region);
+    return command;
+}
+
+CommandSceneMapChange *
+CommandSceneMapChange::editRoute(SceneDocument *document, const QString &text,
+                                 const RouteData *route,
+                                 std::function<void(RouteData &, SceneMapObjects &)> edit)
+{
+    const QString key = route ? routeKey(document, route) : QString();
+    auto *command = new CommandSceneMapChange(
+        document, text, [key, edit = std::move(edit)](SceneMapObjects &objects) {
+            RouteData *found = routeByKey(objects, key);
+            if (!found)
+                return;
+            edit(*found, objects);
+            found->tellChanged();
+        });
+    command->watch(route);
+    return command;
+}
+
+void CommandSceneMapChange::pushWithExtent(SceneDocument *document, CommandSceneMapChange *command,
+                                           const QRect &extent)
+{
+    if (!document) {
+        delete command;
+        return;
+    }
+    // Without a larger map the command is the step; one that changes nothing then leaves no
+    // empty step behind.
+    if (!MapExtentChange { document->sceneMap()->extent, extent }.changes()) {
+        document->pushStep(command);
+        return;
+    }
+    document->beginMacro(command->text());
+    CommandMapExtent::pushOn(document, extent);
+    document->pushStep(command);
     document->endMacro();
 }

@@ -346,18 +346,35 @@ CommandSceneRecords *CommandSceneRecords::sceneTag(SceneDocument *document, cons
     return checked(command);
 }
 
-SceneRecordEdit::SceneRecordEdit(SceneDocument *document, const QString &text)
+SceneRecordWatch::SceneRecordWatch(SceneDocument *document, const QString &text)
     : m_document(g_applying || (document && document->dataUndo().isRestoring()) ? nullptr
                                                                                 : document)
     , m_text(text)
 {
-    if (!m_document)
-        return;
-    m_tagOrderBefore = m_document->names().tags();
-    m_document->beginMacro(text);
+    if (m_document)
+        m_tagOrderBefore = m_document->names().tags();
 }
 
-void SceneRecordEdit::watchEntry(SceneObjectKind kind, int id)
+SceneRecordEdit::SceneRecordEdit(SceneDocument *document, const QString &text)
+    : SceneRecordWatch(document, text)
+{
+    if (SceneDocument *scene = this->document())
+        scene->beginMacro(text);
+}
+
+SceneRecordEdit::~SceneRecordEdit()
+{
+    SceneDocument *scene = document();
+    if (!scene)
+        return;
+    if (CommandSceneRecords *command = finish())
+        scene->pushStep(command);
+    // Later edits are recorded against the scene as this one left it.
+    scene->dataUndo().resetBaseline();
+    scene->endMacro();
+}
+
+void SceneRecordWatch::watchEntry(SceneObjectKind kind, int id)
 {
     if (!m_document)
         return;
@@ -366,7 +383,7 @@ void SceneRecordEdit::watchEntry(SceneObjectKind kind, int id)
         { kind, id, position, CommandSceneRecords::storedEntry(m_document, kind, id) });
 }
 
-void SceneRecordEdit::watchTriggers(const QStringList &ids)
+void SceneRecordWatch::watchTriggers(const QStringList &ids)
 {
     if (!m_document)
         return;
@@ -381,7 +398,7 @@ void SceneRecordEdit::watchTriggers(const QStringList &ids)
     }
 }
 
-void SceneRecordEdit::watchAllTriggers()
+void SceneRecordWatch::watchAllTriggers()
 {
     if (!m_document)
         return;
@@ -391,7 +408,7 @@ void SceneRecordEdit::watchAllTriggers()
     watchTriggers(ids);
 }
 
-void SceneRecordEdit::watchSettings()
+void SceneRecordWatch::watchSettings()
 {
     if (!m_document || m_settings)
         return;
@@ -399,7 +416,7 @@ void SceneRecordEdit::watchSettings()
     m_settingsBefore = storedSettings(m_document);
 }
 
-void SceneRecordEdit::watchObjects(const QList<int> &uniqueIds)
+void SceneRecordWatch::watchObjects(const QList<int> &uniqueIds)
 {
     if (!m_document)
         return;
@@ -409,13 +426,13 @@ void SceneRecordEdit::watchObjects(const QList<int> &uniqueIds)
     }
 }
 
-void SceneRecordEdit::watchAllObjects()
+void SceneRecordWatch::watchAllObjects()
 {
     if (m_document)
         m_objects = m_document->dataUndo().captureObjects();
 }
 
-void SceneRecordEdit::watchSceneTags()
+void SceneRecordWatch::watchSceneTags()
 {
     if (!m_document || m_sceneTags)
         return;
@@ -423,7 +440,7 @@ void SceneRecordEdit::watchSceneTags()
     m_tagsBefore = m_document->sceneModel()->tagsOf(SceneNameUser::scene());
 }
 
-void SceneRecordEdit::watchUsesOf(SceneNameKind kind, const QString &name)
+void SceneRecordWatch::watchUsesOf(SceneNameKind kind, const QString &name)
 {
     if (!m_document)
         return;
@@ -453,10 +470,10 @@ void SceneRecordEdit::watchUsesOf(SceneNameKind kind, const QString &name)
     }
 }
 
-SceneRecordEdit::~SceneRecordEdit()
+CommandSceneRecords *SceneRecordWatch::finish()
 {
     if (!m_document)
-        return;
+        return nullptr;
     SceneDocument *document = m_document;
     const SceneModel *model = document->sceneModel();
     auto *command = new CommandSceneRecords(document, m_text);
@@ -503,13 +520,11 @@ SceneRecordEdit::~SceneRecordEdit()
         command->changeSceneTags(m_tagsBefore, model->tagsOf(SceneNameUser::scene()),
                                  m_tagOrderBefore, document->names().tags());
     command->setDone();
-    if (command->changesNothing())
+    if (command->changesNothing()) {
         delete command;
-    else
-        document->pushStep(command);
-    // Later edits are recorded against the scene as this one left it.
-    document->dataUndo().resetBaseline();
-    document->endMacro();
+        return nullptr;
+    }
+    return command;
 }
 
 QStringList RenameSceneEntry(SceneDocument *document, const QString &text, SceneObjectKind kind,

@@ -100,18 +100,16 @@ private:
     bool m_done = false;
 };
 
-// An edit made in place that names beforehand what it may change: the records named are read
-// as the edit starts and as it ends, and those that changed make one step with the edit's text,
-// together with what the edit pushed meanwhile (its edits outside the scene). Edits begun
-// inside it are part of it; one that changes nothing makes no step.
-class SceneRecordEdit
+// The records an edit may change, named beforehand and read as it starts; finish() makes the
+// step of those that changed, as the edit left them (the change already made: its first redo
+// leaves it). None while a step of the scene's data is being applied.
+class SceneRecordWatch
 {
 public:
-    // document: the scene the edit changes; none makes no step.
-    SceneRecordEdit(SceneDocument *document, const QString &text);
-    ~SceneRecordEdit();
-    SceneRecordEdit(const SceneRecordEdit &) = delete;
-    SceneRecordEdit &operator=(const SceneRecordEdit &) = delete;
+    // document: the scene the edit changes; none watches nothing.
+    SceneRecordWatch(SceneDocument *document, const QString &text);
+    SceneRecordWatch(const SceneRecordWatch &) = delete;
+    SceneRecordWatch &operator=(const SceneRecordWatch &) = delete;
 
     void watchEntry(SceneObjectKind kind, int id);
     void watchTriggers(const QStringList &ids);
@@ -123,6 +121,10 @@ public:
     // What names it in the scene: the triggers, the properties and the objects (for a tag,
     // also those that carry it).
     void watchUsesOf(SceneNameKind kind, const QString &name);
+
+    SceneDocument *document() const { return m_document; }
+    // The step; null when nothing changed or nothing was watched.
+    CommandSceneRecords *finish();
 
 private:
     struct Entry
@@ -143,6 +145,17 @@ private:
     bool m_sceneTags = false;
     QStringList m_tagsBefore;
     QStringList m_tagOrderBefore;
+};
+
+// An edit made in place that names beforehand what it may change: the records that changed
+// make one step with the edit's text, together with what the edit pushed meanwhile (its edits
+// outside the scene). Edits begun inside it are part of it; one that changes nothing makes no
+// step. Only renames, whose uses are found as they are made, are still made so.
+class SceneRecordEdit : public SceneRecordWatch
+{
+public:
+    SceneRecordEdit(SceneDocument *document, const QString &text);
+    ~SceneRecordEdit();
 };
 
 // Renames the variable, event or goal (kind and number in the model) and what names it in the

@@ -255,7 +255,12 @@ void PlacedObject::setPropDefId(const QString &identifier)
 
 const ruravor::PropView *PlacedObject::viewShownFor(int wanted) const
 {
-    if (!isPlaceable(propDef.get()))
+    return viewShownFor(propDef.get(), wanted);
+}
+
+const ruravor::PropView *PlacedObject::viewShownFor(const ruravor::PropDef *propDef, int wanted)
+{
+    if (!isPlaceable(propDef))
         return nullptr;
     for (const ruravor::PropView &view : propDef->views()) {
         if (view.orientation() == wanted)

@@ -86,6 +86,10 @@ public:
     QString familyName;
     QString displayName;
     int orientation = ruravor::ORIENTATION_S;
+    // The view a definition's object shows turned that way: its own, the opposite one, or the
+    // first; none for a definition that cannot be placed.
+    static const ruravor::PropView *viewShownFor(const ruravor::PropDef *definition,
+                                                 int orientation);
     int lod = 0;
     QVector3 position;
 
@@ -111,7 +115,6 @@ private:
                    const QString &definitionId, const Placement &placement);
     void applyActorNaming(const QString &nameToCheck);
     void writeOrientation(int value);
-    // The view drawn for an orientation: its own, the opposite one, or the first.
     const ruravor::PropView *viewShownFor(int orientation) const;
     ruravor::PropView keptOrientationView() const;
 };

@@ -4,10 +4,13 @@
 #include "contentindex.h"
 #include "contentpackregistry.h"
 #include "gridcell.h"
+#include "mapobjectedits.h"
 #include "mapviewlinks.h"
 #include "projectfileindex.h"
 #include "propinstance.h"
 #include "referencechecks.h"
+#include "regiondata.h"
+#include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenemodel.h"
 
@@ -345,6 +348,127 @@ void SceneMap::keepLoaded(std::unique_ptr<ruravor::MapDef> map)
     // From its corners: a width added to a far corner would overflow.
     if (numX > 0 && numZ > 0)
         extent |= QRect(QPoint(lowX, lowZ), QPoint(highX, highZ));
+}
+
+// --- The cells an object needs ---
+
+namespace {
+
+// The cells from the one at `at`, that many along x and z (at least one), stopping at the
+// largest cell.
+QRect cellsFrom(const QVector3 &at, int width, int depth)
+{
+    const int x = gridCellOf(at.x);
+    const int z = gridCellOf(at.z);
+    const auto lastCell = [](int first, int size) {
+        return int(qMin(qint64(first) + qMax(size, 1) - 1, qint64(INT_MAX)));
+    };
+    return QRect(QPoint(x, z), QPoint(lastCell(x, width), lastCell(z, depth)));
+}
+
+QRect footprintCells(const ruravor::PropView *view, const QVector3 &at)
+{
+    if (!view || !view->has_grid_data())
+        return cellsFrom(at, 1, 1);
+    return cellsFrom(at, view->grid_data().width(), view->grid_data().depth());
+}
+
+} // namespace
+
+QRect SceneMap::cellsNeeded(const PlacedObject &object, const QVector3 &at)
+{
+    if (object.isActor)
+        return cellsFrom(at, 1, 1);
+    return footprintCells(&object.propView, at);
+}
+
+QRect SceneMap::cellsNeeded(const PlacedObject &object)
+{
+    return cellsNeeded(object, object.position);
+}
+
+QRect SceneMap::cellsNeeded(const ruravor::PropDef *definition, bool actor, const QVector3 &at)
+{
+    if (actor)
+        return cellsFrom(at, 1, 1);
+    return footprintCells(PlacedObject::viewShownFor(definition, ruravor::ORIENTATION_S), at);
+}
+
+QRect SceneMap::regionCellsNeeded(const QVector3 &anchor, const QVector3 &farCorner)
+{
+    return QRect(QPoint(gridCellOf(anchor.x), gridCellOf(anchor.z)),
+                 QPoint(gridCellOf(farCorner.x), gridCellOf(farCorner.z)))
+        .normalized();
+}
+
+QRect SceneMap::regionCellsNeeded(const ruravor::RegionDef &region, const QVector3 &at)
+{
+    return regionCellsNeeded(at,
+                             QVector3(double(at.x) + region.position().width(), 0,
+                                      double(at.z) + region.position().height()));
+}
+
+QRect SceneMap::nodeCellsNeeded(const QVector3 &at)
+{
+    return cellsFrom(at, 1, 1);
+}
+
+std::optional<QRect> SceneMap::cellsNeeded(const SceneModel &model, const MapObjectRef &object,
+                                           const std::optional<QVector3> &at, bool regionCorner)
+{
+    switch (object.kind) {
+    case SceneObjectKind::PlacedObject:
+        if (const PlacedObject *placed = model.placedObject(object.id))
+            return cellsNeeded(*placed, at.value_or(placed->position));
+        return std::nullopt;
+    case SceneObjectKind::Region: {
+        const RegionData *region = model.region(object.id);
+        if (!region)
+            return std::nullopt;
+        if (!at)
+            return regionCellsNeeded(region->anchorPosition, region->position);
+        // A resize moves the far corner alone; a move takes the region whole.
+        if (regionCorner)
+            return regionCellsNeeded(region->anchorPosition, *at);
+        return regionCellsNeeded(
+            *at, QVector3(double(at->x) + region->size.x, 0, double(at->z) + region->size.z));
+    }
+    case SceneObjectKind::RouteNode:
+        if (const RouteNodeData *node = model.routeNode(object.id))
+            return nodeCellsNeeded(at.value_or(node->position));
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+QList<SceneMap::Standing> SceneMap::movedStandings(const SceneModel &model,
+                                                   const QList<MapObjectRef> &objects,
+                                                   const QVector3 &vector, bool absolute,
+                                                   bool regionCorner)
+{
+    QList<Standing> standings;
+    for (const MapObjectRef &object : objects) {
+        const std::optional<QVector3> from = MapObjectEdits::position(model, object, regionCorner);
+        if (!from)
+            continue;
+        const QVector3 to = absolute
+            ? vector
+            : QVector3(from->x + vector.x, from->y + vector.y, from->z + vector.z);
+        if (const std::optional<QRect> cells = cellsNeeded(model, object, to, regionCorner))
+            standings.append({ to, *cells });
+    }
+    return standings;
+}
+
+QRect SceneMap::grownToHold(const QRect &extent, const QList<Standing> &standings)
+{
+    if (extent.isNull())
+        return extent;
+    QRect grown = extent;
+    for (const Standing &standing : standings)
+        grown |= standing.cells;
+    return grown;
 }
 
 // --- Writing ---

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "propertybrowser/qvector3.h"
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QCoreApplication>
 #include <QList>
@@ -9,11 +12,15 @@
 #include <QRect>
 #include <QString>
 
+class PlacedObject;
 class PropInstance;
+class SceneModel;
+struct MapObjectRef;
 
 namespace ruravor {
 class MapDef;
 class PropDef;
+class RegionDef;
 } // namespace ruravor
 
 // The map of the open scene as data: its placed props by unique number (owned), the map file's
@@ -90,6 +97,38 @@ public:
     // done, every 150 props.
     void refreshDefinitions(const std::function<void(const QString &)> &missing,
                             const std::function<void(int)> &refreshed) const;
+
+    // --- The cells an object needs ---
+    // One rule for placement, the larger-map question, the load and the save: a prop needs its
+    // whole footprint from its cell (its view's grid, as turned), an actor or a route node its
+    // cell, a region the cells from its anchor to its far corner. Cells are whole grid
+    // coordinates, truncated toward zero; a footprint stops at the largest cell.
+    static QRect cellsNeeded(const PlacedObject &object, const QVector3 &at);
+    static QRect cellsNeeded(const PlacedObject &object);
+    // A new object made from that definition at `at` (as it is first turned).
+    static QRect cellsNeeded(const ruravor::PropDef *definition, bool actor, const QVector3 &at);
+    static QRect regionCellsNeeded(const QVector3 &anchor, const QVector3 &farCorner);
+    // A stored region whose anchor stands at `at`.
+    static QRect regionCellsNeeded(const ruravor::RegionDef &region, const QVector3 &at);
+    static QRect nodeCellsNeeded(const QVector3 &at);
+    // An object of the model by kind and number, where it stands or with its anchor (a
+    // region's far corner, with regionCorner) moved to `at`; none when the model lacks it.
+    static std::optional<QRect> cellsNeeded(const SceneModel &model, const MapObjectRef &object,
+                                            const std::optional<QVector3> &at = std::nullopt,
+                                            bool regionCorner = false);
+    // Where an object would stand and the cells it would need there.
+    struct Standing
+    {
+        QVector3 at;
+        QRect cells;
+    };
+    // The objects of the model moved by vector (put at it, with absolute), as a move takes
+    // them; those the model lacks are left out.
+    static QList<Standing> movedStandings(const SceneModel &model,
+                                          const QList<MapObjectRef> &objects,
+                                          const QVector3 &vector, bool absolute, bool regionCorner);
+    // The extent grown to hold every standing's cells (a null extent takes any placement).
+    static QRect grownToHold(const QRect &extent, const QList<Standing> &standings);
 
     // --- Writing ---
     // The cells the placed props cover (INT_MAX, INT_MIN for none).

@@ -251,6 +251,8 @@ signals:
     void objectsAboutToChange(SceneObjectKind kind, const QList<int> &ids);
     void objectsChanged(SceneObjectKind kind, const QList<int> &ids);
     void placedObjectsEdited();
+    // A step made the map larger, or its undo smaller again, apart from its objects' notices.
+    void mapExtentChanged();
     void reloaded();
     void scriptsEdited();
     // An object of an order (see order()) now stands at position.

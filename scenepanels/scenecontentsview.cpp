@@ -73,30 +73,31 @@ QSet<QPair<int, int>> occupiedCells(SceneDocument *document)
             && prop->mapLayer != ruravor::MAPLAYER_WALLDECO
             && prop->mapLayer != ruravor::MAPLAYER_PROPS)
             continue;
-        const int x = CommandContext::toCell(prop->position.x);
-        const int z = CommandContext::toCell(prop->position.z);
-        const QPair<int, int> footprint = prop->getFootprintSize();
-        // A footprint comes from a file: a huge one only marks its anchor.
-        const int width = qBound(1, footprint.first, 16);
-        const int depth = qBound(1, footprint.second, 16);
-        for (int i = 0; i < width; ++i)
-            for (int j = 0; j < depth; ++j)
-                cells.insert({ x + i, z + j });
+        const QRect needed = SceneMap::cellsNeeded(*prop);
+        // A footprint comes from a file: a huge one marks its first cells only.
+        const int right = int(qMin(qint64(needed.left()) + 15, qint64(needed.right())));
+        const int bottom = int(qMin(qint64(needed.top()) + 15, qint64(needed.bottom())));
+        for (int x = needed.left(); x <= right; ++x)
+            for (int z = needed.top(); z <= bottom; ++z)
+                cells.insert({ x, z });
     }
     return cells;
 }
 
 // The nearest cell to the centre, ring by ring, where nothing stands; the centre itself when
-// every cell near it is taken.
+// every cell near it is taken. A centre on the map keeps to the map's cells.
 QVector3 freeCellNear(const QVector3 &centre, SceneDocument *document)
 {
     const QSet<QPair<int, int>> taken = occupiedCells(document);
     const int cx = CommandContext::toCell(centre.x);
     const int cz = CommandContext::toCell(centre.z);
+    const QRect extent = document->sceneMap()->extent;
+    const bool onMap = !extent.isNull() && extent.contains(cx, cz);
     for (int ring = 0; ring <= 32; ++ring) {
         for (int dx = -ring; dx <= ring; ++dx) {
             for (int dz = -ring; dz <= ring; ++dz) {
-                if (qMax(qAbs(dx), qAbs(dz)) != ring || taken.contains({ cx + dx, cz + dz }))
+                if (qMax(qAbs(dx), qAbs(dz)) != ring || taken.contains({ cx + dx, cz + dz })
+                    || (onMap && !extent.contains(cx + dx, cz + dz)))
                     continue;
                 return QVector3(cx + dx, centre.y, cz + dz);
             }
@@ -114,6 +115,14 @@ std::optional<QVector3> newObjectCell(SceneDocument *document)
     if (!centre)
         return std::nullopt;
     return freeCellNear(*centre, document);
+}
+
+// Whether the new object may need those cells, asking to make the map larger when they lie
+// off it; extent hears the extent the step that makes it sets.
+bool acceptNewObject(SceneDocument *document, const QVector3 &cell, const QRect &cells,
+                     const QString &what, QRect *extent)
+{
+    return CommandContext::acceptPlacement(document, { { cell, cells } }, what, extent);
 }
 
 } // namespace
@@ -334,9 +343,14 @@ void SceneContentsView::createActor(bool spawner)
                 .arg(file));
         return;
     }
+    QRect extent;
+    if (!acceptNewObject(document, *cell, SceneMap::cellsNeeded(definition, true, *cell),
+                         spawner ? tr("The new player spawn") : tr("The new actor"), &extent))
+        return;
     auto *add = new CommandPropInstanceAdd(m_document, definition, QString(), *cell, true, nullptr);
     add->setDefinitionId(QLatin1String(spawner ? PropInstance::PlayerSpawnerPropDefId
                                                : PropInstance::PlayerIconPropDefId));
+    add->setMapExtent({ document->sceneMap()->extent, extent });
     add->setText(spawner ? tr("Create Player Spawn") : tr("Create Actor"));
     window->pushUndoCommand(add);
     // The stack holds the step now; its first redo made the actor.
@@ -364,32 +378,43 @@ void SceneContentsView::on_actionCreate_Path_Node_triggered()
 {
     SceneDocument *document = m_document;
     const std::optional<QVector3> cell = newObjectCell(document);
-    if (!cell)
+    QRect extent;
+    if (!cell
+        || !acceptNewObject(document, *cell, SceneMap::nodeCellsNeeded(*cell),
+                            tr("The new path node"), &extent))
         return;
-    SceneMapEdit step(m_document, tr("Add Path Node"));
-    step.watch(document->mapObjects().activePatrolRoute());
-    document->mapObjects().addPathNode(*cell);
+    CommandSceneMapChange::pushWithExtent(
+        document,
+        CommandSceneMapChange::addPathNode(document, tr("Add Path Node"),
+                                           document->mapObjects().activePatrolRoute(), *cell),
+        extent);
 }
 
 void SceneContentsView::on_actionCreate_Path_Route_triggered()
 {
     SceneDocument *document = m_document;
     const std::optional<QVector3> cell = newObjectCell(document);
-    if (!cell)
+    QRect extent;
+    if (!cell
+        || !acceptNewObject(document, *cell, SceneMap::nodeCellsNeeded(*cell),
+                            tr("The new patrol route"), &extent))
         return;
-    const SceneMapEdit step(m_document, tr("Create Patrol Route"));
-    document->mapObjects().setActivePatrolRoute(document->mapObjects().addPatrolRoute(nullptr));
-    document->mapObjects().addPathNode(*cell);
+    CommandSceneMapChange::pushWithExtent(
+        document, CommandSceneMapChange::addRoute(document, tr("Create Patrol Route"), *cell),
+        extent);
 }
 
 void SceneContentsView::on_actionCreate_Region_triggered()
 {
     SceneDocument *document = m_document;
     const std::optional<QVector3> cell = newObjectCell(document);
-    if (!cell)
+    QRect extent;
+    if (!cell
+        || !acceptNewObject(document, *cell, SceneMap::regionCellsNeeded(*cell, *cell),
+                            tr("The new region"), &extent))
         return;
-    const SceneMapEdit step(m_document, tr("Create Region"));
-    document->mapObjects().addRegion(*cell, nullptr, true);
+    CommandSceneMapChange::pushWithExtent(
+        document, CommandSceneMapChange::addRegion(document, tr("Create Region"), *cell), extent);
 }
 
 void SceneContentsView::on_actionDelete_Item_triggered()
@@ -426,15 +451,13 @@ void SceneContentsView::on_actionDelete_Item_triggered()
         break;
     }
     case SceneDataKind::Region: {
-        SceneMapEdit step(m_document, tr("Delete Region"));
-        step.watch(static_cast<RegionData *>(row.object));
-        document->mapObjects().removeRegion(static_cast<RegionData *>(row.object));
+        document->pushStep(CommandSceneMapChange::removeRegion(
+            document, tr("Delete Region"), static_cast<RegionData *>(row.object)));
         break;
     }
     case SceneDataKind::Path: {
-        SceneMapEdit step(m_document, tr("Delete Patrol Route"));
-        step.watch(static_cast<RouteData *>(row.object));
-        document->mapObjects().removePatrolRoute(static_cast<RouteData *>(row.object));
+        document->pushStep(CommandSceneMapChange::removeRoute(
+            document, tr("Delete Patrol Route"), static_cast<RouteData *>(row.object)));
         break;
     }
     default:

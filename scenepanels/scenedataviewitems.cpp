@@ -331,11 +331,20 @@ void SceneDataView::applyGoalEdit(int id, const ruravor::SceneGoal &goal)
     SceneModel *model = document->sceneModel();
     const QString stored = model->dataName(SceneObjectKind::Goal, id);
     const QString name = FromStdString(goal.name());
-    SceneRecordEdit step(document, name == stored ? tr("Edit Goal") : tr("Rename Goal"));
+    if (name == stored) {
+        // The goal's own record alone: one step, made before the change.
+        itemChangeGuard = true;
+        document->pushStep(CommandSceneRecords::replaceEntry(
+            document, tr("Edit Goal"), SceneObjectKind::Goal, id, goal.SerializePartialAsString()));
+        itemChangeGuard = false;
+        rememberedName = name;
+        return;
+    }
+    // A rename is a step of the names it changes throughout the scene.
+    SceneRecordEdit step(document, tr("Rename Goal"));
     step.watchEntry(SceneObjectKind::Goal, id);
-    if (name != stored)
-        step.watchUsesOf(SceneNameKind::Goal, stored);
-    if (name != stored && nameTaken(m_model->nameRow(id), name)) {
+    step.watchUsesOf(SceneNameKind::Goal, stored);
+    if (nameTaken(m_model->nameRow(id), name)) {
         ruravor::SceneGoal kept(goal);
         kept.set_name(ToStdString(stored));
         model->setGoal(id, kept);
@@ -346,9 +355,8 @@ void SceneDataView::applyGoalEdit(int id, const ruravor::SceneGoal &goal)
     model->setGoal(id, goal);
     itemChangeGuard = false;
     QStringList failures;
-    const QStringList changed = name == stored
-        ? QStringList()
-        : document->names().renameSceneNames(SceneNameKind::Goal, { { stored, name } }, &failures);
+    const QStringList changed =
+        document->names().renameSceneNames(SceneNameKind::Goal, { { stored, name } }, &failures);
     rememberedName = name;
     reportRename(stored, name, changed, failures);
 }

@@ -740,8 +740,9 @@ void TestMapUndo::undoHistoryJumpsAcrossMapSteps()
     stepDone();
     // The guard dropped above, at least.
     QVERIFY(sceneGroup(document, SceneDataKind::Actor)->rowCount() > 0);
+    // The first actor stands on the map's corner: a step inward keeps it on the map.
     clickTile(document->actors().getActorAt(0));
-    QTest::keyClick(view(), Qt::Key_Up);
+    QTest::keyClick(view(), Qt::Key_Down);
     stepDone();
     QTest::keyClick(view(), Qt::Key_Delete);
     stepDone();

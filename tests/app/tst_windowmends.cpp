@@ -30,6 +30,7 @@
 #include "testfiles.h"
 #include "tile.h"
 
+#include <functional>
 #include <google/protobuf/text_format.h>
 
 #include <QApplication>
@@ -1035,41 +1036,112 @@ void TestWindowMends::placementsStayOnTheMap()
     QVERIFY2(ValidateMessageReferences(saved), qPrintable(GetErrorLog()));
 }
 
-// Where a drop, a move, a typed position and a paste put a crate, how large the map is after
-// the step and after its undo, and the bounds a save writes at each.
+// Where a drop, a key, a typed position, a paste and a creation in Scene Contents put an
+// object, the question when a cell it needs lies off the map (its whole footprint, a region's
+// corners, a node's cell), how large the map is after the step, after its undo and after a
+// reopen, and the bounds a save writes at each.
 void TestWindowMends::placementsAndTheSavedExtent_data()
 {
     QTest::addColumn<QString>("how");
-    // The cell the mouse points at, or the one typed or moved to.
+    // "crate", "wide crate" (its footprint made 2 x 2), "region", "node"; for a creation the
+    // action's kind: "actor", "region", "route", "node".
+    QTest::addColumn<QString>("what");
+    // The cell the mouse points at, the one typed, the one the key takes the object to, or for
+    // a creation the cell the view is centred on.
     QTest::addColumn<QPoint>("cell");
-    // The user is asked and makes the map larger.
-    QTest::addColumn<bool>("grow");
-    QTest::addColumn<QVector3>("placed");
+    QTest::addColumn<int>("key");
+    // Empty: no question; else the button pressed.
+    QTest::addColumn<QString>("answer");
+    // After the step; null for a creation: the map as opened with the new object's cell.
     QTest::addColumn<QRect>("extent");
 
     const QRect map(1, 1, 9, 8);
     const QRect larger(1, 1, 9, 9);
-    QTest::newRow("drop inside") << "drop" << QPoint(5, 5) << false << QVector3(5, 0, 5) << map;
-    QTest::newRow("drop on the far corner")
-        << "drop" << QPoint(9, 8) << false << QVector3(9, 0, 8) << map;
+    const QString yes = "Make Map Larger";
+    const QString no = "Cancel";
+    const int none = 0;
+    QTest::newRow("drop inside") << "drop"
+                                 << "crate" << QPoint(5, 5) << none << "" << map;
+    QTest::newRow("drop on the far corner") << "drop"
+                                            << "crate" << QPoint(9, 8) << none << "" << map;
     QTest::newRow("drop outside, map made larger")
-        << "drop" << QPoint(5, 9) << true << QVector3(5, 0, 9) << larger;
+        << "drop"
+        << "crate" << QPoint(5, 9) << none << yes << larger;
     QTest::newRow("moved to the last row")
-        << "move" << QPoint(4, 8) << false << QVector3(4, 0, 8) << map;
-    QTest::newRow("typed on the edge")
-        << "type" << QPoint(9, 1) << false << QVector3(9, 0, 1) << map;
+        << "keys"
+        << "crate" << QPoint(4, 8) << int(Qt::Key_Right) << "" << map;
+    QTest::newRow("typed on the edge") << "type"
+                                       << "crate" << QPoint(9, 1) << none << "" << map;
     QTest::newRow("typed outside, map made larger")
-        << "type" << QPoint(5, 9) << true << QVector3(5, 0, 9) << larger;
+        << "type"
+        << "crate" << QPoint(5, 9) << none << yes << larger;
+    QTest::newRow("typed outside, refused") << "type"
+                                            << "crate" << QPoint(5, 9) << none << no << map;
+
+    // A 2 x 2 crate on the last row or cell covers one more.
+    QTest::newRow("wide crate keyed to the last column, larger")
+        << "keys"
+        << "wide crate" << QPoint(3, 8) << int(Qt::Key_Right) << yes << larger;
+    QTest::newRow("wide crate keyed to the last column, refused")
+        << "keys"
+        << "wide crate" << QPoint(3, 8) << int(Qt::Key_Right) << no << map;
+    QTest::newRow("wide crate dropped on the last cell, larger")
+        << "drop"
+        << "wide crate" << QPoint(9, 8) << none << yes << QRect(1, 1, 10, 9);
+    QTest::newRow("wide crate dropped on the last cell, refused")
+        << "drop"
+        << "wide crate" << QPoint(9, 8) << none << no << map;
+    QTest::newRow("wide crate pasted over the last cell, larger")
+        << "paste"
+        << "wide crate" << QPoint(9, 8) << none << yes << QRect(1, 1, 10, 9);
+    QTest::newRow("wide crate pasted over the last cell, refused")
+        << "paste"
+        << "wide crate" << QPoint(9, 8) << none << no << map;
+    QTest::newRow("wide crate typed on the last cell, larger")
+        << "type"
+        << "wide crate" << QPoint(9, 8) << none << yes << QRect(1, 1, 10, 9);
+
+    // Regions and nodes keyed past each edge; cells below zero are cells as any other.
+    for (const QString &what : { QStringLiteral("region"), QStringLiteral("node") }) {
+        const QByteArray kind = what.toLatin1();
+        QTest::newRow(kind + " keyed past the low x edge")
+            << "keys" << what << QPoint(0, 5) << int(Qt::Key_Up) << yes << QRect(0, 1, 10, 8);
+        QTest::newRow(kind + " keyed past the high x edge")
+            << "keys" << what << QPoint(10, 5) << int(Qt::Key_Down) << yes << QRect(1, 1, 10, 8);
+        QTest::newRow(kind + " keyed past the low z edge")
+            << "keys" << what << QPoint(5, 0) << int(Qt::Key_Left) << yes << QRect(1, 0, 9, 9);
+        QTest::newRow(kind + " keyed past the high z edge")
+            << "keys" << what << QPoint(5, 9) << int(Qt::Key_Right) << yes << larger;
+        QTest::newRow(kind + " keyed past an edge, refused")
+            << "keys" << what << QPoint(0, 5) << int(Qt::Key_Up) << no << map;
+    }
+
+    // Created with the view centred far off the map.
+    for (const QString &what : { QStringLiteral("actor"), QStringLiteral("region"),
+                                 QStringLiteral("route"), QStringLiteral("node") }) {
+        QTest::newRow(("create " + what + " off the map, larger").toLatin1())
+            << "create" << what << QPoint(40, 40) << none << yes << QRect();
+        QTest::newRow(("create " + what + " off the map, refused").toLatin1())
+            << "create" << what << QPoint(40, 40) << none << no << map;
+    }
 }
 
 void TestWindowMends::placementsAndTheSavedExtent()
 {
     QFETCH(QString, how);
+    QFETCH(QString, what);
     QFETCH(QPoint, cell);
-    QFETCH(bool, grow);
-    QFETCH(QVector3, placed);
+    QFETCH(int, key);
+    QFETCH(QString, answer);
     QFETCH(QRect, extent);
 
+    if (what == "wide crate") {
+        const QString crateFile = examples() + "/base/data/props/crate.pb.txt";
+        QByteArray text = readFile(crateFile);
+        QVERIFY(text.contains("width: 1\n    depth: 1\n"));
+        text.replace("width: 1\n    depth: 1\n", "width: 2\n    depth: 2\n");
+        QVERIFY(writeFile(crateFile, text));
+    }
     openWindow();
     const QRect opened(1, 1, 9, 8);
     QCOMPARE(view()->mapExtent(), opened);
@@ -1088,56 +1160,122 @@ void TestWindowMends::placementsAndTheSavedExtent()
     QSet<int> before;
     for (const PropInstance *prop : std::as_const(view()->sceneMap()->propInstances))
         before.insert(prop->uniqueId);
-    const int steps = stack()->index();
-    if (how.startsWith("paste") || how == "move" || how == "type")
+    // Where the key takes the object from: one step before the cell.
+    const QVector3 keyStep = key == Qt::Key_Up ? QVector3(-1, 0, 0)
+        : key == Qt::Key_Down                  ? QVector3(1, 0, 0)
+        : key == Qt::Key_Left                  ? QVector3(0, 0, -1)
+                                               : QVector3(0, 0, 1);
+    // The object moved, read back where it stands.
+    std::function<QVector3()> position;
+    if (how == "keys" && (what == "region" || what == "node")) {
+        contentsAction(what == "region" ? "actionCreate_Region" : "actionCreate_Path_Route")
+            ->trigger();
+        if (what == "region") {
+            RegionData *region =
+                scene()->mapObjects().getRegionAt(scene()->mapObjects().regionCount() - 1);
+            QVERIFY(region);
+            CommandContext::selectSceneObject(SceneObjectKind::Region, region->uniqueId);
+            position = [region] { return region->anchorPosition; };
+        } else {
+            const QList<RouteData *> routes = scene()->mapObjects().patrolRoutes();
+            RouteNodeData *node = routes.last()->nodes.first();
+            CommandContext::selectSceneObject(SceneObjectKind::Route, routes.last()->uniqueId);
+            position = [node] { return node->position; };
+        }
+    } else if (how == "keys" || how == "type" || how == "paste") {
         click(pointOf(mapTileOf(crate)));
-    if (how.startsWith("paste"))
+        // A paste leaves the crate where it is and makes a copy.
+        if (how != "paste")
+            position = [crate] { return crate->position; };
+    }
+    if (how == "keys") {
+        // On the cell before, inside the map.
+        const QVector3 from = position();
+        view()->moveSelection(
+            QVector3(cell.x() - keyStep.x - from.x, 0, cell.y() - keyStep.z - from.z));
+        QCOMPARE(position(), QVector3(cell.x() - keyStep.x, 0, cell.y() - keyStep.z));
+    }
+    if (how == "paste")
         windowAction(*m_window, "actionCopy")->trigger();
-
-    PropInstance *moved = nullptr;
+    if (how == "create")
+        m_window->centerMapViewOn(QPointF(cell.x(), cell.y()));
+    const int regions = scene()->mapObjects().regionCount();
+    const int routes = int(scene()->mapObjects().patrolRoutes().size());
+    const int actors = scene()->actors().actorCount();
+    const QVector3 was = position ? position() : QVector3();
+    const int steps = stack()->index();
     {
         std::unique_ptr<DialogScript> script;
         std::unique_ptr<ModalWatcher> watcher;
-        if (grow)
+        if (!answer.isEmpty())
             script = std::make_unique<DialogScript>(
-                QList<DialogScript::Step> { DialogScript::press("Make Map Larger") });
+                QList<DialogScript::Step> { DialogScript::press(answer) });
         else
             watcher = std::make_unique<ModalWatcher>();
         if (how == "drop") {
-            QVERIFY(dropProp("crate", cell.x(), cell.y()));
-        } else if (how == "move") {
-            view()->moveSelection(QVector3(cell.x() - 3, 0, cell.y() - 4));
-            moved = crate;
+            dropProp("crate", cell.x(), cell.y());
+        } else if (how == "keys") {
+            QTest::keyClick(view(), Qt::Key(key));
         } else if (how == "type") {
             QTRY_VERIFY(rowNamed(dock(), "Grid Position"));
             dock()->variantManager()->setValue(
                 rowNamed(dock(), "Grid Position"),
                 QVariant::fromValue(QVector3(cell.x(), 0, cell.y())));
             QApplication::processEvents();
-            moved = crate;
-        } else {
-            if (how == "paste off") {
-                QTest::mouseMove(dock(), QPoint(10, 10));
-                QVERIFY(!view()->viewport()->underMouse());
-            } else {
-                QTest::mouseMove(view()->viewport(), cellPoint(cell.x(), cell.y()));
-                QVERIFY(view()->viewport()->underMouse());
-            }
+        } else if (how == "paste") {
+            QTest::mouseMove(view()->viewport(), cellPoint(cell.x(), cell.y()));
+            QVERIFY(view()->viewport()->underMouse());
             windowAction(*m_window, "actionPaste")->trigger();
+        } else {
+            const char *action = what == "actor" ? "actionCreate_Actor"
+                : what == "region"               ? "actionCreate_Region"
+                : what == "route"                ? "actionCreate_Path_Route"
+                                                 : "actionCreate_Path_Node";
+            contentsAction(action)->trigger();
         }
         if (script)
             QVERIFY(script->done());
         else
             QCOMPARE(watcher->boxes, QStringList());
     }
-    PropInstance *made = nullptr;
-    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
-        if (!before.contains(prop->uniqueId))
-            made = prop;
+    if (answer == "Cancel") {
+        // Refused: no step, nothing moved or made, the map as it was.
+        QCOMPARE(stack()->index(), steps);
+        if (position)
+            QCOMPARE(position(), was);
+        QCOMPARE(view()->sceneMap()->propInstances.size(), before.size());
+        QCOMPARE(scene()->mapObjects().regionCount(), regions);
+        QCOMPARE(int(scene()->mapObjects().patrolRoutes().size()), routes);
+        QCOMPARE(scene()->actors().actorCount(), actors);
+        QCOMPARE(view()->mapExtent(), opened);
+        QCOMPARE(savedExtent(), opened);
+        return;
     }
-    PropInstance *shown = moved ? moved : made;
-    QVERIFY(shown);
-    QCOMPARE(shown->position, placed);
+
+    // Where the object stands now.
+    QVector3 placed;
+    if (how == "create") {
+        if (what == "actor")
+            placed = scene()->actors().getActorAt(actors)->position;
+        else if (what == "region")
+            placed = scene()->mapObjects().getRegionAt(regions)->anchorPosition;
+        else
+            placed = scene()->mapObjects().patrolRoutes().last()->nodes.last()->position;
+        // Beside the centre, far off the map.
+        QVERIFY(placed.x > 30 && placed.z > 30);
+        extent = opened.united(QRect(int(placed.x), int(placed.z), 1, 1));
+    } else if (position) {
+        placed = position();
+        QCOMPARE(placed, QVector3(cell.x(), 0, cell.y()));
+    } else {
+        PropInstance *made = nullptr;
+        for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
+            if (!before.contains(prop->uniqueId))
+                made = prop;
+        }
+        QVERIFY(made);
+        QCOMPARE(made->position, QVector3(cell.x(), 0, cell.y()));
+    }
     QCOMPARE(stack()->index(), steps + 1);
     QCOMPARE(view()->mapExtent(), extent);
     QCOMPARE(savedExtent(), extent);
@@ -1145,47 +1283,80 @@ void TestWindowMends::placementsAndTheSavedExtent()
     // The step and the larger map go back together.
     stack()->undo();
     QCOMPARE(view()->mapExtent(), opened);
-    if (moved)
-        QCOMPARE(moved->position, QVector3(3, 0, 4));
-    else
-        QCOMPARE(view()->sceneMap()->propInstances.size(), before.size());
+    if (position)
+        QCOMPARE(position(), was);
+    QCOMPARE(view()->sceneMap()->propInstances.size(), before.size());
     QCOMPARE(savedExtent(), opened);
     stack()->redo();
     QCOMPARE(view()->mapExtent(), extent);
+
+    // Saved and opened again, the map is as large as the steps made it.
+    {
+        ModalWatcher watcher;
+        windowAction(*m_window, "actionSave")->trigger();
+        QCOMPARE(watcher.boxes, QStringList());
+    }
+    QVERIFY(!m_window->isWindowModified());
+    m_window.reset();
+    resetWindowTestState();
+    openWindow();
+    QCOMPARE(view()->mapExtent(), extent);
+    QCOMPARE(savedExtent(), extent);
 }
 
-// A key whose step would change nothing leaves no row in the history and no modified mark.
+// A key whose step would change nothing leaves no row in the history and no modified mark:
+// one that changes nothing of the selected crate, and any with nothing selected.
 void TestWindowMends::stepsThatChangeNothing_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("selected");
     QTest::addColumn<bool>("step");
     // The crate's definition has one view: no turn shows another.
-    QTest::newRow("R on a prop of one view") << int(Qt::Key_R) << 0 << false;
+    QTest::newRow("R on a prop of one view") << int(Qt::Key_R) << 0 << true << false;
     QTest::newRow("shift arrow on a prop of one view")
-        << int(Qt::Key_Up) << int(Qt::ShiftModifier) << false;
-    QTest::newRow("the level of detail it has") << int(Qt::Key_1) << int(Qt::AltModifier) << false;
-    QTest::newRow("an arrow moves it") << int(Qt::Key_Up) << 0 << true;
+        << int(Qt::Key_Up) << int(Qt::ShiftModifier) << true << false;
+    QTest::newRow("the level of detail it has")
+        << int(Qt::Key_1) << int(Qt::AltModifier) << true << false;
+    QTest::newRow("an arrow moves it") << int(Qt::Key_Up) << 0 << true << true;
+    QTest::newRow("Delete deletes it") << int(Qt::Key_Delete) << 0 << true << true;
+    QTest::newRow("Delete, nothing selected") << int(Qt::Key_Delete) << 0 << false << false;
+    // Cut is the window's action (Ctrl+X).
+    QTest::newRow("Cut, nothing selected")
+        << int(Qt::Key_X) << int(Qt::ControlModifier) << false << false;
+    QTest::newRow("R, nothing selected") << int(Qt::Key_R) << 0 << false << false;
+    QTest::newRow("shift arrow, nothing selected")
+        << int(Qt::Key_Right) << int(Qt::ShiftModifier) << false << false;
+    QTest::newRow("level of detail, nothing selected")
+        << int(Qt::Key_2) << int(Qt::AltModifier) << false << false;
+    QTest::newRow("an arrow, nothing selected") << int(Qt::Key_Up) << 0 << false << false;
 }
 
 void TestWindowMends::stepsThatChangeNothing()
 {
     QFETCH(int, key);
     QFETCH(int, modifiers);
+    QFETCH(bool, selected);
     QFETCH(bool, step);
 
     openWindow();
     PropInstance *crate = mapProp("crate");
     QVERIFY(crate);
     QCOMPARE(crate->lod, 0);
-    click(pointOf(mapTileOf(crate)));
+    if (selected)
+        click(pointOf(mapTileOf(crate)));
+    QCOMPARE(view()->selectedItems().isEmpty(), !selected);
     QVERIFY(!m_window->isWindowModified());
     const int steps = stack()->count();
     const int orientation = crate->orientation;
-    QTest::keyClick(view(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    if (key == Qt::Key_X)
+        windowAction(*m_window, "actionCut")->trigger();
+    else
+        QTest::keyClick(view(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(stack()->count(), steps + (step ? 1 : 0));
     QCOMPARE(m_window->isWindowModified(), step);
-    QCOMPARE(crate->orientation, orientation);
+    if (key != Qt::Key_Delete)
+        QCOMPARE(crate->orientation, orientation);
 }
 
 QTEST_MAIN(TestWindowMends)

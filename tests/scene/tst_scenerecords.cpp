@@ -1,12 +1,18 @@
 // The scene's data changed through its commands without a window, on the example scene: each
 // kind of change undone, done again and saved, the counts of the scene's names right after
 // each, and jumps across all of them at once.
+#include "commandscenesettings.h"
 #include "editorcontext.h"
 #include "propinstance.h"
+#include "regiondata.h"
 #include "reporter.h"
+#include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenefixture.h"
+#include "scenemap.h"
+#include "scenemapobjects.h"
+#include "scenemapstep.h"
 #include "scenemodel.h"
 #include "scenerecordcommand.h"
 #include "scenesettings.h"
@@ -135,11 +141,9 @@ const QList<Change> &changes()
           } },
         { "edit lighting",
           [](SceneDocument *s) {
-              SceneRecordEdit step(s, "Edit Map Lighting");
-              step.watchSettings();
               SceneSettings settings = s->sceneModel()->settings();
               settings.lighting.directionX = 0.25f;
-              s->sceneModel()->setSettings(settings);
+              s->pushStep(new CommandSceneSettings(s, "Edit Map Lighting", settings));
           },
           [](const SceneDocument *s) {
               return s->sceneModel()->settings().lighting.directionX == 0.25f;
@@ -244,6 +248,71 @@ const QList<Change> &changes()
                   && s->names().events().isEmpty() && s->names().goals().isEmpty()
                   && s->sceneModel()->tagsOf(SceneNameUser::scene()).isEmpty();
           } },
+        // The map's regions and routes, each change a command made before it.
+        { "create region",
+          [](SceneDocument *s) {
+              s->pushStep(CommandSceneMapChange::addRegion(s, "Create Region", QVector3(4, 0, 2)));
+          },
+          [](const SceneDocument *s) { return s->mapObjects().regionCount() == 2; } },
+        { "edit region",
+          [](SceneDocument *s) {
+              s->pushStep(CommandSceneMapChange::editRegion(
+                  s, "Edit Region", s->mapObjects().getRegionAt(0), [](RegionData &region) {
+                      region.isTeleporter = true;
+                      region.size = QVector3(3, 0, 1);
+                  }));
+          },
+          [](const SceneDocument *s) {
+              const RegionData *region = s->mapObjects().getRegionAt(0);
+              return region && region->isTeleporter && region->size.x == 3;
+          } },
+        { "delete region",
+          [](SceneDocument *s) {
+              s->pushStep(CommandSceneMapChange::removeRegion(s, "Delete Region",
+                                                              s->mapObjects().getRegionAt(0)));
+          },
+          [](const SceneDocument *s) {
+              const RegionData *first = s->mapObjects().getRegionAt(0);
+              return !first || first->name != "Quay";
+          } },
+        { "create patrol route",
+          [](SceneDocument *s) {
+              s->pushStep(
+                  CommandSceneMapChange::addRoute(s, "Create Patrol Route", QVector3(5, 0, 5)));
+          },
+          [](const SceneDocument *s) { return s->mapObjects().patrolRouteCount() == 2; } },
+        { "add path node",
+          [](SceneDocument *s) {
+              s->pushStep(CommandSceneMapChange::addPathNode(
+                  s, "Add Path Node", s->mapObjects().getPatrolRouteAt(0), QVector3(6, 0, 2)));
+          },
+          [](const SceneDocument *s) {
+              const RouteData *route = s->mapObjects().getPatrolRouteAt(0);
+              return route && route->nodes.size() == 3;
+          } },
+        { "edit patrol route",
+          [](SceneDocument *s) {
+              s->pushStep(CommandSceneMapChange::editRoute(
+                  s, "Delete Path Node", s->mapObjects().getPatrolRouteAt(0),
+                  [](RouteData &route, SceneMapObjects &objects) {
+                      route.canMoveBeyondNode = true;
+                      objects.setActivePatrolRoute(&route);
+                      objects.removePathNode(0);
+                  }));
+          },
+          [](const SceneDocument *s) {
+              const RouteData *route = s->mapObjects().getPatrolRouteAt(0);
+              return route && route->canMoveBeyondNode && route->nodes.size() < 3;
+          } },
+        { "delete patrol route",
+          [](SceneDocument *s) {
+              s->pushStep(CommandSceneMapChange::removeRoute(s, "Delete Patrol Route",
+                                                             s->mapObjects().getPatrolRouteAt(0)));
+          },
+          [](const SceneDocument *s) {
+              const RouteData *first = s->mapObjects().getPatrolRouteAt(0);
+              return !first || first->name != "Watch";
+          } },
     };
     return all;
 }
@@ -287,6 +356,22 @@ void TestSceneRecords::init()
     goal->set_type(ruravor::GoalType_Primary);
     goal->set_status(ruravor::GoalStatus_Hidden);
     scene.add_sensetags("Harbour");
+    // A region and a patrol route for the map's changes to edit and delete.
+    ruravor::RegionDef *region = scene.add_regions();
+    region->set_name("Quay");
+    region->mutable_idref()->set_id("65f2a1c0643431a51c0009a1");
+    region->mutable_position()->set_x(1);
+    region->mutable_position()->set_y(1);
+    region->mutable_position()->set_width(2);
+    region->mutable_position()->set_height(2);
+    ruravor::PathRoute *route = scene.add_patrolroutes();
+    route->set_name("Watch");
+    route->mutable_idref()->set_id("65f2a1c0643431a51c0009a2");
+    for (const int x : { 1, 3 }) {
+        ruravor::PathNode *node = route->add_nodes();
+        node->mutable_position()->set_x(float(x));
+        node->mutable_position()->set_z(2);
+    }
     for (ruravor::PropInstance &character : *scene.mutable_characters()) {
         if (character.idref().id() == "65f2a1c0643431a51c000131")
             character.add_generaltags("Harbour");
@@ -368,6 +453,17 @@ void TestSceneRecords::eachChange()
 
     const SaveResult saved = static_cast<Document *>(scene.get())->save();
     QVERIFY2(saved, qPrintable(saved.reason));
+    // Undone and done again, the change saves the same bytes.
+    const QString sceneFile = scene->filePath();
+    const QString mapFile = scene->sceneMap()->mapPath;
+    const QByteArray savedScene = readFile(sceneFile);
+    const QByteArray savedMap = readFile(mapFile);
+    stack->undo();
+    stack->redo();
+    const SaveResult again = static_cast<Document *>(scene.get())->save();
+    QVERIFY2(again, qPrintable(again.reason));
+    QCOMPARE(readFile(sceneFile), savedScene);
+    QCOMPARE(readFile(mapFile), savedMap);
     scene.reset();
     std::unique_ptr<SceneDocument> reopened = openExampleScene();
     QVERIFY(reopened);
@@ -415,11 +511,8 @@ void TestSceneRecords::changeOfNothingIsNoStep()
     scene->pushStep(CommandSceneRecords::sceneTag(scene.get(), "Create Tag", "Harbour", true));
     RenameSceneEntry(scene.get(), "Rename Variable", SceneObjectKind::Variable, variable,
                      "pierOpen");
-    {
-        SceneRecordEdit step(scene.get(), "Edit Map Lighting");
-        step.watchSettings();
-        scene->sceneModel()->setSettings(scene->sceneModel()->settings());
-    }
+    scene->pushStep(new CommandSceneSettings(scene.get(), "Edit Map Lighting",
+                                             scene->sceneModel()->settings()));
     scene->pushStep(
         CommandSceneRecords::removeTriggers(scene.get(), "Delete Trigger", { "no such id" }));
     QCOMPARE(scene->undoStack()->count(), 0);

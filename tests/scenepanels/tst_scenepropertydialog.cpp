@@ -654,6 +654,11 @@ void TestScenePropertyDialog::okIsOneStepThatUndoTakesBack()
     QVERIFY(!m_window->isWindowModified());
     history->redo();
     QCOMPARE(sceneState(), after);
+    // Undone and done again, the step keeps its sides.
+    history->undo();
+    QCOMPARE(sceneState(), before);
+    history->redo();
+    QCOMPARE(sceneState(), after);
 }
 
 void TestScenePropertyDialog::generalSettings()
