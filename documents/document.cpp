@@ -111,6 +111,11 @@ void Document::setNeverSaved(bool neverSaved)
     // Read from its file (or new): whatever was gone from disk is not any longer.
     m_notOnDisk = false;
     updateModified();
+    // New and untouched is unsaved work too: it gets a copy as an edit does.
+    if (m_modified)
+        m_recovery->noteEdit();
+    else
+        m_recovery->noteClean();
 }
 
 void Document::setFilePath(const QString &path)
@@ -348,6 +353,31 @@ bool Document::reload(QString *why)
 {
     *why = QCoreApplication::translate("Document", "this kind of document cannot be read again");
     return false;
+}
+
+bool Document::reloadAsStep(QString *why)
+{
+    const QList<RecoveryPart> before = recoveryParts();
+    if (!reload(why))
+        return false;
+    const QList<RecoveryPart> after = recoveryParts();
+    if (!sameParts(before, after)) {
+        push(new ContentStepCommand(this, QCoreApplication::translate("Document", "Reload from Disk"),
+                                    before, after));
+        // The file's content is the saved state; Undo goes back to the edits.
+        m_stack->setClean();
+    }
+    return true;
+}
+
+void Document::markOnDisk()
+{
+    if (!m_notOnDisk)
+        return;
+    m_notOnDisk = false;
+    updateModified();
+    if (!m_modified)
+        m_recovery->noteClean();
 }
 
 void Document::markNotOnDisk()

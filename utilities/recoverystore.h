@@ -135,6 +135,8 @@ public slots:
 private:
     friend class RecoveryStore;
     void timerFired();
+    // Edits still without a copy get one within the store's interval.
+    void resume();
     void stepJob();
     void dropJob();
     // Fills in each part's original as it was when the document was last clean.
@@ -219,6 +221,7 @@ private:
     void write(RecoverySource *source);
     void writeParts(RecoverySource *source, QList<RecoveryPart> parts);
     void remove(RecoverySource *source);
+    static void resumeSources();
 
     QString m_root;
     QString m_session;
