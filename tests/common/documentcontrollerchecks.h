@@ -26,7 +26,6 @@
 
 #include <QFileInfo>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
@@ -179,6 +178,7 @@ public:
 
     void cleanup()
     {
+        m_view.reset();
         m_document.reset();
         DocumentController::instance()->setQuestions(nullptr);
         m_questions = nullptr;
@@ -386,24 +386,12 @@ public:
     void watched(const DocumentKindCase &kind, const QString &how, bool edited)
     {
         using Change = DocumentController::DiskChange;
-        Document *document = open(kind);
+        Document *document = openShown(kind, edited);
         QVERIFY(document);
-        QWidget view;
-        new QVBoxLayout(&view);
-        DocumentChangeBar *bar = DocumentChangeBar::addTo(&view, document);
-        view.show();
-        if (edited)
-            kind.edit(document);
+        DocumentChangeBar *bar = m_bar;
         const QString mine = kind.shown(document);
         DocumentController *controller = DocumentController::instance();
-        QList<Change> told;
-        const QMetaObject::Connection telling = QObject::connect(
-            controller, &DocumentController::diskChanged,
-            [&told, document](Document *changed, Change change) {
-                if (changed == document)
-                    told << change;
-            });
-        const auto disconnect = qScopeGuard([&telling] { QObject::disconnect(telling); });
+        const QList<Change> &told = m_told;
         // Their content differs from what the document holds: the file as first read for an
         // edited one, with the edit for one unedited.
         const QByteArray theirs =
@@ -500,26 +488,18 @@ public:
     void deletedAndPutBack(const DocumentKindCase &kind, bool edited)
     {
         using Change = DocumentController::DiskChange;
-        Document *document = open(kind);
+        Document *document = openShown(kind, edited);
         QVERIFY(document);
-        QWidget view;
-        new QVBoxLayout(&view);
-        DocumentChangeBar *bar = DocumentChangeBar::addTo(&view, document);
-        view.show();
-        if (edited)
-            kind.edit(document);
+        DocumentChangeBar *bar = m_bar;
         const QString mine = kind.shown(document);
-        QSignalSpy told(DocumentController::instance(), &DocumentController::diskChanged);
         const QByteArray bytes = readFile(m_path);
         QVERIFY(QFile::remove(m_path));
-        QTRY_COMPARE(told.count(), 1);
-        QCOMPARE(told.last().at(1).value<Change>(), Change::Deleted);
+        QTRY_COMPARE(m_told, QList<Change> { Change::Deleted });
         QVERIFY(bar->isVisible());
         QVERIFY(document->isModified());
         QTest::qWait(DocumentRegistry::SettleMs);
         writeFile(m_path, bytes);
-        QTRY_COMPARE(told.count(), 2);
-        QCOMPARE(told.last().at(1).value<Change>(), Change::Settled);
+        QTRY_COMPARE(m_told, (QList<Change> { Change::Deleted, Change::Settled }));
         QVERIFY(!bar->isVisible());
         QCOMPARE(kind.shown(document), mine);
         QCOMPARE(document->isModified(), edited);
@@ -533,14 +513,9 @@ public:
     // The editor's own saves and renames, and their undo, are no change on disk.
     void ownWritesTellNothing(const DocumentKindCase &kind)
     {
-        Document *document = open(kind);
+        Document *document = openShown(kind, true);
         QVERIFY(document);
-        QWidget view;
-        new QVBoxLayout(&view);
-        DocumentChangeBar *bar = DocumentChangeBar::addTo(&view, document);
-        view.show();
-        QSignalSpy told(DocumentController::instance(), &DocumentController::diskChanged);
-        kind.edit(document);
+        DocumentChangeBar *bar = m_bar;
         QVERIFY(DocumentController::instance()->save(document));
         QTest::qWait(2 * DocumentRegistry::SettleMs);
         if (!kind.renamedFile.isEmpty()) {
@@ -555,11 +530,11 @@ public:
             QCOMPARE(document->filePath(), m_path);
             QTest::qWait(2 * DocumentRegistry::SettleMs);
         }
-        QCOMPARE(told.count(), 0);
+        QCOMPARE(m_told, QList<DocumentController::DiskChange>());
         QVERIFY(!bar->isVisible());
         // And the watch still sees another program's change after them.
         changeOutside(QStringLiteral("written in place"), changedContent(kind));
-        QTRY_COMPARE(told.count(), 1);
+        QTRY_COMPARE(m_told.size(), 1);
         QVERIFY(bar->isVisible());
     }
 
@@ -663,6 +638,29 @@ private:
         }
     }
 
+    // The row's document opened (and edited) and shown in a view with its change bar (m_bar);
+    // what the controller tells of it is in m_told.
+    Document *openShown(const DocumentKindCase &kind, bool edited)
+    {
+        Document *document = open(kind);
+        if (!document)
+            return nullptr;
+        if (edited)
+            kind.edit(document);
+        m_view = std::make_unique<QWidget>();
+        new QVBoxLayout(m_view.get());
+        m_bar = DocumentChangeBar::addTo(m_view.get(), document);
+        m_view->show();
+        m_told.clear();
+        QObject::connect(DocumentController::instance(), &DocumentController::diskChanged,
+                         m_view.get(),
+                         [this, document](Document *changed, DocumentController::DiskChange change) {
+                             if (changed == document)
+                                 m_told << change;
+                         });
+        return document;
+    }
+
     // The row's file in a pack of its own, indexed, opened as the editors open it.
     Document *open(const DocumentKindCase &kind)
     {
@@ -712,4 +710,7 @@ private:
     ScriptedDocumentQuestions *m_questions = nullptr;
     std::shared_ptr<Document> m_document;
     QString m_path;
+    std::unique_ptr<QWidget> m_view;
+    DocumentChangeBar *m_bar = nullptr;
+    QList<DocumentController::DiskChange> m_told;
 };
