@@ -48,7 +48,10 @@ Document::Document(const QString &kind, QObject *parent)
     });
     connect(m_stack, &QUndoStack::cleanChanged, this, [this] {
         updateModified();
-        if (!m_modified)
+        // No step left at the saved state (Keep Mine) is unsaved work too.
+        if (m_modified)
+            m_recovery->noteEdit();
+        else
             m_recovery->noteClean();
     });
     DocumentRegistry::instance()->add(this);
