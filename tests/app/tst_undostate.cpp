@@ -571,8 +571,8 @@ void TestUndoState::eachChangeIsOneStep_data()
     QTest::newRow("move by key") << Change::MoveByKey << "Move";
     QTest::newRow("level of detail by key") << Change::LevelOfDetailByKey << "Set Level of Detail";
     QTest::newRow("delete by key") << Change::DeleteByKey << "Delete";
-    QTest::newRow("cut") << Change::Cut << "Cut Tiles";
-    QTest::newRow("paste") << Change::Paste << "Paste Tiles";
+    QTest::newRow("cut") << Change::Cut << "Cut Props";
+    QTest::newRow("paste") << Change::Paste << "Paste Props";
     QTest::newRow("create actor") << Change::CreateActor << "Create Actor";
     QTest::newRow("create trigger") << Change::CreateTrigger << "Create Trigger";
     QTest::newRow("create event") << Change::CreateEvent << "Create Event";

@@ -667,9 +667,12 @@ void TestSceneContentsDock::bothModelsAnnounceEveryStep()
     settle();
     m_fixture->window()->resetScene();
     settle();
-    QVERIFY(scene->openScene(ProjectFileIndex::instance()->getProjectFile("docks.qvt")));
+    // A new scene is a new document: the one above is gone.
+    SceneDocument *again = m_fixture->window()->getActiveScene();
+    QVERIFY(again);
+    QVERIFY(again->openScene(ProjectFileIndex::instance()->getProjectFile("docks.qvt")));
     settle();
-    QVERIFY(sceneGroup(scene, SceneDataKind::Trigger)->rowCount() > 0);
+    QVERIFY(sceneGroup(again, SceneDataKind::Trigger)->rowCount() > 0);
 }
 
 // As the user met it: a new scene, a drag on its map, then a click on Scene Contents' group box
