@@ -49,7 +49,10 @@ Document::Document(const QString &kind, QObject *parent)
     });
     connect(m_stack, &QUndoStack::cleanChanged, this, [this] {
         updateModified();
-        if (!m_modified)
+        // No step left at the saved state (Keep Mine) is unsaved work too.
+        if (m_modified)
+            m_recovery->noteEdit();
+        else
             m_recovery->noteClean();
     });
     DocumentRegistry::instance()->add(this);
@@ -112,6 +115,11 @@ void Document::setNeverSaved(bool neverSaved)
     // Read from its file (or new): whatever was gone from disk is not any longer.
     m_notOnDisk = false;
     updateModified();
+    // New and untouched is unsaved work too: it gets a copy as an edit does.
+    if (m_modified)
+        m_recovery->noteEdit();
+    else
+        m_recovery->noteClean();
 }
 
 void Document::setFilePath(const QString &path)
@@ -349,6 +357,31 @@ bool Document::reload(QString *why)
 {
     *why = QCoreApplication::translate("Document", "this kind of document cannot be read again");
     return false;
+}
+
+bool Document::reloadAsStep(QString *why)
+{
+    const QList<RecoveryPart> before = recoveryParts();
+    if (!reload(why))
+        return false;
+    const QList<RecoveryPart> after = recoveryParts();
+    if (!sameParts(before, after)) {
+        push(new ContentStepCommand(this, QCoreApplication::translate("Document", "Reload from Disk"),
+                                    before, after));
+        // The file's content is the saved state; Undo goes back to the edits.
+        m_stack->setClean();
+    }
+    return true;
+}
+
+void Document::markOnDisk()
+{
+    if (!m_notOnDisk)
+        return;
+    m_notOnDisk = false;
+    updateModified();
+    if (!m_modified)
+        m_recovery->noteClean();
 }
 
 void Document::markNotOnDisk()

@@ -100,9 +100,14 @@ public:
     // Reads the document's file again, its history cleared; false with why when it cannot (the
     // document is then as it was).
     virtual bool reload(QString *why);
+    // The same as one step over the content held until now, which Undo puts back; the file's
+    // content is the saved state. False with why when the file cannot be read.
+    bool reloadAsStep(QString *why);
     // The file is gone from disk (deleted by another program): the document is unsaved, so
     // that closing asks and a save writes the file again without asking.
     void markNotOnDisk();
+    // The files gone from disk are back as the document recorded them.
+    void markOnDisk();
 
     RecoverySource *recovery() const { return m_recovery; }
     // Puts a recovery copy's content in place as the first step over what the document holds

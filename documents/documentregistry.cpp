@@ -4,11 +4,14 @@
 #include "document.h"
 #include "recoverystore.h"
 
+#include <utility>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QUndoGroup>
 #include <QUndoStack>
 
@@ -153,36 +156,93 @@ void DocumentRegistry::remove(Document *document)
     if (m_active == document)
         setActiveDocument(nullptr);
     m_group->removeStack(document->undoStack());
-    if (m_watcher) {
-        for (const Document::File &file : std::as_const(document->m_files)) {
-            if (!find(file.path))
-                m_watcher->removePath(file.path);
-        }
-    }
+    if (m_watcher)
+        rearm();
     emit documentRemoved(document);
 }
 
-void DocumentRegistry::watch(Document *document)
+void DocumentRegistry::watch(Document *)
 {
     if (!m_watcher) {
         m_watcher = new QFileSystemWatcher(this);
-        connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &DocumentRegistry::fileChanged);
+        connect(m_watcher, &QFileSystemWatcher::fileChanged, this, &DocumentRegistry::pathChanged);
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
+                &DocumentRegistry::pathChanged);
+        m_settle = new QTimer(this);
+        m_settle->setSingleShot(true);
+        m_settle->setInterval(SettleMs);
+        connect(m_settle, &QTimer::timeout, this, &DocumentRegistry::settled);
     }
-    QStringList paths;
-    const QStringList watched = m_watcher->files();
-    for (const Document::File &file : std::as_const(document->m_files)) {
-        if (QFileInfo(file.path).isFile() && !watched.contains(file.path))
-            paths.append(file.path);
-    }
-    if (!paths.isEmpty())
-        m_watcher->addPaths(paths);
+    rearm();
 }
 
-void DocumentRegistry::fileChanged(const QString &path)
+void DocumentRegistry::rearm()
 {
-    // A file replaced by a rename is no longer watched: watch what stands there now.
-    if (QFileInfo(path).isFile() && !m_watcher->files().contains(path))
-        m_watcher->addPath(path);
-    for (Document *document : std::as_const(m_documents))
-        document->checkFile(path);
+    // Each file that is there, and each folder that holds one: a file deleted or moved aside
+    // ends its own watch, and its folder's tells when it comes back.
+    QSet<QString> files;
+    QSet<QString> folders;
+    for (const Document *document : std::as_const(m_documents)) {
+        for (const Document::File &file : document->m_files) {
+            const QFileInfo info(file.path);
+            if (info.isFile())
+                files.insert(file.path);
+            const QString folder = info.absolutePath();
+            if (QFileInfo(folder).isDir())
+                folders.insert(folder);
+        }
+    }
+    const QStringList watchedFiles = m_watcher->files();
+    const QStringList watchedFolders = m_watcher->directories();
+    QStringList gone;
+    for (const QString &path : watchedFiles) {
+        if (!files.remove(path))
+            gone.append(path);
+    }
+    for (const QString &path : watchedFolders) {
+        if (!folders.remove(path))
+            gone.append(path);
+    }
+    if (!gone.isEmpty())
+        m_watcher->removePaths(gone);
+    const QStringList added = QStringList(files.cbegin(), files.cend())
+        + QStringList(folders.cbegin(), folders.cend());
+    if (!added.isEmpty())
+        m_watcher->addPaths(added);
+}
+
+void DocumentRegistry::pathChanged(const QString &path)
+{
+    m_touched.insert(QDir::cleanPath(path));
+    m_settle->start();
+}
+
+void DocumentRegistry::settled()
+{
+    const QSet<QString> touched = std::exchange(m_touched, {});
+    // A file made anew in a folder is another file under the old name: watched again.
+    QStringList stale;
+    for (const QString &path : m_watcher->files()) {
+        if (touched.contains(path) || touched.contains(QFileInfo(path).absolutePath()))
+            stale.append(path);
+    }
+    if (!stale.isEmpty())
+        m_watcher->removePaths(stale);
+    rearm();
+    // A document may close on what another one tells: each is found again.
+    const QList<QPointer<Document>> documents(m_documents.cbegin(), m_documents.cend());
+    for (const QPointer<Document> &document : documents) {
+        if (!document)
+            continue;
+        QStringList paths;
+        for (const Document::File &file : std::as_const(document->m_files)) {
+            if (touched.contains(file.path)
+                || touched.contains(QFileInfo(file.path).absolutePath()))
+                paths.append(file.path);
+        }
+        for (const QString &path : std::as_const(paths)) {
+            if (document)
+                document->checkFile(path);
+        }
+    }
 }

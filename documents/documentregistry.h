@@ -9,9 +9,11 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 class QFileSystemWatcher;
+class QTimer;
 class QUndoStack;
 class QUndoGroup;
 struct RecoveryCopy;
@@ -44,8 +46,9 @@ public:
 };
 
 // Every open document, found by its file; the kinds that can be opened and recovered; one undo
-// group that follows the document the user works in; a watch on the documents' files; and the
-// steps tied to them, whose renames a document that lets go of its content carries into its files.
+// group that follows the document the user works in; a watch on the documents' files and their
+// folders (a file deleted, or moved aside, and written again is still seen); and the steps tied
+// to them, whose renames a document that lets go of its content carries into its files.
 class DocumentRegistry : public QObject
 {
     Q_OBJECT
@@ -70,6 +73,9 @@ public:
 
     // Watches the document's files again (a save replaces them, which ends a watch).
     void watch(Document *document);
+    // How long the watch waits after the last event of a burst (a save by rename is several)
+    // before it compares the files: one change is told once.
+    static constexpr int SettleMs = 100;
 
     // Remembers that the step changed the document in memory, as long as the step lives.
     void tie(Document *document, const std::shared_ptr<DocumentTie> &tie);
@@ -92,13 +98,19 @@ private:
     ~DocumentRegistry() override;
     void add(Document *document);
     void remove(Document *document);
-    void fileChanged(const QString &path);
+    void pathChanged(const QString &path);
+    // The watch follows the documents' files and their folders as they are now.
+    void rearm();
+    void settled();
 
     QList<DocumentKind> m_kinds;
     QList<Document *> m_documents;
     QPointer<Document> m_active;
     QUndoGroup *m_group = nullptr;
     QFileSystemWatcher *m_watcher = nullptr;
+    QTimer *m_settle = nullptr;
+    // The files and folders an event named since the last comparison.
+    QSet<QString> m_touched;
     QUndoStack *m_fileSteps = nullptr;
     QHash<Document *, QList<std::weak_ptr<DocumentTie>>> m_ties;
 };

@@ -47,6 +47,9 @@ QDateTime fromMsecs(qint64 value)
 QMutex g_heldLocksMutex;
 QSet<QString> g_heldLocks;
 
+// Every source alive (on the main thread): copies turned on again catch up with their edits.
+QList<RecoverySource *> g_sources;
+
 void noteHeld(const QString &lockPath, bool held)
 {
     const QString path = QDir::cleanPath(QFileInfo(lockPath).absoluteFilePath());
@@ -173,10 +176,12 @@ RecoverySource::RecoverySource(const QString &kind, std::function<QList<Recovery
     // A slice whenever the event loop has nothing else to do.
     m_jobTimer.setInterval(0);
     connect(&m_jobTimer, &QTimer::timeout, this, &RecoverySource::stepJob);
+    g_sources.append(this);
 }
 
 RecoverySource::~RecoverySource()
 {
+    g_sources.removeOne(this);
     noteClean();
 }
 
@@ -239,6 +244,8 @@ void RecoverySource::stepJob()
 {
     RecoveryStore *store = RecoveryStore::instance();
     if (!m_job || !store || !store->isActive() || store->interval() <= 0) {
+        // Copies turned off meanwhile: the state it was taking is still to be copied.
+        m_dirty = m_dirty || bool(m_job);
         dropJob();
         return;
     }
@@ -256,8 +263,12 @@ void RecoverySource::noteEdit()
 {
     m_lastEdit = QDateTime::currentDateTime();
     RecoveryStore *store = RecoveryStore::instance();
-    if (!store || !store->isActive() || store->interval() <= 0)
+    // With copies off the edit still waits for one: turned on again, they catch up.
+    if (!store || !store->isActive() || store->interval() <= 0) {
+        dropJob();
+        m_dirty = true;
         return;
+    }
     // A copy being taken starts again from this state; the edit needs no copy of its own.
     if (m_job) {
         m_job = m_startJob();
@@ -266,8 +277,15 @@ void RecoverySource::noteEdit()
         dropJob();
     }
     m_dirty = true;
+    resume();
+}
+
+void RecoverySource::resume()
+{
+    RecoveryStore *store = RecoveryStore::instance();
     // Counted from the first edit since the last copy: typing on never puts it off.
-    if (!m_timer.isActive())
+    if (m_dirty && !m_job && !m_timer.isActive() && store && store->isActive()
+        && store->interval() > 0)
         m_timer.start(store->interval() * 1000);
 }
 
@@ -294,9 +312,11 @@ void RecoverySource::writeNow()
         m_lastEdit = recovered;
     else if (!m_lastEdit.isValid())
         m_lastEdit = QDateTime::currentDateTime();
-    // Recovery turned off writes no copy at all.
-    if (!store || !store->isActive() || store->interval() <= 0)
+    // Recovery turned off writes no copy now; turned on again, it writes one.
+    if (!store || !store->isActive() || store->interval() <= 0) {
+        m_dirty = true;
         return;
+    }
     store->writeParts(this, takeSnapshot());
 }
 
@@ -356,6 +376,13 @@ RecoveryStore *RecoveryStore::instance()
 void RecoveryStore::setInstance(RecoveryStore *store)
 {
     g_store = store;
+    resumeSources();
+}
+
+void RecoveryStore::resumeSources()
+{
+    for (RecoverySource *source : std::as_const(g_sources))
+        source->resume();
 }
 
 QString RecoveryStore::defaultRoot()
@@ -366,7 +393,11 @@ QString RecoveryStore::defaultRoot()
 
 void RecoveryStore::setInterval(int seconds)
 {
+    const bool turnedOn = m_interval <= 0 && seconds > 0;
     m_interval = qMax(0, seconds);
+    // The edits made while copies were off get theirs within the interval, as a new edit does.
+    if (turnedOn && g_store == this)
+        resumeSources();
 }
 
 QString RecoveryStore::sessionFolder() const

@@ -84,7 +84,8 @@ public:
 // What an open document tells the store: who it is, how to take a snapshot of its unsaved
 // state, and when it was edited or became clean again. The document owns it; the store
 // writes a copy at most the store's interval after the first edit since the last copy, and
-// removes it when the document is saved, discarded or closed. Without a store it does nothing.
+// removes it when the document is saved, discarded or closed. Without a store, or with copies
+// off, it writes nothing, and the copy is due once there is one with copies on.
 class RecoverySource : public QObject
 {
     Q_OBJECT
@@ -124,7 +125,8 @@ public:
                              QByteArray bytes);
 
 public slots:
-    // The document changed: a copy is due within the store's interval.
+    // The document changed: a copy is due within the store's interval (with copies off, once
+    // they are on again).
     void noteEdit();
     // The document is saved, discarded or reloaded: its copy goes.
     void noteClean();
@@ -135,6 +137,8 @@ public slots:
 private:
     friend class RecoveryStore;
     void timerFired();
+    // Edits still without a copy get one within the store's interval.
+    void resume();
     void stepJob();
     void dropJob();
     // Fills in each part's original as it was when the document was last clean.
@@ -219,6 +223,7 @@ private:
     void write(RecoverySource *source);
     void writeParts(RecoverySource *source, QList<RecoveryPart> parts);
     void remove(RecoverySource *source);
+    static void resumeSources();
 
     QString m_root;
     QString m_session;

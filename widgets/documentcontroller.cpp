@@ -51,6 +51,7 @@ DocumentController::DocumentController(QObject *parent)
     connect(registry, &DocumentRegistry::documentRemoved, this, [this](Document *document) {
         m_offered.remove(document);
         m_told.remove(document);
+        m_gone.remove(document);
     });
     // What another program did while the user was elsewhere is seen on coming back.
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
@@ -88,12 +89,10 @@ SavePlan::Pack DocumentController::activePack()
 
 void DocumentController::follow(Document *document)
 {
-    // A file gone is not told from the watch: a rename of the editor's own moves the file
-    // before the document follows it. Its save asks.
-    connect(document, &Document::fileChangedOnDisk, this, [this, document](const QString &path) {
-        if (QFileInfo::exists(path))
-            noticeChange(document);
-    });
+    // The watch compares once a burst of events is over, when a rename of the editor's own has
+    // long been followed by its documents: a file gone is gone.
+    connect(document, &Document::fileChangedOnDisk, this,
+            [this, document] { noticeChange(document); });
     // Once written, nothing told of the file holds any more (a deleted one is back).
     connect(document, &Document::saved, this, [this, document] { settle(document); });
 }
@@ -326,15 +325,35 @@ bool DocumentController::revert(Document *document, QWidget *parent)
         return true;
     if (!m_questions->askRevert(*document, parent))
         return false;
-    return reload(document, parent);
+    return readAgain(document, parent);
 }
 
 bool DocumentController::reload(Document *document, QWidget *parent)
 {
+    if (!document)
+        return false;
+    // Unsaved edits are the user's: asked about first.
+    if (hasOwnEdits(document)) {
+        switch (m_questions->askReload(*document, parent)) {
+        case DocumentQuestions::ReloadAnswer::Reload:
+            break;
+        case DocumentQuestions::ReloadAnswer::KeepMine:
+            keepMine(document);
+            return false;
+        case DocumentQuestions::ReloadAnswer::Cancel:
+            return false;
+        }
+    }
+    return readAgain(document, parent);
+}
+
+bool DocumentController::readAgain(Document *document, QWidget *parent)
+{
     // Read again as a closed document is: the renames tied to it reach its files first.
     DocumentRegistry::instance()->letGo(document);
     QString why;
-    if (!document->reload(&why)) {
+    // One step over the edits, which Undo brings back.
+    if (!document->reloadAsStep(&why)) {
         m_questions->refuse(tr("Reload"),
                             tr("%1 could not be read again: %2\nWhat is open stays as it was.")
                                 .arg(QDir::toNativeSeparators(document->filePath()), why),
@@ -345,16 +364,25 @@ bool DocumentController::reload(Document *document, QWidget *parent)
     return true;
 }
 
+bool DocumentController::hasOwnEdits(const Document *document)
+{
+    // A file gone from disk alone makes no edits.
+    return document->neverSaved() || !document->undoStack()->isClean();
+}
+
 void DocumentController::keepMine(Document *document)
 {
     for (const QString &path : document->filesChangedOnDisk())
         document->recordFile(path);
+    // No step of the history is what the file holds now: every one is unsaved.
+    document->undoStack()->resetClean();
     settle(document);
 }
 
 void DocumentController::settle(Document *document)
 {
     m_offered.remove(document);
+    m_gone.remove(document);
     if (m_told.remove(document))
         emit diskChanged(document, DiskChange::Settled);
 }
@@ -371,8 +399,32 @@ void DocumentController::checkFiles()
         noticeChange(document);
 }
 
+bool DocumentController::takeBack(Document *document)
+{
+    const auto found = m_gone.find(document);
+    if (found == m_gone.end())
+        return false;
+    found->removeIf([document](const Document::File &file) {
+        if (!file.stamp.stillMatches(file.path))
+            return false;
+        document->recordFile(file.path, file.stamp);
+        return true;
+    });
+    if (!found->isEmpty())
+        return false;
+    m_gone.erase(found);
+    return true;
+}
+
 void DocumentController::noticeChange(Document *document)
 {
+    // Deleted, and written again as it was (a checkout, a save by delete and write): the
+    // deletion is taken back, and nothing else happened.
+    if (takeBack(document) && document->filesChangedOnDisk().isEmpty()) {
+        document->markOnDisk();
+        settle(document);
+        return;
+    }
     // A touch, or a change put back, is no change.
     const QStringList changed = document->filesChangedOnDisk();
     if (changed.isEmpty())
@@ -380,17 +432,24 @@ void DocumentController::noticeChange(Document *document)
     const bool gone = std::none_of(changed.cbegin(), changed.cend(),
                                    [](const QString &path) { return QFileInfo::exists(path); });
     if (gone) {
+        // As they were, should they come back so.
+        QList<Document::File> &kept = m_gone[document];
+        for (const Document::File &file : document->files()) {
+            if (file.stamp.exists && changed.contains(file.path))
+                kept.append(file);
+        }
         document->markNotOnDisk();
         m_offered.remove(document);
         m_told.insert(document);
         emit diskChanged(document, DiskChange::Deleted);
         return;
     }
-    if (!document->isModified()) {
+    if (!hasOwnEdits(document)) {
         QString why;
         DocumentRegistry::instance()->letGo(document);
         if (document->reload(&why)) {
             m_offered.remove(document);
+            m_gone.remove(document);
             m_told.insert(document);
             emit diskChanged(document, DiskChange::Reloaded);
             return;

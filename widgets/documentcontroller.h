@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contentrename.h"
+#include "document.h"
 #include "saveplan.h"
 
 #include <functional>
@@ -12,7 +13,6 @@
 #include <QSet>
 #include <QString>
 
-class Document;
 class DocumentQuestions;
 class QWidget;
 
@@ -24,7 +24,7 @@ class QWidget;
 // content (Document::write), where a save goes and what it replaces (Document::planSave).
 // It also hears the registry's watch: a document whose file another program changed reloads
 // when it holds no changes of its own, and is offered Reload or Keep Mine in its view
-// (DocumentChangeBar) when it does.
+// (DocumentChangeBar) when it does; a deletion is told when it happens.
 class DocumentController : public QObject
 {
     Q_OBJECT
@@ -64,10 +64,12 @@ public:
     void discard(Document *document);
     // Asks, then reads the file again.
     bool revert(Document *document, QWidget *parent = nullptr);
-    // Reads the document's file again (its history cleared); the box tells why when it cannot.
+    // Reads the document's file again as one step over what it held, which Undo puts back;
+    // with unsaved edits it asks first (Reload, Keep Mine, Cancel). The box tells why when the
+    // file cannot be read. True once it is read.
     bool reload(Document *document, QWidget *parent = nullptr);
-    // After a change on disk: the document's content stays, and its next save writes over the
-    // file without asking again.
+    // After a change on disk: the document's content stays, unsaved at every step of its
+    // history, and its next save writes over the file without asking again.
     void keepMine(Document *document);
     // The changed-on-disk question for a file an editor writes beside its document (a copy
     // under another name): true when the file still holds what recorded was taken of (a touch,
@@ -98,6 +100,11 @@ private:
     void noticeChange(Document *document);
     // What was told of the document's files is answered.
     void settle(Document *document);
+    bool readAgain(Document *document, QWidget *parent);
+    static bool hasOwnEdits(const Document *document);
+    // The document's files deleted on disk are back as they were: recorded so again. True
+    // when every one is.
+    bool takeBack(Document *document);
     bool write(Document *document, const QString &asked, QWidget *parent, const QString &heading,
                const std::function<bool()> &confirm);
 
@@ -106,5 +113,7 @@ private:
     QHash<Document *, QStringList> m_offered;
     // The documents whose view tells of a change on disk.
     QSet<Document *> m_told;
+    // The documents' files deleted on disk, as they were recorded before.
+    QHash<Document *, QList<Document::File>> m_gone;
     ContentRenameResult m_lastRename;
 };

@@ -98,6 +98,27 @@ bool DocumentQuestions::askRevert(const Document &document, QWidget *parent)
         == QMessageBox::Discard;
 }
 
+DocumentQuestions::ReloadAnswer DocumentQuestions::askReload(const Document &document,
+                                                             QWidget *parent)
+{
+    QMessageBox box(QMessageBox::Warning, QObject::tr("Reload from Disk"),
+                    QObject::tr("The %1 \"%2\" has unsaved changes.\nReload it from disk and lose "
+                                "them?")
+                        .arg(document.kind().toLower(), document.displayName()),
+                    QMessageBox::Cancel, parentOr(parent));
+    box.setInformativeText(QObject::tr("Edit > Undo brings them back. Keep Mine keeps them, and "
+                                       "the next save writes over the file."));
+    QPushButton *reload = box.addButton(QObject::tr("Reload"), QMessageBox::DestructiveRole);
+    QPushButton *keep = box.addButton(QObject::tr("Keep Mine"), QMessageBox::AcceptRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    if (box.clickedButton() == reload)
+        return ReloadAnswer::Reload;
+    if (box.clickedButton() == keep)
+        return ReloadAnswer::KeepMine;
+    return ReloadAnswer::Cancel;
+}
+
 void DocumentQuestions::tellSaveFailure(const SaveResult &result, const QString &heading,
                                         QWidget *parent)
 {

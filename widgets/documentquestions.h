@@ -16,6 +16,7 @@ class DocumentQuestions
 {
 public:
     enum class CloseAnswer { Save, Discard, Cancel };
+    enum class ReloadAnswer { Reload, KeepMine, Cancel };
 
     virtual ~DocumentQuestions();
 
@@ -38,6 +39,9 @@ public:
     virtual CloseAnswer askClose(const Document &document, QWidget *parent);
     // Whether to drop the unsaved changes and read the file again.
     virtual bool askRevert(const Document &document, QWidget *parent);
+    // The file changed on disk and the document holds unsaved changes: read the file (Undo
+    // brings the changes back), keep them, or neither for now (Cancel by default).
+    virtual ReloadAnswer askReload(const Document &document, QWidget *parent);
     // The one failed-save box: the file, the system's reason, and that nothing was lost.
     virtual void tellSaveFailure(const SaveResult &result, const QString &heading, QWidget *parent);
 };

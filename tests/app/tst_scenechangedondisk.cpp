@@ -186,16 +186,26 @@ void TestSceneChangedOnDisk::changeOnDisk()
     // Nothing is read until the user says so.
     QCOMPARE(sceneTitle(), QStringLiteral("Dockside"));
     QVERIFY(document()->isModified());
-    QTest::mouseClick(const_cast<QPushButton *>(answer == "Reload" ? reload : keep),
-                      Qt::LeftButton);
+    {
+        // Reload asks first: the edits go.
+        DialogScript question({ DialogScript::press("Reload") });
+        QTest::mouseClick(const_cast<QPushButton *>(answer == "Reload" ? reload : keep),
+                          Qt::LeftButton);
+        QCOMPARE(question.shown(), answer == "Reload" ? 1 : 0);
+    }
     QVERIFY(!bar()->isVisible());
     if (answer == "Reload") {
         QCOMPARE(sceneTitle(), theirTitle);
         QVERIFY2(mapDescription().startsWith(theirMap), qPrintable(mapDescription()));
         QCOMPARE(document()->sceneModel()->settings().sceneSubtitle, QStringLiteral("After dark"));
         QVERIFY(!document()->isModified());
-        QCOMPARE(document()->undoStack()->count(), 0);
         QVERIFY(m_window->getMapView());
+        // One step, which Undo takes back to the edits.
+        QCOMPARE(document()->undoStack()->undoText(), QStringLiteral("Reload from Disk"));
+        document()->undoStack()->undo();
+        QCOMPARE(document()->sceneModel()->settings().sceneSubtitle, QStringLiteral("Mine"));
+        QCOMPARE(sceneTitle(), QStringLiteral("Dockside"));
+        QVERIFY(document()->isModified());
         return;
     }
     // Kept: the edit stays, and the next save writes over their change without asking.

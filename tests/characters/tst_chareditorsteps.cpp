@@ -2,6 +2,7 @@
 #include "chareditor.h"
 #include "charfixtures.h"
 #include "chartemplatesave.h"
+#include "dialogscript.h"
 #include "documentchangebar.h"
 #include "documentregistry.h"
 #include "hiringfixture.h"
@@ -328,7 +329,12 @@ void TestCharEditorSteps::changedOnDiskBar()
     QVERIFY(editor->hasChanges());
     QCOMPARE(name->text(), QString("Night Guard Mine"));
 
-    click(child<QPushButton>(bar, answer));
+    {
+        // Reload asks first: the edits go.
+        DialogScript question({ DialogScript::press("Reload") });
+        click(child<QPushButton>(bar, answer));
+        QCOMPARE(question.shown(), answer == "reloadButton" ? 1 : 0);
+    }
     QVERIFY(!bar->isVisible());
     if (answer == "keepMineButton") {
         QCOMPARE(name->text(), QString("Night Guard Mine"));
@@ -340,11 +346,12 @@ void TestCharEditorSteps::changedOnDiskBar()
     }
     QCOMPARE(name->text(), QString("Theirs"));
     QVERIFY(!editor->hasChanges());
-    QCOMPARE(editor->document()->undoStack()->count(), 0);
+    QCOMPARE(editor->document()->undoStack()->undoText(), QString("Reload from Disk"));
     QCOMPARE(readInstance(path()).char_name(), "Theirs");
     // The form goes on over what was read.
+    const int steps = editor->document()->undoStack()->count();
     typeAtEnd(name, "!");
-    QCOMPARE(editor->document()->undoStack()->count(), 1);
+    QCOMPARE(editor->document()->undoStack()->count(), steps + 1);
     QCOMPARE(editor->document()->content().char_name(), "Theirs!");
 }
 

@@ -1,16 +1,19 @@
 #pragma once
 
 // The checks every kind of document passes through the document controller, without a window:
-// saved, saved as, closed with each answer, changed on disk in each way, renamed with another
-// program's change around the rename, and failing to save, the questions answered by the test.
+// saved, saved as, closed with each answer, changed on disk in each way (and seen by the watch
+// alone, in a view's change bar), renamed with another program's change around the rename, and
+// failing to save, the questions answered by the test.
 // A test area runs its rows (documentkindrows.h) through them.
 #include "contentpackdiscovery.h"
 #include "contentpackregistry.h"
 #include "contentrename.h"
 #include "document.h"
+#include "documentchangebar.h"
 #include "documentcontroller.h"
 #include "documentkindchecks.h"
 #include "documentquestions.h"
+#include "documentregistry.h"
 #include "editorcontext.h"
 #include "projectfileindex.h"
 #include "renamestep.h"
@@ -18,13 +21,16 @@
 #include "savefailure.h"
 #include "testfiles.h"
 
+#include <cstdio>
 #include <memory>
 
 #include <QFileInfo>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
 #include <QUndoStack>
+#include <QVBoxLayout>
 
 // What the controller asked, and the answers the test gives.
 class ScriptedDocumentQuestions : public DocumentQuestions
@@ -35,6 +41,7 @@ public:
     bool saveOver = false;
     bool replace = false;
     CloseAnswer closeAnswer = CloseAnswer::Cancel;
+    ReloadAnswer reloadAnswer = ReloadAnswer::Cancel;
 
     void refuse(const QString &title, const QString &text, QWidget *) override
     {
@@ -77,6 +84,11 @@ public:
     {
         asked << QStringLiteral("revert");
         return true;
+    }
+    ReloadAnswer askReload(const Document &, QWidget *) override
+    {
+        asked << QStringLiteral("reload");
+        return reloadAnswer;
     }
     void tellSaveFailure(const SaveResult &result, const QString &, QWidget *) override
     {
@@ -166,6 +178,7 @@ public:
 
     void cleanup()
     {
+        m_view.reset();
         m_document.reset();
         DocumentController::instance()->setQuestions(nullptr);
         m_questions = nullptr;
@@ -197,6 +210,24 @@ public:
         QTest::addColumn<bool>("edited");
         for (const auto &[name, kind] : rows) {
             for (const char *how : { "changed", "touched", "changed and put back", "deleted" }) {
+                for (const bool edited : { false, true })
+                    QTest::addRow("%s, %s, %s", name.constData(), how,
+                                  edited ? "edited" : "unedited")
+                        << kind << QString::fromLatin1(how) << edited;
+            }
+        }
+    }
+
+    // Each kind with each way another program replaces or removes its file, with and without
+    // changes of its own.
+    static void addWatchRows(const DocumentKindRows &rows)
+    {
+        QTest::addColumn<DocumentKindCase>("kind");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("edited");
+        for (const auto &[name, kind] : rows) {
+            for (const char *how : { "written in place", "renamed over", "deleted",
+                                     "deleted, written later", "moved aside, written" }) {
                 for (const bool edited : { false, true })
                     QTest::addRow("%s, %s, %s", name.constData(), how,
                                   edited ? "edited" : "unedited")
@@ -348,6 +379,165 @@ public:
         QCOMPARE(kind.kept(shownOnDisk(kind, m_path)), kind.kept(before));
     }
 
+    // Another program replaces or removes the file of an open document, seen by the watch
+    // alone: the view's bar tells it once; an unedited document reads the file by itself; an
+    // edited one is offered Reload, which asks and is a step Undo takes back, and Keep Mine,
+    // which keeps the edits and their history; a deleted file is written again by a save.
+    void watched(const DocumentKindCase &kind, const QString &how, bool edited)
+    {
+        using Change = DocumentController::DiskChange;
+        Document *document = openShown(kind, edited);
+        QVERIFY(document);
+        DocumentChangeBar *bar = m_bar;
+        const QString mine = kind.shown(document);
+        DocumentController *controller = DocumentController::instance();
+        const QList<Change> &told = m_told;
+        // Their content differs from what the document holds: the file as first read for an
+        // edited one, with the edit for one unedited.
+        const QByteArray theirs =
+            edited ? kind.content + "# changed by another program\n" : changedContent(kind);
+        const bool deletedFirst = how.startsWith(QLatin1String("deleted,"));
+        QList<Change> expected;
+        if (deletedFirst)
+            expected << Change::Deleted;
+
+        changeOutside(how, theirs);
+        if (how == QLatin1String("deleted")) {
+            QTRY_COMPARE(told, QList<Change> { Change::Deleted });
+            QVERIFY(bar->isVisible());
+            QVERIFY2(bar->text().contains(QLatin1String("deleted")), qPrintable(bar->text()));
+            QVERIFY(document->isModified());
+            QCOMPARE(kind.shown(document), mine);
+            // A save writes it again, asking nothing.
+            QVERIFY(controller->save(document));
+            QCOMPARE(m_questions->asked, QStringList());
+            QVERIFY(!bar->isVisible());
+            QCOMPARE(kind.kept(shownOnDisk(kind, m_path)), kind.kept(mine));
+            return;
+        }
+        if (!edited) {
+            expected << Change::Reloaded;
+            QTRY_COMPARE(told, expected);
+            QVERIFY(bar->isVisible());
+            QVERIFY2(bar->text().contains(QLatin1String("read again")), qPrintable(bar->text()));
+            QCOMPARE(kind.shown(document), shownOnDisk(kind, m_path));
+            QVERIFY(kind.shown(document) != mine);
+            QVERIFY(!document->isModified());
+            QCOMPARE(m_questions->asked, QStringList());
+            // Told once: the rest of the burst is the same change.
+            QTest::qWait(2 * DocumentRegistry::SettleMs);
+            QCOMPARE(told, expected);
+            return;
+        }
+        expected << Change::Changed;
+        QTRY_COMPARE(told, expected);
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->text(), QStringLiteral("The file was changed on disk."));
+        QCOMPARE(kind.shown(document), mine);
+        auto *reload = bar->findChild<QPushButton *>(QStringLiteral("reloadButton"));
+        auto *keep = bar->findChild<QPushButton *>(QStringLiteral("keepMineButton"));
+        QVERIFY(reload && keep && reload->isVisible() && keep->isVisible());
+
+        // Reload asks first; Cancel leaves all as it was.
+        QTest::mouseClick(reload, Qt::LeftButton);
+        QCOMPARE(m_questions->asked, QStringList { QStringLiteral("reload") });
+        QVERIFY(bar->isVisible());
+        QCOMPARE(kind.shown(document), mine);
+        QCOMPARE(readFile(m_path), theirs);
+        // Reloaded: their content, as saved, one step over the edits.
+        m_questions->reloadAnswer = DocumentQuestions::ReloadAnswer::Reload;
+        QTest::mouseClick(reload, Qt::LeftButton);
+        QCOMPARE(m_questions->asked.size(), 2);
+        QVERIFY(!bar->isVisible());
+        const QString read = shownOnDisk(kind, m_path);
+        QCOMPARE(kind.shown(document), read);
+        QVERIFY(read != mine);
+        QVERIFY(!document->isModified());
+        QCOMPARE(document->undoStack()->count(), 1);
+        QCOMPARE(document->undoStack()->undoText(), QStringLiteral("Reload from Disk"));
+        document->undoStack()->undo();
+        QCOMPARE(kind.shown(document), mine);
+        QVERIFY(document->isModified());
+        QCOMPARE(readFile(m_path), theirs);
+
+        // Changed again, the same way: still watched. Keep Mine keeps the edits and the
+        // history, and the next save writes over the file without asking.
+        expected << Change::Settled;
+        if (deletedFirst)
+            expected << Change::Deleted;
+        expected << Change::Changed;
+        changeOutside(how, theirs + "# and again\n");
+        QTRY_COMPARE(told, expected);
+        QVERIFY(bar->isVisible());
+        QTest::mouseClick(keep, Qt::LeftButton);
+        QVERIFY(!bar->isVisible());
+        QCOMPARE(kind.shown(document), mine);
+        QCOMPARE(document->undoStack()->count(), 1);
+        QCOMPARE(document->undoStack()->index(), 0);
+        QVERIFY(document->isModified());
+        m_questions->asked.clear();
+        QVERIFY(controller->save(document));
+        QCOMPARE(m_questions->asked, QStringList());
+        QCOMPARE(kind.kept(shownOnDisk(kind, m_path)), kind.kept(mine));
+        expected << Change::Settled;
+        QCOMPARE(told, expected);
+    }
+
+    // Deleted and later written back as it was (a checkout): the deletion is taken back, and the
+    // document is as unsaved as its own edits make it.
+    void deletedAndPutBack(const DocumentKindCase &kind, bool edited)
+    {
+        using Change = DocumentController::DiskChange;
+        Document *document = openShown(kind, edited);
+        QVERIFY(document);
+        DocumentChangeBar *bar = m_bar;
+        const QString mine = kind.shown(document);
+        const QByteArray bytes = readFile(m_path);
+        QVERIFY(QFile::remove(m_path));
+        QTRY_COMPARE(m_told, QList<Change> { Change::Deleted });
+        QVERIFY(bar->isVisible());
+        QVERIFY(document->isModified());
+        QTest::qWait(DocumentRegistry::SettleMs);
+        writeFile(m_path, bytes);
+        QTRY_COMPARE(m_told, (QList<Change> { Change::Deleted, Change::Settled }));
+        QVERIFY(!bar->isVisible());
+        QCOMPARE(kind.shown(document), mine);
+        QCOMPARE(document->isModified(), edited);
+        if (edited) {
+            document->undoStack()->undo();
+            QVERIFY(!document->isModified());
+        }
+        QVERIFY(document->filesChangedOnDisk().isEmpty());
+    }
+
+    // The editor's own saves and renames, and their undo, are no change on disk.
+    void ownWritesTellNothing(const DocumentKindCase &kind)
+    {
+        Document *document = openShown(kind, true);
+        QVERIFY(document);
+        DocumentChangeBar *bar = m_bar;
+        QVERIFY(DocumentController::instance()->save(document));
+        QTest::qWait(2 * DocumentRegistry::SettleMs);
+        if (!kind.renamedFile.isEmpty()) {
+            ContentRenameResult result;
+            std::unique_ptr<RenameStep> step =
+                RenameStep::rename(nullptr, m_path, kind.renamedTo, nullptr, &result);
+            QVERIFY2(result.ok, qPrintable(result.error));
+            RenameStep::push(std::move(step));
+            QTest::qWait(2 * DocumentRegistry::SettleMs);
+            QCOMPARE(document->filePath(), m_kinds.packPath() + QLatin1Char('/') + kind.renamedFile);
+            document->undoStack()->undo();
+            QCOMPARE(document->filePath(), m_path);
+            QTest::qWait(2 * DocumentRegistry::SettleMs);
+        }
+        QCOMPARE(m_told, QList<DocumentController::DiskChange>());
+        QVERIFY(!bar->isVisible());
+        // And the watch still sees another program's change after them.
+        changeOutside(QStringLiteral("written in place"), changedContent(kind));
+        QTRY_COMPARE(m_told.size(), 1);
+        QVERIFY(bar->isVisible());
+    }
+
     void renameAroundAnOutsideChange(const DocumentKindCase &kind, const QString &order)
     {
         Document *document = open(kind);
@@ -426,6 +616,51 @@ public:
     }
 
 private:
+    // Another program's change of the row's file to bytes, as it lands on disk.
+    void changeOutside(const QString &how, const QByteArray &bytes) const
+    {
+        const QByteArray path = QFile::encodeName(m_path);
+        if (how == QLatin1String("written in place")) {
+            writeFile(m_path, bytes);
+        } else if (how == QLatin1String("renamed over")) {
+            writeFile(m_path + QStringLiteral(".new"), bytes);
+            QCOMPARE(std::rename((path + ".new").constData(), path.constData()), 0);
+        } else if (how == QLatin1String("moved aside, written")) {
+            QCOMPARE(std::rename(path.constData(), (path + ".orig").constData()), 0);
+            writeFile(m_path, bytes);
+        } else {
+            QVERIFY(QFile::remove(m_path));
+            if (how == QLatin1String("deleted"))
+                return;
+            // Long after the deletion was seen.
+            QTest::qWait(3 * DocumentRegistry::SettleMs);
+            writeFile(m_path, bytes);
+        }
+    }
+
+    // The row's document opened (and edited) and shown in a view with its change bar (m_bar);
+    // what the controller tells of it is in m_told.
+    Document *openShown(const DocumentKindCase &kind, bool edited)
+    {
+        Document *document = open(kind);
+        if (!document)
+            return nullptr;
+        if (edited)
+            kind.edit(document);
+        m_view = std::make_unique<QWidget>();
+        new QVBoxLayout(m_view.get());
+        m_bar = DocumentChangeBar::addTo(m_view.get(), document);
+        m_view->show();
+        m_told.clear();
+        QObject::connect(DocumentController::instance(), &DocumentController::diskChanged,
+                         m_view.get(),
+                         [this, document](Document *changed, DocumentController::DiskChange change) {
+                             if (changed == document)
+                                 m_told << change;
+                         });
+        return document;
+    }
+
     // The row's file in a pack of its own, indexed, opened as the editors open it.
     Document *open(const DocumentKindCase &kind)
     {
@@ -475,4 +710,7 @@ private:
     ScriptedDocumentQuestions *m_questions = nullptr;
     std::shared_ptr<Document> m_document;
     QString m_path;
+    std::unique_ptr<QWidget> m_view;
+    DocumentChangeBar *m_bar = nullptr;
+    QList<DocumentController::DiskChange> m_told;
 };

@@ -3,9 +3,11 @@
 // The checks every kind of document passes without a window, one table row per kind: opened
 // from its file, edited through its commands, taken back to the saved state and forward again,
 // saved, failing to save with its file left as it was, leaving a recovery copy after an edit
-// that its save removes, and recovered from a copy as one step over its file. A test area
-// adds its own rows and runs them through these checks.
+// that its save removes (made while copies were off, once they are on again; new and untouched
+// too), and recovered from a copy as one step over its file. A test area adds its own rows and
+// runs them through these checks.
 #include "document.h"
+#include "killedsession.h"
 #include "recoverystore.h"
 #include "savefailure.h"
 #include "testfiles.h"
@@ -44,6 +46,9 @@ struct DocumentKindCase
     // For a kind whose own identifier names its file: gives the document renamedTo, so that
     // its next save renames the file.
     std::function<void(Document *, const QString &identifier)> changeId;
+    // A document of the kind made new and left untouched, as File > New makes one; empty for a
+    // kind that is never made so.
+    std::function<std::shared_ptr<Document>()> makeNew;
 };
 
 Q_DECLARE_METATYPE(DocumentKindCase)
@@ -163,6 +168,59 @@ public:
         QCOMPARE(copies(), 0);
     }
 
+    // Each kind that File > New makes.
+    static void addNewDocumentRows(const DocumentKindRows &rows)
+    {
+        QTest::addColumn<DocumentKindCase>("kind");
+        for (const auto &[name, kind] : rows) {
+            if (kind.makeNew)
+                QTest::newRow(name.constData()) << kind;
+        }
+    }
+
+    void recoveryTurnedOnAgain(const DocumentKindCase &kind)
+    {
+        RecoveryStore *store = startStore();
+        store->setInterval(0);
+        std::shared_ptr<Document> document = openFixture(kind);
+        QVERIFY(document);
+        kind.edit(document.get());
+        const QString edited = kind.shown(document.get());
+        QCOMPARE(copies(), 0);
+        // Turned on again: the edit made while copies were off gets its copy.
+        store->setInterval(1);
+        QTRY_COMPARE_WITH_TIMEOUT(copies(), 1, 5000);
+        const QList<RecoveryCopy> offered = killAndRestart();
+        QCOMPARE(offered.size(), 1);
+        QVERIFY2(!offered.first().damaged(), qPrintable(offered.first().damage));
+        QString why;
+        const std::shared_ptr<Document> again = kind.open(m_path, &why);
+        QVERIFY2(again, qPrintable(why));
+        QVERIFY2(again->recover(offered.first(), &why), qPrintable(why));
+        QCOMPARE(kind.shown(again.get()), edited);
+    }
+
+    void newDocumentHasACopy(const DocumentKindCase &kind)
+    {
+        RecoveryStore *store = startStore();
+        store->setInterval(1);
+        const std::shared_ptr<Document> document = kind.makeNew();
+        QVERIFY(document->isModified());
+        QCOMPARE(document->undoStack()->count(), 0);
+        const QString shown = kind.shown(document.get());
+        QTRY_COMPARE_WITH_TIMEOUT(copies(), 1, 5000);
+        const QList<RecoveryCopy> offered = killAndRestart();
+        QCOMPARE(offered.size(), 1);
+        QVERIFY2(!offered.first().damaged(), qPrintable(offered.first().damage));
+        QCOMPARE(offered.first().kind, document->kind());
+        QVERIFY(offered.first().originalPath().isEmpty());
+        QString why;
+        const std::shared_ptr<Document> again = kind.makeNew();
+        QVERIFY2(again->recover(offered.first(), &why), qPrintable(why));
+        QCOMPARE(kind.shown(again.get()), shown);
+        QVERIFY(again->isModified());
+    }
+
     void recoveryIsAStepOverTheFile(const DocumentKindCase &kind)
     {
         RecoveryCopy copy;
@@ -205,6 +263,34 @@ public:
     }
 
 private:
+    RecoveryStore *startStore()
+    {
+        auto *store = new RecoveryStore(m_dir->filePath(QStringLiteral("recovery")));
+        RecoveryStore::setInstance(store);
+        return store;
+    }
+
+    // The copies in this editor's folder, once every write asked for has landed.
+    int copies() const
+    {
+        RecoveryStore *store = RecoveryStore::instance();
+        store->flush();
+        return QDir(store->sessionFolder())
+            .entryList({ QStringLiteral("*.recovery") }, QDir::Files)
+            .size();
+    }
+
+    // The editor killed with its copies as they are on disk, and started again: what it offers.
+    QList<RecoveryCopy> killAndRestart()
+    {
+        RecoveryStore *killed = RecoveryStore::instance();
+        killWithCopies(killed);
+        RecoveryStore::setInstance(nullptr);
+        delete killed;
+        RecoveryStore *store = startStore();
+        return store->orphanedCopies();
+    }
+
     // The row's fixture on disk, opened; null (and a warning) when it does not open.
     std::shared_ptr<Document> openFixture(const DocumentKindCase &kind)
     {

@@ -21,6 +21,7 @@
 #include <functional>
 #include <google/protobuf/text_format.h>
 #include <memory>
+#include <type_traits>
 
 template<typename Message> inline QByteArray textFixture(const char *text)
 {
@@ -66,6 +67,13 @@ inline DocumentKindCase conversationCase()
         auto *conversation = static_cast<ConversationDocument *>(document);
         conversation->setHeader(conversation->name(), identifier, false);
     };
+    kind.makeNew = [] {
+        auto document = std::make_shared<ConversationDocument>();
+        ruravor::Conversation empty;
+        empty.set_ui_name("New Conversation");
+        document->setNew(empty);
+        return std::shared_ptr<Document>(document);
+    };
     return kind;
 }
 
@@ -87,6 +95,11 @@ inline DocumentKindCase messageCase(const char *file, const QByteArray &content,
     kind.edit = [edit](Document *document) { edit(static_cast<Kind *>(document)); };
     kind.shown = [](const Document *document) {
         return QString::fromStdString(static_cast<const Kind *>(document)->content().DebugString());
+    };
+    kind.makeNew = [] {
+        auto document = std::make_shared<Kind>();
+        document->setNew(typename std::decay_t<decltype(document->content())>());
+        return std::shared_ptr<Document>(document);
     };
     return kind;
 }
@@ -182,6 +195,11 @@ inline DocumentKindCase propDefinitionCase()
             + definition->identifierRows().join(QLatin1Char('_'));
     };
     kind.kept = [](const QString &shown) { return shown.section(QLatin1Char('|'), 0, 0); };
+    kind.makeNew = [] {
+        auto document = std::make_shared<PropDefDocument>();
+        document->setNew(ruravor::PropDef());
+        return std::shared_ptr<Document>(document);
+    };
     kind.renamedFile = QStringLiteral("data/props/ts_crate_huge.pb.txt");
     kind.renamedTo = QStringLiteral("ts_crate_huge");
     kind.changeId = [](Document *document, const QString &identifier) {

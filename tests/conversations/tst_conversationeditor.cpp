@@ -1108,7 +1108,8 @@ void TestConversationEditor::olderCopyNeverOverwritesSilently()
 
 // Another program changes the open conversation's file: its view says so at once, without a
 // box; Keep Mine keeps the edits (the next save writes over the file without asking), Reload
-// reads the file, and an editor without changes reads it by itself.
+// asks, then reads the file as a step Undo takes back, and an editor without changes reads it
+// by itself.
 void TestConversationEditor::changeOnDiskShowsTheBar()
 {
     const QString path = convos() + "three.convo.txt";
@@ -1138,12 +1139,25 @@ void TestConversationEditor::changeOnDiskShowsTheBar()
     typeAtEnd(child<LongTextField>(editor, "dialogueTextEdit"), " again");
     changeElsewhere("N mine", "N theirs");
     QTRY_VERIFY(bar->isVisible());
-    QTest::mouseClick(child<QPushButton>(bar, "reloadButton"), Qt::LeftButton);
+    // Reload asks before it replaces the edits, and is a step Undo takes back.
+    SeenBox question;
+    {
+        DialogScript script({ answerBox(&question, "Reload") });
+        QTest::mouseClick(child<QPushButton>(bar, "reloadButton"), Qt::LeftButton);
+        QCOMPARE(script.shown(), 1);
+    }
+    QCOMPARE(question.title, QString("Reload from Disk"));
+    QVERIFY2(question.text.contains("has unsaved changes"), qPrintable(question.text));
     QVERIFY(!bar->isVisible());
     QVERIFY(!editor->isModified());
     QCOMPARE(nodeTexts(editor->document()->conversation()), QStringList({ "N theirs 0" }));
-    QCOMPARE(editor->document()->undoStack()->count(), 0);
+    QCOMPARE(editor->document()->undoStack()->undoText(), QString("Reload from Disk"));
     QVERIFY(row(editor, "N theirs").isValid());
+    editor->document()->undoStack()->undo();
+    QCOMPARE(nodeTexts(editor->document()->conversation()), QStringList({ "N mine again 0" }));
+    QVERIFY(editor->isModified());
+    editor->document()->undoStack()->redo();
+    QVERIFY(!editor->isModified());
 
     // Without changes of its own it reads the file again by itself, and says so.
     changeElsewhere("N theirs", "N later");

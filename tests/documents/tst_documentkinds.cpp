@@ -19,6 +19,10 @@ private slots:
     void recoveryCopyGoesWithTheSave();
     void recoveryIsAStepOverTheFile_data() { DocumentKindChecks::addKindRows(allKinds()); }
     void recoveryIsAStepOverTheFile();
+    void recoveryTurnedOnAgain_data() { DocumentKindChecks::addKindRows(allKinds()); }
+    void recoveryTurnedOnAgain();
+    void newDocumentHasACopy_data() { DocumentKindChecks::addNewDocumentRows(allKinds()); }
+    void newDocumentHasACopy();
 
 private:
     static DocumentKindRows allKinds();
@@ -54,6 +58,18 @@ void TestDocumentKinds::recoveryIsAStepOverTheFile()
 {
     QFETCH(DocumentKindCase, kind);
     m_checks.recoveryIsAStepOverTheFile(kind);
+}
+
+void TestDocumentKinds::recoveryTurnedOnAgain()
+{
+    QFETCH(DocumentKindCase, kind);
+    m_checks.recoveryTurnedOnAgain(kind);
+}
+
+void TestDocumentKinds::newDocumentHasACopy()
+{
+    QFETCH(DocumentKindCase, kind);
+    m_checks.newDocumentHasACopy(kind);
 }
 
 QTEST_GUILESS_MAIN(TestDocumentKinds)

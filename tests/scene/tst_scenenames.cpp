@@ -3,6 +3,7 @@
 #include "commandinteractionmodify.h"
 #include "contentpackdialoghooks.h"
 #include "contentpackitem.h"
+#include "dialogscript.h"
 #include "conversationdocument.h"
 #include "conversationeditor.h"
 #include "documentcontroller.h"
@@ -876,8 +877,13 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation()
         QCOMPARE(editor && !editor->isModified(), false);
         QCOMPARE(readFile(conversationPath()) == fileBefore, open);
     } else if (then == QLatin1String("editor reloaded")) {
-        // Read again from its file (the change bar's Reload): the file took the scene's names.
-        QVERIFY(DocumentController::instance()->reload(editor->document(), editor));
+        // Read again from its file (the change bar's Reload, which asks as the editor shows
+        // it unsaved): the file took the scene's names.
+        {
+            DialogScript question({ DialogScript::press(QStringLiteral("Reload")) });
+            QVERIFY(DocumentController::instance()->reload(editor->document(), editor));
+            QCOMPARE(question.shown(), 1);
+        }
         QCOMPARE(conversationNames(), QStringList { to });
         QCOMPARE(namesIn(conversationOnDisk(), kind), QStringList { to });
         QVERIFY(!editor->isModified());

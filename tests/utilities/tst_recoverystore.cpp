@@ -1,3 +1,4 @@
+#include "killedsession.h"
 #include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "testfiles.h"
@@ -6,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -113,26 +113,6 @@ QStringList copiesIn(const QString &folder)
     return QDir(folder).entryList({ QStringLiteral("*.recovery") }, QDir::Files);
 }
 
-// The folder and lock an editor that was killed leaves: the lock names a process that is gone,
-// or (ownId) this test's own, as an earlier start had it where every start gets the same id.
-QString deadSession(const QString &root, const QString &name, bool ownId = false)
-{
-    const QString folder = root + QLatin1Char('/') + name;
-    QDir().mkpath(folder);
-    // A lock as this machine writes it, with the process id of none that runs.
-    const QString lockPath = folder + QStringLiteral(".lock");
-    {
-        QLockFile lock(lockPath);
-        lock.lock();
-        QByteArray contents = readFile(lockPath);
-        lock.unlock();
-        if (!ownId)
-            contents = "2147483646" + contents.mid(contents.indexOf('\n'));
-        writeFile(lockPath, contents);
-    }
-    return folder;
-}
-
 void writeLostCopy(const QString &folder, const QString &title)
 {
     const RecoveryPart part = RecoverySource::part(
@@ -155,6 +135,8 @@ private slots:
     void copyRoundTrip();
     void editWritesWithinInterval();
     void intervalOffWritesNothing();
+    void editsWhileOffCopiedWhenTurnedOn_data();
+    void editsWhileOffCopiedWhenTurnedOn();
     void recoveredCopyKeepsItsEdit();
     void runningEditorKeepsItsCopies();
     void endedEditorsCopiesOffered();
@@ -251,6 +233,39 @@ void TestRecoveryStore::intervalOffWritesNothing()
     document.source.writeNow();
     m_store->flush();
     QVERIFY(copiesIn(m_store->sessionFolder()).isEmpty());
+}
+
+void TestRecoveryStore::editsWhileOffCopiedWhenTurnedOn_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("edited") << "edited";
+    QTest::newRow("copy asked at once") << "copy asked at once";
+    QTest::newRow("edited before the store was made") << "edited before the store was made";
+}
+
+// Edits made while copies are off get their copy once copies are on again, within the
+// interval, as a new edit would: a kill after that loses nothing.
+void TestRecoveryStore::editsWhileOffCopiedWhenTurnedOn()
+{
+    QFETCH(QString, how);
+    Document document(m_dir.filePath(QStringLiteral("later.mf.bytes")));
+    if (how == "edited before the store was made")
+        RecoveryStore::setInstance(nullptr);
+    else
+        m_store->setInterval(0);
+    if (how == "copy asked at once")
+        document.source.writeNow();
+    else
+        document.source.noteEdit();
+    m_store->flush();
+    QVERIFY(copiesIn(m_store->sessionFolder()).isEmpty());
+    m_store->setInterval(1);
+    if (how == "edited before the store was made")
+        RecoveryStore::setInstance(m_store.get());
+    QTRY_COMPARE_WITH_TIMEOUT(copiesIn(m_store->sessionFolder()).size(), 1, 5000);
+    m_store->flush();
+    QCOMPARE(RecoveryStore::readCopy(document.source.copyPath()).parts.first().bytes,
+             bytesOf(manifest("edited")));
 }
 
 void TestRecoveryStore::recoveredCopyKeepsItsEdit()
@@ -491,6 +506,14 @@ void TestRecoveryStore::slicedCopyDroppedWhenClean()
     QVERIFY(copiesIn(m_store->sessionFolder()).isEmpty());
     // Dropped, not finished: the copy takes five slices.
     QVERIFY(document.slices < 5);
+    if (save)
+        return;
+    // Still unsaved: turned on again, the copy is taken after all.
+    m_store->setInterval(1);
+    QTRY_COMPARE_WITH_TIMEOUT(copiesIn(m_store->sessionFolder()).size(), 1, 5000);
+    m_store->flush();
+    QCOMPARE(RecoveryStore::readCopy(document.source.copyPath()).parts.first().bytes,
+             bytesOf(document.content));
 }
 
 // Edits between every two slices would put the copy off for ever: after an interval of that,
