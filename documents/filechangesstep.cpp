@@ -3,7 +3,48 @@
 #include "documentregistry.h"
 #include "editorcontext.h"
 
+#include <QDebug>
 #include <QUndoStack>
+
+namespace {
+
+std::function<bool(const QStringList &)> &writeOverQuestion()
+{
+    static std::function<bool(const QStringList &)> question;
+    return question;
+}
+
+std::function<void(const SaveResult &)> &failureReport()
+{
+    static std::function<void(const SaveResult &)> report;
+    return report;
+}
+
+} // namespace
+
+void FileChangesStep::setQuestions(std::function<bool(const QStringList &)> writeOver,
+                                   std::function<void(const SaveResult &)> failed)
+{
+    writeOverQuestion() = std::move(writeOver);
+    failureReport() = std::move(failed);
+}
+
+ContentRenameResult FileChangesStep::putBack(const QList<ContentRenameFileChange> &changes,
+                                             bool back)
+{
+    const ContentRenameResult result = ContentRename::putBack(changes, back, writeOverQuestion());
+    if (!result.changedFiles.isEmpty())
+        EditorContext::refreshContentPackSoon();
+    if (!result.ok) {
+        const SaveResult failure = SaveResult::failure(result.failedPath, result.error);
+        if (failureReport())
+            failureReport()(failure);
+        else
+            qWarning().noquote() << "The files could not be put back:" << failure.path
+                                 << failure.reason;
+    }
+    return result;
+}
 
 FileChangesStep::FileChangesStep(QList<ContentRenameFileChange> changes, QUndoCommand *parent)
     : QUndoCommand(parent)
@@ -36,6 +77,5 @@ void FileChangesStep::redo()
 
 void FileChangesStep::put(bool back)
 {
-    if (!ContentRename::putBack(m_changes, back).changedFiles.isEmpty())
-        EditorContext::refreshContentPackSoon();
+    putBack(m_changes, back);
 }

@@ -279,15 +279,6 @@ bool DocumentController::mayWriteInto(const QString &packId, const QString &kind
     return true;
 }
 
-bool DocumentController::saveAll(QWidget *parent)
-{
-    for (Document *document : DocumentRegistry::instance()->documents()) {
-        if (document->isModified() && !save(document, parent))
-            return false;
-    }
-    return true;
-}
-
 bool DocumentController::close(Document *document, QWidget *parent,
                                const std::function<bool()> &save)
 {
@@ -320,15 +311,6 @@ void DocumentController::discard(Document *document)
     }
 }
 
-bool DocumentController::revert(Document *document, QWidget *parent)
-{
-    if (!document || !document->isModified())
-        return true;
-    if (!m_questions->askRevert(*document, parent))
-        return false;
-    return reload(document, parent);
-}
-
 bool DocumentController::reload(Document *document, QWidget *parent)
 {
     // Read again as a closed document is: the renames tied to it reach its files first.
@@ -357,12 +339,6 @@ void DocumentController::settle(Document *document)
     m_offered.remove(document);
     if (m_told.remove(document))
         emit diskChanged(document, DiskChange::Settled);
-}
-
-bool DocumentController::askWriteOver(const QString &path, const FileStamp &recorded,
-                                      QWidget *parent)
-{
-    return recorded.stillMatches(path) || m_questions->askSaveOverChanged({ path }, parent);
 }
 
 void DocumentController::checkFiles()

@@ -36,8 +36,6 @@ public:
                               QWidget *parent);
     // Save, Discard or Cancel before a modified document closes.
     virtual CloseAnswer askClose(const Document &document, QWidget *parent);
-    // Whether to drop the unsaved changes and read the file again.
-    virtual bool askRevert(const Document &document, QWidget *parent);
     // The one failed-save box: the file, the system's reason, and that nothing was lost.
     virtual void tellSaveFailure(const SaveResult &result, const QString &heading, QWidget *parent);
 };

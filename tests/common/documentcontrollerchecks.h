@@ -73,11 +73,6 @@ public:
         asked << QStringLiteral("close");
         return closeAnswer;
     }
-    bool askRevert(const Document &, QWidget *) override
-    {
-        asked << QStringLiteral("revert");
-        return true;
-    }
     void tellSaveFailure(const SaveResult &result, const QString &, QWidget *) override
     {
         asked << QStringLiteral("failed: ") + result.path;
