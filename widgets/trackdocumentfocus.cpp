@@ -79,6 +79,16 @@ void DocumentFocus::setHeld(bool held)
     offer();
 }
 
+void DocumentFocus::setHomeDocument(Document *document)
+{
+    m_homeDocument = document;
+    // A step held open belonged to the document that went.
+    m_held = false;
+    QWidget *focus = QApplication::focusWidget();
+    follow(focus ? focus : m_home.data());
+    offer();
+}
+
 void DocumentFocus::offer()
 {
     const QUndoGroup *group = DocumentRegistry::instance()->undoGroup();

@@ -30,6 +30,8 @@ public:
     // take back the step before under the one being made. Released, both follow the focus.
     void setHeld(bool held);
     bool isHeld() const { return m_held; }
+    // The document the home window's own widgets work on, now that another one is shown.
+    void setHomeDocument(Document *document);
 
     // The document and stack that focus on the widget gives; both null for a widget of no
     // history (a box, another window).

@@ -570,7 +570,7 @@ void TestPropEditorWindow::renameAndDeleteWithTheMapOpen()
     PropInstance *crate = view->sceneMap()->propInstances.first();
     const int crateId = crate->uniqueId;
     const QByteArray onDisk = readFile(dock);
-    QUndoStack *undo = m_window->findChild<QUndoStack *>();
+    QUndoStack *undo = m_window->sceneDocument()->undoStack();
     QVERIFY(undo);
     undo->clear();
 
@@ -1381,7 +1381,7 @@ void TestPropEditorWindow::undoKeysStayInThePropEditor()
     openDockWithCrateSelected(&crate);
     QVERIFY(crate);
     MapView *view = m_window->getMapView();
-    auto *sceneSteps = m_window->findChild<QUndoStack *>();
+    auto *sceneSteps = m_window->sceneDocument()->undoStack();
     QVERIFY(sceneSteps);
     QTest::keyClick(view, Qt::Key_Right);
     QVERIFY(sceneSteps->canUndo());
