@@ -8,16 +8,17 @@
 
 namespace {
 
-std::function<bool(const QStringList &)> &writeOverQuestion()
+// What the window set: the question before writing over a changed file, and the failure box.
+struct Questions
 {
-    static std::function<bool(const QStringList &)> question;
-    return question;
-}
+    std::function<bool(const QStringList &)> writeOver;
+    std::function<void(const SaveResult &)> failed;
+};
 
-std::function<void(const SaveResult &)> &failureReport()
+Questions &questions()
 {
-    static std::function<void(const SaveResult &)> report;
-    return report;
+    static Questions set;
+    return set;
 }
 
 } // namespace
@@ -25,20 +26,19 @@ std::function<void(const SaveResult &)> &failureReport()
 void FileChangesStep::setQuestions(std::function<bool(const QStringList &)> writeOver,
                                    std::function<void(const SaveResult &)> failed)
 {
-    writeOverQuestion() = std::move(writeOver);
-    failureReport() = std::move(failed);
+    questions() = { std::move(writeOver), std::move(failed) };
 }
 
 ContentRenameResult FileChangesStep::putBack(const QList<ContentRenameFileChange> &changes,
                                              bool back)
 {
-    const ContentRenameResult result = ContentRename::putBack(changes, back, writeOverQuestion());
+    const ContentRenameResult result = ContentRename::putBack(changes, back, questions().writeOver);
     if (!result.changedFiles.isEmpty())
         EditorContext::refreshContentPackSoon();
     if (!result.ok) {
         const SaveResult failure = SaveResult::failure(result.failedPath, result.error);
-        if (failureReport())
-            failureReport()(failure);
+        if (questions().failed)
+            questions().failed(failure);
         else
             qWarning().noquote() << "The files could not be put back:" << failure.path
                                  << failure.reason;
