@@ -412,6 +412,10 @@ private:
     // Enables each Help command whose address is set, and says where to set the others.
     void updateHelpLinks();
     void importFirstStartupDirectory();
+    // The installed example packs, copied into the user's data folder at a first start that
+    // has nothing to open: the story pack's folder, or empty without an install beside the
+    // program.
+    QString copyInstalledExamples();
     void registerArchive(const QString &archivePath);
     void registerFolderProjectFiles(const QString &folder);
     // The lines of the named data file of the packs in use ("credentials", ...); empty when

@@ -451,8 +451,11 @@ void MainWindow::on_actionExtract_Content_Pack_Localization_triggered()
     if (!after.exists() || (existed && after.lastModified() == previous))
         return;
     const qsizetype count = localizedStrings().size();
-    QMessageBox::information(this, title,
-                             tr("The localization template was written to %1.\nIt holds %2.")
-                                 .arg(QDir::toNativeSeparators(templatePath),
-                                      count == 1 ? tr("1 text") : tr("%1 texts").arg(count)));
+    // Named as the pack holds it: the pack's own folder is known to its user.
+    QMessageBox::information(
+        this, title,
+        tr("The localization template was written to %1 in the Content "
+           "Pack.\nIt holds %2.")
+            .arg(QDir::toNativeSeparators(QDir(packPath).relativeFilePath(templatePath)),
+                 count == 1 ? tr("1 text") : tr("%1 texts").arg(count)));
 }

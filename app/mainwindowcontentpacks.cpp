@@ -19,9 +19,11 @@
 #include "zip/unzip.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <unordered_map>
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -31,6 +33,7 @@
 #include <QScreen>
 #include <QSet>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QUndoStack>
 #include <QUrl>
@@ -117,20 +120,30 @@ void MainWindow::readSettings()
     m_showMapTextureUsage = settings.value(QStringLiteral("showMapTextureUsage"), true).toBool();
     m_showProjectInfo = settings.value(QStringLiteral("showProjectInfo"), true).toBool();
     setRecoveryInterval(settings.value(QStringLiteral("recoveryInterval"), 30).toInt());
-    if (m_firstStartup)
+    QString packPath = settings.value(QStringLiteral("duskwirelDir")).toString();
+    QString sceneName = settings.value(QStringLiteral("activeScene")).toString();
+    if (m_firstStartup) {
         importFirstStartupDirectory();
+        // Nothing to open: an installed editor opens on its example packs, as a start to try.
+        if (packPath.isEmpty() && m_workingContentDirectories.isEmpty()) {
+            const QString story = copyInstalledExamples();
+            if (!story.isEmpty()) {
+                m_workingContentDirectories.append(QFileInfo(story).path());
+                packPath = story;
+                sceneName = QStringLiteral("dockside");
+            }
+        }
+    }
 
     scanContentDirectories();
     closeActiveProject();
 
-    const QString packPath = settings.value(QStringLiteral("duskwirelDir")).toString();
     const bool archive = HasArchiveSuffix(packPath);
     qDebug() << "Setting Active Project" << packPath << ", zip =" << (archive ? "true" : "false");
     openContentPack(packPath, archive);
     updateRecentFileActions();
 
-    setActiveScene(settings.value(QStringLiteral("activeScene")).toString(),
-                   m_activeProject ? m_activeProjectId : QString());
+    setActiveScene(sceneName, m_activeProject ? m_activeProjectId : QString());
     m_hirezArtDir = settings.value(QStringLiteral("hirezArtDir")).toString();
     m_wikiUrl = settings.value(QLatin1String(WikiUrlKey)).toString().trimmed();
     m_forumsUrl = settings.value(QLatin1String(ForumsUrlKey)).toString().trimmed();
@@ -180,6 +193,41 @@ void MainWindow::importFirstStartupDirectory()
     const QString path = folder.path();
     if (!m_workingContentDirectories.contains(path, Qt::CaseSensitive))
         m_workingContentDirectories.append(path);
+}
+
+QString MainWindow::copyInstalledExamples()
+{
+    // An install keeps the program in <prefix>/libexec/duskwirel-editor, the examples in
+    // <prefix>/share/duskwirel-editor/examples. The editor writes a pack's project file as it
+    // opens it, so it works on copies of its own, made once.
+    const QDir installed(QCoreApplication::applicationDirPath()
+                         + QLatin1String("/../../share/duskwirel-editor/examples"));
+    const QString target = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+        + QLatin1String("/examples");
+    if (!installed.exists(QStringLiteral("story/project.cpack.txt")) || target.isEmpty())
+        return QString();
+    const std::function<bool(const QString &, const QString &)> copy = [&copy](const QString &from,
+                                                                               const QString &to) {
+        if (!QDir().mkpath(to))
+            return false;
+        const QDir source(from);
+        for (const QFileInfo &entry :
+             source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QString there = to + QLatin1Char('/') + entry.fileName();
+            if (entry.isDir() ? !copy(entry.filePath(), there)
+                              : !QFileInfo::exists(there) && !QFile::copy(entry.filePath(), there))
+                return false;
+            // Installed files are read-only; the copies are the user's.
+            if (entry.isFile())
+                QFile::setPermissions(there, QFile::permissions(there) | QFile::WriteOwner);
+        }
+        return true;
+    };
+    for (const QString pack : { QStringLiteral("base"), QStringLiteral("story") }) {
+        if (!copy(installed.filePath(pack), target + QLatin1Char('/') + pack))
+            return QString();
+    }
+    return target + QLatin1String("/story");
 }
 
 void MainWindow::writeSettings()

@@ -53,6 +53,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QUndoStack>
@@ -549,7 +550,25 @@ bool MainWindow::canTestScene()
                                 "Properties menu."));
         return false;
     }
-    return maybeSaveScene();
+    // The run reads the scene's file: unsaved edits are saved first or left out of the run,
+    // and stay in the window either way.
+    SceneDocument *scene = m_sceneDocument;
+    if (!scene->isModified())
+        return true;
+    QMessageBox box(QMessageBox::Question, tr("Test Scene"),
+                    tr("Save before testing? The saved scene runs otherwise."),
+                    QMessageBox::NoButton, this);
+    QPushButton *save = box.addButton(tr("Save and Test"), QMessageBox::AcceptRole);
+    // A scene never saved has nothing saved to run.
+    QPushButton *saved = scene->filePath().isEmpty()
+        ? nullptr
+        : box.addButton(tr("Test Saved Scene"), QMessageBox::ApplyRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(save);
+    box.exec();
+    if (box.clickedButton() == save)
+        return saveScene();
+    return saved && box.clickedButton() == saved;
 }
 
 void MainWindow::on_actionEdit_Scene_Scratchpad_triggered()

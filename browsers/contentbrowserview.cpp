@@ -376,8 +376,8 @@ void ContentBrowserView::deleteItem(ContentPackItem *item)
     // What would be left naming a file that is gone: the user sees it before choosing.
     const QStringList uses =
         FileUsesDialog::describe(FileUsesDialog::objectsOf(ContentRename::usesBeforeDelete(path)));
-    QString text =
-        tr("WARNING: This will delete the selected file. Are you sure you want to continue?");
+    QString text = tr("WARNING: This will delete \"%1\" (%2). Are you sure you want to continue?")
+                       .arg(item->name, item->fileName);
     if (DocumentRegistry::instance()->find(path))
         text += QStringLiteral("\n\n") + openNotice(path, item->name);
     if (!ConfirmWithUses(tr("Confirm Delete"), text, tr("\"%1\" is still used by:").arg(item->name),

@@ -1,6 +1,7 @@
 #include "fileusesdialog.h"
 
 #include "browserhooks.h"
+#include "contentdisplayname.h"
 #include "contentfile.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
@@ -54,13 +55,11 @@ QHash<QString, QString> objectsByPlace(const QString &path)
 QString shownName(const QString &path)
 {
     const ContentIndexEntry entry = ContentIndex::instance()->entryForPath(path);
-    if (!entry.isValid() || entry.type != ruravor::Topic::descriptor())
+    if (!entry.isValid())
         return entry.name;
     const std::unique_ptr<google::protobuf::Message> message = loadEntry(entry, path);
-    const QString title =
-        message ? FromStdString(static_cast<const ruravor::Topic *>(message.get())->title())
-                : QString();
-    return title.isEmpty() ? entry.name : title;
+    const QString shown = message ? ContentDisplayName(*message) : QString();
+    return shown.isEmpty() ? entry.name : shown;
 }
 
 // The file itself as the user knows it: "Scene \"dockside\"".

@@ -121,7 +121,8 @@ void CharEditor::on_characterPrefabMenuSelected(const QString &reference)
     if (!characterInstance || reference.isEmpty())
         return;
     const QString full = prefabReferenceForName(reference);
-    if (full == shownPrefabReference)
+    // The model already shown is stored too: a choice is the instance's own from then on.
+    if (full == shownPrefabReference && characterInstance->has_prefab_name())
         return;
     showPrefab(full, true);
     characterInstance->set_prefab_name(ToStdString(full));

@@ -4,6 +4,7 @@
 #include "charactersheetlookup.h"
 #include "chareditor.h"
 #include "chareditorhelpers.h"
+#include "closequestion.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "documentcontroller.h"
@@ -219,6 +220,9 @@ QString CharEditor::editText(const QObject *widget) const
 void CharEditor::reject()
 {
     if (isVisible() && m_view) {
+        const CloseQuestion close(this);
+        if (!close.mayAsk())
+            return;
         // Save writes a file's template, or takes an actor's edits into the scene.
         const DocumentView::Closing closing = m_view->close();
         if (closing == DocumentView::Closing::Kept)

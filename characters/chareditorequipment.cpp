@@ -22,7 +22,10 @@ void CharEditor::buildEquipmentItemMenu()
         QMenu *submenu = equipmentItemMenu->addMenu(category);
         for (const ruravor::ItemDef *item : items.values(category)) {
             const QString itemId = FromStdString(item->id());
-            QAction *action = submenu->addAction(itemId);
+            // Named as the player reads it; the identifier is what the equipment stores.
+            const QString shown = FromStdString(item->uirep().name());
+            QAction *action = submenu->addAction(shown.isEmpty() ? itemId : shown);
+            action->setData(itemId);
             connect(action, &QAction::triggered, this,
                     [this, itemId] { on_equipmentItemMenuSelected(itemId); });
         }

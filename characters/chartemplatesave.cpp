@@ -378,9 +378,12 @@ bool CharTemplateSave::saveTemplate()
         ownFile.stamp = saved->stamp(path);
     characterInstance->CopyFrom(edited);
     // The dialog closes on it: the window says what was written.
-    Reporter::instance()->statusMessage(tr("Saved the Character Template \"%1\" to %2")
-                                            .arg(name, QDir::toNativeSeparators(path)),
-                                        10000);
+    // Named by where it lies in its pack, as the pack's user knows it.
+    const QString root = ContentPackRegistry()->value(saved->packId()).rootPath;
+    const QString shown = root.isEmpty() ? path : QDir(root).relativeFilePath(path);
+    Reporter::instance()->statusMessage(
+        tr("Saved the Character Template \"%1\" to %2").arg(name, QDir::toNativeSeparators(shown)),
+        10000);
     return true;
 }
 

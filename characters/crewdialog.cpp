@@ -1,5 +1,6 @@
 #include "crewdialog.h"
 
+#include "closequestion.h"
 #include "contentfile.h"
 #include "contentpackdialoghooks.h"
 #include "editorcontext.h"
@@ -275,6 +276,9 @@ bool crewdialog::hasChanges()
 void crewdialog::reject()
 {
     if (isVisible() && hasChanges()) {
+        const CloseQuestion close(this);
+        if (!close.mayAsk())
+            return;
         QMessageBox box(QMessageBox::Warning, tr("Confirm Discard"),
                         tr("Are you sure you want to discard your changes to the crews?"),
                         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);

@@ -391,6 +391,8 @@ QIcon ContentPack::fixedIcon(const google::protobuf::Descriptor *type)
         resource = ":images/resources/balloon-box.png";
     else if (type == ruravor::SceneDef::descriptor())
         resource = ":images/resources/map.png";
+    else if (type == ruravor::MapDef::descriptor())
+        resource = ":images/resources/map-pin.png";
     else if (type == ruravor::ItemDef::descriptor())
         resource = ":images/resources/trophy-silver.png";
     if (!resource)

@@ -1,5 +1,6 @@
 #include "contentpackitem.h"
 
+#include "contentdisplayname.h"
 #include "contentfile.h"
 #include "contentindex.h"
 #include "contentpack.h"
@@ -61,7 +62,8 @@ ContentPackItem::ContentPackItem(ContentPack *pack, const QString &packId, const
             category = parts.at(1);
     }
 
-    if (type == ruravor::SceneDef::descriptor())
+    // A scene's and a map's name is all of it: "dockside_quay" is no group and name.
+    if (type == ruravor::SceneDef::descriptor() || type == ruravor::MapDef::descriptor())
         name = id;
     // The scan keeps quest items only, so it needs the item type before the row exists.
     if (type == ruravor::ItemDef::descriptor())
@@ -117,10 +119,14 @@ bool ContentPackItem::load()
         if (const FieldDescriptor *field = stringField(type, "id"))
             name = readString(field);
     } else if (type == ruravor::CharacterInstance::descriptor()) {
-        name = id;
+        // Shown by the name a user gave it; its identifier where it has none.
+        name = ContentDisplayName(*message);
+        if (name.isEmpty())
+            name = id;
         category = QStringLiteral("Characters");
     } else if (type == ruravor::ItemDef::descriptor()) {
-        if (const FieldDescriptor *field = stringField(type, "id"))
+        name = ContentDisplayName(*message);
+        if (const FieldDescriptor *field = stringField(type, "id"); field && name.isEmpty())
             name = readString(field);
         const FieldDescriptor *field = enumField(type, "type");
         const google::protobuf::EnumValueDescriptor *value =

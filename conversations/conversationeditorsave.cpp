@@ -1,5 +1,6 @@
 // The conversation editor's saving and closing, its recovery through the open documents, and
 // renames of the scene's names that reach the open conversations.
+#include "closequestion.h"
 #include "contentindex.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
@@ -170,7 +171,11 @@ bool ConversationEditor::saveConversation()
 
 bool ConversationEditor::confirmDiscard()
 {
-    return !m_view || DocumentView::mayClose(m_view->close());
+    if (!m_view)
+        return true;
+    // A second close while the question is open stays open: the first one decides.
+    const CloseQuestion close(this, false);
+    return close.mayAsk() && DocumentView::mayClose(m_view->close());
 }
 
 void ConversationEditor::closeEvent(QCloseEvent *event)

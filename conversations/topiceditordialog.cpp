@@ -1,6 +1,7 @@
 #include "topiceditordialog.h"
 
 #include "addproperty.h"
+#include "closequestion.h"
 #include "contentfile.h"
 #include "contentindex.h"
 #include "contentpack.h"
@@ -400,6 +401,9 @@ bool TopicEditorDialog::saveTopic()
 void TopicEditorDialog::done(int result)
 {
     if (result == QDialog::Rejected && isModified()) {
+        const CloseQuestion close(this);
+        if (!close.mayAsk())
+            return;
         // Save Changes has closed the dialog itself.
         const DocumentView::Closing closing = m_view->close();
         if (closing == DocumentView::Closing::Kept || closing == DocumentView::Closing::Saved)

@@ -150,6 +150,8 @@ void ConversationDocument::setOpened(ruravor::Conversation &content, const QStri
     if (!openedId.isEmpty() && openedId != objectId()) {
         m_separateId = openedId;
         m_fileId = openedId;
+        // Shown by its name, not the object id the header showed while it was read.
+        emit headerChanged();
     }
     setFilePath(path);
     if (!path.isEmpty())

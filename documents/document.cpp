@@ -6,6 +6,7 @@
 #include "contentstepcommand.h"
 #include "documentfilewriter.h"
 #include "documentregistry.h"
+#include "schemapool.h"
 
 #include <algorithm>
 #include <google/protobuf/descriptor.h>
@@ -225,9 +226,9 @@ bool Document::followInParts(QList<RecoveryPart> *parts, const ContentRenameReco
             part.originalPath = toPath;
             changed = true;
         }
+        // Through the schema's pool: the generated one knows the types only once registered.
         const google::protobuf::Descriptor *type =
-            google::protobuf::DescriptorPool::generated_pool()->FindMessageTypeByName(
-                part.typeName.toStdString());
+            SchemaPool()->FindMessageTypeByName(part.typeName.toStdString());
         if (!type)
             continue;
         std::unique_ptr<google::protobuf::Message> message(

@@ -1,5 +1,6 @@
 #include "interactioneditor.h"
 
+#include "closequestion.h"
 #include "commandcontext.h"
 #include "documentcontroller.h"
 #include "documentview.h"
@@ -98,6 +99,9 @@ void InteractionEditor::showLoadedState()
 void InteractionEditor::done(int result)
 {
     if (result == QDialog::Rejected && hasChanges()) {
+        const CloseQuestion close(this);
+        if (!close.mayAsk())
+            return;
         const DocumentView::Closing closing = m_view->close();
         if (closing == DocumentView::Closing::Kept)
             return;

@@ -1,5 +1,6 @@
 #include "questitemeditor.h"
 
+#include "closequestion.h"
 #include "contentfile.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
@@ -16,6 +17,7 @@
 #include "fileoperations.h"
 #include "imagedropdowndialog.h"
 #include "longtextfield.h"
+#include "projectfilenames.h"
 #include "questitemdocument.h"
 #include "recoverystore.h"
 #include "renamestep.h"
@@ -38,30 +40,6 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QUndoStack>
-
-namespace {
-
-// The image's key below the pack's "/art" folder, without the ".png" suffix.
-QString imageReference(const ProjectFile &image)
-{
-    QString name = QFileInfo(image.path).fileName();
-    if (name.endsWith(QLatin1String(".png")))
-        name.chop(4);
-    QString folder = image.folder;
-    if (folder == QLatin1String("/art"))
-        folder.clear();
-    else if (folder.startsWith(QLatin1String("/art/")))
-        folder = folder.mid(5);
-    else if (folder.startsWith(QLatin1Char('/')))
-        folder = folder.mid(1);
-    if (folder.isEmpty())
-        return name;
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder + name;
-}
-
-} // namespace
 
 QuestItemEditor::QuestItemEditor(ruravor::ItemDef *item, const QString &id,
                                  const QString &contentPackId, QWidget *parent)
@@ -241,7 +219,7 @@ void QuestItemEditor::on_addImageButton_clicked()
         m_document->field(QuestItemDocument::CloseupImage));
     if (image.path.isEmpty())
         return;
-    ui->imageLineEdit->setText(imageReference(image));
+    ui->imageLineEdit->setText(ImageReference(image));
 }
 
 void QuestItemEditor::on_removeImageButton_clicked()
@@ -260,6 +238,9 @@ void QuestItemEditor::keyPressEvent(QKeyEvent *event)
 
 void QuestItemEditor::done(int result)
 {
+    const CloseQuestion close(this);
+    if (!close.mayAsk())
+        return;
     if (result == QDialog::Accepted) {
         if (saveQuestItem())
             QDialog::done(result);

@@ -45,7 +45,7 @@ void MapView::cutTiles()
     SceneDocument *document = sceneDocument();
     if (objects.isEmpty() || !document)
         return;
-    document->beginMacro(tr("Cut Tiles"));
+    document->beginMacro(tr("Cut Props"));
     document->pushStep(new CommandPropInstanceDeleteActive(document, objects));
     document->endMacro();
 }
@@ -212,7 +212,7 @@ void MapView::pasteTiles()
     if (!document)
         return;
     clearSelection();
-    document->beginMacro(tr("Paste Tiles"));
+    document->beginMacro(tr("Paste Props"));
     pushPaste(*clipboard, offset, extent);
     document->endMacro();
 }

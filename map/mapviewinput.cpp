@@ -497,7 +497,7 @@ void MapView::dropEvent(QDropEvent *event)
         return;
     }
     clearSelection();
-    w->beginUndoMacro(tr("Drop Tile"));
+    w->beginUndoMacro(actor ? tr("Drop Actor") : tr("Drop Prop"));
     auto *add = new CommandPropInstanceAdd(sceneDocument(), definition, packId, cursorCell, actor,
                                            actor ? character : nullptr);
     add->setDefinitionId(definitionId);
@@ -513,6 +513,12 @@ void MapView::dropEvent(QDropEvent *event)
     }
     w->pushUndoCommand(add);
     w->endUndoMacro();
+    // Undo goes to the scene the drop changed, as after a click on the map, and what was
+    // dropped comes selected.
+    activateWindow();
+    setFocus(Qt::MouseFocusReason);
+    if (add->createdId)
+        selectObjects({ { SceneObjectKind::PlacedObject, add->createdId } });
     if (event->source() == this) {
         event->setDropAction(Qt::MoveAction);
         event->accept();

@@ -1,3 +1,4 @@
+#include "editorwindow.h"
 #include "mapitemindex.h"
 #include "mapview.h"
 #include "mapviewshared.h"
@@ -111,8 +112,10 @@ bool MapView::prepareSave(const QString &mapName)
     SceneDocument *scene = sceneDocument();
     if (scene && scene->host())
         return scene->confirmMapWrite(m_map, mapName);
+    // A view of no scene writes into the window's pack, as its scene would.
+    const EditorWindow *window = EditorWindow::instance();
     QString why;
-    if (m_map->mayWrite(mapName, QString(), &why))
+    if (m_map->mayWrite(mapName, window ? window->getActiveProjectPath() : QString(), &why))
         return true;
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Duskwirel Editor Error"),
                     QStringLiteral("Error saving map! \n") + m_map->mapsFolder + QLatin1Char('/')

@@ -1,5 +1,6 @@
 #include "propeditor.h"
 
+#include "closequestion.h"
 #include "commandcontext.h"
 #include "contentfile.h"
 #include "contentpack.h"
@@ -396,6 +397,9 @@ QString PropEditor::packId() const
 
 void PropEditor::reject()
 {
+    const CloseQuestion close(this);
+    if (!close.mayAsk())
+        return;
     // Save Changes goes through the editor's own save, which accepts the dialog; one refused
     // leaves it open.
     const DocumentView::Closing closing = m_view->close();

@@ -94,8 +94,9 @@ SceneNameUses::Uses SceneNameUses::uses(SceneNameKind kind, const QString &name)
     ordered.reserve(size_t(found->users.size()));
     for (auto it = found->users.cbegin(); it != found->users.cend(); ++it)
         ordered.push_back({ it->order, { it.key(), it->count } });
+    // The most recent use first.
     std::sort(ordered.begin(), ordered.end(),
-              [](const auto &a, const auto &b) { return a.first < b.first; });
+              [](const auto &a, const auto &b) { return a.first > b.first; });
     Uses list;
     list.reserve(qsizetype(ordered.size()));
     for (const auto &entry : ordered)

@@ -35,7 +35,7 @@ inline size_t qHash(const SceneNameUser &user, size_t seed = 0)
 }
 
 // The uses of the scene's tags, variables, events and goals: for each name its users, each with
-// how many times it uses the name, listed in the order they were found. The uses of variables,
+// how many times it uses the name, listed the most recently found first. The uses of variables,
 // events and goals come whole from a recount of the scripts; tags are added and removed as
 // objects and the scene take and drop them. Adding, finding and removing one user of a name
 // take constant time, however many users the name has.
@@ -64,9 +64,9 @@ public:
     int count(SceneNameKind kind, const QString &name) const;
     bool contains(SceneNameKind kind, const QString &name) const;
     bool contains(SceneNameKind kind, const QString &name, const SceneNameUser &user) const;
-    // The name's users in the order they were found, each once with its count.
+    // The name's users, the most recently found first, each once with its count.
     Uses uses(SceneNameKind kind, const QString &name) const;
-    // Each user once per use, in the order they were found.
+    // Each user once per use, the most recently found first ("Used In:" lists them so).
     QList<SceneNameUser> users(SceneNameKind kind, const QString &name) const;
     // The names of the kind that have a use.
     QStringList names(SceneNameKind kind) const;

@@ -565,14 +565,14 @@ private:
     }
 };
 
-// Said once, no error: why the scenes' scripts were not checked.
+// Said once on the console, and handed to the window's box, but kept out of the error log:
+// it is no error, and the log holds only the errors.
 void noteUnchecked(const QString &why, QString *note)
 {
     const QString line = tr("Note: the scenes' scripts were not checked: %1").arg(why);
     if (note)
         *note = line;
     qInfo().noquote() << line;
-    AppendErrorLog(line + QStringLiteral("\n\n"));
 }
 
 // The merged trigger libraries the pack's scenes are checked against; none, with the reason
@@ -710,11 +710,14 @@ QList<SceneScriptFault> CheckSceneScripts(const ruravor::SceneDef &scene,
     const SceneNames names(scene, map);
     std::vector<Script> scripts;
     findScripts(scene, QString(), &scripts);
+    const size_t sceneScripts = scripts.size();
     if (map)
         findScripts(*map, QString(), &scripts);
 
     QList<SceneScriptFault> faults;
-    for (const Script &script : scripts) {
+    for (size_t s = 0; s < scripts.size(); ++s) {
+        const Script &script = scripts[s];
+        const qsizetype before = faults.size();
         CallChecker checker(library, script, &faults);
         checker.checkCalls();
         const QList<SceneNameRef> refs = script.walked
@@ -726,6 +729,8 @@ QList<SceneScriptFault> CheckSceneScripts(const ruravor::SceneDef &scene,
                 checker.fault(SceneScriptFault::MissingName,
                               script.walked ? ref.where : kLoneBlock + '.' + ref.where, text);
         }
+        for (qsizetype f = before; f < faults.size(); ++f)
+            faults[f].inMap = s >= sceneScripts;
     }
     return faults;
 }
@@ -789,6 +794,7 @@ int CheckContentPackSceneScripts(const QString &packPath, int jobCount, QString 
         if (!scene)
             return 0;
         std::unique_ptr<ruravor::MapDef> map;
+        QString mapPath;
         if (scene->has_mapname()) {
             const ProjectFile mapRecord = ProjectFileIndex::instance()->getProjectFile(
                 FromStdString(scene->mapname()) + QLatin1String(".qvm"));
@@ -796,6 +802,8 @@ int CheckContentPackSceneScripts(const QString &packPath, int jobCount, QString 
                 return -1;
             if (!mapRecord.path.isEmpty())
                 map.reset(LoadMapDef(mapRecord.path, registry.value(mapRecord.packId)));
+            if (map)
+                mapPath = mapRecord.path;
         }
         QList<SceneScriptFault> faults = CheckSceneScripts(*scene, *library, map.get());
 
@@ -829,7 +837,8 @@ int CheckContentPackSceneScripts(const QString &packPath, int jobCount, QString 
         faults += CheckSceneConversationNames(*scene, conversations, map.get());
 
         for (const SceneScriptFault &fault : faults) {
-            const QString line = tr("Scene script fault in %1: %2").arg(file.path, fault.line());
+            const QString line = tr("Scene script fault in %1: %2")
+                                     .arg(fault.inMap ? mapPath : file.path, fault.line());
             qWarning().noquote() << "ERROR:" << line;
             AppendErrorLog(line + QStringLiteral("\n\n"));
         }

@@ -28,6 +28,7 @@ struct SceneScriptFault
     QString owner;
     QString place; // where in it: 'actions 2 "Set Flag", argument 1 "Get Variable (int)"'
     QString text; // what is wrong
+    bool inMap = false; // the script is a prop's of the scene's map, whose file holds it
 
     // 'Trigger "Guard Warns", actions 2 "Set Flag": ...'
     QString line() const;
@@ -64,7 +65,8 @@ QList<SceneScriptFault> CheckSceneConversationNames(const ruravor::SceneDef &sce
 // The scripts of every scene file of the pack at packPath, checked against the trigger
 // libraries of the packs the project index holds, and the conversations the scenes use (and
 // those these start in turn) against the scenes' names: each fault a line of the error log and
-// a warning, naming the scene's file, in the scenes' order on any number of jobs (0: one per core).
+// a warning, naming the file that holds the script (the scene's, or its map's for a prop of the
+// map), in the scenes' order on any number of jobs (0: one per core).
 // The number of faults. note receives the line said when the scripts could not be checked at all.
 int CheckContentPackSceneScripts(const QString &packPath, int jobCount = 0,
                                  QString *note = nullptr);

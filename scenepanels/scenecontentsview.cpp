@@ -169,7 +169,7 @@ void SceneContentsView::setScene(SceneDocument *document)
         });
     }
     proxyModel->prefixes.clear();
-    proxyModel->invalidateFilter();
+    proxyModel->invalidate();
     contentsTree->expandAll();
     fillPrefixComboBox();
     delete old;
@@ -185,7 +185,7 @@ void SceneContentsView::updateFilters()
     proxyModel->prefixes = SceneTreeView::prefixesOf(ui->prefixComboBox);
     proxyModel->searchWords = SceneTreeView::searchWords(ui->searchBox->text());
     // Both lists are set first: one pass of the filter gives what two would.
-    proxyModel->invalidateFilter();
+    proxyModel->invalidate();
     contentsTree->expandAll();
 }
 

@@ -118,7 +118,7 @@ void SceneDataView::setScene(SceneDocument *document)
     }
     proxyModel->setSourceModel(m_model);
     proxyModel->prefixes.clear();
-    proxyModel->invalidateFilter();
+    proxyModel->invalidate();
     sceneDataTree->expandAll();
     fillPrefixComboBox();
     delete old;
@@ -135,7 +135,7 @@ void SceneDataView::updateFilter()
     proxyModel->prefixes = SceneTreeView::prefixesOf(ui->prefixComboBox);
     proxyModel->searchWords = SceneTreeView::searchWords(ui->searchBox->text());
     // Both lists are set first: one pass of the filter gives what two would.
-    proxyModel->invalidateFilter();
+    proxyModel->invalidate();
     sceneDataTree->expandAll();
 }
 
@@ -280,7 +280,7 @@ void SceneDataView::showTriggerPanel(const QString &id)
 void SceneDataView::refreshFromDocument()
 {
     const QString shownTrigger = m_shownTriggerId;
-    proxyModel->invalidateFilter();
+    proxyModel->invalidate();
     sceneDataTree->expandAll();
     SceneDocument *document = scene();
     // A restore puts rows back in other places: the trigger shown before stays the current row.
@@ -381,10 +381,14 @@ void SceneDataView::displayPopupMenu(const QPoint &pos)
         findUses->setObjectName(QStringLiteral("actionFind_Uses"));
         connect(findUses, &QAction::triggered, this,
                 [this, nameKind, name] { showNameUses(nameKind, name); });
-        // The entries act on the current row: the row clicked becomes it.
-        sceneDataTree->setCurrentIndex(index);
+        // The entries act on the current row: the row clicked becomes it. A click on a row
+        // of the selection keeps the selection, which a delete takes whole.
+        if (sceneDataTree->selectionModel()->isSelected(index))
+            sceneDataTree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        else
+            sceneDataTree->setCurrentIndex(index);
         menu.addAction(m_renameAction);
-        menu.addAction(m_deleteAction);
+        menu.addAction(selectedRows().size() > 1 ? ui->actionDelete_Item : m_deleteAction);
     }
     // A named row has its one delete entry above, which refuses a name in use before it asks.
     if (item && !named)

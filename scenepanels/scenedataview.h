@@ -137,6 +137,8 @@ private:
     // Deletes the rows, refusing each name still in use with its uses listed. confirmed: the
     // user said Yes already; else the question comes before the first row that goes.
     void deleteRows(QList<QPersistentModelIndex> rows, bool confirmed);
+    // The selected rows, as rows of the document's model.
+    QList<QPersistentModelIndex> selectedRows() const;
     // A message box with that QMessageBox::Icon, shown from the event loop.
     void showNotice(int icon, const QString &title, const QString &text);
     // What a rename changed, and what it could not, in one box; nothing when it changed nothing.

@@ -477,6 +477,11 @@ void SceneDataView::on_actionDelete_Item_triggered()
 {
     if (!scene() || !scene()->confirmDelete())
         return;
+    deleteRows(selectedRows(), true);
+}
+
+QList<QPersistentModelIndex> SceneDataView::selectedRows() const
+{
     // Held as persistent indexes of the document's model: a removal may take another
     // selected row with it (a tag of the same name).
     QList<QPersistentModelIndex> rows;
@@ -484,7 +489,7 @@ void SceneDataView::on_actionDelete_Item_triggered()
         if (QStandardItem *item = sceneDataTree->itemAt(index))
             rows.append(QPersistentModelIndex(item->index()));
     }
-    deleteRows(std::move(rows), true);
+    return rows;
 }
 
 void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed)
@@ -561,7 +566,7 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
             return;
         detached = false;
         proxyModel->setSourceModel(source);
-        proxyModel->invalidateFilter();
+        proxyModel->invalidate();
         sceneDataTree->expandAll();
         m_currentMoved = true;
     };
@@ -823,8 +828,15 @@ void SceneDataView::deleteCurrentRow()
     QStandardItem *row = sceneDataTree->itemAt(current);
     if (!row || current.data(SceneTreeView::ObjectRowRole).toInt() <= 0)
         return;
-    // The row alone, whatever else is selected: a name in use is refused with its uses
-    // before any question.
+    // The selection the current row is part of goes together, as one step; otherwise the row
+    // alone. A name in use is refused with its uses before any question.
+    if (sceneDataTree->selectionModel()->isSelected(current)) {
+        const QList<QPersistentModelIndex> rows = selectedRows();
+        if (rows.size() > 1) {
+            deleteRows(rows, false);
+            return;
+        }
+    }
     sceneDataTree->selectionModel()->select(
         current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     deleteRows({ QPersistentModelIndex(row->index()) }, false);

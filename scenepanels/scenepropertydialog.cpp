@@ -1,5 +1,6 @@
 #include "scenepropertydialog.h"
 
+#include "closequestion.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackvalidation.h"
@@ -333,6 +334,9 @@ void ScenePropertyDialog::done(int result)
 {
     // An edit taken back leaves nothing to lose.
     if (result == QDialog::Rejected && modified && resultState() != m_filledState) {
+        const CloseQuestion close(this);
+        if (!close.mayAsk())
+            return;
         QWidget *owner = parentWidget() ? parentWidget() : this;
         if (!ConfirmDiscard(owner))
             return;

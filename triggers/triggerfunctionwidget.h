@@ -149,9 +149,6 @@ public:
     static void computeAlphabetSplit(const QString &folder, const QStringList &names);
     static QString alphabetSubFolder(const std::string &path);
     static QString alphabetBucket(const QString &folder, const QString &letter);
-    // The stored name of an image picked below "/art": its folder below "/art", "/" and its
-    // file name without the final ".png".
-    static QString imageValueName(const QString &folder, const QString &fileName);
     // Whether the shown call names a function the trigger library lacks.
     bool showsUnknownFunction() const { return unknownFunction; }
 

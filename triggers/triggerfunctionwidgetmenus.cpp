@@ -2,6 +2,7 @@
 // and applying what is chosen.
 
 #include "imagedropdowndialog.h"
+#include "projectfilenames.h"
 #include "propinstance.h"
 #include "regiondata.h"
 #include "routedata.h"
@@ -369,23 +370,6 @@ void TriggerFunctionWidget::mouseReleaseEvent(QMouseEvent *event)
     QWidget::mouseReleaseEvent(event);
 }
 
-QString TriggerFunctionWidget::imageValueName(const QString &folder, const QString &fileName)
-{
-    QString name = fileName;
-    if (name.endsWith(QLatin1String(".png")))
-        name.chop(4);
-    QString below = folder;
-    while (below.startsWith(QLatin1Char('/')))
-        below.remove(0, 1);
-    while (below.endsWith(QLatin1Char('/')))
-        below.chop(1);
-    if (below == QLatin1String("art"))
-        below.clear();
-    else if (below.startsWith(QLatin1String("art/")))
-        below.remove(0, 4);
-    return below.isEmpty() ? name : below + QLatin1Char('/') + name;
-}
-
 void TriggerFunctionWidget::displayClickToEditImage()
 {
     const QObject *action = sender();
@@ -400,8 +384,7 @@ void TriggerFunctionWidget::displayClickToEditImage()
         tr("Select Image"), QStringLiteral("/art"), QStringLiteral("*.png"), entered);
     if (!self || destroying || file.path.isEmpty())
         return;
-    setManualStringValue(imageValueName(file.folder, QFileInfo(file.path).fileName()), paramListIdx,
-                         selectionIdx);
+    setManualStringValue(ImageReference(file), paramListIdx, selectionIdx);
     applySelection(selectionIdx, paramListIdx, functionParamIdx);
 }
 

@@ -136,8 +136,11 @@ bool IsBuildOutputUpToDate(const ContentPackBuildState &state, const QString &in
 
 bool IsOutputNewerThanSource(qint64 sourceTime, qint64 outputTime)
 {
-    // Whole seconds, the fraction dropped, as QDateTime::secsTo counts them.
-    return (sourceTime - outputTime) / 1000 <= 0;
+    // To the millisecond: a source edited in the second its output was written is newer. An
+    // equal time (a file system that keeps whole seconds, or two writes within a millisecond)
+    // cannot tell which came first, so the source counts as changed; an output written again
+    // takes a later time, so only such ties are built again.
+    return sourceTime < outputTime;
 }
 
 QString UpToDateLine(const QString &output)

@@ -195,10 +195,13 @@ const std::string kFactionList = "FactionList";
 
 // What a call of the named function does with its text arguments: the kind of name they
 // carry, if any, and whether it starts the conversation they name.
+// Every member set, also for a function that names nothing: an optional's empty payload would be
+// read, uninitialised, where the walk compares it.
 struct FunctionKind
 {
     std::string name;
-    std::optional<SceneNameKind> kind;
+    bool named = false; // its text arguments name a kind of the scene's things
+    SceneNameKind kind = SceneNameKind::Variable;
     bool startsConversation = false;
 };
 
@@ -209,7 +212,7 @@ const std::vector<std::vector<FunctionKind>> &functionKinds()
     static const std::vector<std::vector<FunctionKind>> kinds = [] {
         std::vector<FunctionKind> table;
         for (const char *starter : { "Conversation", "Get Map Item (Conversation)" })
-            table.push_back({ starter, std::nullopt, true });
+            table.push_back({ starter, false, SceneNameKind::Variable, true });
         const std::pair<const char *, SceneNameKind> types[] = {
             { "Event", SceneNameKind::Event },
             { "SenseTagList", SceneNameKind::Tag },
@@ -217,17 +220,18 @@ const std::vector<std::vector<FunctionKind>> &functionKinds()
             { "SceneDimension", SceneNameKind::Dimension },
         };
         for (const auto &type : types) {
-            table.push_back({ type.first, type.second });
-            table.push_back({ std::string("Get Map Item (") + type.first + ")", type.second });
+            table.push_back({ type.first, true, type.second });
+            table.push_back(
+                { std::string("Get Map Item (") + type.first + ")", true, type.second });
         }
         for (const char *value : { "bool", "int", "float", "string" }) {
             table.push_back(
-                { std::string("Get Variable (") + value + ")", SceneNameKind::Variable });
+                { std::string("Get Variable (") + value + ")", true, SceneNameKind::Variable });
             // Of the presets only the team list names a scene-scoped thing; the call's first
             // argument says which preset it reads.
             if (std::string(value) != "bool")
                 table.push_back(
-                    { std::string("Get Preset Value (") + value + ")", SceneNameKind::Team });
+                    { std::string("Get Preset Value (") + value + ")", true, SceneNameKind::Team });
         }
         std::vector<std::vector<FunctionKind>> byLength;
         for (FunctionKind &entry : table) {
@@ -503,13 +507,14 @@ private:
     void walkCall(ruravor::TsCall *call)
     {
         const FunctionKind *function = findFunction(call->functionname());
-        const std::optional<SceneNameKind> kind = function ? function->kind : std::nullopt;
-        const bool teamList = kind == SceneNameKind::Team && call->args_size() >= 2
+        const bool named = function && function->named;
+        const SceneNameKind kind = named ? function->kind : SceneNameKind::Variable;
+        const bool teamList = named && kind == SceneNameKind::Team && call->args_size() >= 2
             && call->args(0).string_value() == kFactionList;
         const bool starts = conversations && function && function->startsConversation;
         for (int i = 0; i < call->args_size(); ++i) {
             push("args", i);
-            argument(call->mutable_args(i), kind, teamList && i == 1, starts);
+            argument(call->mutable_args(i), named, kind, teamList && i == 1, starts);
             pop();
         }
     }
@@ -517,8 +522,10 @@ private:
     // A bound function carries its arguments as its parameters' values.
     void walkFunction(ruravor::TsFunction *function)
     {
-        const std::optional<SceneNameKind> kind = SceneNameWalk::functionKind(function->name());
-        const bool teamList = kind == SceneNameKind::Team && function->params_size() >= 2
+        const FunctionKind *entry = findFunction(function->name());
+        const bool named = entry && entry->named;
+        const SceneNameKind kind = named ? entry->kind : SceneNameKind::Variable;
+        const bool teamList = named && kind == SceneNameKind::Team && function->params_size() >= 2
             && function->params(0).defaultvalue().string_value() == kFactionList;
         const bool starts = startsConversation(function->name());
         for (int i = 0; i < function->params_size(); ++i) {
@@ -527,22 +534,22 @@ private:
                 continue;
             push("params", i);
             push("defaultValue");
-            argument(param->mutable_defaultvalue(), kind, teamList && i == 1, starts);
+            argument(param->mutable_defaultvalue(), named, kind, teamList && i == 1, starts);
             pop();
             pop();
         }
     }
 
-    // kind: what the called function's text arguments name; none for any other function.
-    // starts: the function starts the conversation a text argument names.
-    void argument(ruravor::TsVariant *value, std::optional<SceneNameKind> kind, bool teamIndex,
+    // named, kind: what the called function's text arguments name; named false for any other
+    // function. starts: the function starts the conversation a text argument names.
+    void argument(ruravor::TsVariant *value, bool named, SceneNameKind kind, bool teamIndex,
                   bool starts)
     {
         if (teamIndex) {
             if (value->has_int_value())
                 index(value);
-        } else if (kind && *kind != SceneNameKind::Team && value->has_string_value()) {
-            name(*kind, textOf(value), false, nullptr);
+        } else if (named && kind != SceneNameKind::Team && value->has_string_value()) {
+            name(kind, textOf(value), false, nullptr);
         }
         // A nested call stands in for the text.
         if (starts && !value->has_call_value() && value->has_string_value())
@@ -693,7 +700,8 @@ namespace SceneNameWalk {
 std::optional<SceneNameKind> functionKind(const std::string &functionName)
 {
     const FunctionKind *function = findFunction(functionName);
-    return function ? function->kind : std::nullopt;
+    return function && function->named ? std::optional<SceneNameKind>(function->kind)
+                                       : std::nullopt;
 }
 
 QList<SceneNameRef> references(const Message &message)

@@ -3,6 +3,8 @@
 #include "ui_stringinputdialog.h"
 #include "windowhelpers.h"
 
+#include <QTextCursor>
+
 StringInputDialog::StringInputDialog(bool singleLine, bool showFinalPath, const QString &prompt,
                                      const QString &defaultText, const QString &pathCaption,
                                      const QString &pathPrefix, const QString &pathSuffix,
@@ -26,6 +28,14 @@ StringInputDialog::StringInputDialog(bool singleLine, bool showFinalPath, const 
     ui->finalPathText->setVisible(showFinalPath);
     ui->finalPathLabel->setText(pathCaption);
     ui->finalPathText->setText(m_pathPrefix + m_text + m_pathSuffix);
+    // Typing goes into the text at once, never onto the buttons.
+    if (singleLine) {
+        ui->inputBox->selectAll();
+        ui->inputBox->setFocus(Qt::OtherFocusReason);
+    } else {
+        ui->inputTextEdit->moveCursor(QTextCursor::End);
+        ui->inputTextEdit->setFocus(Qt::OtherFocusReason);
+    }
     adjustSize();
 }
 

@@ -5,6 +5,7 @@
 #include <QAbstractSpinBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSpinBox>
@@ -340,6 +341,10 @@ void QtTreePropertyBrowser::openEditor(QtBrowserItem *item, bool focus)
     if (!editor)
         return;
     editor->setAutoFillBackground(true);
+    // Escape reaches the editor's own field first (a spin box's line edit).
+    editor->installEventFilter(this);
+    for (QWidget *part : editor->findChildren<QWidget *>())
+        part->installEventFilter(this);
     m_tree->setItemWidget(treeItem, 1, editor);
     m_editor = editor;
     m_editorItem = item;
@@ -350,6 +355,25 @@ void QtTreePropertyBrowser::openEditor(QtBrowserItem *item, bool focus)
         spinBox->selectAll();
     else if (auto *lineEdit = qobject_cast<QLineEdit *>(editor))
         lineEdit->selectAll();
+}
+
+bool QtTreePropertyBrowser::eventFilter(QObject *watched, QEvent *event)
+{
+    // Escape in a field being typed into drops the typing: the editor opens again on the
+    // stored value. An untouched field lets Escape go on (to close a dialog, say).
+    if (event->type() != QEvent::KeyPress || !m_editor
+        || static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape
+        || (watched != m_editor && !m_editor->isAncestorOf(qobject_cast<QWidget *>(watched))))
+        return QtAbstractPropertyBrowser::eventFilter(watched, event);
+    auto *field = qobject_cast<QLineEdit *>(m_editor);
+    if (!field)
+        field = m_editor->findChild<QLineEdit *>();
+    if (!field || !field->isModified())
+        return QtAbstractPropertyBrowser::eventFilter(watched, event);
+    QtBrowserItem *item = m_editorItem;
+    closeEditor(true);
+    openEditor(item, true);
+    return true;
 }
 
 void QtTreePropertyBrowser::closeEditor(bool discard)

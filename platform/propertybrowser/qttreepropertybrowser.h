@@ -57,6 +57,7 @@ protected:
     void itemRemoved(QtBrowserItem *item) override;
     void itemChanged(QtBrowserItem *item) override;
     void factoryChanged(QtAbstractPropertyManager *manager) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     class TreeWidget;

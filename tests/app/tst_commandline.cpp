@@ -829,13 +829,15 @@ void TestCommandLine::sceneScriptsWithoutLibraries()
     const QByteArray libraryText = readFile(library);
     QVERIFY(QFile::remove(library));
 
-    // No pack the validation reaches holds a library: said once, and no error.
+    // No pack the validation reaches holds a library: said once on the console, and no error:
+    // the log, on standard output, stays without it.
     Run result = run({ "--cp-validate", "--srcdir=" + root + "/story" });
     QVERIFY2(result.exitCode == 0, qPrintable(result.out + result.err));
     const QString note = QStringLiteral("Note: the scenes' scripts were not checked: none of the "
                                         "content packs the validation reaches holds a trigger "
                                         "library");
-    QCOMPARE(result.out.count(note), 1);
+    QCOMPARE(result.err.count(note), 1);
+    QVERIFY2(!result.out.contains(QStringLiteral("Note:")), qPrintable(result.out));
     QVERIFY(!result.out.contains(QStringLiteral("is no function of the trigger libraries")));
 
     // A library of a dependency that does not parse is named with the parser's line, and the
@@ -847,10 +849,11 @@ void TestCommandLine::sceneScriptsWithoutLibraries()
     QVERIFY2(result.out.contains(QStringLiteral("Trigger library could not be parsed: ") + broken
                                  + QStringLiteral(", line 1, column ")),
              qPrintable(result.out));
-    QCOMPARE(result.out.count(QStringLiteral("Note: the scenes' scripts were not checked: the "
+    QCOMPARE(result.err.count(QStringLiteral("Note: the scenes' scripts were not checked: the "
                                              "trigger library ")
                               + broken),
              1);
+    QVERIFY2(!result.out.contains(QStringLiteral("Note:")), qPrintable(result.out));
     QVERIFY(!result.out.contains(QStringLiteral("is no function of the trigger libraries")));
 
     // With the library back, a function it lacks is an error again.
@@ -940,43 +943,53 @@ void TestCommandLine::sceneNamesOfConversationsAndInteractions_data()
 {
     QTest::addColumn<PackEdit>("edit");
     QTest::addColumn<QString>("fault");
+    // The file the fault is said in: the one that holds the script.
+    QTest::addColumn<QString>("holder");
 
     const QString greeting = QStringLiteral("Conversation \"Dock Guard Greeting\" (@S/data/convos/"
                                             "dock_guard_greeting.convo.txt), ");
     const QString convo = QStringLiteral("data/convos/dock_guard_greeting.convo.txt");
-    QTest::newRow("every name the scene has") << PackEdit() << QString();
+    QTest::newRow("every name the scene has") << PackEdit() << QString() << QString();
     QTest::newRow("conversation, variable") << PackEdit { convo, "\"pierOpen\"", "\"nightfall\"" }
                                             << greeting
-            + R"q(start link 1 conditions 1 "Flag Is Set", argument 1 "Get Variable (bool)", argument 1: the variable "nightfall" is not in the scene)q";
+            + R"q(start link 1 conditions 1 "Flag Is Set", argument 1 "Get Variable (bool)", argument 1: the variable "nightfall" is not in the scene)q"
+                                            << QStringLiteral("data/scenes/dockside.qvt.txt");
     QTest::newRow("conversation, event") << PackEdit { convo, "\"Alarm\"", "\"Alarms\"" }
                                          << greeting
-            + R"q(node 2 actions 1 "Raise Event", argument 1 "Get Map Item (Event)", argument 1: the event "Alarms" is not in the scene)q";
+            + R"q(node 2 actions 1 "Raise Event", argument 1 "Get Map Item (Event)", argument 1: the event "Alarms" is not in the scene)q"
+                                         << QStringLiteral("data/scenes/dockside.qvt.txt");
     QTest::newRow("conversation, goal") << PackEdit { convo, "\"Reach The Pier\"", "\"Escape\"" }
                                         << greeting
-            + R"q(node 2 actions 2 "Complete Goal", argument 1 "Get Map Item (Goal)", argument 1: the goal "Escape" is not in the scene)q";
+            + R"q(node 2 actions 2 "Complete Goal", argument 1 "Get Map Item (Goal)", argument 1: the goal "Escape" is not in the scene)q"
+                                        << QStringLiteral("data/scenes/dockside.qvt.txt");
     QTest::newRow("conversation, tag") << PackEdit { convo, "\"Watchers\"", "\"Dogs\"" }
                                        << greeting
-            + R"q(node 1, link 1 actions 1 "Alert Tag", argument 1 "Get Map Item (SenseTagList)", argument 1: the tag "Dogs" is not in the scene)q";
+            + R"q(node 1, link 1 actions 1 "Alert Tag", argument 1 "Get Map Item (SenseTagList)", argument 1: the tag "Dogs" is not in the scene)q"
+                                       << QStringLiteral("data/scenes/dockside.qvt.txt");
     QTest::newRow("conversation, speaker tag")
         << PackEdit { convo, "sourceWithTagInScene: \"Cargo\"", "sourceWithTagInScene: \"Crates\"" }
-        << greeting + R"q(node 1, speaker tag: the tag "Crates" is not in the scene)q";
+        << greeting + R"q(node 1, speaker tag: the tag "Crates" is not in the scene)q"
+        << QStringLiteral("data/scenes/dockside.qvt.txt");
     QTest::newRow("conversation started by another by its object id")
         << PackEdit { QStringLiteral("data/convos/pier_talk.convo.txt"), "\"pierOpen\"",
                       "\"nightfall\"" }
         << QStringLiteral(
-               R"q(Conversation "Pier Talk" (@S/data/convos/pier_talk.convo.txt), node 1 actions 1 "Set Flag", argument 1 "Get Variable (bool)", argument 1: the variable "nightfall" is not in the scene)q");
+               R"q(Conversation "Pier Talk" (@S/data/convos/pier_talk.convo.txt), node 1 actions 1 "Set Flag", argument 1 "Get Variable (bool)", argument 1: the variable "nightfall" is not in the scene)q")
+        << QStringLiteral("data/scenes/dockside.qvt.txt");
     QTest::newRow("actor's interaction, variable")
         << PackEdit { QStringLiteral("data/scenes/dockside.qvt.txt"),
                       "\"guardWarnings\" } } } args { int_value: 2",
                       "\"guardWarned\" } } } args { int_value: 2" }
         << QStringLiteral(
-               R"q(Actor "Dock Guard", interaction prerequisites 1 "Is At Least", argument 1 "Get Variable (int)", argument 1: the variable "guardWarned" is not in the scene)q");
+               R"q(Actor "Dock Guard", interaction prerequisites 1 "Is At Least", argument 1 "Get Variable (int)", argument 1: the variable "guardWarned" is not in the scene)q")
+        << QStringLiteral("data/scenes/dockside.qvt.txt");
     // A tag another prop carries is the scene's; one nothing carries is not.
     QTest::newRow("prop's interaction, tag")
         << PackEdit { QStringLiteral("data/maps/dockside.qvm.txt"),
                       "args { string_value: \"Cargo\" }", "args { string_value: \"Crates\" }" }
         << QStringLiteral(
-               R"q(Prop "barrel" (unique id 3), interaction prerequisites 1 "Alert Tag", argument 1 "Get Map Item (SenseTagList)", argument 1: the tag "Crates" is not in the scene)q");
+               R"q(Prop "barrel" (unique id 3), interaction prerequisites 1 "Alert Tag", argument 1 "Get Map Item (SenseTagList)", argument 1: the tag "Crates" is not in the scene)q")
+        << QStringLiteral("data/maps/dockside.qvm.txt");
 }
 
 void TestCommandLine::sceneNamesOfConversationsAndInteractions()
@@ -984,6 +997,7 @@ void TestCommandLine::sceneNamesOfConversationsAndInteractions()
     REQUIRE_EXECUTABLE();
     QFETCH(PackEdit, edit);
     QFETCH(QString, fault);
+    QFETCH(QString, holder);
     const QString root = copyExamplePacks(QStringLiteral("names-") + QTest::currentDataTag());
     QVERIFY(!root.isEmpty());
     const QString story = root + QStringLiteral("/story");
@@ -1006,8 +1020,8 @@ void TestCommandLine::sceneNamesOfConversationsAndInteractions()
         return;
     }
     QCOMPARE(result.exitCode, 1);
-    const QString line = QStringLiteral("Scene script fault in ") + story
-        + QStringLiteral("/data/scenes/dockside.qvt.txt: ") + fault.replace("@S", story);
+    const QString line = QStringLiteral("Scene script fault in ") + story + QLatin1Char('/')
+        + holder + QStringLiteral(": ") + fault.replace("@S", story);
     QVERIFY2(result.out.contains(line + QLatin1Char('\n')), qPrintable(line + "\n\n" + said));
     // That one fault, and no other.
     QCOMPARE(result.out.count(QStringLiteral("Scene script fault in ")), 1);

@@ -269,7 +269,7 @@ void TestMapUndo::eachChangeIsOneStep_data()
     QTest::newRow("remove node") << Change::RemoveNode << "Delete Path Node";
     // The paste makes a route for the nodes, which an undo takes away again.
     QTest::newRow("paste nodes of a deleted route")
-        << Change::PasteNodeOfDeletedRoute << "Paste Tiles";
+        << Change::PasteNodeOfDeletedRoute << "Paste Props";
 }
 
 void TestMapUndo::eachChangeIsOneStep()

@@ -758,9 +758,9 @@ void TestPackCommands::localization()
     window.openContentPack(path("Pack"), false);
     const QString written =
         QStringLiteral(
-            "Content Pack Localization | The localization template was written to %1.\nIt holds 2 "
-            "texts.")
-            .arg(QDir::toNativeSeparators(path("Pack/resources/locale/Strings.pot")));
+            "Content Pack Localization | The localization template was written to %1 in the "
+            "Content Pack.\nIt holds 2 texts.")
+            .arg(QDir::toNativeSeparators("resources/locale/Strings.pot"));
     for (int run = 0; run < 2; ++run) {
         watcher.boxes.clear();
         windowAction(window, "actionExtract_Content_Pack_Localization")->trigger();

@@ -263,7 +263,7 @@ void TestSceneCommands::undoMacroIsOneStep()
     window.setFocus();
     int applied = 0;
     window.pushUndoCommand(new CountingCommand(&applied));
-    window.beginUndoMacro(QStringLiteral("Paste Tiles"));
+    window.beginUndoMacro(QStringLiteral("Paste Props"));
     for (int i = 0; i < 3; ++i)
         window.pushUndoCommand(new CountingCommand(&applied));
     window.endUndoMacro();

@@ -1,13 +1,18 @@
 #include "contentpackregistry.h"
 #include "mainwindow.h"
+#include "projectfileindex.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenemodel.h"
+#include "scenerecordcommand.h"
+#include "scenesettings.h"
 #include "scenetestrun.h"
 #include "standardfolders.h"
 #include "testfiles.h"
 
 #include <google/protobuf/text_format.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QDirIterator>
@@ -109,6 +114,8 @@ private slots:
     void withoutLinkedMapNothingHappens();
     void unregisteredDependencyWarnsAndStillSends();
     void failingActivePackSendsNothing();
+    void unsavedEditsAskWhatRuns_data();
+    void unsavedEditsAskWhatRuns();
 
 private:
     QString packPath(const char *name) const { return m_work->path() + "/packs/" + name; }
@@ -350,4 +357,69 @@ void TestTestScene::failingActivePackSendsNothing()
 }
 
 QTEST_MAIN(TestTestScene)
+// Test Scene with unsaved edits asks whether to save them first; either way the edits stay in
+// the window, and the run reads the file as the answer left it.
+void TestTestScene::unsavedEditsAskWhatRuns_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("runs");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("save first") << "Save and Test" << true << true;
+    QTest::newRow("the saved scene") << "Test Saved Scene" << true << false;
+    QTest::newRow("cancel") << "Cancel" << false << false;
+}
+
+void TestTestScene::unsavedEditsAskWhatRuns()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, runs);
+    QFETCH(bool, saved);
+    SceneDocument *scene = m_window->getActiveScene();
+    // The scene as the window opens it from the pack, with its file.
+    QVERIFY(scene->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")));
+    const QString file = packPath("story") + "/data/scenes/dockside.qvt.txt";
+    const QByteArray before = readFile(file);
+    {
+        SceneRecordEdit step(scene, QStringLiteral("Edit Scene Properties"));
+        step.watchSettings();
+        scene->sceneModel()->editSettings(
+            [](SceneSettings &settings) { settings.sceneTitle = QStringLiteral("Edited Title"); });
+    }
+    QVERIFY(scene->isModified());
+    QVERIFY2(!scene->filePath().isEmpty(), "the scene has a file to run");
+
+    QStringList seen;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        // Anything else (a progress, a name asked for) is noted and closed: nothing waits.
+        if (modal && !box && !qobject_cast<QProgressDialog *>(modal)) {
+            seen << modal->windowTitle();
+            modal->close();
+        }
+        if (!box || !box->isVisible())
+            return;
+        seen << box->windowTitle() + " | " + box->text();
+        for (QAbstractButton *button : box->buttons())
+            if (button->text() == answer)
+                QTest::mouseClick(button, Qt::LeftButton);
+    });
+    timer.start(5);
+    m_window->findChild<QAction *>("actionTest_Scene")->trigger();
+    timer.stop();
+
+    QCOMPARE(seen.value(0),
+             QString("Test Scene | Save before testing? The saved scene runs otherwise."));
+    QCOMPARE(receive(runs ? 3000 : 300).isEmpty(), !runs);
+    QCOMPARE(scene->isModified(), !saved);
+    QCOMPARE(scene->sceneModel()->settings().sceneTitle, QString("Edited Title"));
+    QCOMPARE(readFile(file) != before, saved);
+    // The game gets the scene as the file holds it.
+    if (runs)
+        QCOMPARE(
+            readFile(storyOutput() + "/data/scenes/dockside.qvt.bytes").contains("Edited Title"),
+            saved);
+}
+
 #include "tst_testscene.moc"

@@ -12,11 +12,15 @@
 #include "propertybrowser/qtvariantproperty.h"
 #include "propertyrows.h"
 #include "propinstance.h"
+#include "regiondata.h"
+#include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenecontentsview.h"
+#include "scenedatatree.h"
 #include "scenedatatrigger.h"
 #include "scenedataview.h"
 #include "scenedocument.h"
+#include "scenemodel.h"
 #include "scenetreeview.h"
 #include "testfiles.h"
 #include "tile.h"
@@ -89,6 +93,9 @@ private:
     // The scene as it would be saved, with the map's props: what an undo must give back.
     QString sceneState() const;
     QTreeView *dataTree() const;
+    // Rows of the two scene docks, and the Properties dock's object, that stand for nothing the
+    // scene holds; empty when there are none.
+    QString staleRows() const;
     // Makes the Scene Data row of that group and text current, as a click on it does.
     QStandardItem *pickDataRow(QStandardItem *group, const QString &text) const;
     void clickCrate();
@@ -564,8 +571,8 @@ void TestUndoState::eachChangeIsOneStep_data()
     QTest::newRow("move by key") << Change::MoveByKey << "Move";
     QTest::newRow("level of detail by key") << Change::LevelOfDetailByKey << "Set Level of Detail";
     QTest::newRow("delete by key") << Change::DeleteByKey << "Delete";
-    QTest::newRow("cut") << Change::Cut << "Cut Tiles";
-    QTest::newRow("paste") << Change::Paste << "Paste Tiles";
+    QTest::newRow("cut") << Change::Cut << "Cut Props";
+    QTest::newRow("paste") << Change::Paste << "Paste Props";
     QTest::newRow("create actor") << Change::CreateActor << "Create Actor";
     QTest::newRow("create trigger") << Change::CreateTrigger << "Create Trigger";
     QTest::newRow("create event") << Change::CreateEvent << "Create Event";
@@ -742,9 +749,84 @@ void TestUndoState::eachChangeIsOneStep()
     QVERIFY(m_window->isWindowModified());
     windowAction(*m_window, "actionUndo")->trigger();
     QCOMPARE(sceneState(), before);
-    // No freed object stays on show.
+    // No freed object stays on show: each row of both docks stands for an object the scene
+    // holds, and they paint.
     QApplication::processEvents();
-    m_window->findChild<SceneDataView *>()->update();
+    QCOMPARE(staleRows(), QString());
+    m_window->findChild<SceneDataView *>()->grab();
+    m_window->findChild<SceneContentsView *>()->grab();
+}
+
+QString TestUndoState::staleRows() const
+{
+    SceneDocument *scene = m_window->getActiveScene();
+    QStringList faults;
+    const auto objects = [](auto at) {
+        QList<const void *> held;
+        for (int row = 0; const void *object = at(row); ++row)
+            held.append(object);
+        return held;
+    };
+    QList<const void *> interactable;
+    for (const PropInstance *prop : scene->actors().getInteractableProps())
+        interactable.append(prop);
+    const QHash<int, QList<const void *>> live {
+        { int(SceneDataKind::Actor),
+          objects([scene](int row) { return scene->actors().getActorAt(row); }) },
+        { int(SceneDataKind::InteractableProp), interactable },
+        { int(SceneDataKind::Region),
+          objects([scene](int row) { return scene->mapObjects().getRegionAt(row); }) },
+        { int(SceneDataKind::Path),
+          objects([scene](int row) { return scene->mapObjects().getPatrolRouteAt(row); }) },
+    };
+    const QStandardItemModel *contents =
+        m_window->findChild<SceneContentsView *>()->contentsTree->itemModel();
+    for (int g = 0; g < contents->rowCount(); ++g) {
+        const QStandardItem *group = contents->item(g);
+        const int kind = group->data(SceneTreeView::KindRole).toInt();
+        QList<const void *> shown;
+        for (int r = 0; r < group->rowCount(); ++r)
+            shown.append(group->child(r)->data(SceneTreeView::ObjectRole).value<void *>());
+        QList<const void *> held = live.value(kind);
+        std::sort(shown.begin(), shown.end());
+        std::sort(held.begin(), held.end());
+        if (shown != held)
+            faults << QStringLiteral("Scene Contents' %1: %2 rows for %3 objects held")
+                          .arg(group->text())
+                          .arg(shown.size())
+                          .arg(held.size());
+    }
+    const QStandardItemModel *data =
+        m_window->findChild<SceneDataView *>()->sceneDataTree->itemModel();
+    const SceneModel *model = scene->sceneModel();
+    for (int g = 0; g < data->rowCount(); ++g) {
+        const QStandardItem *group = data->item(g);
+        const auto kind = SceneDataKind(group->data(SceneTreeView::KindRole).toInt());
+        for (int r = 0; r < group->rowCount(); ++r) {
+            const QStandardItem *row = group->child(r);
+            const QVariant object = row->data(SceneTreeView::ObjectRole);
+            const bool held = kind == SceneDataKind::Trigger
+                ? model->findTrigger(object.toString()) != nullptr
+                : !model
+                       ->dataName(kind == SceneDataKind::Variable    ? SceneObjectKind::Variable
+                                      : kind == SceneDataKind::Event ? SceneObjectKind::Event
+                                      : kind == SceneDataKind::Tag   ? SceneObjectKind::Tag
+                                                                     : SceneObjectKind::Goal,
+                                  object.toInt())
+                       .isEmpty();
+            if (!held)
+                faults << QStringLiteral("Scene Data's %1 row \"%2\" stands for nothing")
+                              .arg(group->text(), row->text());
+        }
+    }
+    const PropertyBrowser *dock = m_window->findChild<PropertyBrowser *>();
+    if (const RegionData *region = dock->selectedRegion();
+        region && !live.value(int(SceneDataKind::Region)).contains(region))
+        faults << QStringLiteral("the Properties dock shows a region the scene lost");
+    if (const RouteData *route = dock->activePatrolRoute();
+        route && !live.value(int(SceneDataKind::Path)).contains(route))
+        faults << QStringLiteral("the Properties dock shows a route the scene lost");
+    return faults.join(QLatin1Char('\n'));
 }
 
 void TestUndoState::sceneDataDockFollowsUndo()

@@ -32,6 +32,7 @@
 
 #include <google/protobuf/text_format.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
@@ -117,6 +118,8 @@ private slots:
     void newPropShowsTheRuleByTheExamples();
     void editActivePropWithoutDefinitionSaysWhy();
     void editActivePropFollowsTheSceneSelection();
+    void dropHandsUndoToTheScene_data();
+    void dropHandsUndoToTheScene();
     void redoGivesBackTheCreatedActor();
     void createdObjectsStandApart();
     void placementsStayOnTheMap();
@@ -1186,4 +1189,57 @@ void TestWindowMends::stepsThatChangeNothing()
 }
 
 QTEST_MAIN(TestWindowMends)
+// A prop dragged out of the Asset Library onto the map: Undo, however asked for, takes it back
+// at once (the focus was in the Asset Library, which has no history), and it comes selected.
+void TestWindowMends::dropHandsUndoToTheScene_data()
+{
+    QTest::addColumn<QString>("undo");
+    QTest::newRow("Ctrl+Z") << "keys";
+    QTest::newRow("tool bar") << "tool bar";
+    QTest::newRow("Edit menu") << "menu";
+}
+
+void TestWindowMends::dropHandsUndoToTheScene()
+{
+    QFETCH(QString, undo);
+    openWindow();
+    auto *assets = m_window->findChild<QDockWidget *>("assetLibraryDockWidget");
+    QVERIFY(assets);
+    QAbstractItemView *list = nullptr;
+    for (QAbstractItemView *view : assets->findChildren<QAbstractItemView *>())
+        if (view->isVisible())
+            list = view;
+    QVERIFY(list);
+    m_window->activateWindow();
+    list->setFocus(Qt::MouseFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), list);
+    const int before = int(view()->sceneMap()->propInstances.size());
+
+    PropInstance *barrel = dropProp("barrel", 6, 6);
+    QVERIFY(barrel);
+    const int dropped = barrel->uniqueId;
+    QVERIFY(m_window->isWindowModified());
+    const QList<MapObjectRef> selected = view()->selectedObjects();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().id, dropped);
+    QCOMPARE(windowAction(*m_window, "actionUndo")->text(), QString("&Undo Drop Prop"));
+
+    if (undo == "keys") {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    } else if (undo == "tool bar") {
+        QToolButton *button = nullptr;
+        for (QToolButton *candidate : m_window->findChildren<QToolButton *>())
+            if (candidate->defaultAction() && candidate->isVisible()
+                && candidate->defaultAction()->objectName() == "actionUndo")
+                button = candidate;
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    } else {
+        windowAction(*m_window, "actionUndo")->trigger();
+    }
+    QVERIFY(!view()->sceneMap()->propInstances.contains(dropped));
+    QCOMPARE(int(view()->sceneMap()->propInstances.size()), before);
+    QVERIFY(!m_window->isWindowModified());
+}
+
 #include "tst_windowmends.moc"

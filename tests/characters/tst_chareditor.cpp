@@ -903,7 +903,7 @@ void TestCharEditor::equipment()
     // Items from the menu, twice; the entries keep their custom properties.
     auto *list = child<QListWidget>(editor.get(), "equipList");
     for (int i = 0; i < 2; ++i) {
-        chooseFromNextMenu({ "Generic Items", "pistol" });
+        chooseFromNextMenu({ "Generic Items", "Harbor Patrol Pistol" });
         click(child<QToolButton>(editor.get(), "equipAdd"));
     }
     QCOMPARE(list->count(), 3);

@@ -137,6 +137,8 @@ private slots:
     void cyberwareEssence();
     void cyberwareChoices();
     void prefabMenu();
+    void choosingTheShownModelStoresIt_data();
+    void choosingTheShownModelStoresIt();
     void prefabKeptWithoutLibrary();
     void portraits();
     void portraitCodes_data();
@@ -929,6 +931,39 @@ void TestCharEditorSheets::prefabMenu()
     QVERIFY(!modified->isVisible());
     QVERIFY(!revert->isEnabled());
     QVERIFY(!child<QWidget>(editor.get(), "PortraitCodeLineEdit")->isVisible());
+}
+
+void TestCharEditorSheets::choosingTheShownModelStoresIt_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::addColumn<QStringList>("menu");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("the default model")
+        << "ganger" << QStringList({ "Harrowmere", "Core", "HumanMale" })
+        << "Harrowmere:Core/HumanMale";
+    QTest::newRow("the sheet's model")
+        << "elite" << QStringList({ "", "Core", "Troll" }) << "Core/Troll";
+}
+
+// The model already shown, chosen from the menu, is the instance's own from then on: stored,
+// marked and, for a core model, with its portrait code.
+void TestCharEditorSheets::choosingTheShownModelStoresIt()
+{
+    QFETCH(QString, sheet);
+    QFETCH(QStringList, menu);
+    QFETCH(QString, stored);
+    std::unique_ptr<CharEditor> editor(open("character_sheet_id: '" + sheet + "'"));
+    const ruravor::CharacterInstance *instance = editor->getCharacterInstance();
+    auto *button = child<QToolButton>(editor.get(), "characterPrefabButton");
+    QCOMPARE(button->text(), menu.last());
+    QVERIFY(!instance->has_prefab_name());
+    chooseFromNextMenu(menu);
+    click(button);
+    QCOMPARE(QString::fromStdString(instance->prefab_name()), stored);
+    QCOMPARE(button->text(), menu.last());
+    QVERIFY(child<QLabel>(editor.get(), "prefabModified")->isVisible());
+    QVERIFY(child<QToolButton>(editor.get(), "prefabRevert")->isEnabled());
+    QVERIFY(child<QWidget>(editor.get(), "PortraitCodeLineEdit")->isVisible());
 }
 
 void TestCharEditorSheets::prefabKeptWithoutLibrary()

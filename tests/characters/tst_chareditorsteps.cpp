@@ -242,7 +242,7 @@ void TestCharEditorSteps::eachEditIsOneStep()
     } else if (auto *check = qobject_cast<QCheckBox *>(edited)) {
         toggle(check);
     } else {
-        chooseFromNextMenu({ "Generic Items", "pistol" });
+        chooseFromNextMenu({ "Generic Items", "Harbor Patrol Pistol" });
         click(qobject_cast<QAbstractButton *>(edited));
     }
     const QString after = shown(showing);

@@ -191,7 +191,7 @@ void TestCharTemplateSave::newTemplateAsUser()
     // The window says what was written once the dialog is gone.
     QCOMPARE(m_window->statusBar()->currentMessage(),
              QStringLiteral("Saved the Character Template \"merc_a\" to ")
-                 + QDir::toNativeSeparators(templates() + "/merc_a.ch_inst.txt"));
+                 + QDir::toNativeSeparators("data/chars/templates/merc_a.ch_inst.txt"));
     const ruravor::CharacterInstance saved = readInstance(templates() + "/merc_a.ch_inst.txt");
     QCOMPARE(saved.id(), "merc_a");
     QCOMPARE(saved.hiring_type(), ruravor::HiringType_Hireable);

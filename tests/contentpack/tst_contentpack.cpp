@@ -506,7 +506,7 @@ void TestContentPack::colorsIconsAndTags()
             QCOMPARE(model.index(row, col).data(Qt::ForegroundRole).value<QColor>(), expected);
     }
 
-    // Fixed icons for conversations, scenes and quest items; a conversation that does not
+    // Fixed icons for conversations, scenes, maps and quest items; a conversation that does not
     // load has none.
     auto hasIcon = [&](int row) {
         return !model.index(row, 2).data(Qt::DecorationRole).value<QIcon>().isNull();
@@ -515,7 +515,7 @@ void TestContentPack::colorsIconsAndTags()
     QVERIFY(hasIcon(2));
     QVERIFY(hasIcon(3));
     QVERIFY(hasIcon(5));
-    QVERIFY(!hasIcon(4)); // map
+    QVERIFY(hasIcon(4)); // map
     QVERIFY(!hasIcon(6)); // story
     QVERIFY(model.itemFromIndex(model.index(2, 0))->getIcon().isNull());
     for (int col : { 0, 1, 3, 4, 5, 6 })

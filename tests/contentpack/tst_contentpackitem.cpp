@@ -103,29 +103,33 @@ void TestContentPackItem::identifierSplit_data()
     QTest::addColumn<QString>("category");
     QTest::addColumn<QString>("name");
 
-    const Descriptor *map = ruravor::MapDef::descriptor();
-    QTest::newRow("no separator") << "chair" << map << ""
+    const Descriptor *sheet = ruravor::Character::descriptor();
+    QTest::newRow("no separator") << "chair" << sheet << ""
                                   << ""
                                   << "chair";
-    QTest::newRow("a_b") << "a_b" << map << "a"
+    QTest::newRow("a_b") << "a_b" << sheet << "a"
                          << ""
                          << "b";
-    QTest::newRow("a_b_c_d drops d") << "a_b_c_d" << map << "a"
+    QTest::newRow("a_b_c_d drops d") << "a_b_c_d" << sheet << "a"
                                      << "b"
                                      << "c";
-    QTest::newRow("_x") << "_x" << map << ""
+    QTest::newRow("_x") << "_x" << sheet << ""
                         << ""
                         << "x";
-    QTest::newRow("a__c") << "a__c" << map << "a"
+    QTest::newRow("a__c") << "a__c" << sheet << "a"
                           << ""
                           << "c";
-    QTest::newRow("empty") << "" << map << ""
+    QTest::newRow("empty") << "" << sheet << ""
                            << ""
                            << "";
     QTest::newRow("scene keeps its whole name")
         << "town_docks_night" << ruravor::SceneDef::descriptor() << "town"
         << "docks"
         << "town_docks_night";
+    QTest::newRow("map keeps its whole name")
+        << "dockside_quay" << ruravor::MapDef::descriptor() << "dockside"
+        << ""
+        << "dockside_quay";
 }
 
 void TestContentPackItem::identifierSplit()
@@ -183,6 +187,16 @@ void TestContentPackItem::fieldsFromMessage_data()
         << "gang_thug_one.ch_inst.txt" << ruravor::CharacterInstance::descriptor() << QByteArray()
         << "gang_thug_one"
         << "Characters" << 0 << false << QString("gang");
+    QTest::newRow("character instance with a name")
+        << "dock_guard.ch_inst.txt" << ruravor::CharacterInstance::descriptor()
+        << QByteArray("char_name: \"Dock Guard\"") << "Dock Guard"
+        << "Characters" << 0 << false << QString("dock");
+    QTest::newRow("quest item with a UI name")
+        << "harbor_pass.item.txt" << ruravor::ItemDef::descriptor()
+        << QByteArray(
+               "id: \"harbor_pass\" type: ItemType_QuestItem uirep { name: \"Harbor Pass\" }")
+        << "Harbor Pass"
+        << "ItemType_QuestItem" << 21 << false << QString("harbor");
     QTest::newRow("quest note") << "n.item.txt" << ruravor::ItemDef::descriptor()
                                 << QByteArray("id: \"Note\" type: ItemType_QuestNote") << "Note"
                                 << "ItemType_QuestNote" << 22 << false << QString();

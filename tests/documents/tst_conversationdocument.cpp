@@ -76,6 +76,7 @@ private slots:
     void renamesEverywhereAreOneStep();
     void continueStepsMoveLinksWhole();
     void saveEndsBrokenReferencesAsWritten();
+    void readAgainItIsShownByItsFileName();
 
 private:
     void open(ConversationDocument &document);
@@ -219,6 +220,24 @@ void TestConversationDocument::saveEndsBrokenReferencesAsWritten()
     saved = parsed(readFile(m_file).constData());
     QCOMPARE(saved.nodes(1).branches(0).nextnodeindex(), 2);
     QVERIFY(saved.nodes(1).branches(0).auxiliarylink());
+}
+
+// A file named otherwise than its object id is known by its file name: the header a view last
+// shows after the file is read again names it so, never the object id.
+void TestConversationDocument::readAgainItIsShownByItsFileName()
+{
+    const QString named = m_dir->filePath(QStringLiteral("data/convos/greeting.convo.txt"));
+    writeFile(named, textOf(parsed(Numbered)));
+    ConversationDocument document;
+    QStringList shown;
+    connect(&document, &ConversationDocument::headerChanged, this, [&] { shown << document.id(); });
+    QString why;
+    QVERIFY2(document.load(named, &why), qPrintable(why));
+    QCOMPARE(shown.value(shown.size() - 1), QStringLiteral("greeting"));
+    shown.clear();
+    QVERIFY2(document.reload(&why), qPrintable(why));
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown.last(), QStringLiteral("greeting"));
 }
 
 QTEST_GUILESS_MAIN(TestConversationDocument)

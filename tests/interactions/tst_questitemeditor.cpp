@@ -81,6 +81,8 @@ private slots:
     void closeUpImage_data();
     void closeUpImage();
     void cancelAsksOnlyAfterChanges();
+    void secondCloseAsksNothing_data();
+    void secondCloseAsksNothing();
     void saveOntoAnotherItemAsksFirst_data();
     void saveOntoAnotherItemAsksFirst();
     void renameOntoAUsedNameIsRefused_data();
@@ -649,6 +651,46 @@ void TestQuestItemEditor::cancelAsksOnlyAfterChanges()
     QVERIFY(!editor);
     QCOMPARE(readItem(questFile(activeRoot(), "old_key")).closeupimage().filename(),
              std::string("items/key"));
+}
+
+// A close that comes after the first one finished, or while its question is open, asks
+// nothing: the first answer stands, and the editor is never freed under a question.
+void TestQuestItemEditor::secondCloseAsksNothing_data()
+{
+    QTest::addColumn<bool>("whileAsking");
+    QTest::newRow("double click on Cancel") << false;
+    QTest::newRow("Escape while the question is open") << true;
+}
+
+void TestQuestItemEditor::secondCloseAsksNothing()
+{
+    QFETCH(bool, whileAsking);
+    QVERIFY(openPacks(TextPack));
+    QPointer<QuestItemEditor> editor = openNew();
+    QVERIFY(editor);
+    type(editor, "idEdit", "lens");
+    const QStringList files = fileTree(path("packs"));
+    QPushButton *cancel =
+        editor->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Cancel);
+    SeenBox first;
+    {
+        DialogScript steps({ [&](QWidget *box) {
+                                if (whileAsking)
+                                    QTest::keyClick(editor, Qt::Key_Escape);
+                                answerBox(&first, "Discard")(box);
+                            },
+                             DialogScript::press("Save Changes"), DialogScript::press("OK") });
+        // A double click as the window system gives it: press, release, double click, release.
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        if (!whileAsking) {
+            QTest::mouseDClick(cancel, Qt::LeftButton);
+            QTest::mouseRelease(cancel, Qt::LeftButton);
+        }
+        QCOMPARE(steps.texts(), QStringList("Confirm Discard: " + first.text));
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!editor);
+    QCOMPARE(fileTree(path("packs")), files);
 }
 
 void TestQuestItemEditor::saveOntoAnotherItemAsksFirst_data()

@@ -207,8 +207,8 @@ void TestLocalizeContentPack::templateMatchesGolden()
     QCOMPARE(masked(second), masked(first));
     // Each run says where the template went and how many texts it holds, and nothing else.
     const QString told = QStringLiteral("Content Pack Localization | The localization template was "
-                                        "written to %1.\nIt holds 40 texts.")
-                             .arg(templatePath());
+                                        "written to %1 in the Content Pack.\nIt holds 40 texts.")
+                             .arg(QDir::toNativeSeparators("resources/locale/Strings.pot"));
     QCOMPARE(recorder.boxes, QStringList({ told, told }));
 
     const QString msgfmt = QStandardPaths::findExecutable(QStringLiteral("msgfmt"));

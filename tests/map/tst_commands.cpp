@@ -205,7 +205,7 @@ void TestCommands::editSessionUndoesAndRedoes()
     auto step = [&] { states.append(placements()); };
 
     // Drop a crate at (2, 0, 2); it is selected by the drop's macro as the user sees it.
-    m_window->beginUndoMacro(QStringLiteral("Drop Tile"));
+    m_window->beginUndoMacro(QStringLiteral("Drop Prop"));
     m_window->getMapView()->clearSelection();
     auto *add =
         new CommandPropInstanceAdd(scene(), &m_crate, PackId, QVector3(2, 0, 2), false, nullptr);
@@ -253,9 +253,9 @@ void TestCommands::editSessionUndoesAndRedoes()
     step();
 
     QCOMPARE(stack()->count(), states.size() - 1);
-    QCOMPARE(stack()->text(0), QStringLiteral("Drop Tile"));
+    QCOMPARE(stack()->text(0), QStringLiteral("Drop Prop"));
     QCOMPARE(stack()->text(1), QStringLiteral("Move Props"));
-    QCOMPARE(stack()->text(4), QStringLiteral("Paste Tiles"));
+    QCOMPARE(stack()->text(4), QStringLiteral("Paste Props"));
 
     // Undo every step: each state comes back.
     for (int i = states.size() - 2; i >= 0; --i) {

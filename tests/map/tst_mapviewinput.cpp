@@ -587,9 +587,9 @@ void TestMapViewInput::drops_data()
     QTest::addColumn<QString>("stack");
     const QString library = AssetLibraryView::MimeType;
     QTest::newRow("prop") << library << PackId + "||red"
-                          << "Drop Tile[Add]";
+                          << "Drop Prop[Add]";
     QTest::newRow("light") << library << PackId + "||lamp"
-                           << "Drop Tile[Add]";
+                           << "Drop Prop[Add]";
     QTest::newRow("unknown asset") << library << PackId + "||nothing"
                                    << "";
     QTest::newRow("definition without views") << library << PackId + "||hollow"
@@ -925,7 +925,7 @@ void TestMapViewInput::keySession()
     QStringList texts;
     for (int i = 0; i < history()->count(); ++i)
         texts.append(history()->text(i));
-    for (const char *text : { "Drop Tile", "Move Props", "Paste Tiles" })
+    for (const char *text : { "Drop Prop", "Move Props", "Paste Props" })
         QVERIFY2(texts.contains(QLatin1String(text)), qPrintable(texts.join(',')));
 
     // Undo to each step and redo to each step: places, turns and levels return.

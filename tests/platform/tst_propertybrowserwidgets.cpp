@@ -140,6 +140,8 @@ private slots:
     void typingWritesOnceWhenEditingEnds();
     void spinBoxesStepWithinRange();
     void editorLeftUnchangedWritesNothing();
+    void escapeDropsTheTyping_data();
+    void escapeDropsTheTyping();
     void choicesAndChecks();
     void regExpRowRefusesCharacters();
     void componentRowsAreEditedCompoundRowsAreNot();
@@ -240,6 +242,52 @@ void TestPropertyBrowserWidgets::editorLeftUnchangedWritesNothing()
     QCOMPARE(s.values.count(), 0);
     QCOMPARE(s.dbl->value().toDouble(), 0.1234);
     QCOMPARE(s.text->value().toString(), QStringLiteral("keep"));
+}
+
+void TestPropertyBrowserWidgets::escapeDropsTheTyping_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("text") << "Name"
+                          << "typed";
+    QTest::newRow("whole number") << "Count"
+                                  << "42";
+    QTest::newRow("decimal") << "Scale"
+                             << "5.5";
+}
+
+// Escape in a field drops what was typed: the field shows the stored value again, and leaving
+// it afterwards writes nothing.
+void TestPropertyBrowserWidgets::escapeDropsTheTyping()
+{
+    QFETCH(QString, row);
+    QFETCH(QString, typed);
+    Sheet s;
+    QVERIFY(QTest::qWaitForWindowActive(&s.browser));
+    s.text->setValue(QStringLiteral("keep"));
+    s.number->setValue(7);
+    s.dbl->setValue(1.25);
+    s.values.clear();
+    QtProperty *property = sub(s.group, row);
+    QVERIFY(property);
+    const QString shownBefore = treeItem(&s.browser, property)->text(1);
+    QWidget *editor = clickValue(&s.browser, property);
+    QVERIFY(editor);
+    QTest::keyClicks(editor, typed);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QWidget *again = s.browser.treeWidget()->itemWidget(treeItem(&s.browser, property), 1);
+    QVERIFY(again);
+    QVERIFY(QApplication::focusWidget() == again
+            || again->isAncestorOf(QApplication::focusWidget()));
+    auto *field = qobject_cast<QLineEdit *>(again);
+    if (!field)
+        field = again->findChild<QLineEdit *>();
+    QVERIFY(field);
+    QCOMPARE(field->text(), shownBefore);
+
+    clickValue(&s.browser, s.flag);
+    QCOMPARE(s.reportsOf(property), 0);
+    QCOMPARE(treeItem(&s.browser, property)->text(1), shownBefore);
 }
 
 void TestPropertyBrowserWidgets::choicesAndChecks()

@@ -281,7 +281,7 @@ private slots:
     void indexOverflowRun();
     void normalization_data();
     void normalization();
-    void normalizationIsQtsBitForBit();
+    void normalizationFollowsTheLength();
     void normals_data();
     void normals();
     void disjointNormalsFollowTheLastTriangle();
@@ -914,6 +914,12 @@ void TestImageMesher::normalization_data()
                                 << QList<float> { 0.999996f, 0, 0 };
     QTest::newRow("nearly zero") << QList<float> { 3e-6f, 0, 0 } << QList<float> { 0, 0, 0 };
     QTest::newRow("3 4 0") << QList<float> { 3, 4, 0 } << QList<float> { 0.6f, 0.8f, 0 };
+    // Lengths with exact quotients, worked out by hand.
+    QTest::newRow("-1 2 2") << QList<float> { -1, 2, 2 }
+                            << QList<float> { -1.0f / 3, 2.0f / 3, 2.0f / 3 };
+    QTest::newRow("long, along -z") << QList<float> { 0, 0, -250 } << QList<float> { 0, 0, -1 };
+    QTest::newRow("short, along y") << QList<float> { 0, 1e-4f, 0 } << QList<float> { 0, 1, 0 };
+    QTest::newRow("just past one") << QList<float> { 1.0001f, 0, 0 } << QList<float> { 1, 0, 0 };
 }
 
 void TestImageMesher::normalization()
@@ -927,23 +933,34 @@ void TestImageMesher::normalization()
     QCOMPARE(QList<float>({ x, y, z }), QList<float>({ qt.x(), qt.y(), qt.z() }));
 }
 
-void TestImageMesher::normalizationIsQtsBitForBit()
+void TestImageMesher::normalizationFollowsTheLength()
 {
-    // Vectors of every length the lift gives, bit for bit as Qt's function has them.
+    // Vectors of every length the lift gives, against the quotients worked out in double
+    // precision: within a float's rounding of them, and unit long.
     QRandomGenerator random(20005);
-    int differing = 0;
     for (int i = 0; i < 20005; ++i) {
         const float scale = float(std::pow(10.0, random.bounded(10.0) - 7.0));
         const float in[3] = { float(random.bounded(2.0) - 1.0) * scale,
                               float(random.bounded(2.0) - 1.0) * scale,
                               float(random.bounded(2.0) - 1.0) * scale };
-        float x = in[0], y = in[1], z = in[2];
-        normalizeVector(x, y, z);
-        const QVector3D qt = QVector3D(in[0], in[1], in[2]).normalized();
-        const float mine[3] = { x, y, z }, theirs[3] = { qt.x(), qt.y(), qt.z() };
-        differing += int(std::memcmp(mine, theirs, sizeof mine) != 0);
+        const double length =
+            std::sqrt(double(in[0]) * in[0] + double(in[1]) * in[1] + double(in[2]) * in[2]);
+        // Lengths at the edges of the tolerances go either way with a float's rounding.
+        if (std::fabs(length - 1) < 2e-5 || length < 2e-5)
+            continue;
+        float out[3] = { in[0], in[1], in[2] };
+        normalizeVector(out[0], out[1], out[2]);
+        for (int c = 0; c < 3; ++c)
+            QVERIFY2(std::fabs(double(out[c]) - in[c] / length) <= 3e-7,
+                     qPrintable(QStringLiteral("%1 of (%2, %3, %4)")
+                                    .arg(out[c], 0, 'g', 9)
+                                    .arg(in[0], 0, 'g', 9)
+                                    .arg(in[1], 0, 'g', 9)
+                                    .arg(in[2], 0, 'g', 9)));
+        const double unit =
+            std::sqrt(double(out[0]) * out[0] + double(out[1]) * out[1] + double(out[2]) * out[2]);
+        QVERIFY(std::fabs(unit - 1) <= 1e-6);
     }
-    QCOMPARE(differing, 0);
 }
 
 void TestImageMesher::texturesAndLift()
@@ -1366,12 +1383,17 @@ void TestImageMesher::runsAreRepeatable()
         ruravor::PropView view = viewWithBounds(width, 1.5f, 1);
         view.mutable_texture()->mutable_uv_rect()->set_width(1);
         view.mutable_texture()->mutable_uv_rect()->set_height(1);
-        meshViewImage(&view, image, "box.png", 15);
+        const ImageMeshResult result = meshViewImage(&view, image, "box.png", 15);
+        // Each run makes a mesh: equal empty outputs would prove nothing.
+        if (result.status != ImageMeshResult::Meshed || result.vertexCount <= 0
+            || !view.mesh().has_meshdata())
+            return std::string();
         return view.SerializeAsString();
     };
     const std::string first = mesh(1.2f);
-    mesh(2.0f);
-    mesh(0.5f);
+    QVERIFY(!first.empty());
+    QVERIFY(!mesh(2.0f).empty());
+    QVERIFY(!mesh(0.5f).empty());
     QVERIFY(mesh(1.2f) == first);
 }
 

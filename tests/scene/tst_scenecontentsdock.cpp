@@ -1,9 +1,11 @@
 #include "appfixtures.h"
 #include "commandcharinstancemodify.h"
 #include "commandcontext.h"
+#include "dialogscript.h"
 #include "mainwindow.h"
 #include "maphighlight.h"
 #include "mapview.h"
+#include "projectfileindex.h"
 #include "propertybrowser/qvector3.h"
 #include "propinstance.h"
 #include "regiondata.h"
@@ -12,15 +14,22 @@
 #include "routenodeitems.h"
 #include "scenecontentsmodel.h"
 #include "scenecontentsview.h"
+#include "scenedatamodel.h"
 #include "scenedatatree.h"
+#include "scenedataview.h"
 #include "scenedocksfixture.h"
 #include "scenedocument.h"
 #include "sceneeditorlibraries.h"
+#include "scenemodel.h"
+#include "scenerecordcommand.h"
 #include "scenetreeview.h"
 #include "tile.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
+#include <QComboBox>
 #include <QGraphicsLineItem>
+#include <QScrollBar>
 #include <QSet>
 #include <QStandardItem>
 #include <QToolButton>
@@ -48,6 +57,8 @@ private slots:
     void deletedInteractablePropComesBackOnUndo();
     void refreshRelabelsRows();
     void rowsFollowTheModelThroughHistoryJumps();
+    void bothModelsAnnounceEveryStep();
+    void newSceneDragAndPrefixBox();
 
 private:
     bool open(bool withPlayerDefinitions = true)
@@ -549,6 +560,157 @@ void TestSceneContentsDock::rowsFollowTheModelThroughHistoryJumps()
     undo->setIndex(undo->count());
     settle();
     QCOMPARE(contentsAsModelled(scene), edited);
+}
+
+namespace {
+
+// Fails the test at the first change of the model that a view or proxy would misread.
+void watch(QAbstractItemModel *model)
+{
+    new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::Fatal,
+                                 model);
+}
+
+} // namespace
+
+// Both docks' models and their filters, under the model tester through every kind of step:
+// each object kind added, renamed, moved, renumbered and removed, undone and redone by jumps,
+// a reload and another scene.
+void TestSceneContentsDock::bothModelsAnnounceEveryStep()
+{
+    QVERIFY(open());
+    SceneDocument *scene = m_fixture->scene();
+    SceneContentsView *contents = m_fixture->contentsView();
+    SceneDataView *data = m_fixture->dataView();
+    QUndoStack *undo = m_fixture->undoStack();
+    for (QAbstractItemModel *model :
+         { static_cast<QAbstractItemModel *>(contents->contentsModel()),
+           contents->contentsTree->model(), data->sceneDataTree->model(),
+           static_cast<QAbstractItemModel *>(data->sceneDataTree->itemModel()) })
+        watch(model);
+    const auto dataAction = [data](const char *name) {
+        return data->findChild<QAction *>(QLatin1String(name));
+    };
+    const int start = undo->index();
+
+    // Scene Contents: every kind made, renamed, moved and deleted.
+    action("actionCreate_Actor")->trigger();
+    action("actionCreate_Region")->trigger();
+    action("actionCreate_Path_Route")->trigger();
+    action("actionCreate_Path_Node")->trigger();
+    settle();
+    RegionData *region = scene->mapObjects().getRegionAt(0);
+    QVERIFY(region);
+    region->name = QStringLiteral("Harbour Gate");
+    region->tellChanged();
+    PropInstance *last = scene->actors().getActorAt(scene->actors().actorCount() - 1);
+    scene->actors().moveActorRow(last, 0);
+    scene->actors().moveActorRow(last, scene->actors().actorCount() - 1);
+    clickRow(contents, sceneGroup(scene, SceneDataKind::Actor)->child(0));
+    {
+        MessageLog log;
+        action("actionDelete_Item")->trigger();
+        settle();
+    }
+    clickRow(contents, sceneGroup(scene, SceneDataKind::Path)->child(0));
+    {
+        MessageLog log;
+        action("actionDelete_Item")->trigger();
+        settle();
+    }
+
+    // Scene Data: every kind made, renamed, moved and deleted.
+    // (A variable is asked for by name in a dialog of its own; the fixture's is renamed.)
+    for (const char *name : { "actionCreate_Trigger", "actionCreate_Trigger_Event",
+                              "actionCreate_Tag", "actionCreate_Scene_Goal" }) {
+        MessageLog log;
+        dataAction(name)->trigger();
+        settle();
+    }
+    QStandardItem *triggers = sceneGroup(scene, SceneDataKind::Trigger);
+    QVERIFY(triggers->rowCount() >= 2);
+    triggers->child(0)->model()->setData(triggers->child(0)->index(),
+                                         QStringLiteral("Renamed Trigger"));
+    emit data->sceneDataTree->moveRequested({ triggers->child(triggers->rowCount() - 1) }, 0);
+    settle();
+    const int quiet =
+        scene->sceneModel()->findData(SceneObjectKind::Event, QStringLiteral("Quiet"));
+    RenameSceneEntry(scene, QStringLiteral("Rename Event"), SceneObjectKind::Event, quiet,
+                     QStringLiteral("Hush"));
+    {
+        MessageLog log;
+        RenameSceneEntry(scene, QStringLiteral("Rename Variable"), SceneObjectKind::Variable,
+                         scene->sceneModel()->findData(SceneObjectKind::Variable, "spare"),
+                         QStringLiteral("extra"));
+        settle();
+    }
+    clickRow(data, triggers->child(0));
+    {
+        MessageLog log;
+        dataAction("actionDelete_Item")->trigger();
+        settle();
+    }
+
+    // Far jumps both ways: rows go and come back under new numbers.
+    const int end = undo->index();
+    QVERIFY(end > start + 10);
+    for (const int index : { start, end, start + 3, end - 2, start, end }) {
+        undo->setIndex(index);
+        settle();
+    }
+    contents->fillPrefixComboBox();
+    contents->updateFilters();
+
+    // The file read again, then another scene and the first again.
+    QString why;
+    QVERIFY(static_cast<Document *>(scene)->reload(&why) || !why.isEmpty());
+    settle();
+    m_fixture->window()->resetScene();
+    settle();
+    // A new scene is a new document: the one above is gone.
+    SceneDocument *again = m_fixture->window()->getActiveScene();
+    QVERIFY(again);
+    QVERIFY(again->openScene(ProjectFileIndex::instance()->getProjectFile("docks.qvt")));
+    settle();
+    QVERIFY(sceneGroup(again, SceneDataKind::Trigger)->rowCount() > 0);
+}
+
+// As the user met it: a new scene, a drag on its map, then a click on Scene Contents' group box
+// while the tree would still scroll; every view index the tree holds is one of its model's.
+void TestSceneContentsDock::newSceneDragAndPrefixBox()
+{
+    QVERIFY(open());
+    SceneContentsView *contents = m_fixture->contentsView();
+    for (QAbstractItemModel *model : { static_cast<QAbstractItemModel *>(contents->contentsModel()),
+                                       contents->contentsTree->model() })
+        watch(model);
+    {
+        DialogScript script({ DialogScript::press("Create New Map") });
+        windowAction(*m_fixture->window(), "actionNew_Scene")->trigger();
+        settle();
+    }
+    QVERIFY(map());
+    QWidget *viewport = map()->viewport();
+    const QPoint from = viewport->rect().center();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 8; ++step)
+        QTest::mouseMove(viewport, from + QPoint(step * 12, step * 9));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(96, 72));
+    settle();
+    auto *box = contents->findChild<QComboBox *>(QStringLiteral("prefixComboBox"));
+    QVERIFY(box);
+    QTest::mouseClick(box, Qt::LeftButton);
+    settle();
+    box->hidePopup();
+    // The tree scrolls as its auto-scroll would, over the rows it laid out.
+    QTreeView *tree = contents->contentsTree;
+    tree->verticalScrollBar()->setValue(tree->verticalScrollBar()->maximum());
+    for (QModelIndex index = tree->indexAt(QPoint(2, 2)); index.isValid();
+         index = tree->indexBelow(index)) {
+        QCOMPARE(index.model(), tree->model());
+        QVERIFY(index.flags() & Qt::ItemIsEnabled);
+    }
+    tree->grab();
 }
 
 QTEST_MAIN(TestSceneContentsDock)

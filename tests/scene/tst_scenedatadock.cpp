@@ -70,6 +70,9 @@ private slots:
     void listTakesTheSpaceNoPanelUses();
     void listFollowsTheRowOfAContextMenu();
     void eachRowOffersOneDelete();
+    void selectedNamesGoTogether_data();
+    void selectedNamesGoTogether();
+    void usedInListsTheMostRecentUseFirst();
     void pasteNeedsCopiedTriggers();
     void emptiedNameGoesBack_data();
     void emptiedNameGoesBack();
@@ -841,6 +844,80 @@ void TestSceneDataDock::eachRowOffersOneDelete()
     QVERIFY2(!entries.contains(QStringLiteral("Delete...")), qPrintable(entries.join(", ")));
 }
 
+void TestSceneDataDock::selectedNamesGoTogether_data()
+{
+    QTest::addColumn<bool>("byMenu");
+    QTest::newRow("the menu of a selected row") << true;
+    QTest::newRow("the Delete key") << false;
+}
+
+// Several selected names go together, one step, whether the menu of one of them or the key
+// deletes them; the right-click keeps the selection.
+void TestSceneDataDock::selectedNamesGoTogether()
+{
+    QFETCH(bool, byMenu);
+    SceneDocument *scene = m_fixture->scene();
+    SceneDataView *view = m_fixture->dataView();
+    QUndoStack *stack = m_fixture->undoStack();
+    const int steps = stack->count();
+    QStandardItem *spare = row(sceneGroup(scene, SceneDataKind::Variable), QStringLiteral("spare"));
+    QStandardItem *quiet = row(sceneGroup(scene, SceneDataKind::Event), QStringLiteral("Quiet"));
+    QStandardItem *goal = row(sceneGroup(scene, SceneDataKind::Goal), QStringLiteral("Spare Goal"));
+    QVERIFY(spare && quiet && goal);
+    select({ spare, quiet, goal });
+    QCOMPARE(view->sceneDataTree->selectionModel()->selectedRows().size(), 3);
+    MessageLog log;
+    if (byMenu) {
+        QWidget *viewport = view->sceneDataTree->viewport();
+        const QPoint at = view->sceneDataTree->visualRect(viewIndex(view, quiet)).center();
+        QTest::mousePress(viewport, Qt::RightButton, {}, at);
+        const QStringList entries = menuEntries([&] {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+            QApplication::sendEvent(viewport, &event);
+        });
+        // The menu takes the button's release.
+        QVERIFY2(entries.contains(QStringLiteral("Delete Item(s)")),
+                 qPrintable(entries.join(", ")));
+        QCOMPARE(view->sceneDataTree->selectionModel()->selectedRows().size(), 3);
+        QCOMPARE(view->sceneDataTree->currentIndex(), viewIndex(view, quiet));
+        action("actionDelete_Item")->trigger();
+    } else {
+        // The key reaches the tree that has the focus, in the window the user works in.
+        m_fixture->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_fixture->window()));
+        view->sceneDataTree->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), view->sceneDataTree);
+        QTest::keyClick(view->sceneDataTree, Qt::Key_Delete);
+    }
+    settle();
+    QCOMPARE(log.boxes.size(), 1);
+    QVERIFY(!row(sceneGroup(scene, SceneDataKind::Variable), QStringLiteral("spare")));
+    QVERIFY(!row(sceneGroup(scene, SceneDataKind::Event), QStringLiteral("Quiet")));
+    QVERIFY(!row(sceneGroup(scene, SceneDataKind::Goal), QStringLiteral("Spare Goal")));
+    QCOMPARE(stack->count(), steps + 1);
+    QCOMPARE(stack->undoText(), QStringLiteral("Delete Items"));
+    stack->undo();
+    settle();
+    QVERIFY(row(sceneGroup(scene, SceneDataKind::Variable), QStringLiteral("spare")));
+    QVERIFY(row(sceneGroup(scene, SceneDataKind::Event), QStringLiteral("Quiet")));
+    QVERIFY(row(sceneGroup(scene, SceneDataKind::Goal), QStringLiteral("Spare Goal")));
+}
+
+// "Used In:" lists the most recent use first: the triggers in the reverse of their order.
+void TestSceneDataDock::usedInListsTheMostRecentUseFirst()
+{
+    SceneDocument *scene = m_fixture->scene();
+    SceneDataView *view = m_fixture->dataView();
+    clickRow(view, row(sceneGroup(scene, SceneDataKind::Variable), QStringLiteral("alarm")));
+    QVERIFY(view->editorWidget);
+    auto *used = view->editorWidget->findChild<QListWidget *>(QStringLiteral("usedInList"));
+    QVERIFY(used);
+    QStringList listed;
+    for (int i = 0; i < used->count(); ++i)
+        listed.append(used->item(i)->text());
+    QCOMPARE(listed, QStringList({ "Sound Alarm", "Open Gate" }));
+}
+
 void TestSceneDataDock::pasteNeedsCopiedTriggers()
 {
     SceneDocument *scene = m_fixture->scene();
@@ -921,22 +998,38 @@ void TestSceneDataDock::rowsFollowTheModel()
             texts.append(model->dataName(kind, id));
         return texts;
     };
-    // The panel shown is the current row's: a tag's lists the tag's users as they are.
+    // The panel shown is the current row's: a tag's lists the tag's users as the fixture and
+    // the steps below gave them (the scene's own tags, the guard's), whatever the history.
+    const QString guard = m_fixture->contentsView()
+                              ->contentsModel()
+                              ->row(SceneDataKind::Actor, scene->actors().getActorAt(1)->uniqueId)
+                              ->text();
+    QVERIFY(!guard.isEmpty());
+    const QHash<QString, QStringList> tagUsers {
+        { QStringLiteral("guard_tag"), { QStringLiteral("Scene"), guard } },
+        { QStringLiteral("lookout"), { QStringLiteral("Scene") } },
+        { QStringLiteral("patrol"), { guard } },
+        { QStringLiteral("sentry"), { guard } },
+        { QStringLiteral("New Tag"), { QStringLiteral("Scene") } },
+    };
+    int panelsChecked = 0;
     const auto panelFollows = [&] {
         QStandardItem *current = view->sceneDataTree->itemAt(view->sceneDataTree->currentIndex());
         auto *used = view->editorWidget
             ? view->editorWidget->findChild<QListWidget *>(QStringLiteral("usedInList"))
             : nullptr;
-        if (!used || !current || current->parent() != sceneGroup(scene, SceneDataKind::Tag))
+        if (!current || current->parent() != sceneGroup(scene, SceneDataKind::Tag))
             return;
+        QVERIFY(used);
+        QVERIFY2(tagUsers.contains(current->text()), qPrintable(current->text()));
         QStringList listed;
         for (int i = 0; i < used->count(); ++i)
             listed.append(used->item(i)->text());
-        QStringList users;
-        for (const SceneNameUser &user :
-             scene->sceneModel()->nameUses().users(SceneNameKind::Tag, current->text()))
-            users.append(scene->names().nameUserLabel(user));
-        QCOMPARE(listed, users);
+        listed.sort();
+        QStringList expected = tagUsers.value(current->text());
+        expected.sort();
+        QCOMPARE(listed, expected);
+        ++panelsChecked;
     };
     const auto followed = [&] {
         QCOMPARE(shown(sceneGroup(scene, SceneDataKind::Variable)),
@@ -1004,6 +1097,7 @@ void TestSceneDataDock::rowsFollowTheModel()
     QCOMPARE(shown(sceneGroup(scene, SceneDataKind::Goal)),
              QStringList({ "Escape", "Spare Goal" }));
     QCOMPARE(shown(sceneGroup(scene, SceneDataKind::Tag)), tags);
+    QVERIFY(panelsChecked > 0);
     QVERIFY(m_fixture->window()->saveScene());
     QCOMPARE(m_fixture->savedScene().mapevents_size(), 2);
 }

@@ -498,18 +498,18 @@ void TestSceneModel::nameUsesFollowTheirUsers()
     const SceneNameUser scene = SceneNameUser::scene();
     const SceneNameUser object = SceneNameUser::object(crate->uniqueId);
 
-    // An object carrying a tag twice uses it twice, listed in the order the users came.
+    // An object carrying a tag twice uses it twice; the users are listed the latest first.
     uses.add(SceneNameKind::Tag, "cargo", object, 2);
     uses.add(SceneNameKind::Tag, "cargo", scene);
     QCOMPARE(uses.count(SceneNameKind::Tag, "cargo"), 3);
-    QCOMPARE(uses.users(SceneNameKind::Tag, "cargo"), QList({ object, object, scene }));
+    QCOMPARE(uses.users(SceneNameKind::Tag, "cargo"), QList({ scene, object, object }));
     QVERIFY(!uses.contains(SceneNameKind::Variable, "cargo"));
 
     // An undo gives the object another number: its uses go with it.
     crate->setUniqueId(crate->uniqueId + 1000);
     const SceneNameUser renumbered = SceneNameUser::object(crate->uniqueId);
     QVERIFY(!uses.contains(SceneNameKind::Tag, "cargo", object));
-    QCOMPARE(uses.users(SceneNameKind::Tag, "cargo"), QList({ renumbered, renumbered, scene }));
+    QCOMPARE(uses.users(SceneNameKind::Tag, "cargo"), QList({ scene, renumbered, renumbered }));
 
     // Dropping a user drops all its uses; the name goes with its last user.
     QVERIFY(!uses.remove(SceneNameKind::Tag, "cargo", renumbered));
@@ -525,7 +525,7 @@ void TestSceneModel::nameUsesFollowTheirUsers()
                  { { "alarm", { { gate, 1 }, { talk, 2 }, { gate, 1 } } } });
     QVERIFY(!uses.contains(SceneNameKind::Variable, "stale"));
     QCOMPARE(uses.total(SceneNameKind::Variable), 4);
-    QCOMPARE(uses.users(SceneNameKind::Variable, "alarm"), QList({ gate, gate, talk, talk }));
+    QCOMPARE(uses.users(SceneNameKind::Variable, "alarm"), QList({ talk, talk, gate, gate }));
 
     // Recounts in a row: a name found with other users, a new one and one no longer found
     // follow the finds; a name found as before keeps its users.
@@ -536,7 +536,7 @@ void TestSceneModel::nameUsesFollowTheirUsers()
                                           { "bell", { { door, 3 } } } };
     uses.replace(SceneNameKind::Variable, second);
     QVERIFY(!uses.contains(SceneNameKind::Variable, "tide"));
-    QCOMPARE(uses.users(SceneNameKind::Variable, "alarm"), QList({ talk, gate }));
+    QCOMPARE(uses.users(SceneNameKind::Variable, "alarm"), QList({ gate, talk }));
     QCOMPARE(uses.users(SceneNameKind::Variable, "bell"), QList({ door, door, door }));
     QCOMPARE(uses.total(SceneNameKind::Variable), 5);
     // Each replace gives a token of its own, which stands until the kind's uses change
@@ -551,11 +551,11 @@ void TestSceneModel::nameUsesFollowTheirUsers()
     uses.add(SceneNameKind::Variable, "alarm", door);
     QCOMPARE(uses.replacedToken(SceneNameKind::Variable), quint64(0));
     QVERIFY(uses.replace(SceneNameKind::Variable, second) != token);
-    QCOMPARE(uses.users(SceneNameKind::Variable, "alarm"), QList({ talk, gate }));
+    QCOMPARE(uses.users(SceneNameKind::Variable, "alarm"), QList({ gate, talk }));
     QCOMPARE(uses.total(SceneNameKind::Variable), 5);
     uses.replace(SceneNameKind::Variable,
                  { { "alarm", { { talk, 1 }, { gate, 1 } } }, { "bell", { { talk, 1 } } } });
-    QCOMPARE(uses.users(SceneNameKind::Variable, "alarm"), QList({ talk, gate }));
+    QCOMPARE(uses.users(SceneNameKind::Variable, "alarm"), QList({ gate, talk }));
     QCOMPARE(uses.users(SceneNameKind::Variable, "bell"), QList({ talk }));
     QCOMPARE(uses.total(SceneNameKind::Variable), 3);
 }

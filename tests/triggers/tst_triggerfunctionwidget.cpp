@@ -46,8 +46,6 @@ private slots:
     void alphabetSplit();
     void alphabetBuckets_data();
     void alphabetBuckets();
-    void imageNames_data();
-    void imageNames();
     void sentenceLayout();
     void getterTexts_data();
     void getterTexts();
@@ -178,36 +176,6 @@ void TestTriggerFunctionWidget::alphabetBuckets()
     TriggerFunctionWidget::alphabetSplits.insert("Split", { "A|L", "M|Z" });
     TriggerFunctionWidget::alphabetSplits.remove("Never");
     QCOMPARE(TriggerFunctionWidget::alphabetSubFolder(path.toStdString()), subFolder);
-}
-
-void TestTriggerFunctionWidget::imageNames_data()
-{
-    QTest::addColumn<QString>("folder");
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("value");
-    QTest::newRow("sub-folder") << "/art/portraits"
-                                << "guard.png"
-                                << "portraits/guard";
-    QTest::newRow("directly in art") << "/art"
-                                     << "guard.png"
-                                     << "guard";
-    QTest::newRow("folder ending in art") << "/art/smart"
-                                          << "x.png"
-                                          << "smart/x";
-    QTest::newRow("only the final .png") << "/art/icons"
-                                         << "a.png.png"
-                                         << "icons/a.png";
-    QTest::newRow("deeper") << "/art/a/art/b/"
-                            << "c.png"
-                            << "a/art/b/c";
-}
-
-void TestTriggerFunctionWidget::imageNames()
-{
-    QFETCH(QString, folder);
-    QFETCH(QString, file);
-    QFETCH(QString, value);
-    QCOMPARE(TriggerFunctionWidget::imageValueName(folder, file), value);
 }
 
 // ---- Sentences ----

@@ -644,21 +644,34 @@ void TestContentPackBuild::touchedSourceIsTheOnlyOneRebuilt()
     const QDateTime built = QDateTime::currentDateTime().addSecs(-60);
     setTreeModificationTime(source, built.addSecs(-60));
     setTreeModificationTime(output, built);
-    // Newer by less than a second still counts as up to date; by two seconds it does not.
+    // Newer within the second its output was written, newer by a millisecond, or of the same
+    // time (which cannot say which came first): changed. Older by a millisecond: up to date.
     setModificationTime(source + "/data/props/crate.pb.txt", built.addMSecs(900));
-    setModificationTime(source + "/data/props/doors/Door_A.pb.txt", built.addSecs(2));
-    setModificationTime(source + "/Art/Props/Crate.png", built.addSecs(2));
+    setModificationTime(source + "/data/props/doors/Door_A.pb.txt", built);
+    setModificationTime(source + "/Art/Props/Crate.png", built.addMSecs(1));
+    setModificationTime(source + "/data/items/Pistol.item.txt", built.addMSecs(-1));
 
-    MessageCapture capture;
-    QVERIFY(BuildContentPack(source, output, commandLineOptions()));
-    const auto after = modificationTimes(output);
-    const QStringList rebuilt { "data/props/door_a.pb.bytes", "art/props/crate.png" };
-    for (auto it = after.cbegin(); it != after.cend(); ++it) {
-        if (it.key().endsWith("manifest.mf.bytes"))
-            continue;
-        QCOMPARE(it.value() != built, rebuilt.contains(it.key()));
+    QHash<QString, QDateTime> after;
+    {
+        MessageCapture capture;
+        QVERIFY(BuildContentPack(source, output, commandLineOptions()));
+        after = modificationTimes(output);
+        const QStringList rebuilt { "data/props/crate.pb.bytes", "data/props/door_a.pb.bytes",
+                                    "art/props/crate.png" };
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            if (it.key().endsWith("manifest.mf.bytes"))
+                continue;
+            QVERIFY2((it.value() != built) == rebuilt.contains(it.key()), qPrintable(it.key()));
+        }
+        QVERIFY(capture.contains("6 file(s) are already up to date"));
     }
-    QVERIFY(capture.contains("7 file(s) are already up to date"));
+
+    // The build after it finds all of them up to date: a rebuild that changes nothing is no
+    // whole build.
+    MessageCapture again;
+    QVERIFY(BuildContentPack(source, output, commandLineOptions()));
+    QVERIFY(again.contains("9 file(s) are already up to date"));
+    QCOMPARE(modificationTimes(output), after);
 }
 
 // A build without --fast into a folder holding its outputs: an output whose bytes are there

@@ -2,6 +2,9 @@
 #include "ruravor.pb.h"
 #include "testfiles.h"
 
+#include <cerrno>
+#include <grp.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -138,17 +141,102 @@ void TestManifest::missingFolderWritesNothing()
     QVERIFY(!QFileInfo::exists(missing));
 }
 
+namespace {
+
+QStringList g_warnings;
+
+void keepWarning(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtWarningMsg)
+        g_warnings << text;
+}
+
+// The manifest of a folder with a file its user cannot read: none with digests, one without.
+// What went wrong; empty when nothing did.
+QString unreadableCheck(const QString &folder)
+{
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+    if (!QFile::setPermissions(folder + "/a.png", QFileDevice::Permissions()))
+        return QStringLiteral("the file's permissions could not be taken away");
+    const bool withDigests = WriteManifest(folder, "sha1");
+    qInstallMessageHandler(previous);
+    if (withDigests)
+        return QStringLiteral("a manifest with digests was written without the file's digest");
+    if (QFileInfo::exists(folder + "/manifest.mf.bytes"))
+        return QStringLiteral("the older manifest stayed");
+    if (g_warnings.size() != 1 || !g_warnings.first().startsWith("cannot open file for read:"))
+        return QStringLiteral("warnings said: ") + g_warnings.join(" | ");
+    // Without digests the file need not be read.
+    if (!WriteManifest(folder, QString()))
+        return QStringLiteral("no manifest was written without digests");
+    QFile::setPermissions(folder + "/a.png", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return QString();
+}
+
+// Every file and folder below root (root too) given to the user and group.
+bool chownTree(const QString &root, uid_t user, gid_t group)
+{
+    if (::chown(QFile::encodeName(root).constData(), user, group) != 0)
+        return false;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        if (::lchown(QFile::encodeName(it.next()).constData(), user, group) != 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void TestManifest::unreadableFileRemovesTheManifest()
 {
-    if (::geteuid() == 0)
-        QSKIP("a file cannot be made unreadable for the superuser");
-    QFile::setPermissions(folder() + "/a.png", QFileDevice::Permissions());
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^cannot open file for read:"));
-    QVERIFY(!WriteManifest(folder(), "sha1"));
-    QVERIFY(!QFileInfo::exists(folder() + "/manifest.mf.bytes"));
-    // Without digests the file need not be read.
-    QVERIFY(WriteManifest(folder(), QString()));
-    QFile::setPermissions(folder() + "/a.png", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (::geteuid() != 0) {
+        const QString failure = unreadableCheck(folder());
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        return;
+    }
+    // The superuser reads every file: the check runs in a child process as the unprivileged
+    // user "nobody", on files it owns.
+    const uid_t nobody = 65534;
+    QVERIFY(chownTree(m_dir->path(), nobody, nobody));
+    int channel[2];
+    QVERIFY(::pipe(channel) == 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(channel[0]);
+        QByteArray failure;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0
+            || ::geteuid() != nobody)
+            failure = "the child could not become the unprivileged user";
+        else
+            failure = unreadableCheck(folder()).toUtf8();
+        if (!failure.isEmpty()
+            && ::write(channel[1], failure.constData(), size_t(failure.size())) < 0)
+            ::_exit(2);
+        ::_exit(failure.isEmpty() ? 0 : 1);
+    }
+    ::close(channel[1]);
+    QByteArray said;
+    char buffer[512];
+    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            break;
+        said.append(buffer, count);
+    }
+    ::close(channel[0]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, said.constData());
+    // What the child left: the manifest without digests, made as nobody.
+    ruravor::Manifest manifest;
+    QVERIFY(readManifest(folder(), &manifest));
+    QCOMPARE(entries(manifest).value("a.png"), qMakePair(qint64(4), QString()));
+    QCOMPARE(QFileInfo(folder() + "/manifest.mf.bytes").ownerId(), nobody);
 }
 
 void TestManifest::walkOrderOnAnyNumberOfThreads_data()

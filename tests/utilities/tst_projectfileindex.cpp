@@ -1,6 +1,8 @@
 #include "contentindex.h"
+#include "contentpackregistry.h"
 #include "contentpackselection.h"
 #include "projectfileindex.h"
+#include "projectfilenames.h"
 #include "ruravor.pb.h"
 #include "zip/zip.h"
 
@@ -54,6 +56,8 @@ private slots:
     void indexEmptyFolderSkipped();
     void indexArchivePack();
     void indexMissingArchive();
+    void imageReferences_data();
+    void imageReferences();
 
 private:
     QTemporaryDir m_dir;
@@ -540,6 +544,50 @@ void TestProjectFileIndex::indexMissingArchive()
     IndexContentPackFiles(m_dir.filePath("notazip.zip"), m_dir.filePath("notazip.zip"), "bad", true,
                           true);
     QCOMPARE(ProjectFileIndex::instance()->size(), 0);
+}
+
+void TestProjectFileIndex::imageReferences_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("zipped");
+    QTest::addColumn<QString>("reference");
+    QTest::newRow("sub-folder") << "/art/portraits"
+                                << "guard.png" << false << "portraits/guard";
+    QTest::newRow("directly in art") << "/art"
+                                     << "guard.png" << false << "guard";
+    QTest::newRow("folder ending in art") << "/art/smart"
+                                          << "x.png" << false << "smart/x";
+    QTest::newRow("only the final .png") << "/art/icons"
+                                         << "a.png.png" << false << "icons/a.png";
+    QTest::newRow("deeper") << "/art/a/art/b/"
+                            << "c.png" << false << "a/art/b/c";
+    // A published pack lies below a folder of its archive, which is no part of the name.
+    QTest::newRow("archive below its folder") << "/Published/art/props"
+                                              << "door.png" << true << "props/door";
+    QTest::newRow("archive, directly in art") << "/Published/art"
+                                              << "door.png" << true << "door";
+    QTest::newRow("folder pack named as the prefix")
+        << "/Published/art/props"
+        << "door.png" << false << "Published/art/props/door";
+}
+
+void TestProjectFileIndex::imageReferences()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, file);
+    QFETCH(bool, zipped);
+    QFETCH(QString, reference);
+    RegisterContentPack(ContentPackRegistry(), "dep", "Dep",
+                        "/packs/Dep.zip/Published/project.cpack.bytes", "/packs/Dep.zip",
+                        zipped ? "Published/" : "", true, true, nullptr);
+    ProjectFile image;
+    image.packId = "dep";
+    image.folder = folder;
+    image.path = "/packs/Dep.zip" + folder + "/" + file;
+    image.zipped = zipped;
+    QCOMPARE(ImageReference(image), reference);
+    ClearContentPackRegistry(ContentPackRegistry());
 }
 
 QTEST_GUILESS_MAIN(TestProjectFileIndex)
