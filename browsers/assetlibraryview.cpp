@@ -6,12 +6,17 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "contentrename.h"
+#include "documentregistry.h"
 #include "documentsave.h"
 #include "editorcontext.h"
+#include "propdefdocument.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
 #include "ui_assetlibraryview.h"
 #include "windowhelpers.h"
+
+#include <memory>
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -290,16 +295,44 @@ void AssetLibraryView::on_actionGenerateImageMeshes_triggered()
             if (!known.value())
                 continue;
             qDebug() << "Generating imagemesh for" << item->name;
-            auto *definition = static_cast<ruravor::PropDef *>(item->message);
-            for (int view = 0; view < definition->views_size(); ++view) {
-                ruravor::PropView *propView = definition->mutable_views(view);
-                qDebug().noquote() << "\tview: "
-                                   << QLatin1Char('"')
-                        + FromStdString(propView->texture().filename()) + QLatin1Char('"');
-                hooks.generateImageMesh(propView, MeshAlphaThreshold);
+            const auto meshViews = [&hooks](ruravor::PropDef *definition) {
+                for (int view = 0; view < definition->views_size(); ++view) {
+                    ruravor::PropView *propView = definition->mutable_views(view);
+                    qDebug().noquote() << "\tview: "
+                                       << QLatin1Char('"')
+                            + FromStdString(propView->texture().filename()) + QLatin1Char('"');
+                    hooks.generateImageMesh(propView, MeshAlphaThreshold);
+                }
+            };
+            const QString path = item->getFilePath();
+            // A definition open in its editor takes the meshes as a step of its document, which
+            // the user saves.
+            if (auto *open =
+                    qobject_cast<PropDefDocument *>(DocumentRegistry::instance()->find(path))) {
+                open->edit(tr("Generate Image Meshes"), QString(),
+                           [&] { meshViews(open->mutableDefinition()); });
+                continue;
             }
-            if (!item->save(!item->binary))
-                failed.append(SaveResult::failure(item->getFilePath(), LastSaveError()));
+            // Any other as its file holds it now, not as the library last read it, written only
+            // over what was read.
+            ContentRenameFileChange noted = ContentRename::noteFile(path);
+            ContentPackLocation form;
+            form.binary = item->binary;
+            const std::unique_ptr<google::protobuf::Message> onDisk(
+                noted.existedBefore ? LoadProtobufFile(path, ruravor::PropDef::descriptor(), form)
+                                    : nullptr);
+            if (!onDisk) {
+                failed.append(SaveResult::failure(
+                    path,
+                    noted.existedBefore ? tr("the file could not be read: %1").arg(LastParseError())
+                                        : tr("another program renamed or deleted the file")));
+                continue;
+            }
+            meshViews(static_cast<ruravor::PropDef *>(onDisk.get()));
+            if (const SaveResult saved = ContentRename::rewrite(*onDisk, &noted); !saved)
+                failed.append(saved);
+            else
+                item->message->CopyFrom(*onDisk);
         }
         QCoreApplication::processEvents();
     }

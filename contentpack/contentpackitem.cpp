@@ -166,17 +166,6 @@ QString ContentPackItem::getFullId() const
     return packId + QStringLiteral("||") + id;
 }
 
-bool ContentPackItem::save(bool asText)
-{
-    if (!message)
-        return false;
-    if (zipped) {
-        qWarning() << "Cannot save into a zipped content pack:" << getFilePath();
-        return false;
-    }
-    return SaveProtobufFile(*message, getFilePath(), asText, false);
-}
-
 bool ContentPackItem::isQuestItem() const
 {
     return itemType == ruravor::ItemType_QuestItem || itemType == ruravor::ItemType_QuestNote;

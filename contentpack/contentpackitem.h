@@ -35,9 +35,6 @@ public:
                             const QString &fileName);
     // packId + "||" + id: names the item across content packs.
     QString getFullId() const;
-    // Writes the message back to its file. False without a message, for a zipped pack (the
-    // file lies inside an archive) and when the write fails.
-    bool save(bool asText);
     bool isQuestItem() const;
     // The name the game and the names index give a file, in its own letter case: the whole
     // name before its type's suffix ("door.key" for "door.key.item.txt", never the text up to

@@ -200,6 +200,9 @@ bool Document::heldAsRecorded(const QString &path, const ContentRenameRecord &re
                               bool back) const
 {
     const QString clean = QDir::cleanPath(path);
+    // Another program's change the replay kept is not what the document holds.
+    if (record.keptChanges.contains(clean))
+        return false;
     const FileStamp recorded = stamp(clean);
     for (const ContentRenameFileChange &change : record.files) {
         if (QDir::cleanPath(change.path) != clean)
@@ -257,6 +260,22 @@ void Document::followOwnRename(const ContentRenameRecord &record, bool back)
     if (followInParts(&parts, record, back) && !restoreParts(parts, &why))
         qWarning().noquote() << "The document could not follow the rename:" << why;
     followRenamedFiles(record, back);
+}
+
+void Document::restampRewritten(const ContentRenameRecord &record, bool back)
+{
+    const QString from = QDir::cleanPath(back ? record.newPath : record.oldPath);
+    const QString to = QDir::cleanPath(back ? record.oldPath : record.newPath);
+    for (const ContentRenameFileChange &change : record.files) {
+        const QString clean = QDir::cleanPath(change.path);
+        if (clean == from || clean == to)
+            continue;
+        const bool recorded =
+            std::any_of(m_files.cbegin(), m_files.cend(),
+                        [&clean](const File &file) { return file.path == clean; });
+        if (recorded && heldAsRecorded(clean, record, back))
+            recordFile(clean);
+    }
 }
 
 void Document::followRenamedFiles(const ContentRenameRecord &record, bool back)

@@ -85,6 +85,10 @@ public:
     // rename's step on this document's history, and the files the rename wrote are recorded
     // as they are now.
     virtual void followOwnRename(const ContentRenameRecord &record, bool back);
+    // The files of the document a rename it follows (back: its undo) rewrote in place, recorded
+    // as written where they held what the document recorded before, at once: the watch then
+    // sees no change on disk in the document's own write.
+    void restampRewritten(const ContentRenameRecord &record, bool back);
 
     // Writes the document to path (empty: its own file); a save to another path is a save-as.
     // On success the stack becomes clean, the files' states are those written, the recovery

@@ -3,7 +3,48 @@
 #include "documentregistry.h"
 #include "editorcontext.h"
 
+#include <QDebug>
 #include <QUndoStack>
+
+namespace {
+
+// What the window set: the question before writing over a changed file, and the failure box.
+struct Questions
+{
+    std::function<bool(const QStringList &)> writeOver;
+    std::function<void(const SaveResult &)> failed;
+};
+
+Questions &questions()
+{
+    static Questions set;
+    return set;
+}
+
+} // namespace
+
+void FileChangesStep::setQuestions(std::function<bool(const QStringList &)> writeOver,
+                                   std::function<void(const SaveResult &)> failed)
+{
+    questions() = { std::move(writeOver), std::move(failed) };
+}
+
+ContentRenameResult FileChangesStep::putBack(const QList<ContentRenameFileChange> &changes,
+                                             bool back)
+{
+    const ContentRenameResult result = ContentRename::putBack(changes, back, questions().writeOver);
+    if (!result.changedFiles.isEmpty())
+        EditorContext::refreshContentPackSoon();
+    if (!result.ok) {
+        const SaveResult failure = SaveResult::failure(result.failedPath, result.error);
+        if (questions().failed)
+            questions().failed(failure);
+        else
+            qWarning().noquote() << "The files could not be put back:" << failure.path
+                                 << failure.reason;
+    }
+    return result;
+}
 
 FileChangesStep::FileChangesStep(QList<ContentRenameFileChange> changes, QUndoCommand *parent)
     : QUndoCommand(parent)
@@ -36,6 +77,5 @@ void FileChangesStep::redo()
 
 void FileChangesStep::put(bool back)
 {
-    if (!ContentRename::putBack(m_changes, back).changedFiles.isEmpty())
-        EditorContext::refreshContentPackSoon();
+    putBack(m_changes, back);
 }

@@ -2,14 +2,16 @@
 
 #include "contentrename.h"
 
+#include <functional>
+
 #include <QList>
 #include <QUndoCommand>
 
 // Closed files an edit of an open document changed on disk alongside it (a definition deleted
 // with the placed props of the maps), as a child of that edit: Undo puts each file back as it
 // was before, redo as the edit left it (ContentRename::noteFile, noteAfter). A file changed by
-// anything else since is left as it is, so that no later change is lost. Pushed after the files
-// changed: its first redo does nothing.
+// anything else since is asked about first, and left as it is unless the user says to write
+// over it. Pushed after the files changed: its first redo does nothing.
 class FileChangesStep : public QUndoCommand
 {
 public:
@@ -17,6 +19,13 @@ public:
     // The changes as a step of their own (a dock's delete), on the history of the steps no
     // document holds (DocumentRegistry::fileSteps).
     static void pushOwn(const QString &text, QList<ContentRenameFileChange> changes);
+    // Puts the files to the other side of their changes (back: as they were before), asking
+    // about the files changed since and telling of a failure as setQuestions says.
+    static ContentRenameResult putBack(const QList<ContentRenameFileChange> &changes, bool back);
+    // How the window asks whether to write over files changed since (true: write over them)
+    // and tells of a failure. Without them, changed files stay and failures go to the log.
+    static void setQuestions(std::function<bool(const QStringList &changedFiles)> writeOver,
+                             std::function<void(const SaveResult &failure)> failed);
 
     void undo() override;
     void redo() override;

@@ -90,6 +90,10 @@ struct RenameOperation : DocumentTie
             return;
         }
         done = !back;
+        // The record as the replay left it: the files whose other changes it kept.
+        const ContentRenameRecord &followed = result.record;
+        if (origin && originFollows)
+            origin->restampRewritten(followed, back);
         EditorContext::refreshContentPackSoon();
         const QString from = back ? record.newIdentifier : record.oldIdentifier;
         const QString to = back ? record.oldIdentifier : record.newIdentifier;
@@ -126,9 +130,9 @@ struct RenameOperation : DocumentTie
         }
         if (origin) {
             if (originFollows)
-                origin->followOwnRename(record, back);
+                origin->followOwnRename(followed, back);
             else
-                origin->followRename(record, back);
+                origin->followRename(followed, back);
         }
         running = false;
     }
@@ -255,6 +259,8 @@ std::unique_ptr<RenameStep> RenameStep::rename(Document *origin, const QString &
     *result = ContentRename::renameFile(path, newIdentifier, newContent, ownerFiles);
     if (result->record.files.isEmpty())
         return nullptr;
+    if (follows && origin)
+        origin->restampRewritten(result->record, false);
 
     auto operation = std::make_shared<RenameOperation>();
     operation->record = result->record;

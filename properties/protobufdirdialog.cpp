@@ -2,6 +2,8 @@
 
 #include "contentfile.h"
 #include "contentpackregistry.h"
+#include "documentcontroller.h"
+#include "documentquestions.h"
 #include "documentsave.h"
 #include "editorcontext.h"
 #include "protobufdirmodel.h"
@@ -126,9 +128,12 @@ bool ProtobufDirDialog::saveRows()
                 .arg(location.name.isEmpty() ? m_packId : location.name));
         return false;
     }
-    const QList<SaveResult> failed = m_model->saveModified();
+    // The controller's question, as a save of a document asks it.
+    const QList<SaveResult> failed = m_model->saveModified([this](const QStringList &paths) {
+        return DocumentController::instance()->questions()->askSaveOverChanged(paths, this);
+    });
     if (failed.isEmpty())
-        return true;
+        return m_model->modifiedCount() == 0;
     ShowSaveFailure(failed, tr("%n modified item(s) were not saved.", nullptr, int(failed.size())),
                     this);
     return false;

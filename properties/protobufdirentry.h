@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filestamp.h"
+
 #include <QString>
 
 namespace google::protobuf {
@@ -13,4 +15,7 @@ struct ProtobufDirEntry
     google::protobuf::Message *message = nullptr;
     // The message differs from the file, or the file does not exist yet.
     bool modified = false;
+    // The file as it was read or last saved (none for a new row): a save over a file another
+    // program changed since asks first.
+    FileStamp stamp;
 };

@@ -1,6 +1,7 @@
 #include "protobufdirmodel.h"
 
 #include "contentfile.h"
+#include "documentfilewriter.h"
 #include "objectid.h"
 #include "protobufdirentry.h"
 #include "reflection.h"
@@ -56,7 +57,8 @@ void ProtobufDirModel::reload()
                            << FromStdString(m_type->full_name());
                 continue;
             }
-            m_entries.append(new ProtobufDirEntry { path, message, false });
+            m_entries.append(
+                new ProtobufDirEntry { path, message, false, FileStamp::withHash(path) });
         }
     }
     endResetModel();
@@ -71,19 +73,35 @@ void ProtobufDirModel::clearRows()
     m_entries.clear();
 }
 
-QList<SaveResult> ProtobufDirModel::saveModified()
+QList<SaveResult>
+ProtobufDirModel::saveModified(const std::function<bool(const QStringList &)> &overChanged)
 {
-    QList<SaveResult> failed;
-    bool folderMade = false;
+    QList<ProtobufDirEntry *> modified;
+    QStringList changed;
     for (ProtobufDirEntry *entry : std::as_const(m_entries)) {
         if (!entry->modified)
             continue;
-        if (!folderMade)
-            folderMade = QDir().mkpath(m_directory);
-        if (SaveProtobufFile(*entry->message, entry->path, !m_location.binary))
-            entry->modified = false;
-        else
-            failed.append(SaveResult::failure(entry->path, LastSaveError()));
+        modified << entry;
+        if (!entry->stamp.stillMatches(entry->path))
+            changed << entry->path;
+    }
+    const bool overwrite = !changed.isEmpty() && overChanged && overChanged(changed);
+    QList<SaveResult> failed;
+    for (ProtobufDirEntry *entry : std::as_const(modified)) {
+        const bool changedSince = changed.contains(entry->path);
+        if (changedSince && !overwrite)
+            continue;
+        // Each row on its own, through the documents' writer, over the file as it was read.
+        DocumentFileWriter writer;
+        writer.add(entry->path, *entry->message, !m_location.binary);
+        writer.expect(entry->path, changedSince ? FileStamp::withHash(entry->path) : entry->stamp);
+        const SaveResult result = writer.commit();
+        if (!result) {
+            failed.append(result);
+            continue;
+        }
+        entry->modified = false;
+        entry->stamp = writer.written().first().stamp;
     }
     beginResetModel();
     endResetModel();
@@ -178,8 +196,8 @@ bool ProtobufDirModel::insertRows(int, int count, const QModelIndex &parent)
     beginInsertRows(QModelIndex(), first, first + count - 1);
     for (int i = 0; i < count; ++i) {
         const QString id = ObjectIdGenerator::instance()->newHexId();
-        auto *entry =
-            new ProtobufDirEntry { dir.absoluteFilePath(id + m_suffix), prototype->New(), true };
+        auto *entry = new ProtobufDirEntry { dir.absoluteFilePath(id + m_suffix), prototype->New(),
+                                             true, FileStamp() };
         if (idField)
             entry->message->GetReflection()->SetString(entry->message, idField, ToStdString(id));
         m_entries.append(entry);

@@ -3,6 +3,8 @@
 #include "contentpacklocation.h"
 #include "saveresult.h"
 
+#include <functional>
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
@@ -36,8 +38,11 @@ public:
     // Deletes the rows without telling the views; callers reset the model.
     void clearRows();
     // Saves the modified rows, making the folder when needed; the rows that could not be
-    // saved, each with the system's reason, stay modified.
-    QList<SaveResult> saveModified();
+    // saved, each with the system's reason, stay modified. The files another program changed,
+    // made or deleted since they were read are listed to overChanged first: true saves over
+    // them, false (or no question) leaves them and their rows as they are.
+    QList<SaveResult>
+    saveModified(const std::function<bool(const QStringList &changedFiles)> &overChanged = {});
     int modifiedCount() const;
     // The field of the index's column, or null.
     const google::protobuf::FieldDescriptor *fieldForIndex(const QModelIndex &index) const;

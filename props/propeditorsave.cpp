@@ -332,6 +332,8 @@ QStringList PropEditor::removePropFromMaps(const QString &definitionFile,
         const bool binary = path.endsWith(QLatin1String(".bytes"));
         ContentPackLocation location;
         location.binary = binary;
+        // Noted before it is read: the rewrite goes only over what was read.
+        ContentRenameFileChange change = ContentRename::noteFile(path);
         const std::unique_ptr<google::protobuf::Message> message(
             LoadProtobufFile(path, ruravor::MapDef::descriptor(), location));
         if (!message) {
@@ -361,18 +363,12 @@ QStringList PropEditor::removePropFromMaps(const QString &definitionFile,
         }
         if (!removed)
             continue;
-        ContentRenameFileChange change;
-        if (changes)
-            change = ContentRename::noteFile(path);
-        if (!SaveProtobufFile(*map, path, !binary)) {
+        if (!ContentRename::rewrite(*map, &change)) {
             failed << path;
             continue;
         }
-        ContentIndex::instance()->updateFile(path);
-        if (changes) {
-            ContentRename::noteAfter(&change);
+        if (changes)
             changes->append(change);
-        }
     }
     return failed;
 }

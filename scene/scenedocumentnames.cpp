@@ -331,6 +331,8 @@ QStringList SceneNames::editSceneNames(const std::function<int(google::protobuf:
         form.binary = item->binary;
         form.zipped = item->zipped;
         const QString path = item->getFilePath();
+        // Noted before it is read: the rewrite goes only over what was read.
+        ContentRenameFileChange change = ContentRename::noteFile(path);
         std::unique_ptr<google::protobuf::Message> onDisk(
             item->zipped ? nullptr
                          : LoadProtobufFile(path, ruravor::Conversation::descriptor(), form));
@@ -346,14 +348,12 @@ QStringList SceneNames::editSceneNames(const std::function<int(google::protobuf:
         }
         if (edit(onDisk.get()) == 0)
             continue;
-        ContentRenameFileChange change = ContentRename::noteFile(path);
-        if (!SaveProtobufFile(*onDisk, path, !item->binary)) {
+        if (const SaveResult saved = ContentRename::rewrite(*onDisk, &change); !saved) {
             if (failures)
-                failures->append(QObject::tr("%1 (%2): the file could not be written")
-                                     .arg(label, ContentRename::shownPath(path)));
+                failures->append(QObject::tr("%1 (%2): the file could not be written: %3")
+                                     .arg(label, ContentRename::shownPath(path), saved.reason));
             continue;
         }
-        ContentRename::noteAfter(&change);
         files.append(std::move(change));
         rewritten.append(id);
         item->message->CopyFrom(*onDisk);

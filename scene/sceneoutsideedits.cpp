@@ -9,6 +9,7 @@
 #include "conversationtree.h"
 #include "documentregistry.h"
 #include "editorcontext.h"
+#include "filechangesstep.h"
 #include "ruravor.pb.h"
 
 #include <google/protobuf/message.h>
@@ -341,6 +342,8 @@ void SceneConversationEdit::putInFile(bool after)
 {
     ContentPackLocation form;
     form.binary = m_file.endsWith(QLatin1String(".bytes"));
+    // Noted before it is read: only what was read is written over.
+    ContentRenameFileChange noted = ContentRename::noteFile(m_file);
     const std::unique_ptr<google::protobuf::Message> loaded(
         LoadProtobufFile(m_file, ruravor::Conversation::descriptor(), form));
     auto *conversation = dynamic_cast<ruravor::Conversation *>(loaded.get());
@@ -369,12 +372,11 @@ void SceneConversationEdit::putInFile(bool after)
         one(&link);
     if (changed == 0)
         return;
-    if (!SaveProtobufFile(*conversation, m_file, !form.binary)) {
+    if (const SaveResult saved = ContentRename::rewrite(*conversation, &noted); !saved) {
         qWarning().noquote() << "The conversation's names could not follow the scene:" << m_file
-                             << LastSaveError();
+                             << saved.reason;
         return;
     }
-    ContentIndex::instance()->updateFile(m_file);
     EditorContext::refreshContentPackSoon();
 }
 
@@ -403,8 +405,7 @@ void SceneFilesEdit::put(bool after)
             m_opened.push_back(std::move(edit));
         it = m_changes.erase(it);
     }
-    if (!ContentRename::putBack(m_changes, !after).changedFiles.isEmpty())
-        EditorContext::refreshContentPackSoon();
+    FileChangesStep::putBack(m_changes, !after);
     for (const std::unique_ptr<SceneConversationEdit> &edit : m_opened)
         edit->put(after);
     if (m_followed)

@@ -2,6 +2,7 @@
 
 #include "contentfile.h"
 #include "contentpackregistry.h"
+#include "documentfilewriter.h"
 #include "fileoperations.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
@@ -106,16 +107,19 @@ QByteArray readAll(const QString &path, bool *exists = nullptr)
     return opened ? file.readAll() : QByteArray();
 }
 
-// Where a recorded change stands now, going back or forth.
+// Where a recorded change stands now, going back or forth; now and exists: the file as found.
 enum class ChangeState { Done, AsLeft, ChangedSince };
 
-ChangeState stateOf(const ContentRenameFileChange &change, bool back, bool *exists)
+ChangeState stateOf(const ContentRenameFileChange &change, bool back, bool *exists,
+                    QByteArray *found = nullptr)
 {
     const bool leftExists = back ? change.existsAfter : change.existedBefore;
     const QByteArray &left = back ? change.after : change.before;
     const bool wantExists = back ? change.existedBefore : change.existsAfter;
     const QByteArray &want = back ? change.before : change.after;
     const QByteArray now = readAll(change.path, exists);
+    if (found)
+        *found = now;
     if (*exists == wantExists && (!wantExists || now == want))
         return ChangeState::Done;
     if (*exists == leftExists && (!leftExists || now == left))
@@ -123,63 +127,60 @@ ChangeState stateOf(const ContentRenameFileChange &change, bool back, bool *exis
     return ChangeState::ChangedSince;
 }
 
+// A file to write or remove, and what it held when the change was decided on: it is written
+// only while it still does.
 struct Write
 {
     QString path;
     QByteArray bytes;
+    FileStamp seen;
 };
 
-// The file goes to the state the change found it in (back) or left it in.
-void queueOtherState(const ContentRenameFileChange &change, bool back, QList<Write> *writes,
-                     QStringList *removals)
+struct Removal
+{
+    QString path;
+    FileStamp seen;
+};
+
+// The file goes to the state the change found it in (back) or left it in; seen: as it is now.
+void queueOtherState(const ContentRenameFileChange &change, bool back, const FileStamp &seen,
+                     QList<Write> *writes, QList<Removal> *removals)
 {
     if (back ? change.existedBefore : change.existsAfter)
-        writes->append({ change.path, back ? change.before : change.after });
+        writes->append({ change.path, back ? change.before : change.after, seen });
     else
-        *removals << change.path;
+        removals->append({ change.path, seen });
 }
 
-// Every write is made ready first; the removals come once every one is committed. The index
-// follows each file; on a failure result says which file and why.
-bool writeAll(const QList<Write> &writes, const QStringList &removals, ContentRenameResult *result)
+// Every file in one go through the documents' writer, which writes none while one of them is no
+// longer as seen. The index follows each file; on a failure result says which file and why.
+bool writeAll(const QList<Write> &writes, const QList<Removal> &removals,
+              ContentRenameResult *result)
 {
-    ContentIndex *index = ContentIndex::instance();
-    auto failed = [result](const QString &path, const QString &reason) {
-        result->failedPath = path;
-        result->error = reason;
-        return false;
-    };
-    std::vector<std::unique_ptr<QSaveFile>> files;
+    DocumentFileWriter writer;
     for (const Write &write : writes) {
-        auto file = std::make_unique<QSaveFile>(write.path);
-        if (!file->open(QIODevice::WriteOnly) || file->write(write.bytes) != write.bytes.size()) {
-            const QString reason = SaveFailureReason(*file);
-            for (auto &other : files)
-                other->cancelWriting();
-            file->cancelWriting();
-            return failed(write.path, reason);
-        }
-        files.push_back(std::move(file));
+        writer.addBytes(write.path, write.bytes);
+        writer.expect(write.path, write.seen);
     }
-    for (size_t i = 0; i < files.size(); ++i) {
-        if (!CommitSaveFile(files[i].get())) {
-            for (size_t j = i + 1; j < files.size(); ++j)
-                files[j]->cancelWriting();
-            for (size_t j = 0; j < i; ++j)
-                index->updateFile(writes.at(int(j)).path);
-            result->changedFiles = { writes.at(int(i)).path };
-            return failed(writes.at(int(i)).path, LastSaveError());
-        }
-        result->changedFiles << writes.at(int(i)).path;
-        index->updateFile(writes.at(int(i)).path);
+    for (const Removal &removal : removals) {
+        writer.addRemoval(removal.path);
+        writer.expect(removal.path, removal.seen);
     }
-    for (const QString &path : removals) {
-        if (QFileInfo::exists(path) && !RemoveFile(path))
-            return failed(path, QObject::tr("The file could not be removed."));
+    const SaveResult saved = writer.commit();
+    ContentIndex *index = ContentIndex::instance();
+    for (const DocumentFileWriter::Written &written : writer.written()) {
+        result->changedFiles << written.path;
+        index->updateFile(written.path);
+    }
+    for (const QString &path : writer.removed()) {
         result->changedFiles << path;
         index->removeFile(path);
     }
-    return true;
+    if (saved)
+        return true;
+    result->failedPath = saved.path;
+    result->error = saved.reason;
+    return false;
 }
 
 // Where the entry's file goes under another identifier: same folder, suffix and form.
@@ -417,14 +418,13 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
         }
     }
 
-    // Every write is made ready before any is committed: one failure leaves every file as it was.
-    std::vector<std::unique_ptr<QSaveFile>> writes;
+    // Every write is made ready before any is committed, each only while its file is still as
+    // read: one failure leaves every file as it was.
+    DocumentFileWriter writer;
     QStringList writtenPaths;
     QList<NameHolder *> openTakers;
     QStringList openPaths;
     auto fail = [&](const QString &error) {
-        for (auto &write : writes)
-            write->cancelWriting();
         result.error = error;
         result.changedFiles.clear();
         return result;
@@ -460,14 +460,12 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
     }
     ContentIndex::replaceReferences(renamed.get(), entry.suffix, oldIdentifier, newIdentifier,
                                     entry.packId);
-    {
-        auto write = std::make_unique<QSaveFile>(newPath);
-        if (!WriteProtobufFile(*renamed, write.get(), !newPath.endsWith(QLatin1String(".bytes"))))
-            return fail(QObject::tr("The file %1 could not be written: %2")
-                            .arg(QDir::toNativeSeparators(newPath), write->errorString()));
-        writes.push_back(std::move(write));
-        writtenPaths << newPath;
-    }
+    // Two spellings of one file are the old file; any other file under the new name is not
+    // replaced.
+    writer.add(newPath, *renamed, !newPath.endsWith(QLatin1String(".bytes")));
+    writer.expect(
+        newPath, path == newPath || oneFile ? FileStamp::holding(before.value(path)) : FileStamp());
+    writtenPaths << newPath;
 
     for (const QString &file : std::as_const(referring)) {
         if (file == path)
@@ -497,29 +495,34 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
             changed += replaceObjectIds(message.get(), entry.suffix, oldObjectId, newObjectId);
         if (changed == 0)
             continue;
-        auto write = std::make_unique<QSaveFile>(file);
-        if (!WriteProtobufFile(*message, write.get(), !file.endsWith(QLatin1String(".bytes"))))
-            return fail(QObject::tr("The file %1 could not be written: %2")
-                            .arg(QDir::toNativeSeparators(file), write->errorString()));
-        writes.push_back(std::move(write));
+        writer.add(file, *message, !file.endsWith(QLatin1String(".bytes")));
+        writer.expect(file, FileStamp::holding(before.value(file)));
         writtenPaths << file;
     }
 
     // The renamed file first: a reference committed before a failure then names a file that
-    // exists, and the old file stays until every commit succeeded.
-    for (size_t i = 0; i < writes.size(); ++i) {
-        if (!writes[i]->commit()) {
-            const QString reason = writes[i]->errorString();
-            for (size_t j = i + 1; j < writes.size(); ++j)
-                writes[j]->cancelWriting();
-            for (size_t j = 0; j < i; ++j)
-                index->updateFile(writtenPaths.at(int(j)));
-            result.error = QObject::tr("The file %1 could not be written (%2); the files before "
-                                       "it were changed and the old file was kept.")
-                               .arg(QDir::toNativeSeparators(writtenPaths.at(int(i))), reason);
-            result.changedFiles = writtenPaths.mid(0, int(i));
-            return result;
-        }
+    // exists, and the old file goes only once every commit succeeded (and while it is as read).
+    const bool removesOld = path != newPath && !oneFile;
+    if (removesOld) {
+        writer.addRemoval(path);
+        writer.expect(path, FileStamp::holding(before.value(path)));
+    }
+    const SaveResult saved = writer.commit();
+    const bool oldKept = !saved && removesOld && saved.path == QDir::cleanPath(path)
+        && writer.written().size() == writtenPaths.size();
+    if (!saved && !oldKept) {
+        const QList<DocumentFileWriter::Written> written = writer.written();
+        for (const DocumentFileWriter::Written &file : written)
+            index->updateFile(file.path);
+        if (written.isEmpty())
+            return fail(QObject::tr("The file %1 could not be written: %2")
+                            .arg(QDir::toNativeSeparators(saved.path), saved.reason));
+        result.error = QObject::tr("The file %1 could not be written (%2); the files before "
+                                   "it were changed and the old file was kept.")
+                           .arg(QDir::toNativeSeparators(saved.path), saved.reason);
+        for (const DocumentFileWriter::Written &file : written)
+            result.changedFiles << file.path;
+        return result;
     }
     result.changedFiles = writtenPaths;
     for (const QString &file : std::as_const(writtenPaths)) {
@@ -534,12 +537,12 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
     }
 
     // A rename in letter case only may name the same file on some file systems.
-    if (path != newPath && !oneFile) {
+    if (removesOld) {
         ContentRenameFileChange gone;
         gone.path = path;
         gone.existedBefore = true;
         gone.before = before.value(path);
-        if (!RemoveFile(path)) {
+        if (oldKept) {
             gone.existsAfter = true;
             gone.after = gone.before;
             result.error = QObject::tr("The old file %1 could not be removed.")
@@ -611,13 +614,15 @@ ContentRename::replay(const ContentRenameRecord &record, bool back,
     {
         const ContentRenameFileChange *change;
         bool exists;
+        QByteArray now;
+        FileStamp seen() const { return FileStamp::holding(now, exists); }
     };
     QList<Step> asLeft;
     QList<Step> changedSince;
     QStringList changedPaths;
     for (const ContentRenameFileChange &change : record.files) {
-        Step step { &change, false };
-        const ChangeState state = stateOf(change, back, &step.exists);
+        Step step { &change, false, QByteArray() };
+        const ChangeState state = stateOf(change, back, &step.exists, &step.now);
         if (state == ChangeState::AsLeft) {
             asLeft << step;
         } else if (state == ChangeState::ChangedSince) {
@@ -627,11 +632,19 @@ ContentRename::replay(const ContentRenameRecord &record, bool back,
     }
     const bool whole = !changedPaths.isEmpty() && putBackWhole && putBackWhole(changedPaths);
 
+    // The renamed file another program changed since keeps its change: it goes under the other
+    // name as it is now, only its names following, and nothing of it is put back.
+    const bool keepRenamed = !whole
+        && std::any_of(changedSince.cbegin(), changedSince.cend(),
+                       [&fromPath](const Step &step) { return step.change->path == fromPath; });
+
     QList<Write> writes;
-    QStringList removals;
+    QList<Removal> removals;
     QStringList openFiles;
-    auto putBack = [&](const ContentRenameFileChange &change) {
-        queueOtherState(change, back, &writes, &removals);
+    result.record = record;
+    result.record.keptChanges.clear();
+    auto putBack = [&](const Step &step) {
+        queueOtherState(*step.change, back, step.seen(), &writes, &removals);
     };
     auto failed = [&](const QString &path, const QString &reason) {
         result.failedPath = path;
@@ -668,35 +681,49 @@ ContentRename::replay(const ContentRenameRecord &record, bool back,
             openFiles << path;
             return;
         }
+        const FileStamp seen = FileStamp::withHash(path);
         QByteArray bytes;
         if (renamedNames(path, false, path, &bytes))
-            writes.append({ path, bytes });
+            writes.append({ path, bytes, seen });
     };
 
+    FileStamp toSeen;
     for (const Step &step : std::as_const(asLeft)) {
-        if (heldOpen(step.change->path) && step.change->path != toPath
-            && step.change->path != fromPath)
-            openFiles << step.change->path;
-        else
-            putBack(*step.change);
+        const QString &path = step.change->path;
+        if (path == toPath)
+            toSeen = step.seen();
+        if (heldOpen(path) && path != toPath && path != fromPath)
+            openFiles << path;
+        else if (!(keepRenamed && path == toPath))
+            putBack(step);
     }
     for (const Step &step : std::as_const(changedSince)) {
         const QString &path = step.change->path;
         if (whole) {
-            putBack(*step.change);
+            putBack(step);
         } else if (path == toPath) {
             // The renamed file as it is now goes back under the other name.
             if (step.exists)
                 return failed(path, QObject::tr("Another file was made under this name since."));
+            if (keepRenamed)
+                continue;
             QByteArray bytes;
             if (QFileInfo(fromPath).isFile() && renamedNames(toPath, true, fromPath, &bytes))
-                writes.append({ toPath, bytes });
+                writes.append({ toPath, bytes, step.seen() });
             else
-                putBack(*step.change);
+                putBack(step);
         } else if (path == fromPath) {
-            removals << path;
+            // As another program left it, under the other name. (One it deleted is done.)
+            QByteArray bytes;
+            if (!renamedNames(toPath, true, fromPath, &bytes))
+                return failed(path,
+                              QObject::tr("The file could not be read: %1").arg(LastParseError()));
+            writes.append({ toPath, bytes, toSeen });
+            removals.append({ path, step.seen() });
+            result.record.keptChanges << fromPath << toPath;
         } else {
             namesOnly(path);
+            result.record.keptChanges << path;
         }
     }
     for (const QString &path : namesOnlyIn)
@@ -772,15 +799,32 @@ void ContentRename::noteAfter(ContentRenameFileChange *change)
     change->after = readAll(change->path, &change->existsAfter);
 }
 
-ContentRenameResult ContentRename::putBack(const QList<ContentRenameFileChange> &changes, bool back)
+ContentRenameResult
+ContentRename::putBack(const QList<ContentRenameFileChange> &changes, bool back,
+                       const std::function<bool(const QStringList &)> &overChanged)
 {
     ContentRenameResult result;
     QList<Write> writes;
-    QStringList removals;
+    QList<Removal> removals;
+    QList<QPair<const ContentRenameFileChange *, FileStamp>> changedSince;
+    QStringList changedPaths;
     for (const ContentRenameFileChange &change : changes) {
         bool exists = false;
-        if (stateOf(change, back, &exists) == ChangeState::AsLeft)
-            queueOtherState(change, back, &writes, &removals);
+        QByteArray now;
+        const ChangeState state = stateOf(change, back, &exists, &now);
+        if (state == ChangeState::AsLeft) {
+            queueOtherState(change, back, FileStamp::holding(now, exists), &writes, &removals);
+        } else if (state == ChangeState::ChangedSince) {
+            changedSince.append({ &change, FileStamp::holding(now, exists) });
+            changedPaths << change.path;
+        }
+    }
+    // Another program's change is written over only when the user says so.
+    if (!changedPaths.isEmpty() && overChanged && overChanged(changedPaths)) {
+        for (const auto &[change, seen] : std::as_const(changedSince))
+            queueOtherState(*change, back, seen, &writes, &removals);
+    } else {
+        result.notChanged = changedPaths;
     }
     result.ok = writeAll(writes, removals, &result);
     return result;
@@ -817,7 +861,7 @@ bool ContentRename::followInFile(const ContentRenameRecord &record, bool back, c
     }
     if (side != now) {
         ContentRenameResult written;
-        if (!writeAll({ { file.path, side } }, {}, &written)) {
+        if (!writeAll({ { file.path, side, FileStamp::holding(now) } }, {}, &written)) {
             *error = written.error;
             return false;
         }
@@ -855,4 +899,17 @@ bool ContentRename::removeFile(const QString &path, ContentRenameFileChange *cha
     ContentIndex::instance()->removeFile(path);
     noteAfter(change);
     return true;
+}
+
+SaveResult ContentRename::rewrite(const Message &message, ContentRenameFileChange *change)
+{
+    DocumentFileWriter writer;
+    writer.add(change->path, message, !change->path.endsWith(QLatin1String(".bytes")));
+    writer.expect(change->path, FileStamp::holding(change->before, change->existedBefore));
+    const SaveResult saved = writer.commit();
+    if (!saved)
+        return saved;
+    ContentIndex::instance()->updateFile(change->path);
+    noteAfter(change);
+    return saved;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contentindex.h"
+#include "saveresult.h"
 
 #include <functional>
 
@@ -74,6 +75,10 @@ struct ContentRenameRecord
     // The files of the open document that holds the renamed file: it follows the whole rename
     // in memory itself, so they are written on disk as closed files are.
     QStringList ownerFiles;
+    // The files whose changes by another program a replay kept, only their names following (a
+    // copy of the record a replay gives back): a document that follows them does not take them
+    // as what it holds, so that its next save asks.
+    QStringList keptChanges;
 };
 
 struct ContentRenameResult
@@ -114,10 +119,12 @@ public:
     // Undoes (back) or does again a rename on disk. A file as the rename (or its undo) left it
     // gets its other state back byte for byte; the files that changed since are listed to
     // putBackWhole: true puts their recorded state back all the same, false (or no question)
-    // rewrites only their names and keeps their other changes. namesOnlyIn lists more files
-    // whose names follow (documents that took the rename in memory and were saved since). A
-    // referring file an open document holds now takes the names in memory, as an edit. Nothing
-    // is written when any write fails (error and failedPath then say why).
+    // rewrites only their names and keeps their other changes (the renamed file's too: it goes
+    // under the other name as it is; record.keptChanges lists them). namesOnlyIn lists more
+    // files whose names follow (documents that took the rename in memory and were saved since).
+    // A referring file an open document holds now takes the names in memory, as an edit.
+    // Nothing is written when any write fails, or when a file changes on disk meanwhile (error
+    // and failedPath then say why).
     static ContentRenameResult
     replay(const ContentRenameRecord &record, bool back,
            const std::function<bool(const QStringList &changedFiles)> &putBackWhole = {},
@@ -130,9 +137,18 @@ public:
     // Removes a content file (or an image) of a pack, noting it in change so that an undo can
     // put it back (putBack); the index follows. False when it could not be removed.
     static bool removeFile(const QString &path, ContentRenameFileChange *change);
-    // Puts each file the changes left (back), or found, to its other state byte for byte; a file
-    // that anything else changed since stays as it is. Nothing is written when a write fails.
-    static ContentRenameResult putBack(const QList<ContentRenameFileChange> &changes, bool back);
+    // Puts each file the changes left (back), or found, to its other state byte for byte. The
+    // files that anything else changed since are listed to overChanged: true puts them back all
+    // the same, false (or no question) leaves them as they are (notChanged lists them). Nothing
+    // is written when a write fails, or when a file changes on disk meanwhile.
+    static ContentRenameResult
+    putBack(const QList<ContentRenameFileChange> &changes, bool back,
+            const std::function<bool(const QStringList &changedFiles)> &overChanged = {});
+    // Writes message over the closed file the change noted (noteFile), only while the file still
+    // holds what was noted, then notes it after; the index follows. The one rewrite of a closed
+    // file beside the renames (a scene-name edit, a delete's maps, names carried into a file).
+    static SaveResult rewrite(const google::protobuf::Message &message,
+                              ContentRenameFileChange *change);
 
     // A file an open document holds, as the packs saw it when the rename reached the document:
     // its message type (null: no writable content file) and whether its unqualified names

@@ -44,6 +44,17 @@ FileStamp FileStamp::written(const QString &path, const QByteArray &bytes)
     return stamp;
 }
 
+FileStamp FileStamp::holding(const QByteArray &bytes, bool exists)
+{
+    FileStamp stamp;
+    if (!exists)
+        return stamp;
+    stamp.exists = true;
+    stamp.size = bytes.size();
+    stamp.hash = hashOf(bytes);
+    return stamp;
+}
+
 bool FileStamp::stillMatches(const QString &path) const
 {
     const FileStamp now = of(path);

@@ -19,6 +19,9 @@ struct FileStamp
     // The stamp of a file just written with these bytes.
     static FileStamp written(const QString &path, const QByteArray &bytes);
     static QByteArray hashOf(const QByteArray &bytes);
+    // The stamp of a file that holds these bytes (exists: else of one that is not there),
+    // whatever its time: what a step recorded of a file, to be compared with the file later.
+    static FileStamp holding(const QByteArray &bytes, bool exists = true);
 
     // True when the file at path is no longer the one this stamp was taken of.
     bool changedOnDisk(const QString &path) const { return !(of(path) == *this); }

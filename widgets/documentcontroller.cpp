@@ -278,15 +278,6 @@ bool DocumentController::mayWriteInto(const QString &packId, const QString &kind
     return true;
 }
 
-bool DocumentController::saveAll(QWidget *parent)
-{
-    for (Document *document : DocumentRegistry::instance()->documents()) {
-        if (document->isModified() && !save(document, parent))
-            return false;
-    }
-    return true;
-}
-
 bool DocumentController::close(Document *document, QWidget *parent,
                                const std::function<bool()> &save)
 {
@@ -317,15 +308,6 @@ void DocumentController::discard(Document *document)
         DocumentRegistry::instance()->letGo(document);
         document->reload(&why);
     }
-}
-
-bool DocumentController::revert(Document *document, QWidget *parent)
-{
-    if (!document || !document->isModified())
-        return true;
-    if (!m_questions->askRevert(*document, parent))
-        return false;
-    return readAgain(document, parent);
 }
 
 bool DocumentController::reload(Document *document, QWidget *parent)
@@ -385,12 +367,6 @@ void DocumentController::settle(Document *document)
     m_gone.remove(document);
     if (m_told.remove(document))
         emit diskChanged(document, DiskChange::Settled);
-}
-
-bool DocumentController::askWriteOver(const QString &path, const FileStamp &recorded,
-                                      QWidget *parent)
-{
-    return recorded.stillMatches(path) || m_questions->askSaveOverChanged({ path }, parent);
 }
 
 void DocumentController::checkFiles()

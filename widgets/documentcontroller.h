@@ -16,7 +16,7 @@
 class DocumentQuestions;
 class QWidget;
 
-// The one place every editor saves, closes, discards, reverts and reloads its document
+// The one place every editor saves, closes, discards and reloads its document
 // through, over the documents' registry. It alone asks: the read-only pack, the copy of
 // another pack's file, File Changed on Disk from the documents' stamps (a touch, or a change
 // put back, is none), replacing other content, a rename onto a used identifier; it keeps the
@@ -52,8 +52,6 @@ public:
     // read-only or archived one); kind names what was to be saved. For an editor that asks
     // more before it saves (a name): the refusal comes first.
     bool mayWriteInto(const QString &packId, const QString &kind, QWidget *parent = nullptr);
-    // Every modified document in turn; false at the first that is not saved.
-    bool saveAll(QWidget *parent = nullptr);
     // Whether a document may close: not modified, saved (Save), or its changes dropped
     // (Discard); false for Cancel or a failed save. save is the view's own save, which saves
     // through the controller and then shows what was written (by default save()).
@@ -62,8 +60,6 @@ public:
     // Drops the unsaved changes: back to the saved step where the history holds it, else the
     // file read again.
     void discard(Document *document);
-    // Asks, then reads the file again.
-    bool revert(Document *document, QWidget *parent = nullptr);
     // Reads the document's file again as one step over what it held, which Undo puts back;
     // with unsaved edits it asks first (Reload, Keep Mine, Cancel). The box tells why when the
     // file cannot be read. True once it is read.
@@ -71,10 +67,6 @@ public:
     // After a change on disk: the document's content stays, unsaved at every step of its
     // history, and its next save writes over the file without asking again.
     void keepMine(Document *document);
-    // The changed-on-disk question for a file an editor writes beside its document (a copy
-    // under another name): true when the file still holds what recorded was taken of (a touch,
-    // or a change put back, is none) or the user chose to save over it.
-    bool askWriteOver(const QString &path, const FileStamp &recorded, QWidget *parent = nullptr);
     // Compares every open document's files with their stamps (the window came to the front).
     void checkFiles();
     // What the last save that renamed its document's file changed on disk and in open

@@ -89,15 +89,6 @@ DocumentQuestions::CloseAnswer DocumentQuestions::askClose(const Document &docum
     }
 }
 
-bool DocumentQuestions::askRevert(const Document &document, QWidget *parent)
-{
-    return QMessageBox::warning(parentOr(parent), QObject::tr("Revert"),
-                                QObject::tr("Drop your changes to '%1' and read its file again?")
-                                    .arg(document.displayName()),
-                                QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel)
-        == QMessageBox::Discard;
-}
-
 DocumentQuestions::ReloadAnswer DocumentQuestions::askReload(const Document &document,
                                                              QWidget *parent)
 {

@@ -37,8 +37,6 @@ public:
                               QWidget *parent);
     // Save, Discard or Cancel before a modified document closes.
     virtual CloseAnswer askClose(const Document &document, QWidget *parent);
-    // Whether to drop the unsaved changes and read the file again.
-    virtual bool askRevert(const Document &document, QWidget *parent);
     // The file changed on disk and the document holds unsaved changes: read the file (Undo
     // brings the changes back), keep them, or neither for now (Cancel by default).
     virtual ReloadAnswer askReload(const Document &document, QWidget *parent);

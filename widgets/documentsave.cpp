@@ -2,6 +2,7 @@
 
 #include "document.h"
 #include "documentregistry.h"
+#include "filechangesstep.h"
 #include "renamestep.h"
 #include "windowhelpers.h"
 
@@ -98,38 +99,13 @@ void AskAboutRenameReplays()
         [](const SaveResult &failure) {
             ShowSaveFailure(failure, QObject::tr("The rename could not be undone or redone."));
         });
-}
-
-bool SaveDocument(Document *document, const QString &path, const QString &heading, QWidget *parent)
-{
-    if (!document)
-        return false;
-    // Over another file (a save-as) only the target can have changed since it was read.
-    const QStringList changed = path.isEmpty() || QDir::cleanPath(path) == document->filePath()
-        ? document->filesChangedOnDisk()
-        : QStringList();
-    if (!AskSaveOverChangedFiles(changed, parent))
-        return false;
-    const SaveResult result = document->save(path);
-    if (!result) {
-        ShowSaveFailure(result, heading, parent);
-        return false;
-    }
-    return true;
-}
-
-bool MaybeSaveDocument(Document *document, QWidget *parent, const QString &heading)
-{
-    if (!document || !document->isModified())
-        return true;
-    const QMessageBox::StandardButton answer = QMessageBox::warning(
-        parentOr(parent), document->kind(),
-        QObject::tr("'%1' has been modified.\nDo you want to save your changes?")
-            .arg(document->displayName()),
-        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel);
-    if (answer == QMessageBox::Save)
-        return SaveDocument(document, QString(), heading, parent);
-    return answer == QMessageBox::Discard;
+    // A delete's or a scene-name edit's closed files: put back over another program's change
+    // only when the user says so.
+    FileChangesStep::setQuestions(
+        [](const QStringList &paths) { return AskSaveOverChangedFiles(paths); },
+        [](const SaveResult &failure) {
+            ShowSaveFailure(failure, QObject::tr("The files could not be put back."));
+        });
 }
 
 namespace {

@@ -19,24 +19,13 @@ void ShowSaveFailure(const SaveResult &result, const QString &heading = QString(
 void ShowSaveFailure(const QList<SaveResult> &failures, const QString &heading = QString(),
                      QWidget *parent = nullptr);
 
-// Saves the document as the user asked for it: when a file it stands for changed, was made
-// or was deleted on disk since the document read it, asks first (Cancel by default); a
-// failure shows ShowSaveFailure's box. path is a save-as target (empty: the document's own
-// file). True once every file is written.
-bool SaveDocument(Document *document, const QString &path = QString(),
-                  const QString &heading = QString(), QWidget *parent = nullptr);
-
 // The question asked before saving over files that changed on disk: true for Save.
 bool AskSaveOverChangedFiles(const QStringList &paths, QWidget *parent = nullptr);
 
-// From now on the undo and redo of a rename ask through boxes about files changed since, and
-// tell of a failure with ShowSaveFailure's box. Call once, after the application object exists.
+// From now on the undo and redo of a rename, a delete and a scene-name edit ask through boxes
+// about the closed files changed since, and tell of a failure with ShowSaveFailure's box. Call
+// once, after the application object exists.
 void AskAboutRenameReplays();
-
-// Asks whether to save a modified document before it closes: Save (and the save succeeded),
-// Discard, or Cancel (false). A document that is not modified needs no question.
-bool MaybeSaveDocument(Document *document, QWidget *parent = nullptr,
-                       const QString &heading = QString());
 
 // Marks a widget (and everything inside it) as a view of the document: the keys and the Undo
 // History follow the document of the widget that has the focus.

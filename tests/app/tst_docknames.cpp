@@ -8,6 +8,7 @@
 #include "conversationdocument.h"
 #include "conversationeditor.h"
 #include "dialogscript.h"
+#include "documentchangebar.h"
 #include "documentregistry.h"
 #include "documentsave.h"
 #include "mainwindow.h"
@@ -1008,7 +1009,15 @@ void TestDockNames::openDocumentFollowsItsFile()
         if (!ownName.isEmpty())
             QVERIFY(readFile(path).contains(ownName.arg(name).toUtf8()));
     };
+    // The editor's own rewrite of its files is no change on disk: once the watch has spoken, no
+    // bar shows and the history is as it was.
+    const auto noBar = [&] {
+        QTest::qWait(300);
+        for (const DocumentChangeBar *bar : m_window->findChildren<DocumentChangeBar *>())
+            QVERIFY2(!bar->isVisible(), qPrintable(bar->text()));
+    };
     follows(newPath, oldPath, newName);
+    noBar();
     if (QTest::currentTestFailed())
         return;
     if (openIn == "scene")
@@ -1024,8 +1033,10 @@ void TestDockNames::openDocumentFollowsItsFile()
         QVERIFY2(none.done(), qPrintable(none.texts().join('\n')));
     }
     follows(oldPath, newPath, oldName);
+    noBar();
     if (QTest::currentTestFailed())
         return;
+    QVERIFY(stack->canRedo());
     QVERIFY(filesBelow(m_work->path()) == before);
     {
         DialogScript none({});

@@ -623,7 +623,8 @@ void TestRenamesThroughWindow::renameThenLeave()
 void TestRenamesThroughWindow::deleteIsUndoneInTheDock_data()
 {
     QTest::addColumn<QString>("file"); // below the story pack
-    // Another program writes the file again before the Undo: that file stays.
+    // Another program writes the file again before the Undo: the Undo asks, and Cancel keeps
+    // that file.
     QTest::addColumn<bool>("madeAgain");
     QTest::newRow("quest item") << "data/items/harbor_pass.item.txt" << false;
     QTest::newRow("topic") << "data/topics/dockside.topic.txt" << false;
@@ -656,11 +657,17 @@ void TestRenamesThroughWindow::deleteIsUndoneInTheDock()
     QTRY_VERIFY(tree->hasFocus());
     QAction *undo = windowAction(*m_window, "actionUndo");
     QTRY_VERIFY(undo->isEnabled());
-    undo->trigger();
     if (madeAgain) {
+        SeenBox question;
+        DialogScript script({ answerBox(&question, "Cancel") });
+        undo->trigger();
+        QVERIFY2(script.done(), qPrintable(script.texts().join('\n')));
+        QCOMPARE(question.title, QStringLiteral("File Changed on Disk"));
+        QVERIFY2(question.text.contains(QDir::toNativeSeparators(path)), qPrintable(question.text));
         QCOMPARE(readFile(path), QByteArray("id: \"other\"\n"));
         return;
     }
+    undo->trigger();
     QCOMPARE(readFile(path), bytes);
     QTRY_VERIFY(dockRowOf(storyDataView(), path).isValid());
     QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));

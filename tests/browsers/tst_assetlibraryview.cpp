@@ -5,7 +5,9 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "mainwindow.h"
+#include "propdefdocument.h"
 #include "ruravor.pb.h"
+#include "savefailure.h"
 #include "testfiles.h"
 
 #include <QAction>
@@ -21,6 +23,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUndoStack>
 #include <QtTest>
 
 namespace {
@@ -57,7 +60,9 @@ private slots:
     void dragData();
     void meshRun();
     void meshRunCancelled();
-    void meshRunReportsFailedSaves();
+    void meshRunAfterAnOutsideChange_data();
+    void meshRunAfterAnOutsideChange();
+    void meshRunOfAnOpenDefinition();
     void meshesNeedAMesher();
 
 private:
@@ -448,29 +453,90 @@ void TestAssetLibraryView::meshRunCancelled()
     QCOMPARE(readFile(propFile("Interior_Doors_Iron")), ironBytes);
 }
 
-void TestAssetLibraryView::meshRunReportsFailedSaves()
+void TestAssetLibraryView::meshRunAfterAnOutsideChange_data()
+{
+    QTest::addColumn<QString>("outside"); // what another program did to the iron doors' file
+    QTest::newRow("changed") << "changed";
+    QTest::newRow("deleted") << "deleted";
+    QTest::newRow("read-only folder") << "read-only";
+}
+
+// After the library read the packs, another program changes a definition: the run meshes the
+// file as it is now, never the library's old copy over it, writes no file it deleted, and names
+// each file it could not write with the system's reason in the one failed-save box.
+void TestAssetLibraryView::meshRunAfterAnOutsideChange()
+{
+    QFETCH(QString, outside);
+    BrowserHooks::instance().generateImageMesh = [](ruravor::PropView *view, int) {
+        view->mutable_mesh()->set_meshfile("made");
+    };
+    m_window = m_packs->openWindow();
+    const QString iron = propFile("Interior_Doors_Iron");
+    std::unique_ptr<SaveFailure> readOnly;
+    if (outside == "changed") {
+        writeFile(iron, textOf(prop("Iron, changed elsewhere", {}, { "i9.png" })));
+    } else if (outside == "deleted") {
+        QVERIFY(QFile::remove(iron));
+    } else {
+        readOnly = std::make_unique<SaveFailure>("read-only", iron);
+        if (!readOnly->ready())
+            QSKIP(qPrintable(readOnly->skipReason()));
+    }
+    const QByteArray ironBefore = QFileInfo::exists(iron) ? readFile(iron) : QByteArray();
+
+    SeenBox box;
+    DialogScript answer({ answerBox(&box) });
+    action("actionGenerateImageMeshes")->trigger();
+    const bool asked = answer.done();
+    const QString reason = readOnly ? readOnly->expectedReason() : QString();
+    readOnly.reset();
+    // The other definitions are meshed either way (beside the read-only folder, where they are
+    // too).
+    if (reason.isEmpty())
+        QCOMPARE(readFile(propFile("crate")).count("meshfile: \"made\""), 2);
+    if (outside == "changed") {
+        QVERIFY2(!asked, qPrintable(box.informative));
+        const QByteArray written = readFile(iron);
+        QVERIFY2(written.contains("Iron, changed elsewhere"), written.constData());
+        QCOMPARE(written.count("meshfile: \"made\""), 1);
+        return;
+    }
+    QVERIFY(asked);
+    QVERIFY2(box.text.startsWith(QStringLiteral("Generate Image Meshes")), qPrintable(box.text));
+    const QString expected = outside == "deleted" ? QStringLiteral("renamed or deleted") : reason;
+    QVERIFY2(box.informative.contains(
+                 QRegularExpression(QRegularExpression::escape(QDir::toNativeSeparators(iron))
+                                    + QStringLiteral("\nReason: .*") + expected)),
+             qPrintable(box.informative));
+    if (outside == "deleted") {
+        QVERIFY(!box.informative.contains("crate"));
+        QVERIFY(!QFileInfo::exists(iron));
+    } else {
+        QCOMPARE(readFile(iron), ironBefore);
+    }
+}
+
+// A definition open in its editor takes the meshes as a step of its document: its file stays
+// until the user saves, and Undo takes the meshes back.
+void TestAssetLibraryView::meshRunOfAnOpenDefinition()
 {
     BrowserHooks::instance().generateImageMesh = [](ruravor::PropView *view, int) {
         view->mutable_mesh()->set_meshfile("made");
     };
     m_window = m_packs->openWindow();
-    // The file turns into a folder after the scan: its save must fail.
-    QVERIFY(QFile::remove(propFile("Interior_Doors_Iron")));
-    QVERIFY(QDir().mkpath(propFile("Interior_Doors_Iron")));
-
-    SeenBox box;
-    DialogScript answer({ answerBox(&box) });
+    const QString crate = propFile("crate");
+    const QByteArray crateBefore = readFile(crate);
+    PropDefDocument open;
+    QString why;
+    QVERIFY2(open.load(crate, &why), qPrintable(why));
     action("actionGenerateImageMeshes")->trigger();
-    QVERIFY(answer.done());
-    QVERIFY2(box.text.startsWith(QStringLiteral("Generate Image Meshes")), qPrintable(box.text));
-    // The file, and the system's reason.
-    QVERIFY2(
-        box.informative.contains(QRegularExpression(
-            QRegularExpression::escape(QDir::toNativeSeparators(propFile("Interior_Doors_Iron")))
-            + QStringLiteral("\nReason: .*directory"))),
-        qPrintable(box.informative));
-    QVERIFY(!box.informative.contains("crate"));
-    QCOMPARE(readFile(propFile("crate")).count("meshfile: \"made\""), 2);
+    QCOMPARE(readFile(crate), crateBefore);
+    QVERIFY(open.isModified());
+    QCOMPARE(open.undoStack()->undoText(), QStringLiteral("Generate Image Meshes"));
+    QCOMPARE(open.definition().views(0).mesh().meshfile(), std::string("made"));
+    open.undoStack()->undo();
+    QVERIFY(!open.isModified());
+    QVERIFY(!open.definition().views(0).has_mesh());
 }
 
 void TestAssetLibraryView::meshesNeedAMesher()

@@ -80,11 +80,6 @@ public:
         asked << QStringLiteral("close");
         return closeAnswer;
     }
-    bool askRevert(const Document &, QWidget *) override
-    {
-        asked << QStringLiteral("revert");
-        return true;
-    }
     ReloadAnswer askReload(const Document &, QWidget *) override
     {
         asked << QStringLiteral("reload");

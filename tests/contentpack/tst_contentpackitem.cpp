@@ -49,7 +49,6 @@ private slots:
     void fieldsFromMessage_data();
     void fieldsFromMessage();
     void failedLoadIsNotRetried();
-    void saveWritesBackOrRefuses();
 
     void thumbnailCutScaledAndCentred();
     void thumbnailCacheAndKeys();
@@ -246,38 +245,7 @@ void TestContentPackItem::failedLoadIsNotRetried()
     QVERIFY(item.getIcon().isNull());
     QVERIFY(item.getDecoration().isNull());
     QCOMPARE(item.name, QStringLiteral("bad"));
-    // Nothing to write back, and the file stays as it is.
-    QVERIFY(!item.save(true));
     QCOMPARE(readFile(path), QByteArray("ui_name: \"now fine\""));
-}
-
-void TestContentPackItem::saveWritesBackOrRefuses()
-{
-    writeFile(root() + "/data/props/chair.pb.txt", "ui_name: \"Chair\"");
-    ContentPack model;
-    ContentPackItem item(&model, "A", "A Pack", root(), "/data/props", "chair", "chair.pb.txt",
-                         ruravor::PropDef::descriptor(), false, false);
-    QVERIFY(item.ensureLoaded());
-    static_cast<ruravor::PropDef *>(item.message)->set_ui_name("Armchair");
-    QVERIFY(item.save(true));
-    std::unique_ptr<ruravor::PropDef> reread(LoadPropDef(item.getFilePath()));
-    QVERIFY(reread);
-    QCOMPARE(reread->ui_name(), std::string("Armchair"));
-
-    // Inside an archive there is nothing to write to.
-    const QString archive = m_dir->path() + "/Z.zip";
-    ruravor::PropDef chair;
-    chair.set_ui_name("Zipped");
-    QVERIFY(writeArchive(archive, { { "data/props/chair.pb.bytes", binaryOf(chair) } }));
-    QVERIFY(registerArchivePack("Z", archive));
-    ContentPackItem zipped(&model, "Z", "Z Pack", archive, "/data/props", "chair", "chair.pb.bytes",
-                           ruravor::PropDef::descriptor(), true, true);
-    QVERIFY(zipped.ensureLoaded());
-    QCOMPARE(zipped.name, QStringLiteral("Zipped"));
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression("Cannot save into a zipped content pack"));
-    QVERIFY(!zipped.save(false));
-    QVERIFY(!QFileInfo(archive + "/data").exists());
 }
 
 void TestContentPackItem::thumbnailCutScaledAndCentred()

@@ -6,12 +6,15 @@
 #include "projectfileindex.h"
 #include "renamestep.h"
 #include "ruravor.pb.h"
+#include "savefailure.h"
 #include "testfiles.h"
 
 #include <google/protobuf/text_format.h>
 #include <memory>
 
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
@@ -60,6 +63,8 @@ private slots:
     void undoPutsEverythingBack();
     void renameKeepsAnOutsideChangeAsked_data();
     void renameKeepsAnOutsideChangeAsked();
+    void undoAfterAnOutsideChangeOfTheRenamedFile_data();
+    void undoAfterAnOutsideChangeOfTheRenamedFile();
     void namesOfAnotherPackStay_data();
     void namesOfAnotherPackStay();
     void fileSavedAsFollowsAfterClose();
@@ -263,6 +268,95 @@ void TestDocumentRenames::renameKeepsAnOutsideChangeAsked()
     sheet.undoStack()->undo();
     QCOMPARE(sheet.filePath(), guardFile);
     QCOMPARE(sheet.filesChangedOnDisk(), changed ? QStringList { guardFile } : QStringList());
+}
+
+void TestDocumentRenames::undoAfterAnOutsideChangeOfTheRenamedFile_data()
+{
+    QTest::addColumn<QString>("outside"); // what another program does to the renamed file
+    QTest::addColumn<bool>("putBack"); // the answer: Put Back Recorded Versions, else names only
+    QTest::newRow("no outside change") << "none" << false;
+    QTest::newRow("changed, follow names only") << "changed" << false;
+    QTest::newRow("changed, put back") << "changed" << true;
+    QTest::newRow("deleted") << "deleted" << false;
+    QTest::newRow("read-only folder") << "read-only" << false;
+}
+
+// A sheet open in its document, renamed from the dock; another program then changes the renamed
+// file; Undo asks, and each answer does what it says: Follow Names Only keeps the other
+// program's change under the old name, and the document's next save asks about it.
+void TestDocumentRenames::undoAfterAnOutsideChangeOfTheRenamedFile()
+{
+    QFETCH(QString, outside);
+    QFETCH(bool, putBack);
+    writeFile(pack("project.cpack.txt"), textOf(packProject("mine", "Mine")));
+    const QString guardFile = pack("data/chars/guard.ch_sht.txt");
+    const QString sentryFile = pack("data/chars/sentry.ch_sht.txt");
+    writeFile(guardFile, "unique_id: \"guard\"\n");
+    const QByteArray guardBefore = readFile(guardFile);
+    QVERIFY(DiscoverContentPacks(pack("")));
+    TypedMessageDocument<ruravor::Character> sheet("Character Sheet");
+    sheet.setPack("mine");
+    QString why;
+    QVERIFY2(sheet.load(guardFile, &why), qPrintable(why));
+
+    QStringList asked;
+    QList<SaveResult> failures;
+    RenameStep::setQuestions(
+        [&](const QStringList &files) {
+            asked << files;
+            return putBack;
+        },
+        [&](const SaveResult &failure) { failures << failure; });
+    ContentRenameResult result;
+    RenameStep::push(RenameStep::rename(nullptr, guardFile, "sentry", nullptr, &result));
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(sheet.filePath(), sentryFile);
+    QVERIFY(!sheet.isModified());
+    const QByteArray renamed = readFile(sentryFile);
+
+    std::unique_ptr<SaveFailure> readOnly;
+    if (outside == "changed") {
+        writeFile(sentryFile, "unique_id: \"guard\" stats { body: 9 }\n");
+    } else if (outside == "deleted") {
+        QVERIFY(QFile::remove(sentryFile));
+    } else if (outside == "read-only") {
+        readOnly = std::make_unique<SaveFailure>("read-only", guardFile);
+        if (!readOnly->ready())
+            QSKIP(qPrintable(readOnly->skipReason()));
+    }
+    sheet.undoStack()->undo();
+    const bool readOnlyRow = readOnly != nullptr;
+    readOnly.reset();
+    RenameStep::setQuestions({}, {});
+
+    QCOMPARE(asked, outside == "changed" ? QStringList { sentryFile } : QStringList());
+    if (readOnlyRow) {
+        // Nothing changed on disk, and the failure names the file and the system's reason.
+        QCOMPARE(failures.size(), 1);
+        QCOMPARE(failures.first().path, guardFile);
+        QVERIFY2(failures.first().reason.contains(
+                     QRegularExpression("Read-only file system|Permission denied")),
+                 qPrintable(failures.first().reason));
+        QCOMPARE(readFile(sentryFile), renamed);
+        QVERIFY(!QFileInfo::exists(guardFile));
+        QCOMPARE(sheet.filePath(), sentryFile);
+        return;
+    }
+    QVERIFY(failures.isEmpty());
+    QVERIFY(!QFileInfo::exists(sentryFile));
+    QCOMPARE(sheet.filePath(), guardFile);
+    QVERIFY(!sheet.isModified());
+    QVERIFY(sheet.undoStack()->canRedo());
+    if (outside == "changed" && !putBack) {
+        // The other program's change, under the old name; the document's next save asks.
+        QCOMPARE(readMessage<ruravor::Character>(guardFile).stats().body(), 9);
+        QCOMPARE(sheet.filesChangedOnDisk(), QStringList { guardFile });
+    } else {
+        // The file the rename took is back as it was (a delete of the renamed file loses
+        // nothing of another program's).
+        QCOMPARE(readFile(guardFile), guardBefore);
+        QCOMPARE(sheet.filesChangedOnDisk(), QStringList());
+    }
 }
 
 void TestDocumentRenames::namesOfAnotherPackStay_data()

@@ -1,6 +1,7 @@
 #include "protobufdirmodel.h"
 #include "reflection.h"
 #include "ruravor.pb.h"
+#include "savefailure.h"
 #include "testfiles.h"
 
 #include <google/protobuf/descriptor.h>
@@ -56,6 +57,8 @@ private slots:
     void savesModifiedRowsInThePacksForm_data();
     void savesModifiedRowsInThePacksForm();
     void rowsThatCannotBeSavedStayModified();
+    void saveAfterAnOutsideChange_data();
+    void saveAfterAnOutsideChange();
     void reloadDropsUnsavedRows();
 
 private:
@@ -285,6 +288,89 @@ void TestProtobufDirModel::rowsThatCannotBeSavedStayModified()
     QVERIFY(!isGreen(model, 1));
     QVERIFY(!QFile::exists(unnamed));
     QVERIFY(QFile::exists(model.headerData(1, Qt::Vertical).toString()));
+}
+
+void TestProtobufDirModel::saveAfterAnOutsideChange_data()
+{
+    QTest::addColumn<QString>("outside"); // what another program does to a.item.txt
+    QTest::addColumn<bool>("saveOver"); // the answer to the question, when it comes
+    QTest::newRow("no outside change") << "none" << false;
+    QTest::newRow("changed, cancel") << "changed" << false;
+    QTest::newRow("changed, save") << "changed" << true;
+    QTest::newRow("deleted, cancel") << "deleted" << false;
+    QTest::newRow("deleted, save") << "deleted" << true;
+    QTest::newRow("read-only folder") << "read-only" << false;
+}
+
+// A row edited while another program changes its file: the save asks about that file first;
+// Cancel leaves the file and the row as they are (still modified), Save writes the row over it.
+// The other rows are saved either way.
+void TestProtobufDirModel::saveAfterAnOutsideChange()
+{
+    QFETCH(QString, outside);
+    QFETCH(bool, saveOver);
+    const QString a = items() + "a.item.txt";
+    const QString b = items() + "b.item.txt";
+    ProtobufDirModel model;
+    model.setDirectory(items(), ".item.txt", ruravor::ItemDef::descriptor());
+    const int ammo = columnNamed(model, "maxAmmo");
+    QVERIFY(model.setData(model.index(0, ammo), 30));
+    QVERIFY(model.setData(model.index(1, ammo), 40));
+    std::unique_ptr<SaveFailure> readOnly;
+    if (outside == "changed") {
+        writeFile(a, textOf(item("a", 700)));
+    } else if (outside == "deleted") {
+        QVERIFY(QFile::remove(a));
+    } else if (outside == "read-only") {
+        readOnly = std::make_unique<SaveFailure>("read-only", a);
+        if (!readOnly->ready())
+            QSKIP(qPrintable(readOnly->skipReason()));
+    }
+    const QByteArray aBefore = QFile::exists(a) ? readFile(a) : QByteArray();
+    const QByteArray bBefore = readFile(b);
+    QStringList asked;
+    const QList<SaveResult> failed = model.saveModified([&](const QStringList &paths) {
+        asked << paths;
+        return saveOver;
+    });
+    const QString reason = readOnly ? readOnly->expectedReason() : QString();
+    readOnly.reset();
+
+    QCOMPARE(asked,
+             outside == "changed" || outside == "deleted" ? QStringList { a } : QStringList());
+    if (outside == "read-only") {
+        // Both rows fail with the system's reason, and stay modified over untouched files.
+        QCOMPARE(failed.size(), 2);
+        QVERIFY2(failed.first().reason.contains(QRegularExpression(reason)),
+                 qPrintable(failed.first().reason));
+        QCOMPARE(model.modifiedCount(), 2);
+        QCOMPARE(readFile(a), aBefore);
+        QCOMPARE(readFile(b), bBefore);
+        return;
+    }
+    QVERIFY(failed.isEmpty());
+    QCOMPARE(readFile(b), textOf(item("b", 40)));
+    const bool written = outside == "none" || saveOver;
+    QCOMPARE(model.modifiedCount(), written ? 0 : 1);
+    QCOMPARE(isGreen(model, 0), !written);
+    if (written) {
+        QCOMPARE(readFile(a), textOf(item("a", 30)));
+        // Saved, the row's file is as it wrote it: a second save asks nothing.
+        QVERIFY(model.setData(model.index(0, ammo), 31));
+        asked.clear();
+        QVERIFY(model
+                    .saveModified([&](const QStringList &paths) {
+                        asked << paths;
+                        return false;
+                    })
+                    .isEmpty());
+        QVERIFY(asked.isEmpty());
+        QCOMPARE(readFile(a), textOf(item("a", 31)));
+    } else if (outside == "deleted") {
+        QVERIFY(!QFile::exists(a));
+    } else {
+        QCOMPARE(readFile(a), aBefore);
+    }
 }
 
 void TestProtobufDirModel::reloadDropsUnsavedRows()

@@ -19,6 +19,7 @@
 #include "propmapview.h"
 #include "recoverystore.h"
 #include "ruravor.pb.h"
+#include "savefailure.h"
 #include "scenedocument.h"
 #include "tile.h"
 
@@ -34,6 +35,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUndoStack>
@@ -95,6 +97,8 @@ private slots:
     void renameReachesEveryMap();
     void renameAndDeleteWithTheMapOpen_data();
     void renameAndDeleteWithTheMapOpen();
+    void deleteUndoAfterAnOutsideChange_data();
+    void deleteUndoAfterAnOutsideChange();
     void renameWithTheMapOpenThen_data();
     void renameWithTheMapOpenThen();
     void recoveredEditorRenamesBeforeTheWindowCloses();
@@ -628,6 +632,93 @@ void TestPropEditorWindow::renameAndDeleteWithTheMapOpen()
     QCOMPARE(placedNames(saved), remove ? QStringList() : QStringList { "ts_crate_huge@7" });
     if (!remove)
         QCOMPARE(saved.props(0).properties(0).string_value(), std::string("ts_crate_huge"));
+}
+
+void TestPropEditorWindow::deleteUndoAfterAnOutsideChange_data()
+{
+    QTest::addColumn<QString>("outside"); // what another program does to harbour.qvm.txt
+    QTest::addColumn<QString>("answer"); // to File Changed on Disk, when it comes
+    QTest::newRow("no outside change") << "none" << QString();
+    QTest::newRow("changed, cancel") << "changed"
+                                     << "Cancel";
+    QTest::newRow("changed, save") << "changed"
+                                   << "Save";
+    QTest::newRow("deleted, cancel") << "deleted"
+                                     << "Cancel";
+    QTest::newRow("read-only folder") << "read-only" << QString();
+}
+
+// A definition deleted with the map open takes its placed props out of the closed maps; another
+// program then changes one of those maps. Undo asks before it puts that map back over the
+// change: Cancel keeps the other program's map, Save puts back the map as the delete found it.
+void TestPropEditorWindow::deleteUndoAfterAnOutsideChange()
+{
+    QFETCH(QString, outside);
+    QFETCH(QString, answer);
+    m_window = m_packs->openWindow();
+    const QString harbour = activeFile("data/maps/harbour.qvm.txt");
+    const QString definition = activeFile("data/props/ts_crate_big.pb.txt");
+    const QByteArray harbourBefore = readFile(harbour);
+    QVERIFY(m_window->openMapWindow(activeFile("data/maps/dock.qvm.txt"), PropPacks::ActiveId));
+    QUndoStack *undo = m_window->findChild<QUndoStack *>();
+    undo->clear();
+    ModalSteps steps({ [&](QWidget *dialog) {
+        ModalSteps box({ answerBox(static_cast<QString *>(nullptr), "Yes") });
+        dialog->findChild<QToolButton *>("deletePropButton")->click();
+        QVERIFY(box.done());
+    } });
+    PropEditor::editPropDef(item("ts_crate_big"));
+    QVERIFY(steps.done());
+    QVERIFY(!QFile::exists(definition));
+    const QByteArray harbourDeleted = readFile(harbour);
+    QVERIFY(harbourDeleted != harbourBefore);
+
+    std::unique_ptr<SaveFailure> readOnly;
+    QByteArray theirs;
+    if (outside == "changed") {
+        auto map = parsed<ruravor::MapDef>(harbourDeleted);
+        map.set_description("Changed by another program.");
+        theirs = textOf(map);
+        writeFile(harbour, theirs);
+    } else if (outside == "deleted") {
+        QVERIFY(QFile::remove(harbour));
+    } else if (outside == "read-only") {
+        readOnly = std::make_unique<SaveFailure>("read-only", harbour);
+        if (!readOnly->ready())
+            QSKIP(qPrintable(readOnly->skipReason()));
+    }
+    SeenBox box;
+    {
+        ModalSteps boxes(outside == "none" ? QList<std::function<void(QWidget *)>>()
+                                           : QList<std::function<void(QWidget *)>> {
+                                               answerBox(&box, answer.isEmpty() ? "OK" : answer) });
+        while (undo->canUndo())
+            undo->undo();
+        QVERIFY2(boxes.done(), qPrintable(box.text));
+    }
+    const QString reason = readOnly ? readOnly->expectedReason() : QString();
+    readOnly.reset();
+    if (outside == "read-only") {
+        // The one failed-save box, with a file of the folder and the system's reason; nothing
+        // was put back.
+        QVERIFY2(box.informative.contains(QDir::toNativeSeparators(QFileInfo(harbour).path()))
+                     && box.informative.contains(QRegularExpression(reason)),
+                 qPrintable(box.informative));
+        QCOMPARE(readFile(harbour), harbourDeleted);
+        return;
+    }
+    if (outside != "none") {
+        QCOMPARE(box.title, QStringLiteral("File Changed on Disk"));
+        QVERIFY2(box.text.contains(QDir::toNativeSeparators(harbour)), qPrintable(box.text));
+    }
+    // The definition is back either way; the map as the answer says.
+    QVERIFY(QFile::exists(definition));
+    if (outside == "none" || answer == "Save")
+        QCOMPARE(readFile(harbour), harbourBefore);
+    else if (outside == "changed")
+        QCOMPARE(readFile(harbour), theirs);
+    else
+        QVERIFY(!QFile::exists(harbour));
 }
 
 void TestPropEditorWindow::renameWithTheMapOpenThen_data()

@@ -1,6 +1,7 @@
 #include "documentfilewriter.h"
 
 #include "contentfile.h"
+#include "fileoperations.h"
 #include "savefilewrite.h"
 
 #include <QCoreApplication>
@@ -40,9 +41,41 @@ void DocumentFileWriter::addCopy(const QString &path, const QString &source)
     m_entries.push_back(std::move(entry));
 }
 
+void DocumentFileWriter::addRemoval(const QString &path)
+{
+    m_removals << QDir::cleanPath(path);
+}
+
+void DocumentFileWriter::expect(const QString &path, const FileStamp &seen)
+{
+    m_expected.append({ QDir::cleanPath(path), seen });
+}
+
+QStringList DocumentFileWriter::changedOnDisk() const
+{
+    QStringList changed;
+    for (const auto &[path, seen] : m_expected) {
+        if (!seen.stillMatches(path) && !changed.contains(path))
+            changed << path;
+    }
+    return changed;
+}
+
 SaveResult DocumentFileWriter::commit()
 {
     m_written.clear();
+    m_removed.clear();
+    if (const QStringList changed = changedOnDisk(); !changed.isEmpty()) {
+        return SaveResult::failure(
+            changed.first(),
+            QFileInfo::exists(changed.first())
+                ? QCoreApplication::translate("DocumentFileWriter",
+                                              "another program changed the file since it was read")
+                : QCoreApplication::translate(
+                    "DocumentFileWriter",
+                    "another program renamed or deleted the file since it "
+                    "was read"));
+    }
     std::vector<std::unique_ptr<QSaveFile>> files;
     const auto cancelAll = [&files] {
         for (const auto &file : files)
@@ -85,6 +118,15 @@ SaveResult DocumentFileWriter::commit()
         }
         m_written.append(
             { m_entries[i].path, FileStamp::written(m_entries[i].path, m_entries[i].bytes) });
+    }
+    for (const QString &path : std::as_const(m_removals)) {
+        const bool existed = QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+        if (!RemoveFile(path))
+            return SaveResult::failure(
+                path,
+                QCoreApplication::translate("DocumentFileWriter", "the file could not be removed"));
+        if (existed)
+            m_removed << path;
     }
     return SaveResult::success(m_entries.empty() ? QString() : m_entries.front().path);
 }
