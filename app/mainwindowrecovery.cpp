@@ -6,6 +6,7 @@
 #include "documentregistry.h"
 #include "mainwindow.h"
 #include "mapview.h"
+#include "packdocuments.h"
 #include "propeditor.h"
 #include "propertybrowser.h"
 #include "propinstance.h"
@@ -71,6 +72,7 @@ void MainWindow::createRecovery()
     SceneDocument::registerDocumentKind();
 
     QuestItemEditor::registerDocumentKind();
+    PackDocuments::registerDocumentKinds();
     TopicEditorDialog::registerDocumentKind();
     // A recovered scratchpad opens beside the window; the scene may change meanwhile, so Go
     // asks again.

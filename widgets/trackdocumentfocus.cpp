@@ -30,6 +30,26 @@ DocumentFocus::DocumentFocus(QWidget *home, Document *homeDocument)
     connect(group, &QUndoGroup::canRedoChanged, this, &DocumentFocus::offer);
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget *, QWidget *now) { follow(now); });
+    connect(registry, &DocumentRegistry::undoHandedTo, this, [this](Document *document) {
+        m_handed = document;
+        if (m_homeDocument)
+            m_homeCount = m_homeDocument->undoStack()->count();
+        follow(QApplication::focusWidget());
+    });
+    if (m_homeDocument) {
+        // A new step on the home document takes Undo home again; an undo, a redo or the
+        // history cleared by a reload does not.
+        QUndoStack *homeStack = m_homeDocument->undoStack();
+        connect(homeStack, &QUndoStack::indexChanged, this, [this, homeStack] {
+            const int count = homeStack->count();
+            const bool pushed = count > m_homeCount;
+            m_homeCount = count;
+            if (pushed && m_handed) {
+                m_handed = nullptr;
+                follow(QApplication::focusWidget());
+            }
+        });
+    }
     follow(QApplication::focusWidget() ? QApplication::focusWidget() : home);
 }
 
@@ -63,7 +83,13 @@ void DocumentFocus::follow(QWidget *focus)
             return;
         focus = m_home;
     }
-    const Target target = targetOf(focus);
+    Target target = targetOf(focus);
+    if (m_handed) {
+        if (target.document == m_homeDocument && m_homeDocument)
+            target = { m_handed, m_handed->undoStack() };
+        else if (target.stack)
+            m_handed = nullptr;
+    }
     registry->setActiveDocument(target.document);
     registry->undoGroup()->setActiveStack(target.stack);
     offer();
