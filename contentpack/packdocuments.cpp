@@ -56,9 +56,21 @@ PackDocuments *PackDocuments::instance()
 
 void PackDocuments::follow(Document *document)
 {
-    // An Undo or Redo is written once the stack has settled.
-    connect(document->undoStack(), &QUndoStack::indexChanged, this, [this, document] {
-        if (!m_pushing && document->isModified()) {
+    // An Undo or Redo of the steps made here is written once the stack has settled. Other
+    // steps (a rename that reached the open file) stay in memory, as in any document, and
+    // their Undo puts the file back as the rename recorded it.
+    QUndoStack *stack = document->undoStack();
+    m_index.insert(document, stack->index());
+    connect(stack, &QUndoStack::indexChanged, this, [this, document, stack](int index) {
+        const int from = m_index.value(document, index);
+        m_index.insert(document, index);
+        if (m_pushing || from == index)
+            return;
+        for (int i = qMin(from, index); i < qMax(from, index); ++i) {
+            if (!m_own.contains(stack->command(i)))
+                return;
+        }
+        if (document->isModified()) {
             QPointer<Document> held(document);
             QTimer::singleShot(0, this, [this, held] {
                 if (held)
@@ -170,21 +182,29 @@ bool PackDocuments::saveProject(const ruravor::ProjectDef &whole, const QString 
                                 QWidget *parent, const ruravor::ProjectDef *readAs,
                                 bool handUndo)
 {
-    if (!m_project)
-        return false;
+    return m_project && stepAndWrite(m_project, whole, text, readAs, handUndo, parent);
+}
+
+bool PackDocuments::stepAndWrite(MessageDocument *document, const google::protobuf::Message &whole,
+                                 const QString &text, const google::protobuf::Message *readAs,
+                                 bool handUndo, QWidget *parent)
+{
     // Read again meanwhile (another program changed the file): its change is asked about.
-    const bool outside = readAs && !sameMessage(*readAs, m_project->content());
-    const int before = m_project->undoStack()->index();
+    const bool outside = readAs && !sameMessage(*readAs, document->message());
+    const int before = document->undoStack()->index();
     m_pushing = true;
-    m_project->change(text, whole);
+    document->replaceWith(text, whole);
     m_pushing = false;
-    if (handUndo && m_project->undoStack()->index() != before)
-        DocumentRegistry::instance()->handUndoTo(m_project);
-    if (outside && m_project->isModified()
+    m_index.insert(document, document->undoStack()->index());
+    if (document->undoStack()->index() != before)
+        m_own.insert(document->undoStack()->command(before));
+    if (handUndo && document->undoStack()->index() != before)
+        DocumentRegistry::instance()->handUndoTo(document);
+    if (outside && document->isModified()
         && !DocumentController::instance()->questions()->askSaveOverChanged(
-            { m_project->filePath() }, parent))
+            { document->filePath() }, parent))
         return false;
-    return write(m_project, parent);
+    return write(document, parent);
 }
 
 bool PackDocuments::saveStory(const ruravor::StoryDef &whole, const QString &text,
@@ -204,18 +224,7 @@ bool PackDocuments::saveStory(const ruravor::StoryDef &whole, const QString &tex
         follow(m_story);
         return write(m_story, parent);
     }
-    const bool outside = readAs && !sameMessage(*readAs, m_story->content());
-    const int before = m_story->undoStack()->index();
-    m_pushing = true;
-    m_story->change(text, whole);
-    m_pushing = false;
-    if (handUndo && m_story->undoStack()->index() != before)
-        DocumentRegistry::instance()->handUndoTo(m_story);
-    if (outside && m_story->isModified()
-        && !DocumentController::instance()->questions()->askSaveOverChanged(
-            { m_story->filePath() }, parent))
-        return false;
-    return write(m_story, parent);
+    return stepAndWrite(m_story, whole, text, readAs, handUndo, parent);
 }
 
 bool PackDocuments::mayClose(QWidget *parent)
@@ -240,8 +249,20 @@ void PackDocuments::registerDocumentKinds()
             const QString original = QDir::cleanPath(copy.originalPath());
             MessageDocument *open = project ? static_cast<MessageDocument *>(documents->m_project)
                                             : static_cast<MessageDocument *>(documents->m_story);
-            if (open && open->filePath() == original)
-                return ReopenRecovered(*open, copy, {}, why);
+            if (open && open->filePath() == original) {
+                if (!ReopenRecovered(*open, copy, {}, why))
+                    return false;
+                // The recovered step is written, and undone or redone, as one made here.
+                QUndoStack *stack = open->undoStack();
+                if (stack->index() > 0)
+                    documents->m_own.insert(stack->command(stack->index() - 1));
+                QPointer<Document> held(open);
+                QTimer::singleShot(0, documents, [documents, held] {
+                    if (held)
+                        documents->stepped(held);
+                });
+                return true;
+            }
             std::unique_ptr<MessageDocument> own;
             if (project)
                 own = std::make_unique<ProjectDocument>();

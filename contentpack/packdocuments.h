@@ -2,13 +2,21 @@
 
 #include "packfiledocuments.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 class Document;
+class MessageDocument;
+class QUndoCommand;
 class QWidget;
+
+namespace google::protobuf {
+class Message;
+} // namespace google::protobuf
 struct ContentPackLocation;
 
 namespace ruravor {
@@ -69,6 +77,9 @@ private:
     void follow(Document *document);
     void stepped(Document *document);
     void replace(Document *old);
+    bool stepAndWrite(MessageDocument *document, const google::protobuf::Message &whole,
+                      const QString &text, const google::protobuf::Message *readAs,
+                      bool handUndo, QWidget *parent);
 
     QPointer<ProjectDocument> m_project;
     QPointer<StoryDocument> m_story;
@@ -77,4 +88,7 @@ private:
     QList<QPointer<Document>> m_kept;
     // Set while a step is pushed here, which its caller writes.
     bool m_pushing = false;
+    // The steps made here, whose Undo and Redo are written; each document's last index.
+    QSet<const QUndoCommand *> m_own;
+    QHash<Document *, int> m_index;
 };

@@ -2,7 +2,6 @@
 
 #include "contentfile.h"
 #include "contentpackregistry.h"
-#include "documentfilewriter.h"
 #include "stringconversion.h"
 
 #include <QCoreApplication>
@@ -10,11 +9,6 @@
 #include <QFileInfo>
 
 namespace {
-
-bool isBinaryFile(const QString &path)
-{
-    return path.endsWith(QLatin1String(".bytes"));
-}
 
 // An archive takes no write, nor a read-only pack's content (readOnlyToo).
 bool refuseUnwritable(const QString &packId, const QString &what, bool readOnlyToo,
@@ -36,7 +30,7 @@ bool refuseUnwritable(const QString &packId, const QString &what, bool readOnlyT
 // --- ProjectDocument ----------------------------------------------------------------------
 
 ProjectDocument::ProjectDocument(QObject *parent)
-    : TypedMessageDocument<ruravor::ProjectDef>(tr("Content Pack"), parent)
+    : PackFileDocument<ruravor::ProjectDef>(tr("Content Pack"), parent)
 {
 }
 
@@ -44,11 +38,6 @@ QString ProjectDocument::displayName() const
 {
     const QString name = FromStdString(content().project_name());
     return name.isEmpty() ? tr("Content Pack") : name;
-}
-
-void ProjectDocument::change(const QString &text, const ruravor::ProjectDef &whole)
-{
-    edit(text, [&whole](ruravor::ProjectDef &project) { project.CopyFrom(whole); });
 }
 
 SavePlan ProjectDocument::planSave(const SavePlan::Pack &, const QString &asked) const
@@ -62,26 +51,16 @@ SavePlan ProjectDocument::planSave(const SavePlan::Pack &, const QString &asked)
     return plan;
 }
 
-void ProjectDocument::write(const QString &mainPath, DocumentFileWriter &writer)
-{
-    writer.add(mainPath, content(), !isBinaryFile(mainPath));
-}
-
 // --- StoryDocument ------------------------------------------------------------------------
 
 StoryDocument::StoryDocument(QObject *parent)
-    : TypedMessageDocument<ruravor::StoryDef>(tr("Story"), parent)
+    : PackFileDocument<ruravor::StoryDef>(tr("Story"), parent)
 {
 }
 
 QString StoryDocument::displayName() const
 {
     return tr("Story");
-}
-
-void StoryDocument::change(const QString &text, const ruravor::StoryDef &whole)
-{
-    edit(text, [&whole](ruravor::StoryDef &story) { story.CopyFrom(whole); });
 }
 
 QString StoryDocument::storyPath(const QString &root, bool binary)
@@ -108,9 +87,4 @@ SavePlan StoryDocument::planSave(const SavePlan::Pack &, const QString &asked) c
     }
     refuseUnwritable(packId(), plan.what, true, &plan);
     return plan;
-}
-
-void StoryDocument::write(const QString &mainPath, DocumentFileWriter &writer)
-{
-    writer.add(mainPath, content(), !isBinaryFile(mainPath));
 }

@@ -39,7 +39,7 @@ DocumentKindRows TestDocumentKinds::allKinds()
                       [](ProjectDocument *project) {
                           ruravor::ProjectDef changed = project->content();
                           changed.set_project_version("1.1");
-                          project->change(QStringLiteral("Change Content Pack Properties"),
+                          project->replaceWith(QStringLiteral("Change Content Pack Properties"),
                                           changed);
                       }) });
     rows.append({ "story file",
@@ -49,7 +49,7 @@ DocumentKindRows TestDocumentKinds::allKinds()
                       [](StoryDocument *story) {
                           ruravor::StoryDef changed = story->content();
                           changed.mutable_variables(0)->set_name("pace");
-                          story->change(QStringLiteral("Change Story"), changed);
+                          story->replaceWith(QStringLiteral("Change Story"), changed);
                       }) });
     return rows;
 }
