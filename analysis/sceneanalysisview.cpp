@@ -3,6 +3,7 @@
 #include "editorcontext.h"
 #include "editorwindow.h"
 #include "piechartwidget.h"
+#include "scenedocument.h"
 #include "ui_sceneanalysisview.h"
 
 #include <cmath>
@@ -166,10 +167,15 @@ EditorWindow *SceneAnalysisView::mainWindow()
     return EditorWindow::instance();
 }
 
-SceneDocument *SceneAnalysisView::activeScene()
+SceneDocument *SceneAnalysisView::activeScene() const
 {
-    EditorWindow *window = mainWindow();
-    return window ? window->getActiveScene() : nullptr;
+    return m_scene;
+}
+
+void SceneAnalysisView::setScene(SceneDocument *scene)
+{
+    m_scene = scene;
+    watchSceneModel(scene ? scene->sceneModel() : nullptr);
 }
 
 void SceneAnalysisView::refresh()

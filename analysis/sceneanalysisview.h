@@ -92,6 +92,8 @@ public:
     // again when it turns or changes its level of detail, forgets one it removes, and rates
     // the map data and actors again after each such step.
     void watchSceneModel(SceneModel *model);
+    // The scene the dock rates, whose model it watches; null for none.
+    void setScene(SceneDocument *scene);
     // The map is closing: forgets every counted prop and rates the map data as without a map.
     void resetMapData();
 
@@ -128,7 +130,7 @@ private slots:
 
 private:
     static EditorWindow *mainWindow();
-    static SceneDocument *activeScene();
+    SceneDocument *activeScene() const;
 
     // Rates one bound function of a trigger's call row.
     void analyzeTrigger(const ruravor::TsFunction *function, const QString &triggerName,
@@ -226,6 +228,7 @@ private:
     // Rises with every prop counted or let go of.
     quint64 usageChanges = 0;
     QPointer<SceneModel> m_sceneModel;
+    QPointer<SceneDocument> m_scene;
     // The open map's prop with this number, as the model holds it; null for anything else.
     PropInstance *mapPropOf(int uniqueId) const;
     // The map's props about to turn or change their level, counted again after it where what

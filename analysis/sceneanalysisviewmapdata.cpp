@@ -361,7 +361,7 @@ SceneAnalysisView::MapDataInputs SceneAnalysisView::mapDataInputs()
 {
     MapDataInputs inputs;
     EditorWindow *window = mainWindow();
-    SceneDocument *scene = window && !ignoreMapView ? window->getActiveScene() : nullptr;
+    SceneDocument *scene = window && !ignoreMapView ? activeScene() : nullptr;
     // Without a map there is no map data to show; the scene holds it whether or not a view
     // shows it.
     const SceneMap *map = scene && (window->getMapView() || !scene->sceneMap()->mapPath.isEmpty())

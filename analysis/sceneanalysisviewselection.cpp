@@ -33,8 +33,8 @@ void SceneAnalysisView::handleTreeClick(const QModelIndex &index)
         parent ? parent->child(nameCell->row(), 4) : detailModel->item(nameCell->row(), 4);
     const int category = typeCell ? typeCell->data(CostValueRole).toInt() : -1;
     EditorWindow *window = mainWindow();
-    SceneDocument *scene = window ? window->getActiveScene() : nullptr;
-    if (!scene)
+    SceneDocument *scene = activeScene();
+    if (!scene || !window)
         return;
 
     switch (category) {

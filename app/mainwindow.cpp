@@ -65,10 +65,10 @@ namespace {
 class UndoHistoryView : public QUndoView
 {
 public:
-    // scene: the window's, whose notices are gathered.
-    UndoHistoryView(SceneDocument *scene, QUndoGroup *group, QWidget *parent)
+    // scene: the window's scene shown, whose notices are gathered.
+    UndoHistoryView(std::function<SceneDocument *()> scene, QUndoGroup *group, QWidget *parent)
         : QUndoView(group, parent)
-        , m_model(scene ? scene->sceneModel() : nullptr)
+        , m_scene(std::move(scene))
     {
     }
 
@@ -90,10 +90,13 @@ protected:
     }
 
 private:
-    SceneModel *activeModel() const { return m_model; }
+    SceneModel *activeModel() const
+    {
+        const SceneDocument *scene = m_scene();
+        return scene ? scene->sceneModel() : nullptr;
+    }
 
-    // The scene may go first when the window closes.
-    QPointer<SceneModel> m_model;
+    std::function<SceneDocument *()> m_scene;
 };
 
 } // namespace
@@ -119,11 +122,7 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     m_showCover = false;
 
     m_sceneHost = std::make_unique<WindowSceneHost>(this);
-    m_sceneDocument = new SceneDocument(this);
-    m_sceneDocument->setHost(m_sceneHost.get());
-    m_sceneDocument->setLoadProgress(
-        [host = m_sceneHost.get()](int done, int total) { host->loadProgress(done, total); });
-    m_triggerViews = new TriggerViews(m_sceneDocument, this);
+    m_sceneDocument = makeSceneDocument();
     connectBrowserHooks();
     // The project properties dialog picks characters and equipment sheets from the packs.
     ContentPackDialogHooks::pickContentFile = [](QWidget *parent, const QString &caption,
@@ -171,24 +170,7 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
 
     ui->setupUi(this);
     addSceneChangeBar();
-    // The analysis counts the map's props as the scene's model tells of them; the two scene
-    // docks make their rows over it.
-    ui->sceneAnalysisView->watchSceneModel(m_sceneDocument->sceneModel());
-    ui->sceneContentsView->setScene(m_sceneDocument);
-    ui->sceneDataView->setScene(m_sceneDocument);
-    ui->propertyBrowser->setScene(m_sceneDocument);
-    // The scene's document: the title's mark, the docks after each step, and the views that
-    // show it.
-    SceneDocument *scene = sceneDocument();
-    connect(scene, &SceneDocument::dataRestored, this, &MainWindow::refreshSceneDataViews);
-    connect(scene, &Document::modifiedChanged, this, &MainWindow::showSceneModified);
-    connect(scene->undoStack(), &QUndoStack::indexChanged, this, &MainWindow::sceneStepDone);
-    for (QWidget *view : { static_cast<QWidget *>(ui->sceneContentsDockWidget),
-                           static_cast<QWidget *>(ui->sceneDataDockWidget),
-                           static_cast<QWidget *>(ui->propertyBrowserDockWidget),
-                           static_cast<QWidget *>(ui->sceneAnalysisDockWidget),
-                           static_cast<QWidget *>(ui->centralWidget) })
-        SetViewDocument(view, scene);
+    attachSceneDocument(m_sceneDocument);
     placeUndoActions();
     ui->propertyBrowser->resetBrowser();
     createZoomBox();
@@ -241,6 +223,7 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    m_closing = true;
     // Focus moves as the window's widgets go; the edit actions must not follow it then.
     delete m_documentFocus;
     m_documentFocus = nullptr;
@@ -267,6 +250,8 @@ MainWindow::~MainWindow()
     delete m_triggerViews;
     m_triggerViews = nullptr;
     // A clean end: the scene's copy and this window's folder of copies go.
+    if (m_sceneDocument)
+        m_sceneDocument->setHost(nullptr);
     delete m_sceneDocument;
     m_sceneDocument = nullptr;
     if (RecoveryStore::instance() == m_recoveryStore)
@@ -639,8 +624,8 @@ void MainWindow::createUndoHistory()
     m_undoHistoryDock = new QDockWidget(tr("Undo History"), this);
     m_undoHistoryDock->setObjectName(QStringLiteral("undoHistoryDockWidget"));
     // The steps of the document the user works in.
-    auto *view = new UndoHistoryView(m_sceneDocument, DocumentRegistry::instance()->undoGroup(),
-                                     m_undoHistoryDock);
+    auto *view = new UndoHistoryView([this] { return m_sceneDocument; },
+                                     DocumentRegistry::instance()->undoGroup(), m_undoHistoryDock);
     view->setObjectName(QStringLiteral("undoHistoryView"));
     view->setEmptyLabel(tr("<opened>"));
     // A click jumps without taking the focus: the focus picks the document whose steps it lists.

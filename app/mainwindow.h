@@ -7,6 +7,7 @@
 #include "propertybrowser/qvector3.h"
 #include "reporter.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -131,6 +132,8 @@ public:
     // The open scene's document: its history, files, saves and recovery copy.
     SceneDocument *sceneDocument() const;
     bool isSceneModified() const;
+    // The window shows a new, empty scene document; the one before goes with its map view,
+    // history and recovery copy (the caller has asked about it).
     void resetScene();
     void setActiveScene(QString name, QString packId) override;
     void setActiveMap(QString name, QString packId) override;
@@ -483,6 +486,21 @@ private:
     // The scene's questions, progress and calls on the window.
     std::unique_ptr<WindowSceneHost> m_sceneHost;
     SceneDocument *m_sceneDocument = nullptr;
+    // One document per opened scene: made here, shown once its map opens (or its open ends
+    // well), and deleted when another takes its place.
+    SceneDocument *makeSceneDocument();
+    void showSceneDocument(SceneDocument *scene);
+    // The docks, trigger trees and the window's own signals follow the scene shown.
+    void attachSceneDocument(SceneDocument *scene);
+    // Opens into a new document: true when open did, the document then shown; otherwise the
+    // document goes, and the scene shown before stays unless the open had shown the new one.
+    bool openInNewScene(const std::function<bool(SceneDocument *scene)> &open);
+    // The document being opened, which the map view that its open begins belongs to.
+    SceneDocument *m_openingScene = nullptr;
+    // A new map opens into a new document unless the one shown holds nothing yet.
+    bool sceneIsEmpty() const;
+    bool recoverScene(const RecoveryCopy &copy, QString *why);
+    bool m_closing = false;
     DocumentFocus *m_documentFocus = nullptr;
     // The trigger editor's trees of the scene's triggers.
     TriggerViews *m_triggerViews = nullptr;

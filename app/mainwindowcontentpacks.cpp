@@ -429,7 +429,7 @@ void MainWindow::reopenScene(const QString &name)
     // A scene the packs no longer hold leaves the new scene that the open made.
     ProjectFile file;
     if (ProjectFileIndex::instance()->find(name + QLatin1String(".qvt"), &file))
-        m_sceneDocument->openScene(file);
+        openInNewScene([&](SceneDocument *scene) { return scene->openScene(file); });
 }
 
 // --- The active content pack ---
@@ -588,10 +588,8 @@ void MainWindow::reloadProjectData()
 void MainWindow::closeActiveProject()
 {
     PackDocuments::instance()->close();
+    // The scene of the pack goes with it; a window that closes makes no new one.
     closeMapWindow();
-    m_sceneDocument->newScene();
-    // The steps on the scene that went go with it.
-    m_sceneDocument->startDocument(false);
     delete m_activeProject;
     m_activeProject = nullptr;
     m_activeProjectArchive = nullptr;
@@ -599,6 +597,9 @@ void MainWindow::closeActiveProject()
     m_activeProjectName.clear();
     m_activeProjectId.clear();
     m_projectPathList.clear();
+    // The new scene, of no pack, reads no pack's libraries.
+    if (!m_closing)
+        resetScene();
     toggleUIForActiveProject();
 }
 

@@ -2,15 +2,13 @@
 #include "contentfile.h"
 #include "contentpack.h"
 #include "contentpackregistry.h"
-#include "conversationeditor.h"
 #include "documentregistry.h"
+#include "documentview.h"
 #include "mainwindow.h"
 #include "mapview.h"
 #include "packdocuments.h"
-#include "propeditor.h"
 #include "propertybrowser.h"
 #include "propinstance.h"
-#include "questitemeditor.h"
 #include "recoverydialog.h"
 #include "recoverystore.h"
 #include "ruravor.pb.h"
@@ -18,7 +16,6 @@
 #include "scenetestrun.h"
 #include "scratchpad.h"
 #include "standardfolders.h"
-#include "topiceditordialog.h"
 #include "ui_mainwindow.h"
 
 #include <memory>
@@ -61,19 +58,20 @@ void MainWindow::createRecovery()
 {
     m_recoveryStore = new RecoveryStore(QString(), this);
     RecoveryStore::setInstance(m_recoveryStore);
-    ConversationEditor::registerDocumentKind();
-    PropEditor::registerDocumentKind();
+    // The editors' kinds register themselves; the scene's, the scratchpad's and the Properties
+    // dock's need the window.
+    DocumentViewKind::registerAll();
     connect(m_recoveryStore, &RecoveryStore::writeFailed, this,
             [this](const QString &path, const QString &reason) {
                 statusMessage(tr("A recovery copy could not be written to %1: %2")
                                   .arg(QDir::toNativeSeparators(path), reason),
                               10000);
             });
-    SceneDocument::registerDocumentKind();
+    // A copy comes back in a scene document of its own, which the window then shows.
+    SceneDocument::registerDocumentKind(
+        [this](const RecoveryCopy &copy, QString *why) { return recoverScene(copy, why); });
 
-    QuestItemEditor::registerDocumentKind();
     PackDocuments::registerDocumentKinds();
-    TopicEditorDialog::registerDocumentKind();
     // A recovered scratchpad opens beside the window; the scene may change meanwhile, so Go
     // asks again.
     Scratchpad::registerDocumentKind([this] {

@@ -10,6 +10,7 @@
 #include "conversationeditor.h"
 #include "documentchangebar.h"
 #include "documentcontroller.h"
+#include "documentsave.h"
 #include "filedropdowndialog.h"
 #include "imagegeometry.h"
 #include "imagemesher.h"
@@ -35,7 +36,10 @@
 #include "scratchpad.h"
 #include "storydataview.h"
 #include "topiceditordialog.h"
+#include "trackdocumentfocus.h"
+#include "triggerviews.h"
 #include "ui_mainwindow.h"
+#include "windowscenehost.h"
 
 #include <memory>
 #include <utility>
@@ -76,6 +80,10 @@ const char *const LayerIconPaths[] = {
 
 bool MainWindow::maybeSaveScene()
 {
+    // A scene being opened asks before it takes the place of the one shown: whoever opens it
+    // has asked about that one already.
+    if (m_openingScene)
+        return true;
     SceneDocument *scene = m_sceneDocument;
     if (!scene->isModified())
         return true;
@@ -130,11 +138,100 @@ void MainWindow::showSceneModified(bool modified)
 
 void MainWindow::resetScene()
 {
-    // The docks let go of what the scene's model removes.
-    m_sceneDocument->newScene();
-    closeMapWindow();
-    // Steps on objects that went with the scene would do nothing, yet Undo would offer them.
-    m_sceneDocument->startDocument(false);
+    showSceneDocument(makeSceneDocument());
+}
+
+SceneDocument *MainWindow::makeSceneDocument()
+{
+    auto *scene = new SceneDocument(this);
+    scene->setHost(m_sceneHost.get());
+    scene->setLoadProgress(
+        [host = m_sceneHost.get()](int done, int total) { host->loadProgress(done, total); });
+    if (m_activeProject)
+        scene->reloadEditorLibraries();
+    return scene;
+}
+
+void MainWindow::attachSceneDocument(SceneDocument *scene)
+{
+    // The analysis counts the map's props as the scene's model tells of them; the two scene
+    // docks make their rows over it.
+    ui->sceneAnalysisView->setScene(scene);
+    ui->sceneContentsView->setScene(scene);
+    ui->sceneDataView->setScene(scene);
+    ui->propertyBrowser->setScene(scene);
+    // The trees of the scene before went with its Scene Data rows.
+    delete m_triggerViews;
+    m_triggerViews = new TriggerViews(scene, this);
+    // The title's mark, the docks after each step, and the views that show it.
+    connect(scene, &SceneDocument::dataRestored, this, &MainWindow::refreshSceneDataViews);
+    connect(scene, &Document::modifiedChanged, this, &MainWindow::showSceneModified);
+    connect(scene->undoStack(), &QUndoStack::indexChanged, this, &MainWindow::sceneStepDone);
+    for (QWidget *view : { static_cast<QWidget *>(ui->sceneContentsDockWidget),
+                           static_cast<QWidget *>(ui->sceneDataDockWidget),
+                           static_cast<QWidget *>(ui->propertyBrowserDockWidget),
+                           static_cast<QWidget *>(ui->sceneAnalysisDockWidget),
+                           static_cast<QWidget *>(ui->centralWidget) })
+        SetViewDocument(view, scene);
+}
+
+void MainWindow::showSceneDocument(SceneDocument *scene)
+{
+    SceneDocument *old = m_sceneDocument;
+    if (!scene || scene == old)
+        return;
+    if (old) {
+        // Its map view goes while it is still the scene shown, then it asks and hears nothing.
+        closeMapView();
+        disconnect(old, nullptr, this, nullptr);
+        disconnect(old->undoStack(), nullptr, this, nullptr);
+        old->setHost(nullptr);
+    }
+    m_sceneDocument = scene;
+    attachSceneDocument(scene);
+    if (m_documentFocus) {
+        m_documentFocus->setHomeDocument(scene);
+        // A map drag, or a step whose first change is still to come: nothing is undone under it.
+        connect(scene, &SceneDocument::stepOpenChanged, m_documentFocus, &DocumentFocus::setHeld);
+    }
+    if (auto *bar = ui->centralWidget->findChild<DocumentChangeBar *>(
+            QString(), Qt::FindDirectChildrenOnly))
+        delete bar;
+    addSceneChangeBar();
+    showSceneModified(scene->isModified());
+    // Closing it was asked about: its steps and its copy go with it.
+    delete old;
+}
+
+bool MainWindow::openInNewScene(const std::function<bool(SceneDocument *scene)> &open)
+{
+    QPointer<SceneDocument> scene = makeSceneDocument();
+    m_openingScene = scene;
+    const bool opened = open(scene);
+    m_openingScene = nullptr;
+    if (!scene)
+        return false;
+    if (opened || scene == m_sceneDocument) {
+        showSceneDocument(scene);
+    } else {
+        scene->setHost(nullptr);
+        delete scene;
+    }
+    return opened;
+}
+
+bool MainWindow::sceneIsEmpty() const
+{
+    const SceneDocument *scene = m_sceneDocument;
+    return !m_mapView && scene->filePath().isEmpty() && scene->undoStack()->count() == 0
+        && !scene->isModified();
+}
+
+bool MainWindow::recoverScene(const RecoveryCopy &copy, QString *why)
+{
+    if (!maybeSaveScene())
+        return false;
+    return openInNewScene([&](SceneDocument *scene) { return scene->recoverCopy(copy, why); });
 }
 
 void MainWindow::setActiveScene(QString name, QString packId)
@@ -176,7 +273,7 @@ bool MainWindow::isActiveMapLocked() const
 void MainWindow::newMapView()
 {
     closeMapView();
-    m_mapView = new MapView(ui->centralWidget, m_sceneDocument->sceneMap());
+    m_mapView = new MapView(ui->centralWidget, m_sceneDocument);
     // The Properties dock shows the first object selected on the map.
     connect(m_mapView->selection(), &MapSelection::selectionChanged, this,
             &MainWindow::showMapSelection);
@@ -190,7 +287,9 @@ void MainWindow::newMapView()
 
 void MainWindow::createMapWindow()
 {
-    // A new view starts on an empty map of the active pack.
+    // A new view starts on an empty map of the active pack, in a scene of its own.
+    if (!sceneIsEmpty())
+        resetScene();
     closeMapWindow();
     newMapView();
     setActiveMap(QString(), QString());
@@ -201,11 +300,20 @@ void MainWindow::createMapWindow()
 
 bool MainWindow::openMapWindow(QString mapPath, QString packId, bool askToSave)
 {
-    return m_sceneDocument->openMap(mapPath, packId, askToSave);
+    // A map opened on its own is a scene of its own; an empty one shown takes it.
+    if (sceneIsEmpty())
+        return m_sceneDocument->openMap(mapPath, packId, askToSave);
+    if (askToSave && !maybeSaveScene())
+        return false;
+    return openInNewScene(
+        [&](SceneDocument *scene) { return scene->openMap(mapPath, packId, false); });
 }
 
 void MainWindow::beginMapView()
 {
+    // The scene being opened is the one shown from its map on.
+    if (m_openingScene)
+        showSceneDocument(m_openingScene);
     newMapView();
 }
 
@@ -260,9 +368,14 @@ void MainWindow::openActiveScene()
                 .arg(name));
         return;
     }
-    if (m_sceneDocument->openScene(file))
+    QString failure;
+    if (openInNewScene([&](SceneDocument *scene) {
+            if (scene->openScene(file))
+                return true;
+            failure = scene->openFailure(file);
+            return false;
+        }))
         return;
-    const QString failure = m_sceneDocument->openFailure(file);
     // Whatever the load got to is dropped: the editor starts on a new scene.
     resetScene();
     setActiveScene(QString(), QString());
@@ -363,7 +476,8 @@ void MainWindow::on_actionOpen_Scene_triggered()
     QString failure;
     const ProjectFile picked = FileDropdownDialog::getFile(
         tr("Open Scene"), QStringLiteral("/data/scenes"), QStringLiteral("*.qvt*"), QString());
-    if (!m_sceneDocument->openChosenScene(picked, &failure))
+    if (!openInNewScene(
+            [&](SceneDocument *scene) { return scene->openChosenScene(picked, &failure); }))
         sceneOpenFailed(hadMap, wasSaved, failure);
 }
 
@@ -935,18 +1049,24 @@ void MainWindow::connectBrowserHooks()
     fill(hooks.loadScene, [this](const ruravor::SceneDef *scene, const QString &path) {
         const bool hadMap = m_mapView != nullptr;
         const bool wasSaved = !m_sceneDocument->filePath().isEmpty();
-        if (scene) {
-            // The document keeps copies of what it needs; the dock's item keeps its message.
-            ruravor::SceneDef copy(*scene);
-            if (m_sceneDocument->loadScene(&copy, path))
-                return true;
-        }
         ProjectFile record = ProjectFileIndex::instance()->getProjectFile(
             SceneDocument::sceneNameFromPath(path) + QLatin1String(".qvt"));
         if (record.path != path)
             record = ProjectFile { QString(), QString(), path };
-        sceneOpenFailed(hadMap, wasSaved, m_sceneDocument->openFailure(record));
-        return false;
+        QString failure;
+        const bool opened = openInNewScene([&](SceneDocument *document) {
+            // The document keeps copies of what it needs; the dock's item keeps its message.
+            ruravor::SceneDef copy;
+            if (scene)
+                copy = *scene;
+            if (scene && document->loadScene(&copy, path))
+                return true;
+            failure = document->openFailure(record);
+            return false;
+        });
+        if (!opened)
+            sceneOpenFailed(hadMap, wasSaved, failure);
+        return opened;
     });
     fill(hooks.resetScene, [this] { resetScene(); });
     fill(hooks.linkMap, [this](const QString &path, bool openWindow, const QString &packId) {

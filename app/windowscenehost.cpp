@@ -48,8 +48,7 @@ PlacedObject::Placement placementInActiveScene(bool joinsTeam)
     return placement;
 }
 
-// What the scene's map asks of the window: its pack, where saves go, the pack's definitions and
-// the active scene's actors.
+// What the scene's map asks of the window: its pack, where saves go and the pack's definitions.
 SceneMap::EditorSource windowMapSource()
 {
     SceneMap::EditorSource source;
@@ -80,16 +79,6 @@ SceneMap::EditorSource windowMapSource()
         if (packId)
             *packId = item->packId;
         return definition;
-    };
-    source.actors = [] {
-        QList<PropInstance *> actors;
-        const EditorWindow *window = EditorWindow::instance();
-        if (const SceneDocument *scene = window ? window->getActiveScene() : nullptr) {
-            for (int row = 0; row < scene->actors().actorCount(); ++row)
-                if (PropInstance *actor = scene->actors().getActorAt(row))
-                    actors.append(actor);
-        }
-        return actors;
     };
     return source;
 }

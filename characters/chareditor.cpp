@@ -10,10 +10,9 @@
 #include "contentpackfiles.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
-#include "documentchangebar.h"
+#include "documentview.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
-#include "editorwindowtitle.h"
 #include "fieldkeys.h"
 #include "imagecache.h"
 #include "imagedropdowndialog.h"
@@ -273,21 +272,21 @@ CharEditor::CharEditor(CharacterInstanceDocument *document, const QString &id, Q
     document->settle(*characterInstance);
     connect(document, &Document::changed, this, &CharEditor::documentChanged);
 
-    // "Character Editor - <name>[*]": the character's name, else its file's.
-    titleTracker = new EditorWindowTitle(
-        this, tr("Character Editor"),
-        [this] {
-            const QString name = FromStdString(characterInstance->char_name());
-            return name.isEmpty() ? instanceId : name;
-        },
-        [this] { return m_document->isModified(); });
-    connect(document, &Document::modifiedChanged, titleTracker, &EditorWindowTitle::refresh);
+    // "Character Editor - <name>[*]": the character's name, else its file's. Another
+    // program's change of the file is told above the form, Reload or Keep Mine while it holds
+    // edits; an actor's character has no file of its own. Save writes a file's template, or
+    // takes an actor's edits into the scene.
+    DocumentView::Options options;
+    options.editor = tr("Character Editor");
+    options.name = [this] {
+        const QString name = FromStdString(characterInstance->char_name());
+        return name.isEmpty() ? instanceId : name;
+    };
+    options.save = [this] { return !isContentPackInstance || writeTemplate(); };
+    options.changeBar = isContentPackInstance;
+    m_view = new DocumentView(this, document, options);
     const UndoActions undo = MakeUndoActions(this, document->undoStack());
     AddUndoButtons(ui->horizontalLayout_3, ui->saveAsTemplateButton, undo);
-    // Another program's change of the file is told above the form, Reload or Keep Mine while it
-    // holds edits; an actor's character has no file of its own.
-    if (isContentPackInstance)
-        DocumentChangeBar::addTo(this, document);
 
     rebuildPropertyBrowser();
 

@@ -21,7 +21,7 @@
 
 class CharacterInstanceDocument;
 class ContentPackItem;
-class EditorWindowTitle;
+class DocumentView;
 class MessageDocument;
 class QComboBox;
 class QGraphicsPixmapItem;
@@ -406,6 +406,6 @@ private:
     QGraphicsPixmapItem *portraitItem = nullptr;
     // The prefab reference shown on characterPrefabButton (the button shows its display name).
     QString shownPrefabReference;
-    EditorWindowTitle *titleTracker = nullptr;
+    DocumentView *m_view = nullptr;
     Apply m_apply;
 };

@@ -8,8 +8,8 @@
 #include "contentpackregistry.h"
 #include "documentcontroller.h"
 #include "documentreopen.h"
+#include "documentview.h"
 #include "editorwindow.h"
-#include "editorwindowtitle.h"
 #include "openscenefile.h"
 #include "recoverystore.h"
 #include "stringconversion.h"
@@ -112,8 +112,8 @@ void CharEditor::documentChanged()
     if (committing || filling || !characterInstance)
         return;
     showInstance(m_document->content(), false);
-    if (titleTracker)
-        titleTracker->refresh();
+    if (m_view)
+        m_view->refreshTitle();
 }
 
 CharEditor::FieldEdit::FieldEdit(CharEditor *editor, const QObject *field)
@@ -218,14 +218,12 @@ QString CharEditor::editText(const QObject *widget) const
 
 void CharEditor::reject()
 {
-    if (isVisible() && m_document && m_document->isModified()) {
+    if (isVisible() && m_view) {
         // Save writes a file's template, or takes an actor's edits into the scene.
-        bool saved = false;
-        if (!DocumentController::instance()->close(m_document, this, [this, &saved] {
-                return saved = !isContentPackInstance || writeTemplate();
-            }))
+        const DocumentView::Closing closing = m_view->close();
+        if (closing == DocumentView::Closing::Kept)
             return;
-        if (saved) {
+        if (closing == DocumentView::Closing::Saved) {
             accept();
             return;
         }

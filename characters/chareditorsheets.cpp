@@ -6,8 +6,8 @@
 #include "contentindex.h"
 #include "contentpackregistry.h"
 #include "documentcontroller.h"
+#include "documentview.h"
 #include "editorwindow.h"
-#include "editorwindowtitle.h"
 #include "equipmentsheetdocument.h"
 #include "fileoperations.h"
 #include "projectfileindex.h"
@@ -141,8 +141,8 @@ void CharEditor::on_charSheetSave_clicked()
     const FieldEdit edit(this, ui->charSheetSave);
     saveCharacterSheet(characterSheet);
     // The save may have changed the sheet the instance names.
-    if (titleTracker)
-        titleTracker->refresh();
+    if (m_view)
+        m_view->refreshTitle();
 }
 
 bool CharEditor::activePackWritable(const QString &kind)

@@ -7,8 +7,7 @@
 #include "conversationmodel.h"
 #include "conversationnodeitem.h"
 #include "conversationresources.h"
-#include "documentchangebar.h"
-#include "documentsave.h"
+#include "documentview.h"
 #include "editorwindow.h"
 #include "longtextfield.h"
 #include "objectid.h"
@@ -189,8 +188,12 @@ ConversationEditor::ConversationEditor(ConversationDocument *document, QWidget *
     }
     // The document goes with its editor.
     m_document->setParent(this);
-    SetViewDocument(this, m_document);
-    DocumentChangeBar::addTo(widget(), m_document);
+    // The bar goes above the form, inside the dock's frame.
+    DocumentView::Options options;
+    options.editor = tr("Conversation Editor");
+    options.barHost = widget();
+    options.save = [this] { return saveConversation(); };
+    m_view = new DocumentView(this, m_document, options);
     createActions();
     ConversationDisplayTree *tree = ui->nodesTreeView;
     tree->setDragEnabled(true);
@@ -264,7 +267,6 @@ void ConversationEditor::loadConversation()
 void ConversationEditor::followDocument()
 {
     ConversationDocument *document = m_document;
-    connect(document, &Document::modifiedChanged, this, &ConversationEditor::updateTitle);
     connect(document, &ConversationDocument::headerChanged, this, [this] {
         if (!acting)
             showHeader();
@@ -507,6 +509,11 @@ void ConversationEditor::watchScene()
     connect(objects, &SceneModel::objectsChanged, this, scheduleFor);
     connect(objects, &SceneModel::objectMoved, this,
             [scheduleFor](SceneObjectKind kind, int id) { scheduleFor(kind, { id }); });
+    // Another scene opened in its place: the lists follow that one.
+    connect(scene, &QObject::destroyed, this, [this, schedule] {
+        QMetaObject::invokeMethod(this, [this] { watchScene(); }, Qt::QueuedConnection);
+        schedule();
+    });
 }
 
 void ConversationEditor::refreshSpeakers()

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 class ContentPackItem;
+class DocumentView;
 class ConversationDocument;
 class ConversationItem;
 class ConversationModel;
@@ -169,6 +170,7 @@ private:
     QString loadedName;
     Ui::ConversationEditor *ui = nullptr;
     ConversationDocument *m_document = nullptr;
+    DocumentView *m_view = nullptr;
     ConversationModel *model = nullptr;
     std::unique_ptr<TriggerModel> placeholderTrigger;
     SceneDataTrigger *triggerWidget = nullptr;

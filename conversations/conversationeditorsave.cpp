@@ -12,7 +12,9 @@
 #include "conversationmodel.h"
 #include "documentcontroller.h"
 #include "documentregistry.h"
+#include "documentreopen.h"
 #include "documentsave.h"
+#include "documentview.h"
 #include "editorwindow.h"
 #include "fileoperations.h"
 #include "plainfilename.h"
@@ -50,27 +52,29 @@ ContentPackItem *packItemOfFile(ContentPack *pack, const QString &path)
     return nullptr;
 }
 
-// Reopens the conversation a recovery copy holds, over its file as it is now (or an empty
-// conversation of the copy's id when the file is gone), and shows it.
+// Reopens the conversation a recovery copy holds as every kind does, over its file as it is
+// now, or an empty conversation of the copy's id when the file is gone.
 bool reopenConversation(const RecoveryCopy &copy, QString *why)
 {
     auto document = std::make_unique<ConversationDocument>();
-    document->setPack(copy.packId, copy.packPath);
-    const QString original = copy.originalPath();
-    QString unread;
-    if (original.isEmpty() || !QFileInfo(original).isFile() || !document->load(original, &unread)) {
+    ConversationDocument *opened = document.get();
+    RecoveredEditor editor;
+    editor.load = [opened](const QString &file, QString *unread) {
+        return opened->load(file, unread);
+    };
+    editor.makeNew = [opened, &copy](const QString &file) {
         // Undo goes back to nothing but the id, which stays the file's.
         ruravor::Conversation nothing;
         ruravor::Conversation recovered;
         const QByteArray bytes = copy.parts.first().bytes;
         if (recovered.ParsePartialFromArray(bytes.constData(), int(bytes.size())))
             *nothing.mutable_idref() = recovered.idref();
-        document->setNew(nothing, original);
-    }
-    if (!document->recover(copy, why))
-        return false;
-    (new ConversationEditor(document.release(), EditorWindow::dialogParent()))->show();
-    return true;
+        opened->setNew(nothing, file);
+    };
+    editor.show = [&document] {
+        (new ConversationEditor(document.release(), EditorWindow::dialogParent()))->show();
+    };
+    return ReopenRecovered(*opened, copy, editor, why);
 }
 
 } // namespace
@@ -88,6 +92,13 @@ bool ConversationEditor::openConversation(ContentPackItem *item)
     return false;
 }
 
+namespace {
+
+// Registered with the documents' registry as the window starts.
+const DocumentViewKind conversationEditorKind(&ConversationEditor::registerDocumentKind);
+
+} // namespace
+
 void ConversationEditor::registerDocumentKind()
 {
     DocumentRegistry::instance()->registerKind(
@@ -100,11 +111,10 @@ void ConversationEditor::registerDocumentKind()
 
 void ConversationEditor::updateTitle()
 {
-    QString name = m_document ? m_document->displayName() : tr("New Conversation");
-    // "[*]" is where the modified mark goes; one in the name itself is shown as it is.
-    name.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
-    setWindowTitle(tr("Conversation Editor - %1[*]").arg(name));
-    setWindowModified(isModified());
+    if (m_view)
+        m_view->refreshTitle();
+    else
+        setWindowTitle(tr("Conversation Editor - %1[*]").arg(tr("New Conversation")));
 }
 
 void ConversationEditor::on_saveButton_clicked()
@@ -160,9 +170,7 @@ bool ConversationEditor::saveConversation()
 
 bool ConversationEditor::confirmDiscard()
 {
-    return !m_document || DocumentController::instance()->close(m_document, this, [this] {
-        return saveConversation();
-    });
+    return !m_view || DocumentView::mayClose(m_view->close());
 }
 
 void ConversationEditor::closeEvent(QCloseEvent *event)

@@ -8,6 +8,7 @@
 #include "documentregistry.h"
 #include "documentreopen.h"
 #include "documentsave.h"
+#include "documentview.h"
 #include "editorwindow.h"
 #include "propinstance.h"
 #include "recoverystore.h"
@@ -118,9 +119,14 @@ Scratchpad::Scratchpad(QWidget *parent)
     ui->propertyBrowser->setFilterFrameVisible(false);
     staticsInitialized = true;
     ScratchpadDocument *pad = document();
-    SetViewDocument(this, pad);
     if (EditorWindow *window = EditorWindow::instance())
         pad->setPack(window->getActiveProjectId(), window->getActiveProjectPath());
+    // "Scene Scratchpad - <name>[*]", and the bar above the values when another program
+    // changes their file. Its own close asks nothing: the values outlive it.
+    DocumentView::Options options;
+    options.editor = windowTitle();
+    options.save = [] { return saveValues(); };
+    m_view = new DocumentView(this, pad, options);
     // What the opening itself brings in line with the scene is no edit of the user's.
     ruravor::ScratchpadDef matched = pad->content();
     working = &matched;
@@ -769,7 +775,7 @@ Scratchpad *Scratchpad::openBeside(QWidget *window, const std::function<void()> 
     dialog->setModal(false);
     dialog->runOnGo = go;
     // Its own close keeps the values; the window's close asks about them first.
-    CloseBeforeWindow(dialog, window, [window] { return mayCloseValues(window); });
+    dialog->m_view->closeBeforeWindow(window, [window] { return mayCloseValues(window); });
     dialog->show();
     return dialog;
 }

@@ -15,6 +15,7 @@
 #include <QString>
 
 class ContentPackItem;
+class DocumentView;
 class ScratchpadDocument;
 
 namespace Ui {
@@ -126,6 +127,7 @@ private:
     static inline ScratchpadDocument *values_ = nullptr;
 
     Ui::Scratchpad *ui;
+    DocumentView *m_view = nullptr;
     // The values a change under way works on, which become its step; null between changes.
     ruravor::ScratchpadDef *working = nullptr;
     // While the dialog's own step goes on the document: the boxes already show it.

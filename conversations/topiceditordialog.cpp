@@ -8,13 +8,12 @@
 #include "contentpackregistry.h"
 #include "contentwritequestion.h"
 #include "conversationresources.h"
-#include "documentchangebar.h"
 #include "documentcontroller.h"
 #include "documentregistry.h"
 #include "documentreopen.h"
 #include "documentsave.h"
+#include "documentview.h"
 #include "editorwindow.h"
-#include "editorwindowtitle.h"
 #include "fieldkeys.h"
 #include "fileoperations.h"
 #include "longtextfield.h"
@@ -85,8 +84,12 @@ void TopicEditorDialog::setUp()
         widget->hide();
     setFocus(Qt::OtherFocusReason);
     setFocusPolicy(Qt::StrongFocus);
-    SetViewDocument(this, m_document);
-    DocumentChangeBar::addTo(this, m_document);
+    // "Topic Editor - <title>[*]": the topic's title, else its identification. Save Changes
+    // saves and closes the dialog itself.
+    DocumentView::Options options;
+    options.editor = tr("Topic Editor");
+    options.save = [this] { return saveTopic(); };
+    m_view = new DocumentView(this, m_document, options);
     // A recovered topic's title as saved is not known here: its save refreshes the list.
     savedTitle = m_document->isModified() ? QString() : m_document->field(TopicDocument::Title);
 
@@ -131,12 +134,6 @@ void TopicEditorDialog::setUp()
 
     AddUndoButtons(ui->buttonBox, MakeUndoActions(this, m_document->undoStack()));
     LeaveFieldUndoToHistory(this);
-    // "Topic Editor - <title>[*]": the topic's title, else its identification.
-    titleTracker = new EditorWindowTitle(
-        this, tr("Topic Editor"), [this] { return m_document->displayName(); },
-        [this] { return m_document->isModified(); });
-    connect(m_document, &Document::modifiedChanged, titleTracker, &EditorWindowTitle::refresh);
-    connect(m_document, &Document::changed, titleTracker, &EditorWindowTitle::refresh);
 }
 
 void TopicEditorDialog::showDocument()
@@ -403,12 +400,9 @@ bool TopicEditorDialog::saveTopic()
 void TopicEditorDialog::done(int result)
 {
     if (result == QDialog::Rejected && isModified()) {
-        // Save Changes saves and closes the dialog itself.
-        bool savedNow = false;
-        if (!DocumentController::instance()->close(
-                m_document, EditorWindow::dialogParent(),
-                [this, &savedNow] { return savedNow = saveTopic(); })
-            || savedNow)
+        // Save Changes has closed the dialog itself.
+        const DocumentView::Closing closing = m_view->close();
+        if (closing == DocumentView::Closing::Kept || closing == DocumentView::Closing::Saved)
             return;
     }
     QDialog::done(result);
@@ -461,6 +455,13 @@ int TopicEditorDialog::openTopic(ContentPackItem *item)
     return result;
 }
 
+namespace {
+
+// Registered with the documents' registry as the window starts.
+const DocumentViewKind topicEditorDialogKind(&TopicEditorDialog::registerDocumentKind);
+
+} // namespace
+
 void TopicEditorDialog::registerDocumentKind()
 {
     DocumentRegistry::instance()->registerKind(
@@ -481,7 +482,7 @@ void TopicEditorDialog::registerDocumentKind()
                                         TopicDocument::fileBase(opened->filePath()),
                                         opened->content());
                       });
-                      CloseBeforeWindow(dialog, window);
+                      dialog->m_view->closeBeforeWindow(window);
                       dialog->show();
                   },
                   why);

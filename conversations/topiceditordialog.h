@@ -6,7 +6,7 @@
 #include <QString>
 
 class ContentPackItem;
-class EditorWindowTitle;
+class DocumentView;
 class QGraphicsScene;
 class QKeyEvent;
 class QListWidgetItem;
@@ -86,6 +86,6 @@ private:
     QString savedTitle;
     std::unique_ptr<ruravor::TsVariant> shownVariable;
     int shownVariableIndex = -1;
-    EditorWindowTitle *titleTracker = nullptr;
+    DocumentView *m_view = nullptr;
     bool showing = false;
 };

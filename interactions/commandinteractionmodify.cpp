@@ -1,5 +1,6 @@
 #include "commandinteractionmodify.h"
 
+#include "commandcontext.h"
 #include "propinstance.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
@@ -11,7 +12,7 @@ CommandInteractionModify::CommandInteractionModify(SceneDocument *scene, int pro
     , m_scene(scene)
     , m_propId(propId)
 {
-    const PropInstance *prop = m_scene.prop(propId);
+    const PropInstance *prop = CommandContext::placedProp(m_scene, propId);
     if (prop && prop->instanceData && prop->instanceData->has_interactionroot()) {
         m_before.present = true;
         m_before.root = prop->instanceData->interactionroot();
@@ -25,7 +26,7 @@ CommandInteractionModify::CommandInteractionModify(SceneDocument *scene, int pro
 bool CommandInteractionModify::changesSomething() const
 {
     // A prop the scene does not hold cannot take the edit.
-    if (!m_scene.prop(m_propId))
+    if (!CommandContext::placedProp(m_scene, m_propId))
         return false;
     return m_before.present != m_after.present
         || m_before.root.SerializePartialAsString() != m_after.root.SerializePartialAsString();
@@ -33,8 +34,8 @@ bool CommandInteractionModify::changesSomething() const
 
 void CommandInteractionModify::apply(const State &state)
 {
-    SceneDocument *scene = m_scene.get();
-    PropInstance *prop = m_scene.prop(m_propId);
+    SceneDocument *scene = m_scene;
+    PropInstance *prop = CommandContext::placedProp(m_scene, m_propId);
     if (!scene || !prop || !prop->instanceData)
         return;
     if (state.present)

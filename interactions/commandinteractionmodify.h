@@ -1,6 +1,5 @@
 #pragma once
 
-#include "mapcommandscene.h"
 #include "ruravor.pb.h"
 
 #include <QUndoCommand>
@@ -32,7 +31,7 @@ private:
     };
     void apply(const State &state);
 
-    MapCommandScene m_scene;
+    SceneDocument *m_scene = nullptr;
     int m_propId = -1;
     State m_before;
     State m_after;

@@ -2,7 +2,7 @@
 
 #include "commandcontext.h"
 #include "documentcontroller.h"
-#include "editorwindowtitle.h"
+#include "documentview.h"
 #include "fieldkeys.h"
 #include "interactiondocument.h"
 #include "matrixnodehackableobjectentry.h"
@@ -47,12 +47,6 @@ InteractionEditor::InteractionEditor(SceneDocument *scene, PropInstance *prop, Q
     // "Prop Interaction Editor - <prop>[*]", the prop named as the link lists name it. The
     // name is taken once: this editor does not rename the prop.
     const QString propName = prop ? getInteractableName(prop) : QString();
-    auto *title = new EditorWindowTitle(
-        this, tr("Prop Interaction Editor"), [propName] { return propName; },
-        [this] {
-            // Read after each edit the user makes: the edit becomes a step first.
-            return hasChanges();
-        });
 
     prerequisitesModel = newPrerequisites();
     prerequisitesEditor = new SceneDataTrigger(prerequisitesModel.get(), true, this);
@@ -78,7 +72,16 @@ InteractionEditor::InteractionEditor(SceneDocument *scene, PropInstance *prop, Q
     const ruravor::InteractionBehaviorRoot shown = formState();
     openDocument(interactionType != 0
                  && !google::protobuf::util::MessageDifferencer::Equals(shown, *openedState));
-    connect(document, &Document::modifiedChanged, title, &EditorWindowTitle::refresh);
+    DocumentView::Options options;
+    options.editor = tr("Prop Interaction Editor");
+    options.name = [propName] { return propName; };
+    // Read after each edit the user makes: the edit becomes a step first.
+    options.modified = [this] { return hasChanges(); };
+    // Save is Apply: the interaction goes into the scene.
+    options.save = [this] { return !mayApply || mayApply(); };
+    // The interaction has no file of its own; the scene's is the scene's to tell of.
+    options.changeBar = false;
+    m_view = new DocumentView(this, document, options);
 }
 
 void InteractionEditor::showLoadedState()
@@ -95,12 +98,10 @@ void InteractionEditor::showLoadedState()
 void InteractionEditor::done(int result)
 {
     if (result == QDialog::Rejected && hasChanges()) {
-        // Save is Apply: the interaction goes into the scene.
-        bool saved = false;
-        if (!DocumentController::instance()->close(
-                document, this, [this, &saved] { return saved = !mayApply || mayApply(); }))
+        const DocumentView::Closing closing = m_view->close();
+        if (closing == DocumentView::Closing::Kept)
             return;
-        if (saved)
+        if (closing == DocumentView::Closing::Saved)
             result = QDialog::Accepted;
     } else if (result == QDialog::Accepted && mayApply && !mayApply()) {
         return;

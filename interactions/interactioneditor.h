@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+class DocumentView;
 class InteractionDocument;
 class PropInstance;
 class QKeyEvent;
@@ -240,6 +241,7 @@ private:
     ruravor::InteractionBehaviorRoot formState();
     std::unique_ptr<TriggerModel> newPrerequisites();
     InteractionDocument *document = nullptr;
+    DocumentView *m_view = nullptr;
     // The form's state last taken into or shown from the document: an edit is a change from it.
     QByteArray syncedForm;
     int syncedType = 0;

@@ -6,13 +6,12 @@
 #include "contentpackregistry.h"
 #include "contentrename.h"
 #include "contentwritequestion.h"
-#include "documentchangebar.h"
 #include "documentcontroller.h"
 #include "documentregistry.h"
 #include "documentreopen.h"
 #include "documentsave.h"
+#include "documentview.h"
 #include "editorwindow.h"
-#include "editorwindowtitle.h"
 #include "fieldkeys.h"
 #include "fileoperations.h"
 #include "imagedropdowndialog.h"
@@ -102,8 +101,15 @@ void QuestItemEditor::setUp()
     setAttribute(Qt::WA_DeleteOnClose);
     setFocus(Qt::OtherFocusReason);
     setFocusPolicy(Qt::StrongFocus);
-    SetViewDocument(this, m_document);
-    DocumentChangeBar::addTo(this, m_document);
+    // "Quest Item Editor - <name>[*]": the item's name, else its identification.
+    DocumentView::Options options;
+    options.editor = tr("Quest Item Editor");
+    options.name = [this] {
+        const QString name = m_document->field(QuestItemDocument::Name);
+        return name.isEmpty() ? m_document->field(QuestItemDocument::Identification) : name;
+    };
+    options.save = [this] { return saveQuestItem(); };
+    m_view = new DocumentView(this, m_document, options);
 
     // A line edit holds 32,767 characters at most: a longer name or caption shows its start,
     // and is saved unchanged unless edited.
@@ -134,19 +140,9 @@ void QuestItemEditor::setUp()
     const UndoActions actions = MakeUndoActions(this, m_document->undoStack());
     AddUndoButtons(ui->buttonBox, actions);
     LeaveFieldUndoToHistory(this);
-    // "Quest Item Editor - <name>[*]": the item's name, else its identification.
-    titleTracker = new EditorWindowTitle(
-        this, tr("Quest Item Editor"),
-        [this] {
-            const QString name = m_document->field(QuestItemDocument::Name);
-            return name.isEmpty() ? m_document->field(QuestItemDocument::Identification) : name;
-        },
-        [this] { return m_document->isModified(); });
-    connect(m_document, &Document::modifiedChanged, titleTracker, &EditorWindowTitle::refresh);
-    connect(m_document, &Document::changed, titleTracker, &EditorWindowTitle::refresh);
     // The document holds its state by now (a recovered one is modified): the mark shows with
     // the editor, not one turn of the event loop after it.
-    titleTracker->refresh();
+    m_view->refreshTitle();
 }
 
 void QuestItemEditor::showDocument()
@@ -214,6 +210,13 @@ void QuestItemEditor::editQuestItem(ContentPackItem *item)
                         item->zipped ? QString() : QDir::cleanPath(item->getFilePath()));
     (new QuestItemEditor(document, EditorWindow::dialogParent()))->show();
 }
+
+namespace {
+
+// Registered with the documents' registry as the window starts.
+const DocumentViewKind questItemEditorKind(&QuestItemEditor::registerDocumentKind);
+
+} // namespace
 
 void QuestItemEditor::registerDocumentKind()
 {

@@ -6,7 +6,7 @@
 #include <QString>
 
 class ContentPackItem;
-class EditorWindowTitle;
+class DocumentView;
 class QKeyEvent;
 class QuestItemDocument;
 
@@ -63,7 +63,7 @@ private:
     QuestItemDocument *m_document = nullptr;
     // The pack the item comes from; the active one takes a copy of an item of another pack.
     QString contentPackId;
-    EditorWindowTitle *titleTracker = nullptr;
+    DocumentView *m_view = nullptr;
     // While the fields take the document's values: no step of the user's.
     bool showing = false;
 };

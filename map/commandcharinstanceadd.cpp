@@ -17,23 +17,23 @@ CommandCharInstanceAdd::CommandCharInstanceAdd(SceneDocument *scene, PropInstanc
 
 void CommandCharInstanceAdd::redo()
 {
-    PropInstance *prop = m_scene.prop(propId);
+    PropInstance *prop = CommandContext::placedProp(m_scene, propId);
     if (!prop || !prop->instanceData)
         return;
     *prop->instanceData->mutable_character_instance() = characterInstance;
     // The map's hover text and the analysis read the character.
-    m_scene.placedChanged({ propId });
-    if (SceneDocument *scene = m_scene.get())
+    CommandContext::placedObjectsChanged(m_scene, { propId });
+    if (SceneDocument *scene = m_scene)
         scene->names().recountReferences(false);
 }
 
 void CommandCharInstanceAdd::undo()
 {
-    PropInstance *prop = m_scene.prop(propId);
+    PropInstance *prop = CommandContext::placedProp(m_scene, propId);
     if (!prop || !prop->instanceData)
         return;
     prop->instanceData->clear_character_instance();
-    m_scene.placedChanged({ propId });
-    if (SceneDocument *scene = m_scene.get())
+    CommandContext::placedObjectsChanged(m_scene, { propId });
+    if (SceneDocument *scene = m_scene)
         scene->names().recountReferences(false);
 }

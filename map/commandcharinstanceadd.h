@@ -1,6 +1,5 @@
 #pragma once
 
-#include "mapcommandscene.h"
 #include "ruravor.pb.h"
 
 #include <QUndoCommand>
@@ -24,5 +23,5 @@ public:
     ruravor::CharacterInstance characterInstance;
 
 private:
-    MapCommandScene m_scene;
+    SceneDocument *m_scene = nullptr;
 };

@@ -19,12 +19,12 @@ CommandCharInstanceModify::CommandCharInstanceModify(SceneDocument *scene, PropI
 
 void CommandCharInstanceModify::apply(const ruravor::CharacterInstance &value)
 {
-    PropInstance *prop = m_scene.prop(propId);
+    PropInstance *prop = CommandContext::placedProp(m_scene, propId);
     if (!prop || !prop->instanceData)
         return;
     *prop->instanceData->mutable_character_instance() = value;
-    m_scene.placedChanged({ propId });
-    if (SceneDocument *scene = m_scene.get())
+    CommandContext::placedObjectsChanged(m_scene, { propId });
+    if (SceneDocument *scene = m_scene)
         scene->names().recountReferences(false);
 }
 

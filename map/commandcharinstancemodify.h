@@ -1,6 +1,5 @@
 #pragma once
 
-#include "mapcommandscene.h"
 #include "ruravor.pb.h"
 
 #include <QUndoCommand>
@@ -25,5 +24,5 @@ public:
 
 private:
     void apply(const ruravor::CharacterInstance &value);
-    MapCommandScene m_scene;
+    SceneDocument *m_scene = nullptr;
 };

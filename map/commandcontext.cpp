@@ -42,49 +42,17 @@ MapView *CommandContext::mapView()
     return w ? w->getMapView() : nullptr;
 }
 
-int CommandContext::viewSerial()
-{
-    MapView *view = mapView();
-    return view ? view->serial() : 0;
-}
-
 namespace {
 
 // The scene the window's map view shows: what the view's own helpers (its items, its
 // selection, the clipboard's copy) act on; null without a window.
 SceneDocument *viewScene()
 {
-    EditorWindow *w = CommandContext::window();
-    return w ? w->getActiveScene() : nullptr;
+    const MapView *view = CommandContext::mapView();
+    return view ? view->sceneDocument() : nullptr;
 }
 
 } // namespace
-
-MapView *CommandContext::mapViewFor(int serial)
-{
-    MapView *view = mapView();
-    return view && serial != 0 && serial == view->serial() ? view : nullptr;
-}
-
-void CommandContext::push(QUndoCommand *command)
-{
-    if (EditorWindow *w = window())
-        w->pushUndoCommand(command);
-    else
-        delete command;
-}
-
-void CommandContext::beginMacro(const QString &text)
-{
-    if (EditorWindow *w = window())
-        w->beginUndoMacro(text);
-}
-
-void CommandContext::endMacro()
-{
-    if (EditorWindow *w = window())
-        w->endUndoMacro();
-}
 
 void CommandContext::showItemProperties(QGraphicsItem *item)
 {
@@ -203,6 +171,11 @@ bool CommandContext::isRegionCorner(const QGraphicsItem *item)
         return false;
     const RegionItems *items = view->regionItems(objectId(item));
     return items && item == items->iconItem;
+}
+
+PropInstance *CommandContext::placedProp(SceneDocument *scene, int uniqueId)
+{
+    return scene ? scene->mapObjects().findPropInstanceByUniqueId(uniqueId) : nullptr;
 }
 
 void CommandContext::placedObjectsChanged(SceneDocument *scene, const QList<int> &uniqueIds)

@@ -36,14 +36,7 @@ public:
     // The main window while one is registered; never creates one.
     static EditorWindow *window();
     static MapView *mapView();
-    // A number that changes whenever another map view opens; a command made on one view
-    // does nothing on any other.
-    static int viewSerial();
-    static MapView *mapViewFor(int serial);
 
-    static void push(QUndoCommand *command);
-    static void beginMacro(const QString &text);
-    static void endMacro();
     static void showItemProperties(QGraphicsItem *item);
     static void showPropInstanceProperties(PropInstance *instance);
 
@@ -79,6 +72,8 @@ public:
     // Tells the scene's views that the placed objects among these numbers changed (their
     // position, orientation, level of detail or stored data); other numbers are skipped.
     static void placedObjectsChanged(SceneDocument *scene, const QList<int> &uniqueIds);
+    // The scene's placed prop or actor of that number; null without a scene or when none has it.
+    static PropInstance *placedProp(SceneDocument *scene, int uniqueId);
 
     // A definition of the content-pack model by identifier, as a copy the caller shares;
     // null when the model has none (or it has no views, so it cannot be placed).

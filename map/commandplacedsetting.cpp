@@ -25,7 +25,7 @@ CommandPlacedSetting::CommandPlacedSetting(SceneDocument *scene, const QString &
 
 void CommandPlacedSetting::redo()
 {
-    SceneDocument *scene = m_scene.get();
+    SceneDocument *scene = m_scene;
     if (!scene)
         return;
     QList<MapObjectEdits::Setting> settings = m_recorded;
@@ -36,7 +36,7 @@ void CommandPlacedSetting::redo()
 
 void CommandPlacedSetting::undo()
 {
-    SceneDocument *scene = m_scene.get();
+    SceneDocument *scene = m_scene;
     if (!scene)
         return;
     apply(scene->sceneModel(), m_recorded, true);

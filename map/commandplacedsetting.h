@@ -1,10 +1,11 @@
 #pragma once
 
-#include "mapcommandscene.h"
 #include "mapobjectedits.h"
 
 #include <QList>
 #include <QUndoCommand>
+
+class SceneDocument;
 
 class PlacedObject;
 
@@ -31,5 +32,5 @@ protected:
 
 private:
     QList<MapObjectEdits::Setting> m_recorded;
-    MapCommandScene m_scene;
+    SceneDocument *m_scene = nullptr;
 };

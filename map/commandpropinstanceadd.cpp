@@ -46,7 +46,7 @@ void CommandPropInstanceAdd::setDefinitionId(const QString &identifier)
 
 void CommandPropInstanceAdd::redo()
 {
-    SceneDocument *scene = m_scene.get();
+    SceneDocument *scene = m_scene;
     if (!scene)
         return;
     if (!isActor && !PropInstance::isPlaceable(propDef.get())) {
@@ -101,7 +101,7 @@ void CommandPropInstanceAdd::redo()
 
 void CommandPropInstanceAdd::undo()
 {
-    SceneDocument *scene = m_scene.get();
+    SceneDocument *scene = m_scene;
     if (!scene)
         return;
     PropInstance *created = scene->mapObjects().findPropInstanceByUniqueId(createdId);
@@ -121,7 +121,7 @@ void CommandPropInstanceAdd::undo()
 void CommandPropInstanceAdd::handlePropDefRefresh()
 {
     // A step of a map that is gone never runs again.
-    if (!m_scene.get())
+    if (!m_scene)
         return;
     const QString identifier = propDefId.isEmpty() ? propFamilyName : propDefId;
     if (auto refreshed = CommandContext::findPropDef(identifier))

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "mapcommandscene.h"
 #include "mapextentchange.h"
 #include "propertybrowser/qvector3.h"
 #include "ruravor.pb.h"
 
 #include <memory>
+
+class SceneDocument;
 
 #include <QObject>
 #include <QString>
@@ -55,5 +56,5 @@ private:
     std::unique_ptr<ruravor::PropInstance> m_created;
     QString m_createdName;
     MapExtentChange m_extent;
-    MapCommandScene m_scene;
+    SceneDocument *m_scene = nullptr;
 };

@@ -21,7 +21,7 @@ CommandPropInstanceDeleteActive::~CommandPropInstanceDeleteActive() = default;
 
 void CommandPropInstanceDeleteActive::redo()
 {
-    SceneDocument *scene = m_scene.get();
+    SceneDocument *scene = m_scene;
     if (!scene)
         return;
     m_held = scene->mapObjects().takeMapObjects(m_objects);
@@ -30,7 +30,7 @@ void CommandPropInstanceDeleteActive::redo()
 
 void CommandPropInstanceDeleteActive::undo()
 {
-    SceneDocument *scene = m_scene.get();
+    SceneDocument *scene = m_scene;
     if (!scene)
         return;
     // Each object comes back as it was, so triggers and teleporters that name it still find it.

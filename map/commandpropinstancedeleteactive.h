@@ -1,12 +1,13 @@
 #pragma once
 
 #include "heldmapobjects.h"
-#include "mapcommandscene.h"
 #include "mapobjectedits.h"
 
 #include <QList>
 #include <QObject>
 #include <QUndoCommand>
+
+class SceneDocument;
 
 // Deletes map objects (props, actors, regions, route nodes) by kind and number; undo puts them
 // back as they were, under their old unique numbers and object id references, actors and
@@ -32,5 +33,5 @@ private slots:
 private:
     QList<MapObjectRef> m_objects;
     HeldMapObjects m_held;
-    MapCommandScene m_scene;
+    SceneDocument *m_scene = nullptr;
 };

@@ -22,18 +22,18 @@ CommandPropInstanceLocalPropertyAdd::CommandPropInstanceLocalPropertyAdd(
 void CommandPropInstanceLocalPropertyAdd::redo()
 {
     qDebug() << "redo local property add:" << propertyName;
-    PropInstance *prop = m_scene.prop(propId);
+    PropInstance *prop = CommandContext::placedProp(m_scene, propId);
     if (prop && prop->instanceData) {
         CommandCustomProperties::append(prop->instanceData, propertyName, typeId, QVariant());
-        m_scene.placedChanged({ propId });
+        CommandContext::placedObjectsChanged(m_scene, { propId });
     }
 }
 
 void CommandPropInstanceLocalPropertyAdd::undo()
 {
-    PropInstance *prop = m_scene.prop(propId);
+    PropInstance *prop = CommandContext::placedProp(m_scene, propId);
     if (!prop || !prop->instanceData)
         return;
     CommandCustomProperties::remove(prop->instanceData, propertyName);
-    m_scene.placedChanged({ propId });
+    CommandContext::placedObjectsChanged(m_scene, { propId });
 }

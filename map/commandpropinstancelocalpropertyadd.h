@@ -1,6 +1,5 @@
 #pragma once
 
-#include "mapcommandscene.h"
 
 #include <QString>
 #include <QUndoCommand>
@@ -27,5 +26,5 @@ public:
     QVariant initialValue;
 
 private:
-    MapCommandScene m_scene;
+    SceneDocument *m_scene = nullptr;
 };

@@ -67,18 +67,18 @@ CommandPropInstanceLocalPropertyModify::CommandPropInstanceLocalPropertyModify(
 void CommandPropInstanceLocalPropertyModify::redo()
 {
     apply(newValue, false);
-    m_scene.placedChanged({ propId });
+    CommandContext::placedObjectsChanged(m_scene, { propId });
 }
 
 void CommandPropInstanceLocalPropertyModify::undo()
 {
     apply(oldValue, true);
-    m_scene.placedChanged({ propId });
+    CommandContext::placedObjectsChanged(m_scene, { propId });
 }
 
 void CommandPropInstanceLocalPropertyModify::apply(const QVariant &value, bool undoing)
 {
-    PropInstance *prop = m_scene.prop(propId);
+    PropInstance *prop = CommandContext::placedProp(m_scene, propId);
     if (!prop || !prop->instanceData)
         return;
     ruravor::PropInstance *message = prop->instanceData;
@@ -106,7 +106,7 @@ void CommandPropInstanceLocalPropertyModify::apply(const QVariant &value, bool u
         message->clear_generaltags();
         for (const QString &tag : std::as_const(newTags))
             message->add_generaltags(tag.toStdString());
-        if (SceneDocument *scene = m_scene.get()) {
+        if (SceneDocument *scene = m_scene) {
             scene->names().updateTagRefs(oldTags, newTags, message,
                                          SceneNameUser::object(prop->uniqueId));
             scene->names().recountReferences(false);

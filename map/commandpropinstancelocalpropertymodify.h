@@ -1,6 +1,5 @@
 #pragma once
 
-#include "mapcommandscene.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,5 +37,5 @@ private:
     // Whether the prop stored a name of its own, so undo takes a name it lacked away again.
     bool m_hadDisplayName = false;
     QString m_oldHex;
-    MapCommandScene m_scene;
+    SceneDocument *m_scene = nullptr;
 };

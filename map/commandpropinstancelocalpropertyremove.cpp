@@ -28,18 +28,18 @@ CommandPropInstanceLocalPropertyRemove::CommandPropInstanceLocalPropertyRemove(S
 void CommandPropInstanceLocalPropertyRemove::redo()
 {
     qDebug() << "redo local property remove";
-    PropInstance *prop = m_scene.prop(propId);
+    PropInstance *prop = CommandContext::placedProp(m_scene, propId);
     if (prop && prop->instanceData) {
         CommandCustomProperties::remove(prop->instanceData, propertyName);
-        m_scene.placedChanged({ propId });
+        CommandContext::placedObjectsChanged(m_scene, { propId });
     }
 }
 
 void CommandPropInstanceLocalPropertyRemove::undo()
 {
-    PropInstance *prop = m_scene.prop(propId);
+    PropInstance *prop = CommandContext::placedProp(m_scene, propId);
     if (!prop || !prop->instanceData)
         return;
     CommandCustomProperties::append(prop->instanceData, propertyName, typeId, value);
-    m_scene.placedChanged({ propId });
+    CommandContext::placedObjectsChanged(m_scene, { propId });
 }

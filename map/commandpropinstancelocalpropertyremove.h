@@ -1,6 +1,5 @@
 #pragma once
 
-#include "mapcommandscene.h"
 
 #include <QString>
 #include <QUndoCommand>
@@ -25,5 +24,5 @@ public:
     QVariant value;
 
 private:
-    MapCommandScene m_scene;
+    SceneDocument *m_scene = nullptr;
 };

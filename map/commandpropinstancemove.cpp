@@ -30,7 +30,7 @@ CommandPropInstanceMove::CommandPropInstanceMove(SceneDocument *scene,
 void CommandPropInstanceMove::dropIfStill()
 {
     bool moves = false;
-    if (const SceneDocument *scene = m_scene.get()) {
+    if (const SceneDocument *scene = m_scene) {
         for (const MapObjectRef &object : std::as_const(m_objects)) {
             const std::optional<QVector3> from =
                 MapObjectEdits::position(*scene->sceneModel(), object, m_regionCorner);
@@ -42,7 +42,7 @@ void CommandPropInstanceMove::dropIfStill()
 
 void CommandPropInstanceMove::redo()
 {
-    SceneDocument *scene = m_scene.get();
+    SceneDocument *scene = m_scene;
     if (!scene)
         return;
     m_extent.apply(scene->sceneMap(), true);
@@ -62,7 +62,7 @@ void CommandPropInstanceMove::redo()
 
 void CommandPropInstanceMove::undo()
 {
-    SceneDocument *scene = m_scene.get();
+    SceneDocument *scene = m_scene;
     if (!scene)
         return;
     // The map is as small again as the objects come back to it.

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "mapcommandscene.h"
 #include "mapextentchange.h"
 #include "mapobjectedits.h"
 #include "propertybrowser/qvector3.h"
 
 #include <QList>
 #include <QUndoCommand>
+
+class SceneDocument;
 
 // Moves map objects (props, actors, regions, route nodes) by an offset, or puts them at a
 // position. It keeps the objects given by kind and number. A move that takes none of them anywhere
@@ -36,5 +37,5 @@ private:
     QList<MapObjectEdits::Placement> m_before;
     bool m_regionCorner = false;
     MapExtentChange m_extent;
-    MapCommandScene m_scene;
+    SceneDocument *m_scene = nullptr;
 };

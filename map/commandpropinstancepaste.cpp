@@ -26,7 +26,7 @@ CommandPropInstancePaste::~CommandPropInstancePaste() = default;
 
 void CommandPropInstancePaste::redo()
 {
-    SceneDocument *scene = m_scene.get();
+    SceneDocument *scene = m_scene;
     if (!scene)
         return;
     for (const QString &family : m_held.dropUnplaceable())
@@ -39,7 +39,7 @@ void CommandPropInstancePaste::redo()
 
 void CommandPropInstancePaste::undo()
 {
-    SceneDocument *scene = m_scene.get();
+    SceneDocument *scene = m_scene;
     if (!scene)
         return;
     m_held = scene->mapObjects().takeMapObjects(m_pasted);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "heldmapobjects.h"
-#include "mapcommandscene.h"
 #include "mapextentchange.h"
 #include "mapobjectedits.h"
 #include "propertybrowser/qvector3.h"
@@ -10,6 +9,8 @@
 #include <QObject>
 #include <QStringList>
 #include <QUndoCommand>
+
+class SceneDocument;
 
 // Puts copies of held objects on the map, moved by an offset, as new objects; undo takes them
 // off by number, and a redo puts the same ones back.
@@ -44,5 +45,5 @@ private:
     // takes them away again when they are empty.
     QStringList m_madeRoutes;
     MapExtentChange m_extent;
-    MapCommandScene m_scene;
+    SceneDocument *m_scene = nullptr;
 };

@@ -52,35 +52,6 @@ EditorWindow *mainWindow()
     return EditorWindow::instance();
 }
 
-SceneDocument *sceneDocument()
-{
-    EditorWindow *w = mainWindow();
-    return w ? w->getActiveScene() : nullptr;
-}
-
-// The scene document's side of the map: actors, regions, routes, lights and tags.
-namespace SceneLink {
-void updateActorAppearance(PropInstance *instance)
-{
-    if (SceneDocument *document = sceneDocument())
-        document->actors().updateActorAppearance(instance);
-}
-void removeInteractableProp(PropInstance *instance)
-{
-    if (SceneDocument *document = sceneDocument())
-        document->actors().removeInteractableProp(instance);
-}
-QList<PropInstance *> actors()
-{
-    return SceneMap::standingActors();
-}
-QList<PropInstance *> lightProps()
-{
-    SceneDocument *document = sceneDocument();
-    return document ? document->actors().lightProps() : QList<PropInstance *>();
-}
-} // namespace SceneLink
-
 bool isTile(const QGraphicsItem *item)
 {
     return item && item->type() == MapView::TileType;
@@ -125,6 +96,21 @@ void MapView::highlightSceneObject(QGraphicsItem *item, int state)
     }
 }
 
+SceneDocument *MapView::sceneDocument() const
+{
+    return m_document;
+}
+
+QList<PropInstance *> MapView::standingActors() const
+{
+    return m_document ? m_document->sceneMap()->standingActors() : QList<PropInstance *>();
+}
+
+QList<PropInstance *> MapView::lightProps() const
+{
+    return m_document ? m_document->actors().lightProps() : QList<PropInstance *>();
+}
+
 MapView *MapView::viewShowing(const PropInstance *instance)
 {
     for (MapView *view : std::as_const(openViews())) {
@@ -134,10 +120,11 @@ MapView *MapView::viewShowing(const PropInstance *instance)
     return nullptr;
 }
 
-MapView::MapView(QWidget *parent, SceneMap *map)
+MapView::MapView(QWidget *parent, SceneDocument *document)
     : QGraphicsView(parent)
-    , m_ownMap(map ? nullptr : std::make_unique<SceneMap>())
-    , m_map(map ? map : m_ownMap.get())
+    , m_ownMap(document ? nullptr : std::make_unique<SceneMap>())
+    , m_map(document ? document->sceneMap() : m_ownMap.get())
+    , m_document(document)
 {
     openViews().append(this);
     m_selection = new MapSelection(this);
@@ -319,6 +306,51 @@ QPolygonF MapView::extentOutline(const QRect &extent)
                        left + QPointF(-40, 0) });
 }
 
+namespace {
+
+// Cuts a line to the part inside a rectangle (Liang-Barsky); false when no length of it is
+// inside.
+bool clipToRect(QLineF &line, const QRectF &rect)
+{
+    const qreal dx = line.dx();
+    const qreal dy = line.dy();
+    qreal t0 = 0;
+    qreal t1 = 1;
+    const qreal p[4] = { -dx, dx, -dy, dy };
+    const qreal q[4] = { line.x1() - rect.left(), rect.right() - line.x1(),
+                         line.y1() - rect.top(), rect.bottom() - line.y1() };
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const qreal t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = qMax(t0, t);
+        else
+            t1 = qMin(t1, t);
+        if (t0 >= t1)
+            return false;
+    }
+    line = QLineF(line.pointAt(t0), line.pointAt(t1));
+    return true;
+}
+
+} // namespace
+
+QVector<QLineF> MapView::extentOutlineIn(const QRect &extent, const QRectF &rect)
+{
+    const QPolygonF corners = extentOutline(extent);
+    QVector<QLineF> edges;
+    for (int i = 0; i < corners.size(); ++i) {
+        QLineF edge(corners[i], corners[(i + 1) % corners.size()]);
+        if (clipToRect(edge, rect))
+            edges.append(edge);
+    }
+    return edges;
+}
+
 QRect MapView::mapExtent() const
 {
     return m_map->extent;
@@ -467,7 +499,7 @@ void MapView::initializeMap()
             state = 0;
         dimTile(tileOf(instance), state);
     }
-    for (PropInstance *actor : SceneLink::actors()) {
+    for (PropInstance *actor : standingActors()) {
         if (actor->lod > lodMode)
             dimTile(tileOf(actor), 1);
         else if (actor->mapLayer >= 0 && actor->mapLayer < layerStates.size()
@@ -599,7 +631,12 @@ void MapView::drawBackground(QPainter *painter, const QRectF &rect)
         outline.setCosmetic(true);
         painter->setPen(outline);
         painter->setBrush(Qt::NoBrush);
-        painter->drawPolygon(extentOutline(m_map->extent));
+        // Only the parts of the edges inside the exposed rectangle: stroking the whole outline
+        // of a large map cost more than the rest of a repaint.
+        const qreal scale = painter->worldTransform().m11();
+        const qreal margin = scale > 0 ? 2.0 / scale : 2.0;
+        const QRectF exposed = rect.adjusted(-margin, -margin, margin, margin);
+        painter->drawLines(extentOutlineIn(m_map->extent, exposed));
     }
     painter->restore();
     // Left in force for the items (the view does not save the painter around them): this is
@@ -1035,7 +1072,7 @@ void MapView::dimLayer(int layer, int state)
         for (RouteNodeItems *items : std::as_const(m_nodeItems))
             items->setDimState(state);
     } else if (layer == ruravor::MAPLAYER_CHARACTERS) {
-        for (PropInstance *actor : SceneLink::actors())
+        for (PropInstance *actor : standingActors())
             dimTile(tileOf(actor), state);
     } else {
         for (PropInstance *instance : std::as_const(m_map->propInstances))
@@ -1048,7 +1085,7 @@ void MapView::dimLayer(int layer, int state)
 
 void MapView::applyLodVisibility()
 {
-    for (PropInstance *actor : SceneLink::actors())
+    for (PropInstance *actor : standingActors())
         showLevelOfDetail(actor);
     for (PropInstance *instance : std::as_const(m_map->propInstances))
         showLevelOfDetail(instance);
@@ -1092,7 +1129,7 @@ void MapView::drawForeground(QPainter *painter, const QRectF &rect)
     }
     painter->save();
     painter->setCompositionMode(QPainter::CompositionMode_Plus);
-    for (PropInstance *prop : SceneLink::lightProps()) {
+    for (PropInstance *prop : lightProps()) {
         const Tile *tile = tileOf(prop);
         if (!tile || !prop->instanceData || !prop->instanceData->has_light())
             continue;

@@ -26,6 +26,7 @@ class HeldMapObjects;
 class MapItemIndex;
 class MapSelection;
 class PropInstance;
+class SceneDocument;
 class RegionItems;
 class RouteNodeItems;
 class SceneModel;
@@ -45,8 +46,9 @@ class MapView : public QGraphicsView, public SceneViewLink
     Q_OBJECT
 
 public:
-    // map: the data the view shows; null for a map of the view's own.
-    explicit MapView(QWidget *parent = nullptr, SceneMap *map = nullptr);
+    // document: the scene whose map the view shows, which it follows and pushes its steps on;
+    // null for a view of a map of its own, with no scene.
+    explicit MapView(QWidget *parent = nullptr, SceneDocument *document = nullptr);
     ~MapView() override;
 
     // Graphics item type of a tile.
@@ -60,6 +62,8 @@ public:
     // The outline of the cells of an extent (x from left to right, z from top to bottom), in
     // scene coordinates, as the view draws it behind the map.
     static QPolygonF extentOutline(const QRect &extent);
+    // The parts of that outline's edges inside a rectangle of the scene.
+    static QVector<QLineF> extentOutlineIn(const QRect &extent, const QRectF &rect);
     QVector3 getViewCenterGridPosition() const;
     void centerMap();
     void recalculateMapBounds();
@@ -67,6 +71,8 @@ public:
 
     // --- The map's data ---
     SceneMap *sceneMap() const { return m_map; }
+    // The scene the view shows; null for a view of a map of its own.
+    SceneDocument *sceneDocument() const;
     // The cells the map covers (SceneMap::extent).
     QRect mapExtent() const;
     // How far above or below the ground a placement may put a prop, in cells.
@@ -260,8 +266,6 @@ public:
     bool showFileInfo = true;
     QList<int> layerStates;
     int lodMode = 3;
-    // The serial of the map shown (SceneMap::serial).
-    int serial() const { return m_map->serial(); }
 
     // --- Area selection and the prop clipboard (mapviewclipboard.cpp) ---
     void finishAreaSelection();
@@ -315,6 +319,11 @@ private:
     void dimLayer(int layer, int state);
     std::unique_ptr<SceneMap> m_ownMap;
     SceneMap *m_map = nullptr;
+    // The scene shown; the window closes the view before its scene goes.
+    QPointer<SceneDocument> m_document;
+    // The scene's actors, which stand on its map, and its lit props.
+    QList<PropInstance *> standingActors() const;
+    QList<PropInstance *> lightProps() const;
     // What a paste moves the clipboard's objects by (pasteTiles).
     QVector3 pasteOffset(const HeldMapObjects &objects) const;
     // The mouse is over the view and cursorCell is the cell under it.

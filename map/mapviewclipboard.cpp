@@ -1,14 +1,13 @@
 #include "commandcontext.h"
 #include "commandpropinstancedeleteactive.h"
 #include "commandpropinstancepaste.h"
-#include "editorwindow.h"
 #include "heldmapobjects.h"
 #include "mapselection.h"
 #include "mapview.h"
-#include "mapviewshared.h"
 #include "propinstance.h"
 #include "referencechecks.h"
 #include "ruravor.pb.h"
+#include "scenedocument.h"
 
 #include <algorithm>
 #include <optional>
@@ -16,8 +15,6 @@
 
 #include <QApplication>
 #include <QGraphicsPolygonItem>
-
-using namespace MapViewLinks;
 
 void MapView::finishAreaSelection()
 {
@@ -45,11 +42,12 @@ void MapView::cutTiles()
 {
     const QList<MapObjectRef> objects = selectedObjects();
     CommandContext::copyToClipboard(objects);
-    if (objects.isEmpty())
+    SceneDocument *document = sceneDocument();
+    if (objects.isEmpty() || !document)
         return;
-    CommandContext::beginMacro(tr("Cut Tiles"));
-    CommandContext::push(new CommandPropInstanceDeleteActive(sceneDocument(), objects));
-    CommandContext::endMacro();
+    document->beginMacro(tr("Cut Tiles"));
+    document->pushStep(new CommandPropInstanceDeleteActive(document, objects));
+    document->endMacro();
 }
 
 namespace {
@@ -210,10 +208,13 @@ void MapView::pasteTiles()
     QRect extent;
     if (!acceptPlacement(movedPositions(*clipboard, offset), tr("The pasted objects"), &extent))
         return;
+    SceneDocument *document = sceneDocument();
+    if (!document)
+        return;
     clearSelection();
-    CommandContext::beginMacro(tr("Paste Tiles"));
+    document->beginMacro(tr("Paste Tiles"));
     pushPaste(*clipboard, offset, extent);
-    CommandContext::endMacro();
+    document->endMacro();
 }
 
 QList<MapObjectRef> MapView::selectedObjects(bool *regionCorner) const
@@ -225,12 +226,12 @@ QList<MapObjectRef> MapView::selectedObjects(bool *regionCorner) const
 
 void MapView::pushPaste(const HeldMapObjects &objects, const QVector3 &offset, const QRect &extent)
 {
-    EditorWindow *w = mainWindow();
-    if (!w)
+    SceneDocument *document = sceneDocument();
+    if (!document)
         return;
-    auto *paste = new CommandPropInstancePaste(sceneDocument(), objects, offset);
+    auto *paste = new CommandPropInstancePaste(document, objects, offset);
     paste->setMapExtent({ m_map->extent, extent });
-    w->pushUndoCommand(paste);
+    document->pushStep(paste);
     // The copies come selected, as the user goes on to move them.
     selectObjects(paste->pasted());
 }

@@ -40,9 +40,8 @@ using namespace MapViewLinks;
 namespace {
 
 // The object as the scene's lists name it.
-QString shownName(const PropInstance *prop)
+QString shownName(const SceneDocument *document, const PropInstance *prop)
 {
-    const SceneDocument *document = sceneDocument();
     return prop->isActor && document ? document->actors().actorLabel(prop) : prop->displayName;
 }
 
@@ -129,7 +128,7 @@ bool MapView::updateHover(int x, int y)
         const PropInstance *over = hoverItem ? propInstanceOfItem(hoverItem) : nullptr;
         if (over && over->instanceData)
             text += tr("   %1 at %2")
-                        .arg(shownName(over), cellText(over->position.x, over->position.z));
+                        .arg(shownName(sceneDocument(), over), cellText(over->position.x, over->position.z));
         status->showMessage(text);
     }
     const bool selected = hoverItem && m_selectedItems.contains(hoverItem);
@@ -550,7 +549,8 @@ bool MapView::removePropInstance(PropInstance *instance)
         dropTile(instance);
     else
         dropFromSelection(instance);
-    SceneLink::removeInteractableProp(instance);
+    if (SceneDocument *document = sceneDocument())
+        document->actors().removeInteractableProp(instance);
     const bool found = m_map->propInstances.remove(instance->uniqueId) > 0;
     forgetFamilyMember(instance);
     // The tags counted when the prop was added; a later add counts them again.
@@ -737,7 +737,7 @@ void MapView::setSelectionLod(int lod)
                 EditorWindow::dialogParent(), tr("Hide With Level of Detail"),
                 tr("The prop \"%1\" is an actor or has an interaction on it. Are you sure you "
                    "want to possibly disable it for level of detail switches?")
-                    .arg(shownName(prop)),
+                    .arg(shownName(sceneDocument(), prop)),
                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
             if (answer != QMessageBox::Yes)
                 continue;
@@ -771,7 +771,7 @@ void MapView::toggleTabletOptional()
                 EditorWindow::dialogParent(), tr("Hide on Tablets"),
                 tr("The prop \"%1\" is an actor or has an interaction on it. Are you sure you "
                    "want to disable it for tablets?")
-                    .arg(shownName(prop)),
+                    .arg(shownName(sceneDocument(), prop)),
                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
             if (answer != QMessageBox::Yes)
                 continue;

@@ -1,4 +1,3 @@
-#include "editorwindow.h"
 #include "mapitemindex.h"
 #include "mapview.h"
 #include "mapviewshared.h"
@@ -109,8 +108,7 @@ bool MapView::prepareSave(const QString &mapName)
 {
     // In the window the scene's document asks, through the window; a view of no window's scene
     // keeps to the check and says why in a box of its own.
-    const EditorWindow *window = EditorWindow::instance();
-    SceneDocument *scene = window ? window->getActiveScene() : nullptr;
+    SceneDocument *scene = sceneDocument();
     if (scene && scene->host())
         return scene->confirmMapWrite(m_map, mapName);
     QString why;
@@ -140,8 +138,7 @@ bool MapView::saveMap(const QString &mapName, bool asText)
     }
     // The editor's own write: the scene that stands for the file does not take it for another
     // program's change.
-    const EditorWindow *window = EditorWindow::instance();
-    if (SceneDocument *scene = window ? window->getActiveScene() : nullptr) {
+    if (SceneDocument *scene = sceneDocument()) {
         const QString written = QDir::cleanPath(m_map->savePath(mapName, asText));
         for (const Document::File &file : scene->files()) {
             if (file.path == written)

@@ -55,7 +55,7 @@ template<typename Items> void rekey(QHash<int, Items *> &held, int oldId, int ne
 
 bool MapView::drawsSceneObjects() const
 {
-    const SceneDocument *document = MapViewLinks::sceneDocument();
+    const SceneDocument *document = sceneDocument();
     return mapScene && m_sceneModel && document && document->mapViewLink() == this
         && document->sceneModel() == m_sceneModel;
 }

@@ -1,12 +1,12 @@
 #include "propertybrowser.h"
 
-#include "commandcontext.h"
 #include "commandpropinstancelocalpropertyadd.h"
 #include "propertybrowser/qtpropertybrowser.h"
 #include "propinstance.h"
 #include "regiondata.h"
 #include "routedata.h"
 #include "ruravor.pb.h"
+#include "scenedocument.h"
 #include "ui_propertybrowser.h"
 
 #include <QApplication>
@@ -423,8 +423,9 @@ QtVariantProperty *PropertyBrowser::addSubProperty(QtProperty *parent, int prope
 
     if (newCustom) {
         const QScopedValueRollback editing(m_editingProp, true);
-        CommandContext::push(new CommandPropInstanceLocalPropertyAdd(
-            scene(), selectedPropInstance(), candidate, propertyType, row->value(), nullptr));
+        if (SceneDocument *document = scene())
+            document->pushStep(new CommandPropInstanceLocalPropertyAdd(
+                document, selectedPropInstance(), candidate, propertyType, row->value(), nullptr));
     }
     return row;
 }

@@ -17,6 +17,8 @@
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "documentregistry.h"
+#include "documentreopen.h"
+#include "documentview.h"
 #include "editorwindow.h"
 #include "interactioneditor.h"
 #include "openscenefile.h"
@@ -810,16 +812,20 @@ bool PropertyBrowser::editCharacter(PropInstance *prop, const RecoveryCopy *reco
     auto *editor = new CharEditor(prop->instanceData, prop->familyName,
                                   EditorWindow::dialogParent(), QString());
     QString ignored;
-    if (!editor->document() || !editor->document()->recover(*recovered, why ? why : &ignored)) {
+    // The document holds the actor as it is now: the copy's character comes back over it as
+    // every kind's does.
+    RecoveredEditor reopened;
+    reopened.load = [](const QString &, QString *) { return true; };
+    reopened.makeNew = [](const QString &) {};
+    if (!editor->document()
+        || !ReopenRecovered(*editor->document(), *recovered, reopened, why ? why : &ignored)) {
         delete editor;
         return false;
     }
-    // The editor has written a copy of its own: the old one goes.
-    if (RecoveryStore *store = RecoveryStore::instance())
-        store->discardCopy(recovered->path);
     editor->setAttribute(Qt::WA_DeleteOnClose);
     // Its Save puts the character into the scene, which the window's close asks about.
-    CloseBeforeWindow(editor, EditorWindow::dialogParent());
+    if (DocumentView *view = DocumentView::of(editor))
+        view->closeBeforeWindow(EditorWindow::dialogParent());
     const QPointer<PropertyBrowser> self(this);
     editor->setApply([self, editor, apply](const ruravor::CharacterInstance &edited) {
         if (self && apply(*editor->document(), edited))
@@ -876,7 +882,8 @@ void PropertyBrowser::editInteractions(PropInstance *prop,
     auto *editor = new InteractionEditor(scene(), prop, this);
     editor->setAttribute(Qt::WA_DeleteOnClose);
     // Its Save applies the interaction to the scene, which the window's close asks about.
-    CloseBeforeWindow(editor, EditorWindow::dialogParent());
+    if (DocumentView *view = DocumentView::of(editor))
+        view->closeBeforeWindow(EditorWindow::dialogParent());
     editor->startRecovered(*recovered, recoveredType);
     if (opened)
         opened();

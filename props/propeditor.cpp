@@ -9,9 +9,9 @@
 #include "documentregistry.h"
 #include "documentreopen.h"
 #include "documentsave.h"
+#include "documentview.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
-#include "editorwindowtitle.h"
 #include "fieldkeys.h"
 #include "imagecache.h"
 #include "imagegeometry.h"
@@ -116,7 +116,12 @@ PropEditor::PropEditor(PropDefDocument *document, QWidget *parent)
 {
     registerResources();
     ui->setupUi(this);
-    SetViewDocument(this, m_document);
+    // "Prop Editor - <name>[*]", the bar above the views; Save Changes saves and accepts.
+    DocumentView::Options options;
+    options.editor = QStringLiteral("Prop Editor");
+    options.name = [this] { return FromStdString(propDef->ui_name()); };
+    options.save = [this] { return trySavePropDef(); };
+    m_view = new DocumentView(this, m_document, options);
     scrollViewsOnSmallScreens();
     createUndoActions();
     setFocus(Qt::OtherFocusReason);
@@ -128,9 +133,6 @@ PropEditor::PropEditor(PropDefDocument *document, QWidget *parent)
     ui->filterProperty->setEnabled(true);
     const QString name = FromStdString(propDef->ui_name());
     ui->propLabel->setText(name);
-    titleTracker = new EditorWindowTitle(
-        this, QStringLiteral("Prop Editor"), [this] { return FromStdString(propDef->ui_name()); },
-        [this] { return isModified(); });
 
     const struct
     {
@@ -177,8 +179,7 @@ PropEditor::PropEditor(PropDefDocument *document, QWidget *parent)
         if (m_editDepth == 0)
             showDocument();
     });
-    connect(m_document, &Document::modifiedChanged, titleTracker, &EditorWindowTitle::refresh);
-    titleTracker->refresh();
+    m_view->refreshTitle();
 }
 
 // The four views and their sheets scroll, so that on a small screen the definition's sheet and
@@ -287,6 +288,13 @@ int PropEditor::newPropDef(ruravor::PropDef *definition, const QString &packId, 
     return result;
 }
 
+namespace {
+
+// Registered with the documents' registry as the window starts.
+const DocumentViewKind propEditorKind(&PropEditor::registerDocumentKind);
+
+} // namespace
+
 void PropEditor::registerDocumentKind()
 {
     DocumentKind kind;
@@ -309,7 +317,7 @@ void PropEditor::registerDocumentKind()
             view->setAttribute(Qt::WA_DeleteOnClose);
             // Its Save may rename the definition in the open scene, which the window's close
             // asks about.
-            CloseBeforeWindow(view, EditorWindow::dialogParent());
+            view->m_view->closeBeforeWindow(EditorWindow::dialogParent());
             connect(view, &QDialog::finished, [](int result) {
                 if (result != QDialog::Rejected && EditorContext::instance()->hasWindow()) {
                     if (ContentPack *pack = EditorWindow::instance()->getContentPack())
@@ -390,11 +398,8 @@ void PropEditor::reject()
 {
     // Save Changes goes through the editor's own save, which accepts the dialog; one refused
     // leaves it open.
-    bool savedNow = false;
-    if (!DocumentController::instance()->close(
-            m_document, this, [this, &savedNow] { return savedNow = trySavePropDef(); }))
-        return;
-    if (!savedNow)
+    const DocumentView::Closing closing = m_view->close();
+    if (closing != DocumentView::Closing::Kept && closing != DocumentView::Closing::Saved)
         QDialog::reject();
 }
 

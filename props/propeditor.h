@@ -30,7 +30,7 @@ class QtBrowserItem;
 class QtProperty;
 class QtTreePropertyBrowser;
 class QtVariantEditorFactory;
-class EditorWindowTitle;
+class DocumentView;
 class QtVariantProperty;
 class QtVariantPropertyManager;
 
@@ -304,8 +304,8 @@ private:
 
     PropDefDocument *m_document = nullptr;
     QSet<QString> m_reportedImages;
-    // "Prop Editor - <name>[*]", kept current.
-    EditorWindowTitle *titleTracker = nullptr;
+    // The frame's part of the view: its bar, focus, title and close question.
+    DocumentView *m_view = nullptr;
     // The custom property behind each custom row, whatever its kind.
     QMap<QtProperty *, ruravor::CustomProperty *> m_customRowEntries;
     QAction *m_undoAction = nullptr;

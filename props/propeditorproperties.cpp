@@ -2,6 +2,7 @@
 // sheet of each orientation view.
 
 #include "addproperty.h"
+#include "documentview.h"
 #include "editorwindowtitle.h"
 #include "propeditor.h"
 #include "propertybrowser/qtpropertybrowser.h"
@@ -339,8 +340,8 @@ void PropEditor::setName(QtProperty *, QVariant value)
 {
     const QString name = value.toString();
     propDef->set_ui_name(ToStdString(name));
-    if (titleTracker)
-        titleTracker->refresh();
+    if (m_view)
+        m_view->refreshTitle();
     ui->propLabel->setText(name);
 }
 

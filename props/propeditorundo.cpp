@@ -1,7 +1,7 @@
 // The prop editor's history, the document's: its Undo and Redo actions, edits of this view as
 // steps, and showing the document again after a step was undone or done again.
 
-#include "editorwindowtitle.h"
+#include "documentview.h"
 #include "propeditor.h"
 #include "propertybrowser/qtproperty.h"
 #include "propertybrowser/qttreepropertybrowser.h"
@@ -103,8 +103,8 @@ void PropEditor::showDocument()
     ui->propLabel->setText(FromStdString(propDef->ui_name()));
     on_filterProperty_textChanged(ui->filterProperty->text());
     on_propertyBrowser_currentItemChanged(ui->propertyBrowser->currentItem());
-    if (titleTracker)
-        titleTracker->refresh();
+    if (m_view)
+        m_view->refreshTitle();
 }
 
 void PropEditor::rebuildSheets()

@@ -34,6 +34,14 @@ SceneDocument::SceneDocument(QObject *parent)
     , m_libraries(std::make_unique<SceneEditorLibraries>())
 {
     setUpSteps();
+    // The map is saved wide enough for this scene's own actors.
+    m_sceneMap->setStandingActors([this] {
+        QList<PropInstance *> standing;
+        for (int row = 0; row < m_actors.actorCount(); ++row)
+            if (PropInstance *actor = m_actors.getActorAt(row))
+                standing.append(actor);
+        return standing;
+    });
     // A rename or a save as of the scene's file: the window knows the scene by the new name.
     connect(this, &Document::fileNameChanged, this, [this](const QString &path) {
         if (!path.isEmpty() && !m_takingFile && m_host)

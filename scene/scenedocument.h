@@ -74,9 +74,10 @@ class TsVariant;
 
 // The open scene with its data and the editor libraries, as one document of the frame: the
 // scene and its map share one undo history, are saved together (both files or neither) and
-// have one recovery copy holding both. One object per open scene, which owns its model, its
-// map and its libraries, and is reset in place by newScene. It asks its questions of its host,
-// the window that shows it; without one it asks nobody.
+// have one recovery copy holding both. One object per opened scene, which owns its model, its
+// map and its libraries: the window makes a new one for each scene it opens, so a step of one
+// never reaches another. It asks its questions of its host, the window that shows it; without
+// one it asks nobody.
 class SceneDocument : public Document, public DocumentNameHolder
 {
     Q_OBJECT
@@ -108,8 +109,10 @@ public:
     // goes; no copy is left.
     void startDocument(bool created);
     QString displayName() const override;
-    // Registers the scene as a kind of document: its copies reopen in the active scene.
-    static void registerDocumentKind();
+    // Registers the scene as a kind of document. reopen brings a copy back (the window's puts
+    // it in a new document it then shows); without one, a copy comes back over the scene open.
+    using Reopen = std::function<bool(const RecoveryCopy &copy, QString *why)>;
+    static void registerDocumentKind(Reopen reopen = {});
     // Puts a recovery copy of a scene of the active pack in place: the scene of its original
     // opened (or, with its files gone or never saved, an empty scene of that name) and the
     // copy as the first step of its history. False with why when it cannot; the scene then
@@ -378,9 +381,8 @@ private:
     SceneDataUndo m_dataUndo { *this };
     // Places a map read for the scene in sceneMap() and registers its props, under a new view
     // of the window's (which the map then takes from packId); releaseMap empties it again.
-    // serial: the number the map's commands were made under, when positive.
     bool placeMapData(const QString &path, const QString &packId,
-                      std::unique_ptr<ruravor::MapDef> map, int serial = 0);
+                      std::unique_ptr<ruravor::MapDef> map);
     void releaseMap();
     SceneViewLink *m_view = nullptr;
     // Why the last map opened without a window did not open.

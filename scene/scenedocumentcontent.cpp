@@ -367,10 +367,8 @@ std::unique_ptr<RecoverySnapshotJob> SceneDocument::mapCopyJob()
 QList<int> SceneDocument::objectIds()
 {
     SceneObjectIds ids;
-    if (hasMap()) {
-        ids.mapSerial = m_view ? m_sceneMap->serial() : 0;
+    if (hasMap())
         ids.props = m_sceneMap->propInstances.keys();
-    }
     ids.triggers = m_model->order(SceneObjectKind::Trigger);
     for (int row = 0; row < m_mapObjects.regionCount(); ++row) {
         if (const RegionData *region = m_mapObjects.getRegionAt(row))
@@ -421,7 +419,7 @@ bool SceneDocument::restore(const ruravor::SceneDef &stored, const ruravor::MapD
             ContentRename::shownPath(mapPath), std::make_unique<ruravor::MapDef>(*map), &warning);
         if (!warning.isEmpty())
             warn(tr("Missing Prop Definitions"), warning);
-        if (!placeMapData(mapPath, m_mapProjectId, std::move(placeable), want.mapSerial)) {
+        if (!placeMapData(mapPath, m_mapProjectId, std::move(placeable))) {
             *why = tr("the map could not be shown");
             return false;
         }
@@ -443,7 +441,6 @@ bool SceneDocument::restore(const ruravor::SceneDef &stored, const ruravor::MapD
     readScene(&scene, scenesFolder() + QLatin1Char('/') + sceneName(), true, &want, &got, true);
     reportLoadProgress(progressTotal, progressTotal);
     finishRead();
-    got.mapSerial = hasMap() && m_view ? m_sceneMap->serial() : 0;
     *made = got.encoded();
     return true;
 }

@@ -160,7 +160,7 @@ bool SceneDocument::openMap(const QString &path, const QString &packId, bool ask
 }
 
 bool SceneDocument::placeMapData(const QString &path, const QString &packId,
-                                 std::unique_ptr<ruravor::MapDef> map, int serial)
+                                 std::unique_ptr<ruravor::MapDef> map)
 {
     // The view comes first, so that it and the docks hear of every prop the map places.
     if (m_host)
@@ -171,8 +171,6 @@ bool SceneDocument::placeMapData(const QString &path, const QString &packId,
         releaseMap();
         return false;
     }
-    if (serial > 0)
-        m_sceneMap->setSerial(serial);
     QList<PlacedObject *> placed;
     placed.reserve(m_sceneMap->propInstances.size());
     for (PropInstance *instance : std::as_const(m_sceneMap->propInstances)) {

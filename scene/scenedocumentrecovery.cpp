@@ -20,9 +20,15 @@ QString tr(const char *text)
 
 } // namespace
 
-void SceneDocument::registerDocumentKind()
+void SceneDocument::registerDocumentKind(Reopen reopen)
 {
     // The scene first: the editors of its props find them in it.
+    if (reopen) {
+        DocumentRegistry::instance()->registerKind(
+            { kindName(), QString::fromStdString(ruravor::SceneDef::descriptor()->full_name()), 0,
+              std::move(reopen) });
+        return;
+    }
     DocumentRegistry::instance()->registerKind(
         { kindName(), QString::fromStdString(ruravor::SceneDef::descriptor()->full_name()), 0,
           [](const RecoveryCopy &copy, QString *why) {

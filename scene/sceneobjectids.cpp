@@ -2,7 +2,7 @@
 
 QList<int> SceneObjectIds::encoded() const
 {
-    QList<int> list { mapSerial };
+    QList<int> list;
     for (const QList<int> *kind : { &props, &triggers, &regions, &nodes, &actors }) {
         list.append(int(kind->size()));
         list.append(*kind);
@@ -15,8 +15,7 @@ SceneObjectIds SceneObjectIds::decoded(const QList<int> &list)
     SceneObjectIds ids;
     if (list.isEmpty())
         return ids;
-    ids.mapSerial = list.first();
-    qsizetype at = 1;
+    qsizetype at = 0;
     for (QList<int> *kind : { &ids.props, &ids.triggers, &ids.regions, &ids.nodes, &ids.actors }) {
         const qsizetype count = at < list.size() ? list.at(at) : -1;
         if (count < 0 || at + 1 + count > list.size())

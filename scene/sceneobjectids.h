@@ -3,11 +3,10 @@
 #include <QList>
 
 // The numbers the objects of an open scene are known by, kind by kind, each kind in the order
-// a load of the stored scene and map makes them, with the map view's serial. Kept with a stored
+// a load of the stored scene and map makes them. Kept with a stored
 // state of the scene, so that putting the state back gives its objects their numbers again.
 struct SceneObjectIds
 {
-    int mapSerial = 0;
     QList<int> props;
     QList<int> triggers;
     QList<int> regions;

@@ -125,9 +125,6 @@ void SceneMap::reset()
     unplaced.reset();
     extent = QRect();
     ++m_generation;
-    // Unique across every map, as a command may outlive the map it was made on.
-    static int serials = 0;
-    m_serial = ++serials;
     mapPath.clear();
     mapsFolder.clear();
     if (editorSource.packPath)
@@ -149,9 +146,9 @@ const ruravor::PropDef *SceneMap::placeableDefinition(const QString &family, QSt
         : nullptr;
 }
 
-QList<PropInstance *> SceneMap::standingActors()
+QList<PropInstance *> SceneMap::standingActors() const
 {
-    return editorSource.actors ? editorSource.actors() : QList<PropInstance *>();
+    return m_standingActors ? m_standingActors() : QList<PropInstance *>();
 }
 
 std::unique_ptr<ruravor::MapDef> SceneMap::read(const QString &path, const QString &contentPackId,

@@ -61,27 +61,23 @@ public:
         // view to draw) and the pack that holds it; null otherwise.
         const ruravor::PropDef *(*placeableDefinition)(const QString &family,
                                                        QString *packId) = nullptr;
-        // The actors of the open scene, which stand on the same map.
-        QList<PropInstance *> (*actors)() = nullptr;
     };
     static void setEditorSource(const EditorSource &source);
     // The editor pack's definition of a family whose props can be placed, and its pack; null
     // when it has none or there is no pack.
     static const ruravor::PropDef *placeableDefinition(const QString &family,
                                                        QString *packId = nullptr);
-    // The open scene's actors, which stand on the map too; none without an editor.
-    static QList<PropInstance *> standingActors();
+    // The actors of the scene the map is open in, which stand on the map too (a save widens
+    // the map to hold them); none until that scene gives them.
+    using ActorSource = std::function<QList<PropInstance *>()>;
+    void setStandingActors(ActorSource actors) { m_standingActors = std::move(actors); }
+    QList<PropInstance *> standingActors() const;
     // Whether a save may write the map under that name: a plain file name, in a maps folder
     // inside the pack at packPath; why says what stands in the way.
     bool mayWrite(const QString &mapName, const QString &packPath, QString *why = nullptr) const;
     // Changes each time the map is reset: what keeps a pointer to it across events (a
     // recovery copy taken in slices) sees that the map it started on is gone.
     int generation() const { return m_generation; }
-    // Tells the commands made on this map apart from those made on another: a command made
-    // on one does nothing on any other. A new number at each reset; a state of the same
-    // scene put back takes the number of the map it was taken from.
-    int serial() const { return m_serial; }
-    void setSerial(int serial) { m_serial = serial; }
 
     // --- Placing ---
     // Makes the placed props of a map that read gave, shown on no view yet: each takes the
@@ -132,5 +128,5 @@ private:
     std::unique_ptr<ruravor::MapDef> loadedMap;
     std::unique_ptr<ruravor::MapDef> unplaced;
     int m_generation = 0;
-    int m_serial = 0;
+    ActorSource m_standingActors;
 };

@@ -719,8 +719,9 @@ void SceneDataView::deleteRows(QList<QPersistentModelIndex> rows, bool confirmed
             break;
         }
     }
-    reattach();
+    // Removed while the filter has let go of the model, so no removal walks the open rows.
     removeGathered();
+    reattach();
     document->endMacro();
     m_deleting = false;
     if (m_currentMoved)

@@ -142,8 +142,11 @@ void SetViewDocument(QWidget *view, Document *document)
 {
     view->setProperty(kViewDocument, QVariant::fromValue<QObject *>(document));
     if (document) {
-        QObject::connect(document, &QObject::destroyed, view,
-                         [view] { view->setProperty(kViewDocument, QVariant()); });
+        // Only while it is still the view's: a view given another document keeps that one.
+        QObject::connect(document, &QObject::destroyed, view, [view, document] {
+            if (view->property(kViewDocument).value<QObject *>() == document)
+                view->setProperty(kViewDocument, QVariant());
+        });
     }
 }
 

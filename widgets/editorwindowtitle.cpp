@@ -25,7 +25,10 @@ EditorWindowTitle::EditorWindowTitle(QWidget *window, const QString &editor,
 
 QString EditorWindowTitle::titleFor(const QString &editor, const QString &name)
 {
-    return editor + QStringLiteral(" - ") + name + QStringLiteral("[*]");
+    // "[*]" is where the modified mark goes; one in the name itself is shown as it is.
+    QString shown = name;
+    shown.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+    return editor + QStringLiteral(" - ") + shown + QStringLiteral("[*]");
 }
 
 void EditorWindowTitle::refresh()

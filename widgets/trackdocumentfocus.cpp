@@ -36,21 +36,28 @@ DocumentFocus::DocumentFocus(QWidget *home, Document *homeDocument)
             m_homeCount = m_homeDocument->undoStack()->count();
         follow(QApplication::focusWidget());
     });
-    if (m_homeDocument) {
-        // A new step on the home document takes Undo home again; an undo, a redo or the
-        // history cleared by a reload does not.
-        QUndoStack *homeStack = m_homeDocument->undoStack();
-        connect(homeStack, &QUndoStack::indexChanged, this, [this, homeStack] {
-            const int count = homeStack->count();
-            const bool pushed = count > m_homeCount;
-            m_homeCount = count;
-            if (pushed && m_handed) {
-                m_handed = nullptr;
-                follow(QApplication::focusWidget());
-            }
-        });
-    }
+    watchHome();
     follow(QApplication::focusWidget() ? QApplication::focusWidget() : home);
+}
+
+void DocumentFocus::watchHome()
+{
+    disconnect(m_homeSteps);
+    if (!m_homeDocument)
+        return;
+    // A new step on the home document takes Undo home again; an undo, a redo or the history
+    // cleared by a reload does not.
+    QUndoStack *homeStack = m_homeDocument->undoStack();
+    m_homeCount = homeStack->count();
+    m_homeSteps = connect(homeStack, &QUndoStack::indexChanged, this, [this, homeStack] {
+        const int count = homeStack->count();
+        const bool pushed = count > m_homeCount;
+        m_homeCount = count;
+        if (pushed && m_handed) {
+            m_handed = nullptr;
+            follow(QApplication::focusWidget());
+        }
+    });
 }
 
 DocumentFocus::Target DocumentFocus::targetOf(const QWidget *focus) const
@@ -102,6 +109,17 @@ void DocumentFocus::setHeld(bool held)
     m_held = held;
     if (!held)
         follow(QApplication::focusWidget());
+    offer();
+}
+
+void DocumentFocus::setHomeDocument(Document *document)
+{
+    m_homeDocument = document;
+    watchHome();
+    // A step held open belonged to the document that went.
+    m_held = false;
+    QWidget *focus = QApplication::focusWidget();
+    follow(focus ? focus : m_home.data());
     offer();
 }
 

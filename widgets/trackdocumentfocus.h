@@ -30,6 +30,8 @@ public:
     // take back the step before under the one being made. Released, both follow the focus.
     void setHeld(bool held);
     bool isHeld() const { return m_held; }
+    // The document the home window's own widgets work on, now that another one is shown.
+    void setHomeDocument(Document *document);
 
     // The document and stack that focus on the widget gives; both null for a widget of no
     // history (a box, another window).
@@ -42,6 +44,7 @@ public:
 
 private:
     void follow(QWidget *focus);
+    void watchHome();
     void offer();
 
     QPointer<QWidget> m_home;
@@ -50,6 +53,7 @@ private:
     // window until the focus goes to another view or a step is made on the home document.
     QPointer<Document> m_handed;
     int m_homeCount = 0;
+    QMetaObject::Connection m_homeSteps;
     QAction *m_undo = nullptr;
     QAction *m_redo = nullptr;
     bool m_held = false;

@@ -260,7 +260,8 @@ private:
 
     QTemporaryDir m_home;
     std::unique_ptr<MainWindow> m_window;
-    QUndoStack *m_stack = nullptr;
+    // The history of the scene shown: each scene opened has one of its own.
+    QUndoStack *stack() const { return m_window->sceneDocument()->undoStack(); }
     ruravor::PropDef m_crate;
     ruravor::PropDef m_actor;
 };
@@ -351,8 +352,6 @@ void TestSceneAnalysisWindow::initTestCase()
     m_window.reset(new MainWindow(QString()));
     m_window->openContentPack(packPath(QString()).chopped(1), false);
     QCOMPARE(m_window->getActiveProjectId(), PackId);
-    m_stack = m_window->findChild<QUndoStack *>();
-    QVERIFY(m_stack);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
@@ -362,12 +361,12 @@ void TestSceneAnalysisWindow::init()
     QVERIFY(scene()->openScene(ProjectFileIndex::instance()->getProjectFile("yard.qvt")));
     QVERIFY(view());
     QCOMPARE(view()->sceneMap()->propInstances.size(), 5);
-    m_stack->clear();
+    stack()->clear();
 }
 
 void TestSceneAnalysisWindow::cleanup()
 {
-    m_stack->clear();
+    stack()->clear();
     m_window->sceneDocument()->undoStack()->setClean();
     m_window->closeMapWindow();
     while (analysis()->lodFilter != 3)
@@ -488,10 +487,10 @@ void TestSceneAnalysisWindow::addingAPropAndUndo()
     QCOMPARE(dock->propUsage.value("crate.png").count, 4);
     QCOMPARE(entryDescription(dock->mapDataEntries, "Map Dimensions"),
              QStringLiteral("Total map dimensions are 12 x 7, (84 tiles)"));
-    m_stack->undo();
+    stack()->undo();
     QCOMPARE(entryDescription(dock->mapDataEntries, "Prop Count"), QStringLiteral("5 Props"));
     QCOMPARE(dock->propUsage.value("crate.png").count, 3);
-    m_stack->redo();
+    stack()->redo();
     QCOMPARE(entryDescription(dock->mapDataEntries, "Prop Count"), QStringLiteral("6 Props"));
 
     // An actor added and taken back: the actor rows follow.
@@ -500,7 +499,7 @@ void TestSceneAnalysisWindow::addingAPropAndUndo()
     QCOMPARE(entryDescription(dock->sceneActorEntries, "Actor Count"),
              QStringLiteral("4 Actors in Scene"));
     QCOMPARE(dock->propCount, 6);
-    m_stack->undo();
+    stack()->undo();
     QCOMPARE(entryDescription(dock->sceneActorEntries, "Actor Count"),
              QStringLiteral("3 Actors in Scene"));
 }
@@ -531,7 +530,7 @@ void TestSceneAnalysisWindow::lodFilterCycles()
         // The summary follows every click.
         QCOMPARE(memoryBar->value(), int(dock->memoryTotal));
     }
-    m_stack->undo();
+    stack()->undo();
     QCOMPARE(dock->propUsage.value("sign.png").lod, 0);
 }
 
@@ -574,7 +573,8 @@ void TestSceneAnalysisWindow::mapOpenedAgainIsRatedAsBefore()
     QVERIFY(!mapPath.isEmpty());
     m_window->closeMapWindow();
     QCOMPARE(dock->propCount, 0);
-    QVERIFY(m_window->openMapWindow(mapPath, PackId, false));
+    // The same scene opens its map again.
+    QVERIFY(scene()->openMap(mapPath, PackId, false));
     QVERIFY(view());
     QCOMPARE(figuresOf(dock), before);
     const QStringList entries = entryNames(dock->mapDataEntries, QStringLiteral("Map Dimensions"));
@@ -592,7 +592,7 @@ void TestSceneAnalysisWindow::selectingFromTheTree()
     m_window->getMapView()->addToSelection(mapTileOf(lamp));
     m_window->endUndoMacro();
     m_window->centerMapViewOn(QPointF(40, 40));
-    const int steps = m_stack->count();
+    const int steps = stack()->count();
 
     // "Props Used Once" gathers two rows: the sign's is the one whose target is its number.
     QStandardItem *group = rowNamed(dock->mapDataItem, "Props Used Once");
@@ -611,11 +611,11 @@ void TestSceneAnalysisWindow::selectingFromTheTree()
     QVERIFY(browser);
     QCOMPARE(browser->selectedPropInstance(), sign);
     // Selecting is no step of the undo history.
-    QCOMPARE(m_stack->count(), steps);
+    QCOMPARE(stack()->count(), steps);
 
     // The group row gathers two entries: it has no target and does nothing.
     doubleClick(group);
-    QCOMPARE(m_stack->index(), steps);
+    QCOMPARE(stack()->index(), steps);
     QCOMPARE(view()->selectedItems(), QList<QGraphicsItem *>({ mapTileOf(sign) }));
 }
 
@@ -625,7 +625,7 @@ void TestSceneAnalysisWindow::actorRowSelectsTheActor()
     PropInstance *guard = scene()->actors().findActorById(GuardId);
     QVERIFY(guard && mapTileOf(guard));
     m_window->centerMapViewOn(QPointF(-30, 50));
-    const int steps = m_stack->count();
+    const int steps = stack()->count();
     // The guard's one entry is its group row; its Description cell serves as well as its name.
     QStandardItem *row = rowNamed(dock->sceneActorsItem, "Guard");
     QVERIFY(row);
@@ -635,7 +635,7 @@ void TestSceneAnalysisWindow::actorRowSelectsTheActor()
     QVERIFY(centredOn(guard->position.x, guard->position.z));
     QCOMPARE(view()->selectedItems(), QList<QGraphicsItem *>({ mapTileOf(guard) }));
     QCOMPARE(m_window->findChild<PropertyBrowser *>()->selectedPropInstance(), guard);
-    QCOMPARE(m_stack->count(), steps);
+    QCOMPARE(stack()->count(), steps);
 
     // The runner's group gathers two entries; one of them selects the runner.
     PropInstance *runner = scene()->actors().findActorById(RunnerId);
@@ -643,7 +643,7 @@ void TestSceneAnalysisWindow::actorRowSelectsTheActor()
     QVERIFY(runnerGroup && runnerGroup->rowCount() == 2);
     doubleClick(runnerGroup->child(0, 0));
     QCOMPARE(view()->selectedItems(), QList<QGraphicsItem *>({ mapTileOf(runner) }));
-    QCOMPARE(m_stack->count(), steps);
+    QCOMPARE(stack()->count(), steps);
 }
 
 void TestSceneAnalysisWindow::actorUndoKeepsTreeState()
@@ -680,9 +680,9 @@ void TestSceneAnalysisWindow::actorUndoKeepsTreeState()
         new CommandPropInstanceAdd(scene(), &m_actor, PackId, QVector3(4, 0, 9), true, &newcomer));
     for (int step = 0; step < 3; ++step) {
         if (step == 1)
-            m_stack->undo();
+            stack()->undo();
         else if (step == 2)
-            m_stack->redo();
+            stack()->redo();
         QStandardItem *added = rowNamed(dock->sceneActorsItem, "Newcomer");
         QCOMPARE(added ? added->rowCount() : 0, step == 1 ? 0 : 2);
         QCOMPARE(collapsedRows(), QStringList());
@@ -698,11 +698,11 @@ void TestSceneAnalysisWindow::positionAndCategoryRows()
     SceneAnalysisView *dock = analysis();
     dock->mapDataItem->appendRow(
         SceneAnalysisView::makeCostRow("Spot", 1.0f, 0.0f, MapData, "a place", "12|7"));
-    const int steps = m_stack->count();
+    const int steps = stack()->count();
     const QList<QGraphicsItem *> selection = view()->selectedItems();
     doubleClick(rowNamed(dock->mapDataItem, "Spot"));
     QVERIFY(centredOn(12, 7));
-    QCOMPARE(m_stack->count(), steps);
+    QCOMPARE(stack()->count(), steps);
     QCOMPARE(view()->selectedItems(), selection);
 
     // A category row and a trigger row change nothing on the map.
@@ -710,7 +710,7 @@ void TestSceneAnalysisWindow::positionAndCategoryRows()
     doubleClick(dock->sceneActorsItem);
     doubleClick(rowNamed(dock->generalTriggersItem, "Idle"));
     QCOMPARE(viewCentre(), centre);
-    QCOMPARE(m_stack->count(), steps);
+    QCOMPARE(stack()->count(), steps);
 }
 
 void TestSceneAnalysisWindow::triggerRatings_data()
@@ -937,7 +937,7 @@ void TestSceneAnalysisWindow::sharedTextureRemovals()
     QCOMPARE(dock->propUsage.value("crate.png").count, 2);
     QCOMPARE(entryDescription(dock->mapDataEntries, "VFX Prop Count"),
              QStringLiteral("0 VFX Props"));
-    m_stack->undo();
+    stack()->undo();
     QCOMPARE(dock->vfxPropCount, 1);
     spark = propNamed("sparkcrate");
 
@@ -959,7 +959,7 @@ void TestSceneAnalysisWindow::sharedTextureRemovals()
     for (const QString &target : std::as_const(targets))
         QVERIFY(scene()->mapObjects().findPropInstanceByUniqueId(target.toInt()));
 
-    m_stack->undo();
+    stack()->undo();
     QCOMPARE(dock->propUsage.value("crate.png").count, 3);
     QCOMPARE(dock->vfxPropCount, 1);
     QCOMPARE(dock->propCount, 5);
@@ -1000,8 +1000,8 @@ void TestSceneAnalysisWindow::countedAgainManyTimes()
     QVERIFY(!usage.hasFxScript);
     QCOMPARE(dock->propCount, 3);
 
-    m_stack->undo();
-    m_stack->undo();
+    stack()->undo();
+    stack()->undo();
     QCOMPARE(dock->propUsage.value("crate.png").count, 3);
     QCOMPARE(dock->vfxPropCount, 1);
     QCOMPARE(dock->propCount, 5);
@@ -1019,7 +1019,7 @@ void TestSceneAnalysisWindow::rotationMovesAProp()
     QCOMPARE(dock->propUsage.value("board.png").imageSize, QSize(30, 30));
     QVERIFY(!findEntry(dock->mapDataEntries, "Large Prop"));
     QCOMPARE(dock->propCount, 5);
-    m_stack->undo();
+    stack()->undo();
     QVERIFY(!dock->propUsage.contains("board.png"));
     QCOMPARE(dock->propUsage.value("sign.png").count, 1);
     QVERIFY(findEntry(dock->mapDataEntries, "Large Prop"));
@@ -1038,7 +1038,7 @@ void TestSceneAnalysisWindow::movingAPropRatesTheMapSize()
         scene(), CommandContext::selectedMapObjects(), QVector3(1, 0, 1), false));
     QCOMPARE(entryDescription(dock->mapDataEntries, "Map Dimensions"), before);
     QCOMPARE(figuresOf(dock), figures);
-    m_stack->undo();
+    stack()->undo();
     view()->selectItems({ mapTileOf(propNamed("sign")) });
     m_window->pushUndoCommand(new CommandPropInstanceMove(
         scene(), CommandContext::selectedMapObjects(), QVector3(300, 0, 0), false));
@@ -1047,11 +1047,11 @@ void TestSceneAnalysisWindow::movingAPropRatesTheMapSize()
     QCOMPARE(moved, mapDimensionsNow());
     QVERIFY(findEntry(dock->mapDataEntries, "Large Map Size"));
     QCOMPARE(dock->propCount, 5);
-    m_stack->undo();
+    stack()->undo();
     QCOMPARE(entryDescription(dock->mapDataEntries, "Map Dimensions"), before);
     QVERIFY(!findEntry(dock->mapDataEntries, "Large Map Size"));
     QCOMPARE(figuresOf(dock), figures);
-    m_stack->redo();
+    stack()->redo();
     QCOMPARE(entryDescription(dock->mapDataEntries, "Map Dimensions"), moved);
 }
 
@@ -1108,7 +1108,7 @@ void TestSceneAnalysisWindow::mapStepsKeepTheCounts()
     };
 
     const QStringList before = figuresOf(dock);
-    const int start = m_stack->index();
+    const int start = stack()->index();
     for (const QString &step : steps) {
         if (step == "add prop") {
             m_window->pushUndoCommand(new CommandPropInstanceAdd(
@@ -1154,21 +1154,21 @@ void TestSceneAnalysisWindow::mapStepsKeepTheCounts()
              QStringLiteral("%1 Props").arg(props));
 
     // One step at a time, then the whole way in one jump.
-    const int end = m_stack->index();
-    while (m_stack->index() > start) {
-        m_stack->undo();
+    const int end = stack()->index();
+    while (stack()->index() > start) {
+        stack()->undo();
         QVERIFY(countsMatchTheMap());
     }
     QCOMPARE(figuresOf(dock), before);
-    while (m_stack->index() < end) {
-        m_stack->redo();
+    while (stack()->index() < end) {
+        stack()->redo();
         QVERIFY(countsMatchTheMap());
     }
     QCOMPARE(figuresOf(dock), after);
-    m_stack->setIndex(start);
+    stack()->setIndex(start);
     QVERIFY(countsMatchTheMap());
     QCOMPARE(figuresOf(dock), before);
-    m_stack->setIndex(end);
+    stack()->setIndex(end);
     QVERIFY(countsMatchTheMap());
     QCOMPARE(figuresOf(dock), after);
 }

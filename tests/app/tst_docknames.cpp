@@ -566,7 +566,7 @@ void TestDockNames::deleteListsUsesAndCancelKeepsAll()
 void TestDockNames::deleteClosesWhatHasTheFileOpen()
 {
     const QString path = story() + "/data/scenes/dockside.qvt.txt";
-    SceneDocument *open = m_window->sceneDocument();
+    const QPointer<SceneDocument> open = m_window->sceneDocument();
     QCOMPARE(open->filePath(), path);
 
     SeenBox question;
@@ -575,7 +575,9 @@ void TestDockNames::deleteClosesWhatHasTheFileOpen()
     QVERIFY2(question.text.contains(QDir::toNativeSeparators("data/stories/story.story.txt")),
              qPrintable(question.text));
     QVERIFY(!QFileInfo::exists(path));
-    QVERIFY(open->filePath() != path);
+    // The scene closed: the window shows a new one, which has no file.
+    QVERIFY(!open);
+    QVERIFY(m_window->sceneDocument()->filePath() != path);
     QVERIFY(!rowOf(dock("story"), path).isValid());
 
     // A conversation open in its editor: the editor goes with the file.

@@ -57,7 +57,7 @@ private:
     MapView *view() const { return m_window->getMapView(); }
     SceneDocument *scene() const { return m_window->getActiveScene(); }
     PropertyBrowser *dock() const { return m_window->findChild<PropertyBrowser *>(); }
-    QUndoStack *stack() const { return m_window->findChild<QUndoStack *>(); }
+    QUndoStack *stack() const { return m_window->sceneDocument()->undoStack(); }
     PropInstance *mapProp(const QString &definition) const;
     QPoint pointOf(const QGraphicsItem *item) const;
     QPoint cellPoint(int x, int z) const;

@@ -97,7 +97,7 @@ private:
     void recordStep(QStringList *states);
     MapView *view() const { return m_window->getMapView(); }
     SceneDocument *scene() const { return m_window->getActiveScene(); }
-    QUndoStack *stack() const { return m_window->findChild<QUndoStack *>(); }
+    QUndoStack *stack() const { return m_window->sceneDocument()->undoStack(); }
     QtTreePropertyBrowser *browser() const
     {
         return m_window->findChild<PropertyBrowser *>()->findChild<QtTreePropertyBrowser *>();

@@ -290,7 +290,7 @@ void TestNewUserWalk::returnGivesTheSafeAnswer()
 {
     QFETCH(QString, question);
     QFETCH(QString, safe);
-    QUndoStack *stack = m_window->findChild<QUndoStack *>();
+    QUndoStack *stack = m_window->sceneDocument()->undoStack();
     const int steps = stack->count();
     QString answer;
 

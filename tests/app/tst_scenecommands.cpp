@@ -425,7 +425,8 @@ void TestSceneCommands::scratchpadGoSendsTheRun()
     SceneTestRun::setPort(game.localPort());
     {
         ModalDriver driver([](QWidget *modal) {
-            QCOMPARE(modal->windowTitle(), QStringLiteral("Scene Scratchpad"));
+            // "Scene Scratchpad - <scene>[*]".
+            QCOMPARE(modal->windowTitle().section(" - ", 0, 0), QStringLiteral("Scene Scratchpad"));
             QVERIFY(!(modal->windowFlags() & Qt::WindowContextHelpButtonHint));
             auto *nuyen = modal->findChild<QSpinBox *>(QStringLiteral("nuyenBox"));
             nuyen->setValue(1200);

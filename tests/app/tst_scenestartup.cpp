@@ -255,9 +255,10 @@ void TestSceneStartup::recentPackEmptiesPropClipboard()
     QCOMPARE(entry->data().toString(), story());
     entry->trigger();
     QVERIFY(window.getPropClipboard()->isEmpty());
-    QCOMPARE(window.findChild<QUndoStack *>()->count(), 0);
+    QCOMPARE(window.sceneDocument()->undoStack()->count(), 0);
     QCOMPARE(window.getActiveProjectPath(), story());
-    QCOMPARE(scene->sceneName(), QStringLiteral("New Scene"));
+    // Another pack's scene is another document.
+    QCOMPARE(window.getActiveScene()->sceneName(), QStringLiteral("New Scene"));
 }
 
 void TestSceneStartup::newPackStartsUnsavedSceneWithMap()
@@ -291,6 +292,8 @@ void TestSceneStartup::newPackStartsUnsavedSceneWithMap()
 
     QVERIFY(answered);
     QCOMPARE(window.getActiveProjectPath(), examples() + "/Harbour");
+    // The new pack's scene is a document of its own.
+    scene = window.getActiveScene();
     QCOMPARE(scene->sceneName(), QStringLiteral("New Scene"));
     QVERIFY(scene->filePath().isEmpty());
     QCOMPARE(sceneGroup(scene, SceneDataKind::Actor)->rowCount(), 0);
@@ -299,7 +302,7 @@ void TestSceneStartup::newPackStartsUnsavedSceneWithMap()
     QCOMPARE(window.getActiveMapPackId(), window.getActiveProjectId());
     QVERIFY(window.isWindowModified());
     QVERIFY(window.getPropClipboard()->isEmpty());
-    QCOMPARE(window.findChild<QUndoStack *>()->count(), 0);
+    QCOMPARE(window.sceneDocument()->undoStack()->count(), 0);
 }
 
 QTEST_MAIN(TestSceneStartup)

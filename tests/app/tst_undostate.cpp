@@ -241,7 +241,7 @@ void TestUndoState::undoingAMoveClearsTheMark()
     // Undoing every step leaves nothing to undo.
     while (undo->isEnabled())
         undo->trigger();
-    QVERIFY(!m_window->findChild<QUndoStack *>()->canUndo());
+    QVERIFY(!m_window->sceneDocument()->undoStack()->canUndo());
     QVERIFY(redo->isEnabled());
 }
 
@@ -336,7 +336,7 @@ void TestUndoState::editKeysInAFloatingEditorLeaveTheMap()
     QTest::keyClick(m_window.data(), Qt::Key_S, Qt::ControlModifier);
     QVERIFY(!m_window->isWindowModified());
     const int props = view()->sceneMap()->propInstances.size();
-    const int steps = m_window->findChild<QUndoStack *>()->index();
+    const int steps = m_window->sceneDocument()->undoStack()->index();
 
     auto *editor = new ConversationEditor(new ruravor::Conversation, QString(),
                                           QStringLiteral("story"), m_window.data());
@@ -353,7 +353,7 @@ void TestUndoState::editKeysInAFloatingEditorLeaveTheMap()
 
     QCOMPARE(view()->sceneMap()->propInstances.size(), props);
     QVERIFY(prop->position != start);
-    QCOMPARE(m_window->findChild<QUndoStack *>()->index(), steps);
+    QCOMPARE(m_window->sceneDocument()->undoStack()->index(), steps);
     QVERIFY(!m_window->isWindowModified());
     // A new conversation is unsaved work until its first save: closing it asks.
     DialogScript discard({ DialogScript::press(QStringLiteral("Discard")) });
@@ -363,10 +363,10 @@ void TestUndoState::editKeysInAFloatingEditorLeaveTheMap()
 void TestUndoState::pasteOfNothingChangesNothing()
 {
     openExamples();
-    const int steps = m_window->findChild<QUndoStack *>()->index();
+    const int steps = m_window->sceneDocument()->undoStack()->index();
     view()->setFocus();
     QTest::keyClick(m_window.data(), Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(m_window->findChild<QUndoStack *>()->index(), steps);
+    QCOMPARE(m_window->sceneDocument()->undoStack()->index(), steps);
     QVERIFY(!m_window->isWindowModified());
 }
 
@@ -381,7 +381,7 @@ void TestUndoState::editMenuFollowsTheFocusedDocument()
     view()->setFocus();
     QTest::keyClick(view(), Qt::Key_Right);
     const QVector3 moved = prop->position;
-    auto *sceneSteps = m_window->findChild<QUndoStack *>();
+    auto *sceneSteps = m_window->sceneDocument()->undoStack();
     const int sceneIndex = sceneSteps->index();
     QAction *undo = m_window->findChild<QAction *>("actionUndo");
     QAction *redo = m_window->findChild<QAction *>("actionRedo");
@@ -439,7 +439,7 @@ void TestUndoState::undoHistoryShowsTheSteps()
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     view()->setFocus();
     QTest::keyClick(view(), Qt::Key_Right);
-    QUndoStack *stack = m_window->findChild<QUndoStack *>();
+    QUndoStack *stack = m_window->sceneDocument()->undoStack();
     // The list holds the opened state and every step, the last one current.
     QCOMPARE(history->model()->rowCount(), stack->count() + 1);
     QCOMPARE(history->selectionModel()->currentIndex().row(), stack->index());
@@ -504,7 +504,7 @@ void TestUndoState::clickCrate()
 void TestUndoState::selectionAndCopyAreNoSteps()
 {
     openExamples();
-    QUndoStack *stack = m_window->findChild<QUndoStack *>();
+    QUndoStack *stack = m_window->sceneDocument()->undoStack();
     PropInstance *prop = crate();
     QVERIFY(prop);
     const QVector3 start = prop->position;
@@ -587,7 +587,7 @@ void TestUndoState::eachChangeIsOneStep()
     QFETCH(QString, text);
     openExamples();
     SceneDocument *scene = m_window->getActiveScene();
-    QUndoStack *stack = m_window->findChild<QUndoStack *>();
+    QUndoStack *stack = m_window->sceneDocument()->undoStack();
     auto *dataView = m_window->findChild<SceneDataView *>();
     const auto dataAction = [&](const char *name) { return dataView->findChild<QAction *>(name); };
     // Whatever the change starts from (a selection, a current row) is no step of its own.
@@ -775,7 +775,7 @@ void TestUndoState::sceneDataDockFollowsUndo()
         ->setText("timesWarned");
     QTRY_COMPARE(renamed.shown(), 2);
     QCOMPARE(scene->sceneModel()->nameUses().count(SceneNameKind::Variable, "timesWarned"), uses);
-    QCOMPARE(m_window->findChild<QUndoStack *>()->undoText(), QStringLiteral("Rename Variable"));
+    QCOMPARE(m_window->sceneDocument()->undoStack()->undoText(), QStringLiteral("Rename Variable"));
 
     // A trigger created and shown, then undone: the panel lets it go, the row goes.
     const int triggers = sceneGroup(scene, SceneDataKind::Trigger)->rowCount();
@@ -793,14 +793,14 @@ void TestUndoState::sceneDataDockFollowsUndo()
     auto *box = dataView->editorWidget->findChild<QCheckBox *>("activeAtMapStartBox");
     QVERIFY(box);
     QTest::mouseClick(box, Qt::LeftButton);
-    QCOMPARE(m_window->findChild<QUndoStack *>()->undoText(), QStringLiteral("Edit Trigger"));
+    QCOMPARE(m_window->sceneDocument()->undoStack()->undoText(), QStringLiteral("Edit Trigger"));
 
     // An edit of the first trigger undone: the panel and the current row stay on that trigger.
     QVERIFY(pickDataRow(sceneGroup(scene, SceneDataKind::Trigger), "Guard Warns"));
     auto *guardBox = dataView->editorWidget->findChild<QCheckBox *>("activeAtMapStartBox");
     QVERIFY(guardBox);
     QTest::mouseClick(guardBox, Qt::LeftButton);
-    QCOMPARE(m_window->findChild<QUndoStack *>()->undoText(), QStringLiteral("Edit Trigger"));
+    QCOMPARE(m_window->sceneDocument()->undoStack()->undoText(), QStringLiteral("Edit Trigger"));
     windowAction(*m_window, "actionUndo")->trigger();
     auto *shown = qobject_cast<SceneDataTrigger *>(dataView->editorWidget);
     QVERIFY(shown && shown->trigger());

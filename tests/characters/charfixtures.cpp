@@ -179,7 +179,7 @@ void CharFixture::openWindow()
 
 QUndoStack *CharFixture::undoStack() const
 {
-    return m_window->findChild<QUndoStack *>();
+    return m_window->sceneDocument()->undoStack();
 }
 
 PropInstance *CharFixture::actor() const

@@ -437,7 +437,8 @@ void TestScratchpad::goSendsTheEditedRun()
                 seen.append(modal->windowTitle());
                 return;
             }
-            seen.append(dialog->windowTitle());
+            // "Scene Scratchpad - <scene>[*]".
+            seen.append(dialog->windowTitle().section(" - ", 0, 0));
             typeValue(child<QSpinBox>(*dialog, "nuyenBox"), 750);
             choose(child<QComboBox>(*dialog, "characterOverrideComboBox"),
                    QStringLiteral("Hire Main Character"));

@@ -221,7 +221,7 @@ private:
     PropInstance *target() const;
     // The top rows of the Properties dock, each with its rows beneath, as the user reads them.
     QStringList dockRows() const;
-    QUndoStack *undoStack() const { return m_window->findChild<QUndoStack *>(); }
+    QUndoStack *undoStack() const { return m_window->sceneDocument()->undoStack(); }
     // Clicks the dock's interaction button and runs the steps on the dialog that opens.
     void editInteractions(const Steps &steps);
     static void apply(InteractionEditor *editor);

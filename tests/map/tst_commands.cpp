@@ -38,6 +38,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -116,6 +117,8 @@ private:
     }
     MapView *view() const { return m_window->getMapView(); }
     SceneDocument *scene() const { return m_window->getActiveScene(); }
+    // The history of the scene shown, which each scene opened has of its own.
+    QUndoStack *stack() const { return scene()->undoStack(); }
     QMap<int, Placement> placements() const
     {
         QMap<int, Placement> result;
@@ -140,7 +143,6 @@ private:
 
     QTemporaryDir m_home;
     std::unique_ptr<MainWindow> m_window;
-    QUndoStack *m_stack = nullptr;
     ruravor::PropDef m_crate;
 };
 
@@ -171,8 +173,6 @@ void TestCommands::initTestCase()
     m_window.reset(new MainWindow(QString()));
     m_window->openContentPack(packPath(QString()).chopped(1), false);
     QCOMPARE(m_window->getActiveProjectId(), PackId);
-    m_stack = m_window->findChild<QUndoStack *>();
-    QVERIFY(m_stack);
 }
 
 void TestCommands::init()
@@ -180,12 +180,12 @@ void TestCommands::init()
     QVERIFY(m_window->openMapWindow(packPath("data/maps/wharf.qvm.txt"), PackId));
     QCOMPARE(view()->sceneMap()->propInstances.size(), 2);
     QCOMPARE(CommandContext::sceneMapView(scene()), view());
-    m_stack->clear();
+    stack()->clear();
 }
 
 void TestCommands::cleanup()
 {
-    m_stack->clear();
+    stack()->clear();
     m_window->sceneDocument()->undoStack()->setClean();
     m_window->closeMapWindow();
 }
@@ -252,19 +252,19 @@ void TestCommands::editSessionUndoesAndRedoes()
     QCOMPARE(view()->sceneMap()->propInstances.size(), 3);
     step();
 
-    QCOMPARE(m_stack->count(), states.size() - 1);
-    QCOMPARE(m_stack->text(0), QStringLiteral("Drop Tile"));
-    QCOMPARE(m_stack->text(1), QStringLiteral("Move Props"));
-    QCOMPARE(m_stack->text(4), QStringLiteral("Paste Tiles"));
+    QCOMPARE(stack()->count(), states.size() - 1);
+    QCOMPARE(stack()->text(0), QStringLiteral("Drop Tile"));
+    QCOMPARE(stack()->text(1), QStringLiteral("Move Props"));
+    QCOMPARE(stack()->text(4), QStringLiteral("Paste Tiles"));
 
     // Undo every step: each state comes back.
     for (int i = states.size() - 2; i >= 0; --i) {
-        m_stack->undo();
+        stack()->undo();
         QCOMPARE(placements(), states.at(i));
     }
     // Redo every step: the same objects, numbers and places as the first time.
     for (int i = 1; i < states.size(); ++i) {
-        m_stack->redo();
+        stack()->redo();
         QCOMPARE(placements(), states.at(i));
     }
 
@@ -302,7 +302,7 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     QVERIFY(!scene()->sceneModel()->placedObject(uid));
     QVERIFY(!view()->tileFor(uid));
 
-    m_stack->undo();
+    stack()->undo();
     PropInstance *restored = view()->sceneMap()->propInstances.value(uid);
     QVERIFY(restored);
     QCOMPARE(restored->instanceData->idref().id(), idRef);
@@ -318,10 +318,10 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
 
     // Redone with nothing selected, the same objects go again, and come back.
     view()->clearSelection();
-    m_stack->redo();
+    stack()->redo();
     QVERIFY(!view()->sceneMap()->propInstances.contains(uid));
     QVERIFY(!scene()->mapObjects().findRegion(regionIdRef));
-    m_stack->undo();
+    stack()->undo();
     QVERIFY(view()->sceneMap()->propInstances.contains(uid));
     QVERIFY(scene()->mapObjects().findRegion(regionIdRef));
 
@@ -335,8 +335,8 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     QVERIFY(found);
 
     // A step dropped while it holds the deleted objects frees them.
-    m_stack->redo();
-    m_stack->clear();
+    stack()->redo();
+    stack()->clear();
     QVERIFY(!scene()->sceneModel()->placedObject(uid));
     QVERIFY(!view()->sceneMap()->propInstances.contains(uid));
 }
@@ -355,7 +355,7 @@ void TestCommands::regionIconResizesAnchorMoves()
         new CommandPropInstanceDeleteActive(scene(), view()->selectedObjects()));
     QVERIFY(!scene()->sceneModel()->region(uid));
     QVERIFY(view()->selectedItems().isEmpty());
-    m_stack->undo();
+    stack()->undo();
 
     RegionData *restored = scene()->sceneModel()->region(uid);
     QVERIFY(restored);
@@ -436,10 +436,10 @@ void TestCommands::tilesRedrawWhatAStepChanged()
     QVERIFY(asMadeAfresh("|crate_e.png"));
     QVERIFY(outlinedAt(crate->position));
     QCOMPARE(view()->selectionOutlines.size(), outlines);
-    m_stack->undo();
+    stack()->undo();
     QVERIFY(asMadeAfresh("|crate_e.png"));
     QVERIFY(outlinedAt(crate->position));
-    m_stack->undo();
+    stack()->undo();
     QVERIFY(asMadeAfresh("|crate.png"));
 
     // Deleted, the crate's definition changes while its tile waits: the undo shows the new one.
@@ -449,7 +449,7 @@ void TestCommands::tilesRedrawWhatAStepChanged()
     const ruravor::PropDef *before = crate->propDef.get();
     eastPicture(crate->propView.orientation());
     QVERIFY(crate->propDef.get() != before);
-    m_stack->undo();
+    stack()->undo();
     QVERIFY(asMadeAfresh("|crate_e.png"));
 
     writeFile(file, kept);
@@ -471,7 +471,7 @@ void TestCommands::deletingPartOfTheSelectionKeepsTheRest()
     QCOMPARE(selectionIds(), QList<int> { second->uniqueId });
     QCOMPARE(view()->selectionOutlines.size(), outlines);
     // The undone delete shows the first again, unselected.
-    m_stack->undo();
+    stack()->undo();
     QVERIFY(mapTileOf(first)->isVisible());
     QCOMPARE(selectionIds(), QList<int> { second->uniqueId });
 }
@@ -513,7 +513,7 @@ void TestCommands::deletedTileWaitsUnseen()
             m_window->pushUndoCommand(
                 new CommandPropInstanceDeleteActive(scene(), CommandContext::selectedMapObjects()));
         } else {
-            m_stack->redo();
+            stack()->redo();
         }
         QVERIFY(!view()->tileFor(uid));
         QCOMPARE(tilesOfFirst(true), 0);
@@ -533,7 +533,7 @@ void TestCommands::deletedTileWaitsUnseen()
         // A mode set meanwhile reaches the tile when it is shown again.
         view()->setOverdrawMode(round == 1);
 
-        m_stack->undo();
+        stack()->undo();
         QCOMPARE(view()->sceneMap()->propInstances.value(uid), first);
         QCOMPARE(mapTileOf(first), tile);
         QCOMPARE(tilesOfFirst(false), 1);
@@ -548,8 +548,8 @@ void TestCommands::deletedTileWaitsUnseen()
         QVERIFY(drawn());
     }
     // A step dropped while it holds the crate frees its tile.
-    m_stack->redo();
-    m_stack->clear();
+    stack()->redo();
+    stack()->clear();
     QCOMPARE(tilesOfFirst(false), 0);
 }
 
@@ -583,7 +583,7 @@ void TestCommands::stepsTellTheModelOnce()
     m_window->pushUndoCommand(
         new CommandPropInstanceDeleteActive(scene(), CommandContext::selectedMapObjects()));
     QCOMPARE(placedSignals(removed).size(), 1);
-    m_stack->undo();
+    stack()->undo();
     QCOMPARE(placedSignals(added).size(), 1);
     QCOMPARE(sorted(placedSignals(added).first()), sorted(propIds));
     QVERIFY(selectionIds().isEmpty());
@@ -603,10 +603,10 @@ void TestCommands::stepsTellTheModelOnce()
     QCOMPARE(pasted.size(), 3);
     added.clear();
     removed.clear();
-    m_stack->undo();
+    stack()->undo();
     QCOMPARE(placedSignals(removed).size(), 1);
     QCOMPARE(view()->sceneMap()->propInstances.size(), 2);
-    m_stack->redo();
+    stack()->redo();
     QCOMPARE(placedSignals(added).size(), 1);
     QCOMPARE(view()->sceneMap()->propInstances.size(), 4);
     for (int id : pasted)
@@ -625,15 +625,19 @@ void TestCommands::commandsIgnoreAnotherMap()
     m_window->pushUndoCommand(
         new CommandPropInstanceDeleteActive(scene(), CommandContext::selectedMapObjects()));
 
-    // Map B opens in its place; undo and redo everything there.
+    // Map B opens in its place, a scene of its own: the first one goes with its steps, and
+    // undo and redo there leave map B alone.
     m_window->closeMapWindow();
     m_window->sceneDocument()->undoStack()->setClean();
+    const QPointer<SceneDocument> firstScene = scene();
     QVERIFY(m_window->openMapWindow(packPath("data/maps/other.qvm.txt"), PackId));
+    QVERIFY(!firstScene);
+    QCOMPARE(stack()->count(), 0);
     const QMap<int, Placement> other = placements();
-    while (m_stack->canUndo())
-        m_stack->undo();
-    while (m_stack->canRedo())
-        m_stack->redo();
+    while (stack()->canUndo())
+        stack()->undo();
+    while (stack()->canRedo())
+        stack()->redo();
     QCOMPARE(placements(), other);
     QVERIFY(view()->selectedItems().isEmpty());
 }
@@ -646,8 +650,8 @@ void TestCommands::viewlessDefinitionIsNotPlaced()
     m_window->pushUndoCommand(
         new CommandPropInstanceAdd(scene(), &hollow, PackId, QVector3(1, 0, 1), false, nullptr));
     QCOMPARE(view()->sceneMap()->propInstances.size(), 2);
-    m_stack->undo();
-    m_stack->redo();
+    stack()->undo();
+    stack()->redo();
     QCOMPARE(view()->sceneMap()->propInstances.size(), 2);
 }
 
@@ -663,7 +667,7 @@ void TestCommands::clipboardFreesItsCopies()
     // Replaced by a second copy. A copy is no undo step, and its entry is data on no view
     // under the crate's number.
     copy->trigger();
-    QVERIFY(!m_stack->canUndo());
+    QVERIFY(!stack()->canUndo());
     QCOMPARE(clipboard->size(), 1);
     const PropInstance *entry = clipboard->props().constFirst();
     QCOMPARE(entry->familyName, QStringLiteral("crate"));
@@ -694,10 +698,10 @@ void TestCommands::characterInstanceCommands()
     m_window->pushUndoCommand(new CommandCharInstanceAdd(scene(), prop, edited));
     QCOMPARE(prop->instanceData->character_instance().char_name(), std::string("Dock Guard"));
     QVERIFY2(hover().contains("Dock Guard"), qPrintable(hover()));
-    m_stack->undo();
+    stack()->undo();
     QVERIFY(!prop->instanceData->has_character_instance());
     QVERIFY2(!hover().contains("Dock Guard"), qPrintable(hover()));
-    m_stack->redo();
+    stack()->redo();
     QCOMPARE(prop->instanceData->character_instance().SerializeAsString(),
              edited.SerializeAsString());
     QVERIFY2(hover().contains("Dock Guard"), qPrintable(hover()));
@@ -710,16 +714,16 @@ void TestCommands::characterInstanceCommands()
     moved.set_team_id("Harbour");
     m_window->pushUndoCommand(new CommandCharInstanceModify(scene(), prop, moved));
     QCOMPARE(prop->instanceData->character_instance().team_id(), std::string("Harbour"));
-    m_stack->undo();
+    stack()->undo();
     QVERIFY(!prop->instanceData->character_instance().has_team_id());
-    m_stack->undo();
+    stack()->undo();
     QCOMPARE(prop->instanceData->character_instance().SerializeAsString(),
              edited.SerializeAsString());
 
     // A message without a character instance gets an empty one at construction.
     PropInstance *other = view()->sceneMap()->propInstances.last();
     m_window->pushUndoCommand(new CommandCharInstanceModify(scene(), other, renamed));
-    m_stack->undo();
+    stack()->undo();
     QVERIFY(other->instanceData->has_character_instance());
     QVERIFY(other->instanceData->character_instance().char_name().empty());
 
@@ -727,12 +731,12 @@ void TestCommands::characterInstanceCommands()
     select(mapTileOf(prop));
     m_window->pushUndoCommand(
         new CommandPropInstanceDeleteActive(scene(), CommandContext::selectedMapObjects()));
-    m_stack->undo();
+    stack()->undo();
     PropInstance *restored = view()->sceneMap()->propInstances.value(uid);
     QVERIFY(restored);
-    m_stack->setIndex(0);
+    stack()->setIndex(0);
     QVERIFY(!restored->instanceData->has_character_instance());
-    m_stack->setIndex(1);
+    stack()->setIndex(1);
     QCOMPARE(restored->instanceData->character_instance().SerializeAsString(),
              edited.SerializeAsString());
 
@@ -740,8 +744,8 @@ void TestCommands::characterInstanceCommands()
     m_window->closeMapWindow();
     m_window->sceneDocument()->undoStack()->setClean();
     QVERIFY(m_window->openMapWindow(packPath("data/maps/other.qvm.txt"), PackId));
-    m_stack->setIndex(0);
-    m_stack->setIndex(m_stack->count());
+    stack()->setIndex(0);
+    stack()->setIndex(stack()->count());
     for (PropInstance *onOther : std::as_const(view()->sceneMap()->propInstances))
         QVERIFY(!onOther->instanceData->has_character_instance());
 }
@@ -846,10 +850,10 @@ void TestCommands::refreshThatLosesADefinition()
     QCOMPARE(mapTileOf(second)->propDef, second->propDef.get());
     QVERIFY(!mapTileOf(second)->pixmap().isNull());
 
-    while (m_stack->canUndo())
-        m_stack->undo();
-    while (m_stack->canRedo())
-        m_stack->redo();
+    while (stack()->canUndo())
+        stack()->undo();
+    while (stack()->canRedo())
+        stack()->redo();
     QCOMPARE(placements().size(), before.size());
     // The Edit menu acts on the map the user works in.
     view()->setFocus();
@@ -907,26 +911,27 @@ void TestCommands::editsAcrossTwoMaps()
     view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionPaste"))->trigger();
     QCOMPARE(view()->selectedItems().size(), 4);
-    while (m_stack->canUndo())
-        m_stack->undo();
-    while (m_stack->canRedo())
-        m_stack->redo();
+    while (stack()->canUndo())
+        stack()->undo();
+    while (stack()->canRedo())
+        stack()->redo();
 
     // Map B opens in its place; everything undone and redone there leaves it alone.
     m_window->closeMapWindow();
     m_window->sceneDocument()->undoStack()->setClean();
     QVERIFY(m_window->openMapWindow(packPath("data/maps/other.qvm.txt"), PackId));
     const QMap<int, Placement> other = placements();
-    while (m_stack->canUndo())
-        m_stack->undo();
-    while (m_stack->canRedo())
-        m_stack->redo();
+    while (stack()->canUndo())
+        stack()->undo();
+    while (stack()->canRedo())
+        stack()->redo();
     QCOMPARE(placements(), other);
     // The Edit menu acts on the map the user works in.
     view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionPaste"))->trigger();
     QCOMPARE(view()->sceneMap()->propInstances.size(), other.size() + 1);
-    QVERIFY(scene()->actors().getActorAt(1));
+    // The pasted actor is the new scene's only one.
+    QCOMPARE(scene()->actors().actorCount(), 1);
 }
 
 void TestCommands::customPropertyKinds_data()
@@ -959,7 +964,7 @@ void TestCommands::customPropertyKinds()
     m_window->pushUndoCommand(
         new CommandPropInstanceLocalPropertyRemove(scene(), prop, QStringLiteral("p")));
     QCOMPARE(prop->instanceData->properties_size(), before);
-    m_stack->undo();
+    stack()->undo();
     const ruravor::CustomProperty &stored = prop->instanceData->properties(before);
     QCOMPARE(stored.property_id(), std::string("p"));
     auto *modify =
@@ -967,9 +972,9 @@ void TestCommands::customPropertyKinds()
     QCOMPARE(modify->oldValue, value);
     delete modify;
     // Undo the modify: the zero value of the kind; undo the add: gone.
-    m_stack->undo();
+    stack()->undo();
     QVERIFY(!prop->instanceData->properties(before).SerializeAsString().empty());
-    m_stack->undo();
+    stack()->undo();
     QCOMPARE(prop->instanceData->properties_size(), before);
 }
 
@@ -989,7 +994,7 @@ void TestCommands::removeSwapsWithLast()
         return list.join(QLatin1Char(','));
     };
     QCOMPARE(ids(), QStringLiteral("C,B"));
-    m_stack->undo();
+    stack()->undo();
     QCOMPARE(ids(), QStringLiteral("C,B,A"));
 }
 
@@ -1002,11 +1007,11 @@ void TestCommands::tagsKeepTheirList()
         scene(), prop, QStringLiteral("Tags"), QStringLiteral("  a  b ,, c , ,")));
     QCOMPARE(prop->getTags(), (QStringList { QStringLiteral("a b"), QStringLiteral("c") }));
     QVERIFY(prop->instanceData->has_idref());
-    m_stack->undo();
+    stack()->undo();
     // A tag holding a comma comes back whole; the id reference stays.
     QCOMPARE(prop->getTags(), QStringList { QStringLiteral("north, gate") });
     QVERIFY(prop->instanceData->has_idref());
-    m_stack->redo();
+    stack()->redo();
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
         scene(), prop, QStringLiteral("Tags"), QString()));
     QVERIFY(prop->getTags().isEmpty());
@@ -1023,14 +1028,14 @@ void TestCommands::lightColorClearsHex()
     QCOMPARE(prop->instanceData->light().color().r(), 1.0f);
     QVERIFY(!prop->instanceData->light().color().has_hex());
     QCOMPARE(prop->instanceData->light().color().a(), 0.5f);
-    m_stack->undo();
+    stack()->undo();
     QCOMPARE(prop->instanceData->light().color().hex(), std::string("#00ff00"));
 
     PropInstance *plain = view()->sceneMap()->propInstances.last();
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
         scene(), plain, QStringLiteral("Light Radius"), 4.0));
     QCOMPARE(plain->instanceData->light().range(), 4.0f);
-    m_stack->undo();
+    stack()->undo();
     QCOMPARE(plain->instanceData->light().range(), 10.0f);
 }
 
@@ -1110,7 +1115,7 @@ void TestCommands::stepsOutliveTheirView()
 
     m_window->closeMapView();
     QVERIFY(!view());
-    m_stack->undo();
+    stack()->undo();
     QCOMPARE(modelIds(), before);
 
     m_window->beginMapView();
@@ -1118,13 +1123,13 @@ void TestCommands::stepsOutliveTheirView()
     view()->showMap();
     view()->initializeMap();
     QCOMPARE(shownIds(), before);
-    m_stack->redo();
+    stack()->redo();
     QCOMPARE(modelIds(), after);
     QCOMPARE(shownIds(), after);
     for (int id : after)
         QVERIFY(MapItemKeys::owner(view()->tileFor(id))
                 == static_cast<PropInstance *>(model->placedObject(id)));
-    m_stack->undo();
+    stack()->undo();
     QCOMPARE(shownIds(), before);
     view()->viewport()->grab();
 }
@@ -1147,7 +1152,7 @@ void TestCommands::deletedPropsLeaveTheListsUntilUndone()
     const QString path = packPath("data/maps/lists.qvm.txt");
     writeFile(path, textOf(map));
     QVERIFY(m_window->openMapWindow(path, PackId));
-    m_stack->clear();
+    stack()->clear();
     const QList<int> ids = view()->sceneMap()->propInstances.keys();
     QCOMPARE(ids.size(), 3);
     const auto listed = [this](bool lit) {
@@ -1166,13 +1171,13 @@ void TestCommands::deletedPropsLeaveTheListsUntilUndone()
     QCOMPARE(listed(false), QList<int> { ids[1] });
     QVERIFY(listed(true).isEmpty());
     // Put back, a prop is listed again after those that stayed.
-    m_stack->undo();
+    stack()->undo();
     QCOMPARE(listed(false), (QList<int> { ids[1], ids[0] }));
     QCOMPARE(listed(true), (QList<int> { ids[0], ids[2] }));
-    m_stack->redo();
+    stack()->redo();
     QCOMPARE(listed(false), QList<int> { ids[1] });
     QVERIFY(listed(true).isEmpty());
-    m_stack->undo();
+    stack()->undo();
 
     // Closing the map lets go of every listed prop.
     m_window->closeMapWindow();

@@ -95,7 +95,8 @@ private:
 
     QTemporaryDir m_home;
     std::unique_ptr<MainWindow> m_window;
-    QUndoStack *m_stack = nullptr;
+    // The history of the scene shown: each scene opened has one of its own.
+    QUndoStack *stack() const { return m_window->sceneDocument()->undoStack(); }
     QRandomGenerator m_random { 42 };
 };
 
@@ -145,8 +146,6 @@ void TestMapHover::initTestCase()
     m_window.reset(new MainWindow(QString()));
     m_window->openContentPack(packPath(QString()).chopped(1), false);
     QCOMPARE(m_window->getActiveProjectId(), PackId);
-    m_stack = m_window->findChild<QUndoStack *>();
-    QVERIFY(m_stack);
     QVERIFY(m_window->openMapWindow(packPath("data/maps/crowd.qvm.txt"), PackId));
     QCOMPARE(view()->sceneMap()->propInstances.size(), 400);
     view()->resize(900, 700);
@@ -154,7 +153,7 @@ void TestMapHover::initTestCase()
 
 void TestMapHover::cleanupTestCase()
 {
-    m_stack->clear();
+    stack()->clear();
     m_window->sceneDocument()->undoStack()->setClean();
     m_window->closeMapWindow();
     m_window.reset();
@@ -333,15 +332,15 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
     comparePicks("deleted");
     if (QTest::currentTestFailed())
         return;
-    const int steps = m_stack->index();
+    const int steps = stack()->index();
     for (int i = 0; i < steps; ++i)
-        m_stack->undo();
+        stack()->undo();
     QCOMPARE(view()->sceneMap()->propInstances.size(), 400);
     comparePicks("all undone");
     if (QTest::currentTestFailed())
         return;
     for (int i = 0; i < steps; ++i)
-        m_stack->redo();
+        stack()->redo();
     comparePicks("all redone");
     if (QTest::currentTestFailed())
         return;

@@ -129,6 +129,8 @@ private slots:
     void zoomLimits();
     void backgroundDots_data();
     void backgroundDots();
+    void extentOutlineInARect_data();
+    void extentOutlineInARect();
     void compassFollowsResize();
     void tileDepth_data();
     void tileDepth();
@@ -345,6 +347,62 @@ void TestMapView::backgroundDots()
     }
     QCOMPARE(image.pixelColor(150, 100).rgb() != 0, true);
     QCOMPARE(nonBackgroundPixels(image) > 0, dots);
+}
+
+// The map's outline is drawn only where it is exposed: the parts of its edges inside a rectangle,
+// each a piece of an edge, end to end as long as the outline crosses it.
+void TestMapView::extentOutlineInARect_data()
+{
+    const QRect extent(0, 0, 5, 5);
+    const QRectF bounds = MapView::extentOutline(extent).boundingRect();
+    QTest::addColumn<QRectF>("rect");
+    QTest::addColumn<int>("edges");
+    QTest::addColumn<double>("share");
+    QTest::newRow("all of it") << bounds.adjusted(-10, -10, 10, 10) << 4 << 1.0;
+    QTest::newRow("left half")
+        << QRectF(bounds.left() - 10, bounds.top() - 10, bounds.width() / 2 + 10,
+                  bounds.height() + 20)
+        << 2 << 0.5;
+    QTest::newRow("a strip across the middle")
+        << QRectF(bounds.left() - 10, bounds.center().y() - 1, bounds.width() + 20, 2) << 4
+        << -1.0;
+    QTest::newRow("inside, touching no edge")
+        << QRectF(bounds.center() - QPointF(5, 5), QSizeF(10, 10)) << 0 << 0.0;
+    QTest::newRow("beside the map")
+        << QRectF(bounds.right() + 50, bounds.top(), 100, 100) << 0 << 0.0;
+}
+
+void TestMapView::extentOutlineInARect()
+{
+    QFETCH(QRectF, rect);
+    QFETCH(int, edges);
+    QFETCH(double, share);
+    const QRect extent(0, 0, 5, 5);
+    const QPolygonF corners = MapView::extentOutline(extent);
+    double perimeter = 0;
+    for (int i = 0; i < corners.size(); ++i)
+        perimeter += QLineF(corners[i], corners[(i + 1) % corners.size()]).length();
+    const QVector<QLineF> lines = MapView::extentOutlineIn(extent, rect);
+    QCOMPARE(int(lines.size()), edges);
+    double length = 0;
+    for (const QLineF &line : lines) {
+        length += line.length();
+        for (const QPointF &end : { line.p1(), line.p2() }) {
+            QVERIFY(rect.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(end));
+            // On the outline: on one of its edges.
+            bool onEdge = false;
+            for (int i = 0; i < corners.size(); ++i) {
+                const QLineF edge(corners[i], corners[(i + 1) % corners.size()]);
+                const double along = QLineF(edge.p1(), end).length()
+                    + QLineF(end, edge.p2()).length() - edge.length();
+                onEdge = onEdge || qAbs(along) < 1e-6;
+            }
+            QVERIFY(onEdge);
+        }
+    }
+    if (share >= 0)
+        QVERIFY2(qAbs(length - share * perimeter) < 1e-6,
+                 qPrintable(QString("%1 of %2").arg(length).arg(perimeter)));
 }
 
 void TestMapView::compassFollowsResize()

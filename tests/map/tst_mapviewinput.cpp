@@ -179,7 +179,8 @@ private:
 
     QTemporaryDir m_home;
     std::unique_ptr<DockWatchingWindow> m_window;
-    QUndoStack *m_stack = nullptr;
+    // The history of the scene shown: each scene opened has one of its own.
+    QUndoStack *history() const { return m_window->sceneDocument()->undoStack(); }
     QPointer<MapView> m_view;
     // The map's props in file order: red at (4,0,4), red at (8,0,8) level 2, lamp at (2,0,9).
     QList<PropInstance *> m_props;
@@ -231,8 +232,6 @@ void TestMapViewInput::initTestCase()
     m_window.reset(new DockWatchingWindow(QString()));
     m_window->openContentPack(m_home.path() + QStringLiteral("/packs/Quay"), false);
     QCOMPARE(m_window->getActiveProjectId(), PackId);
-    m_stack = m_window->findChild<QUndoStack *>();
-    QVERIFY(m_stack);
 }
 
 void TestMapViewInput::init()
@@ -247,13 +246,13 @@ void TestMapViewInput::init()
     m_props = m_view->sceneMap()->propInstances.values();
     QCOMPARE(m_props.size(), 3);
     m_view->centerOn(QPointF(MapView::gridToScene(4, 4)));
-    m_stack->clear();
+    history()->clear();
     m_window->sceneDocument()->undoStack()->setClean();
 }
 
 void TestMapViewInput::cleanup()
 {
-    m_stack->clear();
+    history()->clear();
     m_window->sceneDocument()->undoStack()->setClean();
     // Some tests make props actors for their questions; the scene lets go of them as props.
     if (m_view) {
@@ -377,10 +376,10 @@ void TestMapViewInput::mouseGestures()
         else
             QTest::mouseEvent(QTest::MouseMove, viewport, Qt::NoButton, held, point);
     }
-    QCOMPARE(describe(m_stack), stack);
+    QCOMPARE(describe(history()), stack);
     QCOMPARE(m_window->cleared - clearedBefore, dockCleared);
     // Every macro is closed again: the whole gesture undoes.
-    QCOMPARE(m_stack->canUndo(), !stack.isEmpty());
+    QCOMPARE(history()->canUndo(), !stack.isEmpty());
     QVERIFY(!m_view->leftButtonDown);
     if (QByteArray(QTest::currentDataTag()) == "shift drag selects the area") {
         // The area's corners come ordered, whichever way the drag went.
@@ -443,7 +442,7 @@ void TestMapViewInput::keys()
     m_view->leftButtonDown = dragging;
     QTest::keyClick(m_view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     m_view->leftButtonDown = false;
-    QCOMPARE(describe(m_stack), stack);
+    QCOMPARE(describe(history()), stack);
     QCOMPARE(m_window->isWindowModified(), modified);
 }
 
@@ -458,7 +457,7 @@ void TestMapViewInput::rotateKeyCycles()
     QApplication::sendEvent(m_view->viewport(), &move);
     QDropEvent drop(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(m_view->viewport(), &drop);
-    m_stack->clear();
+    history()->clear();
     PropInstance *turn = nullptr;
     for (PropInstance *prop : std::as_const(m_view->sceneMap()->propInstances))
         if (prop->familyName == QLatin1String("turn"))
@@ -476,7 +475,7 @@ void TestMapViewInput::rotateKeyCycles()
     QTest::keyClick(m_view, Qt::Key_Up, Qt::ShiftModifier);
     QCOMPARE(turn->orientation, 0);
     QTest::keyClick(m_view, Qt::Key_Up, Qt::ShiftModifier);
-    QCOMPARE(describe(m_stack), QStringLiteral("Rotate,Rotate,Rotate,Rotate,Rotate"));
+    QCOMPARE(describe(history()), QStringLiteral("Rotate,Rotate,Rotate,Rotate,Rotate"));
 }
 
 void TestMapViewInput::closingForgetsTheShownProp()
@@ -486,8 +485,8 @@ void TestMapViewInput::closingForgetsTheShownProp()
     m_view->selectItems(tilesOf({ 0 }));
     m_window->showPropInstanceProperties(m_props.at(0));
     QTest::keyClick(m_view, Qt::Key_Up);
-    QCOMPARE(describe(m_stack), QStringLiteral("Move"));
-    m_stack->clear();
+    QCOMPARE(describe(history()), QStringLiteral("Move"));
+    history()->clear();
     m_window->sceneDocument()->undoStack()->setClean();
     m_window->closeMapWindow();
     m_props.clear();
@@ -537,7 +536,7 @@ void TestMapViewInput::levelOfDetailAsksFirst()
         QVERIFY2(text.startsWith(QStringLiteral("The prop \"")) && !text.contains('['),
                  qPrintable(text));
     // The answers decide before anything is pushed: one command for the accepted props.
-    QCOMPARE(describe(m_stack), stack);
+    QCOMPARE(describe(history()), stack);
 }
 
 void TestMapViewInput::tabletToggle_data()
@@ -572,13 +571,13 @@ void TestMapViewInput::tabletToggle()
     BoxAnswerer boxes { QMessageBox::StandardButton(answer) };
     m_view->toggleTabletOptional();
     QCOMPARE(boxes.texts.size(), questions);
-    QCOMPARE(describe(m_stack), stack);
+    QCOMPARE(describe(history()), stack);
     QCOMPARE(m_window->isWindowModified(), !stack.isEmpty());
 
-    m_stack->clear();
+    history()->clear();
     m_view->clearSelection();
     m_view->toggleTabletOptional();
-    QCOMPARE(m_stack->count(), 0);
+    QCOMPARE(history()->count(), 0);
 }
 
 void TestMapViewInput::drops_data()
@@ -621,7 +620,7 @@ void TestMapViewInput::drops()
     const bool placed = !stack.isEmpty();
     QCOMPARE(enter.isAccepted(), format == AssetLibraryView::MimeType);
     QCOMPARE(drop.isAccepted(), placed);
-    QCOMPARE(describe(m_stack), stack);
+    QCOMPARE(describe(history()), stack);
     QCOMPARE(m_window->isWindowModified(), placed);
     if (placed) {
         // The new prop goes to the cell of the last drag move.
@@ -762,7 +761,7 @@ void TestMapViewInput::editUndoRedoSave()
     QVERIFY(view);
     view->resize(900, 700);
     view->centerOn(QPointF(MapView::gridToScene(4, 4)));
-    m_stack->clear();
+    history()->clear();
     PropInstance *red = nullptr;
     for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances))
         if (prop->position.x == 4 && prop->position.z == 4)
@@ -802,17 +801,17 @@ void TestMapViewInput::editUndoRedoSave()
     };
     QCOMPARE(lights(), 1);
 
-    const int steps = m_stack->index();
-    while (m_stack->canUndo())
-        m_stack->undo();
+    const int steps = history()->index();
+    while (history()->canUndo())
+        history()->undo();
     QCOMPARE(view->sceneMap()->propInstances.size(), 3);
     QCOMPARE(red->position, QVector3(4, 0, 4));
     // The mouse rests on empty ground: the click's selection comes back as it was made.
     const QPoint away = view->mapFromScene(QPointF(MapView::gridToScene(0, -6)));
     QTest::mouseEvent(QTest::MouseMove, viewport, Qt::NoButton, Qt::NoModifier, away);
-    while (m_stack->canRedo())
-        m_stack->redo();
-    QCOMPARE(m_stack->index(), steps);
+    while (history()->canRedo())
+        history()->redo();
+    QCOMPARE(history()->index(), steps);
     QCOMPARE(view->sceneMap()->propInstances.size(), 5);
     QCOMPARE(red->position, QVector3(5, 0, 5));
     QCOMPARE(lights(), 1);
@@ -827,7 +826,7 @@ void TestMapViewInput::editUndoRedoSave()
     QCOMPARE(lit, 1);
 
     writeFile(path, original);
-    m_stack->clear();
+    history()->clear();
     m_window->sceneDocument()->undoStack()->setClean();
     m_window->closeMapWindow();
 }
@@ -843,7 +842,7 @@ void TestMapViewInput::keySession()
     MapView *view = m_window->getMapView();
     view->centerOn(QPointF(MapView::gridToScene(6, -1)));
     view->setFocus();
-    m_stack->clear();
+    history()->clear();
     QWidget *viewport = view->viewport();
 
     // What the user sees after each step: every prop's place, turn and level, and the
@@ -855,7 +854,7 @@ void TestMapViewInput::keySession()
         QList<int> selection;
     };
     auto state = [&] {
-        State now { m_stack->index(), {}, {} };
+        State now { history()->index(), {}, {} };
         for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances))
             now.props.insert(prop->uniqueId,
                              { prop->position.x, prop->position.y, prop->position.z,
@@ -924,14 +923,14 @@ void TestMapViewInput::keySession()
     states.append(state());
 
     QStringList texts;
-    for (int i = 0; i < m_stack->count(); ++i)
-        texts.append(m_stack->text(i));
+    for (int i = 0; i < history()->count(); ++i)
+        texts.append(history()->text(i));
     for (const char *text : { "Drop Tile", "Move Props", "Paste Tiles" })
         QVERIFY2(texts.contains(QLatin1String(text)), qPrintable(texts.join(',')));
 
     // Undo to each step and redo to each step: places, turns and levels return.
     auto check = [&](const State &expected) {
-        m_stack->setIndex(expected.index);
+        history()->setIndex(expected.index);
         const State now = state();
         // The selection is the view's: no step gives it back.
         QCOMPARE(now.props, expected.props);
@@ -952,7 +951,7 @@ void TestMapViewInput::keySession()
     QCOMPARE(found, 1);
 
     writeFile(path, original);
-    m_stack->clear();
+    history()->clear();
     m_window->sceneDocument()->undoStack()->setClean();
     m_window->closeMapWindow();
     m_window->hide();

@@ -148,7 +148,8 @@ private:
     QTemporaryDir m_home;
     QScopedPointer<QTemporaryDir> m_work;
     QScopedPointer<MainWindow> m_window;
-    QUndoStack *m_stack = nullptr;
+    // The history of the scene shown: each scene opened has one of its own.
+    QUndoStack *stack() const { return m_window->sceneDocument()->undoStack(); }
 };
 
 void TestPropertyBrowserProp::initTestCase()
@@ -253,7 +254,7 @@ void TestPropertyBrowserProp::openScene()
     QVERIFY(scene->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")));
     QVERIFY(m_window->getMapView());
     m_window->getMapView()->resize(900, 700);
-    m_stack->clear();
+    stack()->clear();
     QVERIFY(!m_window->isWindowModified());
 }
 
@@ -265,8 +266,6 @@ void TestPropertyBrowserProp::init()
     m_window->openContentPack(story(), false);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.data()));
-    m_stack = m_window->findChild<QUndoStack *>();
-    QVERIFY(m_stack);
     openScene();
 }
 
@@ -284,7 +283,7 @@ void TestPropertyBrowserProp::clickOnMap(PropInstance *prop, Qt::KeyboardModifie
     QTest::mousePress(view->viewport(), Qt::LeftButton, held, point);
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, held, point);
     // Only what the dock pushes counts from here.
-    m_stack->clear();
+    stack()->clear();
 }
 
 QStringList TestPropertyBrowserProp::rowNames() const
@@ -429,7 +428,7 @@ void TestPropertyBrowserProp::propPageShowsRowsAndPushesNothing()
 
     // Showing it again, as every undo does, adds nothing either.
     dock()->refreshSelectedItem();
-    QCOMPARE(m_stack->count(), 0);
+    QCOMPARE(stack()->count(), 0);
     QVERIFY(!m_window->isWindowModified());
     QCOMPARE(prop(1)->instanceData->properties_size(), 5);
 }
@@ -498,7 +497,7 @@ void TestPropertyBrowserProp::actorPages()
         // A spawn nobody gave a character goes by the name it was given, as in the lists.
         QVERIFY2(names.contains("Player Spawn \"Player 1\""), qPrintable(names.join(", ")));
     }
-    QCOMPARE(m_stack->count(), 0);
+    QCOMPARE(stack()->count(), 0);
     QVERIFY(!m_window->isWindowModified());
 }
 
@@ -521,7 +520,7 @@ void TestPropertyBrowserProp::editActivePropShowsTheActor()
     action->trigger();
     QCOMPARE(opened, QStringLiteral("CharEditor"));
     QCOMPARE(dock()->selectedPropInstance(), actor);
-    QCOMPARE(m_stack->count(), 0);
+    QCOMPARE(stack()->count(), 0);
 }
 
 void TestPropertyBrowserProp::propNameAndUndo()
@@ -531,12 +530,12 @@ void TestPropertyBrowserProp::propNameAndUndo()
     QCOMPARE(prop(1)->displayName, QString("Beacon"));
     QCOMPARE(QString::fromStdString(prop(1)->instanceData->displayname()), QString("Beacon"));
     QCOMPARE(mapTileOf(prop(1))->data(38).toString(), QString("Beacon [Dockside Base]"));
-    QCOMPARE(m_stack->count(), 1);
+    QCOMPARE(stack()->count(), 1);
     QVERIFY(m_window->isWindowModified());
-    m_stack->undo();
+    stack()->undo();
     QCOMPARE(prop(1)->displayName, QString("Lamp"));
     QCOMPARE(value("Prop Name"), QString("Lamp"));
-    m_stack->redo();
+    stack()->redo();
     QCOMPARE(prop(1)->displayName, QString("Beacon"));
 }
 
@@ -597,11 +596,11 @@ void TestPropertyBrowserProp::propEdits()
     QCOMPARE(actual(), before);
     type(rowName, typed);
     QCOMPARE(actual(), after);
-    QCOMPARE(m_stack->count(), 1);
+    QCOMPARE(stack()->count(), 1);
     QVERIFY(m_window->isWindowModified());
-    m_stack->undo();
+    stack()->undo();
     QCOMPARE(actual(), before);
-    m_stack->redo();
+    stack()->redo();
     QCOMPARE(actual(), after);
 }
 
@@ -619,24 +618,24 @@ void TestPropertyBrowserProp::orientationTurnsTheSelection()
     choose("Orientation", 1);
     for (int id : { 1, 2, 3 })
         QCOMPARE(prop(id)->orientation, int(ruravor::ORIENTATION_E));
-    QCOMPARE(m_stack->count(), 1);
+    QCOMPARE(stack()->count(), 1);
     // The name is the shown object's alone.
     type("Prop Name", "Only");
     QCOMPARE(prop(1)->displayName, QString("Only"));
     QVERIFY(prop(2)->displayName != "Only" && prop(3)->displayName != "Only");
-    m_stack->undo();
-    m_stack->undo();
+    stack()->undo();
+    stack()->undo();
     QCOMPARE(prop(1)->orientation, int(ruravor::ORIENTATION_W));
     QCOMPARE(prop(2)->orientation, int(ruravor::ORIENTATION_S));
 
     // A position puts every selected object on that cell, in one step.
     const QList<PropInstance *> selected { prop(1), prop(2), prop(3) };
-    m_stack->clear();
+    stack()->clear();
     type("X", "4");
     for (PropInstance *object : selected)
         QCOMPARE(object->position, QVector3(4, 0, 1));
-    QCOMPARE(m_stack->count(), 1);
-    m_stack->undo();
+    QCOMPARE(stack()->count(), 1);
+    stack()->undo();
     QCOMPARE(selected.at(1)->position, QVector3(1, 0, 9));
 }
 
@@ -667,15 +666,15 @@ void TestPropertyBrowserProp::customRowsEditTheirOwnProperty()
     QCOMPARE(message.properties(1).property_id(), std::string("Orientation"));
     QCOMPARE(message.properties(1).float_value(), 2.5f);
     QCOMPARE(prop(1)->orientation, int(ruravor::ORIENTATION_W));
-    QCOMPARE(m_stack->count(), 1);
+    QCOMPARE(stack()->count(), 1);
 
     type("note", QString::fromUtf8("crème"));
     QCOMPARE(QString::fromStdString(message.properties(3).string_value()),
              QString::fromUtf8("crème"));
-    m_stack->undo();
+    stack()->undo();
     QCOMPARE(QString::fromStdString(prop(1)->instanceData->properties(3).string_value()),
              QString::fromUtf8("café"));
-    m_stack->redo();
+    stack()->redo();
 
     // Saved and opened again: ids and text come back as they were typed.
     QVERIFY(m_window->getActiveScene()->save());
@@ -768,7 +767,7 @@ void TestPropertyBrowserProp::actorEdits()
         return QString::fromStdString(reflection->GetString(character, descriptor));
     };
     QCOMPARE(read(actor->instanceData->character_instance()), expected);
-    QCOMPARE(m_stack->count(), pushed);
+    QCOMPARE(stack()->count(), pushed);
     QVERIFY(m_window->isWindowModified());
     if (rowName == "Team") {
         QCOMPARE(mapTileOf(actor)->data(38).toString(), QString("Dock Guard\nDock Guard\nCrew"));
@@ -794,12 +793,12 @@ void TestPropertyBrowserProp::actorEdits()
             && (!tile->getBadge() || MapItemKeys::hoverText(tile->getBadge()) == text);
     };
     QVERIFY(hoverShown(hoverAfter));
-    while (m_stack->canUndo())
-        m_stack->undo();
+    while (stack()->canUndo())
+        stack()->undo();
     QCOMPARE(read(actor->instanceData->character_instance()), read(before));
     QVERIFY(hoverShown(hoverBefore));
-    while (m_stack->canRedo())
-        m_stack->redo();
+    while (stack()->canRedo())
+        stack()->redo();
     QCOMPARE(read(actor->instanceData->character_instance()), expected);
     QVERIFY(hoverShown(hoverAfter));
 }
@@ -830,16 +829,16 @@ void TestPropertyBrowserProp::analysisFollowsActorEdits()
     QVERIFY(before.contains("Dock Guard"));
 
     enter(rowName, input);
-    QCOMPARE(m_stack->count(), 1);
+    QCOMPARE(stack()->count(), 1);
     QStringList after = before;
     after.removeOne("Dock Guard");
     if (!shown.isEmpty())
         after.append(shown);
     after.sort();
     QTRY_COMPARE(analysisActorRows(), after);
-    m_stack->undo();
+    stack()->undo();
     QTRY_COMPARE(analysisActorRows(), before);
-    m_stack->redo();
+    stack()->redo();
     QTRY_COMPARE(analysisActorRows(), after);
 }
 
@@ -879,7 +878,7 @@ void TestPropertyBrowserProp::addCustomProperty()
     const ruravor::CustomProperty &added = message.properties(before);
     QCOMPARE(QString::fromStdString(added.property_id()), expectedName);
     QVERIFY(added.has_float_value());
-    QCOMPARE(m_stack->count(), 1);
+    QCOMPARE(stack()->count(), 1);
     QVERIFY(m_window->isWindowModified());
     QCOMPARE(rowNames().last(), expectedName);
     QCOMPARE(row(expectedName)->parent()->text(0), QString("Dynamic Properties"));
@@ -888,8 +887,8 @@ void TestPropertyBrowserProp::addCustomProperty()
     // The new row edits its own property.
     type(expectedName, "4.5");
     QCOMPARE(prop(propId)->instanceData->properties(before).float_value(), 4.5f);
-    m_stack->undo();
-    m_stack->undo();
+    stack()->undo();
+    stack()->undo();
     QCOMPARE(prop(propId)->instanceData->properties_size(), before);
 }
 
@@ -913,8 +912,8 @@ void TestPropertyBrowserProp::removeCustomPropertyAndUndo()
         return list;
     };
     QCOMPARE(ids(), QStringList({ "C", "B" }));
-    QCOMPARE(m_stack->count(), 1);
-    m_stack->undo();
+    QCOMPARE(stack()->count(), 1);
+    stack()->undo();
     QCOMPARE(ids(), QStringList({ "C", "B", "A" }));
     QCOMPARE(rowNames().mid(rowNames().indexOf("Dynamic Properties") + 1),
              QStringList({ "C", "B", "A" }));
@@ -936,7 +935,7 @@ void TestPropertyBrowserProp::deletedPropUndoneAndEdited()
     QVERIFY(!prop(2));
     QCOMPARE(dock()->pageKind(), int(PropertyBrowser::NoPage));
     QVERIFY(rowNames().isEmpty());
-    m_stack->undo();
+    stack()->undo();
     QVERIFY(prop(2));
     clickOnMap(prop(2));
     type("Prop Name", "Back");

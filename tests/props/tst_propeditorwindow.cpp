@@ -566,7 +566,7 @@ void TestPropEditorWindow::renameAndDeleteWithTheMapOpen()
     PropInstance *crate = view->sceneMap()->propInstances.first();
     const int crateId = crate->uniqueId;
     const QByteArray onDisk = readFile(dock);
-    QUndoStack *undo = m_window->findChild<QUndoStack *>();
+    QUndoStack *undo = m_window->sceneDocument()->undoStack();
     QVERIFY(undo);
     undo->clear();
 
@@ -1290,7 +1290,7 @@ void TestPropEditorWindow::undoKeysStayInThePropEditor()
     openDockWithCrateSelected(&crate);
     QVERIFY(crate);
     MapView *view = m_window->getMapView();
-    auto *sceneSteps = m_window->findChild<QUndoStack *>();
+    auto *sceneSteps = m_window->sceneDocument()->undoStack();
     QVERIFY(sceneSteps);
     QTest::keyClick(view, Qt::Key_Right);
     QVERIFY(sceneSteps->canUndo());

@@ -279,7 +279,7 @@ SceneContentsView *SceneDocksFixture::contentsView() const
 
 QUndoStack *SceneDocksFixture::undoStack() const
 {
-    return m_window->findChild<QUndoStack *>();
+    return m_window->sceneDocument()->undoStack();
 }
 
 ruravor::SceneDef SceneDocksFixture::savedScene() const

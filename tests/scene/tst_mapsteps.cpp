@@ -325,15 +325,6 @@ void TestMapSteps::stepsSkipWhatTheSceneLost()
     stack()->redo();
     stack()->redo();
     QCOMPARE(stored("crate"), QStringLiteral("5,0,4 o3 lod0"));
-
-    // A step made on another map does nothing on this one.
-    const int serial = m_scene->sceneMap()->serial();
-    m_scene->sceneMap()->setSerial(serial + 1000);
-    stack()->undo();
-    QCOMPARE(stored("crate"), QStringLiteral("5,0,4 o3 lod0"));
-    m_scene->sceneMap()->setSerial(serial);
-    stack()->undo();
-    QCOMPARE(stored("crate"), QStringLiteral("4,0,4 o3 lod0"));
 }
 
 QString TestMapSteps::savedForm() const
@@ -580,14 +571,6 @@ void TestMapSteps::addStepWithoutView()
     stack()->redo();
     QVERIFY(model->placedObject(id));
     QCOMPARE(savedForm(), added);
-
-    // On another map the step leaves the one there alone.
-    stack()->undo();
-    const int serial = m_scene->sceneMap()->serial();
-    m_scene->sceneMap()->setSerial(serial + 1000);
-    stack()->redo();
-    QVERIFY(!model->placedObject(id));
-    m_scene->sceneMap()->setSerial(serial);
 }
 
 void TestMapSteps::heldStepsHearDefinitionRefreshes()

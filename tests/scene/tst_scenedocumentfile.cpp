@@ -61,6 +61,7 @@ private slots:
     void outOfRangeNumbersSaturate();
     void sceneTagMadeByAnActorIsSaved();
     void actorsSaveInTheModelsOrder();
+    void mapSavedWideEnoughForItsOwnActors();
     void zippedSceneOpensFromTheDialogRecord();
     void openedCallsMatchCopiedCalls();
     void libraryDefaultsNestingTheirCallStayUnset();
@@ -454,6 +455,48 @@ void TestSceneDocumentFile::actorsSaveInTheModelsOrder()
     for (const ruravor::PropInstance &actor : saved.characters())
         savedNames.append(QString::fromStdString(actor.character_instance().char_name()));
     QCOMPARE(savedNames, QStringList({ "Di", "Ann", "Bo", "Cy" }));
+}
+
+void TestSceneDocumentFile::mapSavedWideEnoughForItsOwnActors()
+{
+    usePlayerIcon();
+    // The scene's only actor stands off its empty map.
+    ruravor::SceneDef source = richScene();
+    source.clear_characters();
+    ruravor::PropInstance *actor = source.add_characters();
+    actor->set_name("chars_icon_playerIcon");
+    actor->mutable_gridpoint()->set_x(30);
+    actor->mutable_gridpoint()->set_z(25);
+    actor->set_orientation(
+        ruravor::Orientation(ruravor::Orientation_descriptor()->value(0)->number()));
+    actor->mutable_character_instance()->set_char_name("Ann");
+    writeScene(source);
+    QVERIFY(open());
+    // Another scene open beside it, whose actor stands far away, is no part of its map.
+    SceneDocument other;
+    other.editorLibraries()->setPlayerIcon(
+        std::make_unique<ruravor::PropDef>(*m_scene->editorLibraries()->playerIcon()));
+    ruravor::SceneDef far = source;
+    far.mutable_characters(0)->mutable_gridpoint()->set_x(90);
+    far.mutable_characters(0)->mutable_gridpoint()->set_z(90);
+    QVERIFY(other.loadScene(&far, root() + "/data/scenes/far.qvt.txt"));
+    QCOMPARE(other.actors().actorCount(), 1);
+
+    // Saved without a window, the map holds the actor's cell and no other.
+    {
+        SceneRecordEdit step(m_scene.data(), QStringLiteral("Edit Scene Properties"));
+        step.watchSettings();
+        m_scene->sceneModel()->editSettings(
+            [](SceneSettings &settings) { settings.sceneTitle = QStringLiteral("Edited"); });
+    }
+    QVERIFY(save());
+    ruravor::MapDef map;
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(
+        readFile(root() + "/data/maps/harbour.qvm.txt").toStdString(), &map));
+    QCOMPARE(map.minx(), 30);
+    QCOMPARE(map.minz(), 25);
+    QCOMPARE(map.numx(), 1);
+    QCOMPARE(map.numz(), 1);
 }
 
 void TestSceneDocumentFile::zippedSceneOpensFromTheDialogRecord()

@@ -43,7 +43,8 @@ private:
     QTemporaryDir m_home;
     QScopedPointer<QTemporaryDir> m_work;
     QScopedPointer<MainWindow> m_window;
-    SceneDocument *m_scene = nullptr;
+    // The scene the window shows: each scene opened is a document of its own.
+    SceneDocument *shownScene() const { return m_window->getActiveScene(); }
 };
 
 void TestSceneDocumentSave::initTestCase()
@@ -56,7 +57,6 @@ void TestSceneDocumentSave::init()
 {
     m_work.reset(new QTemporaryDir);
     m_window.reset(new MainWindow(QString()));
-    m_scene = m_window->getActiveScene();
 }
 
 void TestSceneDocumentSave::cleanup()
@@ -81,14 +81,14 @@ void TestSceneDocumentSave::openPack(bool binary, bool readOnly)
     QDir().mkpath(scenes());
     m_window->openContentPack(path("Pack"), false);
     QCOMPARE(m_window->getActiveProjectId(), QStringLiteral("pack"));
-    m_scene->newScene();
+    shownScene()->newScene();
 }
 
 void TestSceneDocumentSave::editTitle(const QString &title)
 {
-    SceneRecordEdit step(m_scene, QStringLiteral("Edit Scene Properties"));
+    SceneRecordEdit step(shownScene(), QStringLiteral("Edit Scene Properties"));
     step.watchSettings();
-    m_scene->sceneModel()->editSettings(
+    shownScene()->sceneModel()->editSettings(
         [&title](SceneSettings &settings) { settings.sceneTitle = title; });
 }
 
@@ -131,15 +131,15 @@ void TestSceneDocumentSave::saveAsNames()
     DialogScript script({ DialogScript::typeAndAccept(typed) });
     const bool saved = m_window->saveSceneAs();
     QCOMPARE(saved, !written.isEmpty());
-    QCOMPARE(m_scene->sceneName(), sceneName);
+    QCOMPARE(shownScene()->sceneName(), sceneName);
     QStringList expected = { "old" };
     if (!written.isEmpty())
         expected.append(written);
     expected.sort();
     QCOMPARE(fileTree(scenes(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), expected);
     if (saved) {
-        QCOMPARE(m_scene->mapName(), sceneName); // a new scene without a map takes its name
-        QVERIFY(!m_scene->filePath().isEmpty());
+        QCOMPARE(shownScene()->mapName(), sceneName); // a new scene without a map takes its name
+        QVERIFY(!shownScene()->filePath().isEmpty());
         QVERIFY(!m_window->isWindowModified());
     }
 }
@@ -174,16 +174,16 @@ void TestSceneDocumentSave::mapQuestion()
 
     openPack(false);
     if (!neverSaved)
-        QVERIFY(m_scene->save(scenes() + "Docks.qvt.txt"));
+        QVERIFY(shownScene()->save(scenes() + "Docks.qvt.txt"));
     // As the Story Data dock links a map, or the window's "NO MAP".
-    m_scene->linkMap(map, false, QStringLiteral("pack"));
+    shownScene()->linkMap(map, false, QStringLiteral("pack"));
     QList<DialogScript::Step> steps = { DialogScript::typeAndAccept("Docks2") };
     if (!answer.isEmpty())
         steps.append(DialogScript::press(answer));
     DialogScript script(steps);
     QVERIFY(m_window->saveSceneAs());
     QCOMPARE(script.shown(), steps.size());
-    QCOMPARE(m_scene->mapName(), mapAfter);
+    QCOMPARE(shownScene()->mapName(), mapAfter);
     QCOMPARE(m_window->getActiveMapName(),
              mapAfter == map ? m_window->getActiveMapName() : mapAfter);
     QVERIFY(QFile::exists(scenes() + "Docks2.qvt.txt"));
@@ -197,8 +197,8 @@ void TestSceneDocumentSave::cancelledOverwriteKeepsEverything()
     QVERIFY(!m_window->saveSceneAs());
     QCOMPARE(script.shown(), 2);
     QVERIFY(script.texts().at(1).startsWith("Overwrite Existing File"));
-    QCOMPARE(m_scene->sceneName(), QStringLiteral("New Scene"));
-    QVERIFY(m_scene->filePath().isEmpty());
+    QCOMPARE(shownScene()->sceneName(), QStringLiteral("New Scene"));
+    QVERIFY(shownScene()->filePath().isEmpty());
     QCOMPARE(readFile(scenes() + "Docks.qvt.txt"), QByteArray("old bytes"));
 }
 
@@ -231,9 +231,9 @@ void TestSceneDocumentSave::saveAsOntoAnotherSourceOfItsOutput()
     openPack(false);
     QVERIFY(m_window->openMapWindow(path("Pack/data/maps/Docks.qvm.txt"), "pack", false));
     QVERIFY(m_window->getMapView());
-    m_scene->linkMap(path("Pack/data/maps/Docks.qvm.txt"), false, QStringLiteral("pack"));
-    QVERIFY(m_scene->save(scenes() + "Docks.qvt.txt"));
-    QCOMPARE(m_scene->sceneName(), QStringLiteral("Docks"));
+    shownScene()->linkMap(path("Pack/data/maps/Docks.qvm.txt"), false, QStringLiteral("pack"));
+    QVERIFY(shownScene()->save(scenes() + "Docks.qvt.txt"));
+    QCOMPARE(shownScene()->sceneName(), QStringLiteral("Docks"));
     writeFile(path("Pack/" + other), "");
     ContentIndex::instance()->updateFile(path("Pack/" + other));
     const QStringList before = fileTree(path("Pack"));
@@ -250,14 +250,14 @@ void TestSceneDocumentSave::saveAsOntoAnotherSourceOfItsOutput()
         QVERIFY2(question.startsWith("Overwrite Existing File") && question.contains(other),
                  qPrintable(question));
         QVERIFY(!saved);
-        QCOMPARE(m_scene->sceneName(), QStringLiteral("Docks"));
-        QCOMPARE(m_scene->mapName(), QStringLiteral("Docks"));
+        QCOMPARE(shownScene()->sceneName(), QStringLiteral("Docks"));
+        QCOMPARE(shownScene()->mapName(), QStringLiteral("Docks"));
         QCOMPARE(fileTree(path("Pack")), before);
         return;
     }
     QVERIFY(script.done());
     QVERIFY(saved);
-    QCOMPARE(m_scene->sceneName(), QStringLiteral("Bay"));
+    QCOMPARE(shownScene()->sceneName(), QStringLiteral("Bay"));
     // The other source of the output is gone; what Save As wrote is the one left.
     QVERIFY(!QFileInfo::exists(path("Pack/" + other)));
     QVERIFY(!ContentIndex::instance()->entryForPath(path("Pack/" + other)).isValid());
@@ -284,7 +284,7 @@ void TestSceneDocumentSave::saveRefusals()
 
     if (pack == "read-only")
         openPack(false, true);
-    SceneDocument *scene = m_scene;
+    SceneDocument *scene = shownScene();
     DialogScript script({ DialogScript::press("OK") });
     QVERIFY(!m_window->saveScene());
     QCOMPARE(script.shown(), 1); // once, although a new scene goes on as Save As
@@ -299,9 +299,9 @@ void TestSceneDocumentSave::newSceneHasNoFileUntilItsFirstSave()
 {
     openPack(false);
     m_window->resetScene();
-    QVERIFY(m_scene->filePath().isEmpty());
-    QCOMPARE(m_scene->sceneName(), QStringLiteral("New Scene"));
-    QVERIFY(!m_scene->isModified());
+    QVERIFY(shownScene()->filePath().isEmpty());
+    QCOMPARE(shownScene()->sceneName(), QStringLiteral("New Scene"));
+    QVERIFY(!shownScene()->isModified());
     QVERIFY(!m_window->isWindowModified());
     {
         DialogScript none({});
@@ -316,9 +316,9 @@ void TestSceneDocumentSave::newSceneHasNoFileUntilItsFirstSave()
         QVERIFY(m_window->saveScene());
         QCOMPARE(named.shown(), 1);
     }
-    QCOMPARE(m_scene->filePath(), QDir::cleanPath(scenes() + "Pier.qvt.txt"));
-    QCOMPARE(m_scene->sceneName(), QStringLiteral("Pier"));
-    QCOMPARE(m_scene->scenesFolder(), QDir::cleanPath(scenes()));
+    QCOMPARE(shownScene()->filePath(), QDir::cleanPath(scenes() + "Pier.qvt.txt"));
+    QCOMPARE(shownScene()->sceneName(), QStringLiteral("Pier"));
+    QCOMPARE(shownScene()->scenesFolder(), QDir::cleanPath(scenes()));
     QVERIFY(!m_window->isWindowModified());
     QVERIFY(readFile(scenes() + "Pier.qvt.txt").contains("scene_title: \"Pier at dawn\""));
 
@@ -334,8 +334,8 @@ void TestSceneDocumentSave::newSceneHasNoFileUntilItsFirstSave()
 
     // A new scene after it has no file again.
     m_window->resetScene();
-    QVERIFY(m_scene->filePath().isEmpty());
-    QCOMPARE(m_scene->sceneName(), QStringLiteral("New Scene"));
+    QVERIFY(shownScene()->filePath().isEmpty());
+    QCOMPARE(shownScene()->sceneName(), QStringLiteral("New Scene"));
     QVERIFY(!m_window->isWindowModified());
 }
 

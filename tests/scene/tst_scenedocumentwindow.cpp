@@ -128,7 +128,8 @@ private:
     QTemporaryDir m_home;
     QScopedPointer<QTemporaryDir> m_work;
     QScopedPointer<MainWindow> m_window;
-    SceneDocument *m_scene = nullptr;
+    // The scene the window shows: each scene opened is a document of its own.
+    SceneDocument *shownScene() const { return m_window->getActiveScene(); }
 };
 
 void TestSceneDocumentWindow::initTestCase()
@@ -147,7 +148,6 @@ void TestSceneDocumentWindow::init()
     m_window->openContentPack(story(), false);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.data()));
-    m_scene = m_window->getActiveScene();
 }
 
 void TestSceneDocumentWindow::cleanup()
@@ -158,7 +158,7 @@ void TestSceneDocumentWindow::cleanup()
 
 bool TestSceneDocumentWindow::openDockside()
 {
-    return m_scene->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt"));
+    return shownScene()->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt"));
 }
 
 void TestSceneDocumentWindow::newActorGoesByItsCharacter()
@@ -166,47 +166,47 @@ void TestSceneDocumentWindow::newActorGoesByItsCharacter()
     // The editor's name for the icon that draws an actor is not the actor's: a new one is
     // listed by its character alone, until the user names the prop.
     QVERIFY(openDockside());
-    PropInstance *actor = m_scene->actors().addActor(
-        QVector3(2, 0, 2), m_scene->editorLibraries()->playerIcon(), nullptr, nullptr);
+    PropInstance *actor = shownScene()->actors().addActor(
+        QVector3(2, 0, 2), shownScene()->editorLibraries()->playerIcon(), nullptr, nullptr);
     QVERIFY(actor);
-    QCOMPARE(contentsRows(m_scene)->row(SceneDataKind::Actor, actor->uniqueId)->text(),
+    QCOMPARE(contentsRows(shownScene())->row(SceneDataKind::Actor, actor->uniqueId)->text(),
              QStringLiteral("New Actor"));
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
-        m_scene, actor, QStringLiteral("Prop Name"), QStringLiteral("Lookout")));
-    QCOMPARE(contentsRows(m_scene)->row(SceneDataKind::Actor, actor->uniqueId)->text(),
+        shownScene(), actor, QStringLiteral("Prop Name"), QStringLiteral("Lookout")));
+    QCOMPARE(contentsRows(shownScene())->row(SceneDataKind::Actor, actor->uniqueId)->text(),
              QStringLiteral("New Actor : Lookout"));
 }
 
 void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
 {
-    QVERIFY(m_scene->editorLibraries()->playerIcon()
-            && m_scene->editorLibraries()->playerSpawner());
+    QVERIFY(shownScene()->editorLibraries()->playerIcon()
+            && shownScene()->editorLibraries()->playerSpawner());
     QVERIFY(openDockside());
-    QVERIFY(CommandContext::sceneMapView(m_scene));
-    QCOMPARE(m_window->getMapView(), CommandContext::sceneMapView(m_scene));
+    QVERIFY(CommandContext::sceneMapView(shownScene()));
+    QCOMPARE(m_window->getMapView(), CommandContext::sceneMapView(shownScene()));
     QCOMPARE(m_window->getActiveSceneName(), QStringLiteral("dockside"));
-    QCOMPARE(m_scene->sceneModel()->settings().parentStory, QStringLiteral("A night at the docks"));
-    QCOMPARE(rowTexts(sceneGroup(m_scene, SceneDataKind::Actor)),
+    QCOMPARE(shownScene()->sceneModel()->settings().parentStory, QStringLiteral("A night at the docks"));
+    QCOMPARE(rowTexts(sceneGroup(shownScene(), SceneDataKind::Actor)),
              QStringList({ "Player 1", "Dock Guard" }));
-    PropInstance *guard = m_scene->actors().getActorAt(1);
+    PropInstance *guard = shownScene()->actors().getActorAt(1);
     QVERIFY(guard && mapTileOf(guard));
-    QCOMPARE(mapTileOf(guard)->scene(), CommandContext::sceneMapView(m_scene)->mapScene);
-    QVERIFY(m_scene->actors().getActorAt(0)->isPlayerSpawner);
-    QVERIFY(MapItemKeys::hoverText(mapTileOf(m_scene->actors().getActorAt(0)))
+    QCOMPARE(mapTileOf(guard)->scene(), CommandContext::sceneMapView(shownScene())->mapScene);
+    QVERIFY(shownScene()->actors().getActorAt(0)->isPlayerSpawner);
+    QVERIFY(MapItemKeys::hoverText(mapTileOf(shownScene()->actors().getActorAt(0)))
                 .contains("\nNew Actor\n"));
     // Renamed and named back: the row keeps showing the default name, the message stays bare.
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
-        m_scene, m_scene->actors().getActorAt(0), QStringLiteral("Prop Name"),
+        shownScene(), shownScene()->actors().getActorAt(0), QStringLiteral("Prop Name"),
         QStringLiteral("Runner")));
-    QCOMPARE(sceneGroup(m_scene, SceneDataKind::Actor)->child(0)->text(), QStringLiteral("Runner"));
-    QVERIFY(MapItemKeys::hoverText(mapTileOf(m_scene->actors().getActorAt(0)))
+    QCOMPARE(sceneGroup(shownScene(), SceneDataKind::Actor)->child(0)->text(), QStringLiteral("Runner"));
+    QVERIFY(MapItemKeys::hoverText(mapTileOf(shownScene()->actors().getActorAt(0)))
                 .startsWith("Runner\nNew Actor\n"));
-    m_window->findChild<QUndoStack *>()->undo();
-    QCOMPARE(sceneGroup(m_scene, SceneDataKind::Actor)->child(0)->text(),
+    m_window->sceneDocument()->undoStack()->undo();
+    QCOMPARE(sceneGroup(shownScene(), SceneDataKind::Actor)->child(0)->text(),
              QStringLiteral("Player 1"));
-    QVERIFY(!m_scene->actors().getActorAt(0)->instanceData->character_instance().has_char_name());
+    QVERIFY(!shownScene()->actors().getActorAt(0)->instanceData->character_instance().has_char_name());
     m_window->sceneDocument()->undoStack()->setClean();
-    QCOMPARE(m_scene->actors().findActorById("65f2a1c0643431a51c000131"), guard);
+    QCOMPARE(shownScene()->actors().findActorById("65f2a1c0643431a51c000131"), guard);
     QVERIFY(!m_window->isWindowModified());
 
     ruravor::SceneDef source;
@@ -229,24 +229,24 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     QVERIFY(!m_window->isWindowModified());
 
     // Deleted on the map and undone: the unnamed actor stays unnamed, and is back in its place.
-    CommandContext::sceneMapView(m_scene)->selectItems(
-        { mapTileOf(m_scene->actors().getActorAt(0)) });
+    CommandContext::sceneMapView(shownScene())->selectItems(
+        { mapTileOf(shownScene()->actors().getActorAt(0)) });
     m_window->pushUndoCommand(
-        new CommandPropInstanceDeleteActive(m_scene, CommandContext::selectedMapObjects()));
-    m_window->findChild<QUndoStack *>()->undo();
-    QCOMPARE(rowTexts(sceneGroup(m_scene, SceneDataKind::Actor)),
+        new CommandPropInstanceDeleteActive(shownScene(), CommandContext::selectedMapObjects()));
+    m_window->sceneDocument()->undoStack()->undo();
+    QCOMPARE(rowTexts(sceneGroup(shownScene(), SceneDataKind::Actor)),
              QStringList({ "Player 1", "Dock Guard" }));
-    QVERIFY(!m_scene->actors().getActorAt(0)->instanceData->character_instance().has_char_name());
+    QVERIFY(!shownScene()->actors().getActorAt(0)->instanceData->character_instance().has_char_name());
 }
 
 void TestSceneDocumentWindow::actorsComeBackAsTheyWere()
 {
     QVERIFY(openDockside());
-    QUndoStack *stack = m_window->findChild<QUndoStack *>();
+    QUndoStack *stack = m_window->sceneDocument()->undoStack();
     const auto identities = [this] {
         QStringList list;
-        for (int row = 0; row < m_scene->actors().actorCount(); ++row) {
-            const PropInstance *actor = m_scene->actors().getActorAt(row);
+        for (int row = 0; row < shownScene()->actors().actorCount(); ++row) {
+            const PropInstance *actor = shownScene()->actors().getActorAt(row);
             list.append(QStringLiteral("%1 %2")
                             .arg(actor->uniqueId)
                             .arg(QString::fromStdString(actor->instanceData->idref().id())));
@@ -257,26 +257,26 @@ void TestSceneDocumentWindow::actorsComeBackAsTheyWere()
     QCOMPARE(before.size(), 2);
 
     // Both deleted, the guard first: undone, each is back under its id, number and row.
-    CommandContext::sceneMapView(m_scene)->selectItems(
-        { mapTileOf(m_scene->actors().getActorAt(1)), mapTileOf(m_scene->actors().getActorAt(0)) });
+    CommandContext::sceneMapView(shownScene())->selectItems(
+        { mapTileOf(shownScene()->actors().getActorAt(1)), mapTileOf(shownScene()->actors().getActorAt(0)) });
     m_window->pushUndoCommand(
-        new CommandPropInstanceDeleteActive(m_scene, CommandContext::selectedMapObjects()));
-    QCOMPARE(sceneGroup(m_scene, SceneDataKind::Actor)->rowCount(), 0);
+        new CommandPropInstanceDeleteActive(shownScene(), CommandContext::selectedMapObjects()));
+    QCOMPARE(sceneGroup(shownScene(), SceneDataKind::Actor)->rowCount(), 0);
     stack->undo();
     QCOMPARE(identities(), before);
-    QVERIFY(m_scene->actors().findActorById("65f2a1c0643431a51c000131"));
+    QVERIFY(shownScene()->actors().findActorById("65f2a1c0643431a51c000131"));
     stack->redo();
     stack->undo();
     QCOMPARE(identities(), before);
-    std::unique_ptr<ruravor::SceneDef> written(m_scene->toSceneDef());
+    std::unique_ptr<ruravor::SceneDef> written(shownScene()->toSceneDef());
     QCOMPARE(written->characters(1).idref().id(), std::string("65f2a1c0643431a51c000131"));
 
     // A pasted actor gets ids of its own; a redone paste brings back those of the first.
-    CommandContext::sceneMapView(m_scene)->selectItems(
-        { mapTileOf(m_scene->actors().getActorAt(1)) });
-    CommandContext::sceneMapView(m_scene)->copyTiles();
-    CommandContext::sceneMapView(m_scene)->pasteTiles();
-    QCOMPARE(sceneGroup(m_scene, SceneDataKind::Actor)->rowCount(), 3);
+    CommandContext::sceneMapView(shownScene())->selectItems(
+        { mapTileOf(shownScene()->actors().getActorAt(1)) });
+    CommandContext::sceneMapView(shownScene())->copyTiles();
+    CommandContext::sceneMapView(shownScene())->pasteTiles();
+    QCOMPARE(sceneGroup(shownScene(), SceneDataKind::Actor)->rowCount(), 3);
     const QString pasted = identities().at(2);
     QVERIFY(!before.contains(pasted));
     QVERIFY(!pasted.endsWith("65f2a1c0643431a51c000131"));
@@ -407,9 +407,9 @@ void TestSceneDocumentWindow::failedMapSaveKeepsBothFiles()
     const QByteArray sceneBefore = readFile(scene());
     const QByteArray mapBefore = readFile(map());
     {
-        SceneRecordEdit step(m_scene, QStringLiteral("Edit Scene Properties"));
+        SceneRecordEdit step(shownScene(), QStringLiteral("Edit Scene Properties"));
         step.watchSettings();
-        m_scene->sceneModel()->editSettings(
+        shownScene()->sceneModel()->editSettings(
             [](SceneSettings &settings) { settings.sceneTitle = QStringLiteral("Changed"); });
     }
     QVERIFY(m_window->isWindowModified());
@@ -418,7 +418,7 @@ void TestSceneDocumentWindow::failedMapSaveKeepsBothFiles()
     QList<DialogScript::Step> steps;
     if (failure == "external map") {
         // The map belongs to another pack than the one now active.
-        m_window->setActiveMap(m_scene->mapName(), QStringLiteral("another-pack"));
+        m_window->setActiveMap(shownScene()->mapName(), QStringLiteral("another-pack"));
         steps.append(DialogScript::press("Cancel"));
     } else {
         // The new file cannot replace a folder; move the real one aside and back after.
@@ -447,8 +447,8 @@ void TestSceneDocumentWindow::missingMapAsksForANameOnSave()
     m_window->openContentPack(story(), false);
     const QByteArray before = readFile(scene());
     QVERIFY(!openDockside());
-    QVERIFY(m_scene->filePath().isEmpty());
-    QCOMPARE(m_scene->sceneName(), QStringLiteral("New Scene"));
+    QVERIFY(shownScene()->filePath().isEmpty());
+    QCOMPARE(shownScene()->sceneName(), QStringLiteral("New Scene"));
     DialogScript script({ DialogScript::typeAndAccept("Rescued") });
     QVERIFY(m_window->saveScene());
     QCOMPARE(script.shown(), 1);
@@ -459,49 +459,49 @@ void TestSceneDocumentWindow::missingMapAsksForANameOnSave()
 void TestSceneDocumentWindow::mapItemsMoveCopyAndRemove()
 {
     QVERIFY(openDockside());
-    PropInstance *guard = m_scene->actors().getActorAt(1);
+    PropInstance *guard = shownScene()->actors().getActorAt(1);
     QCOMPARE(MapView::propInstanceOf(mapTileOf(guard)), guard);
     const QVector3 start = guard->position;
     m_window->pushUndoCommand(
-        new CommandPropInstanceMove(m_scene, { { SceneObjectKind::PlacedObject, guard->uniqueId } },
+        new CommandPropInstanceMove(shownScene(), { { SceneObjectKind::PlacedObject, guard->uniqueId } },
                                     QVector3(1, 0, 2), false, false));
     QCOMPARE(guard->position, QVector3(start.x + 1, start.y, start.z + 2));
-    QCOMPARE(m_scene->mapObjects().findMapItemByUniqueId(guard->uniqueId), mapTileOf(guard));
+    QCOMPARE(shownScene()->mapObjects().findMapItemByUniqueId(guard->uniqueId), mapTileOf(guard));
 
     // A node kept for undo outlives its route: pasting it starts a new route.
-    RouteNodeData *node = m_scene->mapObjects().addPathNode(QVector3(2, 0, 3));
-    RouteData *route = m_scene->mapObjects().activePatrolRoute();
+    RouteNodeData *node = shownScene()->mapObjects().addPathNode(QVector3(2, 0, 3));
+    RouteData *route = shownScene()->mapObjects().activePatrolRoute();
     QVERIFY(route
-            && CommandContext::sceneMapView(m_scene)->routeNodeItems(node->uniqueId)->iconItem);
+            && CommandContext::sceneMapView(shownScene())->routeNodeItems(node->uniqueId)->iconItem);
     QCOMPARE(MapView::propInstanceOf(
-                 CommandContext::sceneMapView(m_scene)->routeNodeItems(node->uniqueId)->iconItem),
+                 CommandContext::sceneMapView(shownScene())->routeNodeItems(node->uniqueId)->iconItem),
              nullptr);
-    QCOMPARE(m_scene->mapObjects().findMapItemByUniqueId(node->uniqueId),
-             CommandContext::sceneMapView(m_scene)->routeNodeItems(node->uniqueId)->iconItem);
+    QCOMPARE(shownScene()->mapObjects().findMapItemByUniqueId(node->uniqueId),
+             CommandContext::sceneMapView(shownScene())->routeNodeItems(node->uniqueId)->iconItem);
     HeldMapObjects kept =
-        m_scene->mapObjects().copyMapObjects({ { SceneObjectKind::RouteNode, node->uniqueId } });
+        shownScene()->mapObjects().copyMapObjects({ { SceneObjectKind::RouteNode, node->uniqueId } });
     QCOMPARE(kept.size(), 1);
-    m_scene->mapObjects().removePatrolRoute(route);
-    QCOMPARE(sceneGroup(m_scene, SceneDataKind::Path)->rowCount(), 0);
+    shownScene()->mapObjects().removePatrolRoute(route);
+    QCOMPARE(sceneGroup(shownScene(), SceneDataKind::Path)->rowCount(), 0);
     HeldMapObjects copies = kept.copy(false);
-    const QList<MapObjectRef> pasted = m_scene->mapObjects().putMapObjects(copies);
+    const QList<MapObjectRef> pasted = shownScene()->mapObjects().putMapObjects(copies);
     QCOMPARE(pasted.size(), 1);
-    QCOMPARE(sceneGroup(m_scene, SceneDataKind::Path)->rowCount(), 1);
-    RouteData *made = m_scene->mapObjects().getPatrolRouteAt(0);
+    QCOMPARE(sceneGroup(shownScene(), SceneDataKind::Path)->rowCount(), 1);
+    RouteData *made = shownScene()->mapObjects().getPatrolRouteAt(0);
     QCOMPARE(made->nodes.size(), 1);
     QCOMPARE(made->nodes.first()->position, QVector3(2, 0, 3));
 
     // Removing the last node leaves its route, empty.
-    QCOMPARE(m_scene->mapObjects().takeMapObjects(pasted).size(), 1);
-    QCOMPARE(sceneGroup(m_scene, SceneDataKind::Path)->rowCount(), 1);
+    QCOMPARE(shownScene()->mapObjects().takeMapObjects(pasted).size(), 1);
+    QCOMPARE(sceneGroup(shownScene(), SceneDataKind::Path)->rowCount(), 1);
     QVERIFY(made->nodes.isEmpty());
 
-    QCOMPARE(m_scene->mapObjects()
+    QCOMPARE(shownScene()->mapObjects()
                  .takeMapObjects({ { SceneObjectKind::PlacedObject, guard->uniqueId } })
                  .size(),
              1);
-    QCOMPARE(sceneGroup(m_scene, SceneDataKind::Actor)->rowCount(), 1);
-    QVERIFY(!m_scene->actors().findActorById("65f2a1c0643431a51c000131"));
+    QCOMPARE(sceneGroup(shownScene(), SceneDataKind::Actor)->rowCount(), 1);
+    QVERIFY(!shownScene()->actors().findActorById("65f2a1c0643431a51c000131"));
 }
 
 // A definition may name any layer; a prop made from one on the character layer is still a
@@ -509,35 +509,35 @@ void TestSceneDocumentWindow::mapItemsMoveCopyAndRemove()
 void TestSceneDocumentWindow::propOnTheCharacterLayerIsRemovedAsAProp()
 {
     QVERIFY(openDockside());
-    MapView *view = CommandContext::sceneMapView(m_scene);
+    MapView *view = CommandContext::sceneMapView(shownScene());
     QVERIFY(view && !view->sceneMap()->propInstances.isEmpty());
     const PropInstance *placed = view->sceneMap()->propInstances.first();
     ruravor::PropDef def(*placed->propDef);
     def.set_maplayer(ruravor::MAPLAYER_CHARACTERS);
     auto *prop = new PropInstance(&def, placed->contentPackId, nullptr, true, false, nullptr);
     view->showPropInstance(prop, QVector3(2, 0, 2), 2);
-    m_scene->mapObjects().placeMapProp(prop, QVector3(2, 0, 2), 2, view->sceneMap(), true);
-    const int actors = sceneGroup(m_scene, SceneDataKind::Actor)->rowCount();
+    shownScene()->mapObjects().placeMapProp(prop, QVector3(2, 0, 2), 2, view->sceneMap(), true);
+    const int actors = sceneGroup(shownScene(), SceneDataKind::Actor)->rowCount();
     const auto props = view->sceneMap()->propInstances.size();
     QVERIFY(view->sceneMap()->propInstances.values().contains(prop));
 
-    QCOMPARE(m_scene->mapObjects()
+    QCOMPARE(shownScene()->mapObjects()
                  .takeMapObjects({ { SceneObjectKind::PlacedObject, prop->uniqueId } })
                  .size(),
              1);
     QCOMPARE(view->sceneMap()->propInstances.size(), props - 1);
     QVERIFY(!view->sceneMap()->propInstances.values().contains(prop));
-    QCOMPARE(sceneGroup(m_scene, SceneDataKind::Actor)->rowCount(), actors);
+    QCOMPARE(sceneGroup(shownScene(), SceneDataKind::Actor)->rowCount(), actors);
 }
 
 void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
 {
     QVERIFY(openDockside());
-    m_scene->mapObjects().setActivePatrolRoute(nullptr);
+    shownScene()->mapObjects().setActivePatrolRoute(nullptr);
     const QList<QVector3> places { QVector3(1, 0, 1), QVector3(2, 0, 2), QVector3(3, 0, 3) };
     for (const QVector3 &place : places)
-        m_scene->mapObjects().addPathNode(place);
-    RouteData *route = m_scene->mapObjects().activePatrolRoute();
+        shownScene()->mapObjects().addPathNode(place);
+    RouteData *route = shownScene()->mapObjects().activePatrolRoute();
     QVERIFY(route);
     const auto positions = [route] {
         QList<QVector3> list;
@@ -548,43 +548,43 @@ void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
 
     // Deleted from the middle and undone: the node is back between its neighbours.
     const int uniqueId = route->nodes.at(1)->uniqueId;
-    CommandContext::sceneMapView(m_scene)->selectItems(
-        { CommandContext::sceneMapView(m_scene)
+    CommandContext::sceneMapView(shownScene())->selectItems(
+        { CommandContext::sceneMapView(shownScene())
               ->routeNodeItems(route->nodes.at(1)->uniqueId)
               ->iconItem });
     m_window->pushUndoCommand(
-        new CommandPropInstanceDeleteActive(m_scene, CommandContext::selectedMapObjects()));
+        new CommandPropInstanceDeleteActive(shownScene(), CommandContext::selectedMapObjects()));
     QCOMPARE(positions(), QList<QVector3>({ places.at(0), places.at(2) }));
-    m_window->findChild<QUndoStack *>()->undo();
+    m_window->sceneDocument()->undoStack()->undo();
     QCOMPARE(positions(), places);
     QCOMPARE(route->nodes.at(1)->uniqueId, uniqueId);
     QCOMPARE(route->nodes.at(1)->index, 1);
 
     // Two neighbours deleted together come back in their order.
-    m_scene->mapObjects().addPathNode(QVector3(4, 0, 4));
+    shownScene()->mapObjects().addPathNode(QVector3(4, 0, 4));
     const QList<QVector3> four = positions();
-    CommandContext::sceneMapView(m_scene)->selectItems(
-        { CommandContext::sceneMapView(m_scene)
+    CommandContext::sceneMapView(shownScene())->selectItems(
+        { CommandContext::sceneMapView(shownScene())
               ->routeNodeItems(route->nodes.at(1)->uniqueId)
               ->iconItem,
-          CommandContext::sceneMapView(m_scene)
+          CommandContext::sceneMapView(shownScene())
               ->routeNodeItems(route->nodes.at(2)->uniqueId)
               ->iconItem });
     m_window->pushUndoCommand(
-        new CommandPropInstanceDeleteActive(m_scene, CommandContext::selectedMapObjects()));
+        new CommandPropInstanceDeleteActive(shownScene(), CommandContext::selectedMapObjects()));
     QCOMPARE(positions(), QList<QVector3>({ four.at(0), four.at(3) }));
-    m_window->findChild<QUndoStack *>()->undo();
+    m_window->sceneDocument()->undoStack()->undo();
     QCOMPARE(positions(), four);
-    m_scene->mapObjects().takeMapObjects(
+    shownScene()->mapObjects().takeMapObjects(
         { { SceneObjectKind::RouteNode, route->nodes.at(3)->uniqueId } });
     QCOMPARE(positions(), places);
 
     // A pasted copy is a new last node.
     HeldMapObjects copies =
-        m_scene->mapObjects()
+        shownScene()->mapObjects()
             .copyMapObjects({ { SceneObjectKind::RouteNode, route->nodes.at(0)->uniqueId } })
             .copy(false);
-    m_scene->mapObjects().putMapObjects(copies);
+    shownScene()->mapObjects().putMapObjects(copies);
     QCOMPARE(positions(), places + QList<QVector3>({ places.at(0) }));
 }
 
@@ -593,11 +593,11 @@ void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
 void TestSceneDocumentWindow::mapOpensTheSameWithAndWithoutTheWindow()
 {
     QVERIFY(openDockside());
-    const QStringList withWindow = placedProps(m_scene);
+    const QStringList withWindow = placedProps(shownScene());
     QCOMPARE(withWindow.size(), 5);
     MapView *view = m_window->getMapView();
-    QVERIFY(view && view->sceneMap() == m_scene->sceneMap());
-    for (PropInstance *prop : std::as_const(m_scene->sceneMap()->propInstances)) {
+    QVERIFY(view && view->sceneMap() == shownScene()->sceneMap());
+    for (PropInstance *prop : std::as_const(shownScene()->sceneMap()->propInstances)) {
         QVERIFY(mapTileOf(prop));
         QCOMPARE(view->tileFor(prop->uniqueId), mapTileOf(prop));
         QCOMPARE(mapTileOf(prop)->scene(), view->mapScene);
@@ -606,8 +606,8 @@ void TestSceneDocumentWindow::mapOpensTheSameWithAndWithoutTheWindow()
     for (QGraphicsItem *item : view->mapScene->items())
         tiles += item->type() == MapView::TileType && !item->parentItem();
     QCOMPARE(tiles,
-             m_scene->sceneMap()->propInstances.size()
-                 + sceneGroup(m_scene, SceneDataKind::Actor)->rowCount());
+             shownScene()->sceneMap()->propInstances.size()
+                 + sceneGroup(shownScene(), SceneDataKind::Actor)->rowCount());
 
     // The window goes; the same packs serve a scene document of its own.
     m_window.reset();
@@ -647,28 +647,28 @@ void TestSceneDocumentWindow::regionsAndRoutesOutliveTheMapView()
             count += MapItemKeys::layer(item) == layer;
         return count;
     };
-    RegionData *gone = m_scene->mapObjects().addRegion(QVector3(4, 0, 2), nullptr, false);
-    QVERIFY(CommandContext::sceneMapView(m_scene)->regionItems(gone->uniqueId));
+    RegionData *gone = shownScene()->mapObjects().addRegion(QVector3(4, 0, 2), nullptr, false);
+    QVERIFY(CommandContext::sceneMapView(shownScene())->regionItems(gone->uniqueId));
     QCOMPARE(itemsOnMap(ruravor::MAPLAYER_REGIONS), 7);
 
     m_window->closeMapView();
-    QVERIFY(!CommandContext::sceneMapView(m_scene) && !m_window->getMapView());
-    RegionData *kept = m_scene->mapObjects().addRegion(QVector3(6, 0, 5), nullptr, false);
+    QVERIFY(!CommandContext::sceneMapView(shownScene()) && !m_window->getMapView());
+    RegionData *kept = shownScene()->mapObjects().addRegion(QVector3(6, 0, 5), nullptr, false);
     kept->isCamera = true;
     kept->size = QVector3(2, 0, 3);
     kept->placeFarCorner();
     kept->tellChanged();
-    m_scene->mapObjects().removeRegion(gone);
-    m_scene->mapObjects().setActivePatrolRoute(nullptr);
+    shownScene()->mapObjects().removeRegion(gone);
+    shownScene()->mapObjects().setActivePatrolRoute(nullptr);
     for (int x : { 1, 3, 5 })
-        m_scene->mapObjects().addPathNode(QVector3(x, 0, 7));
-    RouteData *route = m_scene->mapObjects().activePatrolRoute();
+        shownScene()->mapObjects().addPathNode(QVector3(x, 0, 7));
+    RouteData *route = shownScene()->mapObjects().activePatrolRoute();
     QVERIFY(route && route->nodes.size() == 3);
     route->name = QStringLiteral("Rounds");
     route->tellChanged();
-    m_scene->mapObjects().setActivePatrolRoute(route);
-    m_scene->mapObjects().removePathNode(0);
-    const std::unique_ptr<ruravor::SceneDef> saved(m_scene->toSceneDef());
+    shownScene()->mapObjects().setActivePatrolRoute(route);
+    shownScene()->mapObjects().removePathNode(0);
+    const std::unique_ptr<ruravor::SceneDef> saved(shownScene()->toSceneDef());
     QCOMPARE(saved->regions_size(), 1);
     QCOMPARE(saved->regions(0).position().width(), 2.0f);
     QCOMPARE(saved->patrolroutes_size(), 1);
@@ -677,7 +677,7 @@ void TestSceneDocumentWindow::regionsAndRoutesOutliveTheMapView()
     m_window->beginMapView();
     m_window->showMapView(QString());
     MapView *view = m_window->getMapView();
-    QVERIFY(view && CommandContext::sceneMapView(m_scene) == view);
+    QVERIFY(view && CommandContext::sceneMapView(shownScene()) == view);
     QCOMPARE(itemsOnMap(ruravor::MAPLAYER_REGIONS), 7);
     const RegionItems *drawn = view->regionItems(kept->uniqueId);
     QVERIFY(drawn);
@@ -716,30 +716,30 @@ void TestSceneDocumentWindow::actorsStandOnEachNewView()
     QVERIFY(openDockside());
     if (!viewOpen)
         m_window->closeMapView();
-    PropInstance *added = m_scene->actors().addActor(
-        QVector3(3, 0, 4), m_scene->editorLibraries()->playerIcon(), nullptr, nullptr);
-    PropInstance *gone = m_scene->actors().addActor(
-        QVector3(6, 0, 2), m_scene->editorLibraries()->playerIcon(), nullptr, nullptr);
+    PropInstance *added = shownScene()->actors().addActor(
+        QVector3(3, 0, 4), shownScene()->editorLibraries()->playerIcon(), nullptr, nullptr);
+    PropInstance *gone = shownScene()->actors().addActor(
+        QVector3(6, 0, 2), shownScene()->editorLibraries()->playerIcon(), nullptr, nullptr);
     QVERIFY(added && gone);
     const int goneId = gone->uniqueId;
-    m_scene->actors().removeActor(gone);
+    shownScene()->actors().removeActor(gone);
     if (interactive) {
         added->instanceData->mutable_interactionroot();
-        m_scene->actors().updateActorAppearance(added);
+        shownScene()->actors().updateActorAppearance(added);
     }
-    PropInstance *guard = m_scene->actors().getActorAt(1);
+    PropInstance *guard = shownScene()->actors().getActorAt(1);
     guard->setPosition(QVector3(7, 0, 3));
-    m_scene->sceneModel()->placedObjectChanged(guard->uniqueId);
+    shownScene()->sceneModel()->placedObjectChanged(guard->uniqueId);
     NameChanges teams;
     teams.renamed.insert(QStringLiteral("Guards"), QStringLiteral("Wardens"));
-    m_scene->names().followNameChanges(teams, NameChanges());
+    shownScene()->names().followNameChanges(teams, NameChanges());
 
     const auto checkView = [&] {
         const MapView *view = m_window->getMapView();
-        QVERIFY(view && CommandContext::sceneMapView(m_scene) == view);
-        QCOMPARE(m_scene->actors().actorCount(), 3);
-        for (int row = 0; row < m_scene->actors().actorCount(); ++row) {
-            const PropInstance *actor = m_scene->actors().getActorAt(row);
+        QVERIFY(view && CommandContext::sceneMapView(shownScene()) == view);
+        QCOMPARE(shownScene()->actors().actorCount(), 3);
+        for (int row = 0; row < shownScene()->actors().actorCount(); ++row) {
+            const PropInstance *actor = shownScene()->actors().getActorAt(row);
             const Tile *tile = view->tileFor(actor->uniqueId);
             QVERIFY(tile && tile->owner == actor);
             QVERIFY(tile->scene() == view->mapScene && tile->isVisible());
@@ -750,7 +750,7 @@ void TestSceneDocumentWindow::actorsStandOnEachNewView()
         QCOMPARE(MapItemKeys::hoverText(view->tileFor(guard->uniqueId)).section('\n', -1),
                  QStringLiteral("Wardens"));
         QVERIFY(!view->tileFor(goneId));
-        QCOMPARE(m_scene->mapObjects().findMapItemByUniqueId(added->uniqueId),
+        QCOMPARE(shownScene()->mapObjects().findMapItemByUniqueId(added->uniqueId),
                  view->tileFor(added->uniqueId));
         QCOMPARE(MapView::propInstanceOf(view->tileFor(added->uniqueId)), added);
     };
@@ -763,17 +763,17 @@ void TestSceneDocumentWindow::actorsStandOnEachNewView()
         return;
 
     m_window->closeMapView();
-    QVERIFY(!m_scene->mapObjects().findMapItemByUniqueId(added->uniqueId));
+    QVERIFY(!shownScene()->mapObjects().findMapItemByUniqueId(added->uniqueId));
     // The badge goes with the interaction while no view shows it.
     added->instanceData->clear_interactionroot();
-    m_scene->actors().updateActorAppearance(added);
+    shownScene()->actors().updateActorAppearance(added);
     m_window->beginMapView();
     m_window->showMapView(QString());
     checkView();
     if (QTest::currentTestFailed())
         return;
     added->instanceData->mutable_interactionroot();
-    m_scene->actors().updateActorAppearance(added);
+    shownScene()->actors().updateActorAppearance(added);
     checkView();
 }
 
@@ -784,14 +784,14 @@ void TestSceneDocumentWindow::savedFilesDoNotDependOnTheView()
     QVERIFY(openDockside());
     const QByteArray storedMap = readFile(map());
     m_window->closeMapView();
-    m_scene->mapObjects().setActivePatrolRoute(nullptr);
+    shownScene()->mapObjects().setActivePatrolRoute(nullptr);
     for (int x : { 2, 4, 6 })
-        m_scene->mapObjects().addPathNode(QVector3(x, 0, 6));
-    m_scene->mapObjects().removePathNode(0);
-    m_scene->mapObjects().addRegion(QVector3(4, 0, 2), nullptr, false);
-    PropInstance *crate = m_scene->sceneMap()->propInstances.first();
+        shownScene()->mapObjects().addPathNode(QVector3(x, 0, 6));
+    shownScene()->mapObjects().removePathNode(0);
+    shownScene()->mapObjects().addRegion(QVector3(4, 0, 2), nullptr, false);
+    PropInstance *crate = shownScene()->sceneMap()->propInstances.first();
     crate->setPosition(QVector3(3, 0, 7));
-    m_scene->sceneModel()->placedObjectChanged(crate->uniqueId);
+    shownScene()->sceneModel()->placedObjectChanged(crate->uniqueId);
     QVERIFY(m_window->saveScene());
     const QByteArray sceneWithout = readFile(scene());
     const QByteArray mapWithout = readFile(map());
@@ -804,7 +804,7 @@ void TestSceneDocumentWindow::savedFilesDoNotDependOnTheView()
 
     m_window->beginMapView();
     m_window->showMapView(QString());
-    QVERIFY(m_scene->mapObjects().findMapItemByUniqueId(crate->uniqueId));
+    QVERIFY(shownScene()->mapObjects().findMapItemByUniqueId(crate->uniqueId));
     QVERIFY(m_window->saveScene());
     QCOMPARE(readFile(scene()), sceneWithout);
     QCOMPARE(readFile(map()), mapWithout);

@@ -1,0 +1,84 @@
+// The views are given their scene document: no product file below the window finds the scene
+// through the window's global accessor, or pushes a step anywhere but on its own document.
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QHash>
+#include <QtTest>
+
+namespace {
+
+// The product's source files below app/, by their path in the source tree.
+QHash<QString, QString> productSourcesBelowTheWindow()
+{
+    const QDir root(QStringLiteral(DUSKWIREL_SOURCE_DIR));
+    QHash<QString, QString> sources;
+    QDirIterator it(root.path(), { QStringLiteral("*.cpp"), QStringLiteral("*.h") }, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = root.relativeFilePath(it.next());
+        const QString top = path.section(QLatin1Char('/'), 0, 0);
+        // The window, the tests and the programs that only measure or shake the product.
+        if (top == QLatin1String("app") || top == QLatin1String("tests")
+            || top == QLatin1String("bench") || top == QLatin1String("fuzz")
+            || top.startsWith(QLatin1String("build")) || top.startsWith(QLatin1Char('.')))
+            continue;
+        QFile file(it.filePath());
+        if (file.open(QIODevice::ReadOnly))
+            sources.insert(path, QString::fromUtf8(file.readAll()));
+    }
+    return sources;
+}
+
+} // namespace
+
+class TestSceneReach : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void noFileBelowTheWindowReachesItsScene_data();
+    void noFileBelowTheWindowReachesItsScene();
+};
+
+void TestSceneReach::noFileBelowTheWindowReachesItsScene_data()
+{
+    QTest::addColumn<QString>("call");
+    // Files that still read the window's scene and have yet to be given their document; the
+    // list may only shrink.
+    QTest::addColumn<QStringList>("stillToMove");
+    QTest::newRow("the window's scene")
+        << QStringLiteral(R"(getActiveScene\s*\()")
+        << QStringList { QStringLiteral("characters/chareditorappearance.cpp"),
+                         QStringLiteral("characters/crewdialog.cpp"),
+                         QStringLiteral("conversations/conversationeditor.cpp"),
+                         QStringLiteral("conversations/conversationeditorsave.cpp"),
+                         QStringLiteral("conversations/scratchpad.cpp"),
+                         QStringLiteral("map/openscenefile.cpp") };
+    QTest::newRow("a push through the window")
+        << QStringLiteral(R"(CommandContext::(push|beginMacro|endMacro)\s*\()") << QStringList();
+}
+
+void TestSceneReach::noFileBelowTheWindowReachesItsScene()
+{
+    QFETCH(QString, call);
+    QFETCH(QStringList, stillToMove);
+    const QRegularExpression calls(call);
+    const QHash<QString, QString> sources = productSourcesBelowTheWindow();
+    QVERIFY(sources.contains(QStringLiteral("map/mapview.cpp")));
+    QStringList reaching;
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        // The interface that declares it is not a call.
+        if (it.key() == QLatin1String("map/editorwindow.h"))
+            continue;
+        if (calls.match(it.value()).hasMatch())
+            reaching.append(it.key());
+    }
+    reaching.sort();
+    stillToMove.sort();
+    QCOMPARE(reaching, stillToMove);
+}
+
+QTEST_GUILESS_MAIN(TestSceneReach)
+#include "tst_scenereach.moc"
