@@ -7,6 +7,7 @@
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "editorcontext.h"
+#include "documentcontroller.h"
 #include "fileoperations.h"
 #include "packdocuments.h"
 #include "packfiledocuments.h"
@@ -96,8 +97,15 @@ int ProjectPropertiesDialog::editContentPackProperties(const QString &packId)
     PackDocuments *documents = PackDocuments::instance();
     if (!location.zipped)
         documents->openPack(packId);
+    // What another program did to the files meanwhile is read first, as when the window comes
+    // to the front; a document whose file no longer reads as it holds gives way to the file.
+    DocumentController::instance()->checkFiles();
+    const auto usable = [](const Document *document) {
+        return document && QFileInfo(document->filePath()).isFile()
+            && document->filesChangedOnDisk().isEmpty();
+    };
     std::unique_ptr<ruravor::ProjectDef> project;
-    if (documents->project() && documents->project()->packId() == packId)
+    if (usable(documents->project()) && documents->project()->packId() == packId)
         project = std::make_unique<ruravor::ProjectDef>(documents->project()->content());
     else
         project.reset(LoadProjectDef(location.projectFilePath, location));
@@ -112,7 +120,7 @@ int ProjectPropertiesDialog::editContentPackProperties(const QString &packId)
     std::unique_ptr<ruravor::StoryDef> story;
     const QString storyPath =
         folder + QLatin1String("/story.story") + DataFileExtension(location.binary);
-    if (project->has_story() && documents->story() && !location.zipped) {
+    if (project->has_story() && usable(documents->story()) && !location.zipped) {
         story = std::make_unique<ruravor::StoryDef>(documents->story()->content());
     } else if (project->has_story() && storyFileExists(location, location.binary)) {
         story.reset(LoadStoryDef(storyPath, location));
