@@ -12,6 +12,7 @@
 #include "errormessagebox.h"
 #include "filedropdowndialog.h"
 #include "mapview.h"
+#include "packdocuments.h"
 #include "protobufdirdialog.h"
 #include "qspelltextedit.h"
 #include "qspelltextsyntaxhighlighter.h"
@@ -159,8 +160,12 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
         setActiveStory(story);
     };
     ContentPackDialogHooks::saveProject = [this](ruravor::ProjectDef *project) {
-        saveProjectFile(project);
+        if (!saveProjectFile(project, tr("Change Dependencies"), true))
+            return false;
+        if (m_activeProject && project != m_activeProject)
+            m_activeProject->CopyFrom(*project);
         reloadProjectData();
+        return true;
     };
 
     ui->setupUi(this);
@@ -227,6 +232,8 @@ MainWindow::~MainWindow()
         disconnect(sceneDocument()->undoStack(), nullptr, this, nullptr);
     }
     BrowserHooks::reset();
+    // Asked about when the window closed.
+    PackDocuments::instance()->forget();
     writeSettings();
     // The map view reaches the scene document as it goes, so it goes first.
     closeMapWindow();
@@ -568,7 +575,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // (which outlive its dialog) with the process; the editor windows go with this one.
     auto *rawTable = findChild<ProtobufDirDialog *>(QString(), Qt::FindDirectChildrenOnly);
     if (maybeSaveScene() && (!rawTable || rawTable->maybeSave()) && Scratchpad::mayCloseValues(this)
-        && closeEditorWindows())
+        && PackDocuments::instance()->mayClose(this) && closeEditorWindows())
         event->accept();
     else
         event->ignore();

@@ -257,7 +257,10 @@ signals:
 
 public slots:
     void closeActiveProject();
-    void saveProjectFile(ruravor::ProjectDef *newDef);
+    // Writes the project as one step of its document (step names it; handUndo gives Edit >
+    // Undo to it); false when it was not written, which the user was told.
+    bool saveProjectFile(ruravor::ProjectDef *newDef, const QString &step = QString(),
+                         bool handUndo = false);
     void toggleUIForActiveProject();
     void changeZoomBoxValue(int value);
     void layerVisibilityChanged(int layer);

@@ -14,6 +14,7 @@
 #include "localizecontentpack.h"
 #include "localizedstring.h"
 #include "mainwindow.h"
+#include "packdocuments.h"
 #include "progressdialog.h"
 #include "reporter.h"
 #include "ruravor.pb.h"
@@ -285,6 +286,11 @@ void MainWindow::publishContentPack(QString packPath)
         return;
     }
 
+    // The project file as the editor holds it first (written back where another program
+    // deleted it): the packs are read again from disk below.
+    PackDocuments *documents = PackDocuments::instance();
+    if (!documents->write(documents->project(), this))
+        return;
     // Files added or removed on disk since the packs were last read take part as they are now:
     // the version scan, the validation and the build all go by the file index.
     refreshContentPack();
@@ -303,7 +309,10 @@ void MainWindow::publishContentPack(QString packPath)
 
     // The sources keep their read-only setting; only the published copy is marked.
     m_activeProject->set_read_only(m_activeProject->read_only());
-    saveProjectFile(m_activeProject);
+    // The archive is built from the project file: one that cannot be written stops the publish,
+    // told in the one failed-save box.
+    if (!saveProjectFile(m_activeProject, tr("Publish Content Pack")))
+        return;
 
     if (temp.isEmpty()) {
         AppendErrorLog(tr("The editor's temporary folder is missing.") + QLatin1String("\n\n"));
@@ -429,18 +438,8 @@ void MainWindow::on_actionExtract_Content_Pack_Localization_triggered()
                                  .arg(QDir::toNativeSeparators(packPath)));
         return;
     }
+    // A folder that cannot be written is told by the template's write, with the system's reason.
     const QString templatePath = packPath + QLatin1String("/resources/locale/Strings.pot");
-    QString folder = QFileInfo(templatePath).absolutePath();
-    while (!QFileInfo::exists(folder) && QFileInfo(folder).absolutePath() != folder)
-        folder = QFileInfo(folder).absolutePath();
-    if (!QFileInfo(folder).isWritable()) {
-        QMessageBox::warning(
-            this, title,
-            tr("The localization template %1 cannot be written: the folder %2 "
-               "is not writable.")
-                .arg(QDir::toNativeSeparators(templatePath), QDir::toNativeSeparators(folder)));
-        return;
-    }
     const QFileInfo before(templatePath);
     const bool existed = before.exists();
     const QDateTime previous = before.lastModified();

@@ -10,6 +10,7 @@
 #include "folderlisting.h"
 #include "imagecache.h"
 #include "mainwindow.h"
+#include "packdocuments.h"
 #include "projectfileindex.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -546,6 +547,7 @@ void MainWindow::openContentPack(const QString &path, bool isArchive)
         QStringLiteral("Duskwirel Editor (Build:%1 %2)- Content Pack (%3) [*]");
     if (!m_activeProject) {
         qWarning() << "NO ACTIVE CONTENT PACK FOUND!";
+        PackDocuments::instance()->close();
         setWindowTitle(
             titleFormat.arg(m_buildLabel, m_buildTime, QStringLiteral("NO CONTENT PACK")));
         // The commands that need a pack must not offer themselves without one.
@@ -562,6 +564,18 @@ void MainWindow::openContentPack(const QString &path, bool isArchive)
     registerProjectFile(m_activeProject, path, prefix, binary, reader);
     m_activeProjectArchive = reader;
     const ContentPackLocation location = registeredLocation(m_activeProjectId);
+    // Its project and story files as documents; those of the same pack keep their history.
+    // What the window holds of them follows the documents (a step, its undo, another
+    // program's change read again).
+    PackDocuments *documents = PackDocuments::instance();
+    documents->open(location);
+    if (ProjectDocument *project = documents->project()) {
+        disconnect(project, &Document::changed, this, nullptr);
+        connect(project, &Document::changed, this, [this, project] {
+            if (m_activeProject && project->packId() == m_activeProjectId)
+                m_activeProject->CopyFrom(project->content());
+        });
+    }
 
     setWindowTitle(titleFormat.arg(m_buildLabel, m_buildTime, m_activeProjectName));
     appendRecentFileActions(path);
@@ -629,6 +643,7 @@ void MainWindow::reloadProjectData()
 
 void MainWindow::closeActiveProject()
 {
+    PackDocuments::instance()->close();
     // The scene of the pack goes with it; a window that closes makes no new one.
     closeMapWindow();
     delete m_activeProject;
@@ -644,27 +659,33 @@ void MainWindow::closeActiveProject()
     toggleUIForActiveProject();
 }
 
-void MainWindow::saveProjectFile(ruravor::ProjectDef *newDef)
+bool MainWindow::saveProjectFile(ruravor::ProjectDef *newDef, const QString &step,
+                                 bool handUndo)
 {
     if (!newDef)
-        return;
+        return false;
     const QString id = FromStdString(newDef->project_id());
     const ContentPackRegistryTable *registry = ContentPackRegistry();
     const auto entry = registry->constFind(id);
     if (entry == registry->constEnd()) {
         qWarning() << "Not saving the project file of an unregistered content pack:" << id;
-        return;
+        return false;
     }
     const ContentPackLocation location = entry.value();
+    // An archive's project is what it was published with.
     if (location.zipped)
-        return;
-    if (!SaveProtobufFile(*newDef, location.projectFilePath, !location.binary))
-        QMessageBox::warning(
-            this, tr("Content Pack not saved"),
-            tr("The project file %1 could not be written:\n%2")
-                .arg(QDir::toNativeSeparators(location.projectFilePath), LastSaveError()));
+        return true;
+    // Through the pack's project document: another program's change asks, and a failure comes
+    // in the one failed-save box.
+    PackDocuments *documents = PackDocuments::instance();
+    documents->openPack(id);
+    if (!documents->project()
+        || !documents->saveProject(*newDef, step.isEmpty() ? tr("Change Content Pack") : step,
+                                   this, nullptr, handUndo))
+        return false;
     registerProjectFile(newDef, location.rootPath, location.archivePrefix, location.binary,
                         nullptr);
+    return true;
 }
 
 void MainWindow::setActiveStory(ruravor::StoryDef *story)
@@ -780,13 +801,10 @@ void MainWindow::rebuildStoryRoster()
     if (m_activeStory->SerializePartialAsString() == before || m_activeProjectPath.isEmpty()
         || location.zipped || m_activeProject->read_only())
         return;
-    const QString folder = m_activeProjectPath + QLatin1String("/data/stories/");
-    QDir().mkpath(folder);
-    const QString path = folder + QLatin1String("story.story") + DataFileExtension(location.binary);
-    if (!SaveProtobufFile(*m_activeStory, path, !location.binary))
-        QMessageBox::warning(this, tr("Story not saved"),
-                             tr("The story file %1 could not be written:\n%2")
-                                 .arg(QDir::toNativeSeparators(path), LastSaveError()));
+    // Through the story's document, as a step that follows from the dependencies.
+    PackDocuments *documents = PackDocuments::instance();
+    documents->openPack(m_activeProjectId);
+    documents->saveStory(*m_activeStory, tr("Update Hiring Roster"), this, nullptr, false);
 }
 
 // --- Editor data lists ---

@@ -6,6 +6,7 @@
 #include "documentview.h"
 #include "mainwindow.h"
 #include "mapview.h"
+#include "packdocuments.h"
 #include "propertybrowser.h"
 #include "propinstance.h"
 #include "recoverydialog.h"
@@ -70,6 +71,7 @@ void MainWindow::createRecovery()
     SceneDocument::registerDocumentKind(
         [this](const RecoveryCopy &copy, QString *why) { return recoverScene(copy, why); });
 
+    PackDocuments::registerDocumentKinds();
     // A recovered scratchpad opens beside the window; the scene may change meanwhile, so Go
     // asks again.
     Scratchpad::registerDocumentKind([this] {

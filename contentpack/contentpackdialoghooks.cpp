@@ -48,7 +48,10 @@ void dropStory(ruravor::StoryDef *story)
     delete story;
 }
 
-void noProjectSave(ruravor::ProjectDef *) { }
+bool noProjectSave(ruravor::ProjectDef *)
+{
+    return false;
+}
 
 } // namespace
 

@@ -50,8 +50,9 @@ struct ContentPackDialogHooks
     using PackReopener = std::function<void(const QString &rootPath, bool zipped)>;
     // Makes the story the active pack's story; takes ownership of it.
     using StorySetter = std::function<void(ruravor::StoryDef *story)>;
-    // Writes the active pack's project file and reloads what depends on it.
-    using ProjectSaver = std::function<void(ruravor::ProjectDef *project)>;
+    // Writes the active pack's project file and reloads what depends on it; false when it was
+    // not written (the user was told).
+    using ProjectSaver = std::function<bool(ruravor::ProjectDef *project)>;
 
     static DialogParent dialogParent;
     static SceneSaver maybeSaveScene;

@@ -7,7 +7,10 @@
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "editorcontext.h"
+#include "documentcontroller.h"
 #include "fileoperations.h"
+#include "packdocuments.h"
+#include "packfiledocuments.h"
 #include "projectfileindex.h"
 #include "ruravor.pb.h"
 #include "storyvariabledelegate.h"
@@ -90,8 +93,22 @@ int ProjectPropertiesDialog::editContentPackProperties(const QString &packId)
     if (packId.isEmpty())
         return 0;
     const ContentPackLocation location = ContentPackRegistry()->value(packId);
-    std::unique_ptr<ruravor::ProjectDef> project(
-        LoadProjectDef(location.projectFilePath, location));
+    // The pack's files as their documents hold them: the dialog's OK is one step of each.
+    PackDocuments *documents = PackDocuments::instance();
+    if (!location.zipped)
+        documents->openPack(packId);
+    // What another program did to the files meanwhile is read first, as when the window comes
+    // to the front; a document whose file no longer reads as it holds gives way to the file.
+    DocumentController::instance()->checkFiles();
+    const auto usable = [](const Document *document) {
+        return document && QFileInfo(document->filePath()).isFile()
+            && document->filesChangedOnDisk().isEmpty();
+    };
+    std::unique_ptr<ruravor::ProjectDef> project;
+    if (usable(documents->project()) && documents->project()->packId() == packId)
+        project = std::make_unique<ruravor::ProjectDef>(documents->project()->content());
+    else
+        project.reset(LoadProjectDef(location.projectFilePath, location));
     if (!project) {
         warn(tr("Unable to load Content Pack project file!"),
              tr("There was an issue when trying to load the project data file for this Content "
@@ -100,13 +117,12 @@ int ProjectPropertiesDialog::editContentPackProperties(const QString &packId)
     }
 
     const QString folder = storiesFolder(location);
-    if (!location.zipped && !QFileInfo(folder).isDir())
-        QDir().mkpath(folder);
-
     std::unique_ptr<ruravor::StoryDef> story;
     const QString storyPath =
         folder + QLatin1String("/story.story") + DataFileExtension(location.binary);
-    if (project->has_story() && storyFileExists(location, location.binary)) {
+    if (project->has_story() && usable(documents->story()) && !location.zipped) {
+        story = std::make_unique<ruravor::StoryDef>(documents->story()->content());
+    } else if (project->has_story() && storyFileExists(location, location.binary)) {
         story.reset(LoadStoryDef(storyPath, location));
         if (!story) {
             // Refusing here keeps the file as it is until it is mended.
@@ -125,6 +141,9 @@ int ProjectPropertiesDialog::editContentPackProperties(const QString &packId)
         story = std::make_unique<ruravor::StoryDef>();
         story->set_id(project->synopsis());
     }
+    // What the dialog starts from: a change another program makes meanwhile is asked about.
+    const ruravor::ProjectDef projectRead(*project);
+    const ruravor::StoryDef storyRead(*story);
 
     auto *dialog = new ProjectPropertiesDialog(project.get(), story.get(),
                                                ContentPackDialogHooks::dialogParent());
@@ -142,32 +161,29 @@ int ProjectPropertiesDialog::editContentPackProperties(const QString &packId)
         delete dialog;
         return QDialog::Rejected;
     }
-    const ContentPackLocation active =
-        ContentPackRegistry()->value(EditorContext::instance()->activeProjectId());
+    QWidget *parent = ContentPackDialogHooks::dialogParent();
+    if ((projectChanged || storyChanged) && !documents->project()) {
+        warn(tr("Content Pack not saved"),
+             tr("%1 is an archive: its project and story files cannot be changed.")
+                 .arg(QDir::toNativeSeparators(location.rootPath)));
+        delete dialog;
+        return result;
+    }
     if (projectChanged) {
         dialog->savePreviewImage();
-        if (!SaveProtobufFile(*project, location.projectFilePath, !active.binary)) {
-            warn(tr("Content Pack not saved"),
-                 tr("The project file %1 could not be written; nothing else was saved.")
-                     .arg(QDir::toNativeSeparators(location.projectFilePath)));
+        // A failure was told in the one failed-save box; nothing else is saved then.
+        if (!documents->saveProject(*project, tr("Change Content Pack Properties"), parent,
+                                       &projectRead)) {
             delete dialog;
             return result;
         }
-        ContentPackDialogHooks::reopenContentPack(location.rootPath, active.zipped);
+        ContentPackDialogHooks::reopenContentPack(location.rootPath, location.zipped);
     }
 
     // A pack switched to data only keeps its story file on disk, unused.
     if (storyChanged && project->has_story()) {
         dialog->applyVariablesToStory();
-        const QString target =
-            folder + QLatin1String("/story.story") + DataFileExtension(active.binary);
-        if (!SaveProtobufFile(*story, target, !active.binary)) {
-            warn(tr("Story not saved"),
-                 tr("The story file %1 could not be written; the previous story was kept.")
-                     .arg(QDir::toNativeSeparators(target)));
-        } else {
-            // The new story is safely on disk; only now may its twin of the other form go.
-            RemoveFile(folder + QLatin1String("/story.story") + DataFileExtension(!active.binary));
+        if (documents->saveStory(*story, tr("Change Story"), parent, &storyRead)) {
             ContentPackDialogHooks::setActiveStory(story.release());
             for (const QStringList &rename : std::as_const(dialog->variableRenames))
                 ContentPackDialogHooks::renameReferences(StoryReferenceKind, rename.at(0),

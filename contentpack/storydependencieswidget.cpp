@@ -290,17 +290,19 @@ void StoryDependenciesWidget::saveDependenciesToActiveProject(ruravor::ProjectDe
 {
     if (!projectToSave)
         return;
-    projectToSave->clear_content_pack_dependencies();
+    ruravor::ProjectDef changed(*projectToSave);
+    changed.clear_content_pack_dependencies();
     for (const ruravor::PackageRef *ref : std::as_const(packageRefs)) {
-        ruravor::PackageRef *copy = projectToSave->add_content_pack_dependencies();
+        ruravor::PackageRef *copy = changed.add_content_pack_dependencies();
         copy->set_package_id(ref->package_id());
         copy->set_package_version(ref->package_version());
         copy->set_package_name(ref->package_name());
         copy->set_package_description(ref->package_description());
     }
-    if (dependenciesUnchanged)
-        return;
-    ContentPackDialogHooks::saveProject(projectToSave);
+    // The project takes the list once its file holds it: a write refused or failed leaves
+    // both as they were.
+    if (dependenciesUnchanged || ContentPackDialogHooks::saveProject(&changed))
+        projectToSave->CopyFrom(changed);
 }
 
 void StoryDependenciesWidget::clearPackageRefs()

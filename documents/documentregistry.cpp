@@ -119,6 +119,12 @@ void DocumentRegistry::setActiveDocument(Document *document)
     emit activeDocumentChanged(document);
 }
 
+void DocumentRegistry::handUndoTo(Document *document)
+{
+    setActiveDocument(document);
+    emit undoHandedTo(document);
+}
+
 void DocumentRegistry::add(Document *document)
 {
     m_documents.append(document);

@@ -70,6 +70,9 @@ public:
     QUndoGroup *undoGroup() const { return m_group; }
     Document *activeDocument() const { return m_active; }
     void setActiveDocument(Document *document);
+    // A step was made on a document that has no view of its own (a dialog's change of the
+    // pack's files): Edit > Undo acts on it until the user works in another document.
+    void handUndoTo(Document *document);
 
     // Watches the document's files again (a save replaces them, which ends a watch).
     void watch(Document *document);
@@ -91,6 +94,7 @@ signals:
     void documentAdded(Document *document);
     void documentRemoved(Document *document);
     void activeDocumentChanged(Document *document);
+    void undoHandedTo(Document *document);
 
 private:
     friend class Document;

@@ -98,6 +98,11 @@ void MessageDocument::edit(const QString &text, const std::function<void(Message
     noteChanged();
 }
 
+void MessageDocument::replaceWith(const QString &text, const Message &whole)
+{
+    edit(text, [&whole](Message &message) { message.CopyFrom(whole); });
+}
+
 void MessageDocument::write(const QString &mainPath, DocumentFileWriter &writer)
 {
     writer.add(mainPath, *m_message, !packIsBinary());

@@ -41,6 +41,8 @@ public:
     // is pushed when the change leaves the message as it was.
     void edit(const QString &text, const std::function<void(google::protobuf::Message &)> &change,
               int mergeId = -1);
+    // One step named text that makes the message what whole holds; nothing when it does.
+    void replaceWith(const QString &text, const google::protobuf::Message &whole);
 
     int renameNames(const QString &text, const QString &suffix, const QString &oldIdentifier,
                     const QString &newIdentifier, const QString &packId, bool unqualified) override;

@@ -1,11 +1,14 @@
 #include "localizecontentpack.h"
 
 #include "contentpackregistry.h"
+#include "documentcontroller.h"
+#include "documentquestions.h"
 #include "editorcontext.h"
 #include "localizedstring.h"
 #include "localizefile.h"
 #include "projectfileindex.h"
 #include "reporter.h"
+#include "windowhelpers.h"
 
 #include <algorithm>
 #include <vector>
@@ -134,11 +137,11 @@ bool localizeContentPack(const QString &packPath, const SceneEditorLibraries *li
                                .arg(errors),
                            detail);
         qWarning() << errors << "error(s)";
-    } else if (QString reason; !writeLocalizationTemplate(packPath, &reason)) {
-        reporter->errorBox(title,
-                           QObject::tr("Failed to create .pot file for %1.").arg(packPath)
-                               + (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason),
-                           localizationErrors());
+    } else if (const SaveResult written = writeLocalizationTemplate(packPath); !written) {
+        // The one failed-save box: the template's file and the system's reason.
+        DocumentController::instance()->questions()->tellSaveFailure(
+            written, QObject::tr("The localization template could not be saved."),
+            DialogParent());
     } else if (!leftOut.isEmpty()) {
         reporter->warningBox(QObject::tr("Content Pack Localization"),
                              QObject::tr("The template was written without the texts of some "

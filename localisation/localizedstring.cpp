@@ -4,6 +4,8 @@
 #include "savefilewrite.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <QDateTime>
 #include <QDir>
@@ -245,23 +247,21 @@ QString quotePoString(QString text)
     return result;
 }
 
-bool writeLocalizationTemplate(const QString &packRoot, QString *reason)
+SaveResult writeLocalizationTemplate(const QString &packRoot)
 {
     // An empty root would put the template at the top of the file system.
     if (packRoot.isEmpty())
-        return false;
+        return SaveResult::failure(QString(), QObject::tr("no Content Pack folder"));
+    const QString folder = packRoot + QLatin1String("/resources/locale");
+    const QString path = folder + QLatin1String("/Strings.pot");
+    // The failure box gives the file and the file system's own reason.
+    const auto fail = [&path](const QString &reason) { return SaveResult::failure(path, reason); };
     try {
-        const QString folder = packRoot + QLatin1String("/resources/locale");
-        const QString path = folder + QLatin1String("/Strings.pot");
-        // The failure box gives the file system's own reason.
-        const auto fail = [&path](const QString &reason) {
-            appendLocalizationError(QObject::tr("%1 could not be written: %2\n")
-                                        .arg(QDir::toNativeSeparators(path), reason));
-            return false;
-        };
-        if (!QDir().mkpath(folder))
-            return fail(QObject::tr("the folder %1 could not be created")
-                            .arg(QDir::toNativeSeparators(folder)));
+        if (!QDir().mkpath(folder)) {
+            const QString why = QString::fromLocal8Bit(std::strerror(errno));
+            return fail(QObject::tr("the folder %1 could not be made: %2")
+                            .arg(QDir::toNativeSeparators(folder), why));
+        }
         // Written beside the old template and renamed over it: a full disk or a crash never
         // leaves a truncated file.
         QSaveFile file(path);
@@ -311,10 +311,9 @@ bool writeLocalizationTemplate(const QString &packRoot, QString *reason)
         }
         if (!file.commit())
             return fail(SaveFailureReason(file));
-        return true;
+        return SaveResult::success(path);
     } catch (...) {
         // Out of memory: the old template stays.
-        appendLocalizationError(QObject::tr("The template could not be made: out of memory.\n"));
-        return false;
+        return fail(QObject::tr("out of memory"));
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "saveresult.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -40,6 +42,6 @@ void addLocalizedTextFile(const QString &path, const QString &reference);
 QString quotePoString(QString text);
 
 // Writes "<packRoot>/resources/locale/Strings.pot" from the catalogue, a reference holding
-// blanks enclosed in U+2068 and U+2069 as the gettext tools write such file names. False when
-// the file cannot be written; an existing template then stays as it was.
-bool writeLocalizationTemplate(const QString &packRoot, QString *reason = nullptr);
+// blanks enclosed in U+2068 and U+2069 as the gettext tools write such file names. A failure
+// names the file and the system's reason; an existing template then stays as it was.
+SaveResult writeLocalizationTemplate(const QString &packRoot);

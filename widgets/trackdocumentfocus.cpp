@@ -30,7 +30,34 @@ DocumentFocus::DocumentFocus(QWidget *home, Document *homeDocument)
     connect(group, &QUndoGroup::canRedoChanged, this, &DocumentFocus::offer);
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget *, QWidget *now) { follow(now); });
+    connect(registry, &DocumentRegistry::undoHandedTo, this, [this](Document *document) {
+        m_handed = document;
+        if (m_homeDocument)
+            m_homeCount = m_homeDocument->undoStack()->count();
+        follow(QApplication::focusWidget());
+    });
+    watchHome();
     follow(QApplication::focusWidget() ? QApplication::focusWidget() : home);
+}
+
+void DocumentFocus::watchHome()
+{
+    disconnect(m_homeSteps);
+    if (!m_homeDocument)
+        return;
+    // A new step on the home document takes Undo home again; an undo, a redo or the history
+    // cleared by a reload does not.
+    QUndoStack *homeStack = m_homeDocument->undoStack();
+    m_homeCount = homeStack->count();
+    m_homeSteps = connect(homeStack, &QUndoStack::indexChanged, this, [this, homeStack] {
+        const int count = homeStack->count();
+        const bool pushed = count > m_homeCount;
+        m_homeCount = count;
+        if (pushed && m_handed) {
+            m_handed = nullptr;
+            follow(QApplication::focusWidget());
+        }
+    });
 }
 
 DocumentFocus::Target DocumentFocus::targetOf(const QWidget *focus) const
@@ -63,7 +90,13 @@ void DocumentFocus::follow(QWidget *focus)
             return;
         focus = m_home;
     }
-    const Target target = targetOf(focus);
+    Target target = targetOf(focus);
+    if (m_handed) {
+        if (target.document == m_homeDocument && m_homeDocument)
+            target = { m_handed, m_handed->undoStack() };
+        else if (target.stack)
+            m_handed = nullptr;
+    }
     registry->setActiveDocument(target.document);
     registry->undoGroup()->setActiveStack(target.stack);
     offer();
@@ -82,6 +115,7 @@ void DocumentFocus::setHeld(bool held)
 void DocumentFocus::setHomeDocument(Document *document)
 {
     m_homeDocument = document;
+    watchHome();
     // A step held open belonged to the document that went.
     m_held = false;
     QWidget *focus = QApplication::focusWidget();

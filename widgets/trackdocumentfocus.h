@@ -44,10 +44,16 @@ public:
 
 private:
     void follow(QWidget *focus);
+    void watchHome();
     void offer();
 
     QPointer<QWidget> m_home;
     QPointer<Document> m_homeDocument;
+    // The document Undo was handed to (DocumentRegistry::handUndoTo): it stands for the home
+    // window until the focus goes to another view or a step is made on the home document.
+    QPointer<Document> m_handed;
+    int m_homeCount = 0;
+    QMetaObject::Connection m_homeSteps;
     QAction *m_undo = nullptr;
     QAction *m_redo = nullptr;
     bool m_held = false;

@@ -321,10 +321,14 @@ void TestActivePack::projectFileWrites()
     writeSettings({}, { path("packs") });
     MainWindow window { QString() };
 
-    // Opening a pack with a story writes its project file, read-only or not.
+    // Opening a pack whose project file says what the editor holds writes nothing; a change of
+    // it is written, read-only or not.
     window.openContentPack(path("packs/Pack"), false);
     QVERIFY(window.getActiveStory());
+    QVERIFY(readFile(path("packs/Pack/project.cpack.txt")).contains("# written by hand"));
+    window.removeActiveStory();
     QVERIFY(!readFile(path("packs/Pack/project.cpack.txt")).contains("# written by hand"));
+    QVERIFY(readFile(path("packs/Pack/project.cpack.txt")).contains("has_story: false"));
 
     // An archive pack is never written.
     window.openContentPack(path("packs/Zipped.zip"), true);

@@ -1,6 +1,7 @@
 // Every kind of document without a window, one row per kind, through the checks every kind
 // passes (documentkindchecks.h). The scene's row is the scene tests' own: it needs the scene.
 #include "documentkindrows.h"
+#include "packfiledocuments.h"
 
 #include <QTest>
 
@@ -32,7 +33,29 @@ private:
 
 DocumentKindRows TestDocumentKinds::allKinds()
 {
-    return allDocumentKinds();
+    DocumentKindRows rows = allDocumentKinds();
+    // A pack's project and story files: a whole dialog's change is one step.
+    rows.append({ "project file",
+                  messageCase<ProjectDocument>(
+                      "project.cpack.txt", textFixture<ruravor::ProjectDef>(R"pb(
+                          project_id: "ffff0003" project_name: "Forest" project_version: "1"
+                          has_story: true)pb"),
+                      [](ProjectDocument *project) {
+                          ruravor::ProjectDef changed = project->content();
+                          changed.set_project_version("1.1");
+                          project->replaceWith(QStringLiteral("Change Content Pack Properties"),
+                                          changed);
+                      }) });
+    rows.append({ "story file",
+                  messageCase<StoryDocument>(
+                      "data/stories/story.story.txt", textFixture<ruravor::StoryDef>(R"pb(
+                          id: "forest" variables { name: "speed" typeName: "int" })pb"),
+                      [](StoryDocument *story) {
+                          ruravor::StoryDef changed = story->content();
+                          changed.mutable_variables(0)->set_name("pace");
+                          story->replaceWith(QStringLiteral("Change Story"), changed);
+                      }) });
+    return rows;
 }
 
 void TestDocumentKinds::editUndoRedoSave()

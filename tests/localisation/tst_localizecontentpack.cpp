@@ -1,8 +1,10 @@
 #include "contentpackregistry.h"
+#include "documentcontrollerchecks.h"
 #include "localisationfixture.h"
 #include "localizecontentpack.h"
 #include "mainwindow.h"
 #include "modalwatcher.h"
+#include "savefailure.h"
 #include "scenedocument.h"
 #include "testfiles.h"
 
@@ -267,41 +269,56 @@ void TestLocalizeContentPack::failedFileKeepsOldTemplate()
 
 void TestLocalizeContentPack::unwritableTemplateIsReported_data()
 {
-    // What stands where the template goes; no permission stops a root user, these do.
-    QTest::addColumn<QString>("inTheWay");
-    QTest::addColumn<QStringList>("tree");
-    QTest::newRow("folder named like the template")
-        << "resources/locale/Strings.pot/" << QStringList({ "locale", "locale/Strings.pot" });
-    QTest::newRow("file named like its folder") << "resources/locale" << QStringList({ "locale" });
+    // How the template's file stands when Extract runs: the template is made anew from the
+    // pack each time, so another program's copy of it is replaced; a write that fails comes in
+    // the one failed-save box with the file and the system's reason, the old template kept.
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("no outside change") << "unchanged" << true;
+    QTest::newRow("changed by another program") << "changed" << true;
+    QTest::newRow("deleted by another program") << "deleted" << true;
+    QTest::newRow("folder named like the template") << "folder" << false;
+    QTest::newRow("read-only folder") << "read-only" << false;
+    QTest::newRow("full disk") << "full" << false;
 }
 
 void TestLocalizeContentPack::unwritableTemplateIsReported()
 {
-    QFETCH(QString, inTheWay);
-    QFETCH(QStringList, tree);
+    QFETCH(QString, how);
+    QFETCH(bool, written);
     writeLocalisationPacks(path(QStringLiteral("packs")), false);
-    const QString blocker = foo() + QLatin1Char('/') + inTheWay;
-    if (inTheWay.endsWith(QLatin1Char('/')))
-        QVERIFY(QDir().mkpath(blocker));
-    else
-        writeFile(blocker, "not a folder");
+    writeFile(templatePath(), "old template\n");
     MainWindow window { foo() };
     window.openContentPack(foo(), false);
+    std::unique_ptr<SaveFailure> failure;
+    if (how == QLatin1String("changed"))
+        writeFile(templatePath(), "their template\n");
+    else if (how == QLatin1String("deleted"))
+        QVERIFY(QFile::remove(templatePath()));
+    else if (how != QLatin1String("unchanged"))
+        failure = std::make_unique<SaveFailure>(how, templatePath());
+    if (failure && !failure->ready())
+        QSKIP(qPrintable(failure->skipReason()));
+    const QByteArray before = readFile(templatePath());
 
+    ScriptedQuestionsInPlace questions;
     ModalWatcher recorder;
-    QVERIFY(localizeContentPack(window.getActiveProjectPath(),
-                                window.getActiveScene()->editorLibraries()));
-    QCOMPARE(recorder.boxes.size(), 1);
-    const QStringList parts = recorder.boxes.first().split(QStringLiteral(" | "));
-    QCOMPARE(parts.size(), 3);
-    QCOMPARE(parts.at(0), QStringLiteral("Content Pack Localization Failed"));
-    QCOMPARE(parts.at(1), QStringLiteral("Failed to create .pot file for %1.").arg(foo()));
-    // The detail names the file and gives the file system's reason.
-    const QString prefix =
-        QDir::toNativeSeparators(templatePath()) + QStringLiteral(" could not be written: ");
-    QVERIFY2(parts.at(2).startsWith(prefix), qPrintable(parts.at(2)));
-    QVERIFY2(parts.at(2).trimmed().size() > prefix.size(), qPrintable(parts.at(2)));
-    QCOMPARE(fileTree(foo() + QStringLiteral("/resources")), tree);
+    extract(window);
+    if (written) {
+        QVERIFY(readFile(templatePath()).startsWith("# SOME DESCRIPTIVE TITLE."));
+        QCOMPARE(questions->asked, QStringList());
+        QCOMPARE(recorder.boxes.size(), 1);
+        QVERIFY(recorder.boxes.first().startsWith(QStringLiteral("Content Pack Localization | ")));
+        return;
+    }
+    // The one failed-save box, nothing of the window's own.
+    QCOMPARE(questions->asked, QStringList { QStringLiteral("failed: ") + templatePath() });
+    questions.checkFailure(templatePath(), *failure);
+    QCOMPARE(recorder.boxes, QStringList());
+    if (how != QLatin1String("folder"))
+        QCOMPARE(readFile(templatePath()), before);
+    else
+        QVERIFY(QFileInfo(templatePath()).isDir());
 }
 
 void TestLocalizeContentPack::fileNameWithLineBreakIsLeftOut()

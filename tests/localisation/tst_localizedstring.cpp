@@ -243,7 +243,11 @@ void TestLocalizedString::templateWriteFailures()
     // A folder in the file's place stays.
     const QString pack = dir.filePath(QStringLiteral("pack"));
     QVERIFY(QDir().mkpath(pack + QStringLiteral("/resources/locale/Strings.pot")));
-    QVERIFY(!writeLocalizationTemplate(pack));
+    const SaveResult refused = writeLocalizationTemplate(pack);
+    QVERIFY(!refused);
+    // The file and the system's words for why.
+    QCOMPARE(refused.path, pack + QStringLiteral("/resources/locale/Strings.pot"));
+    QVERIFY2(refused.reason.contains(QStringLiteral("directory")), qPrintable(refused.reason));
     QVERIFY(QFileInfo(pack + QStringLiteral("/resources/locale/Strings.pot")).isDir());
     QCOMPARE(fileTree(pack),
              QStringList({ QStringLiteral("resources"), QStringLiteral("resources/locale"),
