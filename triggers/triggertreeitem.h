@@ -91,7 +91,8 @@ private:
     mutable QHash<int, LaidOutRow> laidOut;
     // The object names the kept layouts were made with.
     mutable unsigned long long laidOutNames = 0;
-    SceneDocument *sceneDocument = nullptr;
+    // Guarded: the tree may outlive the scene it was made for (another scene opened).
+    QPointer<SceneDocument> sceneDocument;
     TriggerDisplayTree *treeView = nullptr;
     TriggerModel *trigger = nullptr;
 };
