@@ -127,13 +127,13 @@ void MainWindow::readSettings()
         importFirstStartupDirectory();
         // Nothing to open: an installed editor opens on its example packs, as a start to try.
         // The default folders are always listed; they count only when they hold something.
-        const bool nothingListed = std::all_of(
-            m_workingContentDirectories.cbegin(), m_workingContentDirectories.cend(),
-            [](const QString &folder) {
-                return (folder == UserDataContentPackPath()
-                        || folder == StreamingAssetsContentPackPath())
-                    && QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot);
-            });
+        const bool nothingListed =
+            std::all_of(m_workingContentDirectories.cbegin(), m_workingContentDirectories.cend(),
+                        [](const QString &folder) {
+                            return (folder == UserDataContentPackPath()
+                                    || folder == StreamingAssetsContentPackPath())
+                                && QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot);
+                        });
         if (packPath.isEmpty() && nothingListed) {
             const QString story = copyInstalledExamples();
             if (!story.isEmpty()) {
@@ -659,8 +659,7 @@ void MainWindow::closeActiveProject()
     toggleUIForActiveProject();
 }
 
-bool MainWindow::saveProjectFile(ruravor::ProjectDef *newDef, const QString &step,
-                                 bool handUndo)
+bool MainWindow::saveProjectFile(ruravor::ProjectDef *newDef, const QString &step, bool handUndo)
 {
     if (!newDef)
         return false;
@@ -680,8 +679,8 @@ bool MainWindow::saveProjectFile(ruravor::ProjectDef *newDef, const QString &ste
     PackDocuments *documents = PackDocuments::instance();
     documents->openPack(id);
     if (!documents->project()
-        || !documents->saveProject(*newDef, step.isEmpty() ? tr("Change Content Pack") : step,
-                                   this, nullptr, handUndo))
+        || !documents->saveProject(*newDef, step.isEmpty() ? tr("Change Content Pack") : step, this,
+                                   nullptr, handUndo))
         return false;
     registerProjectFile(newDef, location.rootPath, location.archivePrefix, location.binary,
                         nullptr);

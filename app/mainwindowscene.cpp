@@ -195,8 +195,8 @@ void MainWindow::showSceneDocument(SceneDocument *scene)
         // A map drag, or a step whose first change is still to come: nothing is undone under it.
         connect(scene, &SceneDocument::stepOpenChanged, m_documentFocus, &DocumentFocus::setHeld);
     }
-    if (auto *bar = ui->centralWidget->findChild<DocumentChangeBar *>(
-            QString(), Qt::FindDirectChildrenOnly))
+    if (auto *bar = ui->centralWidget->findChild<DocumentChangeBar *>(QString(),
+                                                                      Qt::FindDirectChildrenOnly))
         delete bar;
     addSceneChangeBar();
     showSceneModified(scene->isModified());

@@ -28,8 +28,7 @@ std::unique_ptr<google::protobuf::Message> loadEntry(const ContentIndexEntry &en
         readAs = ContentPackRegistry()->value(entry.packId);
     else
         readAs.binary = path.endsWith(QLatin1String(".bytes"));
-    return std::unique_ptr<google::protobuf::Message>(
-        LoadProtobufFile(path, entry.type, readAs));
+    return std::unique_ptr<google::protobuf::Message>(LoadProtobufFile(path, entry.type, readAs));
 }
 
 // Where in the file each reference lies, to the object that holds it.

@@ -100,8 +100,8 @@ bool ContentPackItem::load()
         name = readString(field);
     // A file that states its group is listed under it, not under a part of its name.
     const FieldDescriptor *groupField = stringField(type, "ui_group");
-    group = groupField && reflection->HasField(*message, groupField) ? readString(groupField)
-                                                                     : idGroup;
+    group =
+        groupField && reflection->HasField(*message, groupField) ? readString(groupField) : idGroup;
 
     const FieldDescriptor *tags = type->FindFieldByName("ui_tag");
     tagField = tags && tags->is_repeated() && tags->cpp_type() == FieldDescriptor::CPPTYPE_STRING

@@ -179,8 +179,7 @@ bool PackDocuments::write(Document *document, QWidget *parent)
 }
 
 bool PackDocuments::saveProject(const ruravor::ProjectDef &whole, const QString &text,
-                                QWidget *parent, const ruravor::ProjectDef *readAs,
-                                bool handUndo)
+                                QWidget *parent, const ruravor::ProjectDef *readAs, bool handUndo)
 {
     return m_project && stepAndWrite(m_project, whole, text, readAs, handUndo, parent);
 }
@@ -207,8 +206,8 @@ bool PackDocuments::stepAndWrite(MessageDocument *document, const google::protob
     return write(document, parent);
 }
 
-bool PackDocuments::saveStory(const ruravor::StoryDef &whole, const QString &text,
-                              QWidget *parent, const ruravor::StoryDef *readAs, bool handUndo)
+bool PackDocuments::saveStory(const ruravor::StoryDef &whole, const QString &text, QWidget *parent,
+                              const ruravor::StoryDef *readAs, bool handUndo)
 {
     if (!m_story) {
         // The pack's first story file: a new document at the file the pack keeps it in.

@@ -78,8 +78,8 @@ private:
     void stepped(Document *document);
     void replace(Document *old);
     bool stepAndWrite(MessageDocument *document, const google::protobuf::Message &whole,
-                      const QString &text, const google::protobuf::Message *readAs,
-                      bool handUndo, QWidget *parent);
+                      const QString &text, const google::protobuf::Message *readAs, bool handUndo,
+                      QWidget *parent);
 
     QPointer<ProjectDocument> m_project;
     QPointer<StoryDocument> m_story;

@@ -6,8 +6,8 @@
 #include "contentpackfiles.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
-#include "editorcontext.h"
 #include "documentcontroller.h"
+#include "editorcontext.h"
 #include "fileoperations.h"
 #include "packdocuments.h"
 #include "packfiledocuments.h"
@@ -173,7 +173,7 @@ int ProjectPropertiesDialog::editContentPackProperties(const QString &packId)
         dialog->savePreviewImage();
         // A failure was told in the one failed-save box; nothing else is saved then.
         if (!documents->saveProject(*project, tr("Change Content Pack Properties"), parent,
-                                       &projectRead)) {
+                                    &projectRead)) {
             delete dialog;
             return result;
         }

@@ -511,7 +511,8 @@ void ConversationEditor::watchScene()
             [scheduleFor](SceneObjectKind kind, int id) { scheduleFor(kind, { id }); });
     // Another scene opened in its place: the lists follow that one.
     connect(scene, &QObject::destroyed, this, [this, schedule] {
-        QMetaObject::invokeMethod(this, [this] { watchScene(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { watchScene(); }, Qt::QueuedConnection);
         schedule();
     });
 }

@@ -385,8 +385,8 @@ bool Document::reloadAsStep(QString *why)
         return false;
     const QList<RecoveryPart> after = recoveryParts();
     if (!sameParts(before, after)) {
-        push(new ContentStepCommand(this, QCoreApplication::translate("Document", "Reload from Disk"),
-                                    before, after));
+        push(new ContentStepCommand(
+            this, QCoreApplication::translate("Document", "Reload from Disk"), before, after));
         // The file's content is the saved state; Undo goes back to the edits.
         m_stack->setClean();
     }

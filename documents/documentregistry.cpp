@@ -211,8 +211,8 @@ void DocumentRegistry::rearm()
     }
     if (!gone.isEmpty())
         m_watcher->removePaths(gone);
-    const QStringList added = QStringList(files.cbegin(), files.cend())
-        + QStringList(folders.cbegin(), folders.cend());
+    const QStringList added =
+        QStringList(files.cbegin(), files.cend()) + QStringList(folders.cbegin(), folders.cend());
     if (!added.isEmpty())
         m_watcher->addPaths(added);
 }

@@ -11,8 +11,7 @@
 namespace {
 
 // An archive takes no write, nor a read-only pack's content (readOnlyToo).
-bool refuseUnwritable(const QString &packId, const QString &what, bool readOnlyToo,
-                      SavePlan *plan)
+bool refuseUnwritable(const QString &packId, const QString &what, bool readOnlyToo, SavePlan *plan)
 {
     const ContentPackLocation location = ContentPackRegistry()->value(packId);
     if (!location.zipped && !(readOnlyToo && location.readOnly))

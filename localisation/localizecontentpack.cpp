@@ -140,8 +140,7 @@ bool localizeContentPack(const QString &packPath, const SceneEditorLibraries *li
     } else if (const SaveResult written = writeLocalizationTemplate(packPath); !written) {
         // The one failed-save box: the template's file and the system's reason.
         DocumentController::instance()->questions()->tellSaveFailure(
-            written, QObject::tr("The localization template could not be saved."),
-            DialogParent());
+            written, QObject::tr("The localization template could not be saved."), DialogParent());
     } else if (!leftOut.isEmpty()) {
         reporter->warningBox(QObject::tr("Content Pack Localization"),
                              QObject::tr("The template was written without the texts of some "

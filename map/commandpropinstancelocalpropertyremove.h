@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <QString>
 #include <QUndoCommand>
 #include <QVariant>

@@ -317,8 +317,8 @@ bool clipToRect(QLineF &line, const QRectF &rect)
     qreal t0 = 0;
     qreal t1 = 1;
     const qreal p[4] = { -dx, dx, -dy, dy };
-    const qreal q[4] = { line.x1() - rect.left(), rect.right() - line.x1(),
-                         line.y1() - rect.top(), rect.bottom() - line.y1() };
+    const qreal q[4] = { line.x1() - rect.left(), rect.right() - line.x1(), line.y1() - rect.top(),
+                         rect.bottom() - line.y1() };
     for (int i = 0; i < 4; ++i) {
         if (p[i] == 0) {
             if (q[i] < 0)

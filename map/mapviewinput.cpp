@@ -128,7 +128,8 @@ bool MapView::updateHover(int x, int y)
         const PropInstance *over = hoverItem ? propInstanceOfItem(hoverItem) : nullptr;
         if (over && over->instanceData)
             text += tr("   %1 at %2")
-                        .arg(shownName(sceneDocument(), over), cellText(over->position.x, over->position.z));
+                        .arg(shownName(sceneDocument(), over),
+                             cellText(over->position.x, over->position.z));
         status->showMessage(text);
     }
     const bool selected = hoverItem && m_selectedItems.contains(hoverItem);

@@ -233,7 +233,8 @@ void TestNewUserWalk::mapShowsItsExtent()
         const QPointF middle = (outline.at(i) + outline.at((i + 1) % outline.size())) / 2;
         const QPoint at = view()->mapFromScene(middle);
         QVERIFY(view()->viewport()->rect().contains(at));
-        QVERIFY2(warm(at), qPrintable(QStringLiteral("edge %1 at %2,%3").arg(i).arg(at.x()).arg(at.y())));
+        QVERIFY2(warm(at),
+                 qPrintable(QStringLiteral("edge %1 at %2,%3").arg(i).arg(at.x()).arg(at.y())));
         const QPoint beside = view()->mapFromScene(middle + (middle - centre) * 0.05);
         QVERIFY2(!warm(beside), qPrintable(QStringLiteral("edge %1").arg(i)));
     }
@@ -253,8 +254,8 @@ void TestNewUserWalk::statusNamesTheCellOfTheProp()
         for (double fx : { 0.5, 0.6, 0.4, 0.7 }) {
             const QPoint point = view()->mapFromScene(
                 QPointF(art.left() + art.width() * fx, art.top() + art.height() * fy));
-            if (over.isNull() && view()->itemAtScenePoint(view()->mapToScene(point))
-                    == mapTileOf(crate))
+            if (over.isNull()
+                && view()->itemAtScenePoint(view()->mapToScene(point)) == mapTileOf(crate))
                 over = point;
         }
     }
@@ -277,13 +278,20 @@ void TestNewUserWalk::returnGivesTheSafeAnswer_data()
 {
     QTest::addColumn<QString>("question");
     QTest::addColumn<QString>("safe"); // the default answer
-    QTest::newRow("level of detail of an actor") << "lod" << "No";
-    QTest::newRow("clear the scene's data") << "clear" << "Cancel";
-    QTest::newRow("delete a trigger") << "trigger" << "No";
-    QTest::newRow("delete a Story Data file") << "file" << "Cancel";
-    QTest::newRow("save the modified scene") << "scene" << "Cancel";
-    QTest::newRow("discard a quest item's edits") << "item" << "Cancel";
-    QTest::newRow("discard a conversation's edits") << "conversation" << "Cancel";
+    QTest::newRow("level of detail of an actor") << "lod"
+                                                 << "No";
+    QTest::newRow("clear the scene's data") << "clear"
+                                            << "Cancel";
+    QTest::newRow("delete a trigger") << "trigger"
+                                      << "No";
+    QTest::newRow("delete a Story Data file") << "file"
+                                              << "Cancel";
+    QTest::newRow("save the modified scene") << "scene"
+                                             << "Cancel";
+    QTest::newRow("discard a quest item's edits") << "item"
+                                                  << "Cancel";
+    QTest::newRow("discard a conversation's edits") << "conversation"
+                                                    << "Cancel";
 }
 
 void TestNewUserWalk::returnGivesTheSafeAnswer()
@@ -323,9 +331,8 @@ void TestNewUserWalk::returnGivesTheSafeAnswer()
         QVERIFY(!m_window->isWindowModified());
     } else if (question == "file") {
         QTreeView *tree = dockTree("storyDataDockWidget");
-        const QModelIndexList rows = tree->model()->match(tree->model()->index(0, 2),
-                                                          Qt::DisplayRole, "The Docks", 1,
-                                                          Qt::MatchRecursive);
+        const QModelIndexList rows = tree->model()->match(
+            tree->model()->index(0, 2), Qt::DisplayRole, "The Docks", 1, Qt::MatchRecursive);
         QVERIFY(!rows.isEmpty());
         tree->setCurrentIndex(rows.first());
         {

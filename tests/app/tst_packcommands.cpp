@@ -246,13 +246,11 @@ void TestPackCommands::validate_data()
     QTest::newRow("scene's conversation naming a variable gone")
         << "conversation" << QStringLiteral("Content Pack Validation Failed") << -1;
     // Without any library the scripts cannot be checked: no error, but the box says so.
-    QTest::newRow("scene of a pack without trigger libraries")
-        << "script, no library"
-        << success
+    QTest::newRow("scene of a pack without trigger libraries") << "script, no library"
+                                                               << success
             + QStringLiteral("\n\nNote: the scenes' scripts were not checked: none of the content "
                              "packs the validation reaches holds a trigger library "
-                             "(data/misc/*.tlib.*).")
-        << information;
+                             "(data/misc/*.tlib.*).") << information;
 }
 
 void TestPackCommands::validate()

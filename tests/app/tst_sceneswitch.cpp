@@ -21,8 +21,8 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
-#include <QTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUndoStack>
 #include <QUndoView>
 #include <QtTest>

@@ -520,7 +520,8 @@ public:
             QVERIFY2(result.ok, qPrintable(result.error));
             RenameStep::push(std::move(step));
             QTest::qWait(2 * DocumentRegistry::SettleMs);
-            QCOMPARE(document->filePath(), m_kinds.packPath() + QLatin1Char('/') + kind.renamedFile);
+            QCOMPARE(document->filePath(),
+                     m_kinds.packPath() + QLatin1Char('/') + kind.renamedFile);
             document->undoStack()->undo();
             QCOMPARE(document->filePath(), m_path);
             QTest::qWait(2 * DocumentRegistry::SettleMs);
@@ -647,12 +648,12 @@ private:
         m_bar = DocumentChangeBar::addTo(m_view.get(), document);
         m_view->show();
         m_told.clear();
-        QObject::connect(DocumentController::instance(), &DocumentController::diskChanged,
-                         m_view.get(),
-                         [this, document](Document *changed, DocumentController::DiskChange change) {
-                             if (changed == document)
-                                 m_told << change;
-                         });
+        QObject::connect(
+            DocumentController::instance(), &DocumentController::diskChanged, m_view.get(),
+            [this, document](Document *changed, DocumentController::DiskChange change) {
+                if (changed == document)
+                    m_told << change;
+            });
         return document;
     }
 

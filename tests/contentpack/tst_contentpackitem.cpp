@@ -162,8 +162,7 @@ void TestContentPackItem::fieldsFromMessage_data()
     // for one that states none.
     QTest::newRow("prop with a name")
         << "props_cargo_crate.pb.txt" << ruravor::PropDef::descriptor()
-        << QByteArray("ui_name: \"Big Crate\" ui_group: \"Dockside\" ui_tag: \"x\"")
-        << "Big Crate"
+        << QByteArray("ui_name: \"Big Crate\" ui_group: \"Dockside\" ui_tag: \"x\"") << "Big Crate"
         << "cargo" << 0 << true << "Dockside";
     QTest::newRow("prop with an empty group")
         << "props_cargo_crate.pb.txt" << ruravor::PropDef::descriptor()

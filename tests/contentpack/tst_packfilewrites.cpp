@@ -167,8 +167,8 @@ void TestPackFileWrites::writeMeetsTheDisk_data()
     QTest::addColumn<QString>("how");
     for (const char *which : { "properties", "dependencies", "story variable", "publish" }) {
         for (const char *how : { "unchanged", "changed", "deleted", "read-only", "full" })
-            QTest::addRow("%s, %s", which, how) << QString::fromLatin1(which)
-                                                << QString::fromLatin1(how);
+            QTest::addRow("%s, %s", which, how)
+                << QString::fromLatin1(which) << QString::fromLatin1(how);
     }
 }
 
@@ -262,9 +262,9 @@ void TestPackFileWrites::writeMeetsTheDisk()
     }
     QCOMPARE(document->undoStack()->count(), stepsBefore + 1);
     const QString step = which == QLatin1String("properties") ? "Change Content Pack Properties"
-        : which == QLatin1String("dependencies")                ? "Change Dependencies"
-        : story                                                 ? "Change Story"
-                                                                : "Publish Content Pack";
+        : which == QLatin1String("dependencies")              ? "Change Dependencies"
+        : story                                               ? "Change Story"
+                                                              : "Publish Content Pack";
     QCOMPARE(document->undoStack()->undoText(), step);
     // The window closes without asking again.
     questions->closeAnswer = DocumentQuestions::CloseAnswer::Discard;
@@ -305,7 +305,8 @@ void TestPackFileWrites::undoAndRedoThroughTheWindow()
     QVERIFY(!project->isModified());
     QCOMPARE(PackDocuments::instance()->project(), project);
     if (which == QLatin1String("dependencies"))
-        QTRY_COMPARE(window.getContentPack()->packIds(), QStringList({ BaseContentPackId, ForestId }));
+        QTRY_COMPARE(window.getContentPack()->packIds(),
+                     QStringList({ BaseContentPackId, ForestId }));
     QTRY_VERIFY(redo->isEnabled());
     redo->trigger();
     QTRY_COMPARE(readFile(projectFile()), after);

@@ -833,8 +833,9 @@ void TestConversationEditor::newEditorsStepAside()
         QVERIFY(editor && editor->isVisible());
         QVERIFY(editor->isFloating());
         for (const QPoint &other : std::as_const(places))
-            QVERIFY2((editor->pos() - other).manhattanLength() >= 30,
-                     qPrintable(QStringLiteral("%1,%2").arg(editor->pos().x()).arg(editor->pos().y())));
+            QVERIFY2(
+                (editor->pos() - other).manhattanLength() >= 30,
+                qPrintable(QStringLiteral("%1,%2").arg(editor->pos().x()).arg(editor->pos().y())));
         places.append(editor->pos());
         editors.append(editor);
     }

@@ -44,7 +44,7 @@ DocumentKindRows TestDocumentKinds::allKinds()
                           ruravor::ProjectDef changed = project->content();
                           changed.set_project_version("1.1");
                           project->replaceWith(QStringLiteral("Change Content Pack Properties"),
-                                          changed);
+                                               changed);
                       }) });
     rows.append({ "story file",
                   messageCase<StoryDocument>(

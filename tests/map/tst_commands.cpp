@@ -36,9 +36,9 @@
 #include <QFile>
 #include <QGraphicsScene>
 #include <QPainter>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QPointer>
 #include <QUndoStack>
 #include <QtTest>
 

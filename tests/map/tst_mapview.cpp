@@ -359,13 +359,11 @@ void TestMapView::extentOutlineInARect_data()
     QTest::addColumn<int>("edges");
     QTest::addColumn<double>("share");
     QTest::newRow("all of it") << bounds.adjusted(-10, -10, 10, 10) << 4 << 1.0;
-    QTest::newRow("left half")
-        << QRectF(bounds.left() - 10, bounds.top() - 10, bounds.width() / 2 + 10,
-                  bounds.height() + 20)
-        << 2 << 0.5;
+    QTest::newRow("left half") << QRectF(bounds.left() - 10, bounds.top() - 10,
+                                         bounds.width() / 2 + 10, bounds.height() + 20)
+                               << 2 << 0.5;
     QTest::newRow("a strip across the middle")
-        << QRectF(bounds.left() - 10, bounds.center().y() - 1, bounds.width() + 20, 2) << 4
-        << -1.0;
+        << QRectF(bounds.left() - 10, bounds.center().y() - 1, bounds.width() + 20, 2) << 4 << -1.0;
     QTest::newRow("inside, touching no edge")
         << QRectF(bounds.center() - QPointF(5, 5), QSizeF(10, 10)) << 0 << 0.0;
     QTest::newRow("beside the map")

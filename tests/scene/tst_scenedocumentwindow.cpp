@@ -185,7 +185,8 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     QVERIFY(CommandContext::sceneMapView(shownScene()));
     QCOMPARE(m_window->getMapView(), CommandContext::sceneMapView(shownScene()));
     QCOMPARE(m_window->getActiveSceneName(), QStringLiteral("dockside"));
-    QCOMPARE(shownScene()->sceneModel()->settings().parentStory, QStringLiteral("A night at the docks"));
+    QCOMPARE(shownScene()->sceneModel()->settings().parentStory,
+             QStringLiteral("A night at the docks"));
     QCOMPARE(rowTexts(sceneGroup(shownScene(), SceneDataKind::Actor)),
              QStringList({ "Player 1", "Dock Guard" }));
     PropInstance *guard = shownScene()->actors().getActorAt(1);
@@ -198,13 +199,15 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
         shownScene(), shownScene()->actors().getActorAt(0), QStringLiteral("Prop Name"),
         QStringLiteral("Runner")));
-    QCOMPARE(sceneGroup(shownScene(), SceneDataKind::Actor)->child(0)->text(), QStringLiteral("Runner"));
+    QCOMPARE(sceneGroup(shownScene(), SceneDataKind::Actor)->child(0)->text(),
+             QStringLiteral("Runner"));
     QVERIFY(MapItemKeys::hoverText(mapTileOf(shownScene()->actors().getActorAt(0)))
                 .startsWith("Runner\nNew Actor\n"));
     m_window->sceneDocument()->undoStack()->undo();
     QCOMPARE(sceneGroup(shownScene(), SceneDataKind::Actor)->child(0)->text(),
              QStringLiteral("Player 1"));
-    QVERIFY(!shownScene()->actors().getActorAt(0)->instanceData->character_instance().has_char_name());
+    QVERIFY(
+        !shownScene()->actors().getActorAt(0)->instanceData->character_instance().has_char_name());
     m_window->sceneDocument()->undoStack()->setClean();
     QCOMPARE(shownScene()->actors().findActorById("65f2a1c0643431a51c000131"), guard);
     QVERIFY(!m_window->isWindowModified());
@@ -229,14 +232,15 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     QVERIFY(!m_window->isWindowModified());
 
     // Deleted on the map and undone: the unnamed actor stays unnamed, and is back in its place.
-    CommandContext::sceneMapView(shownScene())->selectItems(
-        { mapTileOf(shownScene()->actors().getActorAt(0)) });
+    CommandContext::sceneMapView(shownScene())
+        ->selectItems({ mapTileOf(shownScene()->actors().getActorAt(0)) });
     m_window->pushUndoCommand(
         new CommandPropInstanceDeleteActive(shownScene(), CommandContext::selectedMapObjects()));
     m_window->sceneDocument()->undoStack()->undo();
     QCOMPARE(rowTexts(sceneGroup(shownScene(), SceneDataKind::Actor)),
              QStringList({ "Player 1", "Dock Guard" }));
-    QVERIFY(!shownScene()->actors().getActorAt(0)->instanceData->character_instance().has_char_name());
+    QVERIFY(
+        !shownScene()->actors().getActorAt(0)->instanceData->character_instance().has_char_name());
 }
 
 void TestSceneDocumentWindow::actorsComeBackAsTheyWere()
@@ -257,8 +261,9 @@ void TestSceneDocumentWindow::actorsComeBackAsTheyWere()
     QCOMPARE(before.size(), 2);
 
     // Both deleted, the guard first: undone, each is back under its id, number and row.
-    CommandContext::sceneMapView(shownScene())->selectItems(
-        { mapTileOf(shownScene()->actors().getActorAt(1)), mapTileOf(shownScene()->actors().getActorAt(0)) });
+    CommandContext::sceneMapView(shownScene())
+        ->selectItems({ mapTileOf(shownScene()->actors().getActorAt(1)),
+                        mapTileOf(shownScene()->actors().getActorAt(0)) });
     m_window->pushUndoCommand(
         new CommandPropInstanceDeleteActive(shownScene(), CommandContext::selectedMapObjects()));
     QCOMPARE(sceneGroup(shownScene(), SceneDataKind::Actor)->rowCount(), 0);
@@ -272,8 +277,8 @@ void TestSceneDocumentWindow::actorsComeBackAsTheyWere()
     QCOMPARE(written->characters(1).idref().id(), std::string("65f2a1c0643431a51c000131"));
 
     // A pasted actor gets ids of its own; a redone paste brings back those of the first.
-    CommandContext::sceneMapView(shownScene())->selectItems(
-        { mapTileOf(shownScene()->actors().getActorAt(1)) });
+    CommandContext::sceneMapView(shownScene())
+        ->selectItems({ mapTileOf(shownScene()->actors().getActorAt(1)) });
     CommandContext::sceneMapView(shownScene())->copyTiles();
     CommandContext::sceneMapView(shownScene())->pasteTiles();
     QCOMPARE(sceneGroup(shownScene(), SceneDataKind::Actor)->rowCount(), 3);
@@ -462,24 +467,26 @@ void TestSceneDocumentWindow::mapItemsMoveCopyAndRemove()
     PropInstance *guard = shownScene()->actors().getActorAt(1);
     QCOMPARE(MapView::propInstanceOf(mapTileOf(guard)), guard);
     const QVector3 start = guard->position;
-    m_window->pushUndoCommand(
-        new CommandPropInstanceMove(shownScene(), { { SceneObjectKind::PlacedObject, guard->uniqueId } },
-                                    QVector3(1, 0, 2), false, false));
+    m_window->pushUndoCommand(new CommandPropInstanceMove(
+        shownScene(), { { SceneObjectKind::PlacedObject, guard->uniqueId } }, QVector3(1, 0, 2),
+        false, false));
     QCOMPARE(guard->position, QVector3(start.x + 1, start.y, start.z + 2));
     QCOMPARE(shownScene()->mapObjects().findMapItemByUniqueId(guard->uniqueId), mapTileOf(guard));
 
     // A node kept for undo outlives its route: pasting it starts a new route.
     RouteNodeData *node = shownScene()->mapObjects().addPathNode(QVector3(2, 0, 3));
     RouteData *route = shownScene()->mapObjects().activePatrolRoute();
-    QVERIFY(route
-            && CommandContext::sceneMapView(shownScene())->routeNodeItems(node->uniqueId)->iconItem);
-    QCOMPARE(MapView::propInstanceOf(
-                 CommandContext::sceneMapView(shownScene())->routeNodeItems(node->uniqueId)->iconItem),
-             nullptr);
+    QVERIFY(
+        route
+        && CommandContext::sceneMapView(shownScene())->routeNodeItems(node->uniqueId)->iconItem);
+    QCOMPARE(
+        MapView::propInstanceOf(
+            CommandContext::sceneMapView(shownScene())->routeNodeItems(node->uniqueId)->iconItem),
+        nullptr);
     QCOMPARE(shownScene()->mapObjects().findMapItemByUniqueId(node->uniqueId),
              CommandContext::sceneMapView(shownScene())->routeNodeItems(node->uniqueId)->iconItem);
-    HeldMapObjects kept =
-        shownScene()->mapObjects().copyMapObjects({ { SceneObjectKind::RouteNode, node->uniqueId } });
+    HeldMapObjects kept = shownScene()->mapObjects().copyMapObjects(
+        { { SceneObjectKind::RouteNode, node->uniqueId } });
     QCOMPARE(kept.size(), 1);
     shownScene()->mapObjects().removePatrolRoute(route);
     QCOMPARE(sceneGroup(shownScene(), SceneDataKind::Path)->rowCount(), 0);
@@ -496,7 +503,8 @@ void TestSceneDocumentWindow::mapItemsMoveCopyAndRemove()
     QCOMPARE(sceneGroup(shownScene(), SceneDataKind::Path)->rowCount(), 1);
     QVERIFY(made->nodes.isEmpty());
 
-    QCOMPARE(shownScene()->mapObjects()
+    QCOMPARE(shownScene()
+                 ->mapObjects()
                  .takeMapObjects({ { SceneObjectKind::PlacedObject, guard->uniqueId } })
                  .size(),
              1);
@@ -521,7 +529,8 @@ void TestSceneDocumentWindow::propOnTheCharacterLayerIsRemovedAsAProp()
     const auto props = view->sceneMap()->propInstances.size();
     QVERIFY(view->sceneMap()->propInstances.values().contains(prop));
 
-    QCOMPARE(shownScene()->mapObjects()
+    QCOMPARE(shownScene()
+                 ->mapObjects()
                  .takeMapObjects({ { SceneObjectKind::PlacedObject, prop->uniqueId } })
                  .size(),
              1);
@@ -548,10 +557,10 @@ void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
 
     // Deleted from the middle and undone: the node is back between its neighbours.
     const int uniqueId = route->nodes.at(1)->uniqueId;
-    CommandContext::sceneMapView(shownScene())->selectItems(
-        { CommandContext::sceneMapView(shownScene())
-              ->routeNodeItems(route->nodes.at(1)->uniqueId)
-              ->iconItem });
+    CommandContext::sceneMapView(shownScene())
+        ->selectItems({ CommandContext::sceneMapView(shownScene())
+                            ->routeNodeItems(route->nodes.at(1)->uniqueId)
+                            ->iconItem });
     m_window->pushUndoCommand(
         new CommandPropInstanceDeleteActive(shownScene(), CommandContext::selectedMapObjects()));
     QCOMPARE(positions(), QList<QVector3>({ places.at(0), places.at(2) }));
@@ -563,13 +572,13 @@ void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
     // Two neighbours deleted together come back in their order.
     shownScene()->mapObjects().addPathNode(QVector3(4, 0, 4));
     const QList<QVector3> four = positions();
-    CommandContext::sceneMapView(shownScene())->selectItems(
-        { CommandContext::sceneMapView(shownScene())
-              ->routeNodeItems(route->nodes.at(1)->uniqueId)
-              ->iconItem,
-          CommandContext::sceneMapView(shownScene())
-              ->routeNodeItems(route->nodes.at(2)->uniqueId)
-              ->iconItem });
+    CommandContext::sceneMapView(shownScene())
+        ->selectItems({ CommandContext::sceneMapView(shownScene())
+                            ->routeNodeItems(route->nodes.at(1)->uniqueId)
+                            ->iconItem,
+                        CommandContext::sceneMapView(shownScene())
+                            ->routeNodeItems(route->nodes.at(2)->uniqueId)
+                            ->iconItem });
     m_window->pushUndoCommand(
         new CommandPropInstanceDeleteActive(shownScene(), CommandContext::selectedMapObjects()));
     QCOMPARE(positions(), QList<QVector3>({ four.at(0), four.at(3) }));
@@ -581,7 +590,8 @@ void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
 
     // A pasted copy is a new last node.
     HeldMapObjects copies =
-        shownScene()->mapObjects()
+        shownScene()
+            ->mapObjects()
             .copyMapObjects({ { SceneObjectKind::RouteNode, route->nodes.at(0)->uniqueId } })
             .copy(false);
     shownScene()->mapObjects().putMapObjects(copies);

@@ -41,9 +41,9 @@ void TestStringInputDialog::typingGoesIntoTheField()
         QTest::keyClicks(focus, typed);
         dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
     } });
-    const QMap<int, QString> answer = StringInputDialog::getString(
-        singleLine, false, QStringLiteral("Enter the text:"), before, QString(), QString(),
-        QString());
+    const QMap<int, QString> answer =
+        StringInputDialog::getString(singleLine, false, QStringLiteral("Enter the text:"), before,
+                                     QString(), QString(), QString());
     QVERIFY(steps.done());
     QVERIFY(answer.contains(1));
     QTEST(answer.value(1), "answer");
