@@ -212,6 +212,9 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "the map did not open\n");
             return 1;
         }
+        // The boxes of the sample before had the keyboard.
+        window.activateWindow();
+        QTest::qWaitForWindowActive(&window);
         view->setFocus();
 
         // The whole map in view, dragged over from corner to corner with Shift held.
@@ -255,7 +258,11 @@ int main(int argc, char **argv)
         redoDelete.ms << waitMs(
             [&] { QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); });
         if (!deleted || !undone || stack->index() != top + 1) {
-            std::fprintf(stderr, "the delete, its undo or its redo did not happen\n");
+            std::fprintf(stderr,
+                         "sample %d: the delete (%s), its undo (%s) or its redo (%s) did not "
+                         "happen\n",
+                         sample + 1, deleted ? "done" : "not done", undone ? "done" : "not done",
+                         stack->index() == top + 1 ? "done" : "not done");
             return 1;
         }
         // The props back, still selected, for the steps of the jump.
