@@ -50,8 +50,9 @@
 #include <ctime>
 #include <functional>
 #include <google/protobuf/text_format.h>
+#include <map>
 #include <memory>
-#include <unordered_map>
+#include <tuple>
 #include <vector>
 
 #include <QApplication>
@@ -116,38 +117,12 @@ public:
 
     QPainterPath shape() const override
     {
-        const Key key { pixmap().cacheKey(), offset().x(), offset().y() };
-        const auto found = shapes().find(key);
-        if (found != shapes().end())
-            return found->second;
-        const QPainterPath made = QGraphicsPixmapItem::shape();
-        shapes().emplace(key, made);
-        return made;
-    }
-
-private:
-    struct Key
-    {
-        qint64 picture;
-        double x;
-        double y;
-        bool operator==(const Key &other) const
-        {
-            return picture == other.picture && x == other.x && y == other.y;
-        }
-    };
-    struct KeyHash
-    {
-        std::size_t operator()(const Key &key) const
-        {
-            return std::hash<qint64>()(key.picture) ^ (std::hash<double>()(key.x) << 1)
-                ^ (std::hash<double>()(key.y) << 2);
-        }
-    };
-    static std::unordered_map<Key, QPainterPath, KeyHash> &shapes()
-    {
-        static std::unordered_map<Key, QPainterPath, KeyHash> held;
-        return held;
+        static std::map<std::tuple<qint64, double, double>, QPainterPath> shapes;
+        const auto key = std::make_tuple(pixmap().cacheKey(), offset().x(), offset().y());
+        auto found = shapes.find(key);
+        if (found == shapes.end())
+            found = shapes.emplace(key, QGraphicsPixmapItem::shape()).first;
+        return found->second;
     }
 };
 
