@@ -8,6 +8,8 @@
 #include "fieldkeys.h"
 #include "hiringlog.h"
 #include "imagedropdowndialog.h"
+#include "namefield.h"
+#include "namerule.h"
 #include "overridereadback.h"
 #include "rosteroverridetable.h"
 #include "scenedocument.h"
@@ -1125,6 +1127,28 @@ void ScenePropertyDialog::fillDimensions(const SceneDocument &scene)
     ui->DimensionTableView->setModel(dimensionModel);
     ui->DimensionTableView->setItemDelegateForColumn(HeatColumn,
                                                      new HeatDelegate(ui->DimensionTableView));
+    // A dimension's name follows the scene names' rule; another row's name is taken.
+    ui->DimensionTableView->setItemDelegateForColumn(
+        NameColumn,
+        new NameRuleDelegate(
+            [this](const QModelIndex &index) -> NameRefusal {
+                const int row = index.row();
+                const QString shown = index.data(Qt::DisplayRole).toString();
+                return [this, row, shown](const QString &name) {
+                    if (name == shown)
+                        return QString();
+                    return NameRule::sceneName(
+                        SceneNameKind::Dimension, name, [this, row](const QString &other) {
+                            for (int i = 0; i < dimensionModel->rowCount(); ++i) {
+                                if (i != row && dimensionModel->item(i, NameColumn)
+                                    && dimensionModel->item(i, NameColumn)->text() == other)
+                                    return true;
+                            }
+                            return false;
+                        });
+                };
+            },
+            ui->DimensionTableView));
     connect(ui->DimensionTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ScenePropertyDialog::slot_DimensionSelectionChanged);
     for (const ruravor::DimensionInformation *dimension : scene.names().getFactionList()) {
