@@ -292,12 +292,12 @@ void PropEditor::on_deletePropButton_clicked()
             };
         // Kept while a map still places it, so that map still opens.
         const bool removable = !root.isEmpty() && QFileInfo(file).isFile();
-        bool kept = !removable;
+        bool refused = false;
         if (failed.isEmpty() && removable) {
             QString problem;
-            kept = !FileDelete::remove(file, tr("Delete Prop Definition"), changes, &problem,
-                                       pushInto);
-            if (kept)
+            refused = !FileDelete::remove(file, tr("Delete Prop Definition"), changes, &problem,
+                                          pushInto);
+            if (refused)
                 QMessageBox::warning(this, tr("Delete Prop Definition"), problem);
         } else {
             FileDelete::push(tr("Delete Prop Definition"), changes, pushInto);
@@ -315,7 +315,8 @@ void PropEditor::on_deletePropButton_clicked()
                              ? tr("\n\nIts file is kept:\n%1").arg(ContentRename::shownPath(file))
                              : QString()));
         }
-        if (kept && removable)
+        // The definition stays: the editor stays open on it.
+        if (refused)
             return;
     }
     // Not a cancel: the caller's lists follow the delete.

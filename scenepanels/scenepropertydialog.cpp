@@ -1127,25 +1127,14 @@ void ScenePropertyDialog::fillDimensions(const SceneDocument &scene)
     ui->DimensionTableView->setModel(dimensionModel);
     ui->DimensionTableView->setItemDelegateForColumn(HeatColumn,
                                                      new HeatDelegate(ui->DimensionTableView));
-    // A dimension's name follows the scene names' rule; another row's name is taken.
+    // A dimension's name follows the scene names' rule. The table's names are taken together
+    // at OK, so a swap of two names may pass through two rows of one name: no row is taken.
     ui->DimensionTableView->setItemDelegateForColumn(
         NameColumn,
         new NameRuleDelegate(
-            [this](const QModelIndex &index) -> NameRefusal {
-                const int row = index.row();
-                const QString shown = index.data(Qt::DisplayRole).toString();
-                return [this, row, shown](const QString &name) {
-                    if (name == shown)
-                        return QString();
-                    return NameRule::sceneName(
-                        SceneNameKind::Dimension, name, [this, row](const QString &other) {
-                            for (int i = 0; i < dimensionModel->rowCount(); ++i) {
-                                if (i != row && dimensionModel->item(i, NameColumn)
-                                    && dimensionModel->item(i, NameColumn)->text() == other)
-                                    return true;
-                            }
-                            return false;
-                        });
+            [](const QModelIndex &) -> NameRefusal {
+                return [](const QString &name) {
+                    return NameRule::sceneName(SceneNameKind::Dimension, name, {});
                 };
             },
             ui->DimensionTableView));

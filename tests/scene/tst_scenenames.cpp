@@ -506,8 +506,6 @@ void TestSceneNames::renameOntoAUsedNameIsRefused()
     QFETCH(QString, to);
     QFETCH(QString, reason);
     QFETCH(bool, inPlace);
-    if (reason.isEmpty())
-        return; // a name the rule takes is renamed as renameReachesEveryUse shows
     const QByteArray conversation = readFile(conversationPath());
     const QStringList rows = groupTexts(group(kind));
     const QStringList prerequisites = namesIn(*barrel()->instanceData, kind);
@@ -519,6 +517,7 @@ void TestSceneNames::renameOntoAUsedNameIsRefused()
 
     if (inPlace) {
         // The row's own field: Return does not take the name, which stays typed with its reason.
+        NextBox notices(QMessageBox::Ok);
         view->sceneDataTree->edit(view->sceneDataTree->currentIndex());
         auto *editor = view->sceneDataTree->viewport()->findChild<QLineEdit *>();
         QVERIFY(editor);
@@ -527,6 +526,15 @@ void TestSceneNames::renameOntoAUsedNameIsRefused()
         QTest::keyClicks(editor, to);
         QTest::keyClick(editor, Qt::Key_Return);
         settle();
+        if (reason.isEmpty()) {
+            // Taken: the row has the name, one step made it.
+            settle();
+            QVERIFY2(groupTexts(group(kind)).contains(to),
+                     qPrintable(groupTexts(group(kind)).join(',')));
+            QCOMPARE(m_fixture->undoStack()->count(), steps + 1);
+            return;
+        }
+        QVERIFY(notices.seen.isEmpty());
         QVERIFY(editor->isVisible());
         QCOMPARE(editor->text(), to);
         QVERIFY2(editor->toolTip().contains(reason), qPrintable(editor->toolTip()));
@@ -543,14 +551,18 @@ void TestSceneNames::renameOntoAUsedNameIsRefused()
             field->selectAll();
             QTest::keyClick(field, Qt::Key_Backspace);
             QTest::keyClicks(field, to);
-            QTest::keyClick(field, Qt::Key_Return);
-            QVERIFY(dialog->isVisible());
-            QCOMPARE(field->text(), to);
             auto *why = dialog->findChild<QLabel *>(QStringLiteral("refusalText"));
-            QVERIFY(why && why->isVisible());
-            QVERIFY2(why->text().contains(reason), qPrintable(why->text()));
             auto *buttons = dialog->findChild<QDialogButtonBox *>();
-            QVERIFY(buttons && !buttons->button(QDialogButtonBox::Ok)->isEnabled());
+            QVERIFY(why && buttons);
+            // A name the rule takes leaves OK to the user, no reason shown.
+            QCOMPARE(buttons->button(QDialogButtonBox::Ok)->isEnabled(), reason.isEmpty());
+            QCOMPARE(why->isVisible(), !reason.isEmpty());
+            if (!reason.isEmpty()) {
+                QTest::keyClick(field, Qt::Key_Return);
+                QVERIFY(dialog->isVisible());
+                QCOMPARE(field->text(), to);
+                QVERIFY2(why->text().contains(reason), qPrintable(why->text()));
+            }
             checked = true;
             dialog->reject();
         });
