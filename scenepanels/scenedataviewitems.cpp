@@ -1,6 +1,7 @@
 #include "addproperty.h"
 #include "commandtriggermove.h"
 #include "editorwindow.h"
+#include "namerule.h"
 #include "nameservice.h"
 #include "renamequestion.h"
 #include "ruravor.pb.h"
@@ -261,11 +262,15 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
             itemChangeGuard = false;
             return;
         }
-        if (nameTaken(row, name)) {
-            // Two of one name would become one: the row keeps its name.
+        // The field in place refuses as it is typed; a text set on the row itself is refused
+        // here by the same rule, and the row keeps its name.
+        const QString refused =
+            nameRefusal(isVariable ? SceneNameKind::Variable : SceneNameKind::Event,
+                        QPersistentModelIndex(row->index()), name);
+        if (!refused.isEmpty()) {
             row->setText(stored);
             itemChangeGuard = false;
-            refuseRename(isVariable ? tr("variable") : tr("event"), name);
+            refuseRename(refused);
             break;
         }
         NameRef entry;
@@ -345,7 +350,11 @@ void SceneDataView::applyGoalEdit(int id, const ruravor::SceneGoal &goal)
         rememberedName = name;
         return;
     }
-    if (nameTaken(m_model->nameRow(id), name)) {
+    const QStandardItem *goalRow = m_model->nameRow(id);
+    const QString refused = nameRefusal(
+        SceneNameKind::Goal,
+        goalRow ? QPersistentModelIndex(goalRow->index()) : QPersistentModelIndex(), name);
+    if (!refused.isEmpty()) {
         // The goal's other fields change as one step; its name stays.
         ruravor::SceneGoal kept(goal);
         kept.set_name(ToStdString(stored));
@@ -353,7 +362,7 @@ void SceneDataView::applyGoalEdit(int id, const ruravor::SceneGoal &goal)
         document->pushStep(CommandSceneRecords::replaceEntry(
             document, tr("Edit Goal"), SceneObjectKind::Goal, id, kept.SerializePartialAsString()));
         itemChangeGuard = false;
-        refuseRename(tr("goal"), name);
+        refuseRename(refused);
         return;
     }
     // A rename is a step of the names it changes throughout the scene.
@@ -379,16 +388,22 @@ bool SceneDataView::nameTaken(const QStandardItem *row, const QString &name) con
     return false;
 }
 
-QString SceneDataView::renameRefusal(const QString &kind, const QString &name)
+QString SceneDataView::nameRefusal(SceneNameKind kind, const QPersistentModelIndex &row,
+                                   const QString &name) const
 {
-    return tr("The scene has a %1 named \"%2\" already. A rename onto it would make the two "
-              "one: choose another name.")
-        .arg(kind, name);
+    const QStandardItem *item = row.isValid() ? m_model->itemFromIndex(row) : nullptr;
+    SceneDocument *document = scene();
+    return NameRule::sceneName(kind, name, [&](const QString &other) {
+        // A tag may be carried where no row lists it yet.
+        return nameTaken(item, other)
+            || (kind == SceneNameKind::Tag && document
+                && !document->names().hasTag(other).isNull());
+    });
 }
 
-void SceneDataView::refuseRename(const QString &kind, const QString &name)
+void SceneDataView::refuseRename(const QString &why)
 {
-    showNotice(QMessageBox::Warning, tr("Rename Refused"), renameRefusal(kind, name));
+    showNotice(QMessageBox::Warning, tr("Rename Refused"), why);
 }
 
 void SceneDataView::showNotice(int icon, const QString &title, const QString &text)
@@ -440,12 +455,13 @@ void SceneDataView::renameTag(const QString &oldName, const QString &newName,
         return;
     }
     // Two tags of one name would become one: the row goes back to its name.
-    if (!document->names().hasTag(newName).isNull()) {
+    const QString refused = nameRefusal(SceneNameKind::Tag, row, newName);
+    if (!refused.isEmpty()) {
         if (item)
             item->setText(oldName);
         rememberedName = oldName;
         itemChangeGuard = false;
-        refuseRename(tr("tag"), newName);
+        refuseRename(refused);
         return;
     }
     // The objects that carry the tag carry the new name; no second tag is made.
@@ -766,24 +782,6 @@ void SceneDataView::on_actionDelete_Subfolder_triggered()
     }
 }
 
-namespace {
-
-QString nameKindText(SceneNameKind kind)
-{
-    switch (kind) {
-    case SceneNameKind::Variable:
-        return SceneDataView::tr("variable");
-    case SceneNameKind::Event:
-        return SceneDataView::tr("event");
-    case SceneNameKind::Tag:
-        return SceneDataView::tr("tag");
-    default:
-        return SceneDataView::tr("goal");
-    }
-}
-
-} // namespace
-
 void SceneDataView::renameCurrentName()
 {
     SceneDocument *document = scene();
@@ -793,20 +791,10 @@ void SceneDataView::renameCurrentName()
     if (!document || !row || !SceneNameKindOf(current, &kind))
         return;
     const QString oldName = row->text();
-    const QString kindText = nameKindText(kind);
+    const QString kindText = NameRule::kindText(kind);
     const QPersistentModelIndex held(row->index());
-    // The names the row's own edit in place would refuse, refused before the question.
-    static const QRegularExpression variableName(QStringLiteral("^[a-zA-Z0-9_\\-]+$"));
-    const auto refusal = [&](const QString &name) {
-        if (name.isEmpty())
-            return tr("A %1 needs a name.").arg(kindText);
-        if (kind == SceneNameKind::Variable && !variableName.match(name).hasMatch())
-            return tr("A variable's name holds only letters, digits, \"_\" and \"-\".");
-        QStandardItem *still = m_model->itemFromIndex(held);
-        if (nameTaken(still, name))
-            return renameRefusal(kindText, name);
-        return QString();
-    };
+    // The rule of the row's own edit in place, asked as the name is typed.
+    const auto refusal = [&](const QString &name) { return nameRefusal(kind, held, name); };
     const QString newName =
         AskNewName(tr("New name of the %1 \"%2\":").arg(kindText, oldName), oldName, refusal);
     if (newName.isEmpty())
