@@ -152,6 +152,8 @@ private:
     int rowOf(const QString &id) const;
     // Opens the cell's editor with a double click, as a user would.
     QWidget *editCell(int row, const QString &field);
+    // The window on the text pack, the table on its items, the rifle's ammunition set to 12.
+    void editRifle();
 
     QTemporaryDir m_dir;
     std::unique_ptr<MainWindow> m_window;
@@ -298,6 +300,15 @@ QWidget *TestProtobufDirDialog::editCell(int row, const QString &field)
     QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, centre);
     QTest::mouseDClick(table()->viewport(), Qt::LeftButton, {}, centre);
     return table()->indexWidget(index) ? table()->indexWidget(index) : QApplication::focusWidget();
+}
+
+void TestProtobufDirDialog::editRifle()
+{
+    openWindow("Raw");
+    QVERIFY(openDialog());
+    chooseType("Items");
+    QVERIFY(
+        table()->model()->setData(table()->model()->index(rowOf("rifle"), column("maxAmmo")), 12));
 }
 
 void TestProtobufDirDialog::withoutPackNothingOpens()
@@ -544,12 +555,10 @@ void TestProtobufDirDialog::closeAsksTheControllersQuestion()
     QFETCH(bool, hidden);
     QFETCH(QString, ammo);
     QFETCH(QString, file);
-    openWindow("Raw");
-    QVERIFY(openDialog());
-    chooseType("Items");
     const QString rifle = pack("Raw/data/items/rifle.item.txt");
-    QVERIFY(
-        table()->model()->setData(table()->model()->index(rowOf("rifle"), column("maxAmmo")), 12));
+    editRifle();
+    if (QTest::currentTestFailed())
+        return;
     {
         BoxAnswers boxes({ QMessageBox::StandardButton(answer) });
         click("closeButton");
@@ -611,14 +620,11 @@ void TestProtobufDirDialog::editsAreUndoneInTheDialogAndTheWindow()
 // naming the file, and Reload there asks first; a row without edits is read again.
 void TestProtobufDirDialog::changeOnDiskIsToldInABar()
 {
-    openWindow("Raw");
-    QVERIFY(openDialog());
-    chooseType("Items");
     const QString rifle = pack("Raw/data/items/rifle.item.txt");
     const QString pistol = pack("Raw/data/items/pistol.item.txt");
-    const QByteArray pistolBefore = readFile(pistol);
-    QVERIFY(
-        table()->model()->setData(table()->model()->index(rowOf("rifle"), column("maxAmmo")), 12));
+    editRifle();
+    if (QTest::currentTestFailed())
+        return;
     ruravor::ItemDef outside = item("rifle");
     outside.set_maxammo(99);
     writeFile(rifle, textOf(outside));
@@ -655,20 +661,16 @@ void TestProtobufDirDialog::changeOnDiskIsToldInABar()
     }
     QCOMPARE(readFile(rifle), textOf(outside));
     QVERIFY(isGreen(rowOf("rifle")));
-    writeFile(pistol, pistolBefore);
-    writeFile(rifle, textOf(item("rifle")));
 }
 
 // A row's unsaved edit leaves a recovery copy, which comes back in the table as the row's
 // first step, unsaved, over the file as it is.
 void TestProtobufDirDialog::recoveredRowComesBackModified()
 {
-    openWindow("Raw");
-    QVERIFY(openDialog());
-    chooseType("Items");
     const QString rifle = pack("Raw/data/items/rifle.item.txt");
-    QVERIFY(
-        table()->model()->setData(table()->model()->index(rowOf("rifle"), column("maxAmmo")), 12));
+    editRifle();
+    if (QTest::currentTestFailed())
+        return;
     Document *document = DocumentRegistry::instance()->find(rifle);
     QVERIFY(document);
     QVERIFY(document->recovery());
