@@ -69,8 +69,14 @@ void DocumentRegistry::registerKind(const DocumentKind &kind)
 const DocumentKind *DocumentRegistry::kindOf(const RecoveryCopy &copy) const
 {
     const QString type = copy.parts.isEmpty() ? QString() : copy.parts.first().typeName;
+    // A kind of any message type is known by its name alone; the others by their type, whatever
+    // name the copy was written under.
     for (const DocumentKind &kind : m_kinds) {
-        if (kind.typeName == type)
+        if (kind.typeName.isEmpty() && kind.name == copy.kind)
+            return &kind;
+    }
+    for (const DocumentKind &kind : m_kinds) {
+        if (!kind.typeName.isEmpty() && kind.typeName == type)
             return &kind;
     }
     return nullptr;

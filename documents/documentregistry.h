@@ -24,7 +24,8 @@ struct DocumentKind
 {
     // As the user reads it, and as copies record it ("Conversation").
     QString name;
-    // The full message type of a copy's first part ("ruravor.Conversation").
+    // The full message type of a copy's first part ("ruravor.Conversation"); empty for a kind
+    // of any type, which copies then name by the kind's name.
     QString typeName;
     // Copies are recovered in rank order: the scene first, as its props' editors find their
     // props in it, then the kinds that open beside the window, the modal ones last.

@@ -385,9 +385,9 @@ void SceneConversationEdit::putInFile(bool after)
         one(&link);
     if (changed == 0)
         return;
+    // The user's edit: a write that fails is told in the one box, not only in the log.
     if (const SaveResult saved = ContentRename::rewrite(*conversation, &noted); !saved) {
-        qWarning().noquote() << "The conversation's names could not follow the scene:" << m_file
-                             << saved.reason;
+        FileChangesStep::tellFailure(saved);
         return;
     }
     EditorContext::refreshContentPackSoon();

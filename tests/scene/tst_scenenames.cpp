@@ -15,6 +15,7 @@
 #include "propertybrowser/qtvariantpropertymanager.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
+#include "savefailure.h"
 #include "scenedatatree.h"
 #include "scenedatatrigger.h"
 #include "scenedatavariable.h"
@@ -893,6 +894,10 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation_data()
                 << kind.kind << kind.from << kind.to << true << QString::fromLatin1(then);
         }
     }
+    // Closed discarding where its file cannot be written: the names cannot follow on disk.
+    QTest::addRow("variable, conversation open, discarded in a read-only folder")
+        << SceneNameKind::Variable << "alarm"
+        << "alert" << true << QStringLiteral("discarded in a read-only folder");
 }
 
 // A scene name edit that reaches a conversation is one step of the scene's history, the
@@ -1033,6 +1038,19 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation()
         QTRY_VERIFY(!editor);
         QCOMPARE(none.seen, QStringList());
         QCOMPARE(namesIn(conversationOnDisk(), kind), QStringList { to });
+    } else if (then == QLatin1String("discarded in a read-only folder")) {
+        // The closed file cannot take the scene's names: the one failed-save box says so, with
+        // the file and the system's reason, and the file stays as it was.
+        SaveFailure failure(QStringLiteral("read-only"), conversationPath());
+        if (!failure.ready())
+            QSKIP(qPrintable(failure.skipReason()));
+        NextBox boxes(QMessageBox::Discard);
+        editor->close();
+        QTRY_VERIFY(!editor);
+        QTRY_COMPARE(boxes.seen.size(), 2);
+        QVERIFY2(boxes.seen.at(1).startsWith(QStringLiteral("Duskwirel Editor Error: ")),
+                 qPrintable(boxes.seen.at(1)));
+        QCOMPARE(readFile(conversationPath()), fileBefore);
     } else if (then.startsWith(QLatin1String("editor"))) {
         const bool save = then == QLatin1String("editor saved and closed");
         if (save) {
