@@ -110,6 +110,8 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     EditorContext::setInstance(this);
     Reporter::setInstance(this);
     EditorWindow::setInstance(this);
+    PackContext::setInstance(this);
+    MapClipboard::setInstance(&m_mapClipboard);
     SetDialogParent(this);
     AskAboutRenameReplays();
 
@@ -238,7 +240,7 @@ MainWindow::~MainWindow()
     // The map view reaches the scene document as it goes, so it goes first.
     closeMapWindow();
     clearPropClipboard();
-    m_triggerClipboard.clear();
+    m_mapClipboard.triggers().clear();
     ContentPackDialogHooks::renameReferences = [](int, const QString &, const QString &) {};
     ContentPackDialogHooks::resetWindow();
     closeActiveProject();
@@ -268,6 +270,10 @@ MainWindow::~MainWindow()
         Reporter::setInstance(nullptr);
     if (EditorWindow::instance() == this)
         EditorWindow::setInstance(nullptr);
+    if (PackContext::instance() == this)
+        PackContext::setInstance(nullptr);
+    if (MapClipboard::instance() == &m_mapClipboard)
+        MapClipboard::setInstance(nullptr);
     if (DialogParent() == this)
         SetDialogParent(nullptr);
     if (g_instance == this)

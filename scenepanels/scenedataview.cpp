@@ -1,6 +1,6 @@
 #include "scenedataview.h"
 
-#include "editorwindow.h"
+#include "mapclipboard.h"
 #include "renamequestion.h"
 #include "scenedatamodel.h"
 #include "scenedatasortfilterproxymodel.h"
@@ -353,9 +353,8 @@ void SceneDataView::displayPopupMenu(const QPoint &pos)
         menu.addAction(ui->actionCopy_Trigger);
         menu.addAction(ui->actionPaste_Trigger);
         menu.addAction(ui->actionDuplicate_Trigger);
-        EditorWindow *window = SceneWindow::window();
-        ui->actionPaste_Trigger->setEnabled(window && window->getTriggerClipboard()
-                                            && !window->getTriggerClipboard()->isEmpty());
+        MapClipboard *clipboard = MapClipboard::instance();
+        ui->actionPaste_Trigger->setEnabled(clipboard && !clipboard->triggers().isEmpty());
         break;
     }
     case SceneDataKind::Variable:
