@@ -232,6 +232,8 @@ MainWindow::~MainWindow()
     if (m_sceneDocument) {
         disconnect(sceneDocument(), nullptr, this, nullptr);
         disconnect(sceneDocument()->undoStack(), nullptr, this, nullptr);
+        // Its map view still goes before the props it shows.
+        connect(sceneDocument(), &SceneDocument::mapClosing, this, &MainWindow::closeMapView);
     }
     BrowserHooks::reset();
     // Asked about when the window closed.

@@ -157,8 +157,9 @@ SceneDocument *MainWindow::makeSceneDocument()
 void MainWindow::followSceneDocument(SceneDocument *scene)
 {
     // Heard from the scene shown and from one being opened, until showSceneDocument lets the
-    // one before go. A scene being opened is the one shown from its map on; a map it closes
-    // on the way is not the one on show.
+    // one before go. A scene being opened is the one shown from its map on; once it starts on
+    // its map the view of the scene it replaces goes (asked about already), so that a map that
+    // then fails leaves no view of it.
     connect(scene, &SceneDocument::sceneNamed, this, &MainWindow::setActiveScene);
     connect(scene, &SceneDocument::mapNamed, this, &MainWindow::setActiveMap);
     connect(scene, &SceneDocument::mapOpening, this, [this, scene] {
@@ -170,7 +171,7 @@ void MainWindow::followSceneDocument(SceneDocument *scene)
             showMapView(packId);
     });
     connect(scene, &SceneDocument::mapClosing, this, [this, scene] {
-        if (scene == m_sceneDocument)
+        if (scene == m_sceneDocument || scene == m_openingScene)
             closeMapView();
     });
 }
