@@ -110,6 +110,8 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     EditorContext::setInstance(this);
     Reporter::setInstance(this);
     EditorWindow::setInstance(this);
+    PackContext::setInstance(this);
+    MapClipboard::setInstance(&m_mapClipboard);
     SetDialogParent(this);
     AskAboutRenameReplays();
 
@@ -229,6 +231,8 @@ MainWindow::~MainWindow()
     if (m_sceneDocument) {
         disconnect(sceneDocument(), nullptr, this, nullptr);
         disconnect(sceneDocument()->undoStack(), nullptr, this, nullptr);
+        // Its map view still goes before the props it shows.
+        connect(sceneDocument(), &SceneDocument::mapClosing, this, &MainWindow::closeMapView);
     }
     BrowserHooks::reset();
     // Asked about when the window closed.
@@ -237,7 +241,7 @@ MainWindow::~MainWindow()
     // The map view reaches the scene document as it goes, so it goes first.
     closeMapWindow();
     clearPropClipboard();
-    m_triggerClipboard.clear();
+    m_mapClipboard.triggers().clear();
     ContentPackDialogHooks::renameReferences = [](int, const QString &, const QString &) {};
     ContentPackDialogHooks::resetWindow();
     closeActiveProject();
@@ -267,6 +271,10 @@ MainWindow::~MainWindow()
         Reporter::setInstance(nullptr);
     if (EditorWindow::instance() == this)
         EditorWindow::setInstance(nullptr);
+    if (PackContext::instance() == this)
+        PackContext::setInstance(nullptr);
+    if (MapClipboard::instance() == &m_mapClipboard)
+        MapClipboard::setInstance(nullptr);
     if (DialogParent() == this)
         SetDialogParent(nullptr);
     if (g_instance == this)

@@ -3,7 +3,7 @@
 #include "contentpacklocation.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
-#include "heldmapobjects.h"
+#include "mapclipboard.h"
 #include "propertybrowser/qvector3.h"
 #include "reporter.h"
 
@@ -87,16 +87,10 @@ public:
 
     QWidget *asWidget() override { return this; }
     QStatusBar *getStatusBar() const override;
-    HeldMapObjects *getPropClipboard() override { return &m_propClipboard; }
-    QVector3 getClipboardOrigin() const override { return m_clipboardOrigin; }
-    void setClipboardOrigin(const QVector3 &origin) override { m_clipboardOrigin = origin; }
+    // Copies of map objects and triggers for a paste into any scene.
+    MapClipboard *mapClipboard() { return &m_mapClipboard; }
     // Frees the clipboard's objects (the undo commands keep copies of their own).
     void clearPropClipboard();
-    // Copied triggers, owned by the list; they outlive every scene and go with the window.
-    QList<std::shared_ptr<const ruravor::TsTriggerDef>> *getTriggerClipboard() override
-    {
-        return &m_triggerClipboard;
-    }
     static int getNextUniqueId();
     QString getActiveProjectPath() const override { return m_activeProjectPath; }
     QString getActiveProjectName() const override { return m_activeProjectName; }
@@ -135,8 +129,10 @@ public:
     // The window shows a new, empty scene document; the one before goes with its map view,
     // history and recovery copy (the caller has asked about it).
     void resetScene();
-    void setActiveScene(QString name, QString packId) override;
-    void setActiveMap(QString name, QString packId) override;
+    // The names the window shows for the open scene and map, with their packs; the shown
+    // scene document's sceneNamed and mapNamed set them.
+    void setActiveScene(QString name, QString packId);
+    void setActiveMap(QString name, QString packId);
     QString getActiveScenePackId() const { return m_activeScenePackId; }
     QString getActiveMapPackId() const { return m_activeMapPackId; }
     // True when the open scene or map is owned by another pack than the active one, with or
@@ -146,18 +142,22 @@ public:
     // mapPath: the map file's full path. False when the user cancels or the map fails to load;
     // the open map then stays as it was. askToSave false: the caller has asked already.
     bool openMapWindow(QString mapPath, QString packId, bool askToSave = true) override;
-    void closeMapView() override;
-    void beginMapView() override;
-    void showMapView(const QString &packId) override;
+    // The window's view over the scene's map, which follows the document's mapOpening,
+    // mapOpened and mapClosing: made before the map places its props, so that it and the docks
+    // hear of each, shown once the map is placed; closing it leaves the map to the document.
+    void closeMapView();
+    void beginMapView();
+    void showMapView(const QString &packId);
     void setSceneMapView(MapView *view) override;
-    void beginUndoMacro(QString text) override;
-    void pushUndoCommand(QUndoCommand *command) override;
-    void endUndoMacro() override;
+    // Steps of the shown scene's history (its document's beginMacro, pushStep, endMacro).
+    void beginUndoMacro(QString text);
+    void pushUndoCommand(QUndoCommand *command);
+    void endUndoMacro();
     // layer 0 to 10; suffix "" (shown) or "Disabled".
     void updateLayerIcons(int layer, QString suffix) override;
     void centerMapViewOn(QPointF gridPosition) override;
     bool isShowCountsOnHover() const override;
-    void refreshClipboardPropDefs() override;
+    void refreshClipboardPropDefs();
     void refreshStoryDataView() override;
     void showSceneDataTrigger(const QString &id) override;
     void showPropInstanceProperties(PropInstance *prop) override;
@@ -358,6 +358,8 @@ private:
     void connectLayerActions();
     // --- Scene, map window, map commands, docks and help ---
     void newMapView();
+    // The window follows the document's signals: the names it shows, its map view.
+    void followSceneDocument(SceneDocument *scene);
     // Reopens the scene that was active when the editor last closed.
     void openActiveScene();
     // After a scene failed to open: a document the load emptied is shown as the new scene it
@@ -456,9 +458,7 @@ private:
     ruravor::ProjectDef *m_activeProject = nullptr;
     UnZip *m_activeProjectArchive = nullptr;
     ruravor::StoryDef *m_activeStory = nullptr;
-    HeldMapObjects m_propClipboard;
-    QList<std::shared_ptr<const ruravor::TsTriggerDef>> m_triggerClipboard;
-    QVector3 m_clipboardOrigin;
+    MapClipboard m_mapClipboard;
     int m_assetLibraryIconSize = 0;
     QDockWidget *m_undoHistoryDock = nullptr;
     MapView *m_mapView = nullptr;

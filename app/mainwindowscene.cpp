@@ -134,8 +134,8 @@ bool MainWindow::isSceneModified() const
 void MainWindow::showSceneModified(bool modified)
 {
     setWindowModified(modified);
-    if (m_mapView && m_mapView->fileInfoWidget)
-        m_mapView->fileInfoWidget->setModified(modified);
+    if (m_mapView && m_mapView->fileInfoWidget())
+        m_mapView->fileInfoWidget()->setModified(modified);
 }
 
 void MainWindow::resetScene()
@@ -151,7 +151,30 @@ SceneDocument *MainWindow::makeSceneDocument()
         [host = m_sceneHost.get()](int done, int total) { host->loadProgress(done, total); });
     if (m_activeProject)
         scene->reloadEditorLibraries();
+    followSceneDocument(scene);
     return scene;
+}
+
+void MainWindow::followSceneDocument(SceneDocument *scene)
+{
+    // Heard from the scene shown and from one being opened, until showSceneDocument lets the
+    // one before go. A scene being opened is the one shown from its map on; once it starts on
+    // its map the view of the scene it replaces goes (asked about already), so that a map that
+    // then fails leaves no view of it.
+    connect(scene, &SceneDocument::sceneNamed, this, &MainWindow::setActiveScene);
+    connect(scene, &SceneDocument::mapNamed, this, &MainWindow::setActiveMap);
+    connect(scene, &SceneDocument::mapOpening, this, [this, scene] {
+        showSceneDocument(scene);
+        beginMapView();
+    });
+    connect(scene, &SceneDocument::mapOpened, this, [this, scene](const QString &packId) {
+        if (scene == m_sceneDocument)
+            showMapView(packId);
+    });
+    connect(scene, &SceneDocument::mapClosing, this, [this, scene] {
+        if (scene == m_sceneDocument || scene == m_openingScene)
+            closeMapView();
+    });
 }
 
 void MainWindow::attachSceneDocument(SceneDocument *scene)
@@ -241,8 +264,8 @@ void MainWindow::setActiveScene(QString name, QString packId)
     qDebug() << "mActiveSceneDir:" << name;
     m_activeSceneName = name.isEmpty() ? tr("NO SCENE") : name;
     m_activeScenePackId = packId;
-    if (m_mapView && m_mapView->fileInfoWidget) {
-        m_mapView->fileInfoWidget->setScene(m_activeSceneName, packId);
+    if (m_mapView && m_mapView->fileInfoWidget()) {
+        m_mapView->fileInfoWidget()->setScene(m_activeSceneName, packId);
         // The compass stands beside the names.
         m_mapView->positionCompass();
     }
@@ -253,8 +276,8 @@ void MainWindow::setActiveMap(QString name, QString packId)
     qDebug() << "mActiveMapName:" << name;
     m_activeMapName = name.isEmpty() ? tr("NO MAP") : name;
     m_activeMapPackId = packId;
-    if (m_mapView && m_mapView->fileInfoWidget) {
-        m_mapView->fileInfoWidget->setMap(m_activeMapName, packId);
+    if (m_mapView && m_mapView->fileInfoWidget()) {
+        m_mapView->fileInfoWidget()->setMap(m_activeMapName, packId);
         // The compass stands beside the names.
         m_mapView->positionCompass();
     }
@@ -281,9 +304,9 @@ void MainWindow::newMapView()
             &MainWindow::showMapSelection);
     m_mapView->setCoverShown(m_showCover);
     resizeMapWindow();
-    if (m_mapView->fileInfoWidget) {
-        m_mapView->fileInfoWidget->setProjectName(m_activeProjectName);
-        m_mapView->fileInfoWidget->setModified(isSceneModified());
+    if (m_mapView->fileInfoWidget()) {
+        m_mapView->fileInfoWidget()->setProjectName(m_activeProjectName);
+        m_mapView->fileInfoWidget()->setModified(isSceneModified());
     }
 }
 
@@ -313,9 +336,6 @@ bool MainWindow::openMapWindow(QString mapPath, QString packId, bool askToSave)
 
 void MainWindow::beginMapView()
 {
-    // The scene being opened is the one shown from its map on.
-    if (m_openingScene)
-        showSceneDocument(m_openingScene);
     newMapView();
 }
 
@@ -656,7 +676,7 @@ void MainWindow::layerVisibilityChanged(int layer)
     if (!m_mapView || !layerAction(layer))
         return;
     m_mapView->toggleLayerVisibility(layer);
-    const int state = m_mapView->layerStates.value(layer);
+    const int state = m_mapView->layerStates().value(layer);
     m_layerStates.insert(layer, state);
     updateLayerIcons(layer, state == 1 ? QStringLiteral("Disabled") : QString());
 }
@@ -678,15 +698,14 @@ void MainWindow::refreshClipboardPropDefs()
 {
     // A family that no longer resolves keeps its definition; one warning names them all.
     CommandContext::beginPropDefRefresh();
-    CommandContext::refreshPropDefs(m_propClipboard);
+    CommandContext::refreshPropDefs(m_mapClipboard.props());
     PropDefRefreshes::instance()->announce();
     CommandContext::endPropDefRefresh();
 }
 
 void MainWindow::clearPropClipboard()
 {
-    m_propClipboard.clear();
-    m_clipboardOrigin = QVector3();
+    m_mapClipboard.clearProps();
 }
 
 void MainWindow::changeZoomBoxValue(int value)
@@ -773,7 +792,7 @@ void MainWindow::on_actionToggleLOD_triggered()
         return;
     m_mapView->cycleLodMode();
     ui->actionToggleLOD->setIcon(
-        QIcon(QStringLiteral(":/images/resources/ed_lod_%1.png").arg(m_mapView->lodMode)));
+        QIcon(QStringLiteral(":/images/resources/ed_lod_%1.png").arg(m_mapView->lodMode())));
 }
 
 void MainWindow::on_actionToggleCover_triggered()
@@ -795,8 +814,8 @@ void MainWindow::on_actionToggle_File_Info_triggered()
 {
     if (!m_mapView)
         return;
-    m_mapView->showFileInfo = !m_mapView->showFileInfo;
-    m_showProjectInfo = m_mapView->showFileInfo;
+    m_mapView->setShowFileInfo(!m_mapView->showFileInfo());
+    m_showProjectInfo = m_mapView->showFileInfo();
     m_mapView->positionFileInfoWidget();
     ui->actionToggle_File_Info->setIcon(QIcon(
         QStringLiteral(":/images/resources/question%1.png").arg(toggleSuffix(m_showProjectInfo))));
@@ -806,8 +825,8 @@ void MainWindow::on_actionToggle_Compass_triggered()
 {
     if (!m_mapView)
         return;
-    m_mapView->showCompass = !m_mapView->showCompass;
-    m_showMapCompass = m_mapView->showCompass;
+    m_mapView->setShowCompass(!m_mapView->showCompass());
+    m_showMapCompass = m_mapView->showCompass();
     m_mapView->positionCompass();
     ui->actionToggle_Compass->setIcon(QIcon(
         QStringLiteral(":/images/resources/compass%1.png").arg(toggleSuffix(m_showMapCompass))));
@@ -817,8 +836,8 @@ void MainWindow::on_actionToggle_Selected_Bounding_Box_triggered()
 {
     if (!m_mapView)
         return;
-    m_mapView->showBoundingBox = !m_mapView->showBoundingBox;
-    m_showMapBoundingBox = m_mapView->showBoundingBox;
+    m_mapView->setShowBoundingBox(!m_mapView->showBoundingBox());
+    m_showMapBoundingBox = m_mapView->showBoundingBox();
     m_mapView->updateSelectionBoxes(m_showMapBoundingBox);
     ui->actionToggle_Selected_Bounding_Box->setIcon(
         QIcon(QStringLiteral(":/images/resources/ed_visibility_boundingBox%1.png")

@@ -112,36 +112,6 @@ bool WindowSceneHost::isMapLocked() const
     return m_window->isActiveMapLocked();
 }
 
-void WindowSceneHost::setActiveScene(const QString &name, const QString &packId)
-{
-    m_window->setActiveScene(name, packId);
-}
-
-void WindowSceneHost::setActiveMap(const QString &name, const QString &packId)
-{
-    m_window->setActiveMap(name, packId);
-}
-
-bool WindowSceneHost::hasMapView() const
-{
-    return m_window->getMapView();
-}
-
-void WindowSceneHost::beginMapView()
-{
-    m_window->beginMapView();
-}
-
-void WindowSceneHost::showMapView(const QString &packId)
-{
-    m_window->showMapView(packId);
-}
-
-void WindowSceneHost::closeMapView()
-{
-    m_window->closeMapView();
-}
-
 bool WindowSceneHost::maybeSaveScene()
 {
     return m_window->maybeSaveScene();

@@ -5,8 +5,8 @@
 class MainWindow;
 
 // The window as its scene document sees it: the scene's questions and messages as the
-// window's boxes, its load progress in the window's progress dialog, and the map view, the
-// Properties dock and the names the window shows.
+// window's boxes and its load progress in the window's progress dialog. What the window shows
+// of the scene follows the document's signals, not its host.
 class WindowSceneHost : public SceneHost
 {
 public:
@@ -20,13 +20,6 @@ public:
     ContentPack *contentPack() const override;
     bool isSceneLocked() const override;
     bool isMapLocked() const override;
-    void setActiveScene(const QString &name, const QString &packId) override;
-    void setActiveMap(const QString &name, const QString &packId) override;
-
-    bool hasMapView() const override;
-    void beginMapView() override;
-    void showMapView(const QString &packId) override;
-    void closeMapView() override;
 
     bool maybeSaveScene() override;
     bool confirmDelete() override;

@@ -171,10 +171,9 @@ int main(int argc, char **argv)
     auto *stack = window.findChild<QUndoStack *>();
 
     // The area: a quarter of the map, picked as the area selection picks it.
-    view->areaStart = QVector3(0, 0, 0);
-    view->areaEnd = QVector3(Cells / 2, 0, Cells / 2);
+    view->setSelectionArea(QVector3(0, 0, 0), QVector3(Cells / 2, 0, Cells / 2));
     view->showSelectionArea();
-    const QPolygonF area = view->areaPolygon->polygon();
+    const QPolygonF area = view->areaPolygon()->polygon();
 
     // The bare scene: one plain pixmap item per prop, as the map shows it, and each prop's
     // message, made before the timing; each family's picture of each orientation, as the pack

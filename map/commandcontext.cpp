@@ -4,6 +4,7 @@
 #include "editorwindow.h"
 #include "gridcell.h"
 #include "heldmapobjects.h"
+#include "mapclipboard.h"
 #include "maphighlight.h"
 #include "mapitemkeys.h"
 #include "mapobjectedits.h"
@@ -68,20 +69,20 @@ void CommandContext::showPropInstanceProperties(PropInstance *instance)
 
 HeldMapObjects *CommandContext::clipboard()
 {
-    EditorWindow *w = window();
-    return w ? w->getPropClipboard() : nullptr;
+    MapClipboard *held = MapClipboard::instance();
+    return held ? &held->props() : nullptr;
 }
 
 QVector3 CommandContext::clipboardOrigin()
 {
-    EditorWindow *w = window();
-    return w ? w->getClipboardOrigin() : QVector3();
+    const MapClipboard *held = MapClipboard::instance();
+    return held ? held->origin() : QVector3();
 }
 
 void CommandContext::setClipboardOrigin(const QVector3 &origin)
 {
-    if (EditorWindow *w = window())
-        w->setClipboardOrigin(origin);
+    if (MapClipboard *held = MapClipboard::instance())
+        held->setOrigin(origin);
 }
 
 void CommandContext::copyToClipboard(const QList<MapObjectRef> &objects)
@@ -143,7 +144,7 @@ bool CommandContext::isLayerDimmed(const QGraphicsItem *item)
     if (!view || !item)
         return false;
     const int layer = MapItemKeys::layer(item);
-    return layer >= 0 && layer < view->layerStates.size() && view->layerStates.at(layer) != 0;
+    return layer >= 0 && layer < view->layerStates().size() && view->layerStates().at(layer) != 0;
 }
 
 QGraphicsItem *CommandContext::findItem(int uniqueId, bool regionCorner)

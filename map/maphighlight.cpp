@@ -221,7 +221,7 @@ void HighlightMapItem(QGraphicsItem *item, int state)
     // A tile its view shows takes the state at once: a step highlights thousands.
     if (auto *tile = qgraphicsitem_cast<Tile *>(item)) {
         MapView *view = tile->mapView;
-        if (tile->owner && view && tile->scene() && tile->scene() == view->mapScene
+        if (tile->owner && view && tile->scene() && tile->scene() == view->mapScene()
             && view->tileOf(tile->owner) == tile) {
             view->setHighlightState(tile->owner->uniqueId, state);
             return;

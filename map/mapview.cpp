@@ -77,7 +77,7 @@ void MapView::highlightSceneObject(QGraphicsItem *item, int state)
     if (!scene)
         return;
     for (const MapView *view : std::as_const(openViews())) {
-        if (view->mapScene != scene)
+        if (view->mapScene() != scene)
             continue;
         const int id = MapItemKeys::uniqueId(item);
         if (MapItemKeys::layer(item) == ruravor::MAPLAYER_REGIONS) {
@@ -136,11 +136,11 @@ MapView::MapView(QWidget *parent, SceneDocument *document)
                 &MapView::freeOrphanedTiles);
     }
 
-    mapScene = new QGraphicsScene;
+    m_mapScene = new QGraphicsScene;
     // The fixed rect goes on the view: on the scene it would starve the scene's item index.
     setSceneRect(-500000, -500000, 1000000, 1000000);
-    setScene(mapScene);
-    itemIndex = std::make_unique<MapItemIndex>(mapScene);
+    setScene(m_mapScene);
+    itemIndex = std::make_unique<MapItemIndex>(m_mapScene);
 
     setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     setOptimizationFlag(QGraphicsView::DontSavePainterState, true);
@@ -148,7 +148,7 @@ MapView::MapView(QWidget *parent, SceneDocument *document)
     setAcceptDrops(true);
 
     for (int i = 0; i < LayerCount; ++i)
-        layerStates.append(0);
+        m_layerStates.append(0);
 
     setMouseTracking(true);
     setUpdatesEnabled(true);
@@ -160,29 +160,29 @@ MapView::MapView(QWidget *parent, SceneDocument *document)
     horizontalScrollBar()->hide();
     horizontalScrollBar()->resize(0, 0);
 
-    areaPolygon = new QGraphicsPolygonItem;
-    areaPolygon->setPen(QPen(QBrush(Qt::green), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    mapScene->addItem(areaPolygon);
-    areaPolygon->setZValue(999999);
-    areaPolygon->hide();
+    m_areaPolygon = new QGraphicsPolygonItem;
+    m_areaPolygon->setPen(QPen(QBrush(Qt::green), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    m_mapScene->addItem(m_areaPolygon);
+    m_areaPolygon->setZValue(999999);
+    m_areaPolygon->hide();
 
-    hoverText = new QGraphicsSimpleTextItem(QString());
-    hoverText->hide();
-    hoverText->setBrush(QBrush(Qt::white));
-    mapScene->addItem(hoverText);
-    hoverText->setZValue(2147483647);
+    m_hoverText = new QGraphicsSimpleTextItem(QString());
+    m_hoverText->hide();
+    m_hoverText->setBrush(QBrush(Qt::white));
+    m_mapScene->addItem(m_hoverText);
+    m_hoverText->setZValue(2147483647);
 
-    compassLabel = new QLabel(this);
-    compassLabel->setPixmap(QPixmap(QStringLiteral(":images/resources/ed_compass.png")));
-    compassLabel->move(width() - 73, height() - 73);
-    compassLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    showCompass = true;
+    m_compassLabel = new QLabel(this);
+    m_compassLabel->setPixmap(QPixmap(QStringLiteral(":images/resources/ed_compass.png")));
+    m_compassLabel->move(width() - 73, height() - 73);
+    m_compassLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_showCompass = true;
     positionCompass();
 
-    fileInfoWidget = new ActiveFileInfoWidget(this);
-    fileInfoWidget->move(5, 5);
-    fileInfoWidget->setAttribute(Qt::WA_TransparentForMouseEvents);
-    showFileInfo = true;
+    m_fileInfoWidget = new ActiveFileInfoWidget(this);
+    m_fileInfoWidget->move(5, 5);
+    m_fileInfoWidget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_showFileInfo = true;
     positionFileInfoWidget();
 }
 
@@ -190,15 +190,15 @@ MapView::~MapView()
 {
     // Objects freed from here on are no longer this view's business.
     openViews().removeOne(this);
-    for (QGraphicsLineItem *line : std::as_const(selectionOutlines)) {
-        mapScene->removeItem(line);
+    for (QGraphicsLineItem *line : std::as_const(m_selectionOutlines)) {
+        m_mapScene->removeItem(line);
         delete line;
     }
-    selectionOutlines.clear();
+    m_selectionOutlines.clear();
     // Nobody hears the selection of a view going away.
     m_selection->blockSignals(true);
     m_selectedItems.clear();
-    hoverItem = nullptr;
+    m_hoverItem = nullptr;
     watchSceneModel(nullptr);
     familyLodCounts.clear();
     memberFamily.clear();
@@ -209,7 +209,7 @@ MapView::~MapView()
     sceneTiles.reserve(qsizetype(m_tiles.size()));
     for (Tile *tile : std::as_const(m_tiles)) {
         tile->mapView = nullptr;
-        if (tile->scene() == mapScene)
+        if (tile->scene() == m_mapScene)
             sceneTiles.insert(tile);
         else
             delete tile;
@@ -222,10 +222,10 @@ MapView::~MapView()
     }
     m_parkedTiles.clear();
 
-    delete compassLabel;
-    compassLabel = nullptr;
-    delete fileInfoWidget;
-    fileInfoWidget = nullptr;
+    delete m_compassLabel;
+    m_compassLabel = nullptr;
+    delete m_fileInfoWidget;
+    m_fileInfoWidget = nullptr;
 
     if (EditorWindow *w = mainWindow())
         w->setSceneMapView(nullptr);
@@ -233,23 +233,23 @@ MapView::~MapView()
     // above): take it out of the scene before the scene goes. In no particular order (the index's
     // unsorted list): sorting every item by stacking costs a fifth of the close, and the order does
     // not matter here.
-    const QList<QGraphicsItem *> remaining = mapScene->items(Qt::SortOrder(-1));
+    const QList<QGraphicsItem *> remaining = m_mapScene->items(Qt::SortOrder(-1));
     for (QGraphicsItem *item : remaining) {
-        if (item->parentItem() || item == hoverText || item == areaPolygon
+        if (item->parentItem() || item == m_hoverText || item == m_areaPolygon
             || sceneTiles.contains(item))
             continue;
         if (isTile(item)) {
             static_cast<Tile *>(item)->mapView = nullptr;
         }
-        mapScene->removeItem(item);
+        m_mapScene->removeItem(item);
     }
     itemIndex.reset();
     // Without the view, the scene repaints nothing for the items it deletes.
     setScene(nullptr);
-    delete mapScene;
-    mapScene = nullptr;
-    hoverText = nullptr;
-    areaPolygon = nullptr;
+    delete m_mapScene;
+    m_mapScene = nullptr;
+    m_hoverText = nullptr;
+    m_areaPolygon = nullptr;
 }
 
 // --- Grid, zoom, bounds ---
@@ -291,7 +291,7 @@ void MapView::centerMap()
 {
     // The props may have moved since the bounds were last taken.
     recalculateMapBounds();
-    centerOn(boundsCenter(minX, numX, minZ, numZ, m_map->propInstances.isEmpty()));
+    centerOn(boundsCenter(m_minX, m_numX, m_minZ, m_numZ, m_map->propInstances.isEmpty()));
 }
 
 QPolygonF MapView::extentOutline(const QRect &extent)
@@ -358,10 +358,10 @@ QRect MapView::mapExtent() const
 
 void MapView::recalculateMapBounds()
 {
-    m_map->propBounds(minX, maxX, minZ, maxZ);
+    m_map->propBounds(m_minX, m_maxX, m_minZ, m_maxZ);
     // Wraps as 32-bit arithmetic, without signed overflow: an empty map gives 2.
-    numX = int(quint32(maxX) + 1u - quint32(minX));
-    numZ = int(quint32(maxZ) + 1u - quint32(minZ));
+    m_numX = int(quint32(m_maxX) + 1u - quint32(m_minX));
+    m_numZ = int(quint32(m_maxZ) + 1u - quint32(m_minZ));
 }
 
 bool MapView::onMap(const QVector3 &position) const
@@ -476,7 +476,8 @@ void MapView::initializeMap()
 {
     qDebug() << "Initialize Map:";
     recalculateMapBounds();
-    const QPointF center = boundsCenter(minX, numX, minZ, numZ, m_map->propInstances.isEmpty());
+    const QPointF center =
+        boundsCenter(m_minX, m_numX, m_minZ, m_numZ, m_map->propInstances.isEmpty());
     horizontalScrollBar()->setValue(CommandContext::toCell(center.x()));
     verticalScrollBar()->setValue(CommandContext::toCell(center.y()));
 
@@ -488,7 +489,7 @@ void MapView::initializeMap()
     const int order[] = { 10, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 };
     for (int layer : order) {
         const int state = states.value(layer, 0);
-        layerStates[layer] = state;
+        m_layerStates[layer] = state;
         // Props are dimmed below in one pass rather than one pass per layer.
         if (layer == ruravor::MAPLAYER_CHARACTERS || layer == ruravor::MAPLAYER_REGIONS
             || layer == ruravor::MAPLAYER_PATHS)
@@ -499,54 +500,54 @@ void MapView::initializeMap()
     // What the layer passes and then the level-of-detail pass leave on each prop, set once.
     for (PropInstance *instance : std::as_const(m_map->propInstances)) {
         const int layer = instance->mapLayer;
-        const bool inRange = layer >= 0 && layer < layerStates.size();
+        const bool inRange = layer >= 0 && layer < m_layerStates.size();
         int state = inRange && layer <= ruravor::MAPLAYER_UNDERFLOOR
                 && layer != ruravor::MAPLAYER_CHARACTERS && layer != ruravor::MAPLAYER_REGIONS
                 && layer != ruravor::MAPLAYER_PATHS
-            ? layerStates[layer]
+            ? m_layerStates[layer]
             : -1;
-        if (instance->lod > lodMode)
+        if (instance->lod > m_lodMode)
             state = 1;
-        else if (inRange && layerStates[layer] == 0)
+        else if (inRange && m_layerStates[layer] == 0)
             state = 0;
         dimTile(tileOf(instance), state);
     }
     for (PropInstance *actor : standingActors()) {
-        if (actor->lod > lodMode)
+        if (actor->lod > m_lodMode)
             dimTile(tileOf(actor), 1);
-        else if (actor->mapLayer >= 0 && actor->mapLayer < layerStates.size()
-                 && layerStates[actor->mapLayer] == 0)
+        else if (actor->mapLayer >= 0 && actor->mapLayer < m_layerStates.size()
+                 && m_layerStates[actor->mapLayer] == 0)
             dimTile(tileOf(actor), 0);
     }
-    mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
-    mapReady = true;
+    m_mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
+    m_mapReady = true;
 
     if (w)
-        showCompass = w->isShowMapCompass();
+        m_showCompass = w->isShowMapCompass();
     positionCompass();
     if (w)
-        showBoundingBox = w->isShowMapBoundingBox();
+        m_showBoundingBox = w->isShowMapBoundingBox();
     updateSelectionBoxes(true);
     if (w)
-        showFileInfo = w->isShowProjectInfo();
+        m_showFileInfo = w->isShowProjectInfo();
     positionFileInfoWidget();
     centerOn(center);
 }
 
 void MapView::positionCompass()
 {
-    if (!compassLabel)
+    if (!m_compassLabel)
         return;
-    compassLabel->setVisible(showCompass);
-    compassLabel->move(width() - 73, height() - 73);
+    m_compassLabel->setVisible(m_showCompass);
+    m_compassLabel->move(width() - 73, height() - 73);
 }
 
 void MapView::positionFileInfoWidget()
 {
-    if (!fileInfoWidget)
+    if (!m_fileInfoWidget)
         return;
-    fileInfoWidget->setVisible(showFileInfo);
-    fileInfoWidget->move(5, 5);
+    m_fileInfoWidget->setVisible(m_showFileInfo);
+    m_fileInfoWidget->move(5, 5);
 }
 
 void MapView::scaleView(double factor)
@@ -555,7 +556,7 @@ void MapView::scaleView(double factor)
     if ((s == 0.01 && factor < 1) || (s == 2.0 && factor > 1))
         return;
     const double n = factor * s;
-    ReleaseHighlightsFromIndex(mapScene);
+    ReleaseHighlightsFromIndex(m_mapScene);
     if (n < 0.01 && factor < 1)
         scale(0.01 / s, 0.01 / s);
     else if (n > 2.0 && factor > 1)
@@ -567,7 +568,7 @@ void MapView::scaleView(double factor)
 void MapView::setZoom(int percentZoom)
 {
     const int p = qBound(1, percentZoom, 200);
-    zoomPercent = p;
+    m_zoomPercent = p;
     scaleView((p / 100.0) / transform().m11());
 }
 
@@ -580,22 +581,22 @@ static void setZoomBox(int value)
 
 void MapView::increaseZoom()
 {
-    const int z = CommandContext::toCell(zoomPercent);
+    const int z = CommandContext::toCell(m_zoomPercent);
     setZoomBox(z < 20 ? z + 1 : z + 10);
 }
 
 void MapView::decreaseZoom()
 {
-    const int z = CommandContext::toCell(zoomPercent);
+    const int z = CommandContext::toCell(m_zoomPercent);
     setZoomBox(z < 21 ? z - 1 : z - 10);
 }
 
 void MapView::wheelEvent(QWheelEvent *event)
 {
     const int delta = event->angleDelta().y();
-    if (delta <= 0 && zoomPercent > 1)
+    if (delta <= 0 && m_zoomPercent > 1)
         decreaseZoom();
-    else if (delta > 0 && zoomPercent < 200)
+    else if (delta > 0 && m_zoomPercent < 200)
         increaseZoom();
     event->accept();
 }
@@ -614,14 +615,14 @@ void MapView::resizeEvent(QResizeEvent *event)
 
 void MapView::drawBackground(QPainter *painter, const QRectF &rect)
 {
-    if (!mapReady)
+    if (!m_mapReady)
         return;
     painter->save();
     painter->setWorldMatrixEnabled(true);
     painter->fillRect(rect, QColor(90, 90, 90, 255));
     painter->setPen(
         QPen(QBrush(QColor(255, 255, 255, 128)), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-    if (zoomPercent >= 30) {
+    if (m_zoomPercent >= 30) {
         const int X = CommandContext::toCell(rect.x());
         const int Y = CommandContext::toCell(rect.y());
         const int x0 = X - (X % 80);
@@ -653,8 +654,8 @@ void MapView::drawBackground(QPainter *painter, const QRectF &rect)
     painter->restore();
     // Left in force for the items (the view does not save the painter around them): this is
     // how stacked tiles brighten each other in overdraw mode.
-    painter->setCompositionMode(overdrawMode ? QPainter::CompositionMode_Screen
-                                             : QPainter::CompositionMode_SourceOver);
+    painter->setCompositionMode(m_overdrawMode ? QPainter::CompositionMode_Screen
+                                               : QPainter::CompositionMode_SourceOver);
 }
 
 // --- Contents and selection display ---
@@ -678,7 +679,7 @@ void MapView::showPropInstance(PropInstance *instance, const QVector3 &position,
 
     const int layer = instance->mapLayer;
     if (layer == ruravor::MAPLAYER_LIGHTS)
-        mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
+        m_mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
 }
 
 QGraphicsItem *MapView::itemAtScenePoint(const QPointF &point)
@@ -686,8 +687,8 @@ QGraphicsItem *MapView::itemAtScenePoint(const QPointF &point)
     QGraphicsItem *picked = nullptr;
     if (!gridItemAt(point, &picked))
         picked = sceneItemAt(point);
-    hoverItem = picked;
-    return hoverItem;
+    m_hoverItem = picked;
+    return m_hoverItem;
 }
 
 bool MapView::isPickable(const QGraphicsItem *item) const
@@ -696,7 +697,7 @@ bool MapView::isPickable(const QGraphicsItem *item) const
     if (!MapItemKeys::owner(item))
         return false;
     const int layer = MapItemKeys::layer(item);
-    return layer >= 0 && layer < layerStates.size() && layerStates[layer] == 0;
+    return layer >= 0 && layer < m_layerStates.size() && m_layerStates[layer] == 0;
 }
 
 QGraphicsItem *MapView::sceneItemAt(const QPointF &point)
@@ -705,7 +706,7 @@ QGraphicsItem *MapView::sceneItemAt(const QPointF &point)
     int best = INT_MIN;
     // Candidates from the scene's index by bounding rect; the shape is tested only for an
     // item that would win, which gives the same pick as testing every shape first.
-    const QList<QGraphicsItem *> items = mapScene->items(point, Qt::IntersectsItemBoundingRect);
+    const QList<QGraphicsItem *> items = m_mapScene->items(point, Qt::IntersectsItemBoundingRect);
     for (QGraphicsItem *item : items) {
         if (!isPickable(item))
             continue;
@@ -773,7 +774,7 @@ bool MapView::gridItemAt(const QPointF &point, QGraphicsItem **picked)
     QVarLengthArray<Top, 8> tops;
     for (const MapItemIndex::Candidate &candidate : itemIndex->candidates(point)) {
         QGraphicsItem *top = candidate.item;
-        if (top->scene() == mapScene && !top->parentItem())
+        if (top->scene() == m_mapScene && !top->parentItem())
             tops.append({ top, top->zValue(), candidate.children });
     }
     // The scene stacks top-level items by depth, and items of the same depth in an order of
@@ -896,12 +897,12 @@ QList<QGraphicsItem *> MapView::itemsInSelectionArea() const
     QList<QGraphicsItem *> result;
     QSet<void *> props, regions, nodes;
     const QList<QGraphicsItem *> items =
-        mapScene->items(areaPolygon->polygon(), Qt::IntersectsItemShape);
+        m_mapScene->items(m_areaPolygon->polygon(), Qt::IntersectsItemShape);
     for (QGraphicsItem *item : items) {
-        if (item == areaPolygon)
+        if (item == m_areaPolygon)
             continue;
         const int layer = MapItemKeys::layer(item);
-        if (layer < 0 || layer > 10 || layerStates[layer] != 0)
+        if (layer < 0 || layer > 10 || m_layerStates[layer] != 0)
             continue;
         void *owner = MapItemKeys::owner(item);
         if (!owner)
@@ -927,11 +928,12 @@ PropInstance *MapView::propInstanceOfItem(QGraphicsItem *item) const
 
 void MapView::showSelectionArea()
 {
-    const int ax = CommandContext::toCell(areaStart.x), az = CommandContext::toCell(areaStart.z);
-    const int bx = CommandContext::toCell(areaEnd.x), bz = CommandContext::toCell(areaEnd.z);
-    areaPolygon->setPolygon(QPolygonF() << gridToScene(ax, az) << gridToScene(ax, bz)
-                                        << gridToScene(bx, bz) << gridToScene(bx, az));
-    areaPolygon->show();
+    const int ax = CommandContext::toCell(m_areaStart.x),
+              az = CommandContext::toCell(m_areaStart.z);
+    const int bx = CommandContext::toCell(m_areaEnd.x), bz = CommandContext::toCell(m_areaEnd.z);
+    m_areaPolygon->setPolygon(QPolygonF() << gridToScene(ax, az) << gridToScene(ax, bz)
+                                          << gridToScene(bx, bz) << gridToScene(bx, az));
+    m_areaPolygon->show();
 }
 
 namespace {
@@ -1002,8 +1004,8 @@ void MapView::updateSelectionBoxes(bool show)
     qsizetype used = 0;
     auto addLine = [this, &used](const QPointF &a, const QPointF &b, const QColor &colour) {
         const QPen pen(QBrush(colour), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-        if (used < selectionOutlines.size()) {
-            QGraphicsLineItem *line = selectionOutlines.at(used++);
+        if (used < m_selectionOutlines.size()) {
+            QGraphicsLineItem *line = m_selectionOutlines.at(used++);
             line->setLine(QLineF(a, b));
             line->setPen(pen);
             return;
@@ -1011,16 +1013,16 @@ void MapView::updateSelectionBoxes(bool show)
         auto *line = new QGraphicsLineItem(QLineF(a, b));
         line->setPen(pen);
         line->setZValue(999999.5);
-        mapScene->addItem(line);
-        selectionOutlines.append(line);
+        m_mapScene->addItem(line);
+        m_selectionOutlines.append(line);
         ++used;
     };
     if (show && !m_selectedItems.isEmpty())
         outlineProp(propInstanceOfItem(m_selectedItems.first()),
-                    MapItemKeys::layer(m_selectedItems.first()), showBoundingBox, addLine);
-    while (selectionOutlines.size() > used) {
-        QGraphicsLineItem *line = selectionOutlines.takeLast();
-        mapScene->removeItem(line);
+                    MapItemKeys::layer(m_selectedItems.first()), m_showBoundingBox, addLine);
+    while (m_selectionOutlines.size() > used) {
+        QGraphicsLineItem *line = m_selectionOutlines.takeLast();
+        m_mapScene->removeItem(line);
         delete line;
     }
 }
@@ -1035,7 +1037,7 @@ void MapView::selectSimilar()
     const QSet<QGraphicsItem *> already(m_selectedItems.cbegin(), m_selectedItems.cend());
     QList<QGraphicsItem *> selected = m_selectedItems;
     int count = 0;
-    const QList<QGraphicsItem *> items = mapScene->items();
+    const QList<QGraphicsItem *> items = m_mapScene->items();
     for (QGraphicsItem *item : items) {
         if (!isTile(item))
             continue;
@@ -1058,9 +1060,9 @@ void MapView::selectSimilar()
 
 void MapView::toggleLayerVisibility(int layer)
 {
-    if (layer < 0 || layer >= layerStates.size())
+    if (layer < 0 || layer >= m_layerStates.size())
         return;
-    int &state = layerStates[layer];
+    int &state = m_layerStates[layer];
     if (state == 0)
         state = 1;
     else if (state == 1)
@@ -1091,7 +1093,7 @@ void MapView::dimLayer(int layer, int state)
             if (instance->mapLayer == layer)
                 dimTile(tileOf(instance), state);
         if (layer == ruravor::MAPLAYER_LIGHTS)
-            mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
+            m_mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
     }
 }
 
@@ -1101,19 +1103,19 @@ void MapView::applyLodVisibility()
         showLevelOfDetail(actor);
     for (PropInstance *instance : std::as_const(m_map->propInstances))
         showLevelOfDetail(instance);
-    mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
+    m_mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
 }
 
 void MapView::cycleLodMode()
 {
-    lodMode = lodMode <= 0 ? 3 : lodMode - 1;
+    m_lodMode = m_lodMode <= 0 ? 3 : m_lodMode - 1;
     applyLodVisibility();
     update();
 }
 
 void MapView::setOverdrawMode(bool on)
 {
-    if (on == overdrawMode)
+    if (on == m_overdrawMode)
         return;
     const QList<QGraphicsItem *> all = items();
     for (QGraphicsItem *item : all) {
@@ -1122,20 +1124,20 @@ void MapView::setOverdrawMode(bool on)
         if (tile && !isParked(tile))
             tile->setOverdrawMode(on);
     }
-    overdrawMode = on;
+    m_overdrawMode = on;
     viewport()->update();
 }
 
 void MapView::toggleOverdrawMode()
 {
-    setOverdrawMode(!overdrawMode);
+    setOverdrawMode(!m_overdrawMode);
 }
 
 // --- Light previews ---
 
 void MapView::drawForeground(QPainter *painter, const QRectF &rect)
 {
-    if (zoomPercent < 30 || layerStates.value(ruravor::MAPLAYER_LIGHTS) != 0) {
+    if (m_zoomPercent < 30 || m_layerStates.value(ruravor::MAPLAYER_LIGHTS) != 0) {
         QGraphicsView::drawForeground(painter, rect);
         return;
     }

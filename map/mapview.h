@@ -93,7 +93,7 @@ public:
     void positionCompass();
     void positionFileInfoWidget();
     void scaleView(double factor);
-    bool isOverdrawMode() const { return overdrawMode; }
+    bool isOverdrawMode() const { return m_overdrawMode; }
 
     // --- The items of placed props and actors (mapviewtiles.cpp) ---
     // The view makes the items that draw a prop or an actor when it shows it, keeps them by the
@@ -230,42 +230,49 @@ public:
     void setSelectionLod(int lod);
     void toggleTabletOptional();
 
-    // Fields read and written by the commands, the scene document and the main window.
-    int numX = 0;
-    int numZ = 0;
-    int minX = 0;
-    int minZ = 0;
-    int maxX = 0;
-    int maxZ = 0;
-    QVector3 cursorCell;
-    QVector3 previousCell;
-    QPointF cursorScenePos;
-    QPointF previousScenePos;
-    double zoomPercent = 100.0;
-    QVector3 areaStart;
-    QVector3 areaEnd;
-    QGraphicsScene *mapScene = nullptr;
-    ActiveFileInfoWidget *fileInfoWidget = nullptr;
-    bool mapReady = false;
-    bool leftButtonDown = false;
-    bool panning = false;
-    bool pressedOnItem = false;
-    bool dragMovesSelection = false;
-    bool outsideDragActive = false;
-    bool duplicateOnDrag = false;
-    int rotateKeyOrientation = 2;
-    bool overdrawMode = false;
-    QPoint panOrigin;
-    QGraphicsPolygonItem *areaPolygon = nullptr;
-    QList<QGraphicsLineItem *> selectionOutlines;
-    QGraphicsSimpleTextItem *hoverText = nullptr;
-    QGraphicsItem *hoverItem = nullptr;
-    QLabel *compassLabel = nullptr;
-    bool showBoundingBox = false;
-    bool showCompass = true;
-    bool showFileInfo = true;
-    QList<int> layerStates;
-    int lodMode = 3;
+    // The map's bounds as the view last took them (recalculateMapBounds): the first cell and
+    // the number of cells along x and z, and the last.
+    int numX() const { return m_numX; }
+    int numZ() const { return m_numZ; }
+    int minX() const { return m_minX; }
+    int minZ() const { return m_minZ; }
+    int maxX() const { return m_maxX; }
+    int maxZ() const { return m_maxZ; }
+    // The cell under the mouse, as the last move over the view found it.
+    QVector3 cursorCell() const { return m_cursorCell; }
+    double zoomPercent() const { return m_zoomPercent; }
+    // The corners of the area selection a Shift drag draws.
+    QVector3 areaStart() const { return m_areaStart; }
+    QVector3 areaEnd() const { return m_areaEnd; }
+    void setSelectionArea(const QVector3 &start, const QVector3 &end);
+    QGraphicsScene *mapScene() const { return m_mapScene; }
+    // The strip of the scene's, map's and pack's names over the view's corner.
+    ActiveFileInfoWidget *fileInfoWidget() const { return m_fileInfoWidget; }
+    bool mapReady() const { return m_mapReady; }
+    // A left drag is under way: keys that would change the selection wait.
+    bool leftButtonDown() const { return m_leftButtonDown; }
+    bool panning() const { return m_panning; }
+    bool outsideDragActive() const { return m_outsideDragActive; }
+    // The turn the R key gives the selection next.
+    int rotateKeyOrientation() const { return m_rotateKeyOrientation; }
+    QGraphicsPolygonItem *areaPolygon() const { return m_areaPolygon; }
+    const QList<QGraphicsLineItem *> &selectionOutlines() const { return m_selectionOutlines; }
+    // The hover's text, and the item the mouse is over (updateHover).
+    QGraphicsSimpleTextItem *hoverText() const { return m_hoverText; }
+    QGraphicsItem *hoverItem() const { return m_hoverItem; }
+    QLabel *compassLabel() const { return m_compassLabel; }
+    // What the view draws besides the map: the selection's bounds, the compass, the names.
+    bool showBoundingBox() const { return m_showBoundingBox; }
+    bool showCompass() const { return m_showCompass; }
+    bool showFileInfo() const { return m_showFileInfo; }
+    void setShowBoundingBox(bool show) { m_showBoundingBox = show; }
+    void setShowCompass(bool show) { m_showCompass = show; }
+    void setShowFileInfo(bool show) { m_showFileInfo = show; }
+    // Each layer's state, 0 shown and 1 dimmed; 0 for a layer out of range.
+    int layerState(int layer) const { return m_layerStates.value(layer); }
+    const QList<int> &layerStates() const { return m_layerStates; }
+    // The level of detail shown, 0 to 3.
+    int lodMode() const { return m_lodMode; }
 
     // --- Area selection and the prop clipboard (mapviewclipboard.cpp) ---
     void finishAreaSelection();
@@ -301,6 +308,42 @@ protected:
     void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:
+    // What the view's input and drawing keep between events.
+    int m_numX = 0;
+    int m_numZ = 0;
+    int m_minX = 0;
+    int m_minZ = 0;
+    int m_maxX = 0;
+    int m_maxZ = 0;
+    QVector3 m_cursorCell;
+    QVector3 m_previousCell;
+    QPointF m_cursorScenePos;
+    QPointF m_previousScenePos;
+    double m_zoomPercent = 100.0;
+    QVector3 m_areaStart;
+    QVector3 m_areaEnd;
+    QGraphicsScene *m_mapScene = nullptr;
+    ActiveFileInfoWidget *m_fileInfoWidget = nullptr;
+    bool m_mapReady = false;
+    bool m_leftButtonDown = false;
+    bool m_panning = false;
+    bool m_pressedOnItem = false;
+    bool m_dragMovesSelection = false;
+    bool m_outsideDragActive = false;
+    bool m_duplicateOnDrag = false;
+    int m_rotateKeyOrientation = 2;
+    bool m_overdrawMode = false;
+    QPoint m_panOrigin;
+    QGraphicsPolygonItem *m_areaPolygon = nullptr;
+    QList<QGraphicsLineItem *> m_selectionOutlines;
+    QGraphicsSimpleTextItem *m_hoverText = nullptr;
+    QGraphicsItem *m_hoverItem = nullptr;
+    QLabel *m_compassLabel = nullptr;
+    bool m_showBoundingBox = false;
+    bool m_showCompass = true;
+    bool m_showFileInfo = true;
+    QList<int> m_layerStates;
+    int m_lodMode = 3;
     // Items of these objects leave the selection and the hover.
     void dropFromSelection(const void *object);
     // The same for many at once, the outlines drawn again once.

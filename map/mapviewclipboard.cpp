@@ -19,19 +19,19 @@
 
 void MapView::finishAreaSelection()
 {
-    if (areaEnd.z < areaStart.z) {
-        const double oldStart = areaStart.z;
-        areaStart.z = areaEnd.z;
-        areaEnd.z = int(oldStart);
+    if (m_areaEnd.z < m_areaStart.z) {
+        const double oldStart = m_areaStart.z;
+        m_areaStart.z = m_areaEnd.z;
+        m_areaEnd.z = int(oldStart);
     }
-    if (areaEnd.x < areaStart.x) {
-        const double oldStart = areaStart.x;
-        areaStart.x = areaEnd.x;
-        areaEnd.x = int(oldStart);
+    if (m_areaEnd.x < m_areaStart.x) {
+        const double oldStart = m_areaStart.x;
+        m_areaStart.x = m_areaEnd.x;
+        m_areaEnd.x = int(oldStart);
     }
     selectAtCursorOrArea(QApplication::keyboardModifiers() & Qt::ShiftModifier);
-    if (areaPolygon)
-        areaPolygon->hide();
+    if (m_areaPolygon)
+        m_areaPolygon->hide();
 }
 
 void MapView::copyTiles()
@@ -140,8 +140,8 @@ QVector3 MapView::pasteOffset(const HeldMapObjects &objects) const
     // Whole cells, so that each copy keeps its place within its cell. A cell off the map is
     // asked about as a drop there is.
     if (m_mouseOverView)
-        return QVector3(CommandContext::toCell(cursorCell.x) - CommandContext::toCell(first.x), 0,
-                        CommandContext::toCell(cursorCell.z) - CommandContext::toCell(first.z));
+        return QVector3(CommandContext::toCell(m_cursorCell.x) - CommandContext::toCell(first.x), 0,
+                        CommandContext::toCell(m_cursorCell.z) - CommandContext::toCell(first.z));
     // Beside the originals: the nearest shift along x or z that keeps every copy on the map and
     // off the cells the originals cover, else the nearest that keeps them on the map.
     QList<QRect> footprints;
@@ -240,4 +240,10 @@ void MapView::pushPaste(const HeldMapObjects &objects, const QVector3 &offset, c
     document->pushStep(paste);
     // The copies come selected, as the user goes on to move them.
     selectObjects(paste->pasted());
+}
+
+void MapView::setSelectionArea(const QVector3 &start, const QVector3 &end)
+{
+    m_areaStart = start;
+    m_areaEnd = end;
 }

@@ -60,10 +60,11 @@ static Qt::KeyboardModifiers modifiers()
     return QGuiApplication::keyboardModifiers();
 }
 
-static void pushCommand(QUndoCommand *command)
+// A step of the scene the view shows; a view of a map of its own keeps no history.
+static void pushCommand(SceneDocument *document, QUndoCommand *command)
 {
-    if (EditorWindow *w = mainWindow())
-        w->pushUndoCommand(command);
+    if (document)
+        document->pushStep(command);
     else
         delete command;
 }
@@ -104,44 +105,44 @@ void MapView::familyUseCounts(const QString &familyName, int counts[4]) const
 
 bool MapView::updateHover(int x, int y)
 {
-    if (!mapReady || panning)
+    if (!m_mapReady || m_panning)
         return false;
-    previousScenePos = cursorScenePos;
-    cursorScenePos = mapToScene(QPoint(x, y));
-    hoverText->hide();
-    cursorCell = sceneToGridCell(QPoint(CommandContext::toCell(cursorScenePos.x()),
-                                        CommandContext::toCell(cursorScenePos.y())));
+    m_previousScenePos = m_cursorScenePos;
+    m_cursorScenePos = mapToScene(QPoint(x, y));
+    m_hoverText->hide();
+    m_cursorCell = sceneToGridCell(QPoint(CommandContext::toCell(m_cursorScenePos.x()),
+                                          CommandContext::toCell(m_cursorScenePos.y())));
     EditorWindow *w = mainWindow();
     QStatusBar *status = w ? w->getStatusBar() : nullptr;
-    if (leftButtonDown) {
+    if (m_leftButtonDown) {
         if (status)
-            status->showMessage(cellText(cursorCell.x, cursorCell.z));
-        return hoverItem && m_selectedItems.contains(hoverItem);
+            status->showMessage(cellText(m_cursorCell.x, m_cursorCell.z));
+        return m_hoverItem && m_selectedItems.contains(m_hoverItem);
     }
 
-    QGraphicsItem *old = hoverItem;
-    itemAtScenePoint(cursorScenePos);
+    QGraphicsItem *old = m_hoverItem;
+    itemAtScenePoint(m_cursorScenePos);
     if (status) {
         // A prop's picture rises above its cell: the cell under the pointer is then not the
         // prop's, and the prop's own is named beside it.
-        QString text = cellText(cursorCell.x, cursorCell.z);
-        const PropInstance *over = hoverItem ? propInstanceOfItem(hoverItem) : nullptr;
+        QString text = cellText(m_cursorCell.x, m_cursorCell.z);
+        const PropInstance *over = m_hoverItem ? propInstanceOfItem(m_hoverItem) : nullptr;
         if (over && over->instanceData)
             text += tr("   %1 at %2")
                         .arg(shownName(sceneDocument(), over),
                              cellText(over->position.x, over->position.z));
         status->showMessage(text);
     }
-    const bool selected = hoverItem && m_selectedItems.contains(hoverItem);
-    if (hoverItem != old) {
+    const bool selected = m_hoverItem && m_selectedItems.contains(m_hoverItem);
+    if (m_hoverItem != old) {
         restoreItemHighlight(old);
-        HighlightMapItem(hoverItem, selected ? 3 : 1);
-        QString text = MapItemKeys::hoverText(hoverItem);
-        if (hoverItem && w && w->isShowCountsOnHover()) {
+        HighlightMapItem(m_hoverItem, selected ? 3 : 1);
+        QString text = MapItemKeys::hoverText(m_hoverItem);
+        if (m_hoverItem && w && w->isShowCountsOnHover()) {
             int counts[4] = { 0, 0, 0, 0 };
-            const int layer = MapItemKeys::layer(hoverItem);
-            if (MapItemKeys::owner(hoverItem) && layer != 6 && layer != 7) {
-                auto *owner = static_cast<PropInstance *>(MapItemKeys::owner(hoverItem));
+            const int layer = MapItemKeys::layer(m_hoverItem);
+            if (MapItemKeys::owner(m_hoverItem) && layer != 6 && layer != 7) {
+                auto *owner = static_cast<PropInstance *>(MapItemKeys::owner(m_hoverItem));
                 familyUseCounts(owner->familyName, counts);
             }
             text += QStringLiteral("\nUses: %1 [%2, %3, %4, %5]")
@@ -151,11 +152,11 @@ bool MapView::updateHover(int x, int y)
                         .arg(counts[2])
                         .arg(counts[3]);
         }
-        hoverText->setText(text);
+        m_hoverText->setText(text);
     }
-    if (hoverItem) {
-        hoverText->setPos(cursorScenePos.x() + 15, cursorScenePos.y() + 10);
-        hoverText->show();
+    if (m_hoverItem) {
+        m_hoverText->setPos(m_cursorScenePos.x() + 15, m_cursorScenePos.y() + 10);
+        m_hoverText->show();
     }
     return selected;
 }
@@ -163,19 +164,19 @@ bool MapView::updateHover(int x, int y)
 void MapView::mousePressEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
-    dragMovesSelection = updateHover(pos.x(), pos.y());
+    m_dragMovesSelection = updateHover(pos.x(), pos.y());
     m_mouseOverView = true;
     if (event->button() == Qt::LeftButton) {
-        leftButtonDown = true;
-        duplicateOnDrag = false;
-        if (hoverItem)
-            pressedOnItem = true;
+        m_leftButtonDown = true;
+        m_duplicateOnDrag = false;
+        if (m_hoverItem)
+            m_pressedOnItem = true;
         beginLeftPress();
-        previousCell = cursorCell;
+        m_previousCell = m_cursorCell;
     } else if (event->button() == Qt::RightButton) {
         setCursor(Qt::ClosedHandCursor);
-        panning = true;
-        panOrigin = pos;
+        m_panning = true;
+        m_panOrigin = pos;
     }
     event->accept();
 }
@@ -185,24 +186,23 @@ void MapView::beginLeftPress()
     const Qt::KeyboardModifiers held = modifiers();
     const bool shift = held & Qt::ShiftModifier;
     if (!shift) {
-        if (!dragMovesSelection) {
+        if (!m_dragMovesSelection) {
             clearSelection();
-            areaStart = cursorCell;
-            areaEnd = cursorCell;
+            m_areaStart = m_cursorCell;
+            m_areaEnd = m_cursorCell;
             finishAreaSelection();
             if (!m_selectedItems.isEmpty())
-                dragMovesSelection = true;
+                m_dragMovesSelection = true;
         }
     } else {
-        areaStart = QVector3(cursorCell.x, 0, cursorCell.z);
-        areaEnd = areaStart;
+        m_areaStart = QVector3(m_cursorCell.x, 0, m_cursorCell.z);
+        m_areaEnd = m_areaStart;
     }
     if (held & Qt::ControlModifier)
-        duplicateOnDrag = true;
+        m_duplicateOnDrag = true;
     macroOpen = false;
-    if (!shift && dragMovesSelection) {
-        if (EditorWindow *w = mainWindow())
-            w->beginUndoMacro(QStringLiteral("Move Props"));
+    if (!shift && m_dragMovesSelection && m_document) {
+        m_document->beginMacro(QStringLiteral("Move Props"));
         macroOpen = true;
     }
 }
@@ -212,35 +212,35 @@ void MapView::mouseMoveEvent(QMouseEvent *event)
     const QPoint pos = event->position().toPoint();
     updateHover(pos.x(), pos.y());
     m_mouseOverView = true;
-    if (leftButtonDown
-        && (qAbs(cursorCell.x - previousCell.x) > 1e-12
-            || qAbs(cursorCell.y - previousCell.y) > 1e-12
-            || qAbs(cursorCell.z - previousCell.z) > 1e-12)) {
+    if (m_leftButtonDown
+        && (qAbs(m_cursorCell.x - m_previousCell.x) > 1e-12
+            || qAbs(m_cursorCell.y - m_previousCell.y) > 1e-12
+            || qAbs(m_cursorCell.z - m_previousCell.z) > 1e-12)) {
         dragStep();
-        previousCell = cursorCell;
+        m_previousCell = m_cursorCell;
     }
-    if (panning) {
-        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + panOrigin.x() - pos.x());
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + panOrigin.y() - pos.y());
-        panOrigin = pos;
+    if (m_panning) {
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + m_panOrigin.x() - pos.x());
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + m_panOrigin.y() - pos.y());
+        m_panOrigin = pos;
     }
     event->accept();
 }
 
 void MapView::dragStep()
 {
-    if (duplicateOnDrag) {
-        duplicateOnDrag = false;
+    if (m_duplicateOnDrag) {
+        m_duplicateOnDrag = false;
         duplicateSelection();
     }
     if (!(modifiers() & Qt::ShiftModifier)) {
         // A drag stops at the map's edge.
-        const QVector3 step(cursorCell.x - previousCell.x, cursorCell.y - previousCell.y,
-                            cursorCell.z - previousCell.z);
-        if (dragMovesSelection && selectionStaysOnMap(step))
+        const QVector3 step(m_cursorCell.x - m_previousCell.x, m_cursorCell.y - m_previousCell.y,
+                            m_cursorCell.z - m_previousCell.z);
+        if (m_dragMovesSelection && selectionStaysOnMap(step))
             pushMove(step, true);
     } else {
-        areaEnd = QVector3(cursorCell.x, 0, cursorCell.z);
+        m_areaEnd = QVector3(m_cursorCell.x, 0, m_cursorCell.z);
         showSelectionArea();
     }
 }
@@ -257,11 +257,11 @@ void MapView::mouseReleaseEvent(QMouseEvent *event)
     updateHover(pos.x(), pos.y());
     if (event->button() == Qt::LeftButton) {
         endLeftPress();
-        leftButtonDown = false;
-        pressedOnItem = false;
-        dragMovesSelection = false;
+        m_leftButtonDown = false;
+        m_pressedOnItem = false;
+        m_dragMovesSelection = false;
     } else if (event->button() == Qt::RightButton) {
-        panning = false;
+        m_panning = false;
         setCursor(Qt::ArrowCursor);
     }
     event->accept();
@@ -274,14 +274,14 @@ void MapView::endLeftPress()
     // one left open would refuse every undo.
     if (macroOpen) {
         macroOpen = false;
-        if (w)
-            w->endUndoMacro();
+        if (m_document)
+            m_document->endMacro();
     }
     if (!(modifiers() & Qt::ShiftModifier)) {
-        if (pressedOnItem && !m_selectedItems.isEmpty() && w)
+        if (m_pressedOnItem && !m_selectedItems.isEmpty() && w)
             w->showItemProperties(m_selectedItems.first());
     } else {
-        areaEnd = QVector3(cursorCell.x, 0, cursorCell.z);
+        m_areaEnd = QVector3(m_cursorCell.x, 0, m_cursorCell.z);
         finishAreaSelection();
     }
 }
@@ -311,7 +311,7 @@ void MapView::pushMove(const QVector3 &offset, bool showProperties, const QRect 
     auto *move = new CommandPropInstanceMove(sceneDocument(), objects, offset, false, regionCorner);
     if (!extent.isNull())
         move->setMapExtent({ m_map->extent, extent });
-    pushCommand(move);
+    pushCommand(m_document, move);
     EditorWindow *w = mainWindow();
     if (!m_selectedItems.isEmpty() && showProperties && w)
         w->showItemProperties(m_selectedItems.first());
@@ -322,29 +322,29 @@ void MapView::rotateSelection(int orientation)
     // Nothing selected turns nothing: no step, no modified mark.
     if (selectedObjects().isEmpty())
         return;
-    pushCommand(new CommandPropInstanceRotate(sceneDocument(), selectedObjects(), orientation));
+    pushCommand(m_document,
+                new CommandPropInstanceRotate(sceneDocument(), selectedObjects(), orientation));
     if (EditorWindow *w = mainWindow(); w && !m_selectedItems.isEmpty())
         w->showItemProperties(m_selectedItems.first());
 }
 
 void MapView::duplicateSelection()
 {
-    EditorWindow *w = mainWindow();
-    if (!w)
+    if (!m_document)
         return;
-    w->beginUndoMacro(tr("Duplicate"));
+    m_document->beginMacro(tr("Duplicate"));
     CommandContext::copyToClipboard(selectedObjects());
     HeldMapObjects copies = CommandContext::clipboard()->copy(true);
     clearSelection();
     // The copies stand on the originals, which the drag then takes away.
     pushPaste(copies, QVector3(), m_map->extent);
-    w->endUndoMacro();
+    m_document->endMacro();
 }
 
 void MapView::keyPressEvent(QKeyEvent *event)
 {
     event->accept();
-    if (leftButtonDown)
+    if (m_leftButtonDown)
         return;
     const Qt::KeyboardModifiers held = modifiers();
     const bool shift = held & Qt::ShiftModifier;
@@ -417,10 +417,11 @@ void MapView::keyPressEvent(QKeyEvent *event)
     if (key == Qt::Key_Delete) {
         if (selectedObjects().isEmpty())
             return;
-        pushCommand(new CommandPropInstanceDeleteActive(sceneDocument(), selectedObjects()));
+        pushCommand(m_document,
+                    new CommandPropInstanceDeleteActive(sceneDocument(), selectedObjects()));
     } else if (key == Qt::Key_R) {
-        rotateKeyOrientation = rotateKeyOrientation >= 3 ? 0 : rotateKeyOrientation + 1;
-        rotateSelection(rotateKeyOrientation);
+        m_rotateKeyOrientation = m_rotateKeyOrientation >= 3 ? 0 : m_rotateKeyOrientation + 1;
+        rotateSelection(m_rotateKeyOrientation);
     }
 }
 
@@ -431,7 +432,7 @@ void MapView::dragEnterEvent(QDragEnterEvent *event)
         return;
     }
     if (event->source() != this) {
-        outsideDragActive = true;
+        m_outsideDragActive = true;
         event->acceptProposedAction();
     } else {
         event->setDropAction(Qt::MoveAction);
@@ -462,7 +463,7 @@ void MapView::dropEvent(QDropEvent *event)
         event->ignore();
         return;
     }
-    outsideDragActive = false;
+    m_outsideDragActive = false;
     QByteArray bytes = event->mimeData()->data(format);
     QDataStream stream(&bytes, QIODevice::ReadOnly);
     stream.setVersion(QDataStream::Qt_4_8);
@@ -473,7 +474,7 @@ void MapView::dropEvent(QDropEvent *event)
     EditorWindow *w = mainWindow();
     ContentPack *pack = w ? w->getContentPack() : nullptr;
     SceneDocument *document = sceneDocument();
-    if (!pack || !w) {
+    if (!pack || !w || !document) {
         event->ignore();
         return;
     }
@@ -512,14 +513,15 @@ void MapView::dropEvent(QDropEvent *event)
         return;
     }
     QRect extent;
-    if (!acceptPlacement({ { cursorCell, SceneMap::cellsNeeded(definition, actor, cursorCell) } },
-                         FromStdString(definition->ui_name()), &extent)) {
+    if (!acceptPlacement(
+            { { m_cursorCell, SceneMap::cellsNeeded(definition, actor, m_cursorCell) } },
+            FromStdString(definition->ui_name()), &extent)) {
         event->ignore();
         return;
     }
     clearSelection();
-    w->beginUndoMacro(actor ? tr("Drop Actor") : tr("Drop Prop"));
-    auto *add = new CommandPropInstanceAdd(sceneDocument(), definition, packId, cursorCell, actor,
+    m_document->beginMacro(actor ? tr("Drop Actor") : tr("Drop Prop"));
+    auto *add = new CommandPropInstanceAdd(sceneDocument(), definition, packId, m_cursorCell, actor,
                                            actor ? character : nullptr);
     add->setDefinitionId(definitionId);
     add->setMapExtent({ m_map->extent, extent });
@@ -532,8 +534,8 @@ void MapView::dropEvent(QDropEvent *event)
         light.mutable_color()->set_b(1.0f);
         add->setInitialLight(light);
     }
-    w->pushUndoCommand(add);
-    w->endUndoMacro();
+    m_document->pushStep(add);
+    m_document->endMacro();
     // Undo goes to the scene the drop changed, as after a click on the map, and what was
     // dropped comes selected.
     activateWindow();
@@ -586,7 +588,7 @@ bool MapView::removePropInstance(PropInstance *instance)
             document->mapObjects().dropMapPropTags(instance);
     }
     if (instance->instanceData && instance->instanceData->has_light())
-        mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
+        m_mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
     return found;
 }
 
@@ -599,8 +601,8 @@ static void followExtent(MapView *view)
     if (drawn.isValid() && drawn.toRect() == now)
         return;
     view->setProperty("drawnExtent", now);
-    if (view->mapScene)
-        view->mapScene->invalidate(QRectF(), QGraphicsScene::BackgroundLayer);
+    if (view->mapScene())
+        view->mapScene()->invalidate(QRectF(), QGraphicsScene::BackgroundLayer);
 }
 
 void MapView::watchSceneModel(SceneModel *model)
@@ -682,8 +684,8 @@ void MapView::watchSceneModel(SceneModel *model)
                         light = light
                             || (instance->instanceData && instance->instanceData->has_light());
                     }
-                    if (light && mapScene)
-                        mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
+                    if (light && m_mapScene)
+                        m_mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
                 }
                 // The property dock follows the model itself: it shows a region or route an undo
                 // puts back in place of the one it showed.
@@ -712,13 +714,13 @@ void MapView::watchSceneModel(SceneModel *model)
 
 void MapView::dropFromSelection(const void *object)
 {
-    if (object && (!m_selectedItems.isEmpty() || hoverItem))
+    if (object && (!m_selectedItems.isEmpty() || m_hoverItem))
         dropFromSelection(QSet<const void *> { object });
 }
 
 void MapView::dropFromSelection(const QSet<const void *> &objects)
 {
-    if (objects.isEmpty() || (m_selectedItems.isEmpty() && !hoverItem))
+    if (objects.isEmpty() || (m_selectedItems.isEmpty() && !m_hoverItem))
         return;
     QList<QGraphicsItem *> goneItems;
     // Unmarked as it leaves: a tile that comes back with an undo is not selected.
@@ -729,10 +731,10 @@ void MapView::dropFromSelection(const QSet<const void *> &objects)
         HighlightMapItem(item, 0);
         return true;
     });
-    if (hoverItem && objects.contains(MapItemKeys::owner(hoverItem))) {
-        HighlightMapItem(hoverItem, 0);
-        hoverItem = nullptr;
-        hoverText->hide();
+    if (m_hoverItem && objects.contains(MapItemKeys::owner(m_hoverItem))) {
+        HighlightMapItem(m_hoverItem, 0);
+        m_hoverItem = nullptr;
+        m_hoverText->hide();
     }
     if (!goneItems.isEmpty()) {
         updateSelectionBoxes(true);
@@ -771,23 +773,24 @@ void MapView::setSelectionLod(int lod)
         }
         accepted.append(item);
     }
-    if (accepted.isEmpty() || !w)
+    if (accepted.isEmpty() || !m_document)
         return;
-    w->pushUndoCommand(
+    m_document->pushStep(
         new CommandPropInstanceLOD(sceneDocument(), CommandContext::mapObjectsOf(accepted), lod));
-    w->showItemProperties(m_selectedItems.first());
+    if (w)
+        w->showItemProperties(m_selectedItems.first());
 }
 
 void MapView::toggleTabletOptional()
 {
     if (m_selectedItems.isEmpty())
         return;
-    EditorWindow *w = mainWindow();
-    if (!w)
+    if (!m_document)
         return;
+    EditorWindow *w = mainWindow();
     PropInstance *first = propInstanceOfItem(m_selectedItems.first());
     const bool value = !(first && first->instanceData && first->instanceData->tablet_optional());
-    w->beginUndoMacro(tr("Toggle Tablet Optional"));
+    m_document->beginMacro(tr("Toggle Tablet Optional"));
     bool firstPushed = false;
     for (int i = 0; i < m_selectedItems.size(); ++i) {
         PropInstance *prop = propInstanceOfItem(m_selectedItems.at(i));
@@ -803,12 +806,12 @@ void MapView::toggleTabletOptional()
             if (answer != QMessageBox::Yes)
                 continue;
         }
-        w->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
+        m_document->pushStep(new CommandPropInstanceLocalPropertyModify(
             sceneDocument(), prop, QStringLiteral("Hide Prop on Tablets"), value));
         if (i == 0)
             firstPushed = true;
     }
-    if (firstPushed)
+    if (firstPushed && w)
         w->showPropInstanceProperties(first);
-    w->endUndoMacro();
+    m_document->endMacro();
 }

@@ -56,7 +56,7 @@ template<typename Items> void rekey(QHash<int, Items *> &held, int oldId, int ne
 bool MapView::drawsSceneObjects() const
 {
     const SceneDocument *document = sceneDocument();
-    return mapScene && m_sceneModel && document && document->mapViewLink() == this
+    return m_mapScene && m_sceneModel && document && document->mapViewLink() == this
         && document->sceneModel() == m_sceneModel;
 }
 
@@ -77,12 +77,12 @@ void MapView::showSceneObjects()
 void MapView::showRegions(const QList<int> &ids)
 {
     // A layer the view has no state for is never dimmed.
-    const int dimmed = layerStates.value(ruravor::MAPLAYER_REGIONS);
+    const int dimmed = m_layerStates.value(ruravor::MAPLAYER_REGIONS);
     for (int id : ids) {
         const RegionData *region = m_sceneModel->region(id);
         if (!region)
             continue;
-        heldItems(m_regionItems, region, dimmed)->show(*region, mapScene);
+        heldItems(m_regionItems, region, dimmed)->show(*region, m_mapScene);
     }
 }
 
@@ -106,7 +106,7 @@ QSet<int> MapView::routesOf(const QList<int> &nodeIds) const
 
 void MapView::layRoutes(const QSet<int> &routeIds, const QSet<int> &leavingNodes)
 {
-    const int dimmed = layerStates.value(ruravor::MAPLAYER_PATHS);
+    const int dimmed = m_layerStates.value(ruravor::MAPLAYER_PATHS);
     for (int routeId : routeIds) {
         const RouteData *route = m_sceneModel->route(routeId);
         if (!route)
@@ -121,7 +121,7 @@ void MapView::layRoutes(const QSet<int> &routeIds, const QSet<int> &leavingNodes
             if (place == 0)
                 previous = node->position;
             heldItems(m_nodeItems, node, dimmed)
-                ->lay(*node, route->name, place++, previous, mapScene);
+                ->lay(*node, route->name, place++, previous, m_mapScene);
             previous = node->position;
         }
     }
@@ -138,9 +138,9 @@ void MapView::forgetItems(const MapObjectRef &object, const QList<QGraphicsItem 
 {
     const qsizetype before = m_selectedItems.size();
     m_selectedItems.removeIf([&items](QGraphicsItem *item) { return items.contains(item); });
-    if (hoverItem && items.contains(hoverItem)) {
-        hoverItem = nullptr;
-        hoverText->hide();
+    if (m_hoverItem && items.contains(m_hoverItem)) {
+        m_hoverItem = nullptr;
+        m_hoverText->hide();
     }
     if (m_selectedItems.size() != before)
         updateSelectionBoxes(true);

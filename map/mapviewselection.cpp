@@ -50,7 +50,7 @@ void MapView::selectItems(const QList<QGraphicsItem *> &items)
             continue;
         // A dimmed layer's items keep the look their dimming gave them.
         const int layer = MapItemKeys::layer(item);
-        if (layer < 0 || layer >= layerStates.size() || layerStates.at(layer) == 0)
+        if (layer < 0 || layer >= m_layerStates.size() || m_layerStates.at(layer) == 0)
             HighlightMapItem(item, 0);
     }
     m_selectedItems = next;
@@ -76,13 +76,13 @@ void MapView::addToSelection(QGraphicsItem *item)
 
 void MapView::selectAtCursorOrArea(bool toggle)
 {
-    const int startX = CommandContext::toCell(areaStart.x);
-    const int startZ = CommandContext::toCell(areaStart.z);
-    const int endX = CommandContext::toCell(areaEnd.x);
-    const int endZ = CommandContext::toCell(areaEnd.z);
+    const int startX = CommandContext::toCell(m_areaStart.x);
+    const int startZ = CommandContext::toCell(m_areaStart.z);
+    const int endX = CommandContext::toCell(m_areaEnd.x);
+    const int endZ = CommandContext::toCell(m_areaEnd.z);
     QList<QGraphicsItem *> candidates;
     if (startX == endX && startZ == endZ)
-        candidates.append(itemAtScenePoint(cursorScenePos));
+        candidates.append(itemAtScenePoint(m_cursorScenePos));
     else
         candidates = itemsInSelectionArea();
 

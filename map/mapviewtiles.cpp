@@ -90,9 +90,9 @@ Tile *MapView::showTile(PropInstance *instance)
     }
     if (!placed)
         placeTile(tile, instance);
-    if (mapScene && tile->scene() != mapScene)
-        mapScene->addItem(tile);
-    tile->setOverdrawMode(overdrawMode);
+    if (m_mapScene && tile->scene() != m_mapScene)
+        m_mapScene->addItem(tile);
+    tile->setOverdrawMode(m_overdrawMode);
     if (fresh)
         applyViewStates(tile, instance);
     else
@@ -178,7 +178,7 @@ void MapView::applyViewStates(Tile *tile, PropInstance *instance)
         if (MapItemKeys::owner(item) == instance)
             highlight = 2;
     }
-    if (hoverItem && MapItemKeys::owner(hoverItem) == instance)
+    if (m_hoverItem && MapItemKeys::owner(m_hoverItem) == instance)
         highlight = highlight == 2 ? 3 : 1;
     if (highlight != 0 || tile->highlightState() != 0)
         highlightTile(tile, highlight);
@@ -193,7 +193,7 @@ void MapView::dropTile(PropInstance *instance)
         return;
     m_tiles.remove(instance->uniqueId);
     m_coverMarkers.remove(instance->uniqueId);
-    if (!m_selectedItems.isEmpty() || hoverItem)
+    if (!m_selectedItems.isEmpty() || m_hoverItem)
         dropFromSelection(instance);
     delete tile;
 }
@@ -211,7 +211,7 @@ void MapView::parkTile(PropInstance *instance, Tile *tile)
     // A tile made again would have none.
     if (!m_coverMarkers.isEmpty())
         qDeleteAll(m_coverMarkers.take(instance->uniqueId));
-    if (!m_selectedItems.isEmpty() || hoverItem)
+    if (!m_selectedItems.isEmpty() || m_hoverItem)
         dropFromSelection(instance);
     tile->hide();
     // Hidden, it is neither drawn nor found by the scene's lookups; the grid forgets it, and
@@ -263,23 +263,23 @@ void MapView::freeTiles(std::vector<Tile *> tiles)
     // of joining is unbroken and the item is the last: an item that joins mends the order,
     // and the tiles leave newest first. A freed paste's tiles are most often the newest but
     // for the selection's outlines, which step aside meanwhile (they stand over every tile).
-    const bool many = tiles.size() > 1 && mapScene;
+    const bool many = tiles.size() > 1 && m_mapScene;
     if (many) {
         std::sort(tiles.begin(), tiles.end(), [](const Tile *a, const Tile *b) {
             return a->topLevelSequence() > b->topLevelSequence();
         });
-        for (auto line = selectionOutlines.crbegin(); line != selectionOutlines.crend(); ++line)
-            mapScene->removeItem(*line);
+        for (auto line = m_selectionOutlines.crbegin(); line != m_selectionOutlines.crend(); ++line)
+            m_mapScene->removeItem(*line);
         QGraphicsRectItem mender;
         mender.hide();
-        mapScene->addItem(&mender);
-        mapScene->removeItem(&mender);
+        m_mapScene->addItem(&mender);
+        m_mapScene->removeItem(&mender);
     }
     for (Tile *tile : tiles)
         delete tile;
     if (many) {
-        for (QGraphicsLineItem *line : std::as_const(selectionOutlines))
-            mapScene->addItem(line);
+        for (QGraphicsLineItem *line : std::as_const(m_selectionOutlines))
+            m_mapScene->addItem(line);
     }
 }
 
@@ -322,7 +322,7 @@ void MapView::showRegisteredObjects()
 {
     // Before the view has its scene there is nothing to put tiles in: it shows them as it is
     // attached.
-    if (!m_sceneModel || !mapScene)
+    if (!m_sceneModel || !m_mapScene)
         return;
     showAddedObjects(m_sceneModel->placedObjects().keys());
     showSceneObjects();
@@ -392,8 +392,8 @@ void MapView::showChangedObjects(SceneObjectKind kind, const QList<int> &ids)
             changed.insert(instance);
         }
         // Lights are drawn over the whole scene.
-        if (light && mapScene)
-            mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
+        if (light && m_mapScene)
+            m_mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
         break;
     }
     case SceneObjectKind::Region:
@@ -402,7 +402,7 @@ void MapView::showChangedObjects(SceneObjectKind kind, const QList<int> &ids)
             RegionItems *items = m_regionItems.value(id);
             if (!region || !items)
                 continue;
-            items->show(*region, mapScene);
+            items->show(*region, m_mapScene);
             changed.insert(region);
         }
         break;
@@ -443,22 +443,22 @@ void MapView::showLevelOfDetail(PropInstance *instance)
 
 void MapView::showLevelOfDetail(PropInstance *instance, Tile *tile)
 {
-    if (instance->lod > lodMode) {
+    if (instance->lod > m_lodMode) {
         dimTile(tile, 1);
         return;
     }
     // A layer the view has no state for is never dimmed.
     const int layer = instance->mapLayer;
-    if (layer < 0 || layer >= layerStates.size() || layerStates.at(layer) == 0)
+    if (layer < 0 || layer >= m_layerStates.size() || m_layerStates.at(layer) == 0)
         dimTile(tile, 0);
 }
 
 int MapView::dimStateOf(const PropInstance *instance) const
 {
-    if (instance->lod > lodMode)
+    if (instance->lod > m_lodMode)
         return 1;
     const int layer = instance->mapLayer;
-    return layer >= 0 && layer < layerStates.size() ? layerStates.at(layer) : 0;
+    return layer >= 0 && layer < m_layerStates.size() ? m_layerStates.at(layer) : 0;
 }
 
 void MapView::setCoverShown(bool show)

@@ -45,8 +45,8 @@ SceneDocument::SceneDocument(QObject *parent)
     });
     // A rename or a save as of the scene's file: the window knows the scene by the new name.
     connect(this, &Document::fileNameChanged, this, [this](const QString &path) {
-        if (!path.isEmpty() && !m_takingFile && m_host)
-            m_host->setActiveScene(sceneName(), m_sceneProjectId);
+        if (!path.isEmpty() && !m_takingFile)
+            emit sceneNamed(sceneName(), m_sceneProjectId);
     });
     connect(this, &Document::saved, this, &SceneDocument::noteSaved);
     // Whatever changed the names an object stores, they are counted again.

@@ -187,12 +187,12 @@ public:
     // active one when the user agrees, and the name must be a plain one inside the pack's maps
     // folder (the host says so otherwise).
     bool confirmMapWrite(SceneMap *map, const QString &mapName);
-    // Opens the map for the scene into sceneMap(), its props registered here; the window, if
-    // any, shows it in a new view (and asks and tells what its boxes do). Without a window
-    // what a box would say is the load's failure (openFailure). askToSave: the window asks
+    // Opens the map for the scene into sceneMap(), its props registered here; a window told by
+    // mapOpening shows it in a new view (and its host asks and tells what its boxes do). Without a
+    // window what a box would say is the load's failure (openFailure). askToSave: the window asks
     // about unsaved work.
     bool openMap(const QString &path, const QString &packId, bool askToSave);
-    // The map goes: the window's view over it, then its props.
+    // The map goes: the view over it (mapClosing), then its props.
     void closeSceneMap();
     void linkMap(const QString &mapPath, bool openWindow, const QString &projectId);
     // The view that shows the scene's map (the window's), or none; it catches up at once.
@@ -273,6 +273,16 @@ public:
     QString sceneProjectId() const { return m_sceneProjectId; }
 
 signals:
+    // What a window shows of the scene follows these. The scene's or its map's name, with the
+    // pack it comes from, as the scene knows it now.
+    void sceneNamed(const QString &name, const QString &packId);
+    void mapNamed(const QString &name, const QString &packId);
+    // The map is about to place its props: a view made now hears of each. mapOpened follows
+    // once they are placed (the props of packId's map), mapClosing when a map fails to place or
+    // goes; a view over it goes then, before its props.
+    void mapOpening();
+    void mapOpened(const QString &packId);
+    void mapClosing();
     void namesCounted();
     // A step puts back the scene's triggers, names or properties whole (true) or is done
     // (false, before dataRestored): rows come and go meanwhile.

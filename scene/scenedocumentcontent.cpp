@@ -300,11 +300,9 @@ std::unique_ptr<ruravor::SceneDef> SceneDocument::sceneMessage()
 
 bool SceneDocument::hasMap() const
 {
-    // A map placed for this scene, or the window's map of a new pack's scene, which has no
-    // name until its first save.
-    if (!m_sceneMap->mapPath.isEmpty())
-        return true;
-    return m_view && m_host && m_host->hasMapView();
+    // A map placed for this scene, or a view's map of a new pack's scene, which has no name
+    // until its first save.
+    return !m_sceneMap->mapPath.isEmpty() || m_view;
 }
 
 QString SceneDocument::mapFilePath(bool asText) const
@@ -433,10 +431,8 @@ bool SceneDocument::restore(const ruravor::SceneDef &stored, const ruravor::MapD
             return false;
         }
     }
-    if (m_host) {
-        m_host->setActiveScene(sceneName(), m_sceneProjectId);
-        m_host->setActiveMap(m_mapName, m_mapProjectId);
-    }
+    emit sceneNamed(sceneName(), m_sceneProjectId);
+    emit mapNamed(m_mapName, m_mapProjectId);
 
     const int progressTotal = loadProgressMaximum(scene);
     reportLoadProgress(0, progressTotal);

@@ -193,10 +193,8 @@ bool SceneDocument::loadScene(ruravor::SceneDef *scene, const QString &filePath,
     m_mapName = linkedMap;
     m_sceneProjectId = sceneRecord.packId;
     m_mapProjectId = mapRecord.packId;
-    if (m_host) {
-        m_host->setActiveScene(sceneName(), m_sceneProjectId);
-        m_host->setActiveMap(m_mapName, m_mapProjectId);
-    }
+    emit sceneNamed(sceneName(), m_sceneProjectId);
+    emit mapNamed(m_mapName, m_mapProjectId);
     readScene(scene, filePath, takeContent, nullptr, nullptr, false);
     reportLoadProgress(progressTotal, progressTotal);
     finishRead();
@@ -358,8 +356,7 @@ void SceneDocument::linkMap(const QString &mapPath, bool openWindow, const QStri
         // A scene of its own on a new map: the caller starts its document.
         m_mapName.clear();
         m_mapProjectId.clear();
-        if (m_host)
-            m_host->setActiveMap(QString(), projectId);
+        emit mapNamed(QString(), projectId);
         newScene();
         m_model->finishReload();
         return;
@@ -379,8 +376,7 @@ void SceneDocument::linkMap(const QString &mapPath, bool openWindow, const QStri
         name.remove(QLatin1String(suffix));
     m_mapName = name;
     m_mapProjectId = projectId;
-    if (m_host)
-        m_host->setActiveMap(m_mapName, projectId);
+    emit mapNamed(m_mapName, projectId);
     addItemsToMapView();
     // The scene and its map as they were come back with one undo.
     if (openWindow)

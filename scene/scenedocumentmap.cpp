@@ -163,11 +163,9 @@ bool SceneDocument::placeMapData(const QString &path, const QString &packId,
                                  std::unique_ptr<ruravor::MapDef> map)
 {
     // The view comes first, so that it and the docks hear of every prop the map places.
-    if (m_host)
-        m_host->beginMapView();
+    emit mapOpening();
     if (!m_sceneMap->place(path, std::move(map))) {
-        if (m_host)
-            m_host->closeMapView();
+        emit mapClosing();
         releaseMap();
         return false;
     }
@@ -179,8 +177,7 @@ bool SceneDocument::placeMapData(const QString &path, const QString &packId,
     }
     // One signal for the whole map: the view shows its props in one pass.
     m_model->addPlacedObjects(placed);
-    if (m_host)
-        m_host->showMapView(packId);
+    emit mapOpened(packId);
     return true;
 }
 
@@ -190,8 +187,7 @@ void SceneDocument::closeSceneMap()
     // does not count and analyse that scene again just before it is cleared.
     m_view = nullptr;
     // The view goes before the props it shows, all its tiles at once.
-    if (m_host)
-        m_host->closeMapView();
+    emit mapClosing();
     releaseMap();
 }
 

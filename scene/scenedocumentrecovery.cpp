@@ -83,7 +83,6 @@ bool SceneDocument::recoverCopy(const RecoveryCopy &copy, QString *why)
     }
     if (!recover(copy, why))
         return false;
-    if (m_host)
-        m_host->setActiveScene(sceneName(), m_sceneProjectId);
+    emit sceneNamed(sceneName(), m_sceneProjectId);
     return true;
 }

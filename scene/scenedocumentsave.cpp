@@ -247,11 +247,9 @@ void SceneDocument::noteSaved(const QString &path)
     // The frame knows the scene by the file written.
     m_mapName = mapName;
     m_sceneProjectId = EditorContext::instance()->activeProjectId();
-    if (m_host) {
-        m_host->setActiveScene(sceneName(), m_sceneProjectId);
-        if (mapRenamed)
-            m_host->setActiveMap(m_mapName, m_mapProjectId);
-    }
+    emit sceneNamed(sceneName(), m_sceneProjectId);
+    if (mapRenamed)
+        emit mapNamed(m_mapName, m_mapProjectId);
     // The pack's item shows what was written; a new file is found by reading the pack again.
     bool rebuild = moved;
     ContentPack *pack = m_host ? m_host->contentPack() : nullptr;
@@ -324,7 +322,7 @@ bool SceneDocument::confirmMapWrite(SceneMap *map, const QString &mapName)
     if (m_host && !m_host->isSceneLocked() && m_host->isMapLocked()) {
         if (!m_host->confirmSaveExternalMap())
             return false;
-        m_host->setActiveMap(mapName, context->activeProjectId());
+        emit mapNamed(mapName, context->activeProjectId());
         map->mapsFolder = context->activeProjectPath() + QStringLiteral("/data/maps");
     }
     QString why;

@@ -13,10 +13,10 @@ namespace google::protobuf {
 class FatalException;
 }
 
-// What a scene document asks of the window that shows it: its questions and messages, the
-// window's view over the scene's map, the Properties dock, and the names the window shows for
-// the open scene and map. The window gives its document one (SceneDocument::setHost); a
-// document without one (tests, a run without a window) asks nobody and takes the answer a run
+// What a scene document asks of the window that shows it: its questions and messages, nothing
+// more. What the window shows of the scene (its map view, the names of the scene and map) it
+// takes from the document's signals. The window gives its document one (SceneDocument::setHost);
+// a document without one (tests, a run without a window) asks nobody and takes the answer a run
 // without a user gets, each named where the document asks.
 class SceneHost
 {
@@ -28,17 +28,6 @@ public:
     // Whether the open scene, or its map, is another pack's than the active one.
     virtual bool isSceneLocked() const = 0;
     virtual bool isMapLocked() const = 0;
-    // The names the window shows for the open scene and its map, with their packs.
-    virtual void setActiveScene(const QString &name, const QString &packId) = 0;
-    virtual void setActiveMap(const QString &name, const QString &packId) = 0;
-
-    // The window's view over the scene's map: made before the map places its props, so that it
-    // and the docks hear of each, and shown once the map is placed; closing it leaves the map.
-    virtual bool hasMapView() const = 0;
-    virtual void beginMapView() = 0;
-    virtual void showMapView(const QString &packId) = 0;
-    virtual void closeMapView() = 0;
-
     // Questions: each true to go ahead.
     // Asked before anything replaces the open scene; the open one is saved if the user says so.
     virtual bool maybeSaveScene() = 0;

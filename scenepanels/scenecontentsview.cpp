@@ -352,7 +352,7 @@ void SceneContentsView::createActor(bool spawner)
                                                : PropInstance::PlayerIconPropDefId));
     add->setMapExtent({ document->sceneMap()->extent, extent });
     add->setText(spawner ? tr("Create Player Spawn") : tr("Create Actor"));
-    window->pushUndoCommand(add);
+    document->pushStep(add);
     // The stack holds the step now; its first redo made the actor.
     PropInstance *actor = m_document->mapObjects().findPropInstanceByUniqueId(add->createdId);
     if (!actor)
@@ -431,10 +431,10 @@ void SceneContentsView::on_actionDelete_Item_triggered()
         auto *prop = static_cast<PropInstance *>(row.object);
         if (!window || !CommandContext::placedObjectItem(prop->uniqueId))
             return;
-        window->beginUndoMacro(QStringLiteral("Delete Interactable Prop"));
-        window->pushUndoCommand(new CommandPropInstanceDeleteActive(
+        document->beginMacro(QStringLiteral("Delete Interactable Prop"));
+        document->pushStep(new CommandPropInstanceDeleteActive(
             document, { { SceneObjectKind::PlacedObject, prop->uniqueId } }));
-        window->endUndoMacro();
+        document->endMacro();
         break;
     }
     case SceneDataKind::Actor: {
@@ -444,10 +444,10 @@ void SceneContentsView::on_actionDelete_Item_triggered()
             document->actors().removeActor(actor);
             break;
         }
-        window->beginUndoMacro(tr("Delete Actor"));
-        window->pushUndoCommand(new CommandPropInstanceDeleteActive(
+        document->beginMacro(tr("Delete Actor"));
+        document->pushStep(new CommandPropInstanceDeleteActive(
             document, { { SceneObjectKind::PlacedObject, actor->uniqueId } }));
-        window->endUndoMacro();
+        document->endMacro();
         break;
     }
     case SceneDataKind::Region: {

@@ -1,6 +1,7 @@
 #include "scenedataview.h"
 
 #include "editorwindow.h"
+#include "mapclipboard.h"
 #include "namefield.h"
 #include "renamequestion.h"
 #include "scenedatamodel.h"
@@ -368,9 +369,8 @@ void SceneDataView::displayPopupMenu(const QPoint &pos)
         menu.addAction(ui->actionCopy_Trigger);
         menu.addAction(ui->actionPaste_Trigger);
         menu.addAction(ui->actionDuplicate_Trigger);
-        EditorWindow *window = SceneWindow::window();
-        ui->actionPaste_Trigger->setEnabled(window && window->getTriggerClipboard()
-                                            && !window->getTriggerClipboard()->isEmpty());
+        MapClipboard *clipboard = MapClipboard::instance();
+        ui->actionPaste_Trigger->setEnabled(clipboard && !clipboard->triggers().isEmpty());
         break;
     }
     case SceneDataKind::Variable:

@@ -1,6 +1,7 @@
 #include "addproperty.h"
 #include "commandtriggermove.h"
 #include "editorwindow.h"
+#include "mapclipboard.h"
 #include "namerule.h"
 #include "nameservice.h"
 #include "renamequestion.h"
@@ -173,25 +174,24 @@ void SceneDataView::on_actionCreate_Variable_triggered()
 
 void SceneDataView::on_actionCopy_Trigger_triggered()
 {
-    EditorWindow *window = SceneWindow::window();
-    if (!window)
+    MapClipboard *held = MapClipboard::instance();
+    if (!held)
         return;
     const QList<const TriggerData *> selected = selectedTriggers();
-    QList<std::shared_ptr<const ruravor::TsTriggerDef>> *clipboard = window->getTriggerClipboard();
-    clipboard->clear();
+    QList<std::shared_ptr<const ruravor::TsTriggerDef>> &clipboard = held->triggers();
+    clipboard.clear();
     for (const TriggerData *data : selected)
-        clipboard->append(std::make_shared<const ruravor::TsTriggerDef>(data->stored()));
+        clipboard.append(std::make_shared<const ruravor::TsTriggerDef>(data->stored()));
 }
 
 void SceneDataView::on_actionPaste_Trigger_triggered()
 {
-    EditorWindow *window = SceneWindow::window();
+    MapClipboard *held = MapClipboard::instance();
     SceneDocument *document = scene();
-    if (!window || !document || window->getTriggerClipboard()->isEmpty())
+    if (!held || !document || held->triggers().isEmpty())
         return;
     // The clipboard is read whole first: a paste may change nothing of it.
-    const QList<std::shared_ptr<const ruravor::TsTriggerDef>> copied =
-        *window->getTriggerClipboard();
+    const QList<std::shared_ptr<const ruravor::TsTriggerDef>> copied = held->triggers();
     std::vector<const ruravor::TsTriggerDef *> defs;
     for (const std::shared_ptr<const ruravor::TsTriggerDef> &def : copied)
         defs.push_back(def.get());

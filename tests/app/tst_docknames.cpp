@@ -996,7 +996,7 @@ void TestDockNames::openDocumentFollowsItsFile()
     // as a state of the scene goes in.
     const auto view = [&]() -> QWidget * {
         if (openIn == "scene")
-            return m_window->getMapView()->fileInfoWidget;
+            return m_window->getMapView()->fileInfoWidget();
         return editor;
     };
     if (openIn == "scene") {

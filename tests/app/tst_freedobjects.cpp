@@ -163,7 +163,7 @@ QString TestFreedObjects::shownButGone() const
     }
     QStringList gone;
     if (MapView *map = view()) {
-        const QList<QGraphicsItem *> items = map->mapScene->items();
+        const QList<QGraphicsItem *> items = map->mapScene()->items();
         for (const QGraphicsItem *item : items) {
             const void *owner = MapItemKeys::owner(item);
             if (owner && item->isVisible() && !held.contains(owner))
@@ -173,7 +173,7 @@ QString TestFreedObjects::shownButGone() const
             if (!held.contains(MapItemKeys::owner(item)))
                 gone << QStringLiteral("a selected item of an object that went");
         }
-        if (map->hoverItem && !held.contains(MapItemKeys::owner(map->hoverItem)))
+        if (map->hoverItem() && !held.contains(MapItemKeys::owner(map->hoverItem())))
             gone << QStringLiteral("the hover on an object that went");
         for (const MapObjectRef &object : map->selection()->objects()) {
             if (!model->object(object.kind, object.id) && !model->placedObject(object.id))
@@ -372,13 +372,13 @@ void TestFreedObjects::propBackFromTheHistoryIsShownAgain()
     // Compared by count, not by address: a freed prop's address may be a new prop's.
     const auto hiddenTiles = [this] {
         int count = 0;
-        const QList<QGraphicsItem *> items = view()->mapScene->items();
+        const QList<QGraphicsItem *> items = view()->mapScene()->items();
         for (const QGraphicsItem *item : items)
             count += item->type() == Tile::Type && !item->parentItem() && !item->isVisible();
         return count;
     };
     const int hidden = hiddenTiles();
-    const int tiles = int(view()->mapScene->items().size());
+    const int tiles = int(view()->mapScene()->items().size());
     QVERIFY(selectAndShow(view()->tileFor(id), barrel));
     DialogScript sure({ DialogScript::press("Yes") });
     QTest::keyClick(view()->viewport(), Qt::Key_Delete);
@@ -388,7 +388,7 @@ void TestFreedObjects::propBackFromTheHistoryIsShownAgain()
     QCOMPARE(scene()->sceneModel()->placedObject(id), barrel);
     QVERIFY(view()->tileFor(id));
     QCOMPARE(view()->tileFor(id)->owner, barrel);
-    QCOMPARE(int(view()->mapScene->items().size()), tiles);
+    QCOMPARE(int(view()->mapScene()->items().size()), tiles);
     QCOMPARE(hiddenTiles(), hidden);
 
     // Deleted again, then freed with the history: the next step leaves none of its items.
@@ -425,23 +425,23 @@ void TestFreedObjects::tilesFreedTogetherLeaveTheRestAsItWas()
     // Outlines made after the hidden tiles, so that they stand after them in the scene.
     PropInstance *kept = view()->sceneMap()->propInstances.first();
     QVERIFY(selectAndShow(view()->tileOf(kept), kept));
-    const QList<QGraphicsLineItem *> outlines = view()->selectionOutlines;
+    const QList<QGraphicsLineItem *> outlines = view()->selectionOutlines();
     QVERIFY(!outlines.isEmpty());
     QList<QLineF> lines;
     for (const QGraphicsLineItem *line : outlines)
         lines.append(line->line());
     QSet<QGraphicsItem *> staying;
-    for (QGraphicsItem *item : view()->mapScene->items()) {
+    for (QGraphicsItem *item : view()->mapScene()->items()) {
         if (!doomed.contains(item) && !doomed.contains(item->topLevelItem()))
             staying.insert(item);
     }
 
     stack()->clear();
-    const QList<QGraphicsItem *> left = view()->mapScene->items();
+    const QList<QGraphicsItem *> left = view()->mapScene()->items();
     QCOMPARE(QSet<QGraphicsItem *>(left.cbegin(), left.cend()), staying);
-    QCOMPARE(view()->selectionOutlines, outlines);
+    QCOMPARE(view()->selectionOutlines(), outlines);
     for (qsizetype i = 0; i < outlines.size(); ++i) {
-        QCOMPARE(outlines.at(i)->scene(), view()->mapScene);
+        QCOMPARE(outlines.at(i)->scene(), view()->mapScene());
         QVERIFY(outlines.at(i)->isVisible());
         QCOMPARE(outlines.at(i)->line(), lines.at(i));
     }

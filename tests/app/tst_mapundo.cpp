@@ -312,7 +312,7 @@ void TestMapUndo::eachChangeIsOneStep()
     case Change::PasteNodeOfDeletedRoute: {
         QVERIFY(pickContentsRow(sceneGroup(document, SceneDataKind::Path), "New Patrol Route"));
         windowAction(*m_window, "actionCopy")->trigger();
-        QVERIFY(!m_window->getPropClipboard()->isEmpty());
+        QVERIFY(!m_window->mapClipboard()->props().isEmpty());
         DialogScript script({ DialogScript::press("Yes") });
         contentsAction("actionDelete_Item")->trigger();
         QCOMPARE(sceneGroup(document, SceneDataKind::Path)->rowCount(), 0);
@@ -552,7 +552,7 @@ QString TestMapUndo::danglingReference() const
         if (!onMap.contains(selected))
             return QStringLiteral("a selected item is no longer on the map");
     }
-    if (view()->hoverItem && !onMap.contains(view()->hoverItem))
+    if (view()->hoverItem() && !onMap.contains(view()->hoverItem()))
         return QStringLiteral("the hover item is no longer on the map");
     const auto *dock = m_window->findChild<PropertyBrowser *>();
     for (const void *shown : { static_cast<const void *>(dock->selectedPropInstance()),
@@ -579,9 +579,9 @@ QString TestMapUndo::mapMismatch() const
         if (tile->orientation != int(prop->propView.orientation()))
             return QStringLiteral("the tile of %1 shows another turn").arg(name);
         const int layer = prop->mapLayer;
-        const bool layerShown =
-            layer < 0 || layer >= view()->layerStates.size() || view()->layerStates.at(layer) == 0;
-        if ((prop->lod > view()->lodMode) != (tile->opacity() < 1.0) && layerShown)
+        const bool layerShown = layer < 0 || layer >= view()->layerStates().size()
+            || view()->layerStates().at(layer) == 0;
+        if ((prop->lod > view()->lodMode()) != (tile->opacity() < 1.0) && layerShown)
             return QStringLiteral("the tile of %1 is dimmed against its level").arg(name);
     }
     const auto inCell = [](const QGraphicsItem *item, const QVector3 &position) {
@@ -1142,19 +1142,19 @@ void TestMapUndo::viewStatesFollowUndoAndReopen()
         const QGraphicsItem *tile = view()->tileFor(id);
         if (!tile)
             return QStringLiteral("no tile");
-        if ((view()->shownOpacity(id) < 1.0) != (crate->lod > view()->lodMode))
+        if ((view()->shownOpacity(id) < 1.0) != (crate->lod > view()->lodMode()))
             return QStringLiteral("dimmed against its level");
         if ((view()->coverMarkerCount(id) > 0) != cover)
             return QStringLiteral("cover markers against the window's");
-        const int highlight =
-            (view()->selectedItems().contains(tile) ? 2 : 0) + (view()->hoverItem == tile ? 1 : 0);
+        const int highlight = (view()->selectedItems().contains(tile) ? 2 : 0)
+            + (view()->hoverItem() == tile ? 1 : 0);
         if (view()->shownHighlight(id) != highlight)
             return QStringLiteral("highlight %1, expected %2")
                 .arg(view()->shownHighlight(id))
                 .arg(highlight);
         return QString();
     };
-    QCOMPARE(crate->lod > view()->lodMode, hiddenLevel);
+    QCOMPARE(crate->lod > view()->lodMode(), hiddenLevel);
     QCOMPARE(shownAsStates(), QString());
     QCOMPARE(view()->shownHighlight(id), 2);
 
@@ -1182,7 +1182,7 @@ void TestMapUndo::viewStatesFollowUndoAndReopen()
         new CommandPropInstanceDeleteActive(scene(), CommandContext::selectedMapObjects()));
     stack()->clear();
     QVERIFY(!scene()->mapObjects().findPropInstanceByUniqueId(id));
-    const QList<QGraphicsItem *> items = view()->mapScene->items();
+    const QList<QGraphicsItem *> items = view()->mapScene()->items();
     for (const QGraphicsItem *item : items)
         QVERIFY(MapItemKeys::uniqueId(item) != id || MapItemKeys::layer(item) > 10);
     view()->viewport()->grab();

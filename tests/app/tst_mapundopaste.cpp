@@ -141,7 +141,7 @@ void TestMapUndoPaste::selectingIsNoStep()
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::ShiftModifier, second);
     QCOMPARE(view()->selection()->objects().size(), 2);
     windowAction(*m_window, "actionCopy")->trigger();
-    QVERIFY(!m_window->getPropClipboard()->isEmpty());
+    QVERIFY(!m_window->mapClipboard()->props().isEmpty());
     QTest::mouseMove(view()->viewport(), cellPoint(8, 1));
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, cellPoint(8, 1));
     QVERIFY(view()->selection()->isEmpty());
@@ -226,7 +226,7 @@ void TestMapUndoPaste::pastePlacement()
     if (copied == 2)
         view()->addToSelection(mapTileOf(found.at(1)));
     windowAction(*m_window, "actionCopy")->trigger();
-    QCOMPARE(m_window->getPropClipboard()->size(), copied);
+    QCOMPARE(m_window->mapClipboard()->props().size(), copied);
     QRect savedExtent;
     const QStringList before = savedCells("crate", &savedExtent);
     QCOMPARE(savedExtent, ExampleExtent);
@@ -291,7 +291,7 @@ void TestMapUndoPaste::pasteBesidePropsFarApart()
     far->setPosition(QVector3(5000, 0, 5000));
     view()->selectItems({ mapTileOf(found.at(0)), mapTileOf(found.at(1)), mapTileOf(far) });
     windowAction(*m_window, "actionCopy")->trigger();
-    QCOMPARE(m_window->getPropClipboard()->size(), 3);
+    QCOMPARE(m_window->mapClipboard()->props().size(), 3);
 
     QTest::mouseMove(m_window->statusBar(), m_window->statusBar()->rect().center());
     const int index = stack()->index();

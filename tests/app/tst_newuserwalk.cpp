@@ -261,11 +261,11 @@ void TestNewUserWalk::statusNamesTheCellOfTheProp()
     }
     QVERIFY(!over.isNull());
     QTest::mouseMove(viewport, over);
-    QTRY_VERIFY(view()->cursorCell != crate->position);
+    QTRY_VERIFY(view()->cursorCell() != crate->position);
     const QString status = m_window->statusBar()->currentMessage();
     QVERIFY2(status.startsWith(QStringLiteral("(%1,%2)")
-                                   .arg(view()->cursorCell.x, 0, 'g')
-                                   .arg(view()->cursorCell.z, 0, 'g'))
+                                   .arg(view()->cursorCell().x, 0, 'g')
+                                   .arg(view()->cursorCell().z, 0, 'g'))
                  && status.endsWith(QStringLiteral("Crate at (3,4)")),
              qPrintable(status));
 

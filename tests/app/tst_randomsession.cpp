@@ -972,13 +972,13 @@ QString TestRandomSession::checkWindow() const
     for (int row = 0; row < scene->mapObjects().patrolRouteCount(); ++row)
         live.insert(scene->mapObjects().getPatrolRouteAt(row));
     if (view) {
-        const QList<QGraphicsItem *> items = view->mapScene->items();
+        const QList<QGraphicsItem *> items = view->mapScene()->items();
         const QSet<QGraphicsItem *> onMap(items.cbegin(), items.cend());
         for (QGraphicsItem *selected : std::as_const(view->selectedItems())) {
             if (!onMap.contains(selected))
                 return QStringLiteral("a selected item is no longer on the map");
         }
-        if (view->hoverItem && !onMap.contains(view->hoverItem))
+        if (view->hoverItem() && !onMap.contains(view->hoverItem()))
             return QStringLiteral("the hover item is no longer on the map");
         for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances)) {
             live.insert(prop);

@@ -223,7 +223,7 @@ void TestSceneCommands::layerKeys()
     QTest::keyClick(&window, Qt::Key_2);
     QVERIFY(showsIcon(ground, hidden));
     QCOMPARE(window.getLayerVisibility().value(0), 1);
-    QCOMPARE(window.getMapView()->layerStates.value(0), 1);
+    QCOMPARE(window.getMapView()->layerStates().value(0), 1);
     QTest::keyClick(&window, Qt::Key_2);
     QVERIFY(showsIcon(ground, shown));
     QCOMPARE(window.getLayerVisibility().value(0), 0);
@@ -233,7 +233,7 @@ void TestSceneCommands::layerKeys()
     window.closeMapWindow();
     QVERIFY(!window.getMapView());
     window.createMapWindow();
-    QCOMPARE(window.getMapView()->layerStates.value(0), 1);
+    QCOMPARE(window.getMapView()->layerStates().value(0), 1);
 }
 
 void TestSceneCommands::levelOfDetailCycles()
@@ -250,7 +250,7 @@ void TestSceneCommands::levelOfDetailCycles()
     QVERIFY(showsIcon(lod, QStringLiteral(":/images/resources/ed_lod_2.png")));
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(&window, Qt::Key_L, Qt::ControlModifier);
-    QCOMPARE(window.getMapView()->lodMode, 3);
+    QCOMPARE(window.getMapView()->lodMode(), 3);
     QVERIFY(showsIcon(lod, QStringLiteral(":/images/resources/ed_lod_3.png")));
 }
 

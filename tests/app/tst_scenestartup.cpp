@@ -246,15 +246,15 @@ void TestSceneStartup::recentPackEmptiesPropClipboard()
     QVERIFY(CommandContext::sceneMapView(scene));
     PropInstance *guard = scene->actors().getActorAt(1);
     QVERIFY(guard && mapTileOf(guard));
-    window.getPropClipboard()->append(
+    window.mapClipboard()->props().append(
         scene->mapObjects().copyMapObjects({ { SceneObjectKind::PlacedObject, guard->uniqueId } }));
-    QCOMPARE(window.getPropClipboard()->size(), 1);
+    QCOMPARE(window.mapClipboard()->props().size(), 1);
 
     QMenu *recent = window.findChild<QMenu *>("menuRecent_Content_Packs");
     QAction *entry = recent->actions().constFirst();
     QCOMPARE(entry->data().toString(), story());
     entry->trigger();
-    QVERIFY(window.getPropClipboard()->isEmpty());
+    QVERIFY(window.mapClipboard()->props().isEmpty());
     QCOMPARE(window.sceneDocument()->undoStack()->count(), 0);
     QCOMPARE(window.getActiveProjectPath(), story());
     // Another pack's scene is another document.
@@ -267,7 +267,7 @@ void TestSceneStartup::newPackStartsUnsavedSceneWithMap()
     MainWindow window { QString() };
     SceneDocument *scene = window.getActiveScene();
     QVERIFY(CommandContext::sceneMapView(scene));
-    window.getPropClipboard()->append(scene->mapObjects().copyMapObjects(
+    window.mapClipboard()->props().append(scene->mapObjects().copyMapObjects(
         { { SceneObjectKind::PlacedObject, scene->actors().getActorAt(1)->uniqueId } }));
 
     ContentPackDialogHooks::pickFolder = [this](QWidget *, const QString &, const QString &) {
@@ -301,7 +301,7 @@ void TestSceneStartup::newPackStartsUnsavedSceneWithMap()
     QCOMPARE(CommandContext::sceneMapView(scene), window.getMapView());
     QCOMPARE(window.getActiveMapPackId(), window.getActiveProjectId());
     QVERIFY(window.isWindowModified());
-    QVERIFY(window.getPropClipboard()->isEmpty());
+    QVERIFY(window.mapClipboard()->props().isEmpty());
     QCOMPARE(window.sceneDocument()->undoStack()->count(), 0);
 }
 

@@ -135,7 +135,7 @@ PropInstance *TestUndoState::crate() const
 
 QString TestUndoState::overlayMark() const
 {
-    return view()->fileInfoWidget->findChild<QLabel *>("ModifiedTxt")->text();
+    return view()->fileInfoWidget()->findChild<QLabel *>("ModifiedTxt")->text();
 }
 
 void TestUndoState::modifiedMarkFollowsTheSteps_data()
@@ -524,7 +524,7 @@ void TestUndoState::selectionAndCopyAreNoSteps()
     clickCrate();
     QTest::keyClick(m_window.data(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(stack->count(), 1);
-    QCOMPARE(m_window->getPropClipboard()->size(), 1);
+    QCOMPARE(m_window->mapClipboard()->props().size(), 1);
     QTest::keyClick(m_window.data(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(prop->position, start);
     QVERIFY(!m_window->isWindowModified());

@@ -574,7 +574,7 @@ void TestWindowMends::removalsLeaveSelectionAndHover()
         PropInstance *guard = scene()->actors().getActorAt(1);
         click(pointOf(mapTileOf(guard)));
         QCOMPARE(view()->selectedItems(), QList<QGraphicsItem *>({ mapTileOf(guard) }));
-        QCOMPARE(view()->hoverItem, mapTileOf(guard));
+        QCOMPARE(view()->hoverItem(), mapTileOf(guard));
         DialogScript script({ DialogScript::press("Yes") });
         windowAction(*m_window, "actionClear_Scene_Data")->trigger();
         QCOMPARE(sceneGroup(scene(), SceneDataKind::Actor)->rowCount(), 0);
@@ -599,12 +599,12 @@ void TestWindowMends::removalsLeaveSelectionAndHover()
         QMouseEvent move(QEvent::MouseMove, at, view()->viewport()->mapToGlobal(at), Qt::NoButton,
                          Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(view()->viewport(), &move);
-        QCOMPARE(view()->hoverItem, mapTileOf(dropped));
+        QCOMPARE(view()->hoverItem(), mapTileOf(dropped));
         stack()->undo();
         QVERIFY(!view()->sceneMap()->propInstances.values().contains(dropped));
     }
     QVERIFY(view()->selectedItems().isEmpty());
-    QCOMPARE(view()->hoverItem, nullptr);
+    QCOMPARE(view()->hoverItem(), nullptr);
     // Select Similar reads every selected item.
     windowAction(*m_window, "actionSelect_Similar")->trigger();
     QVERIFY(view()->selectedItems().isEmpty());

@@ -638,7 +638,7 @@ void TestScratchpad::storyVariablesInUse()
         actorConversation.toStdString());
     if (propConversation) {
         PropInstance *barrel = nullptr;
-        for (QGraphicsItem *item : m_window->getMapView()->mapScene->items()) {
+        for (QGraphicsItem *item : m_window->getMapView()->mapScene()->items()) {
             PropInstance *prop = MapView::propInstanceOf(item);
             if (prop && prop->instanceData && prop->instanceData->name() == "barrel")
                 barrel = prop;

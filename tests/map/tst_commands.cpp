@@ -193,7 +193,7 @@ void TestCommands::cleanup()
 void TestCommands::cleanupTestCase()
 {
     // The window frees what its clipboard still holds as it goes (the leak check sees it).
-    QVERIFY(!m_window->getPropClipboard()->isEmpty());
+    QVERIFY(!m_window->mapClipboard()->props().isEmpty());
     m_window.reset();
     ClearContentPackRegistry(ContentPackRegistry());
 }
@@ -236,7 +236,7 @@ void TestCommands::editSessionUndoesAndRedoes()
     // The Edit menu acts on the map the user works in.
     view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionCopy"))->trigger();
-    QCOMPARE(m_window->getPropClipboard()->size(), 1);
+    QCOMPARE(m_window->mapClipboard()->props().size(), 1);
     // With the mouse not over the map, the copy lands beside the original.
     m_window->findChild<QAction *>(QStringLiteral("actionPaste"))->trigger();
     QCOMPARE(view()->selectedItems().size(), 1);
@@ -421,11 +421,11 @@ void TestCommands::tilesRedrawWhatAStepChanged()
     select(mapTileOf(crate));
     const auto outlinedAt = [&](const QVector3 &cell) {
         const QPointF top = MapView::gridToScene(int(cell.x), int(cell.z)) + QPointF(0, -20);
-        return !view()->selectionOutlines.isEmpty()
-            && view()->selectionOutlines.first()->line().p1() == top;
+        return !view()->selectionOutlines().isEmpty()
+            && view()->selectionOutlines().first()->line().p1() == top;
     };
     QVERIFY(outlinedAt(crate->position));
-    const qsizetype outlines = view()->selectionOutlines.size();
+    const qsizetype outlines = view()->selectionOutlines().size();
 
     m_window->pushUndoCommand(new CommandPropInstanceRotate(
         scene(), CommandContext::selectedMapObjects(), ruravor::ORIENTATION_E));
@@ -435,7 +435,7 @@ void TestCommands::tilesRedrawWhatAStepChanged()
         scene(), CommandContext::selectedMapObjects(), QVector3(1, 0, 1), false));
     QVERIFY(asMadeAfresh("|crate_e.png"));
     QVERIFY(outlinedAt(crate->position));
-    QCOMPARE(view()->selectionOutlines.size(), outlines);
+    QCOMPARE(view()->selectionOutlines().size(), outlines);
     stack()->undo();
     QVERIFY(asMadeAfresh("|crate_e.png"));
     QVERIFY(outlinedAt(crate->position));
@@ -445,7 +445,7 @@ void TestCommands::tilesRedrawWhatAStepChanged()
     // Deleted, the crate's definition changes while its tile waits: the undo shows the new one.
     m_window->pushUndoCommand(
         new CommandPropInstanceDeleteActive(scene(), CommandContext::selectedMapObjects()));
-    QVERIFY(view()->selectionOutlines.isEmpty());
+    QVERIFY(view()->selectionOutlines().isEmpty());
     const ruravor::PropDef *before = crate->propDef.get();
     eastPicture(crate->propView.orientation());
     QVERIFY(crate->propDef.get() != before);
@@ -465,11 +465,11 @@ void TestCommands::deletingPartOfTheSelectionKeepsTheRest()
     const QList<MapObjectRef> firstOnly = CommandContext::selectedMapObjects();
     // Both selected, the second outlined first; only the first is deleted.
     view()->selectItems({ mapTileOf(second), mapTileOf(first) });
-    const qsizetype outlines = view()->selectionOutlines.size();
+    const qsizetype outlines = view()->selectionOutlines().size();
     QVERIFY(outlines > 0);
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(scene(), firstOnly));
     QCOMPARE(selectionIds(), QList<int> { second->uniqueId });
-    QCOMPARE(view()->selectionOutlines.size(), outlines);
+    QCOMPARE(view()->selectionOutlines().size(), outlines);
     // The undone delete shows the first again, unselected.
     stack()->undo();
     QVERIFY(mapTileOf(first)->isVisible());
@@ -522,8 +522,7 @@ void TestCommands::deletedTileWaitsUnseen()
         // Neither the hover, the area selection nor Select Similar finds the hidden tile.
         QCOMPARE(view()->itemAtScenePoint(onTile), nullptr);
         QCOMPARE(view()->sceneItemAt(onTile), nullptr);
-        view()->areaStart = QVector3(0, 0, 0);
-        view()->areaEnd = QVector3(12, 0, 12);
+        view()->setSelectionArea(QVector3(0, 0, 0), QVector3(12, 0, 12));
         view()->showSelectionArea();
         QCOMPARE(view()->itemsInSelectionArea(), (QList<QGraphicsItem *> { mapTileOf(second) }));
         view()->selectItems({ mapTileOf(second) });
@@ -657,7 +656,7 @@ void TestCommands::viewlessDefinitionIsNotPlaced()
 
 void TestCommands::clipboardFreesItsCopies()
 {
-    HeldMapObjects *clipboard = m_window->getPropClipboard();
+    HeldMapObjects *clipboard = &m_window->mapClipboard()->props();
     QAction *copy = m_window->findChild<QAction *>(QStringLiteral("actionCopy"));
     PropInstance *crate = view()->sceneMap()->propInstances.first();
     select(mapTileOf(crate));
@@ -679,7 +678,7 @@ void TestCommands::clipboardFreesItsCopies()
     // Emptied by the window.
     m_window->clearPropClipboard();
     QVERIFY(clipboard->isEmpty());
-    QCOMPARE(m_window->getClipboardOrigin(), QVector3());
+    QCOMPARE(m_window->mapClipboard()->origin(), QVector3());
     copy->trigger();
     QCOMPARE(clipboard->size(), 1);
 }
@@ -771,7 +770,7 @@ void TestCommands::regionsAndRoutesOnTheMap()
     const RegionItems *drawn = view()->regionItems(region->uniqueId);
     QVERIFY(drawn);
     for (QGraphicsItem *item : drawn->items())
-        QCOMPARE(item->scene(), view()->mapScene);
+        QCOMPARE(item->scene(), view()->mapScene());
     QCOMPARE(drawn->iconItem->pos(), QPointF(MapView::gridToScene(13, 7)));
     QCOMPARE(drawn->anchorItem->pos(), QPointF(MapView::gridToScene(10, 5)));
     const QList<QPointF> corners { top(10, 5), top(13, 5), top(13, 7), top(10, 7) };
@@ -811,7 +810,7 @@ void TestCommands::regionsAndRoutesOnTheMap()
     for (int i = 0; i < 3; ++i) {
         RouteNodeData *node = route->nodes.at(i);
         QCOMPARE(node->index, i);
-        QCOMPARE(view()->routeNodeItems(node->uniqueId)->iconItem->scene(), view()->mapScene);
+        QCOMPARE(view()->routeNodeItems(node->uniqueId)->iconItem->scene(), view()->mapScene());
         QCOMPARE(view()->routeNodeItems(node->uniqueId)->iconItem->pos(),
                  QPointF(MapView::gridToScene(5 + 2 * i, 1)));
         if (i > 0)
@@ -877,7 +876,7 @@ void TestCommands::editsAcrossTwoMaps()
     ruravor::PropDef guard = m_crate;
     guard.set_maplayer(ruravor::MAPLAYER_CHARACTERS);
     PropInstance *actor = scene()->actors().addActor(QVector3(3, 0, 3), &guard, nullptr, nullptr);
-    QVERIFY(actor && mapTileOf(actor)->scene() == view()->mapScene);
+    QVERIFY(actor && mapTileOf(actor)->scene() == view()->mapScene());
     RegionData *region = scene()->mapObjects().addRegion(QVector3(6, 0, 6), nullptr, false);
     ruravor::PathRoute stored;
     for (int i = 0; i < 2; ++i) {
@@ -1087,7 +1086,7 @@ void TestCommands::stepsOutliveTheirView()
     };
     const auto shownIds = [this] {
         QSet<int> ids;
-        const QList<QGraphicsItem *> items = view()->mapScene->items();
+        const QList<QGraphicsItem *> items = view()->mapScene()->items();
         for (QGraphicsItem *item : items)
             if (item->type() == MapView::TileType && item->isVisible())
                 ids.insert(MapItemKeys::uniqueId(item));

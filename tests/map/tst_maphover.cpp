@@ -172,14 +172,13 @@ void TestMapHover::select(const QList<QGraphicsItem *> &items)
 void TestMapHover::comparePicks(const char *stage)
 {
     MapView *map = view();
-    QGraphicsItem *const hovered = map->hoverItem;
     // Points over the whole crowd, and on and beside the edges of every item.
     QList<QPointF> points;
-    const QRectF area = map->mapScene->itemsBoundingRect();
+    const QRectF area = map->mapScene()->itemsBoundingRect();
     for (int i = 0; i < 3000; ++i)
         points.append(QPointF(area.left() + m_random.bounded(area.width()),
                               area.top() + m_random.bounded(area.height())));
-    const QList<QGraphicsItem *> items = map->mapScene->items();
+    const QList<QGraphicsItem *> items = map->mapScene()->items();
     for (QGraphicsItem *item : items) {
         if (!MapItemKeys::owner(item))
             continue;
@@ -206,13 +205,12 @@ void TestMapHover::comparePicks(const char *stage)
     }
     // The crowd is there to be picked: most points lie on something.
     QVERIFY2(picked > points.size() / 2, stage);
-    map->hoverItem = hovered;
 
     // The mouse over the map, as the user moves it: the hovered item, its highlight and its
     // text are the scene's pick.
     map->centerOn(area.center());
     QWidget *viewport = map->viewport();
-    QGraphicsItem *previous = map->hoverItem;
+    QGraphicsItem *previous = map->hoverItem();
     for (int i = 0; i < 150; ++i) {
         const QPoint position(m_random.bounded(viewport->width()),
                               m_random.bounded(viewport->height()));
@@ -220,10 +218,10 @@ void TestMapHover::comparePicks(const char *stage)
                          Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &move);
         QGraphicsItem *expected = map->sceneItemAt(map->mapToScene(position));
-        QCOMPARE(map->hoverItem, expected);
-        QCOMPARE(map->hoverText->isVisible(), expected != nullptr);
+        QCOMPARE(map->hoverItem(), expected);
+        QCOMPARE(map->hoverText()->isVisible(), expected != nullptr);
         if (expected) {
-            QVERIFY(map->hoverText->text().startsWith(MapItemKeys::hoverText(expected)));
+            QVERIFY(map->hoverText()->text().startsWith(MapItemKeys::hoverText(expected)));
             // A tile draws its highlight itself; region outlines and lines recolour.
             if (expected->type() == MapView::TileType)
                 QVERIFY(HighlightStateOf(expected) != 0);

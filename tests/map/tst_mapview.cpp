@@ -249,12 +249,12 @@ void TestMapView::emptyMapBoundsAndCentre()
     MapView view;
     view.resize(400, 300);
     view.initializeMap();
-    QCOMPARE(view.minX, INT_MAX);
-    QCOMPARE(view.minZ, INT_MAX);
-    QCOMPARE(view.maxX, INT_MIN);
-    QCOMPARE(view.numX, 2);
-    QCOMPARE(view.numZ, 2);
-    QVERIFY(view.mapReady);
+    QCOMPARE(view.minX(), INT_MAX);
+    QCOMPARE(view.minZ(), INT_MAX);
+    QCOMPARE(view.maxX(), INT_MIN);
+    QCOMPARE(view.numX(), 2);
+    QCOMPARE(view.numZ(), 2);
+    QVERIFY(view.mapReady());
     const QPointF centre = view.mapToScene(view.viewport()->rect().center());
     QVERIFY2(qAbs(centre.x()) <= 1 && qAbs(centre.y()) <= 1,
              qPrintable(QString::number(centre.x())));
@@ -304,10 +304,10 @@ void TestMapView::zoomLimits()
 {
     MapView view;
     view.setZoom(500);
-    QCOMPARE(view.zoomPercent, 200.0);
+    QCOMPARE(view.zoomPercent(), 200.0);
     QCOMPARE(view.transform().m11(), 2.0);
     view.setZoom(-4);
-    QCOMPARE(view.zoomPercent, 1.0);
+    QCOMPARE(view.zoomPercent(), 1.0);
     QVERIFY(qFuzzyCompare(view.transform().m11(), 0.01));
     view.scaleView(0.5); // already at the floor
     QVERIFY(qFuzzyCompare(view.transform().m11(), 0.01));
@@ -331,12 +331,12 @@ void TestMapView::backgroundDots()
     QFETCH(bool, dots);
     MapView view;
     view.resize(300, 200);
-    view.showFileInfo = false;
-    view.showCompass = false;
+    view.setShowFileInfo(false);
+    view.setShowCompass(false);
     if (initialized)
         view.initializeMap();
-    view.showFileInfo = false;
-    view.showCompass = false;
+    view.setShowFileInfo(false);
+    view.setShowCompass(false);
     view.positionCompass();
     view.positionFileInfoWidget();
     view.setZoom(zoom);
@@ -409,11 +409,11 @@ void TestMapView::compassFollowsResize()
     view.show();
     view.resize(400, 300);
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    QCOMPARE(view.compassLabel->pos(), QPoint(327, 227));
-    QVERIFY(view.compassLabel->testAttribute(Qt::WA_TransparentForMouseEvents));
-    view.showCompass = false;
+    QCOMPARE(view.compassLabel()->pos(), QPoint(327, 227));
+    QVERIFY(view.compassLabel()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    view.setShowCompass(false);
     view.positionCompass();
-    QVERIFY(view.compassLabel->isHidden());
+    QVERIFY(view.compassLabel()->isHidden());
 }
 
 void TestMapView::tileDepth_data()
@@ -465,7 +465,8 @@ void TestMapView::overdrawTintAndBrightening()
     MapView view;
     view.resize(300, 200);
     view.initializeMap();
-    view.showCompass = view.showFileInfo = false;
+    view.setShowCompass(false);
+    view.setShowFileInfo(false);
     view.positionCompass();
     view.positionFileInfoWidget();
     PropInstance a(static_cast<const ruravor::PropDef *>(nullptr), PackId, nullptr, true, false,
@@ -475,8 +476,8 @@ void TestMapView::overdrawTintAndBrightening()
     Tile *first = makeTile(a, m_red, &view);
     Tile *second = makeTile(b, m_red, &view);
     QVERIFY(!first->pixmap().isNull());
-    view.mapScene->addItem(first);
-    view.mapScene->addItem(second);
+    view.mapScene()->addItem(first);
+    view.mapScene()->addItem(second);
     first->setPosition(0, 0, 0, false);
     second->setPosition(0, 0, 0, false);
     second->moveBy(20, 0); // overlap the left half only
@@ -766,7 +767,7 @@ void TestMapView::missingDefinitionsFailTheLoad()
                             "content pack(s) and reload.\n\nUndefined props:\n\tA\n\tb\n\tbroken\n"
                             "\thollow\n")
                  .arg(path));
-    QVERIFY(!view.mapReady);
+    QVERIFY(!view.mapReady());
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^LoadMap .*FAILED!!!$"));
     MapView other;
@@ -806,7 +807,7 @@ void TestMapView::saveKeepsFieldsAndStaysInPack()
 
     MapView view;
     QVERIFY(view.loadMap(folder + QStringLiteral("/market.qvm.txt"), PackId));
-    QVERIFY(view.mapReady);
+    QVERIFY(view.mapReady());
     const QStringList before = fileTree(packPath(""));
     BoxCollector boxes;
     QCOMPARE(view.saveMap(name, false), saved);
@@ -870,8 +871,8 @@ void TestMapView::loadPlacesPropsAndSavesThem()
     for (PropInstance *instance : std::as_const(view.sceneMap()->propInstances))
         depths.append(view.tileOf(instance)->zValue());
     QCOMPARE(depths, (QList<double> { 0, 27, 27, 18, 547 }));
-    QCOMPARE(view.minX, 0);
-    QCOMPARE(view.numX, 11); // cells 0 to 10, the last prop's footprint ending in its own
+    QCOMPARE(view.minX(), 0);
+    QCOMPARE(view.numX(), 11); // cells 0 to 10, the last prop's footprint ending in its own
 
     // Picking passes over dimmed layers.
     const QPointF onProp =
@@ -924,7 +925,7 @@ void TestMapView::pickFollowsTheImageShape()
     for (double x = area.left(); x < area.right(); x += 0.5) {
         for (double y = area.top(); y < area.bottom(); y += 0.5) {
             const QPointF point(x, y);
-            const bool inShape = view.mapScene->items(point).contains(tile);
+            const bool inShape = view.mapScene()->items(point).contains(tile);
             QVERIFY2((view.itemAtScenePoint(point) == tile) == inShape,
                      qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
             hits += inShape;
@@ -955,7 +956,7 @@ void TestMapView::badgeShownLateTakesThePropsLook()
     tile->setWarningBadgeVisible(true);
     QGraphicsPixmapItem *badge = tile->badgeItem();
     QCOMPARE(badge->parentItem(), tile);
-    QCOMPARE(badge->scene(), view.mapScene);
+    QCOMPARE(badge->scene(), view.mapScene());
     QVERIFY(badge->isVisible());
     QCOMPARE(badge->opacity(), 0.15);
     auto *effect = qobject_cast<QGraphicsColorizeEffect *>(badge->graphicsEffect());

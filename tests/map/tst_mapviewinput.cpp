@@ -274,22 +274,22 @@ void TestMapViewInput::hoverStatusTextAndCounts()
     QWidget *viewport = m_view->viewport();
     QTest::mouseMove(viewport, cellPoint(3, -2));
     QCOMPARE(m_window->getStatusBar()->currentMessage(), QStringLiteral("(3,-2)"));
-    QVERIFY(!m_view->hoverItem);
-    QVERIFY(!m_view->hoverText->isVisible());
+    QVERIFY(!m_view->hoverItem());
+    QVERIFY(!m_view->hoverText()->isVisible());
 
     auto *counts = m_window->findChild<QAction *>(QStringLiteral("actionShow_Counts_on_Hover"));
     QVERIFY(counts);
     counts->setChecked(true);
     QTest::mouseMove(viewport, propPoint(0));
-    QCOMPARE(m_view->hoverItem, m_view->tileOf(m_props.at(0)));
-    QVERIFY(m_view->hoverText->isVisible());
-    QVERIFY(m_view->hoverText->text().endsWith(QStringLiteral("\nUses: 2 [1, 0, 1, 0]")));
+    QCOMPARE(m_view->hoverItem(), m_view->tileOf(m_props.at(0)));
+    QVERIFY(m_view->hoverText()->isVisible());
+    QVERIFY(m_view->hoverText()->text().endsWith(QStringLiteral("\nUses: 2 [1, 0, 1, 0]")));
     QCOMPARE(m_view->tileOf(m_props.at(0))->highlightState(), 1);
 
     // Back on empty ground: the highlight and the text go.
     QTest::mouseMove(viewport, cellPoint(3, -2));
-    QVERIFY(!m_view->hoverItem);
-    QVERIFY(!m_view->hoverText->isVisible());
+    QVERIFY(!m_view->hoverItem());
+    QVERIFY(!m_view->hoverText()->isVisible());
     QCOMPARE(m_view->tileOf(m_props.at(0))->highlightState(), 0);
 
     // The counts follow removals and level changes.
@@ -300,7 +300,7 @@ void TestMapViewInput::hoverStatusTextAndCounts()
     m_props.at(0)->writeLod(3);
     m_view->propLodChanged(m_props.at(0));
     QTest::mouseMove(viewport, propPoint(0));
-    QVERIFY(m_view->hoverText->text().endsWith(QStringLiteral("\nUses: 1 [0, 0, 0, 1]")));
+    QVERIFY(m_view->hoverText()->text().endsWith(QStringLiteral("\nUses: 1 [0, 0, 0, 1]")));
     counts->setChecked(false);
 }
 
@@ -380,12 +380,12 @@ void TestMapViewInput::mouseGestures()
     QCOMPARE(m_window->cleared - clearedBefore, dockCleared);
     // Every macro is closed again: the whole gesture undoes.
     QCOMPARE(history()->canUndo(), !stack.isEmpty());
-    QVERIFY(!m_view->leftButtonDown);
+    QVERIFY(!m_view->leftButtonDown());
     if (QByteArray(QTest::currentDataTag()) == "shift drag selects the area") {
         // The area's corners come ordered, whichever way the drag went.
-        QCOMPARE(m_view->areaStart, QVector3(-2, 0, -6));
-        QCOMPARE(m_view->areaEnd, QVector3(0, 0, -3));
-        QVERIFY(!m_view->areaPolygon->isVisible());
+        QCOMPARE(m_view->areaStart(), QVector3(-2, 0, -6));
+        QCOMPARE(m_view->areaEnd(), QVector3(0, 0, -3));
+        QVERIFY(!m_view->areaPolygon()->isVisible());
     }
 }
 
@@ -438,10 +438,15 @@ void TestMapViewInput::keys()
     QFETCH(QList<int>, selection);
     QFETCH(QString, stack);
     QFETCH(bool, modified);
+    // A drag under way: the left button held down over the view's corner.
+    const QPoint corner(1, 1);
+    if (dragging)
+        QTest::mousePress(m_view->viewport(), Qt::LeftButton, Qt::NoModifier, corner);
     m_view->selectItems(tilesOf(selection));
-    m_view->leftButtonDown = dragging;
+    QCOMPARE(m_view->leftButtonDown(), dragging);
     QTest::keyClick(m_view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    m_view->leftButtonDown = false;
+    if (dragging)
+        QTest::mouseRelease(m_view->viewport(), Qt::LeftButton, Qt::NoModifier, corner);
     QCOMPARE(describe(history()), stack);
     QCOMPARE(m_window->isWindowModified(), modified);
 }
@@ -467,7 +472,7 @@ void TestMapViewInput::rotateKeyCycles()
     QList<int> orientations;
     for (int i = 0; i < 4; ++i) {
         QTest::keyClick(m_view, Qt::Key_R);
-        orientations.append(m_view->rotateKeyOrientation);
+        orientations.append(m_view->rotateKeyOrientation());
     }
     QCOMPARE(orientations, (QList<int> { 3, 0, 1, 2 }));
     QCOMPARE(turn->orientation, 2);
@@ -624,8 +629,8 @@ void TestMapViewInput::drops()
     QCOMPARE(m_window->isWindowModified(), placed);
     if (placed) {
         // The new prop goes to the cell of the last drag move.
-        QCOMPARE(m_view->cursorCell, QVector3(5, 0, -1));
-        QVERIFY(!m_view->outsideDragActive);
+        QCOMPARE(m_view->cursorCell(), QVector3(5, 0, -1));
+        QVERIFY(!m_view->outsideDragActive());
     }
 }
 
@@ -657,13 +662,13 @@ void TestMapViewInput::lightGetsNoOutline()
     PropInstance *red = m_props.at(0);
     PropInstance *lamp = m_props.at(2);
     QCOMPARE(lamp->mapLayer, int(ruravor::MAPLAYER_LIGHTS));
-    m_view->showBoundingBox = true;
+    m_view->setShowBoundingBox(true);
     m_view->selectItems({ m_view->tileOf(lamp), m_view->tileOf(red) });
     m_view->updateSelectionBoxes(true);
-    QVERIFY(m_view->selectionOutlines.isEmpty());
+    QVERIFY(m_view->selectionOutlines().isEmpty());
     m_view->selectItems({ m_view->tileOf(red), m_view->tileOf(lamp) });
     m_view->updateSelectionBoxes(true);
-    QCOMPARE(m_view->selectionOutlines.size(), 4 + 12);
+    QCOMPARE(m_view->selectionOutlines().size(), 4 + 12);
 }
 
 void TestMapViewInput::lightPreview_data()
@@ -905,7 +910,7 @@ void TestMapViewInput::keySession()
 
     // Copy and paste with the mouse away from the map: the copy lands beside the original.
     QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(m_window->getPropClipboard()->size(), 1);
+    QCOMPARE(m_window->mapClipboard()->props().size(), 1);
     states.append(state());
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(view, &leave);

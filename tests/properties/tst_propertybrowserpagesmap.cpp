@@ -380,7 +380,7 @@ void TestPropertyBrowserPagesMap::routeNodeCount()
     QCOMPARE(CommandContext::sceneMapView(scene())
                  ->routeNodeItems(route->nodes.at(4)->uniqueId)
                  ->iconItem->scene(),
-             CommandContext::sceneMapView(scene())->mapScene);
+             CommandContext::sceneMapView(scene())->mapScene());
 
     QVERIFY(typeInto(*m_dock, "Number of Nodes", "2"));
     QCOMPARE(route->nodes.size(), 2);

@@ -38,12 +38,6 @@ public:
     ContentPack *contentPack() const override { return nullptr; }
     bool isSceneLocked() const override { return sceneLocked; }
     bool isMapLocked() const override { return false; }
-    void setActiveScene(const QString &name, const QString &) override { activeScene = name; }
-    void setActiveMap(const QString &name, const QString &) override { activeMap = name; }
-    bool hasMapView() const override { return false; }
-    void beginMapView() override { }
-    void showMapView(const QString &) override { }
-    void closeMapView() override { }
     bool maybeSaveScene() override { return ask(QStringLiteral("maybeSaveScene")); }
     bool confirmDelete() override { return ask(QStringLiteral("confirmDelete")); }
     bool confirmSaveExternalMap() override { return ask(QStringLiteral("externalMap")); }
@@ -67,8 +61,6 @@ public:
     bool answer = true;
     bool sceneLocked = false;
     QString saveAsName;
-    QString activeScene;
-    QString activeMap;
     QStringList asked;
     QStringList messages;
 

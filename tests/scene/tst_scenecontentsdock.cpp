@@ -284,7 +284,7 @@ void TestSceneContentsDock::selectingAndDeletingUndoCleanly()
         action("actionDelete_Item")->trigger();
         settle();
         QVERIFY(map()->selectedItems().isEmpty());
-        QCOMPARE(map()->hoverItem, nullptr);
+        QCOMPARE(map()->hoverItem(), nullptr);
     }
     QCOMPARE(undo->count(), 3);
     QCOMPARE(undo->undoText(), QStringLiteral("Delete Patrol Route"));

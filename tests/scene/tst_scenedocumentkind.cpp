@@ -19,6 +19,7 @@
 #include "testfiles.h"
 
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -162,6 +163,7 @@ private slots:
     }
     void renameAroundAnOutsideChange();
     void mapOpensWithoutAWindow();
+    void mapTellsWhatAViewFollows();
     void twoScenesOpenAtOnce();
 
 private:
@@ -282,6 +284,40 @@ void TestSceneDocumentKind::mapOpensWithoutAWindow()
     QVERIFY(!kind.open(path, &why));
     QVERIFY2(why.contains("Missing 1 prop definition(s)") && why.contains("crate"),
              qPrintable(why));
+}
+
+// Without a window the document tells of its map all the same: before the map places its props
+// (a view made then hears of each), once they are placed, and before they go; the names of the
+// scene and map come with their packs.
+void TestSceneDocumentKind::mapTellsWhatAViewFollows()
+{
+    QTemporaryDir work;
+    useExamplePacks(work.path());
+    SceneDocument scene;
+    scene.editorLibraries()->load();
+    QStringList told;
+    const auto props = [&scene] { return QString::number(scene.sceneMap()->propInstances.size()); };
+    connect(&scene, &SceneDocument::mapOpening, this, [&] { told << "opening " + props(); });
+    connect(&scene, &SceneDocument::mapOpened, this,
+            [&](const QString &packId) { told << "opened " + props() + ' ' + packId; });
+    connect(&scene, &SceneDocument::mapClosing, this, [&] { told << "closing " + props(); });
+    connect(&scene, &SceneDocument::sceneNamed, this,
+            [&](const QString &name, const QString &) { told << "scene " + name; });
+    connect(&scene, &SceneDocument::mapNamed, this,
+            [&](const QString &name, const QString &) { told << "map " + name; });
+
+    QVERIFY(scene.openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")));
+    const int placed = int(scene.sceneMap()->propInstances.size());
+    QVERIFY(placed > 0);
+    QVERIFY(told.contains("opening 0"));
+    QVERIFY(told.contains("opened " + QString::number(placed) + " 65f2a1c0643431a51c000102"));
+    QVERIFY(told.indexOf("opening 0") < told.indexOf(QRegularExpression("opened .*")));
+    QVERIFY(told.contains("scene dockside") && told.contains("map dockside"));
+
+    told.clear();
+    scene.closeSceneMap();
+    QCOMPARE(told, QStringList { "closing " + QString::number(placed) });
+    QVERIFY(scene.sceneMap()->propInstances.isEmpty());
 }
 
 void TestSceneDocumentKind::useExamplePacks(const QString &root)

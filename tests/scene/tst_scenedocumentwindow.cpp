@@ -33,6 +33,8 @@
 #include <google/protobuf/util/message_differencer.h>
 
 #include <QDirIterator>
+#include <QLabel>
+#include <QPointer>
 #include <QStandardItem>
 #include <QUndoStack>
 #include <QtTest>
@@ -118,6 +120,7 @@ private slots:
     void actorsStandOnEachNewView_data();
     void actorsStandOnEachNewView();
     void savedFilesDoNotDependOnTheView();
+    void mapViewFollowsTheDocument();
 
 private:
     QString story() const { return m_work->path() + "/examples/story"; }
@@ -191,7 +194,7 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
              QStringList({ "Player 1", "Dock Guard" }));
     PropInstance *guard = shownScene()->actors().getActorAt(1);
     QVERIFY(guard && mapTileOf(guard));
-    QCOMPARE(mapTileOf(guard)->scene(), CommandContext::sceneMapView(shownScene())->mapScene);
+    QCOMPARE(mapTileOf(guard)->scene(), CommandContext::sceneMapView(shownScene())->mapScene());
     QVERIFY(shownScene()->actors().getActorAt(0)->isPlayerSpawner);
     QVERIFY(MapItemKeys::hoverText(mapTileOf(shownScene()->actors().getActorAt(0)))
                 .contains("\nNew Actor\n"));
@@ -610,10 +613,10 @@ void TestSceneDocumentWindow::mapOpensTheSameWithAndWithoutTheWindow()
     for (PropInstance *prop : std::as_const(shownScene()->sceneMap()->propInstances)) {
         QVERIFY(mapTileOf(prop));
         QCOMPARE(view->tileFor(prop->uniqueId), mapTileOf(prop));
-        QCOMPARE(mapTileOf(prop)->scene(), view->mapScene);
+        QCOMPARE(mapTileOf(prop)->scene(), view->mapScene());
     }
     int tiles = 0;
-    for (QGraphicsItem *item : view->mapScene->items())
+    for (QGraphicsItem *item : view->mapScene()->items())
         tiles += item->type() == MapView::TileType && !item->parentItem();
     QCOMPARE(tiles,
              shownScene()->sceneMap()->propInstances.size()
@@ -653,7 +656,7 @@ void TestSceneDocumentWindow::regionsAndRoutesOutliveTheMapView()
     QVERIFY(openDockside());
     const auto itemsOnMap = [this](int layer) {
         int count = 0;
-        for (const QGraphicsItem *item : m_window->getMapView()->mapScene->items())
+        for (const QGraphicsItem *item : m_window->getMapView()->mapScene()->items())
             count += MapItemKeys::layer(item) == layer;
         return count;
     };
@@ -752,7 +755,7 @@ void TestSceneDocumentWindow::actorsStandOnEachNewView()
             const PropInstance *actor = shownScene()->actors().getActorAt(row);
             const Tile *tile = view->tileFor(actor->uniqueId);
             QVERIFY(tile && tile->owner == actor);
-            QVERIFY(tile->scene() == view->mapScene && tile->isVisible());
+            QVERIFY(tile->scene() == view->mapScene() && tile->isVisible());
             QVERIFY(tile->getPosition() == actor->position);
             const bool badged = tile->badgeItem() && tile->badgeItem()->isVisible();
             QCOMPARE(badged, actor->instanceData->has_interactionroot());
@@ -818,6 +821,56 @@ void TestSceneDocumentWindow::savedFilesDoNotDependOnTheView()
     QVERIFY(m_window->saveScene());
     QCOMPARE(readFile(scene()), sceneWithout);
     QCOMPARE(readFile(map()), mapWithout);
+}
+
+// The window makes its map view when the scene shown says its map opened and drops it when
+// the map closes; a scene opened after it leaves no view, tile or name of the first, and a
+// scene the window does not show makes no view in it.
+void TestSceneDocumentWindow::mapViewFollowsTheDocument()
+{
+    QVERIFY(openDockside());
+    QPointer<SceneDocument> first = shownScene();
+    QPointer<MapView> firstView = m_window->getMapView();
+    QVERIFY(firstView && firstView->sceneDocument() == first);
+    QCOMPARE(CommandContext::sceneMapView(first), firstView.data());
+    QVERIFY(firstView->isVisible());
+    QCOMPARE(m_window->getActiveSceneName(), QStringLiteral("dockside"));
+    const auto *sceneLabel = firstView->findChild<QLabel *>(QStringLiteral("SceneNameTxt"));
+    QVERIFY(sceneLabel);
+    QCOMPARE(sceneLabel->text(), QStringLiteral("dockside"));
+
+    first->closeSceneMap();
+    QVERIFY(!firstView && !m_window->getMapView());
+    QVERIFY(!first->mapViewLink());
+    QVERIFY(first->sceneMap()->propInstances.isEmpty());
+    QVERIFY(openDockside());
+    firstView = m_window->getMapView();
+    QVERIFY(firstView && firstView->sceneDocument() == first);
+
+    // The map opened again, in a scene document of its own.
+    const ProjectFile mapFile = ProjectFileIndex::instance()->getProjectFile("dockside.qvm");
+    QVERIFY(m_window->openMapWindow(mapFile.path, mapFile.packId, false));
+    QPointer<SceneDocument> second = shownScene();
+    QVERIFY(second && second != first);
+    QVERIFY(!first && !firstView);
+    MapView *view = m_window->getMapView();
+    QVERIFY(view && view->sceneDocument() == second);
+    QCOMPARE(m_window->findChildren<MapView *>().size(), 1);
+    QCOMPARE(CommandContext::sceneMapView(second), view);
+    for (PropInstance *prop : std::as_const(second->sceneMap()->propInstances)) {
+        const Tile *tile = view->tileFor(prop->uniqueId);
+        QVERIFY(tile && tile->owner == prop && tile->scene() == view->mapScene());
+    }
+
+    // A scene the window does not show opens its map with no view in the window.
+    SceneDocument other;
+    other.editorLibraries()->load();
+    QVERIFY(other.openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")));
+    QVERIFY(other.hasMap() && !other.mapViewLink());
+    QCOMPARE(m_window->getMapView(), view);
+    QCOMPARE(m_window->findChildren<MapView *>().size(), 1);
+    other.closeSceneMap();
+    QCOMPARE(m_window->getMapView(), view);
 }
 
 QTEST_MAIN(TestSceneDocumentWindow)

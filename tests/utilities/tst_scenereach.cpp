@@ -58,6 +58,8 @@ void TestSceneReach::noFileBelowTheWindowReachesItsScene_data()
                          QStringLiteral("map/openscenefile.cpp") };
     QTest::newRow("a push through the window")
         << QStringLiteral(R"(CommandContext::(push|beginMacro|endMacro)\s*\()") << QStringList();
+    QTest::newRow("a step through the window")
+        << QStringLiteral(R"((pushUndoCommand|beginUndoMacro|endUndoMacro)\s*\()") << QStringList();
 }
 
 void TestSceneReach::noFileBelowTheWindowReachesItsScene()
@@ -70,7 +72,7 @@ void TestSceneReach::noFileBelowTheWindowReachesItsScene()
     QStringList reaching;
     for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
         // The interface that declares it is not a call.
-        if (it.key() == QLatin1String("map/editorwindow.h"))
+        if (it.key() == QLatin1String("windowinterface/editorwindow.h"))
             continue;
         if (calls.match(it.value()).hasMatch())
             reaching.append(it.key());
