@@ -68,7 +68,8 @@ DocumentKindCase sceneCase()
     kind.open = [](const QString &path, QString *why) -> std::shared_ptr<Document> {
         const QString root = path.left(path.lastIndexOf(QLatin1String("/data/scenes/")));
         registerScenePack(QStringLiteral("pack"), root, false);
-        auto scene = std::make_shared<SceneDocument>();
+        auto scene = std::make_shared<SceneDocument>(
+            nullptr, SceneDocument::ActivePack { QStringLiteral("pack"), root });
         const ProjectFile record =
             ProjectFileIndex::instance()->getProjectFile(QStringLiteral("dockside.qvt"));
         if (!scene->openScene(record)) {
@@ -215,7 +216,7 @@ void TestSceneDocumentKind::useExamplePacks(const QString &root)
 
 std::unique_ptr<SceneDocument> TestSceneDocumentKind::openExampleScene()
 {
-    return ::openExampleScene();
+    return ::openExampleScene(m_context);
 }
 
 // Two documents on the example scene at once, driven through the frame: an edit in one is its
