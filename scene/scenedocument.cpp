@@ -2,6 +2,7 @@
 
 #include "contentpack.h"
 #include "contentpackitem.h"
+#include "documentregistry.h"
 #include "objectid.h"
 #include "propinstance.h"
 #include "regiondata.h"
@@ -57,6 +58,8 @@ SceneDocument::SceneDocument(QObject *parent, ActivePack activePack)
 
 SceneDocument::~SceneDocument()
 {
+    // What the steps changed outside the scene follows its files while the scene is whole.
+    DocumentRegistry::instance()->letGo(this);
     // The steps go while the objects they hold are still the scene's; closing it was asked
     // about, so no copy follows them.
     undoStack()->blockSignals(true);

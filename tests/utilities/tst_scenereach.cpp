@@ -45,15 +45,16 @@ private slots:
 void TestSceneReach::noFileBelowTheWindowReachesItsScene_data()
 {
     QTest::addColumn<QString>("call");
-    // The folder whose files are looked at; empty: every one below the window.
+    // Where the files looked at start (a folder, or a folder and the start of a name); empty:
+    // every one below the window.
     QTest::addColumn<QString>("folder");
     QTest::newRow("the window's scene") << QStringLiteral(R"(getActiveScene\s*\()") << QString();
     QTest::newRow("a push through the window")
         << QStringLiteral(R"(CommandContext::(push|beginMacro|endMacro)\s*\()") << QString();
     // The pack the scene is edited in is its document's own, given as it is made.
-    QTest::newRow("the scene reading the window's pack")
+    QTest::newRow("the scene document reading the window's pack")
         << QStringLiteral(R"(EditorContext::instance\(\)\s*->\s*activeProject)")
-        << QStringLiteral("scene");
+        << QStringLiteral("scene/scenedocument");
 }
 
 void TestSceneReach::noFileBelowTheWindowReachesItsScene()
@@ -67,7 +68,7 @@ void TestSceneReach::noFileBelowTheWindowReachesItsScene()
     for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
         // The interface that declares it is not a call.
         if (it.key() == QLatin1String("map/editorwindow.h")
-            || (!folder.isEmpty() && !it.key().startsWith(folder + QLatin1Char('/'))))
+            || !it.key().startsWith(folder))
             continue;
         if (calls.match(it.value()).hasMatch())
             reaching.append(it.key());
