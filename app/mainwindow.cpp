@@ -133,8 +133,10 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
         FileDropdownDialog dialog(caption, folder, filter, current, parent);
         return dialog.exec() == QDialog::Accepted ? dialog.getSelectedFile() : ProjectFile();
     };
-    // Its "Update Crew" button edits the story's crews.
-    ContentPackDialogHooks::editCrew = crewdialog::editStoryCrews;
+    // Its "Update Crew" button edits the story's crews, in the open scene's function library.
+    ContentPackDialogHooks::editCrew = [this](QWidget *parent, ruravor::StoryDef *story) {
+        return crewdialog::editStoryCrews(parent, story, m_sceneDocument);
+    };
     // A story variable renamed in the pack's properties reaches every scene and conversation
     // of the pack, as one step of the story's history.
     ContentPackDialogHooks::renameReferences = [this](int, const QString &oldName,

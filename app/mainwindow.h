@@ -496,6 +496,8 @@ private:
     void showSceneDocument(SceneDocument *scene);
     // The docks, trigger trees and the window's own signals follow the scene shown.
     void attachSceneDocument(SceneDocument *scene);
+    // The editors that outlive a scene (conversations, the scratchpad) are told the one shown.
+    void handSceneToEditors();
     // Opens into a new document: true when open did, the document then shown; otherwise the
     // document goes, and the scene shown before stays unless the open had shown the new one.
     bool openInNewScene(const std::function<bool(SceneDocument *scene)> &open);

@@ -74,13 +74,14 @@ void MainWindow::createRecovery()
     PackDocuments::registerDocumentKinds();
     // A recovered scratchpad opens beside the window; the scene may change meanwhile, so Go
     // asks again.
-    Scratchpad::registerDocumentKind([this] {
-        Scratchpad::openBeside(this, [this] {
+    const auto openRecovered = [this] {
+        Scratchpad::openBeside(this, m_sceneDocument, [this] {
             if (canTestScene())
                 SceneTestRun(m_sceneDocument, this)
                     .run(Scratchpad::activeScratchpad(), Scratchpad::validationEnabled);
         });
-    });
+    };
+    Scratchpad::registerDocumentKind([this] { return m_sceneDocument; }, openRecovered);
     ui->propertyBrowser->registerRecoveryKinds();
 
     QMenu *menu = ui->menuTools->addMenu(tr("Rec&overy Copies"));
@@ -172,8 +173,12 @@ bool MainWindow::recoverCopy(const RecoveryCopy &copy, QString *why)
         *why = copy.damage;
         return false;
     }
-    if (DocumentRegistry::instance()->kindOf(copy))
-        return DocumentRegistry::instance()->recover(copy, why);
+    if (DocumentRegistry::instance()->kindOf(copy)) {
+        const bool recovered = DocumentRegistry::instance()->recover(copy, why);
+        // An editor reopened from its copy learns the scene shown.
+        handSceneToEditors();
+        return recovered;
+    }
     *why = tr("this kind of document cannot be recovered");
     return false;
 }

@@ -145,7 +145,8 @@ void MainWindow::resetScene()
 
 SceneDocument *MainWindow::makeSceneDocument()
 {
-    auto *scene = new SceneDocument(this);
+    // The pack is the document's for its life: opening another pack makes a new scene.
+    auto *scene = new SceneDocument(this, { m_activeProjectId, m_activeProjectPath });
     scene->setHost(m_sceneHost.get());
     scene->setLoadProgress(
         [host = m_sceneHost.get()](int done, int total) { host->loadProgress(done, total); });
@@ -198,6 +199,14 @@ void MainWindow::attachSceneDocument(SceneDocument *scene)
                            static_cast<QWidget *>(ui->sceneAnalysisDockWidget),
                            static_cast<QWidget *>(ui->centralWidget) })
         SetViewDocument(view, scene);
+    handSceneToEditors();
+}
+
+void MainWindow::handSceneToEditors()
+{
+    // The editors left open beside the window follow the scene it shows.
+    ConversationEditor::followScene(m_sceneDocument);
+    Scratchpad::followScene(m_sceneDocument);
 }
 
 void MainWindow::showSceneDocument(SceneDocument *scene)
@@ -597,7 +606,7 @@ void MainWindow::on_actionEdit_Scene_Scratchpad_triggered()
     // A recovered scratchpad beside the window holds the same values: it is the one shown.
     if (Scratchpad::shownBeside(this) || !canTestScene())
         return;
-    auto *dialog = new Scratchpad(nullptr);
+    auto *dialog = new Scratchpad(m_sceneDocument, nullptr);
     dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
     if (dialog->exec() == QDialog::Accepted)
         SceneTestRun(m_sceneDocument, this)
@@ -1129,11 +1138,13 @@ void MainWindow::connectBrowserHooks()
     fill(hooks.newPropDef, &PropEditor::newPropDef);
     fill(hooks.deletePropDef, &PropEditor::deletePropDef);
     fill(hooks.renamePropDef, &PropEditor::renamePropDef);
-    fill(hooks.openConversation,
-         [](ContentPackItem *item) { ConversationEditor::openConversation(item); });
+    fill(hooks.openConversation, [this](ContentPackItem *item) {
+        ConversationEditor::openConversation(item, m_sceneDocument);
+    });
     fill(hooks.newConversation,
-         [](ruravor::Conversation *conversation, const QString &packId, QWidget *parent) {
-             (new ConversationEditor(conversation, QString(), packId, parent))->show();
+         [this](ruravor::Conversation *conversation, const QString &packId, QWidget *parent) {
+             (new ConversationEditor(conversation, QString(), packId, m_sceneDocument, parent))
+                 ->show();
          });
     fill(hooks.newTopic, [](ruravor::Topic *topic, const QString &, QWidget *parent) {
         const std::unique_ptr<ruravor::Topic> owned(topic);
@@ -1141,8 +1152,8 @@ void MainWindow::connectBrowserHooks()
         dialog.exec();
     });
     fill(hooks.openTopic, [](ContentPackItem *item) { TopicEditorDialog::openTopic(item); });
-    fill(hooks.editCharacterInstance, [](ContentPackItem *item, const QString &packId) {
-        return CharEditor::editCharacterInstance(item, packId);
+    fill(hooks.editCharacterInstance, [this](ContentPackItem *item, const QString &packId) {
+        return CharEditor::editCharacterInstance(item, packId, m_sceneDocument);
     });
     fill(hooks.editQuestItem, [](ContentPackItem *item) { QuestItemEditor::editQuestItem(item); });
     fill(hooks.newQuestItem, [](ruravor::ItemDef *item, const QString &packId, QWidget *parent) {

@@ -34,20 +34,6 @@ QMessageBox::StandardButton askSaveCopy(QWidget *parent, const QString &title, c
         QMessageBox::Save | QMessageBox::Cancel, QMessageBox::NoButton);
 }
 
-// A new prop or actor learns the window's scene: its player spawner and first team.
-PlacedObject::Placement placementInActiveScene(bool joinsTeam)
-{
-    PlacedObject::Placement placement;
-    EditorWindow *window = EditorWindow::instance();
-    if (SceneDocument *scene = window ? window->getActiveScene() : nullptr) {
-        placement.playerSpawner = scene->editorLibraries()->playerSpawner();
-        const QStringList teams = joinsTeam ? scene->names().getTeamNames() : QStringList();
-        if (!teams.isEmpty())
-            placement.firstTeam = teams.first();
-    }
-    return placement;
-}
-
 // What the scene's map asks of the window: its pack, where saves go and the pack's definitions.
 SceneMap::EditorSource windowMapSource()
 {
@@ -87,13 +73,11 @@ SceneMap::EditorSource windowMapSource()
 WindowSceneHost::WindowSceneHost(MainWindow *window)
     : m_window(window)
 {
-    PropInstance::setPlacementSource(&placementInActiveScene);
     SceneMap::setEditorSource(windowMapSource());
 }
 
 WindowSceneHost::~WindowSceneHost()
 {
-    PropInstance::setPlacementSource(nullptr);
     SceneMap::setEditorSource({});
 }
 

@@ -115,15 +115,18 @@ CharEditor::TemplateSaver CharEditor::saveAsTemplate = CharTemplateSave::saveAsT
 QRandomGenerator CharEditor::portraitCodeRandom(QRandomGenerator::global()->generate());
 
 CharEditor::CharEditor(const ruravor::PropInstance *prop, const QString &id, QWidget *parent,
-                       const QString &contentPackId)
-    : CharEditor(prop ? CharacterDocumentFor(*prop, contentPackId) : nullptr, id, parent)
+                       const QString &contentPackId, SceneDocument *scene)
+    : CharEditor(prop ? CharacterDocumentFor(*prop, contentPackId, scene) : nullptr, id, parent,
+                 scene)
 {
 }
 
-CharEditor::CharEditor(CharacterInstanceDocument *document, const QString &id, QWidget *parent)
+CharEditor::CharEditor(CharacterInstanceDocument *document, const QString &id, QWidget *parent,
+                       SceneDocument *scene)
     : QDialog(parent)
     , ui(new Ui_CharEditor)
     , m_document(document)
+    , m_scene(scene)
     , isContentPackInstance(document && !document->isActor())
     , instanceId(id)
     , sheetContentPackId(isContentPackInstance ? document->packId() : QString())

@@ -36,6 +36,7 @@ class QtProperty;
 class QtVariantEditorFactory;
 class QtVariantProperty;
 class QtVariantPropertyManager;
+class SceneDocument;
 class Ui_CharEditor;
 
 struct RecoveryCopy;
@@ -50,10 +51,11 @@ class EquipmentSheet;
 class PropInstance;
 } // namespace ruravor
 
-// A document over the character of prop: an actor's (placed in the open scene), or with a
+// A document over the character of prop: an actor's (placed in scene), or with a
 // contentPackId the character-instance of a file of that pack, not named yet.
 CharacterInstanceDocument *CharacterDocumentFor(const ruravor::PropInstance &prop,
-                                                const QString &contentPackId);
+                                                const QString &contentPackId,
+                                                const SceneDocument *scene);
 
 // The character editor: a dialog over one character instance document (a pack's file or
 // an actor's character) and its character sheet. Every value the instance changes relative to
@@ -71,19 +73,22 @@ class CharEditor : public QDialog
 
 public:
     // Over a document, which the dialog owns from now on; id names it where it has no name.
-    CharEditor(CharacterInstanceDocument *document, const QString &id, QWidget *parent);
-    // Over the character of prop: an actor's, or with a contentPackId a file's of that pack
-    // that the caller names with setFile.
+    // The character prefabs offered are those of scene's libraries (none without one).
+    CharEditor(CharacterInstanceDocument *document, const QString &id, QWidget *parent,
+               SceneDocument *scene);
+    // Over the character of prop: an actor's of scene, or with a contentPackId a file's of
+    // that pack that the caller names with setFile.
     CharEditor(const ruravor::PropInstance *prop, const QString &id, QWidget *parent,
-               const QString &contentPackId);
+               const QString &contentPackId, SceneDocument *scene);
     ~CharEditor() override;
 
     // Runs the dialog on a character-instance item of the content-pack model; the exec()
     // result, 0 for an item without a loadable character instance.
-    static int editCharacterInstance(ContentPackItem *item, const QString &contentPackId);
+    static int editCharacterInstance(ContentPackItem *item, const QString &contentPackId,
+                                     SceneDocument *scene);
     // Opens a recovery copy of a character-instance file over the file (made new where it is
     // gone) in a dialog beside the window; false with why when the copy does not fit.
-    static bool reopenFile(const RecoveryCopy &copy, QString *why);
+    static bool reopenFile(const RecoveryCopy &copy, QString *why, SceneDocument *scene);
 
     CharacterInstanceDocument *document() const { return m_document; }
 
@@ -356,6 +361,8 @@ private:
 
     Ui_CharEditor *ui = nullptr;
     CharacterInstanceDocument *m_document = nullptr;
+    // Whose libraries list the character prefabs; held guarded, as the dialog may outlive it.
+    QPointer<SceneDocument> m_scene;
     // Set while the form is filled or the document is written, when no edit is taken; taking
     // once the dialog has opened at its document.
     bool filling = false;

@@ -47,10 +47,8 @@ QString prefabReference(const ruravor::CharacterPrefabData &entry)
     return QStringLiteral("%1:%2/%3").arg(FromStdString(entry.bundle_group()), group, name);
 }
 
-const ruravor::CharacterPrefabLibrary *prefabLibrary()
+const ruravor::CharacterPrefabLibrary *prefabLibrary(const SceneDocument *scene)
 {
-    EditorWindow *window = mainWindow();
-    SceneDocument *scene = window ? window->getActiveScene() : nullptr;
     return scene ? scene->editorLibraries()->prefabLibrary() : nullptr;
 }
 
@@ -59,7 +57,7 @@ const ruravor::CharacterPrefabLibrary *prefabLibrary()
 void CharEditor::buildCharacterPrefabMenu()
 {
     characterPrefabMenu->clear();
-    if (const ruravor::CharacterPrefabLibrary *library = prefabLibrary()) {
+    if (const ruravor::CharacterPrefabLibrary *library = prefabLibrary(m_scene)) {
         QHash<QString, QMenu *> bundleMenus;
         QHash<QString, QMenu *> groupMenus;
         for (const ruravor::CharacterPrefabData &entry : library->entries()) {
@@ -87,7 +85,7 @@ QString CharEditor::prefabReferenceForName(const QString &name) const
 {
     if (name.contains(QLatin1Char('/')))
         return name;
-    if (const ruravor::CharacterPrefabLibrary *library = prefabLibrary())
+    if (const ruravor::CharacterPrefabLibrary *library = prefabLibrary(m_scene))
         for (const ruravor::CharacterPrefabData &entry : library->entries())
             if (FromStdString(entry.prefab_name()) == name)
                 return prefabReference(entry);

@@ -26,7 +26,8 @@
 #include <QUndoStack>
 
 CharacterInstanceDocument *CharacterDocumentFor(const ruravor::PropInstance &prop,
-                                                const QString &contentPackId)
+                                                const QString &contentPackId,
+                                                const SceneDocument *scene)
 {
     auto *document = new CharacterInstanceDocument;
     if (!contentPackId.isEmpty()) {
@@ -36,7 +37,7 @@ CharacterInstanceDocument *CharacterDocumentFor(const ruravor::PropInstance &pro
     }
     if (const EditorWindow *window = EditorWindow::instance())
         document->setPack(window->getActiveProjectId(), window->getActiveProjectPath());
-    document->setActor(prop.character_instance(), prop, OpenSceneFile());
+    document->setActor(prop.character_instance(), prop, OpenSceneFile(scene));
     return document;
 }
 
@@ -243,7 +244,8 @@ void CharEditor::done(int result)
     QDialog::done(result);
 }
 
-int CharEditor::editCharacterInstance(ContentPackItem *item, const QString &contentPackId)
+int CharEditor::editCharacterInstance(ContentPackItem *item, const QString &contentPackId,
+                                      SceneDocument *scene)
 {
     if (!item) {
         qDebug() << "ERROR: trying to edit null charinst!";
@@ -260,11 +262,11 @@ int CharEditor::editCharacterInstance(ContentPackItem *item, const QString &cont
     document->setPack(contentPackId);
     // A file inside an archive has no file of its own to save to.
     document->setOpened(*instance, item->zipped ? QString() : QDir::cleanPath(item->getFilePath()));
-    CharEditor dialog(document, item->id, EditorWindow::dialogParent());
+    CharEditor dialog(document, item->id, EditorWindow::dialogParent(), scene);
     return dialog.exec();
 }
 
-bool CharEditor::reopenFile(const RecoveryCopy &copy, QString *why)
+bool CharEditor::reopenFile(const RecoveryCopy &copy, QString *why, SceneDocument *scene)
 {
     auto *document = new CharacterInstanceDocument;
     const QString id =
@@ -278,7 +280,7 @@ bool CharEditor::reopenFile(const RecoveryCopy &copy, QString *why)
             dialog->setAttribute(Qt::WA_DeleteOnClose);
             dialog->show();
         },
-        why, [&] { dialog = new CharEditor(document, id, EditorWindow::dialogParent()); });
+        why, [&] { dialog = new CharEditor(document, id, EditorWindow::dialogParent(), scene); });
     if (!reopened) {
         if (dialog)
             delete dialog;

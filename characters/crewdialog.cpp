@@ -13,6 +13,7 @@
 #include "reflection.h"
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
+#include "scenedocument.h"
 #include "stringconversion.h"
 #include "triggermodel.h"
 #include "ui_crewdialog.h"
@@ -39,13 +40,6 @@ namespace {
 EditorWindow *mainWindow()
 {
     return EditorWindow::instance();
-}
-
-// The window's scene, whose function library the crews' prerequisites are written in.
-SceneDocument *windowScene()
-{
-    EditorWindow *window = mainWindow();
-    return window ? window->getActiveScene() : nullptr;
 }
 
 // "description_bio" gives "Description Bio": words split at "_", each starting upper-case.
@@ -191,16 +185,17 @@ void releaseBrowser(QtTreePropertyBrowser *browser, QtVariantPropertyManager *ma
 
 } // namespace
 
-bool crewdialog::editStoryCrews(QWidget *parent, ruravor::StoryDef *story)
+bool crewdialog::editStoryCrews(QWidget *parent, ruravor::StoryDef *story, SceneDocument *scene)
 {
-    crewdialog dialog(parent, story);
+    crewdialog dialog(parent, story, scene);
     return dialog.exec() == QDialog::Accepted;
 }
 
-crewdialog::crewdialog(QWidget *parent, ruravor::StoryDef *story)
+crewdialog::crewdialog(QWidget *parent, ruravor::StoryDef *story, SceneDocument *scene)
     : QDialog(parent)
     , ui(new Ui::crewdialog)
     , story(story)
+    , scene(scene)
 {
     ui->setupUi(this);
 
@@ -216,8 +211,8 @@ crewdialog::crewdialog(QWidget *parent, ruravor::StoryDef *story)
             &crewdialog::nodeVariantManager_valueChanged);
     ui->crewProperties->setAlternatingRowColors(true);
 
-    triggerModel = std::make_unique<TriggerModel>(windowScene(), nullptr, QString(), QString(),
-                                                  QString(), QString());
+    triggerModel =
+        std::make_unique<TriggerModel>(scene, nullptr, QString(), QString(), QString(), QString());
     triggerEditor = new SceneDataTrigger(triggerModel.get(), true, this);
     ui->TriggerFrame->layout()->addWidget(triggerEditor);
     ui->TriggerFrame->hide();
@@ -354,7 +349,7 @@ void crewdialog::update_trigger_list(ruravor::TsBlock *block)
 {
     const QString caption =
         tr("Prerequisites for Crew: ") + (currentCrewItem ? currentCrewItem->text() : QString());
-    auto model = std::make_unique<TriggerModel>(windowScene(), nullptr, QString(), caption,
+    auto model = std::make_unique<TriggerModel>(scene.data(), nullptr, QString(), caption,
                                                 QString(), QString());
     model->loadBlock(model->conditionsItem, block);
     triggerEditor->setTrigger(model.get(), true);

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QMap>
+#include <QPointer>
 #include <QVariant>
 
 class QKeyEvent;
@@ -15,6 +16,7 @@ class QtProperty;
 class QtVariantEditorFactory;
 class QtVariantPropertyManager;
 class SceneDataTrigger;
+class SceneDocument;
 class TriggerModel;
 
 namespace Ui {
@@ -34,17 +36,18 @@ class TsBlock;
 
 // The crew advancement editor of a story: its crews, each crew's advancement nodes with their
 // character variants, and the crew's prerequisites. It edits copies; the story's crew list is
-// replaced by them only when the dialog is accepted.
+// replaced by them only when the dialog is accepted. The prerequisites are written in the
+// function library of the scene it is given (none: no library).
 class crewdialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    crewdialog(QWidget *parent, ruravor::StoryDef *story);
+    crewdialog(QWidget *parent, ruravor::StoryDef *story, SceneDocument *scene);
     ~crewdialog() override;
 
     // Runs the dialog on the story; true when it was accepted and the crews were replaced.
-    static bool editStoryCrews(QWidget *parent, ruravor::StoryDef *story);
+    static bool editStoryCrews(QWidget *parent, ruravor::StoryDef *story, SceneDocument *scene);
 
     using FieldMap = QMap<QString, const google::protobuf::FieldDescriptor *>;
 
@@ -90,6 +93,8 @@ private:
     std::unique_ptr<TriggerModel> triggerModel;
     SceneDataTrigger *triggerEditor = nullptr;
     ruravor::StoryDef *story = nullptr;
+    // Held guarded: the prerequisites' trees read it, and it may go before the dialog.
+    QPointer<SceneDocument> scene;
     ruravor::CrewEntry *currentCrew = nullptr;
     ruravor::CrewNode *currentNode = nullptr;
     // One allocation per copy, so that currentCrew survives adding and removing others.

@@ -70,12 +70,6 @@ bool hasRows(const QStandardItem *category)
     return category && category->rowCount() > 0;
 }
 
-// The window's scene, whose function library the scripts are written in.
-SceneDocument *windowScene()
-{
-    return EditorWindow::instance() ? EditorWindow::instance()->getActiveScene() : nullptr;
-}
-
 // Removes the clipboard before the application's objects go.
 void releaseClipboard()
 {
@@ -97,33 +91,33 @@ ConversationDocument *newDocument(ruravor::Conversation *conversation, const QSt
     return document;
 }
 
-// The empty scripts of each kind of item, with its captions.
-std::unique_ptr<TriggerModel> nodeScripts()
+// The empty scripts of each kind of item, with its captions, in the scene's function library.
+std::unique_ptr<TriggerModel> nodeScripts(SceneDocument *scene)
 {
-    return std::make_unique<TriggerModel>(windowScene(), nullptr, QString(), QString(),
+    return std::make_unique<TriggerModel>(scene, nullptr, QString(), QString(),
                                           QStringLiteral("When this node is displayed:"),
                                           QString());
 }
 
-std::unique_ptr<TriggerModel> linkScripts()
+std::unique_ptr<TriggerModel> linkScripts(SceneDocument *scene)
 {
     return std::make_unique<TriggerModel>(
-        windowScene(), nullptr, QString(), QStringLiteral("Prerequisites for selecting this Link:"),
+        scene, nullptr, QString(), QStringLiteral("Prerequisites for selecting this Link:"),
         QStringLiteral("Actions when this Link is chosen:"), QString());
 }
 
 // An item's scripts as the trigger editor edits them: a node's actions, a link's conditions
 // and actions.
-std::unique_ptr<TriggerModel> scriptsOf(const ConversationItem *item)
+std::unique_ptr<TriggerModel> scriptsOf(const ConversationItem *item, SceneDocument *scene)
 {
     if (const ConversationNodeItem *node = AsNodeItem(item)) {
-        std::unique_ptr<TriggerModel> scripts = nodeScripts();
+        std::unique_ptr<TriggerModel> scripts = nodeScripts(scene);
         if (node->node && node->node->has_actions())
             scripts->loadBlock(scripts->actionsItem, &node->node->actions());
         return scripts;
     }
     const ConversationLinkItem *link = AsLinkItem(item);
-    std::unique_ptr<TriggerModel> scripts = linkScripts();
+    std::unique_ptr<TriggerModel> scripts = linkScripts(scene);
     if (link && link->link && link->link->has_conditions())
         scripts->loadBlock(scripts->conditionsItem, &link->link->conditions());
     if (link && link->link && link->link->has_actions())
@@ -162,15 +156,17 @@ void writeScripts(const TriggerModel &scripts, google::protobuf::Message *messag
 } // namespace
 
 ConversationEditor::ConversationEditor(ruravor::Conversation *conversation, const QString &openedId,
-                                       const QString &packId, QWidget *parent)
-    : ConversationEditor(newDocument(conversation, openedId, packId), parent)
+                                       const QString &packId, SceneDocument *scene, QWidget *parent)
+    : ConversationEditor(newDocument(conversation, openedId, packId), scene, parent)
 {
 }
 
-ConversationEditor::ConversationEditor(ConversationDocument *document, QWidget *parent)
+ConversationEditor::ConversationEditor(ConversationDocument *document, SceneDocument *scene,
+                                       QWidget *parent)
     : QDockWidget(parent)
     , ui(new Ui::ConversationEditor)
     , m_document(document)
+    , m_scene(scene)
 {
     InitConversationResources();
     openEditors.append(this);
@@ -351,9 +347,7 @@ void ConversationEditor::loadItemEditors()
 {
     fillSpeakerChoices();
 
-    placeholderTrigger = std::make_unique<TriggerModel>(windowScene(), nullptr, QString(),
-                                                        tr("Prerequisites to choose this Link:"),
-                                                        tr("Actions to perform:"), QString());
+    placeholderTrigger = placeholderScripts();
     triggerWidget = new SceneDataTrigger(placeholderTrigger.get(), true, this);
     ui->triggerPane->addWidget(triggerWidget);
     fitTriggerPane();
@@ -370,8 +364,8 @@ void ConversationEditor::fitTriggerPane()
 {
     // The trigger editor shows the captions of links and nodes whole: the pane is at least as
     // wide as the longest of them needs, and the window wide enough for both panes.
-    const std::unique_ptr<TriggerModel> link = linkScripts();
-    const std::unique_ptr<TriggerModel> node = nodeScripts();
+    const std::unique_ptr<TriggerModel> link = linkScripts(m_scene);
+    const std::unique_ptr<TriggerModel> node = nodeScripts(m_scene);
     int caption = 0;
     const QFontMetrics metrics(triggerWidget->font());
     for (const TriggerModel *triggers : { placeholderTrigger.get(), link.get(), node.get() }) {
@@ -427,8 +421,7 @@ void ConversationEditor::fillSpeakerChoices()
     sceneActors.clear();
     sceneTags.clear();
     box->addItem(tr("Owner"));
-    SceneDocument *scene =
-        EditorWindow::instance() ? EditorWindow::instance()->getActiveScene() : nullptr;
+    SceneDocument *scene = m_scene;
     const int actorRows = scene ? scene->actors().actorCount() : 0;
     QHash<QString, QString> sheetNames; // one load per sheet, however many actors share it
     for (int row = 0; row < actorRows; ++row) {
@@ -470,10 +463,52 @@ void ConversationEditor::fillSpeakerChoices()
     model->setSpeakerNames(speakerNames);
 }
 
+std::unique_ptr<TriggerModel> ConversationEditor::placeholderScripts() const
+{
+    return std::make_unique<TriggerModel>(m_scene, nullptr, QString(),
+                                          tr("Prerequisites to choose this Link:"),
+                                          tr("Actions to perform:"), QString());
+}
+
+void ConversationEditor::setScene(SceneDocument *scene)
+{
+    if (scene == m_scene)
+        return;
+    if (m_scene) {
+        disconnect(m_scene, nullptr, this, nullptr);
+        disconnect(m_scene->sceneModel(), nullptr, this, nullptr);
+    }
+    m_scene = scene;
+    watchScene();
+    if (!model)
+        return;
+    refreshSpeakers();
+    if (!triggerWidget)
+        return;
+    // The scripts shown are read again in the new scene's library; the widget lets go of the
+    // old ones before they go.
+    std::unique_ptr<TriggerModel> placeholder = placeholderScripts();
+    if (triggerItem)
+        showTrigger(triggerItem.get());
+    else
+        triggerWidget->setTrigger(placeholder.get(), true);
+    placeholderTrigger.swap(placeholder);
+}
+
+SceneDocument *ConversationEditor::scene() const
+{
+    return m_scene;
+}
+
+void ConversationEditor::followScene(SceneDocument *scene)
+{
+    for (ConversationEditor *editor : std::as_const(openEditors))
+        editor->setScene(scene);
+}
+
 void ConversationEditor::watchScene()
 {
-    SceneDocument *scene =
-        EditorWindow::instance() ? EditorWindow::instance()->getActiveScene() : nullptr;
+    SceneDocument *scene = m_scene;
     if (!scene)
         return;
     // Reopening, replacing or clearing the scene frees its actors and fills the groups anew:
@@ -509,12 +544,10 @@ void ConversationEditor::watchScene()
     connect(objects, &SceneModel::objectsChanged, this, scheduleFor);
     connect(objects, &SceneModel::objectMoved, this,
             [scheduleFor](SceneObjectKind kind, int id) { scheduleFor(kind, { id }); });
-    // Another scene opened in its place: the lists follow that one.
-    connect(scene, &QObject::destroyed, this, [this, schedule] {
-        QMetaObject::invokeMethod(
-            this, [this] { watchScene(); }, Qt::QueuedConnection);
-        schedule();
-    });
+    // Read whole (the scene handed over while it opens, a recovery): the lists follow at its end.
+    connect(objects, &SceneModel::reloaded, this, schedule);
+    // The scene went before the window handed over another: the lists show nothing of it.
+    connect(scene, &QObject::destroyed, this, schedule);
 }
 
 void ConversationEditor::refreshSpeakers()
@@ -726,7 +759,7 @@ void ConversationEditor::showTrigger(ConversationItem *item)
     if (!triggerWidget)
         return;
     std::shared_ptr<ConversationItem> shown = item ? item->shared_from_this() : nullptr;
-    std::unique_ptr<TriggerModel> scripts = item ? scriptsOf(item) : nullptr;
+    std::unique_ptr<TriggerModel> scripts = item ? scriptsOf(item, m_scene) : nullptr;
     // The widget lets go of the scripts it shows before they go.
     triggerWidget->setTrigger(scripts ? scripts.get() : placeholderTrigger.get(), true);
     if (!item)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QModelIndex>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,7 @@ class ConversationItem;
 class ConversationModel;
 class ConversationNodeItem;
 class SceneDataTrigger;
+class SceneDocument;
 class TriggerModel;
 class QAction;
 class QKeyEvent;
@@ -39,21 +41,29 @@ class ConversationEditor;
 // links, each item's text, comment, flags, speaker and type, and each item's scripts through
 // the trigger editor widget. It is a view over its conversation document, which it owns: every
 // change it makes is a step on the document's history, and it shows what the document holds.
+// The speakers it offers are the actors and tags of the scene it is given, whose function
+// library the scripts are written in; the window hands it each scene it opens.
 class ConversationEditor : public QDockWidget
 {
     Q_OBJECT
 
 public:
     // Takes over the document (null shows a warning and leaves the window empty).
-    explicit ConversationEditor(ConversationDocument *document, QWidget *parent = nullptr);
+    ConversationEditor(ConversationDocument *document, SceneDocument *scene,
+                       QWidget *parent = nullptr);
     // Takes over the conversation: a new one when openedId is empty, else one opened as that
     // id without a file of its own.
     ConversationEditor(ruravor::Conversation *conversation, const QString &openedId,
-                       const QString &packId, QWidget *parent = nullptr);
+                       const QString &packId, SceneDocument *scene, QWidget *parent = nullptr);
     ~ConversationEditor() override;
 
     // Shows a new editor on a copy of a loaded conversation item. Always false.
-    static bool openConversation(ContentPackItem *item);
+    static bool openConversation(ContentPackItem *item, SceneDocument *scene);
+    // The scene whose actors, tags and functions the editor offers; none shows no speakers.
+    void setScene(SceneDocument *scene);
+    SceneDocument *scene() const;
+    // Every open editor follows that scene (the window's, as it opens another).
+    static void followScene(SceneDocument *scene);
     // Registers the conversation with the open documents: its recovery copies reopen here.
     static void registerDocumentKind();
 
@@ -121,9 +131,10 @@ private:
     void unloadItemEditors();
     // Reads the open scene's actors and tags into the speaker lists.
     void fillSpeakerChoices();
-    // Rebuilds the speaker lists after the open scene's actors or tags changed.
+    // Rebuilds the speaker lists after the scene's actors or tags changed.
     void refreshSpeakers();
     void watchScene();
+    std::unique_ptr<TriggerModel> placeholderScripts() const;
     void fitTriggerPane();
     int speakerRow(const ruravor::ConversationNode &node) const;
     void showItem(const QModelIndex &index);
@@ -170,6 +181,8 @@ private:
     QString loadedName;
     Ui::ConversationEditor *ui = nullptr;
     ConversationDocument *m_document = nullptr;
+    // Held guarded: an editor left open never reads a scene that went.
+    QPointer<SceneDocument> m_scene;
     DocumentView *m_view = nullptr;
     ConversationModel *model = nullptr;
     std::unique_ptr<TriggerModel> placeholderTrigger;

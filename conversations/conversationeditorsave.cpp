@@ -73,14 +73,15 @@ bool reopenConversation(const RecoveryCopy &copy, QString *why)
         opened->setNew(nothing, file);
     };
     editor.show = [&document] {
-        (new ConversationEditor(document.release(), EditorWindow::dialogParent()))->show();
+        // The window hands it its scene once the copies are back.
+        (new ConversationEditor(document.release(), nullptr, EditorWindow::dialogParent()))->show();
     };
     return ReopenRecovered(*opened, copy, editor, why);
 }
 
 } // namespace
 
-bool ConversationEditor::openConversation(ContentPackItem *item)
+bool ConversationEditor::openConversation(ContentPackItem *item, SceneDocument *scene)
 {
     if (!item || item->type != ruravor::Conversation::descriptor() || !item->ensureLoaded())
         return false;
@@ -89,7 +90,7 @@ bool ConversationEditor::openConversation(ContentPackItem *item)
     // The item's message is lent while the tree is built, and left as it was.
     document->setOpened(*static_cast<ruravor::Conversation *>(item->message),
                         item->zipped ? QString() : item->getFilePath(), item->id);
-    (new ConversationEditor(document, EditorWindow::dialogParent()))->show();
+    (new ConversationEditor(document, scene, EditorWindow::dialogParent()))->show();
     return false;
 }
 
@@ -161,7 +162,7 @@ bool ConversationEditor::saveConversation()
     if (ContentPackItem *item = packItemOfFile(window->getContentPack(), saved);
         item && item->message && written)
         static_cast<ruravor::Conversation *>(item->message)->Swap(written.get());
-    if (SceneDocument *scene = window->getActiveScene())
+    if (SceneDocument *scene = m_scene)
         scene->names().recountReferences(false);
     // The dock lists files: it follows a new file, a removed one and a new name.
     if (before.isEmpty() || !IsSameFile(before, saved) || m_document->name() != loadedName)

@@ -14,6 +14,7 @@
 #include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenemodel.h"
 #include "scratchpaddocument.h"
 #include "stringconversion.h"
 #include "stringinputdialog.h"
@@ -111,10 +112,12 @@ bool isPlainName(const QString &name)
 
 } // namespace
 
-Scratchpad::Scratchpad(QWidget *parent)
+Scratchpad::Scratchpad(SceneDocument *scene, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::Scratchpad)
+    , m_scene(scene)
 {
+    openPads.append(this);
     ui->setupUi(this);
     ui->propertyBrowser->setFilterFrameVisible(false);
     staticsInitialized = true;
@@ -127,17 +130,9 @@ Scratchpad::Scratchpad(QWidget *parent)
     options.editor = windowTitle();
     options.save = [] { return saveValues(); };
     m_view = new DocumentView(this, pad, options);
-    // What the opening itself brings in line with the scene is no edit of the user's.
-    ruravor::ScratchpadDef matched = pad->content();
-    working = &matched;
     ui->validationCheckBox->setChecked(validationEnabled);
-    refreshScratchpadList();
-    refreshVariables();
-    fillCharacterOverrides();
-    working = nullptr;
-    applying = true;
-    pad->match([&matched](ruravor::ScratchpadDef &held) { held = matched; });
-    applying = false;
+    matchScene();
+    followSceneModel();
     ui->propertyBrowser->showScratchpad(pad);
     connect(pad, &Document::changed, this, &Scratchpad::showValues);
 
@@ -157,6 +152,7 @@ Scratchpad::Scratchpad(QWidget *parent)
 
 Scratchpad::~Scratchpad()
 {
+    openPads.removeOne(this);
     qDeleteAll(characterOverrides);
     delete ui;
 }
@@ -289,10 +285,63 @@ void Scratchpad::on_characterOverrideComboBox_currentIndexChanged(int index)
 
 // ---- Reconciling with the scene ----
 
+void Scratchpad::matchScene()
+{
+    // What the opening itself brings in line with the scene is no edit of the user's.
+    ScratchpadDocument *pad = document();
+    ruravor::ScratchpadDef matched = pad->content();
+    working = &matched;
+    refreshScratchpadList();
+    refreshVariables();
+    fillCharacterOverrides();
+    working = nullptr;
+    applying = true;
+    pad->match([&matched](ruravor::ScratchpadDef &held) { held = matched; });
+    applying = false;
+}
+
+void Scratchpad::setScene(SceneDocument *scene)
+{
+    if (scene == m_scene)
+        return;
+    if (m_scene)
+        disconnect(m_scene->sceneModel(), nullptr, this, nullptr);
+    m_scene = scene;
+    followSceneModel();
+    rematch();
+}
+
+void Scratchpad::rematch()
+{
+    matchScene();
+    ui->propertyBrowser->showScratchpad(document());
+    showValues();
+}
+
+void Scratchpad::followSceneModel()
+{
+    // The scene read whole (handed over while it opens, a recovery): the values follow what it
+    // holds at the end.
+    if (m_scene)
+        connect(m_scene->sceneModel(), &SceneModel::reloaded, this, &Scratchpad::rematch,
+                Qt::QueuedConnection);
+}
+
+SceneDocument *Scratchpad::scene() const
+{
+    return m_scene;
+}
+
+void Scratchpad::followScene(SceneDocument *scene)
+{
+    for (Scratchpad *pad : std::as_const(openPads))
+        pad->setScene(scene);
+}
+
 void Scratchpad::refreshVariables()
 {
     EditorWindow *window = EditorWindow::instance();
-    SceneDocument *scene = window->getActiveScene();
+    SceneDocument *scene = m_scene;
     ruravor::ScratchpadDef *scratchpad = working;
 
     visitedConversations.clear();
@@ -320,6 +369,9 @@ void Scratchpad::refreshVariables()
     ui->nuyenBox->setValue(nuyen);
     previousNuyen = nuyen;
     scratchpad->set_nuyen(nuyen);
+    // Without a scene the values keep what they hold.
+    if (!scene)
+        return;
     scratchpad->set_scene_name(ToStdString(scene->sceneName()));
 
     for (const ruravor::TsVariant *variable : scene->names().variables()) {
@@ -399,7 +451,9 @@ void Scratchpad::collectFromFunction(const ruravor::TsFunction *function)
         && function->params_size() > 0)
         visitConversation(FromStdString(function->params(0).defaultvalue().string_value()));
 
-    const SceneDocument *scene = EditorWindow::instance()->getActiveScene();
+    const SceneDocument *scene = m_scene;
+    if (!scene)
+        return;
     for (const ruravor::TsParam &param : function->params()) {
         if (!param.defaultvalue().has_call_value())
             continue;
@@ -413,7 +467,9 @@ void Scratchpad::collectFromConversation(const ruravor::Conversation *conversati
 {
     if (!conversation)
         return;
-    const SceneDocument *scene = EditorWindow::instance()->getActiveScene();
+    const SceneDocument *scene = m_scene;
+    if (!scene)
+        return;
     const auto scanBlock = [this, scene](const ruravor::TsBlock &block) {
         for (const ruravor::TsCall &call : block.ops()) {
             const std::unique_ptr<ruravor::TsFunction> bound(
@@ -590,7 +646,9 @@ void Scratchpad::refreshScratchpadList()
     const QString folder = folderPath();
     if (location.readOnly || location.zipped || folder.isEmpty())
         return;
-    const QString sceneName = EditorWindow::instance()->getActiveScene()->sceneName();
+    if (!m_scene)
+        return;
+    const QString sceneName = m_scene->sceneName();
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
@@ -689,8 +747,10 @@ bool Scratchpad::saveValues(Scratchpad *shown)
     if (!controller->mayWriteInto(folder.isEmpty() ? QString() : window->getActiveProjectId(),
                                   tr("Scratchpad"), EditorWindow::dialogParent()))
         return false;
-    const QString proposal =
-        scratchpadFolder.isEmpty() ? window->getActiveScene()->sceneName() : scratchpadFolder;
+    // The name of the scene the values were brought in line with stands in for a first name.
+    const QString proposal = scratchpadFolder.isEmpty()
+        ? FromStdString(document()->content().scene_name())
+        : scratchpadFolder;
     const QMap<int, QString> answer = StringInputDialog::getString(
         true, true, tr("Save Scratchpad File:"), proposal, tr("Final File Location:"),
         folder + QLatin1Char('/'), ScratchpadSuffix);
@@ -765,11 +825,12 @@ Scratchpad *Scratchpad::shownBeside(QWidget *window)
     return nullptr;
 }
 
-Scratchpad *Scratchpad::openBeside(QWidget *window, const std::function<void()> &go)
+Scratchpad *Scratchpad::openBeside(QWidget *window, SceneDocument *scene,
+                                   const std::function<void()> &go)
 {
     if (Scratchpad *open = shownBeside(window))
         return open;
-    auto *dialog = new Scratchpad(window);
+    auto *dialog = new Scratchpad(scene, window);
     dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(false);
@@ -785,19 +846,20 @@ bool Scratchpad::hasUnsavedEdits()
     return values_ && values_->isModified();
 }
 
-void Scratchpad::registerDocumentKind(const std::function<void()> &open)
+void Scratchpad::registerDocumentKind(const std::function<const SceneDocument *()> &shownScene,
+                                      const std::function<void()> &open)
 {
     DocumentRegistry::instance()->registerKind(
         { tr("Scratchpad"),
           QString::fromStdString(ruravor::ScratchpadDef::descriptor()->full_name()), 2,
-          [open](const RecoveryCopy &copy, QString *why) {
+          [shownScene, open](const RecoveryCopy &copy, QString *why) {
               // The values are those of a test run of their scene: the dialog drops what the
               // open scene does not use.
               ruravor::ScratchpadDef recovered;
               const RecoveryPart &part = copy.parts.first();
               recovered.ParsePartialFromArray(part.bytes.constData(), int(part.bytes.size()));
               const QString scene = FromStdString(recovered.scene_name());
-              const SceneDocument *open_ = EditorWindow::instance()->getActiveScene();
+              const SceneDocument *open_ = shownScene ? shownScene() : nullptr;
               const QString openScene = open_ ? open_->sceneName() : QString();
               if (openScene.isEmpty() || (!scene.isEmpty() && scene != openScene)) {
                   *why = tr("its scene \"%1\" is not open; open it and start again").arg(scene);

@@ -11,11 +11,13 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
 class ContentPackItem;
 class DocumentView;
+class SceneDocument;
 class ScratchpadDocument;
 
 namespace Ui {
@@ -31,19 +33,27 @@ class TsParam;
 class TsVariant;
 } // namespace ruravor
 
-// The settings of a test run of the open scene: starting values of the scene and story
-// variables the scene reads, money, a main character, validation, and named copies of them as
-// scratchpad files. The values are a document that lives as long as the process, so every
-// opening finds those of the one before and brings them in line with the scene; each change the
-// user makes in the dialog is one step of its history. Closing the dialog keeps them; the
-// window's close asks about unsaved ones.
+// The settings of a test run of a scene: starting values of the scene and story variables the
+// scene reads, money, a main character, validation, and named copies of them as scratchpad
+// files. The values are a document that lives as long as the process, so every opening finds
+// those of the one before and brings them in line with the scene; each change the user makes in
+// the dialog is one step of its history. Closing the dialog keeps them; the window's close asks
+// about unsaved ones.
 class Scratchpad : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit Scratchpad(QWidget *parent = nullptr);
+    // Over the values, brought in line with scene (none: nothing of a scene is read).
+    explicit Scratchpad(SceneDocument *scene, QWidget *parent = nullptr);
     ~Scratchpad() override;
+
+    SceneDocument *scene() const;
+    // Another scene takes the place of the one the values were brought in line with: they
+    // follow it as a new opening would.
+    void setScene(SceneDocument *scene);
+    // Every scratchpad open follows that scene (the window's, as it opens another).
+    static void followScene(SceneDocument *scene);
 
     // The values' document, made on first use and kept until the process ends.
     static ScratchpadDocument *document();
@@ -71,11 +81,14 @@ public:
     // Whether the values differ from the file last saved or loaded (from the values a first
     // opening found, before any). They are kept as a recovery copy until then.
     static bool hasUnsavedEdits();
-    // Registers how the values come back from a recovery copy; open then shows the dialog.
-    static void registerDocumentKind(const std::function<void()> &open);
-    // A recovered scratchpad: shown beside window, modeless, or the one already open brought to
-    // the front (the values are one document); go runs once the user has pressed Go.
-    static Scratchpad *openBeside(QWidget *window, const std::function<void()> &go);
+    // Registers how the values come back from a recovery copy: only over the scene shownScene
+    // gives (the window's), whose name the copy must carry; open then shows the dialog.
+    static void registerDocumentKind(const std::function<const SceneDocument *()> &shownScene,
+                                     const std::function<void()> &open);
+    // A recovered scratchpad over scene: shown beside window, modeless, or the one already open
+    // brought to the front (the values are one document); go runs once the user has pressed Go.
+    static Scratchpad *openBeside(QWidget *window, SceneDocument *scene,
+                                  const std::function<void()> &go);
     // The one open beside window, brought to the front; null when none is.
     static Scratchpad *shownBeside(QWidget *window);
     // The window's close: true when the values hold nothing unsaved, are saved (Save asks the
@@ -94,6 +107,11 @@ private slots:
     void on_scratchpadComboBox_activated(int index);
 
 private:
+    // The values brought in line with the scene: no edit of the user's.
+    void matchScene();
+    // Again, with what the dialog shows.
+    void rematch();
+    void followSceneModel();
     void refreshVariables();
     void refreshScratchpadList();
     void collectFromFunction(const ruravor::TsFunction *function);
@@ -127,6 +145,9 @@ private:
     static inline ScratchpadDocument *values_ = nullptr;
 
     Ui::Scratchpad *ui;
+    // Held guarded: a dialog left open never reads a scene that went.
+    QPointer<SceneDocument> m_scene;
+    static inline QList<Scratchpad *> openPads;
     DocumentView *m_view = nullptr;
     // The values a change under way works on, which become its step; null between changes.
     ruravor::ScratchpadDef *working = nullptr;

@@ -39,7 +39,7 @@ void InteractionEditor::openDocument(bool differsFromStored)
     ruravor::PropInstance opened;
     if (prop && prop->instanceData)
         opened = *prop->instanceData;
-    document = new InteractionDocument(opened, OpenSceneFile(), this);
+    document = new InteractionDocument(opened, OpenSceneFile(scene()), this);
     if (const EditorWindow *window = EditorWindow::instance())
         document->setPack(window->getActiveProjectId(), window->getActiveProjectPath());
     const ruravor::InteractionBehaviorRoot shown = formState();

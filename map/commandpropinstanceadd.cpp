@@ -8,6 +8,7 @@
 #include "scenedocument.h"
 #include "scenemap.h"
 #include "scenemodel.h"
+#include "sceneplacement.h"
 
 #include <QDebug>
 #include <QStandardItem>
@@ -65,7 +66,7 @@ void CommandPropInstanceAdd::redo()
             created->setPropDefId(propDefId);
     } else {
         created = new PropInstance(propDef, contentPackId, m_created.get(), true, false, nullptr,
-                                   propDefId);
+                                   propDefId, PlacementIn(*scene, false));
     }
     if (!created || !created->instanceData) {
         qWarning() << "Cannot place" << propFamilyName;

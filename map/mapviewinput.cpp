@@ -320,10 +320,16 @@ void MapView::pushMove(const QVector3 &offset, bool showProperties, const QRect 
 void MapView::rotateSelection(int orientation)
 {
     // Nothing selected turns nothing: no step, no modified mark.
-    if (selectedObjects().isEmpty())
+    const QList<MapObjectRef> objects = selectedObjects();
+    if (objects.isEmpty())
         return;
-    pushCommand(m_document,
-                new CommandPropInstanceRotate(sceneDocument(), selectedObjects(), orientation));
+    // A footprint turned off the map asks to make the map larger, inside the step.
+    QRect extent;
+    if (!acceptPlacement(
+            CommandPropInstanceRotate::turnedStandings(sceneDocument(), objects, orientation),
+            tr("The selection"), &extent))
+        return;
+    CommandPropInstanceRotate::pushOn(sceneDocument(), objects, orientation, extent);
     if (EditorWindow *w = mainWindow(); w && !m_selectedItems.isEmpty())
         w->showItemProperties(m_selectedItems.first());
 }

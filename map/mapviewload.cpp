@@ -5,6 +5,7 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "tile.h"
 
 #include <memory>
@@ -37,7 +38,9 @@ bool MapView::loadMap(const QString &path, const QString &contentPackId)
         QMessageBox box(QMessageBox::Critical, tr("Duskwirel Editor Error"), why);
         box.exec();
     }
-    if (!map || !m_map->place(path, std::move(map)))
+    const SceneEditorLibraries *libraries = m_document ? m_document->editorLibraries() : nullptr;
+    if (!map
+        || !m_map->place(path, std::move(map), libraries ? libraries->playerSpawner() : nullptr))
         return false;
     showMap();
     return true;

@@ -7,13 +7,12 @@
 
 #include <QDir>
 
-QString OpenSceneFile()
+QString OpenSceneFile(const SceneDocument *scene)
 {
-    const EditorWindow *window = EditorWindow::instance();
-    const SceneDocument *scene = window ? window->getActiveScene() : nullptr;
     if (!scene || scene->sceneName().isEmpty())
         return QString();
-    const bool binary = ContentPackRegistry()->value(window->getActiveProjectId()).binary;
+    const EditorWindow *window = EditorWindow::instance();
+    const bool binary = window && ContentPackRegistry()->value(window->getActiveProjectId()).binary;
     return QDir::cleanPath(scene->scenesFolder() + QLatin1Char('/') + scene->sceneName()
                            + QLatin1String(".qvt") + DataFileExtension(binary));
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
-// The file of the scene open in the window, as a save writes it (text or binary as its pack
-// is); empty without a window, an open scene or a scene name.
-QString OpenSceneFile();
+class SceneDocument;
+
+// The file of that scene as a save writes it (text or binary as the pack it is edited in
+// keeps its files); empty without a scene or a scene name.
+QString OpenSceneFile(const SceneDocument *scene);

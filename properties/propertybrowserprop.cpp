@@ -658,11 +658,23 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
             pushOn(scene, move);
             break;
         }
-        case Orientation:
-            pushOn(scene,
-                   new CommandPropInstanceRotate(scene, CommandContext::selectedMapObjects(),
-                                                 value.toInt()));
+        case Orientation: {
+            const QList<MapObjectRef> objects = CommandContext::selectedMapObjects();
+            QRect extent;
+            if (!CommandContext::acceptPlacement(
+                    scene,
+                    CommandPropInstanceRotate::turnedStandings(scene, objects, value.toInt()),
+                    prop->displayName, &extent)) {
+                // The row goes back to the way the prop faces, once this edit has ended.
+                QTimer::singleShot(0, this, [this, prop] {
+                    if (selectedPropInstance() == prop)
+                        refreshSelectedItem();
+                });
+                return;
+            }
+            CommandPropInstanceRotate::pushOn(scene, objects, value.toInt(), extent);
             break;
+        }
         case LevelOfDetail:
             pushOn(scene,
                    new CommandPropInstanceLOD(scene, CommandContext::selectedMapObjects(),
@@ -772,7 +784,7 @@ PropInstance *inSameScene(const QPointer<SceneDocument> &scene, int id,
 {
     PropInstance *now = scene ? scene->mapObjects().findPropInstanceByUniqueId(id) : nullptr;
     return model && now && now->instanceData && now->sceneModel() == model
-            && QDir::cleanPath(OpenSceneFile()) == QDir::cleanPath(sceneFile)
+            && QDir::cleanPath(OpenSceneFile(scene)) == QDir::cleanPath(sceneFile)
         ? now
         : nullptr;
 }
@@ -805,7 +817,7 @@ bool PropertyBrowser::editCharacter(PropInstance *prop, const RecoveryCopy *reco
         return true;
     };
     if (!recovered) {
-        CharEditor editor(prop->instanceData, prop->familyName, this, QString());
+        CharEditor editor(prop->instanceData, prop->familyName, this, QString(), scene);
         if (editor.exec() == QDialog::Accepted && editor.document())
             apply(*editor.document(), editor.document()->content());
         return true;
@@ -813,7 +825,7 @@ bool PropertyBrowser::editCharacter(PropInstance *prop, const RecoveryCopy *reco
     // Over the actor as it is now, with the copy's character as its first step; beside the
     // window, as the other recovered editors: none waits for another to close.
     auto *editor = new CharEditor(prop->instanceData, prop->familyName,
-                                  EditorWindow::dialogParent(), QString());
+                                  EditorWindow::dialogParent(), QString(), scene);
     QString ignored;
     // The document holds the actor as it is now: the copy's character comes back over it as
     // every kind's does.
@@ -894,7 +906,7 @@ void PropertyBrowser::editInteractions(PropInstance *prop,
     // scene): the editor lets go of them, and Apply finds its prop by its number in the same
     // scene.
     const int id = prop->uniqueId;
-    const QString sceneFile = OpenSceneFile();
+    const QString sceneFile = OpenSceneFile(this->scene());
     const QPointer<SceneModel> model = prop->sceneModel();
     if (model) {
         connect(model, &SceneModel::objectsAboutToBeRemoved, editor,
@@ -941,8 +953,8 @@ template<typename Message> std::unique_ptr<Message> parsedPart(const RecoveryPar
 PropInstance *PropertyBrowser::recoveredProp(const ruravor::PropInstance &opened,
                                              const QString &sceneFile, QString *why) const
 {
-    const QString open = OpenSceneFile();
     SceneDocument *scene = this->scene();
+    const QString open = OpenSceneFile(scene);
     if (!scene || open.isEmpty() || open != QDir::cleanPath(sceneFile)) {
         *why = tr("its scene \"%1\" is not open; open it and start again")
                    .arg(QDir::toNativeSeparators(sceneFile));
@@ -990,7 +1002,7 @@ void PropertyBrowser::registerRecoveryKinds()
           [self, propOf](const RecoveryCopy &copy, QString *why) {
               // An actor's character names its actor; a file's stands alone.
               if (copy.parts.size() < 2)
-                  return CharEditor::reopenFile(copy, why);
+                  return CharEditor::reopenFile(copy, why, self ? self->scene() : nullptr);
               PropInstance *prop = propOf(copy, why);
               return prop && self && self->editCharacter(prop, &copy, why);
           } });

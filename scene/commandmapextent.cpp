@@ -20,6 +20,23 @@ void CommandMapExtent::pushOn(SceneDocument *document, const QRect &extent)
         document->pushStep(new CommandMapExtent(document, change));
 }
 
+void CommandMapExtent::pushWith(SceneDocument *document, QUndoCommand *command, const QRect &extent)
+{
+    if (!document) {
+        delete command;
+        return;
+    }
+    // A command that changes nothing then leaves no empty step behind.
+    if (extent.isNull() || !MapExtentChange { document->sceneMap()->extent, extent }.changes()) {
+        document->pushStep(command);
+        return;
+    }
+    document->beginMacro(command->text());
+    pushOn(document, extent);
+    document->pushStep(command);
+    document->endMacro();
+}
+
 void CommandMapExtent::apply(bool done)
 {
     if (!m_document)

@@ -18,6 +18,9 @@ public:
 
     // Pushes it on the document when the extent changes; nothing otherwise.
     static void pushOn(SceneDocument *document, const QRect &extent);
+    // Pushes command on the document as one step that first makes the map as large as extent
+    // (null: as it is); without a larger map the command alone is the step. Takes the command.
+    static void pushWith(SceneDocument *document, QUndoCommand *command, const QRect &extent);
 
 private:
     void apply(bool done);

@@ -3,7 +3,6 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "documentregistry.h"
-#include "editorcontext.h"
 #include "objectid.h"
 #include "propinstance.h"
 #include "regiondata.h"
@@ -28,8 +27,9 @@
 #include <QFileInfo>
 #include <QUndoStack>
 
-SceneDocument::SceneDocument(QObject *parent)
+SceneDocument::SceneDocument(QObject *parent, ActivePack activePack)
     : Document(kindName(), parent)
+    , m_activePack(std::move(activePack))
     , m_model(new SceneModel)
     , m_sceneMap(std::make_unique<SceneMap>())
     , m_libraries(std::make_unique<SceneEditorLibraries>())
@@ -74,7 +74,7 @@ SceneDocument::~SceneDocument()
 
 void SceneDocument::newScene()
 {
-    m_sceneProjectId = EditorContext::instance()->activeProjectId();
+    m_sceneProjectId = m_activePack.id;
     takeFile(QString());
     clearKeepingFile();
 }
@@ -82,7 +82,7 @@ void SceneDocument::newScene()
 void SceneDocument::clearKeepingFile()
 {
     m_mapName.clear();
-    m_mapProjectId = EditorContext::instance()->activeProjectId();
+    m_mapProjectId = m_activePack.id;
     m_model->setSettings(SceneSettings());
     m_mapObjects.setActivePatrolRoute(nullptr);
     m_actors.forgetSheetNames();
@@ -99,7 +99,7 @@ QString SceneDocument::sceneName() const
 QString SceneDocument::scenesFolder() const
 {
     if (filePath().isEmpty())
-        return EditorContext::instance()->activeProjectPath() + QLatin1String("/data/scenes");
+        return m_activePack.path + QLatin1String("/data/scenes");
     return QFileInfo(filePath()).path();
 }
 

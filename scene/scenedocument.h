@@ -85,7 +85,15 @@ class SceneDocument : public Document, public DocumentNameHolder
 public:
     // The kind's name, as copies record it.
     static QString kindName();
-    explicit SceneDocument(QObject *parent = nullptr);
+    // The pack the editor works in as the document is made: a new scene goes into its scenes
+    // folder, a save of another pack's scene or map writes a copy into it, and the files take
+    // its form (text or binary). Empty for a document of no pack (the command line, tests).
+    struct ActivePack
+    {
+        QString id;
+        QString path;
+    };
+    explicit SceneDocument(QObject *parent = nullptr, ActivePack activePack = {});
     ~SceneDocument() override;
 
     // The window that shows the scene: its questions and messages go there, and its map view
@@ -271,6 +279,8 @@ public:
     // a save as set it.
     QString mapName() const { return m_mapName; }
     QString sceneProjectId() const { return m_sceneProjectId; }
+    const QString &activePackId() const { return m_activePack.id; }
+    const QString &activePackPath() const { return m_activePack.path; }
 
 signals:
     // What a window shows of the scene follows these. The scene's or its map's name, with the
@@ -319,7 +329,7 @@ private:
     // The scene's file as a save writes it now (in the active pack's form); empty for a scene
     // with no file yet.
     QString sceneFilePath() const;
-    static QString inSavedForm(const QString &path);
+    QString inSavedForm(const QString &path) const;
     // The scene is known by that file from now on, in the form a save writes it (empty: no file
     // yet). The frame's path is the one record of the scene's file and name.
     void takeFile(const QString &path);
@@ -374,6 +384,7 @@ private:
     // The scene's part and the map's parts (the map's part of a copy) as a copy holds them.
     QList<RecoveryPart> partsWithMap(QList<RecoveryPart> mapParts) const;
     QString m_mapName;
+    const ActivePack m_activePack;
     QString m_sceneProjectId;
     QString m_mapProjectId;
     // The history's limit and the copy taken in slices.

@@ -1,6 +1,5 @@
 #include "charactersheetlookup.h"
 #include "contentpack.h"
-#include "editorcontext.h"
 #include "objectid.h"
 #include "propertybrowser/qvector3.h"
 #include "propinstance.h"
@@ -10,6 +9,7 @@
 #include "scenedocument.h"
 #include "sceneeditorlibraries.h"
 #include "scenemodel.h"
+#include "sceneplacement.h"
 #include "stringconversion.h"
 
 namespace {
@@ -177,7 +177,7 @@ PropInstance *SceneActorList::placeActor(const QVector3 &position, ruravor::Prop
     if (taken && taken->character_instance().has_char_name())
         storedName.mutable_character_instance()->set_char_name(
             taken->character_instance().char_name());
-    const QString packId = EditorContext::instance()->activeProjectId();
+    const QString packId = m_scene.activePackId();
     PropInstance::PropDefPtr shared;
     if (m_scene.loadDefinitions) {
         PropInstance::PropDefPtr &loaded = (*m_scene.loadDefinitions)[used];
@@ -188,8 +188,10 @@ PropInstance *SceneActorList::placeActor(const QVector3 &position, ruravor::Prop
         shared = PropInstance::sharedPropDef(used);
     }
     auto *actor = taken
-        ? new PropInstance(shared, packId, taken, PropInstance::TakeStored(), true, true)
-        : new PropInstance(shared, packId, message, true, true, characterInstance);
+        ? new PropInstance(shared, packId, taken, PropInstance::TakeStored(), true, true,
+                           PlacementIn(m_scene, false))
+        : new PropInstance(shared, packId, message, true, true, characterInstance, QString(),
+                           PlacementIn(m_scene, !message && !characterInstance));
     if (message && actor->instanceData)
         actor->keepStoredName(taken ? storedName : *message);
     actor->setGridPoint(position);

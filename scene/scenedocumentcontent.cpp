@@ -8,7 +8,6 @@
 #include "contentrename.h"
 #include "documentfilewriter.h"
 #include "documentregistry.h"
-#include "editorcontext.h"
 #include "mapviewlinks.h"
 #include "projectfileindex.h"
 #include "propinstance.h"
@@ -232,12 +231,11 @@ QString SceneDocument::sceneFilePath() const
     return inSavedForm(filePath());
 }
 
-QString SceneDocument::inSavedForm(const QString &path)
+QString SceneDocument::inSavedForm(const QString &path) const
 {
     if (path.isEmpty())
         return QString();
-    const bool binary =
-        ContentPackRegistry()->value(EditorContext::instance()->activeProjectId()).binary;
+    const bool binary = ContentPackRegistry()->value(m_activePack.id).binary;
     return QDir::cleanPath(QFileInfo(path).path() + QLatin1Char('/') + sceneNameFromPath(path)
                            + QLatin1String(".qvt") + DataFileExtension(binary));
 }
@@ -251,15 +249,13 @@ void SceneDocument::takeFile(const QString &path)
 
 void SceneDocument::startDocument(bool created)
 {
-    EditorContext *context = EditorContext::instance();
     // The scene's own pack: a save asks before it makes the active pack's copy of another's.
-    const QString packId =
-        m_sceneProjectId.isEmpty() ? context->activeProjectId() : m_sceneProjectId;
+    const QString packId = m_sceneProjectId.isEmpty() ? m_activePack.id : m_sceneProjectId;
     setPack(packId,
-            packId == context->activeProjectId() ? context->activeProjectPath()
-                                                 : ContentPackRegistry()->value(packId).rootPath);
+            packId == m_activePack.id ? m_activePack.path
+                                      : ContentPackRegistry()->value(packId).rootPath);
     // The files as the active pack's form names them, as a save writes them.
-    const bool binary = ContentPackRegistry()->value(context->activeProjectId()).binary;
+    const bool binary = ContentPackRegistry()->value(m_activePack.id).binary;
     const QString scenePath = created ? QString() : sceneFilePath();
     const QString mapPath = created || !hasMap() ? QString() : mapFilePath(!binary);
     m_macroDepth = 0;
@@ -410,8 +406,7 @@ bool SceneDocument::restore(const ruravor::SceneDef &stored, const ruravor::MapD
     // pack's, where a save writes it.
     const ProjectFile record =
         ProjectFileIndex::instance()->getProjectFile(m_mapName + QLatin1String(".qvm"));
-    m_mapProjectId =
-        record.packId.isEmpty() ? EditorContext::instance()->activeProjectId() : record.packId;
+    m_mapProjectId = record.packId.isEmpty() ? m_activePack.id : record.packId;
     if (map) {
         UniqueIdReplay ids(want.props);
         QString warning;
@@ -505,8 +500,7 @@ QList<RecoveryPart> SceneDocument::partsWithMap(QList<RecoveryPart> mapParts) co
     parts.append(
         RecoverySource::part(typeName(ruravor::SceneDef::descriptor()), filePath(),
                              QByteArray::fromStdString(scene->SerializePartialAsString())));
-    const QString mapPath = mapFilePath(
-        !ContentPackRegistry()->value(EditorContext::instance()->activeProjectId()).binary);
+    const QString mapPath = mapFilePath(!ContentPackRegistry()->value(m_activePack.id).binary);
     for (RecoveryPart &map : mapParts) {
         map.typeName = typeName(ruravor::MapDef::descriptor());
         map.originalPath = QDir::cleanPath(mapPath);

@@ -9,6 +9,7 @@
 #include "routedata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "sceneeditorlibraries.h"
 #include "scenehost.h"
 #include "scenemap.h"
 #include "scenemodel.h"
@@ -164,7 +165,7 @@ bool SceneDocument::placeMapData(const QString &path, const QString &packId,
 {
     // The view comes first, so that it and the docks hear of every prop the map places.
     emit mapOpening();
-    if (!m_sceneMap->place(path, std::move(map))) {
+    if (!m_sceneMap->place(path, std::move(map), m_libraries->playerSpawner())) {
         emit mapClosing();
         releaseMap();
         return false;

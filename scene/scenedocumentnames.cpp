@@ -6,7 +6,6 @@
 #include "contentpackregistry.h"
 #include "contentrename.h"
 #include "conversationdocument.h"
-#include "editorcontext.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -131,10 +130,9 @@ ContentPackItem *conversationItem(ContentPack *pack, const QString &id)
 
 // A content file as the uses lists name it: its path in the pack, with the ending of the form
 // it lies in (the pack's own when neither lies there yet).
-QString packFileLabel(const QString &withoutEnding)
+QString packFileLabel(const QString &withoutEnding, const QString &activePackId)
 {
-    const bool binary =
-        ContentPackRegistry()->value(EditorContext::instance()->activeProjectId()).binary;
+    const bool binary = ContentPackRegistry()->value(activePackId).binary;
     QString path = withoutEnding + DataFileExtension(binary);
     if (!QFileInfo::exists(path) && QFileInfo::exists(withoutEnding + DataFileExtension(!binary)))
         path = withoutEnding + DataFileExtension(!binary);
@@ -161,7 +159,8 @@ ContentPackItem *SceneNames::findConversationItem(const QString &id) const
 QString SceneNames::sceneFileLabel() const
 {
     return packFileLabel(m_scene.scenesFolder() + QLatin1Char('/') + m_scene.sceneName()
-                         + QLatin1String(".qvt"));
+                             + QLatin1String(".qvt"),
+                         m_scene.activePackId());
 }
 
 QString SceneNames::objectRowText(const PropInstance *prop) const
@@ -262,13 +261,13 @@ QList<SceneNameUse> SceneNames::findSceneNameUses(SceneNameKind kind, const QStr
         SceneNameWalk::visit(*object->instanceData, match);
         if (found) {
             const bool actor = object->isActor || object->isPlayerSpawner;
-            uses.append(
-                { SceneNameUse::Object, objectRowText(object),
-                  actor ? sceneFileLabel()
-                        : packFileLabel(QStringLiteral("%1/data/maps/%2.qvm")
-                                            .arg(EditorContext::instance()->activeProjectPath(),
-                                                 m_scene.m_mapName)),
-                  QString::number(object->uniqueId) });
+            uses.append({ SceneNameUse::Object, objectRowText(object),
+                          actor
+                              ? sceneFileLabel()
+                              : packFileLabel(QStringLiteral("%1/data/maps/%2.qvm")
+                                                  .arg(m_scene.activePackPath(), m_scene.m_mapName),
+                                              m_scene.activePackId()),
+                          QString::number(object->uniqueId) });
         }
     }
     for (const QString &id : sceneConversationIds()) {

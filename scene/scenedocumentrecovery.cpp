@@ -1,7 +1,6 @@
 // The scene as a kind of document the registry recovers: the copy's scene opened from its
 // files, the copy put in place over it as the first step of its history.
 #include "documentregistry.h"
-#include "editorcontext.h"
 #include "projectfileindex.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -49,8 +48,7 @@ void SceneDocument::registerDocumentKind(Reopen reopen)
 
 bool SceneDocument::recoverCopy(const RecoveryCopy &copy, QString *why)
 {
-    EditorContext *context = EditorContext::instance();
-    if (QDir::cleanPath(copy.packPath) != QDir::cleanPath(context->activeProjectPath())) {
+    if (QDir::cleanPath(copy.packPath) != QDir::cleanPath(m_activePack.path)) {
         *why = tr("its content pack \"%1\" is not the active one; open it and start again")
                    .arg(QDir::toNativeSeparators(copy.packPath));
         return false;
@@ -69,7 +67,7 @@ bool SceneDocument::recoverCopy(const RecoveryCopy &copy, QString *why)
             ProjectFile file = ProjectFileIndex::instance()->getProjectFile(
                 sceneNameFromPath(original) + QLatin1String(".qvt"));
             if (QDir::cleanPath(file.path) != original)
-                file = ProjectFile { context->activeProjectId(), QString(), original };
+                file = ProjectFile { m_activePack.id, QString(), original };
             opened = openScene(file);
         }
         if (!opened) {

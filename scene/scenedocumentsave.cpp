@@ -202,13 +202,12 @@ QString SceneDocument::askSaveAsTarget()
     // Without a window nobody names the file.
     if (!m_host)
         return QString();
-    const EditorContext *context = EditorContext::instance();
-    const bool binary = ContentPackRegistry()->value(context->activeProjectId()).binary;
+    const bool binary = ContentPackRegistry()->value(m_activePack.id).binary;
     const QString suffix = QLatin1String(".qvt") + DataFileExtension(binary);
     // Another pack's scene is saved as into the active pack.
-    const QString folder = (packId() == context->activeProjectId()
-                                ? scenesFolder()
-                                : context->activeProjectPath() + QLatin1String("/data/scenes"))
+    const QString folder =
+        (packId() == m_activePack.id ? scenesFolder()
+                                     : m_activePack.path + QLatin1String("/data/scenes"))
         + QLatin1Char('/');
     QDir().mkpath(folder);
 
@@ -246,7 +245,7 @@ void SceneDocument::noteSaved(const QString &path)
     forgetSaveAs();
     // The frame knows the scene by the file written.
     m_mapName = mapName;
-    m_sceneProjectId = EditorContext::instance()->activeProjectId();
+    m_sceneProjectId = m_activePack.id;
     emit sceneNamed(sceneName(), m_sceneProjectId);
     if (mapRenamed)
         emit mapNamed(m_mapName, m_mapProjectId);
@@ -318,15 +317,14 @@ void SceneDocument::writeSceneFields(ruravor::SceneDef *scene)
 
 bool SceneDocument::confirmMapWrite(SceneMap *map, const QString &mapName)
 {
-    const EditorContext *context = EditorContext::instance();
     if (m_host && !m_host->isSceneLocked() && m_host->isMapLocked()) {
         if (!m_host->confirmSaveExternalMap())
             return false;
-        emit mapNamed(mapName, context->activeProjectId());
-        map->mapsFolder = context->activeProjectPath() + QStringLiteral("/data/maps");
+        emit mapNamed(mapName, m_activePack.id);
+        map->mapsFolder = m_activePack.path + QStringLiteral("/data/maps");
     }
     QString why;
-    if (map->mayWrite(mapName, m_host ? context->activeProjectPath() : QString(), &why))
+    if (map->mayWrite(mapName, m_host ? m_activePack.path : QString(), &why))
         return true;
     const QString text = QStringLiteral("Error saving map! \n") + map->mapsFolder + QLatin1Char('/')
         + mapName + QLatin1Char('\n') + why;

@@ -319,18 +319,5 @@ CommandSceneMapChange::editRoute(SceneDocument *document, const QString &text,
 void CommandSceneMapChange::pushWithExtent(SceneDocument *document, CommandSceneMapChange *command,
                                            const QRect &extent)
 {
-    if (!document) {
-        delete command;
-        return;
-    }
-    // Without a larger map the command is the step; one that changes nothing then leaves no
-    // empty step behind.
-    if (!MapExtentChange { document->sceneMap()->extent, extent }.changes()) {
-        document->pushStep(command);
-        return;
-    }
-    document->beginMacro(command->text());
-    CommandMapExtent::pushOn(document, extent);
-    document->pushStep(command);
-    document->endMacro();
+    CommandMapExtent::pushWith(document, command, extent);
 }

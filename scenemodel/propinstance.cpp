@@ -1,39 +1,27 @@
 #include "propinstance.h"
 
-namespace {
-
-PropInstance::PlacementSource placementSource = nullptr;
-
-// Only a new actor without a character joins a team: the others skip the scene's team list.
-PlacedObject::Placement placementInScene(bool joinsTeam)
-{
-    return placementSource ? placementSource(joinsTeam) : PlacedObject::Placement();
-}
-
-} // namespace
-
 PropInstance::PropInstance(PropDefPtr def, const QString &packId,
                            const ruravor::PropInstance *stored, bool keepIdRef, bool actor,
                            const ruravor::CharacterInstance *characterInstance,
-                           const QString &definitionId)
+                           const QString &definitionId, const Placement &placement)
     : PlacedObject(std::move(def), packId, stored, nullptr, keepIdRef, actor, characterInstance,
-                   definitionId, placementInScene(!stored && actor && !characterInstance))
+                   definitionId, placement)
 {
 }
 
 PropInstance::PropInstance(PropDefPtr def, const QString &packId, ruravor::PropInstance *stored,
-                           TakeStored take, bool keepIdRef, bool actor)
+                           TakeStored take, bool keepIdRef, bool actor, const Placement &placement)
     : PlacedObject(std::move(def), packId, stored, stored, keepIdRef, actor, nullptr, QString(),
-                   placementInScene(!stored && actor), take.family)
+                   placement, take.family)
 {
 }
 
 PropInstance::PropInstance(const ruravor::PropDef *def, const QString &packId,
                            const ruravor::PropInstance *stored, bool keepIdRef, bool actor,
                            const ruravor::CharacterInstance *characterInstance,
-                           const QString &definitionId)
+                           const QString &definitionId, const Placement &placement)
     : PropInstance(sharedPropDef(def), packId, stored, keepIdRef, actor, characterInstance,
-                   definitionId)
+                   definitionId, placement)
 {
 }
 
@@ -46,19 +34,18 @@ std::weak_ptr<const void> PropInstance::lifetime() const
     return m_lifetime;
 }
 
-void PropInstance::setPlacementSource(PlacementSource source)
-{
-    placementSource = source;
-}
-
 PropInstance *PropInstance::clone(bool keepIdRef, bool actor) const
 {
     if (!instanceData)
         return nullptr;
     // One copy, which the new instance takes whole; the family is the same definition's.
     ruravor::PropInstance copy(*instanceData);
+    // The copy of a player's spawn is one too: its definition is the spawner's.
+    Placement placement;
+    if (isPlayerSpawner)
+        placement.playerSpawner = propDef.get();
     auto *instance = new PropInstance(propDef, contentPackId, &copy, TakeStored { familyName },
-                                      keepIdRef, actor);
+                                      keepIdRef, actor, placement);
     if (instance->instanceData)
         instance->keepStoredName(*instanceData);
     return instance;

@@ -14,15 +14,16 @@ class PropInstance : public PlacedObject
 public:
     // definitionId names the definition a new instance refers to; a stored instance keeps the
     // name it has. A new actor without one refers to the actor definition it is drawn with.
+    // A new instance (none stored) learns its scene from placement (the scene document's).
     PropInstance(PropDefPtr propDef, const QString &contentPackId,
                  const ruravor::PropInstance *stored, bool keepIdRef, bool isActor,
                  const ruravor::CharacterInstance *characterInstance,
-                 const QString &definitionId = QString());
+                 const QString &definitionId = QString(), const Placement &placement = {});
     // Takes a copy of the definition.
     PropInstance(const ruravor::PropDef *propDef, const QString &contentPackId,
                  const ruravor::PropInstance *stored, bool keepIdRef, bool isActor,
                  const ruravor::CharacterInstance *characterInstance,
-                 const QString &definitionId = QString());
+                 const QString &definitionId = QString(), const Placement &placement = {});
     // As the first, but the instance takes stored's content instead of a copy of it: stored is
     // left empty (unless the definition cannot be placed).
     struct TakeStored
@@ -31,7 +32,7 @@ public:
         QString family;
     };
     PropInstance(PropDefPtr propDef, const QString &contentPackId, ruravor::PropInstance *stored,
-                 TakeStored take, bool keepIdRef, bool isActor);
+                 TakeStored take, bool keepIdRef, bool isActor, const Placement &placement = {});
     ~PropInstance() override;
 
     // A copy of what is stored: an unnamed actor stays unnamed.
@@ -49,10 +50,6 @@ public:
     // said was leaving (a tile an undo may show again) sees by it whether the instance is still
     // there, and never takes another instance at the same address for it.
     std::weak_ptr<const void> lifetime() const;
-    // Where a new instance learns the scene it is placed in (the player spawner's definition,
-    // the first team for a new actor); without one it learns nothing.
-    using PlacementSource = Placement (*)(bool joinsTeam);
-    static void setPlacementSource(PlacementSource source);
 
     // Its tags are counted as a map prop's until the map lets it go.
     bool tagsNoted = false;

@@ -268,7 +268,7 @@ void SceneMap::begin(const QString &path, const ruravor::MapDef &map)
 }
 
 bool SceneMap::place(const QString &path, std::unique_ptr<ruravor::MapDef> map,
-                     const std::function<void(int)> &placed)
+                     const ruravor::PropDef *playerSpawner, const std::function<void(int)> &placed)
 {
     if (!map)
         return false;
@@ -290,8 +290,10 @@ bool SceneMap::place(const QString &path, std::unique_ptr<ruravor::MapDef> map,
         // The instance takes the stored prop rather than a copy: the kept map never reads its
         // props again (a save writes the placed ones), so a copy would only double the memory
         // the open fills and the close frees.
-        auto *instance =
-            new PropInstance(copy, packId, &stored, PropInstance::TakeStored(), true, false);
+        PlacedObject::Placement placement;
+        placement.playerSpawner = playerSpawner;
+        auto *instance = new PropInstance(copy, packId, &stored, PropInstance::TakeStored(), true,
+                                          false, placement);
         if (!instance->instanceData) {
             delete instance;
             return false;
@@ -385,6 +387,13 @@ QRect SceneMap::cellsNeeded(const PlacedObject &object, const QVector3 &at)
 QRect SceneMap::cellsNeeded(const PlacedObject &object)
 {
     return cellsNeeded(object, object.position);
+}
+
+QRect SceneMap::cellsNeeded(const PlacedObject &object, const QVector3 &at, int orientation)
+{
+    if (object.isActor)
+        return cellsFrom(at, 1, 1);
+    return footprintCells(PlacedObject::viewShownFor(object.propDef.get(), orientation), at);
 }
 
 QRect SceneMap::cellsNeeded(const ruravor::PropDef *definition, bool actor, const QVector3 &at)

@@ -89,8 +89,10 @@ public:
     // --- Placing ---
     // Makes the placed props of a map that read gave, shown on no view yet: each takes the
     // content of its stored prop. False when a prop cannot be placed; those made so far stay.
-    // placed hears how many are made, every hundred props.
+    // playerSpawner (the scene's) tells the player's spawns from other props. placed hears how
+    // many are made, every hundred props.
     bool place(const QString &path, std::unique_ptr<ruravor::MapDef> map,
+               const ruravor::PropDef *playerSpawner = nullptr,
                const std::function<void(int)> &placed = {});
     // Each placed prop takes its definition as the active pack holds it now; a family no
     // longer found keeps the one it has and is named to missing. refreshed hears how many are
@@ -105,6 +107,8 @@ public:
     // coordinates, truncated toward zero; a footprint stops at the largest cell.
     static QRect cellsNeeded(const PlacedObject &object, const QVector3 &at);
     static QRect cellsNeeded(const PlacedObject &object);
+    // The object at `at` turned to orientation, with the view a turn leaves it showing.
+    static QRect cellsNeeded(const PlacedObject &object, const QVector3 &at, int orientation);
     // A new object made from that definition at `at` (as it is first turned).
     static QRect cellsNeeded(const ruravor::PropDef *definition, bool actor, const QVector3 &at);
     static QRect regionCellsNeeded(const QVector3 &anchor, const QVector3 &farCorner);

@@ -164,7 +164,7 @@ void TestDocumentKeys::focusPlace(const QString &place, int key, int modifiers, 
                  roots { nextNodeIndex: 0 })pb",
             conversation));
         auto *editor = new ConversationEditor(conversation, QString(), QStringLiteral("story"),
-                                              m_window.data());
+                                              m_window->sceneDocument(), m_window.data());
         m_editor = editor;
         editor->show();
         QApplication::setActiveWindow(editor);

@@ -140,7 +140,8 @@ QWidget *TestDocumentViews::open(const QString &kind)
     QString why;
     if (kind == "Conversation") {
         ConversationEditor::openConversation(
-            item("dock_guard_greeting", ruravor::Conversation::descriptor()));
+            item("dock_guard_greeting", ruravor::Conversation::descriptor()),
+            m_window->sceneDocument());
         editor = m_window->findChild<ConversationEditor *>();
     } else if (kind == "Topic") {
         ContentPackItem *topic = item("dockside", ruravor::Topic::descriptor());
@@ -170,7 +171,8 @@ QWidget *TestDocumentViews::open(const QString &kind)
         document->setPack(m_window->getActiveProjectId());
         if (!document->load(story() + "/data/chars/dock_guard.ch_inst.txt", &why))
             qWarning() << why;
-        auto *dialog = new CharEditor(document, "dock_guard", m_window.data());
+        auto *dialog =
+            new CharEditor(document, "dock_guard", m_window.data(), m_window->sceneDocument());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         editor = dialog;
     } else if (kind == "Interaction") {
@@ -185,7 +187,7 @@ QWidget *TestDocumentViews::open(const QString &kind)
         if (!DocumentController::instance()->saveAs(
                 pad, story() + "/data/scratchpad/night" + ScratchpadDocument::fileSuffix()))
             qWarning() << "the scratchpad was not saved";
-        editor = Scratchpad::openBeside(m_window.data(), {});
+        editor = Scratchpad::openBeside(m_window.data(), m_window->sceneDocument(), {});
     }
     if (!editor)
         return nullptr;

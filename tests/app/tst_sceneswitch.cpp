@@ -2,15 +2,23 @@
 // nothing of the first reaches the second.
 #include "appfixtures.h"
 #include "commandcontext.h"
+#include "contentpack.h"
+#include "contentpackitem.h"
+#include "conversationeditor.h"
+#include "dialogscript.h"
 #include "mainwindow.h"
 #include "mapview.h"
 #include "propertybrowser.h"
 #include "recoverystore.h"
+#include "scenedatatrigger.h"
 #include "scenedocument.h"
 #include "scenemap.h"
 #include "scenemodel.h"
 #include "scenerecordcommand.h"
 #include "scenesettings.h"
+#include "scratchpad.h"
+#include "scratchpaddocument.h"
+#include "triggermodel.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -19,6 +27,7 @@
 #include <QDialog>
 #include <QDockWidget>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -37,6 +46,8 @@ private slots:
     void eachOpenedSceneIsItsOwnDocument_data();
     void eachOpenedSceneIsItsOwnDocument();
     void sceneThatDoesNotOpenLeavesTheOneShown();
+    void editorsLeftOpenFollowTheScene_data();
+    void editorsLeftOpenFollowTheScene();
 
 private:
     // Open Scene, picking the scene of that name; a question about unsaved work is answered
@@ -55,7 +66,18 @@ void TestSceneSwitch::init()
     m_work.reset(new QTemporaryDir);
     QVERIFY(useExamplePacks(DUSKWIREL_SOURCE_DIR, m_work->path() + QStringLiteral("/examples")));
     const QString scenes = m_work->path() + QStringLiteral("/examples/story/data/scenes/");
-    QVERIFY(QFile::copy(scenes + "dockside.qvt.txt", scenes + "harbour.qvt.txt"));
+    // The second scene's guard has a name of its own, so that what the editors list tells the
+    // scenes apart.
+    QFile dockside(scenes + "dockside.qvt.txt");
+    QVERIFY(dockside.open(QIODevice::ReadOnly));
+    QByteArray harbour = dockside.readAll();
+    QVERIFY(harbour.contains("char_name: \"Dock Guard\""));
+    harbour.replace("char_name: \"Dock Guard\"", "char_name: \"Harbour Master\"");
+    harbour.replace("displayName: \"Dock Guard\"", "displayName: \"Harbour Master\"");
+    QFile copy(scenes + "harbour.qvt.txt");
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    QCOMPARE(copy.write(harbour), harbour.size());
+    copy.close();
     m_window.reset(new MainWindow(QString()));
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.data()));
@@ -66,6 +88,8 @@ void TestSceneSwitch::cleanup()
 {
     m_window.reset();
     resetWindowTestState();
+    // The scratchpad's values outlive its dialog.
+    Scratchpad::resetStatics();
     m_work.reset();
 }
 
@@ -186,6 +210,95 @@ void TestSceneSwitch::sceneThatDoesNotOpenLeavesTheOneShown()
     QCOMPARE(m_window->sceneDocument(), shown);
     QCOMPARE(m_window->getMapView(), view);
     QCOMPARE(shown->sceneName(), QStringLiteral("dockside"));
+}
+
+// An editor left open beside the window while another scene opens follows that scene: it lists
+// the new scene's objects and reads its library, and nothing of the scene that went.
+void TestSceneSwitch::editorsLeftOpenFollowTheScene_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("how");
+    for (const char *editor : { "conversation", "scratchpad" }) {
+        QTest::newRow(QByteArray(editor) + ", Open Scene") << editor << "open";
+        QTest::newRow(QByteArray(editor) + ", New Scene") << editor << "new";
+    }
+}
+
+void TestSceneSwitch::editorsLeftOpenFollowTheScene()
+{
+    QFETCH(QString, editor);
+    QFETCH(QString, how);
+    QPointer<SceneDocument> first = m_window->sceneDocument();
+    QCOMPARE(first->sceneName(), QStringLiteral("dockside"));
+
+    QPointer<ConversationEditor> conversation;
+    QPointer<Scratchpad> pad;
+    const auto speakers = [&conversation] {
+        QStringList shown;
+        const auto *box = conversation->findChild<QComboBox *>("speakerSceneComboBox");
+        for (int row = 0; box && row < box->count(); ++row)
+            shown.append(box->itemText(row));
+        return shown;
+    };
+    if (editor == "conversation") {
+        ContentPack *pack = m_window->getContentPack();
+        ContentPackItem *item = pack->itemFromIndex(
+            pack->getItem("dock_guard_greeting", ruravor::Conversation::descriptor()));
+        QVERIFY(item);
+        ConversationEditor::openConversation(item, first);
+        conversation = m_window->findChild<ConversationEditor *>();
+        QVERIFY(conversation);
+        QCOMPARE(conversation->scene(), first.data());
+        QVERIFY(speakers().contains("Dock Guard"));
+    } else {
+        pad = Scratchpad::openBeside(m_window.data(), first, {});
+        QVERIFY(pad);
+        QCOMPARE(pad->scene(), first.data());
+        QCOMPARE(Scratchpad::activeScratchpad()->scene_name(), std::string("dockside"));
+    }
+
+    if (how == "open") {
+        openScene(QStringLiteral("harbour"));
+    } else {
+        DialogScript script({ DialogScript::press("Create New Map") });
+        windowAction(*m_window, "actionNew_Scene")->trigger();
+        QCOMPARE(script.shown(), 1);
+    }
+    QTRY_VERIFY(!first);
+    SceneDocument *now = m_window->sceneDocument();
+    QVERIFY(now);
+    QCOMPARE(now->sceneName(), how == "open" ? QStringLiteral("harbour") : now->sceneName());
+    const int steps = now->undoStack()->count();
+
+    if (editor == "conversation") {
+        QVERIFY(conversation);
+        QCOMPARE(conversation->scene(), now);
+        QApplication::processEvents();
+        const QStringList shown = speakers();
+        QVERIFY2(!shown.contains("Dock Guard"), qPrintable(shown.join(", ")));
+        QVERIFY2(shown.contains("Harbour Master") == (how == "open"), qPrintable(shown.join(", ")));
+        // The scripts shown are read in the new scene's library.
+        auto *scripts = conversation->findChild<SceneDataTrigger *>();
+        QVERIFY(scripts && scripts->trigger());
+        QCOMPARE(scripts->trigger()->scene(), now);
+        // An edit of the conversation is its own step, none of the scene's.
+        const int before = conversation->undoStack()->count();
+        auto *name = conversation->findChild<QLineEdit *>("nameLineEdit");
+        QVERIFY(name);
+        name->setFocus();
+        QTest::keyClicks(name, "x");
+        QCOMPARE(conversation->undoStack()->count(), before + 1);
+        conversation->undoStack()->undo();
+        conversation->close();
+    } else {
+        QVERIFY(pad);
+        QCOMPARE(pad->scene(), now);
+        QCOMPARE(Scratchpad::activeScratchpad()->scene_name(), now->sceneName().toStdString());
+        // Brought in line with the new scene, the values hold nothing unsaved of the user's.
+        QVERIFY(!Scratchpad::hasUnsavedEdits());
+        pad->close();
+    }
+    QCOMPARE(now->undoStack()->count(), steps);
 }
 
 QTEST_MAIN(TestSceneSwitch)

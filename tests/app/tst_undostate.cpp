@@ -345,8 +345,9 @@ void TestUndoState::editKeysInAFloatingEditorLeaveTheMap()
     const int props = view()->sceneMap()->propInstances.size();
     const int steps = m_window->sceneDocument()->undoStack()->index();
 
-    auto *editor = new ConversationEditor(new ruravor::Conversation, QString(),
-                                          QStringLiteral("story"), m_window.data());
+    auto *editor =
+        new ConversationEditor(new ruravor::Conversation, QString(), QStringLiteral("story"),
+                               m_window->sceneDocument(), m_window.data());
     editor->setAttribute(Qt::WA_DeleteOnClose);
     editor->show();
     QVERIFY(editor->isFloating());
@@ -395,8 +396,9 @@ void TestUndoState::editMenuFollowsTheFocusedDocument()
     QVERIFY(undo && redo);
     QTRY_VERIFY(undo->isEnabled());
 
-    auto *editor = new ConversationEditor(new ruravor::Conversation, QString(),
-                                          QStringLiteral("story"), m_window.data());
+    auto *editor =
+        new ConversationEditor(new ruravor::Conversation, QString(), QStringLiteral("story"),
+                               m_window->sceneDocument(), m_window.data());
     editor->setAttribute(Qt::WA_DeleteOnClose);
     editor->show();
     QApplication::setActiveWindow(editor);

@@ -1043,8 +1043,9 @@ void TestWindowMends::placementsStayOnTheMap()
 void TestWindowMends::placementsAndTheSavedExtent_data()
 {
     QTest::addColumn<QString>("how");
-    // "crate", "wide crate" (its footprint made 2 x 2), "region", "node"; for a creation the
-    // action's kind: "actor", "region", "route", "node".
+    // "crate", "wide crate" (its footprint made 2 x 2), "long crate" (given an east view one
+    // cell wide and two deep), "region", "node"; for a creation the action's kind: "actor",
+    // "region", "route", "node".
     QTest::addColumn<QString>("what");
     // The cell the mouse points at, the one typed, the one the key takes the object to, or for
     // a creation the cell the view is centred on.
@@ -1101,6 +1102,18 @@ void TestWindowMends::placementsAndTheSavedExtent_data()
         << "type"
         << "wide crate" << QPoint(9, 8) << none << yes << QRect(1, 1, 10, 9);
 
+    // Turned east on the last row, the long crate covers one row more; turned inside, nothing.
+    for (const QString &how : { QStringLiteral("turn"), QStringLiteral("turn typed") }) {
+        const QByteArray by = how == "turn" ? "by the keys" : "in Properties";
+        const int key = how == "turn" ? int(Qt::Key_Right) : none;
+        QTest::newRow("long crate turned " + by + " on the last row, larger")
+            << how << "long crate" << QPoint(5, 8) << key << yes << larger;
+        QTest::newRow("long crate turned " + by + " on the last row, refused")
+            << how << "long crate" << QPoint(5, 8) << key << no << map;
+        QTest::newRow("long crate turned " + by + " inside")
+            << how << "long crate" << QPoint(5, 7) << key << "" << map;
+    }
+
     // Regions and nodes keyed past each edge; cells below zero are cells as any other.
     for (const QString &what : { QStringLiteral("region"), QStringLiteral("node") }) {
         const QByteArray kind = what.toLatin1();
@@ -1142,6 +1155,17 @@ void TestWindowMends::placementsAndTheSavedExtent()
         text.replace("width: 1\n    depth: 1\n", "width: 2\n    depth: 2\n");
         QVERIFY(writeFile(crateFile, text));
     }
+    if (what == "long crate") {
+        // Its one view, the last block of the file, again facing east and one cell deeper.
+        const QString crateFile = examples() + "/base/data/props/crate.pb.txt";
+        QByteArray text = readFile(crateFile);
+        QByteArray east = text.mid(text.indexOf("views {"));
+        QVERIFY(east.contains("orientation: ORIENTATION_S"));
+        QVERIFY(east.contains("depth: 1\n    flagmap: 1\n"));
+        east.replace("orientation: ORIENTATION_S", "orientation: ORIENTATION_E");
+        east.replace("depth: 1\n    flagmap: 1\n", "depth: 2\n    flagmap: 1\n    flagmap: 1\n");
+        QVERIFY(writeFile(crateFile, text + east));
+    }
     openWindow();
     const QRect opened(1, 1, 9, 8);
     QCOMPARE(view()->mapExtent(), opened);
@@ -1182,7 +1206,7 @@ void TestWindowMends::placementsAndTheSavedExtent()
             CommandContext::selectSceneObject(SceneObjectKind::Route, routes.last()->uniqueId);
             position = [node] { return node->position; };
         }
-    } else if (how == "keys" || how == "type" || how == "paste") {
+    } else if (how == "keys" || how == "type" || how == "paste" || how.startsWith("turn")) {
         click(pointOf(mapTileOf(crate)));
         // A paste leaves the crate where it is and makes a copy.
         if (how != "paste")
@@ -1194,6 +1218,14 @@ void TestWindowMends::placementsAndTheSavedExtent()
         view()->moveSelection(
             QVector3(cell.x() - keyStep.x - from.x, 0, cell.y() - keyStep.z - from.z));
         QCOMPARE(position(), QVector3(cell.x() - keyStep.x, 0, cell.y() - keyStep.z));
+    }
+    // A turn happens on the cell itself.
+    const int facing = crate->orientation;
+    if (how.startsWith("turn")) {
+        const QVector3 from = position();
+        view()->moveSelection(QVector3(cell.x() - from.x, 0, cell.y() - from.z));
+        QCOMPARE(position(), QVector3(cell.x(), 0, cell.y()));
+        QCOMPARE(facing, int(ruravor::ORIENTATION_S));
     }
     if (how == "paste")
         windowAction(*m_window, "actionCopy")->trigger();
@@ -1216,6 +1248,13 @@ void TestWindowMends::placementsAndTheSavedExtent()
             dropProp("crate", cell.x(), cell.y());
         } else if (how == "keys") {
             QTest::keyClick(view(), Qt::Key(key));
+        } else if (how == "turn") {
+            QTest::keyClick(view(), Qt::Key(key), Qt::ShiftModifier);
+        } else if (how == "turn typed") {
+            QTRY_VERIFY(rowNamed(dock(), "Orientation"));
+            dock()->variantManager()->setValue(rowNamed(dock(), "Orientation"),
+                                               int(ruravor::ORIENTATION_E));
+            QApplication::processEvents();
         } else if (how == "type") {
             QTRY_VERIFY(rowNamed(dock(), "Grid Position"));
             dock()->variantManager()->setValue(
@@ -1243,6 +1282,7 @@ void TestWindowMends::placementsAndTheSavedExtent()
         QCOMPARE(stack()->index(), steps);
         if (position)
             QCOMPARE(position(), was);
+        QCOMPARE(crate->orientation, facing);
         QCOMPARE(view()->sceneMap()->propInstances.size(), before.size());
         QCOMPARE(scene()->mapObjects().regionCount(), regions);
         QCOMPARE(int(scene()->mapObjects().patrolRoutes().size()), routes);
@@ -1267,6 +1307,8 @@ void TestWindowMends::placementsAndTheSavedExtent()
     } else if (position) {
         placed = position();
         QCOMPARE(placed, QVector3(cell.x(), 0, cell.y()));
+        if (how.startsWith("turn"))
+            QCOMPARE(crate->orientation, int(ruravor::ORIENTATION_E));
     } else {
         PropInstance *made = nullptr;
         for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
@@ -1285,6 +1327,7 @@ void TestWindowMends::placementsAndTheSavedExtent()
     QCOMPARE(view()->mapExtent(), opened);
     if (position)
         QCOMPARE(position(), was);
+    QCOMPARE(crate->orientation, facing);
     QCOMPARE(view()->sceneMap()->propInstances.size(), before.size());
     QCOMPARE(savedExtent(), opened);
     stack()->redo();

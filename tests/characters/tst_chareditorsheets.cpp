@@ -182,7 +182,8 @@ CharEditor *TestCharEditorSheets::open(const QString &instance)
 {
     m_prop.Clear();
     *m_prop.mutable_character_instance() = instanceFrom(instance);
-    auto *editor = new CharEditor(&m_prop, "guard", m_fixture->window(), QString());
+    auto *editor = new CharEditor(&m_prop, "guard", m_fixture->window(), QString(),
+                                  m_fixture->window()->sceneDocument());
     editor->show();
     return editor;
 }

@@ -139,7 +139,8 @@ std::unique_ptr<CharEditor> TestCharEditorSteps::openFile()
     QString why;
     if (!document->load(path(), &why))
         qWarning() << why;
-    auto editor = std::make_unique<CharEditor>(document, FileId, m_fixture->window());
+    auto editor = std::make_unique<CharEditor>(document, FileId, m_fixture->window(),
+                                               m_fixture->window()->sceneDocument());
     editor->show();
     if (!QTest::qWaitForWindowExposed(editor.get()))
         qWarning() << "not shown";
@@ -170,7 +171,7 @@ bool TestCharEditorSteps::reopenActorCopy(const char *name)
     CharacterInstanceDocument crashed;
     crashed.setPack(m_fixture->window()->getActiveProjectId());
     crashed.setActor(actor->instanceData->character_instance(), *actor->instanceData,
-                     OpenSceneFile());
+                     OpenSceneFile(m_fixture->window()->sceneDocument()));
     crashed.edit("Change Name",
                  [name](ruravor::CharacterInstance &content) { content.set_char_name(name); });
     RecoveryCopy copy;

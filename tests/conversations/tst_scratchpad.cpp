@@ -475,7 +475,7 @@ void TestScratchpad::goSendsTheEditedRun()
     scene()->names().removeVariable(
         scene()->sceneModel()->dataList(SceneObjectKind::Variable).ids().at(1));
     scene()->names().addVariable(new ruravor::TsVariant(sceneVariable("curfew", 22)));
-    Scratchpad again;
+    Scratchpad again(scene());
     const ruravor::ScratchpadDef &now = *Scratchpad::activeScratchpad();
     QCOMPARE(sceneNames(now), QStringList({ "alarm", "curfew" }));
     QCOMPARE(now.scene_variables(0).int_value(), 9);
@@ -655,7 +655,7 @@ void TestScratchpad::storyVariablesInUse()
         *values.add_story_variables() = storyVariable("trust", 99);
     });
 
-    Scratchpad dialog;
+    Scratchpad dialog(scene());
     QCOMPARE(storyNames(*Scratchpad::activeScratchpad()), expected);
     QCOMPARE(sceneNames(*Scratchpad::activeScratchpad()), QStringList({ "alarm", "door_open" }));
     // An entry that was there keeps its value; a new one carries the story's.
@@ -672,7 +672,7 @@ void TestScratchpad::sortOrder()
     // Two names equal but for case keep their order in the scene.
     for (const char *name : { "abcd", "abc", "B", "aB", "_x", "\xc3\xa9t\xc3\xa9", "Ab", "a" })
         scene()->names().addVariable(new ruravor::TsVariant(sceneVariable(name, 1)));
-    Scratchpad first;
+    Scratchpad first(scene());
     const QStringList expected { QString::fromUtf8("\xc3\xa9t\xc3\xa9"),
                                  "_x",
                                  "a",
@@ -684,7 +684,7 @@ void TestScratchpad::sortOrder()
                                  "B",
                                  "door_open" };
     QCOMPARE(sceneNames(*Scratchpad::activeScratchpad()), expected);
-    Scratchpad second;
+    Scratchpad second(scene());
     QCOMPARE(sceneNames(*Scratchpad::activeScratchpad()), expected);
 }
 
@@ -695,7 +695,7 @@ void TestScratchpad::namelessSceneVariable()
     scene()->names().addVariable(nameless);
     QStringList seen;
     ModalDriver driver(answerBox(&seen));
-    Scratchpad dialog;
+    Scratchpad dialog(scene());
     QCOMPARE(seen,
              QStringList({ "Scene Variable Error | The scene variable you are trying to use "
                            "does not have a unique name!" }));
@@ -705,7 +705,7 @@ void TestScratchpad::namelessSceneVariable()
 void TestScratchpad::withoutStory()
 {
     m_window->setActiveStory(nullptr);
-    Scratchpad dialog;
+    Scratchpad dialog(scene());
     QVERIFY(Scratchpad::activeScratchpad()->story_variables().empty());
     PropertyBrowser &sheet = *child<PropertyBrowser>(dialog, "propertyBrowser");
     QCOMPARE(PageSheet::rows(sheet),
@@ -742,7 +742,7 @@ void TestScratchpad::moneyAndCharacter()
     QFETCH(bool, hire);
     QFETCH(QString, character);
 
-    Scratchpad dialog;
+    Scratchpad dialog(scene());
     dialog.show();
     auto *list = child<QComboBox>(dialog, "characterOverrideComboBox");
     QCOMPARE(
@@ -775,7 +775,7 @@ void TestScratchpad::moneyAndCharacter()
 void TestScratchpad::rememberedCharacter()
 {
     {
-        Scratchpad dialog;
+        Scratchpad dialog(scene());
         dialog.show();
         choose(child<QComboBox>(dialog, "characterOverrideComboBox"), QStringLiteral("hired_gun"));
     }
@@ -784,7 +784,7 @@ void TestScratchpad::rememberedCharacter()
         values.mutable_main_character_override()->set_karma(77);
     });
     {
-        Scratchpad dialog;
+        Scratchpad dialog(scene());
         QCOMPARE(child<QComboBox>(dialog, "characterOverrideComboBox")->currentText(),
                  QStringLiteral("hired_gun"));
         QCOMPARE(Scratchpad::activeScratchpad()->main_character_override().karma(), 4);
@@ -792,7 +792,7 @@ void TestScratchpad::rememberedCharacter()
     }
     // A character no longer listed gives way to loading the main character.
     Scratchpad::lastCharacterChoice = QStringLiteral("gone");
-    Scratchpad dialog;
+    Scratchpad dialog(scene());
     QCOMPARE(child<QComboBox>(dialog, "characterOverrideComboBox")->currentText(),
              QStringLiteral("Load Main Character"));
     QCOMPARE(Scratchpad::lastCharacterChoice, QStringLiteral("Load Main Character"));
@@ -802,7 +802,7 @@ void TestScratchpad::rememberedCharacter()
 
 void TestScratchpad::undoTakesBackEachChange()
 {
-    Scratchpad dialog;
+    Scratchpad dialog(scene());
     dialog.show();
     // The keys reach the window's actions only in the active window.
     QApplication::setActiveWindow(&dialog);
@@ -866,7 +866,7 @@ void TestScratchpad::eachEditIsOneStep()
     QFETCH(QString, input);
     QFETCH(Change, change);
 
-    Scratchpad dialog;
+    Scratchpad dialog(scene());
     dialog.show();
     ScratchpadDocument *pad = Scratchpad::document();
     PropertyBrowser &sheet = *child<PropertyBrowser>(dialog, "propertyBrowser");
@@ -915,7 +915,7 @@ void TestScratchpad::eachEditIsOneStep()
 // run before it.
 void TestScratchpad::typingRunsAreStepsOfTheirOwn()
 {
-    Scratchpad dialog;
+    Scratchpad dialog(scene());
     dialog.show();
     ScratchpadDocument *pad = Scratchpad::document();
     QUndoStack *history = pad->undoStack();
@@ -952,7 +952,7 @@ void TestScratchpad::resetRestoresTheScene()
 {
     writeScratchFile("saved.scratch.txt", "dockside", 40);
     Scratchpad::validationEnabled = true;
-    Scratchpad dialog;
+    Scratchpad dialog(scene());
     dialog.show();
     QVERIFY(child<QCheckBox>(dialog, "validationCheckBox")->isChecked());
     choose(child<QComboBox>(dialog, "characterOverrideComboBox"), QStringLiteral("dock_guard"));
@@ -985,7 +985,7 @@ void TestScratchpad::resetRestoresTheScene()
 
 void TestScratchpad::saveAndLoadBack()
 {
-    Scratchpad dialog;
+    Scratchpad dialog(scene());
     dialog.show();
     typeValue(child<QSpinBox>(dialog, "nuyenBox"), 321);
     QString proposal;
@@ -1018,7 +1018,7 @@ void TestScratchpad::saveAndLoadBack()
     QCOMPARE(static_cast<ruravor::ScratchpadDef *>(written.get())->nuyen(), 5);
 
     // Another opening lists it; choosing it brings the file's settings back.
-    Scratchpad again;
+    Scratchpad again(scene());
     again.show();
     typeValue(child<QSpinBox>(again, "nuyenBox"), 600);
     Scratchpad::document()->edit(QStringLiteral("Clear"), [](ruravor::ScratchpadDef &values) {
@@ -1102,7 +1102,7 @@ void TestScratchpad::loadShowsWhatGoSends()
 
     // The next opening starts from what was shown (a hire without money gets its 10000 as
     // always) and again shows what it sends.
-    Scratchpad again;
+    Scratchpad again(scene());
     QCOMPARE(child<QSpinBox>(again, "nuyenBox")->value(), Scratchpad::activeScratchpad()->nuyen());
     QCOMPARE(Scratchpad::activeScratchpad()->nuyen(), nuyen == 0 && hire ? 10000 : nuyen);
     QCOMPARE(child<QComboBox>(again, "characterOverrideComboBox")->currentText(), shown);
@@ -1165,7 +1165,7 @@ void TestScratchpad::savedNames()
     QFETCH(QString, box);
 
     const QStringList before = fileTree(m_work->path());
-    Scratchpad dialog;
+    Scratchpad dialog(scene());
     dialog.show();
     QStringList seen;
     saveAs(dialog, typed, nullptr, answerBox(&seen));
@@ -1198,7 +1198,7 @@ void TestScratchpad::protectedPackRefuses()
     writeScratchFile("kept.scratch.txt", "dockside", 1);
     ContentPackLocation &record = (*ContentPackRegistry())[StoryId];
     (zipped ? record.zipped : record.readOnly) = true;
-    Scratchpad dialog;
+    Scratchpad dialog(scene());
     dialog.show();
     QCOMPARE(entries(child<QComboBox>(dialog, "scratchpadComboBox")),
              QStringList({ "Active Scratchpad" }));
@@ -1216,7 +1216,7 @@ void TestScratchpad::protectedPackRefuses()
 void TestScratchpad::directoryAtTarget()
 {
     QVERIFY(QDir().mkpath(scratchFolder() + "/boss.scratch.txt"));
-    Scratchpad dialog;
+    Scratchpad dialog(scene());
     dialog.show();
     QStringList seen;
     saveAs(dialog, QStringLiteral("boss"), nullptr, answerBox(&seen));
@@ -1245,7 +1245,7 @@ void TestScratchpad::saveThroughTheController()
     QFETCH(bool, written);
     const QString boss = scratchFolder() + "/boss.scratch.txt";
     asked = ScriptedQuestionsInPlace::about(asked, boss);
-    Scratchpad dialog;
+    Scratchpad dialog(scene());
     dialog.show();
     if (how == "saved as") {
         writeScratchFile("boss.scratch.txt", "dockside", 1);
@@ -1313,7 +1313,7 @@ void TestScratchpad::listing()
     for (const bool binary : { false, true }) {
         // Scratchpad files are text in a binary pack too.
         (*ContentPackRegistry())[StoryId].binary = binary;
-        Scratchpad dialog;
+        Scratchpad dialog(scene());
         dialog.show();
         auto *list = child<QComboBox>(dialog, "scratchpadComboBox");
         QStringList shown = entries(list);

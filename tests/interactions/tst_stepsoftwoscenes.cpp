@@ -91,8 +91,10 @@ PropInstance *TestStepsOfTwoScenes::placeCrate(SceneDocument *scene, int id)
 
 void TestStepsOfTwoScenes::init()
 {
-    m_edited = std::make_unique<SceneDocument>();
-    m_other = std::make_unique<SceneDocument>();
+    m_edited = std::make_unique<SceneDocument>(
+        nullptr, SceneDocument::ActivePack { QStringLiteral("pack"), QString() });
+    m_other = std::make_unique<SceneDocument>(
+        nullptr, SceneDocument::ActivePack { QStringLiteral("pack"), QString() });
     m_crate = placeCrate(m_edited.get());
     m_twin = placeCrate(m_other.get(), m_crate->uniqueId);
     QCOMPARE(m_twin->uniqueId, m_crate->uniqueId);

@@ -6,6 +6,7 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "sceneeditorlibraries.h"
+#include "sceneplacement.h"
 #include "scenemodel.h"
 #include "testfiles.h"
 #include "tile.h"
@@ -315,8 +316,9 @@ void TestPropInstance::actorDefaults()
     message.mutable_character_instance()->set_pc_spawn_number(2);
     message.mutable_character_instance()->set_char_name("Ann");
     message.mutable_character_instance()->mutable_character_mod()->set_archetypename("Boss");
+    // The scene it is placed in tells the player's spawns from other actors.
     PropInstance actor(&def, QStringLiteral("pack"), stored ? &message : nullptr, true, true,
-                       nullptr);
+                       nullptr, QString(), PlacementIn(*m_window->getActiveScene(), !stored));
     QCOMPARE(actor.isPlayerSpawner, isSpawner);
     const ruravor::CharacterInstance &character = actor.instanceData->character_instance();
     QCOMPARE(character.pc_spawn_number(), expectedSpawn);
@@ -330,14 +332,17 @@ void TestPropInstance::actorDefaults()
 void TestPropInstance::newActorTeamAndCharacter()
 {
     ruravor::PropDef def = definition({ 2 }, "Thug");
-    PropInstance plain(&def, QStringLiteral("pack"), nullptr, true, true, nullptr);
+    const SceneDocument &scene = *m_window->getActiveScene();
+    PropInstance plain(&def, QStringLiteral("pack"), nullptr, true, true, nullptr, QString(),
+                       PlacementIn(scene, true));
     QCOMPARE(plain.instanceData->character_instance().team_id(), std::string("t1"));
     QCOMPARE(plain.instanceData->character_instance().char_name(), std::string("New Actor"));
 
     ruravor::CharacterInstance character;
     character.set_char_name("Ann");
     character.set_character_sheet_id("sheet");
-    PropInstance given(&def, QStringLiteral("pack"), nullptr, true, true, &character);
+    PropInstance given(&def, QStringLiteral("pack"), nullptr, true, true, &character, QString(),
+                       PlacementIn(scene, false));
     QVERIFY(!given.instanceData->character_instance().has_team_id());
     QCOMPARE(given.instanceData->character_instance().char_name(), std::string("Ann"));
     QCOMPARE(given.instanceData->character_instance().character_sheet_id(), std::string("sheet"));

@@ -136,9 +136,10 @@ ruravor::SceneDef richScene()
     return scene;
 }
 
-std::unique_ptr<SceneDocument> openExampleScene()
+std::unique_ptr<SceneDocument> openExampleScene(const SceneTestContext &context)
 {
-    auto scene = std::make_unique<SceneDocument>();
+    auto scene = std::make_unique<SceneDocument>(
+        nullptr, SceneDocument::ActivePack { context.packId, context.packPath });
     scene->editorLibraries()->load();
     if (!scene->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")))
         return nullptr;

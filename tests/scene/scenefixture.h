@@ -56,7 +56,10 @@ public:
     {
         messages.append(QStringLiteral("protobuf: ") + path);
     }
-    void statusMessage(const QString &text, int) override { messages.append(QStringLiteral("status: ") + text); }
+    void statusMessage(const QString &text, int) override
+    {
+        messages.append(QStringLiteral("status: ") + text);
+    }
 
     bool answer = true;
     bool sceneLocked = false;
@@ -101,4 +104,5 @@ void registerScenePack(const QString &id, const QString &root, bool binary);
 bool useExamplePacks(const QString &root, SceneTestContext *context);
 class SceneDocument;
 // The example scene in a document of its own, its libraries loaded; null when it does not open.
-std::unique_ptr<SceneDocument> openExampleScene();
+// In the pack context makes active.
+std::unique_ptr<SceneDocument> openExampleScene(const SceneTestContext &context);

@@ -97,7 +97,8 @@ void TestMapSteps::initTestCase()
 
 void TestMapSteps::init()
 {
-    m_scene = std::make_unique<SceneDocument>();
+    m_scene = std::make_unique<SceneDocument>(
+        nullptr, SceneDocument::ActivePack { m_context.packId, m_context.packPath });
     const auto place = [this](const char *name, const ruravor::PropDef &def, const QVector3 &at,
                               int orientation) {
         ruravor::PropInstance message;

@@ -129,7 +129,7 @@ void TestSceneDocumentData::init()
     m_reporter = SceneTestReporter();
     EditorContext::setInstance(&m_context);
     Reporter::setInstance(&m_reporter);
-    m_scene.reset(new SceneDocument);
+    m_scene.reset(new SceneDocument(nullptr, { m_context.packId, m_context.packPath }));
     m_views = std::make_unique<TriggerViews>(m_scene.data());
     // The docks' rows follow the scene from its start, as the window's do.
     contentsRows(m_scene.data());

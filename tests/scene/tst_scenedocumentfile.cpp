@@ -105,7 +105,7 @@ void TestSceneDocumentFile::init()
     writeFile(root() + "/project.cpack.txt",
               "project_id: \"pack\"\nproject_name: \"Pack\"\nproject_version: \"1\"\n");
     writeFile(root() + "/data/maps/harbour.qvm.txt", "");
-    m_scene.reset(new SceneDocument);
+    m_scene.reset(new SceneDocument(nullptr, { m_context.packId, m_context.packPath }));
     m_progress.clear();
     m_scene->setLoadProgress([this](int done, int total) {
         m_progress.append(QStringLiteral("%1/%2").arg(done).arg(total));
@@ -473,7 +473,7 @@ void TestSceneDocumentFile::mapSavedWideEnoughForItsOwnActors()
     writeScene(source);
     QVERIFY(open());
     // Another scene open beside it, whose actor stands far away, is no part of its map.
-    SceneDocument other;
+    SceneDocument other(nullptr, { m_context.packId, m_context.packPath });
     other.editorLibraries()->setPlayerIcon(
         std::make_unique<ruravor::PropDef>(*m_scene->editorLibraries()->playerIcon()));
     ruravor::SceneDef far = source;

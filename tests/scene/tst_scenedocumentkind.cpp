@@ -70,9 +70,11 @@ DocumentKindCase sceneCase()
     kind.open = [](const QString &path, QString *why) -> std::shared_ptr<Document> {
         const QString root = path.left(path.lastIndexOf(QLatin1String("/data/scenes/")));
         // The active pack's, as the editor opens a scene.
-        const QString packId = EditorContext::instance()->activeProjectId();
-        registerScenePack(packId.isEmpty() ? QStringLiteral("pack") : packId, root, false);
-        auto scene = std::make_shared<SceneDocument>();
+        const QString activeId = EditorContext::instance()->activeProjectId();
+        const QString packId = activeId.isEmpty() ? QStringLiteral("pack") : activeId;
+        registerScenePack(packId, root, false);
+        auto scene =
+            std::make_shared<SceneDocument>(nullptr, SceneDocument::ActivePack { packId, root });
         const ProjectFile record =
             ProjectFileIndex::instance()->getProjectFile(QStringLiteral("dockside.qvt"));
         if (!scene->openScene(record)) {
@@ -327,7 +329,7 @@ void TestSceneDocumentKind::useExamplePacks(const QString &root)
 
 std::unique_ptr<SceneDocument> TestSceneDocumentKind::openExampleScene()
 {
-    return ::openExampleScene();
+    return ::openExampleScene(m_context);
 }
 
 // Two documents on the example scene at once, driven through the frame: an edit in one is its

@@ -45,7 +45,7 @@ void TestSceneFilters::initTestCase()
 
 void TestSceneFilters::init()
 {
-    m_scene = new SceneDocument;
+    m_scene = new SceneDocument(nullptr, { m_context.packId, m_context.packPath });
     for (const char *name : { "Door North", "Gate", "Alarm" }) {
         ruravor::TsTriggerDef trigger;
         trigger.set_name(name);

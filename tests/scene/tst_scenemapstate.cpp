@@ -39,7 +39,7 @@ void TestSceneMapState::initTestCase()
 
 void TestSceneMapState::init()
 {
-    m_scene = new SceneDocument;
+    m_scene = new SceneDocument(nullptr, { m_context.packId, m_context.packPath });
     for (const char *name : { "Pier", "Gate" }) {
         ruravor::RegionDef region;
         region.set_name(name);

@@ -340,7 +340,7 @@ ConversationEditor *TestSceneNames::openConversation()
     ContentPackItem *item = m_fixture->scene()->names().findConversationItem(ConversationId);
     if (!item)
         return nullptr;
-    ConversationEditor::openConversation(item);
+    ConversationEditor::openConversation(item, m_fixture->scene());
     settle();
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (auto *editor = qobject_cast<ConversationEditor *>(widget))

@@ -53,7 +53,7 @@ void TestScenePanels::initTestCase()
 
 void TestScenePanels::init()
 {
-    m_scene = new SceneDocument;
+    m_scene = new SceneDocument(nullptr, { m_context.packId, m_context.packPath });
     // The docks show the document from the start, as the window sets them up.
     m_data = new SceneDataView;
     m_contents = new SceneContentsView;

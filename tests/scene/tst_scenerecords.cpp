@@ -432,7 +432,7 @@ void TestSceneRecords::eachChange()
 {
     QFETCH(int, change);
     const Change &made = changes().at(change);
-    std::unique_ptr<SceneDocument> scene = openExampleScene();
+    std::unique_ptr<SceneDocument> scene = openExampleScene(m_context);
     QVERIFY(scene);
     QUndoStack *stack = scene->undoStack();
     const QString before = described(scene.get());
@@ -465,7 +465,7 @@ void TestSceneRecords::eachChange()
     QCOMPARE(readFile(sceneFile), savedScene);
     QCOMPARE(readFile(mapFile), savedMap);
     scene.reset();
-    std::unique_ptr<SceneDocument> reopened = openExampleScene();
+    std::unique_ptr<SceneDocument> reopened = openExampleScene(m_context);
     QVERIFY(reopened);
     QVERIFY(made.done(reopened.get()));
     QCOMPARE(described(reopened.get()), after);
@@ -475,7 +475,7 @@ void TestSceneRecords::eachChange()
 // shows the scene and its counts as they were there.
 void TestSceneRecords::jumpsAcrossEveryChange()
 {
-    std::unique_ptr<SceneDocument> scene = openExampleScene();
+    std::unique_ptr<SceneDocument> scene = openExampleScene(m_context);
     QVERIFY(scene);
     QStringList states { described(scene.get()) };
     for (const Change &made : changes()) {
@@ -493,14 +493,14 @@ void TestSceneRecords::jumpsAcrossEveryChange()
     const SaveResult saved = static_cast<Document *>(scene.get())->save();
     QVERIFY2(saved, qPrintable(saved.reason));
     scene.reset();
-    std::unique_ptr<SceneDocument> reopened = openExampleScene();
+    std::unique_ptr<SceneDocument> reopened = openExampleScene(m_context);
     QVERIFY(reopened);
     QCOMPARE(described(reopened.get()), states.last());
 }
 
 void TestSceneRecords::changeOfNothingIsNoStep()
 {
-    std::unique_ptr<SceneDocument> scene = openExampleScene();
+    std::unique_ptr<SceneDocument> scene = openExampleScene(m_context);
     QVERIFY(scene);
     const int variable = firstId(scene.get(), SceneObjectKind::Variable);
     // The variable as it is, a tag the scene has already, a rename onto the same name, an

@@ -45,41 +45,38 @@ private slots:
 void TestSceneReach::noFileBelowTheWindowReachesItsScene_data()
 {
     QTest::addColumn<QString>("call");
-    // Files that still read the window's scene and have yet to be given their document; the
-    // list may only shrink.
-    QTest::addColumn<QStringList>("stillToMove");
-    QTest::newRow("the window's scene")
-        << QStringLiteral(R"(getActiveScene\s*\()")
-        << QStringList { QStringLiteral("characters/chareditorappearance.cpp"),
-                         QStringLiteral("characters/crewdialog.cpp"),
-                         QStringLiteral("conversations/conversationeditor.cpp"),
-                         QStringLiteral("conversations/conversationeditorsave.cpp"),
-                         QStringLiteral("conversations/scratchpad.cpp"),
-                         QStringLiteral("map/openscenefile.cpp") };
+    // Where the files looked at start (a folder, or a folder and the start of a name); empty:
+    // every one below the window.
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("the window's scene") << QStringLiteral(R"(getActiveScene\s*\()") << QString();
     QTest::newRow("a push through the window")
-        << QStringLiteral(R"(CommandContext::(push|beginMacro|endMacro)\s*\()") << QStringList();
+        << QStringLiteral(R"(CommandContext::(push|beginMacro|endMacro)\s*\()") << QString();
     QTest::newRow("a step through the window")
-        << QStringLiteral(R"((pushUndoCommand|beginUndoMacro|endUndoMacro)\s*\()") << QStringList();
+        << QStringLiteral(R"((pushUndoCommand|beginUndoMacro|endUndoMacro)\s*\()") << QString();
+    // The pack the scene is edited in is its document's own, given as it is made.
+    QTest::newRow("the scene document reading the window's pack")
+        << QStringLiteral(R"(EditorContext::instance\(\)\s*->\s*activeProject)")
+        << QStringLiteral("scene/scenedocument");
 }
 
 void TestSceneReach::noFileBelowTheWindowReachesItsScene()
 {
     QFETCH(QString, call);
-    QFETCH(QStringList, stillToMove);
+    QFETCH(QString, folder);
     const QRegularExpression calls(call);
     const QHash<QString, QString> sources = productSourcesBelowTheWindow();
     QVERIFY(sources.contains(QStringLiteral("map/mapview.cpp")));
     QStringList reaching;
     for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
         // The interface that declares it is not a call.
-        if (it.key() == QLatin1String("windowinterface/editorwindow.h"))
+        if (it.key() == QLatin1String("windowinterface/editorwindow.h")
+            || !it.key().startsWith(folder))
             continue;
         if (calls.match(it.value()).hasMatch())
             reaching.append(it.key());
     }
     reaching.sort();
-    stillToMove.sort();
-    QCOMPARE(reaching, stillToMove);
+    QCOMPARE(reaching, QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSceneReach)
