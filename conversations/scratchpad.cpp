@@ -109,6 +109,9 @@ bool isPlainName(const QString &name)
         && !name.contains(QLatin1String(".."));
 }
 
+// Its values come back beside the window, whose scene Go tests.
+const DocumentViewKind scratchpadKind(&Scratchpad::registerDocumentKind);
+
 } // namespace
 
 Scratchpad::Scratchpad(QWidget *parent)
@@ -785,8 +788,12 @@ bool Scratchpad::hasUnsavedEdits()
     return values_ && values_->isModified();
 }
 
-void Scratchpad::registerDocumentKind(const std::function<void()> &open)
+void Scratchpad::registerDocumentKind(DocumentViewHost &host)
 {
+    DocumentViewHost *window = &host;
+    const auto open = [window] {
+        openBeside(window->viewWindow(), [window] { window->testScene(); });
+    };
     DocumentRegistry::instance()->registerKind(
         { tr("Scratchpad"),
           QString::fromStdString(ruravor::ScratchpadDef::descriptor()->full_name()), 2,
@@ -829,8 +836,7 @@ void Scratchpad::registerDocumentKind(const std::function<void()> &open)
               };
               editor.show = [open] {
                   staticsInitialized = true;
-                  if (open)
-                      open();
+                  open();
               };
               return ReopenRecovered(*pad, copy, editor, why);
           } });
