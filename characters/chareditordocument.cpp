@@ -91,8 +91,8 @@ void CharEditor::showInstance(const ruravor::CharacterInstance &shown, bool firs
         } else {
             ProjectFile record;
             sheet = loadEquipmentSheetByName(FromStdString(sheetId), &file.packId);
-            if (sheet && ProjectFileIndex::instance()->find(FromStdString(sheetId) + ".eq_sht",
-                                                            &record))
+            if (sheet
+                && ProjectFileIndex::instance()->find(FromStdString(sheetId) + ".eq_sht", &record))
                 file.path = record.path;
         }
         if (sheet)

@@ -87,7 +87,6 @@ public:
     void forgetObjects(const QList<int> &uniqueIds);
     void forgetAllObjects();
 
-
 protected:
     // Return in a field keeps the dialog open.
     void keyPressEvent(QKeyEvent *event) override;

@@ -107,4 +107,3 @@ void InteractionEditor::showState(int type, const ruravor::InteractionBehaviorRo
     syncedType = interactionType;
     showing = false;
 }
-

@@ -37,8 +37,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTreeWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QUndoGroup>
 #include <QUndoStack>
 #include <QUndoView>
@@ -395,12 +395,12 @@ void TestDocumentViews::sheetsOfTheCharacterEditor_data()
     QTest::addColumn<QString>("bar");
     QTest::addColumn<QByteArray>("was");
     QTest::addColumn<QByteArray>("now");
-    QTest::newRow("character sheet") << "guard.ch_sht.txt"
-                                     << "sheetChangeBar" << QByteArray("body: 4")
-                                     << QByteArray("body: 6");
-    QTest::newRow("equipment sheet") << "guard_kit.eq_sht.txt"
-                                     << "equipmentSheetChangeBar" << QByteArray("\"pistol\"")
-                                     << QByteArray("\"lantern\"");
+    QTest::newRow("character sheet")
+        << "guard.ch_sht.txt"
+        << "sheetChangeBar" << QByteArray("body: 4") << QByteArray("body: 6");
+    QTest::newRow("equipment sheet")
+        << "guard_kit.eq_sht.txt"
+        << "equipmentSheetChangeBar" << QByteArray("\"pistol\"") << QByteArray("\"lantern\"");
 }
 
 // The sheets the character editor shows are documents of their files: another program's change

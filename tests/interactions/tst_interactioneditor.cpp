@@ -74,9 +74,9 @@ RecoveryCopy copyOf(const ruravor::InteractionBehaviorRoot &root, const MainWind
     RecoveryCopy copy;
     copy.packId = window.getActiveProjectId();
     copy.packPath = window.getActiveProjectPath();
-    copy.parts = { RecoverySource::part(QString::fromStdString(root.GetTypeName()),
-                                        window.getActiveScene()->filePath(),
-                                        QByteArray::fromStdString(root.SerializePartialAsString())) };
+    copy.parts = { RecoverySource::part(
+        QString::fromStdString(root.GetTypeName()), window.getActiveScene()->filePath(),
+        QByteArray::fromStdString(root.SerializePartialAsString())) };
     copy.extra = { QStringLiteral("1") };
     return copy;
 }
