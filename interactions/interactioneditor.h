@@ -87,10 +87,6 @@ public:
     void forgetObjects(const QList<int> &uniqueIds);
     void forgetAllObjects();
 
-    // Shows a recovery copy's interaction of this prop (of that type) as the first step over
-    // the stored one, so that the dialog starts modified and Undo goes back; writes its copy.
-    void startRecovered(const ruravor::InteractionBehaviorRoot &edited, int type);
-
 protected:
     // Return in a field keeps the dialog open.
     void keyPressEvent(QKeyEvent *event) override;

@@ -6,6 +6,8 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "conversationeditor.h"
+#include "document.h"
+#include "documentview.h"
 #include "interactioneditor.h"
 #include "mainwindow.h"
 #include "mapview.h"
@@ -414,10 +416,19 @@ void TestRecoveryKinds::recoverEditorBesideTheWindow()
         QCOMPARE(sent.nuyen(), 650);
     } else {
         auto *interaction = static_cast<InteractionEditor *>(editor.data());
-        QCOMPARE(interaction->findChild<QComboBox *>("InteractionTypeBox")->currentIndex(), 1);
+        auto *type = interaction->findChild<QComboBox *>("InteractionTypeBox");
+        QCOMPARE(type->currentIndex(), 1);
         QCOMPARE(interaction->findChild<QLineEdit *>("rollOverText")->text(),
                  QStringLiteral("Night Door"));
         QVERIFY(interaction->hasChanges());
+        // One step over the stored interaction, its type with it: Undo goes back, Redo again.
+        QUndoStack *edits = DocumentView::of(interaction)->document()->undoStack();
+        edits->undo();
+        QVERIFY(type->currentIndex() != 1);
+        edits->redo();
+        QCOMPARE(type->currentIndex(), 1);
+        QCOMPARE(interaction->findChild<QLineEdit *>("rollOverText")->text(),
+                 QStringLiteral("Night Door"));
         // OK stores the edits into the scene.
         QUndoStack *sceneSteps = window->sceneDocument()->undoStack();
         const int stepsBefore = sceneSteps->count();
