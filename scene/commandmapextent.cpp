@@ -15,7 +15,7 @@ void CommandMapExtent::pushOn(SceneDocument *document, const QRect &extent)
 {
     if (!document)
         return;
-    const MapExtentChange change { document->sceneMap()->extent, extent };
+    const MapExtentChange change { document->sceneMap()->extent(), extent };
     if (change.changes())
         document->pushStep(new CommandMapExtent(document, change));
 }

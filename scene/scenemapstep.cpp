@@ -325,7 +325,7 @@ void CommandSceneMapChange::pushWithExtent(SceneDocument *document, CommandScene
     }
     // Without a larger map the command is the step; one that changes nothing then leaves no
     // empty step behind.
-    if (!MapExtentChange { document->sceneMap()->extent, extent }.changes()) {
+    if (!MapExtentChange { document->sceneMap()->extent(), extent }.changes()) {
         document->pushStep(command);
         return;
     }

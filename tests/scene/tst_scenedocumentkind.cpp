@@ -82,7 +82,7 @@ DocumentKindCase sceneCase()
         SceneDocument::State before = mapDocument->takeState();
         // The props take numbers of this run as they are placed: the second crate has the
         // higher.
-        const QMap<int, PropInstance *> &props = sceneOf(document)->sceneMap()->propInstances;
+        const QMap<int, PropInstance *> &props = sceneOf(document)->sceneMap()->propInstances();
         QVERIFY(props.size() == 2);
         PropInstance *crate = props.last();
         crate->setPosition(QVector3(6, 0, 5));
@@ -192,8 +192,8 @@ void TestSceneDocumentKind::mapOpensWithoutAWindow()
     QVERIFY2(document, qPrintable(why));
     SceneDocument *scene = sceneOf(document.get());
     QVERIFY(scene->hasMap());
-    QCOMPARE(scene->sceneMap()->propInstances.size(), 2);
-    for (PropInstance *prop : std::as_const(scene->sceneMap()->propInstances)) {
+    QCOMPARE(scene->sceneMap()->propInstances().size(), 2);
+    for (PropInstance *prop : std::as_const(scene->sceneMap()->propInstances())) {
         QVERIFY(prop->tagsNoted);
         QCOMPARE(prop->sceneModel(), scene->sceneModel());
     }
