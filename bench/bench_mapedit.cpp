@@ -4,13 +4,18 @@
 //    the paste;
 //  - bare: the same work on a plain scene of pixmap items with the map's pictures, offsets,
 //    positions and depths, each item with its prop's message, kept as the editor keeps its
-//    props: the area lookup through that scene; then for each prop found its cell and item
-//    moved; its orientation set and its item given that orientation's picture (made once per
-//    family and orientation); its item hidden and its message set aside; each put back and
-//    shown again, turned back and moved back; a paste copies the clipboard's messages and makes
-//    an item for each, and its undo hides them and sets them aside, to be freed in the next
-//    sample's move, the step whose push frees the editor's undone paste. Nothing of the
-//    editor's own prop code runs on this side.
+//    props, the items of one picture sharing its shape: the area lookup through that scene,
+//    each item found marked for repaint (it shows as selected); then for each prop found its
+//    cell, item and depth moved; its orientation set and its item given that orientation's
+//    picture (made once per family and orientation); its item hidden and its message set
+//    aside; each put back and shown again, turned back and moved back; a paste copies the
+//    clipboard's messages and makes an item for each, and its undo hides them and sets them
+//    aside, to be freed newest first in the next sample's move, the step whose push frees the
+//    editor's undone paste. Nothing of the editor's own prop code runs on this side.
+//
+// Each step on either side is timed with the events it queued (the scenes' own index and
+// repaint work, the docks' updates) and a paint of a 1600 x 1000 viewport on its scene after
+// them, the window shown as a user has it.
 //
 // Then a jump through the history: thirty steps on the same selection (moves and turns in
 // turn) undone in one jump and done again in one, each way timed alone (goal at most 250 ms
@@ -40,11 +45,14 @@
 #include "tile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <functional>
 #include <google/protobuf/text_format.h>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include <QApplication>
@@ -55,7 +63,9 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsPolygonItem>
 #include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QImage>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -98,6 +108,38 @@ template<typename F> SampleTime timed(F &&work)
     return { timer.nsecsElapsed() / 1e6, threadCpuMs() - cpu };
 }
 
+// A plain pixmap item whose shape is made once for each picture and offset, as the editor's
+// tiles share theirs: a pixmap item makes its mask again after every new picture.
+class SharedShapeItem : public QGraphicsPixmapItem
+{
+public:
+    using QGraphicsPixmapItem::QGraphicsPixmapItem;
+
+    QPainterPath shape() const override
+    {
+        static std::map<std::tuple<qint64, double, double>, QPainterPath> shapes;
+        const auto key = std::make_tuple(pixmap().cacheKey(), offset().x(), offset().y());
+        auto found = shapes.find(key);
+        if (found == shapes.end())
+            found = shapes.emplace(key, QGraphicsPixmapItem::shape()).first;
+        return found->second;
+    }
+};
+
+SharedShapeItem *addItem(QGraphicsScene *scene, const QPixmap &picture)
+{
+    auto *item = new SharedShapeItem(picture);
+    scene->addItem(item);
+    return item;
+}
+
+// A full paint of the view's viewport, as the window draws it after a step.
+void paintViewport(QGraphicsView *view, QImage *target)
+{
+    QPainter painter(target);
+    view->viewport()->render(&painter);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -119,6 +161,8 @@ int main(int argc, char **argv)
     }
     MainWindow window { QString() };
     window.openContentPack(root, false);
+    window.resize(1600, 1000);
+    window.show();
     if (!window.openMapWindow(mapPath, PackId)) {
         std::fprintf(stderr, "could not open the map\n");
         return 1;
@@ -152,7 +196,7 @@ int main(int argc, char **argv)
     }
     for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances())) {
         const Tile *tile = view->tileOf(prop);
-        auto *item = bare.addPixmap(tile->pixmap());
+        auto *item = addItem(&bare, tile->pixmap());
         item->setOffset(tile->offset());
         item->setPos(tile->pos());
         item->setZValue(tile->zValue());
@@ -176,6 +220,22 @@ int main(int argc, char **argv)
         MapView::cellOrigin(pasteOffset) - MapView::cellOrigin(QVector3(0, 0, 0));
     // As in the window, the event loop runs between the open and the first edit; the bare
     // scene's item index is built there too, as the map's was.
+    QApplication::processEvents();
+
+    // The bare view: the map view's size, zoom, centre and drawing hints, on the bare scene.
+    QGraphicsView bareView(&bare);
+    bareView.setRenderHints(view->renderHints());
+    bareView.setOptimizationFlags(view->optimizationFlags());
+    bareView.setViewportUpdateMode(view->viewportUpdateMode());
+    bareView.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    bareView.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    bareView.setSceneRect(view->sceneRect());
+    bareView.resize(view->viewport()->size());
+    bareView.setTransform(view->transform());
+    bareView.show();
+    bareView.centerOn(view->mapToScene(view->viewport()->rect().center()));
+    QImage editTarget(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage bareTarget(bareView.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     QApplication::processEvents();
 
     // The editor's side of each step.
@@ -215,25 +275,32 @@ int main(int argc, char **argv)
     std::vector<std::unique_ptr<ruravor::PropInstance>> setAside;
     std::vector<BareProp> pasted;
     std::vector<BareProp> undonePaste;
-    // A cell along x is this far in the scene.
+    // A cell along x is this far in the scene, and this much farther in depth (the tiles'
+    // distance to the viewing plane, whose normal's x is -0.6123726, on a cell edge of 44.721).
     const QPointF step(-40, 20);
+    const double depthStep = double(44.721f * 0.6123726f);
     const auto moveBy = [&](QGraphicsItem *item, int cells) {
         ruravor::PropInstance *message =
             bareProps[std::size_t(item->data(0).toInt())].message.get();
         message->mutable_gridpoint()->set_x(message->gridpoint().x() + float(cells));
         item->setPos(item->pos() + cells * step);
+        item->setZValue(std::trunc(item->zValue() + cells * depthStep));
     };
     qsizetype picked = 0;
     const std::vector<std::function<void()>> bareSteps {
         [&] {
             found = bare.items(area, Qt::IntersectsItemShape);
             picked = found.size();
+            // Selected, each shows its highlight.
+            for (QGraphicsItem *item : std::as_const(found))
+                item->update();
         },
         [&] {
             // The undone paste of the last sample goes as the next step comes, as the editor's
             // goes when the move is pushed.
-            for (BareProp &prop : undonePaste)
-                delete prop.item;
+            // Newest first, as the editor frees them: the scene finds its last item at once.
+            for (auto prop = undonePaste.rbegin(); prop != undonePaste.rend(); ++prop)
+                delete prop->item;
             undonePaste.clear();
             for (QGraphicsItem *item : std::as_const(found))
                 moveBy(item, 1);
@@ -286,7 +353,7 @@ int main(int argc, char **argv)
                                                     + float(pasteOffset.x));
                 message->mutable_gridpoint()->set_z(message->gridpoint().z()
                                                     + float(pasteOffset.z));
-                auto *item = bare.addPixmap(pictures[copy.family][message->orientation()]);
+                auto *item = addItem(&bare, pictures[copy.family][message->orientation()]);
                 item->setOffset(original->offset());
                 item->setPos(original->pos() + pasteShift);
                 item->setZValue(original->zValue());
@@ -308,7 +375,17 @@ int main(int argc, char **argv)
     const auto runSide = [&](bool editor, std::vector<SampleTime> *times) {
         times->assign(steps + 1, SampleTime());
         for (std::size_t i = 0; i < steps; ++i) {
-            const SampleTime time = editor ? timed(editSteps[i].second) : timed(bareSteps[i]);
+            const SampleTime time = timed([&] {
+                if (editor)
+                    editSteps[i].second();
+                else
+                    bareSteps[i]();
+                QApplication::processEvents();
+                if (editor)
+                    paintViewport(view, &editTarget);
+                else
+                    paintViewport(&bareView, &bareTarget);
+            });
             (*times)[i] = time;
             (*times)[steps].ms += time.ms;
             (*times)[steps].cpuMs += time.cpuMs;
@@ -393,8 +470,8 @@ int main(int argc, char **argv)
                 JumpSteps, jumpSelected, atMost(medianOf(backMs), 250), medianOf(backCpu),
                 atMost(medianOf(forwardMs), 250), medianOf(forwardCpu));
 
-    for (BareProp &prop : undonePaste)
-        delete prop.item;
+    for (auto prop = undonePaste.rbegin(); prop != undonePaste.rend(); ++prop)
+        delete prop->item;
     window.closeMapWindow();
     ClearContentPackRegistry(ContentPackRegistry());
     return goalsExitCode();

@@ -14,9 +14,9 @@
 #include "filechangesstep.h"
 #include "fileoperations.h"
 #include "fileusesdialog.h"
+#include "nameservice.h"
 #include "reflection.h"
 #include "renamequestion.h"
-#include "renamestep.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
 #include "windowhelpers.h"
@@ -336,10 +336,10 @@ void ContentBrowserView::renameCurrent()
         // A dock is no document: the rename is a step of the document that has the file open,
         // if any; the steps it makes in the open documents that name the file are tied to it,
         // so Undo in any of them puts the files back too.
-        ContentRenameResult result;
-        std::unique_ptr<RenameStep> step =
-            RenameStep::rename(nullptr, path, newName, content.get(), &result);
-        RenameStep::push(std::move(step));
+        NameRename rename =
+            NameService::instance()->rename(nullptr, NameRef::file(path), newName, content.get());
+        NameService::push(&rename);
+        const ContentRenameResult &result = rename.file;
         if (!result.ok || !result.notChanged.isEmpty())
             QMessageBox::warning(DialogParent(), tr("Rename"), ContentRename::describe(result));
         renamed = result.ok;

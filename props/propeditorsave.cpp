@@ -15,11 +15,11 @@
 #include "fileoperations.h"
 #include "imagecache.h"
 #include "mapview.h"
+#include "nameservice.h"
 #include "propdefinstances.h"
 #include "propeditor.h"
 #include "propertybrowser/qtvariantproperty.h"
 #include "propinstance.h"
-#include "renamestep.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "stringconversion.h"
@@ -127,9 +127,10 @@ bool PropEditor::renamePropDef(ContentPackItem *item, const QString &identifier)
         return false;
     // A dock is no document: the rename is a step of the document that has the file open, or
     // one of its own; the open scene's step is tied to it.
-    ContentRenameResult result;
-    RenameStep::push(
-        RenameStep::rename(nullptr, item->getFilePath(), identifier, nullptr, &result));
+    NameRename rename =
+        NameService::instance()->rename(nullptr, NameRef::file(item->getFilePath()), identifier);
+    NameService::push(&rename);
+    const ContentRenameResult &result = rename.file;
     if (!result.ok)
         QMessageBox::critical(EditorWindow::dialogParent(), tr("Prop Editor"),
                               tr("The prop definition could not be renamed to \"%1\".\n%2")

@@ -1,6 +1,7 @@
 #include "addproperty.h"
 #include "commandtriggermove.h"
 #include "editorwindow.h"
+#include "nameservice.h"
 #include "renamequestion.h"
 #include "ruravor.pb.h"
 #include "scenedatamodel.h"
@@ -267,10 +268,14 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
             refuseRename(isVariable ? tr("variable") : tr("event"), name);
             break;
         }
-        QStringList failures;
-        const QStringList changed =
-            RenameSceneEntry(document, isVariable ? tr("Rename Variable") : tr("Rename Event"),
-                             kind, id, name, &failures);
+        NameRef entry;
+        entry.kind = isVariable ? NameRef::Kind::SceneVariable : NameRef::Kind::SceneEvent;
+        entry.name = stored;
+        entry.holder = document;
+        entry.id = id;
+        const NameRename renamed = NameService::instance()->rename(document, entry, name);
+        const QStringList &changed = renamed.changes;
+        const QStringList &failures = renamed.failures;
         if (const ruravor::TsVariant *variable = isVariable ? model->variable(id) : nullptr)
             copyToScratchpad(name, *variable);
         rememberedName = name;
@@ -340,25 +345,28 @@ void SceneDataView::applyGoalEdit(int id, const ruravor::SceneGoal &goal)
         rememberedName = name;
         return;
     }
-    // A rename is a step of the names it changes throughout the scene.
-    SceneRecordEdit step(document, tr("Rename Goal"));
-    step.watchEntry(SceneObjectKind::Goal, id);
-    step.watchUsesOf(SceneNameKind::Goal, stored);
     if (nameTaken(m_model->nameRow(id), name)) {
+        // The goal's other fields change as one step; its name stays.
         ruravor::SceneGoal kept(goal);
         kept.set_name(ToStdString(stored));
-        model->setGoal(id, kept);
+        itemChangeGuard = true;
+        document->pushStep(CommandSceneRecords::replaceEntry(
+            document, tr("Edit Goal"), SceneObjectKind::Goal, id, kept.SerializePartialAsString()));
+        itemChangeGuard = false;
         refuseRename(tr("goal"), name);
         return;
     }
+    // A rename is a step of the names it changes throughout the scene.
+    NameRef entry;
+    entry.kind = NameRef::Kind::SceneGoal;
+    entry.name = stored;
+    entry.holder = document;
+    entry.id = id;
     itemChangeGuard = true;
-    model->setGoal(id, goal);
+    const NameRename renamed = NameService::instance()->rename(document, entry, name, &goal);
     itemChangeGuard = false;
-    QStringList failures;
-    const QStringList changed =
-        document->names().renameSceneNames(SceneNameKind::Goal, { { stored, name } }, &failures);
     rememberedName = name;
-    reportRename(stored, name, changed, failures);
+    reportRename(stored, name, renamed.changes, renamed.failures);
 }
 
 bool SceneDataView::nameTaken(const QStandardItem *row, const QString &name) const
@@ -441,11 +449,14 @@ void SceneDataView::renameTag(const QString &oldName, const QString &newName,
         return;
     }
     // The objects that carry the tag carry the new name; no second tag is made.
-    QStringList changed;
-    const bool renamed = RenameSceneTag(document, tr("Rename Tag"), oldName, newName, &changed);
+    NameRef tag;
+    tag.kind = NameRef::Kind::SceneTag;
+    tag.name = oldName;
+    tag.holder = document;
+    const NameRename renamed = NameService::instance()->rename(document, tag, newName);
     itemChangeGuard = false;
-    if (renamed) {
-        reportRename(oldName, newName, changed, QStringList());
+    if (renamed.ok) {
+        reportRename(oldName, newName, renamed.changes, QStringList());
     }
 }
 

@@ -7,7 +7,9 @@
 #include "conversationeditor.h"
 #include "dialogscript.h"
 #include "documentcontroller.h"
+#include "documentregistry.h"
 #include "mainwindow.h"
+#include "packdocuments.h"
 #include "propertybrowser.h"
 #include "propertybrowser/qtproperty.h"
 #include "propertybrowser/qtvariantpropertymanager.h"
@@ -723,12 +725,14 @@ void TestSceneNames::storyVariableRenameReachesConversations()
     ContentPackDialogHooks::renameReferences(31, QStringLiteral("harbor_open"),
                                              QStringLiteral("harbor_ready"));
     if (open) {
-        // The open conversation changes as a part of the scene's step; the file waits for its
-        // save.
+        // The open conversation changes as a part of the rename's step, on the story's history;
+        // the file waits for its save.
         const auto shown = [editor] {
             return QByteArray::fromStdString(editor->document()->conversation().DebugString());
         };
-        QUndoStack *sceneStack = m_fixture->window()->sceneDocument()->undoStack();
+        StoryDocument *story = PackDocuments::instance()->story();
+        QUndoStack *sceneStack =
+            story ? story->undoStack() : DocumentRegistry::instance()->fileSteps();
         QVERIFY(editor->isModified());
         QVERIFY(shown().contains("\"harbor_ready\""));
         QCOMPARE(readFile(conversationPath()), before);
