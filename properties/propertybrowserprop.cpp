@@ -654,7 +654,7 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
             }
             auto *move = new CommandPropInstanceMove(scene, objects, target, true);
             if (scene)
-                move->setMapExtent({ scene->sceneMap()->extent, extent });
+                move->setMapExtent({ scene->sceneMap()->extent(), extent });
             pushOn(scene, move);
             break;
         }
@@ -975,7 +975,7 @@ PropInstance *PropertyBrowser::recoveredProp(const ruravor::PropInstance &opened
         if (same(actor))
             return actor;
     }
-    for (PropInstance *prop : std::as_const(scene->sceneMap()->propInstances)) {
+    for (PropInstance *prop : std::as_const(scene->sceneMap()->propInstances())) {
         if (same(prop))
             return prop;
     }

@@ -180,7 +180,7 @@ QWidget *TestDocumentViews::open(const QString &kind)
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         editor = dialog;
     } else if (kind == "Interaction") {
-        PropInstance *prop = m_window->getMapView()->sceneMap()->propInstances.value(0);
+        PropInstance *prop = m_window->getMapView()->sceneMap()->propInstances().value(0);
         auto *dialog = new InteractionEditor(m_window->sceneDocument(), prop, m_window.data());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         editor = dialog;

@@ -223,7 +223,7 @@ void TestRecoveryKinds::failedSave()
         QVERIFY(dropCrate(*window));
         windowAction(*window, "actionSave")->trigger();
         QVERIFY2(window->isSceneModified(), qPrintable(modals.boxes.join('\n')));
-        QCOMPARE(window->getMapView()->sceneMap()->propInstances.size(), 5);
+        QCOMPARE(window->getMapView()->sceneMap()->propInstances().size(), 5);
     } else if (document == QLatin1String("conversation")) {
         QVERIFY(doubleClickRow(dockTree(*window, "storyDataDockWidget"),
                                QStringList { "Dock Guard Greeting", "dock_guard_greeting" }));
@@ -436,7 +436,8 @@ void TestRecoveryKinds::recoverEditorBesideTheWindow()
         QTRY_VERIFY(!editor);
         QCOMPARE(sceneSteps->count(), stepsBefore + 1);
         const PropInstance *crate = nullptr;
-        for (PropInstance *prop : std::as_const(window->getMapView()->sceneMap()->propInstances)) {
+        for (PropInstance *prop :
+             std::as_const(window->getMapView()->sceneMap()->propInstances())) {
             if (prop->instanceData->name() == "crate")
                 crate = prop;
         }

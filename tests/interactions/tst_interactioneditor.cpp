@@ -336,7 +336,7 @@ PropInstance *TestInteractionEditor::target() const
 {
     // Unique ids are given out afresh at loading: the stored identifier finds the prop, or its
     // name when it was stored without one.
-    for (PropInstance *prop : std::as_const(m_window->getMapView()->sceneMap()->propInstances)) {
+    for (PropInstance *prop : std::as_const(m_window->getMapView()->sceneMap()->propInstances())) {
         if (prop && prop->instanceData
             && (prop->instanceData->idref().id() == TargetId || prop->displayName == "Target"))
             return prop;
