@@ -178,6 +178,11 @@ private:
     QSize opaqueSizeOf(const ruravor::TextureRef &texture);
     // Forgets one counted instance.
     void uncount(int uniqueId);
+    // Forgets the counted ones of many, each texture's record settled once.
+    void uncount(const QList<int> &uniqueIds);
+    // After instances of usage's texture were uncounted: drops the record when none is left,
+    // or points it at the latest still counted.
+    void settleUsage(QMap<QString, PropUsage>::iterator record);
     void selectPlacedObject(PropInstance *object);
 
     // Where each counted instance is counted: its texture key, its add sequence and its own
@@ -258,6 +263,7 @@ private:
     bool cellsStale = true;
     void placeCells(int uniqueId, const PropInstance *prop);
     void dropCells(int uniqueId);
+    void dropCells(const QList<int> &uniqueIds);
     // The cells the map's props cover, as SceneMap::propBounds gives them; false for none.
     bool propExtent(const SceneMap *map, int &lowX, int &highX, int &lowZ, int &highZ);
     bool rateAfterChange = false;

@@ -137,11 +137,9 @@ void SceneAnalysisView::watchSceneModel(SceneModel *model)
             [this, placed](SceneObjectKind kind, const QList<int> &ids) {
                 if (!placed(kind))
                     return;
-                for (int id : ids) {
-                    dropCells(id);
-                    if (!countedProps.isEmpty())
-                        uncount(id);
-                }
+                dropCells(ids);
+                if (!countedProps.isEmpty())
+                    uncount(ids);
             });
     // A turn may show another image and a level counts apart: the props are counted again
     // after the change where either differs.
@@ -245,6 +243,21 @@ void SceneAnalysisView::dropCells(int uniqueId)
     }
 }
 
+void SceneAnalysisView::dropCells(const QList<int> &uniqueIds)
+{
+    // Most of the map leaving: the rest is placed again from the map when next asked, which
+    // walks fewer props than dropping these one by one.
+    if (2 * qsizetype(uniqueIds.size()) > propCells.size() && !propCells.isEmpty()) {
+        propCells.clear();
+        for (std::map<int, int> &ends : cellEnds)
+            ends.clear();
+        cellsStale = true;
+        return;
+    }
+    for (int id : uniqueIds)
+        dropCells(id);
+}
+
 bool SceneAnalysisView::propExtent(const SceneMap *map, int &lowX, int &highX, int &lowZ,
                                    int &highZ)
 {
@@ -313,6 +326,51 @@ void SceneAnalysisView::uncount(int uniqueId)
     if (prop.hasFxScript)
         --usage.fxCount;
     --usage.count;
+    settleUsage(record);
+}
+
+void SceneAnalysisView::uncount(const QList<int> &uniqueIds)
+{
+    // A counted prop's key shares its text with its texture's facts: props of one texture
+    // are gathered by that text's address, not by comparing names, and each record is then
+    // found and settled once.
+    struct Gone
+    {
+        QString key;
+        int count = 0;
+        int fxCount = 0;
+    };
+    QHash<const QChar *, Gone> gone;
+    for (int id : uniqueIds) {
+        const auto counted = countedProps.constFind(id);
+        if (counted == countedProps.cend())
+            continue;
+        const CountedProp prop = counted.value();
+        countedProps.erase(counted);
+        ++usageChanges;
+        --propCount;
+        Gone &texture = gone[prop.key.constData()];
+        if (texture.count++ == 0)
+            texture.key = prop.key;
+        if (prop.hasFxScript) {
+            --vfxPropCount;
+            ++texture.fxCount;
+        }
+    }
+    for (const Gone &texture : std::as_const(gone)) {
+        auto record = propUsage.find(texture.key);
+        if (record == propUsage.end())
+            continue;
+        PropUsage &usage = record.value();
+        usage.fxCount -= texture.fxCount;
+        usage.count -= texture.count;
+        settleUsage(record);
+    }
+}
+
+void SceneAnalysisView::settleUsage(QMap<QString, PropUsage>::iterator record)
+{
+    PropUsage &usage = record.value();
     if (usage.count < 1) {
         propUsage.erase(record);
         return;
