@@ -12,6 +12,7 @@
 #include "errormessagebox.h"
 #include "filedropdowndialog.h"
 #include "mapview.h"
+#include "nameservice.h"
 #include "packdocuments.h"
 #include "protobufdirdialog.h"
 #include "qspelltextedit.h"
@@ -21,7 +22,6 @@
 #include "scenedocument.h"
 #include "scenemap.h"
 #include "scenemodel.h"
-#include "scenerecordcommand.h"
 #include "scratchpad.h"
 #include "spellchecker.h"
 #include "standardfolders.h"
@@ -133,23 +133,22 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     };
     // Its "Update Crew" button edits the story's crews.
     ContentPackDialogHooks::editCrew = crewdialog::editStoryCrews;
-    // A story variable renamed in the pack's properties reaches the open scene's scripts and
-    // the conversations it uses.
-    ContentPackDialogHooks::renameReferences = [this](int kind, const QString &oldName,
+    // A story variable renamed in the pack's properties reaches every scene and conversation
+    // of the pack, as one step of the story's history.
+    ContentPackDialogHooks::renameReferences = [this](int, const QString &oldName,
                                                       const QString &newName) {
-        QStringList failures;
-        {
-            // One step of the scene's history, with the objects whose data names it.
-            SceneRecordEdit step(m_sceneDocument, tr("Rename Story Name"));
-            step.watchAllTriggers();
-            step.watchSettings();
-            step.watchAllObjects();
-            m_sceneDocument->names().rebuildReferenceCounts(kind, oldName, newName, &failures);
-        }
-        if (!failures.isEmpty())
+        NameRef variable;
+        variable.kind = NameRef::Kind::StoryVariable;
+        variable.name = oldName;
+        variable.holder = PackDocuments::instance()->story();
+        NameRename renamed = NameService::instance()->rename(variable.holder, variable, newName);
+        NameService::push(&renamed);
+        if (variable.holder)
+            DocumentRegistry::instance()->handUndoTo(variable.holder);
+        if (!renamed.failures.isEmpty())
             warningBox(tr("Renamed"),
                        tr("These still name \"%1\":").arg(oldName) + QLatin1Char('\n')
-                           + failures.join(QLatin1Char('\n')));
+                           + renamed.failures.join(QLatin1Char('\n')));
     };
     ContentPackDialogHooks::dialogParent = [this]() -> QWidget * { return this; };
     ContentPackDialogHooks::maybeSaveScene = [this] { return maybeSaveScene(); };

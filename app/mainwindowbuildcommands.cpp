@@ -110,6 +110,15 @@ private:
     bool m_errorShown = false;
 };
 
+// A file the window wrote, as a box names it: below the active pack's folder by its path there,
+// elsewhere (a place the user chose) in full.
+QString shownOutput(const QString &path, const QString &packRoot)
+{
+    if (!packRoot.isEmpty() && PathLiesInside(ResolvedPath(path), ResolvedPath(packRoot)))
+        return QDir::toNativeSeparators(QDir(packRoot).relativeFilePath(path));
+    return QDir::toNativeSeparators(path);
+}
+
 } // namespace
 
 QString MainWindow::activePackOutputName()
@@ -351,7 +360,7 @@ void MainWindow::publishContentPack(QString packPath)
     QMessageBox::information(this, tr("Content Pack Publish Complete"),
                              tr("Content Pack Publish was successful!\n\nThe Content Pack was "
                                 "saved to:\n%1")
-                                 .arg(QDir::toNativeSeparators(packPath)));
+                                 .arg(shownOutput(packPath, m_activeProjectPath)));
 }
 
 float MainWindow::computeRequiredGameVersion()
@@ -435,7 +444,8 @@ void MainWindow::on_actionExtract_Content_Pack_Localization_triggered()
                              tr("The localization template is written into the Content Pack's "
                                 "folder, and %1 is an archive. Make a source copy with Tools > "
                                 "Save Project As Source and extract the localization there.")
-                                 .arg(QDir::toNativeSeparators(packPath)));
+                                 .arg(QStringLiteral("\"%1\"").arg(
+                                     ContentPackRegistry()->value(m_activeProjectId).name)));
         return;
     }
     // A folder that cannot be written is told by the template's write, with the system's reason.

@@ -158,7 +158,8 @@ void MainWindow::on_actionEdit_Project_Dependencies_triggered()
                              tr("The dependencies are stored in the Content Pack's project "
                                 "file, and %1 is an archive. Make a source copy with Tools > "
                                 "Save Project As Source and edit its dependencies there.")
-                                 .arg(QDir::toNativeSeparators(m_activeProjectPath)));
+                                 .arg(QStringLiteral("\"%1\"").arg(
+                                     ContentPackRegistry()->value(m_activeProjectId).name)));
         return;
     }
     if (!maybeSaveScene())

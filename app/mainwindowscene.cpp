@@ -10,6 +10,7 @@
 #include "conversationeditor.h"
 #include "documentchangebar.h"
 #include "documentcontroller.h"
+#include "documentregistry.h"
 #include "documentsave.h"
 #include "filedropdowndialog.h"
 #include "imagegeometry.h"
@@ -30,7 +31,6 @@
 #include "scenecontentsview.h"
 #include "scenedataview.h"
 #include "scenedocument.h"
-#include "sceneoutsideedits.h"
 #include "scenepropertydialog.h"
 #include "scenetestrun.h"
 #include "scratchpad.h"
@@ -90,9 +90,10 @@ bool MainWindow::maybeSaveScene()
         return true;
     if (!DocumentController::instance()->close(scene, this, [this] { return saveScene(); }))
         return false;
-    // Discarded: what the unsaved steps changed outside the scene takes the saved side.
+    // Discarded: what the unsaved steps changed outside the scene takes the saved side before
+    // anything reads those files again.
     if (scene->isModified())
-        SceneOutsideEdit::followSavedScene(scene->undoStack());
+        DocumentRegistry::instance()->letGo(scene);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "ui_assetlibraryview.h"
 #include "windowhelpers.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <QCoreApplication>
@@ -24,6 +25,7 @@
 #include <QDialog>
 #include <QDrag>
 #include <QHash>
+#include <QHeaderView>
 #include <QIODevice>
 #include <QMainWindow>
 #include <QMenu>
@@ -105,9 +107,9 @@ void AssetLibraryView::setContentPack(ContentPack *pack)
     attachContentPack(pack);
     ui->treeView->setColumnHidden(0, true);
     ui->treeView->setColumnHidden(1, true);
-    ui->treeView->setColumnWidth(2, 160);
+    fitColumn(2, 160);
     for (int column = 3; column <= 6; ++column)
-        ui->treeView->setColumnWidth(column, 60);
+        fitColumn(column, 60);
     if (pack)
         rebuildPrefixComboBox();
 
@@ -247,7 +249,17 @@ void AssetLibraryView::applyIconSize(int size)
     if (const auto &store = BrowserHooks::instance().setAssetLibraryIconSize)
         store(size);
     ui->treeView->setIconSize(IconSizes[size].size);
-    ui->treeView->setColumnWidth(2, IconSizes[size].nameWidth);
+    fitColumn(2, IconSizes[size].nameWidth);
+}
+
+void AssetLibraryView::fitColumn(int column, int width)
+{
+    // At least the layout's width, and wide enough that no name or pack is cut short.
+    QTreeView *tree = ui->treeView;
+    // The tree's own measure of the column's cells, which it keeps protected.
+    const int cells = static_cast<QAbstractItemView *>(tree)->sizeHintForColumn(column);
+    tree->setColumnWidth(column,
+                         std::max({ width, cells, tree->header()->sectionSizeHint(column) }));
 }
 
 void AssetLibraryView::on_actionLarge_Icons_triggered()

@@ -54,6 +54,7 @@ protected:
 
 private:
     void applyIconSize(int size);
+    void fitColumn(int column, int width);
 
     Ui::AssetLibraryView *ui = nullptr;
 };

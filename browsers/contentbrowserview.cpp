@@ -11,12 +11,13 @@
 #include "documentregistry.h"
 #include "documentsave.h"
 #include "editorcontext.h"
-#include "filechangesstep.h"
+#include "filedelete.h"
 #include "fileoperations.h"
 #include "fileusesdialog.h"
+#include "namerule.h"
+#include "nameservice.h"
 #include "reflection.h"
 #include "renamequestion.h"
-#include "renamestep.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
 #include "windowhelpers.h"
@@ -295,9 +296,7 @@ void ContentBrowserView::renameCurrent()
     const QString kind = ContentIndex::kindName(entry.type);
     const QString oldName = entry.identifier;
     // Refused before the question: the rename itself would refuse the same names.
-    const auto refusal = [&](const QString &name) {
-        return ContentRename::nameRefusal(path, name);
-    };
+    const auto refusal = [&](const QString &name) { return NameRule::file(path, name); };
     const QString newName =
         AskNewName(tr("New identifier of the %1 \"%2\":").arg(kind, oldName), oldName, refusal);
     if (newName.isEmpty())
@@ -336,10 +335,10 @@ void ContentBrowserView::renameCurrent()
         // A dock is no document: the rename is a step of the document that has the file open,
         // if any; the steps it makes in the open documents that name the file are tied to it,
         // so Undo in any of them puts the files back too.
-        ContentRenameResult result;
-        std::unique_ptr<RenameStep> step =
-            RenameStep::rename(nullptr, path, newName, content.get(), &result);
-        RenameStep::push(std::move(step));
+        NameRename rename =
+            NameService::instance()->rename(nullptr, NameRef::file(path), newName, content.get());
+        NameService::push(&rename);
+        const ContentRenameResult &result = rename.file;
         if (!result.ok || !result.notChanged.isEmpty())
             QMessageBox::warning(DialogParent(), tr("Rename"), ContentRename::describe(result));
         renamed = result.ok;
@@ -373,11 +372,19 @@ void ContentBrowserView::deleteItem(ContentPackItem *item)
         return;
     }
     const QString path = item->getFilePath();
+    // Refused before the question: the delete itself would refuse it.
+    const QString refused = FileDelete::refusal(path);
+    if (!refused.isEmpty()) {
+        QMessageBox::warning(DialogParent(), tr("Delete Asset"),
+                             tr("%1 was not deleted.").arg(ContentRename::shownPath(path))
+                                 + QLatin1Char('\n') + refused);
+        return;
+    }
     // What would be left naming a file that is gone: the user sees it before choosing.
     const QStringList uses =
         FileUsesDialog::describe(FileUsesDialog::objectsOf(ContentRename::usesBeforeDelete(path)));
     QString text = tr("WARNING: This will delete \"%1\" (%2). Are you sure you want to continue?")
-                       .arg(item->name, item->fileName);
+                       .arg(item->name, ContentRename::shownPath(path));
     if (DocumentRegistry::instance()->find(path))
         text += QStringLiteral("\n\n") + openNotice(path, item->name);
     if (!ConfirmWithUses(tr("Confirm Delete"), text, tr("\"%1\" is still used by:").arg(item->name),
@@ -428,38 +435,11 @@ bool ContentBrowserView::closeOpenDocument(const QString &path)
 
 void ContentBrowserView::removeFile(ContentPackItem *item)
 {
-    const bool storyFile = item->type == ruravor::Conversation::descriptor()
-        || item->type == ruravor::SceneDef::descriptor();
     const QString path = item->getFilePath();
+    // Edit > Undo in the dock puts it back, unless something wrote it again since.
     QString problem;
-    if (storyFile && item->packId != EditorContext::instance()->activeProjectId()) {
-        problem = tr("Conversations and scenes can only be deleted from the active Content "
-                     "Pack.");
-    } else if (item->zipped || !IsContentPackWritable(item->packId, false)) {
-        problem = tr("The Content Pack '%1' cannot be changed.").arg(item->packName);
-    } else {
-        // The folder is resolved, not the file: a link is removed itself, never its target.
-        const QFileInfo info(path);
-        const QString root = ResolvedPath(ContentPackRegistry()->value(item->packId).rootPath);
-        const QString folder = ResolvedPath(info.path());
-        if (root.isEmpty() || folder.isEmpty() || !PathLiesInside(folder, root)) {
-            problem = tr("The file lies outside its Content Pack.");
-        } else if (info.isSymLink()) {
-            // A link is no content of its own to put back: it goes as before, for good.
-            if (!RemoveFile(path))
-                problem = tr("The file could not be deleted.");
-            else
-                ContentIndex::instance()->removeFile(path);
-        } else {
-            // Edit > Undo in the dock puts it back, unless something wrote it again since.
-            ContentRenameFileChange gone;
-            if (!ContentRename::removeFile(path, &gone))
-                problem = tr("The file could not be deleted.");
-            else
-                FileChangesStep::pushOwn(tr("Delete \"%1\"").arg(item->name), { gone });
-        }
-    }
-    if (!problem.isEmpty())
+    if (!FileDelete::remove(path, tr("Delete \"%1\"").arg(item->name), {}, &problem))
         QMessageBox::warning(DialogParent(), tr("Delete Asset"),
-                             tr("'%1' was not deleted.").arg(path) + QLatin1Char('\n') + problem);
+                             tr("%1 was not deleted.").arg(ContentRename::shownPath(path))
+                                 + QLatin1Char('\n') + problem);
 }

@@ -7,6 +7,7 @@
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "contentrename.h"
+#include "referringobject.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
 
@@ -41,10 +42,33 @@ QHash<QString, QString> objectsByPlace(const QString &path)
     const std::unique_ptr<google::protobuf::Message> message = loadEntry(entry, path);
     if (!message)
         return objects;
+    // A placed prop without a name of its own shows its definition's, read once per definition.
+    QHash<QString, QString> definitionNames;
+    const auto propShownName = [&definitionNames, &entry](const QString &name) {
+        const auto known = definitionNames.constFind(name);
+        if (known != definitionNames.cend())
+            return *known;
+        ContentIndex *index = ContentIndex::instance();
+        const QString pack = index->resolvingPack(entry.packId, QStringLiteral("pb"), name);
+        QString shown;
+        for (const ContentIndexEntry &definition :
+             index->entriesFor(ruravor::PropDef::descriptor(), name)) {
+            if (!pack.isEmpty() && definition.packId != pack)
+                continue;
+            const std::unique_ptr<google::protobuf::Message> read =
+                loadEntry(definition, definition.path);
+            if (const auto *prop = dynamic_cast<const ruravor::PropDef *>(read.get()))
+                shown = FromStdString(prop->ui_name());
+            break;
+        }
+        definitionNames.insert(name, shown);
+        return shown;
+    };
     ContentIndex::visitReferences(
         *message, path,
-        [&objects](const ContentReference &reference, const QList<ContentReferenceStep> &steps) {
-            objects.insert(reference.where, ContentIndex::referringObject(steps));
+        [&objects, &propShownName](const ContentReference &reference,
+                                   const QList<ContentReferenceStep> &steps) {
+            objects.insert(reference.where, ReferringObjectShown(steps, propShownName));
         });
     return objects;
 }
@@ -207,6 +231,6 @@ bool FileUsesDialog::openUse(int row)
     if (!opened)
         QMessageBox::information(
             this, windowTitle(),
-            tr("%1 cannot be opened from here.").arg(QDir::toNativeSeparators(found.at(row).path)));
+            tr("%1 cannot be opened from here.").arg(ContentRename::shownPath(found.at(row).path)));
     return opened;
 }

@@ -5,6 +5,7 @@
 #include "windowhelpers.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMessageBox>
 
 QPair<QAction *, QAction *> AddRenameDeleteActions(QWidget *tree)
@@ -25,19 +26,27 @@ QPair<QAction *, QAction *> AddRenameDeleteActions(QWidget *tree)
 QString AskNewName(const QString &prompt, const QString &current,
                    const std::function<QString(const QString &)> &refusal)
 {
+    // The unchanged name is no rename, never a refused one.
+    const auto why = [&](const QString &name) {
+        return refusal && name != current ? refusal(name) : QString();
+    };
     QString typed = current;
     for (;;) {
-        const QMap<int, QString> answer = StringInputDialog::getString(
-            true, false, prompt, typed, QString(), QString(), QString());
-        if (answer.firstKey() != 1)
+        StringInputDialog dialog(true, false, prompt, typed, QString(), QString(), QString(),
+                                 DialogParent());
+        dialog.setNameRule(why);
+        auto *field = dialog.findChild<QLineEdit *>(QStringLiteral("inputBox"));
+        if (dialog.exec() != QDialog::Accepted || !field)
             return QString();
-        typed = answer.first().trimmed();
+        typed = field->text().trimmed();
         if (typed == current)
             return QString();
-        const QString why = refusal ? refusal(typed) : QString();
-        if (why.isEmpty())
+        // The field refuses as it is typed; what changed since (or a text set around the field)
+        // is refused here, the typed name asked again.
+        const QString refused = why(typed);
+        if (refused.isEmpty())
             return typed;
-        ContentWriteQuestion::refuseName(why);
+        ContentWriteQuestion::refuseName(refused);
     }
 }
 

@@ -1,5 +1,8 @@
 #include "storyvariabledelegate.h"
 
+#include "namefield.h"
+#include "namerule.h"
+
 #include <QDoubleValidator>
 #include <QLineEdit>
 
@@ -32,6 +35,26 @@ QString StoryVariableDelegate::displayText(const QVariant &value, const QLocale 
 QWidget *StoryVariableDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                                              const QModelIndex &index) const
 {
+    if (index.column() == 0) {
+        // A name follows the story variables' rule, as their rename does; another row's name is
+        // taken, the row's own is no rename.
+        auto *editor = new QLineEdit(parent);
+        const QPersistentModelIndex row(index);
+        const QString shown = index.data(Qt::DisplayRole).toString();
+        AttachNameRule(editor, [row, shown](const QString &name) {
+            if (name == shown)
+                return QString();
+            return NameRule::storyVariable(name, [&row](const QString &other) {
+                const QAbstractItemModel *model = row.model();
+                for (int i = 0; model && i < model->rowCount(); ++i) {
+                    if (i != row.row() && model->index(i, 0).data().toString() == other)
+                        return true;
+                }
+                return false;
+            });
+        });
+        return editor;
+    }
     if (!holdsFloat(index))
         return QStyledItemDelegate::createEditor(parent, option, index);
     auto *editor = new QLineEdit(parent);
@@ -56,6 +79,13 @@ void StoryVariableDelegate::setModelData(QWidget *editor, QAbstractItemModel *mo
                                          const QModelIndex &index) const
 {
     auto *line = qobject_cast<QLineEdit *>(editor);
+    if (line && index.column() == 0) {
+        // A refused name never reaches the row.
+        const auto *rule = qobject_cast<const NameValidator *>(line->validator());
+        if (!rule || rule->reason(line->text()).isEmpty())
+            model->setData(index, line->text().trimmed(), Qt::EditRole);
+        return;
+    }
     if (line && holdsFloat(index)) {
         bool ok = false;
         const float value = line->text().trimmed().toFloat(&ok);

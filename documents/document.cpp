@@ -12,12 +12,14 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 #include <memory>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QUndoStack>
 
 bool Document::sameParts(const QList<RecoveryPart> &a, const QList<RecoveryPart> &b)
@@ -378,15 +380,61 @@ bool Document::reload(QString *why)
     return false;
 }
 
+namespace {
+
+// Reload from Disk: the content before comes back with what the document's ties carried into
+// other files as it let go of it, and goes again with them.
+class ReloadStep : public ContentStepCommand
+{
+public:
+    ReloadStep(Document *document, QList<RecoveryPart> before, QList<RecoveryPart> after,
+               QList<std::shared_ptr<DocumentTie>> ties)
+        : ContentStepCommand(document, QCoreApplication::translate("Document", "Reload from Disk"),
+                             std::move(before), std::move(after))
+        , m_document(document)
+        , m_ties(std::move(ties))
+    {
+    }
+
+    void undo() override
+    {
+        ContentStepCommand::undo();
+        if (!m_document)
+            return;
+        for (auto tie = m_ties.crbegin(); tie != m_ties.crend(); ++tie)
+            (*tie)->takenBack(m_document);
+    }
+
+    void redo() override
+    {
+        const bool first = std::exchange(m_first, false);
+        if (!first && m_document)
+            DocumentRegistry::instance()->letGo(m_document);
+        ContentStepCommand::redo();
+    }
+
+private:
+    QPointer<Document> m_document;
+    QList<std::shared_ptr<DocumentTie>> m_ties;
+    bool m_first = true;
+};
+
+} // namespace
+
 bool Document::reloadAsStep(QString *why)
 {
     const QList<RecoveryPart> before = recoveryParts();
-    if (!reload(why))
+    // Read again as a closed document is: the steps tied to it reach its files first.
+    QList<std::shared_ptr<DocumentTie>> ties = DocumentRegistry::instance()->letGo(this);
+    if (!reload(why)) {
+        // Still open with the content it had: the steps are its own again.
+        for (auto tie = ties.crbegin(); tie != ties.crend(); ++tie)
+            (*tie)->takenBack(this);
         return false;
+    }
     const QList<RecoveryPart> after = recoveryParts();
     if (!sameParts(before, after)) {
-        push(new ContentStepCommand(
-            this, QCoreApplication::translate("Document", "Reload from Disk"), before, after));
+        push(new ReloadStep(this, before, after, std::move(ties)));
         // The file's content is the saved state; Undo goes back to the edits.
         m_stack->setClean();
     }

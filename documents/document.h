@@ -105,7 +105,9 @@ public:
     // document is then as it was).
     virtual bool reload(QString *why);
     // The same as one step over the content held until now, which Undo puts back; the file's
-    // content is the saved state. False with why when the file cannot be read.
+    // content is the saved state. The steps tied to the document let go first (their changes
+    // follow the files) and are taken back with the Undo. False with why when the file cannot
+    // be read.
     bool reloadAsStep(QString *why);
     // The file is gone from disk (deleted by another program): the document is unsaved, so
     // that closing asks and a save writes the file again without asking.

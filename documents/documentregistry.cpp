@@ -38,6 +38,8 @@ DocumentRegistry::DocumentRegistry(QObject *parent)
 
 DocumentTie::~DocumentTie() = default;
 
+void DocumentTie::takenBack(Document *) { }
+
 DocumentRegistry::~DocumentRegistry()
 {
     if (g_registry == this)
@@ -67,8 +69,14 @@ void DocumentRegistry::registerKind(const DocumentKind &kind)
 const DocumentKind *DocumentRegistry::kindOf(const RecoveryCopy &copy) const
 {
     const QString type = copy.parts.isEmpty() ? QString() : copy.parts.first().typeName;
+    // A kind of any message type is known by its name alone; the others by their type, whatever
+    // name the copy was written under.
     for (const DocumentKind &kind : m_kinds) {
-        if (kind.typeName == type)
+        if (kind.typeName.isEmpty() && kind.name == copy.kind)
+            return &kind;
+    }
+    for (const DocumentKind &kind : m_kinds) {
+        if (!kind.typeName.isEmpty() && kind.typeName == type)
             return &kind;
     }
     return nullptr;
@@ -136,23 +144,41 @@ void DocumentRegistry::tie(Document *document, const std::shared_ptr<DocumentTie
 {
     if (!document || !tie)
         return;
-    QList<std::weak_ptr<DocumentTie>> &ties = m_ties[document];
-    ties.removeIf([](const std::weak_ptr<DocumentTie> &known) { return known.expired(); });
-    for (const std::weak_ptr<DocumentTie> &known : std::as_const(ties)) {
-        if (known.lock() == tie)
+    QList<Tied> &ties = m_ties[document];
+    ties.removeIf([](const Tied &known) { return known.tie.expired(); });
+    for (const Tied &known : std::as_const(ties)) {
+        if (known.tie.lock() == tie)
             return;
     }
-    ties.append(tie);
+    ties.append({ tie, nullptr });
 }
 
-void DocumentRegistry::letGo(Document *document)
+void DocumentRegistry::hold(Document *document, const std::shared_ptr<DocumentTie> &tie)
+{
+    if (!document || !tie)
+        return;
+    QList<Tied> &ties = m_ties[document];
+    for (Tied &known : ties) {
+        if (known.tie.lock() == tie) {
+            known.held = tie;
+            return;
+        }
+    }
+    ties.append({ tie, tie });
+}
+
+QList<std::shared_ptr<DocumentTie>> DocumentRegistry::letGo(Document *document)
 {
     // In the order the steps were made: each finds the names the one before it gave.
-    const QList<std::weak_ptr<DocumentTie>> ties = m_ties.take(document);
-    for (const std::weak_ptr<DocumentTie> &known : ties) {
-        if (const std::shared_ptr<DocumentTie> tie = known.lock())
+    const QList<Tied> ties = m_ties.take(document);
+    QList<std::shared_ptr<DocumentTie>> let;
+    for (const Tied &known : ties) {
+        if (const std::shared_ptr<DocumentTie> tie = known.tie.lock()) {
             tie->lettingGo(document);
+            let.append(tie);
+        }
     }
+    return let;
 }
 
 void DocumentRegistry::remove(Document *document)

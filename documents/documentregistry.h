@@ -24,7 +24,8 @@ struct DocumentKind
 {
     // As the user reads it, and as copies record it ("Conversation").
     QString name;
-    // The full message type of a copy's first part ("ruravor.Conversation").
+    // The full message type of a copy's first part ("ruravor.Conversation"); empty for a kind
+    // of any type, which copies then name by the kind's name.
     QString typeName;
     // Copies are recovered in rank order: the scene first, as its props' editors find their
     // props in it, then the kinds that open beside the window, the modal ones last.
@@ -43,6 +44,9 @@ public:
     // The document is closed or its content dropped; it is not to be changed any more, and its
     // files (Document::files) are read as they were.
     virtual void lettingGo(Document *document) = 0;
+    // A step put the content the document let go of back in place (Undo of a reload): the
+    // change is the document's again, as before lettingGo.
+    virtual void takenBack(Document *document);
 };
 
 // Every open document, found by its file; the kinds that can be opened and recovered; one undo
@@ -82,9 +86,14 @@ public:
 
     // Remembers that the step changed the document in memory, as long as the step lives.
     void tie(Document *document, const std::shared_ptr<DocumentTie> &tie);
+    // Keeps a tie of the document alive once its step is gone from the history (dropped by a
+    // later edit, or by the history's limit) while its change still differs from what the
+    // document's files hold: it is let go with the document.
+    void hold(Document *document, const std::shared_ptr<DocumentTie> &tie);
     // The document drops its content unsaved (closed, discarded, read again from its files):
     // the steps tied to it carry their changes into its files first. Closing calls it itself.
-    void letGo(Document *document);
+    // Returns the ties it let go of, in their order.
+    QList<std::shared_ptr<DocumentTie>> letGo(Document *document);
 
     // The history of the steps no document holds: a dock's renames of files no open document
     // holds, which Edit > Undo reaches there.
@@ -116,5 +125,10 @@ private:
     // The files and folders an event named since the last comparison.
     QSet<QString> m_touched;
     QUndoStack *m_fileSteps = nullptr;
-    QHash<Document *, QList<std::weak_ptr<DocumentTie>>> m_ties;
+    struct Tied
+    {
+        std::weak_ptr<DocumentTie> tie;
+        std::shared_ptr<DocumentTie> held; // set by hold
+    };
+    QHash<Document *, QList<Tied>> m_ties;
 };

@@ -35,15 +35,18 @@ ContentRenameResult FileChangesStep::putBack(const QList<ContentRenameFileChange
     const ContentRenameResult result = ContentRename::putBack(changes, back, questions().writeOver);
     if (!result.changedFiles.isEmpty())
         EditorContext::refreshContentPackSoon();
-    if (!result.ok) {
-        const SaveResult failure = SaveResult::failure(result.failedPath, result.error);
-        if (questions().failed)
-            questions().failed(failure);
-        else
-            qWarning().noquote() << "The files could not be put back:" << failure.path
-                                 << failure.reason;
-    }
+    if (!result.ok)
+        tellFailure(SaveResult::failure(result.failedPath, result.error));
     return result;
+}
+
+void FileChangesStep::tellFailure(const SaveResult &failure)
+{
+    if (questions().failed)
+        questions().failed(failure);
+    else
+        qWarning().noquote() << "The files could not be put back:" << failure.path
+                             << failure.reason;
 }
 
 FileChangesStep::FileChangesStep(QList<ContentRenameFileChange> changes, QUndoCommand *parent)

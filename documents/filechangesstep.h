@@ -26,6 +26,8 @@ public:
     // and tells of a failure. Without them, changed files stay and failures go to the log.
     static void setQuestions(std::function<bool(const QStringList &changedFiles)> writeOver,
                              std::function<void(const SaveResult &failure)> failed);
+    // Tells of a closed file that could not be written as a step put it, as setQuestions says.
+    static void tellFailure(const SaveResult &failure);
 
     void undo() override;
     void redo() override;

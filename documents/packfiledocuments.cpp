@@ -68,6 +68,24 @@ QString StoryDocument::storyPath(const QString &root, bool binary)
                            + DataFileExtension(binary));
 }
 
+int StoryDocument::renameVariable(ruravor::StoryDef *story, const QString &from, const QString &to)
+{
+    const std::string oldName = from.toStdString();
+    const std::string newName = to.toStdString();
+    int changed = 0;
+    for (ruravor::TsParam &variable : *story->mutable_variables()) {
+        if (variable.name() == oldName) {
+            variable.set_name(newName);
+            ++changed;
+        }
+    }
+    if (story->has_crew_advancement_variable() && story->crew_advancement_variable() == oldName) {
+        story->set_crew_advancement_variable(newName);
+        ++changed;
+    }
+    return changed;
+}
+
 SavePlan StoryDocument::planSave(const SavePlan::Pack &, const QString &asked) const
 {
     SavePlan plan;

@@ -58,4 +58,7 @@ public:
 
     // The story file of the pack at root in one form.
     static QString storyPath(const QString &root, bool binary);
+    // Renames the story's variable (its declaration and the crews' advancement variable);
+    // the number of places changed.
+    static int renameVariable(ruravor::StoryDef *story, const QString &from, const QString &to);
 };

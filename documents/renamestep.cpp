@@ -66,11 +66,12 @@ struct RenameOperation : DocumentTie
     }
 
     // Moves the files and every document to the other side of the rename. source: the part
-    // whose stack already moved (-1: the origin's step).
-    void run(bool back, int source)
+    // whose stack already moved (-1: the origin's step). False when the files could not be
+    // moved: everything stays on the side it was, the source's stack put back there.
+    bool run(bool back, int source)
     {
         if (running || done == !back)
-            return;
+            return true;
         running = true;
         QStringList closed;
         for (const Part &part : std::as_const(parts)) {
@@ -86,8 +87,14 @@ struct RenameOperation : DocumentTie
             else
                 qWarning().noquote()
                     << "The rename could not be undone:" << failure.path << failure.reason;
+            // The part's document moved on its own history: it goes back to the side the
+            // files are still on.
+            if (source >= 0 && parts.at(source).document) {
+                const Part &part = parts.at(source);
+                part.document->undoStack()->setIndex(back ? part.index + 1 : part.index);
+            }
             running = false;
-            return;
+            return false;
         }
         done = !back;
         // The record as the replay left it: the files whose other changes it kept.
@@ -135,6 +142,7 @@ struct RenameOperation : DocumentTie
                 origin->followRename(followed, back);
         }
         running = false;
+        return true;
     }
 
     // A file the document gained since (Save As) follows the rename as its first files do.
@@ -325,7 +333,12 @@ void RenameStep::push(std::unique_ptr<RenameStep> step)
 
 void RenameStep::undo()
 {
-    m_operation->run(true, -1);
+    if (m_holding)
+        return;
+    if (!m_operation->run(true, -1)) {
+        holdPlace(true);
+        return;
+    }
     keepClean(true);
 }
 
@@ -338,8 +351,34 @@ void RenameStep::redo()
             m_operation->origin->followOwnRename(m_operation->record, false);
         return;
     }
-    m_operation->run(false, -1);
+    if (m_holding)
+        return;
+    if (!m_operation->run(false, -1)) {
+        holdPlace(false);
+        return;
+    }
     keepClean(false);
+}
+
+void RenameStep::holdPlace(bool back)
+{
+    QUndoStack *stack =
+        m_operation->origin ? m_operation->origin->undoStack() : m_operation->ownStack.data();
+    if (!stack)
+        return;
+    // The stack moves its index once the command returns; the files did not move, so the
+    // history goes back to where it stood, and the step is still the next to undo (or redo).
+    const int at = stack->index();
+    QObject::connect(
+        stack, &QUndoStack::indexChanged, stack,
+        [this, stack, at, back](int index) {
+            if (index != (back ? at - 1 : at + 1))
+                return;
+            m_holding = true;
+            stack->setIndex(at);
+            m_holding = false;
+        },
+        Qt::SingleShotConnection);
 }
 
 void RenameStep::keepClean(bool back)

@@ -16,7 +16,9 @@ struct RenameOperation;
 // that document follows its file in memory. Undo renames the file back, puts back the closed files
 // the rename rewrote and undoes the steps it made in the other open documents; redo does it all
 // again. The other documents' steps are tied to it: undoing one of them there undoes the whole
-// rename, so that no document is left naming a file that is gone.
+// rename, so that no document is left naming a file that is gone. An undo or redo whose files
+// cannot be moved (a read-only folder) is told in the failure box and leaves every history
+// where it stood.
 class RenameStep : public QUndoCommand
 {
 public:
@@ -45,7 +47,11 @@ public:
 private:
     explicit RenameStep(std::shared_ptr<RenameOperation> operation);
     void keepClean(bool back);
+    // A failed undo or redo: the history stays where it stood.
+    void holdPlace(bool back);
 
     std::shared_ptr<RenameOperation> m_operation;
     bool m_first = true;
+    // Set while the history is put back after a failure: the step does nothing then.
+    bool m_holding = false;
 };

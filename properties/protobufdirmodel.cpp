@@ -1,19 +1,22 @@
 #include "protobufdirmodel.h"
 
 #include "contentfile.h"
-#include "documentfilewriter.h"
+#include "documentcontroller.h"
+#include "documentregistry.h"
 #include "objectid.h"
-#include "protobufdirentry.h"
+#include "rawdatadocument.h"
 #include "reflection.h"
 #include "stringconversion.h"
 
-#include <algorithm>
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
+#include <memory>
+#include <utility>
 
 #include <QColor>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 
 using google::protobuf::Descriptor;
 using google::protobuf::FieldDescriptor;
@@ -51,14 +54,17 @@ void ProtobufDirModel::reload()
             if (!m_suffix.isEmpty() && !name.endsWith(m_suffix, Qt::CaseSensitive))
                 continue;
             const QString path = dir.absoluteFilePath(name);
-            Message *message = LoadProtobufFile(path, m_type, m_location);
+            const std::unique_ptr<Message> message(LoadProtobufFile(path, m_type, m_location));
             if (!message) {
                 qWarning() << "Not listed:" << path << "does not load as"
                            << FromStdString(m_type->full_name());
                 continue;
             }
-            m_entries.append(
-                new ProtobufDirEntry { path, message, false, FileStamp::withHash(path) });
+            auto *document = new RawDataDocument(m_type);
+            document->setPack(m_location.id, m_location.rootPath);
+            document->setOpened(*message, path);
+            follow(document);
+            m_rows.append(document);
         }
     }
     endResetModel();
@@ -66,52 +72,99 @@ void ProtobufDirModel::reload()
 
 void ProtobufDirModel::clearRows()
 {
-    for (ProtobufDirEntry *entry : std::as_const(m_entries)) {
-        delete entry->message;
-        delete entry;
-    }
-    m_entries.clear();
+    // Each row's document goes with its copy: what it held was asked about, or given up.
+    const QList<RawDataDocument *> rows = std::exchange(m_rows, {});
+    qDeleteAll(rows);
 }
 
-QList<SaveResult>
-ProtobufDirModel::saveModified(const std::function<bool(const QStringList &)> &overChanged)
+void ProtobufDirModel::follow(RawDataDocument *document)
 {
-    QList<ProtobufDirEntry *> modified;
-    QStringList changed;
-    for (ProtobufDirEntry *entry : std::as_const(m_entries)) {
-        if (!entry->modified)
-            continue;
-        modified << entry;
-        if (!entry->stamp.stillMatches(entry->path))
-            changed << entry->path;
-    }
-    const bool overwrite = !changed.isEmpty() && overChanged && overChanged(changed);
-    QList<SaveResult> failed;
-    for (ProtobufDirEntry *entry : std::as_const(modified)) {
-        const bool changedSince = changed.contains(entry->path);
-        if (changedSince && !overwrite)
-            continue;
-        // Each row on its own, through the documents' writer, over the file as it was read.
-        DocumentFileWriter writer;
-        writer.add(entry->path, *entry->message, !m_location.binary);
-        writer.expect(entry->path, changedSince ? FileStamp::withHash(entry->path) : entry->stamp);
-        const SaveResult result = writer.commit();
-        if (!result) {
-            failed.append(result);
-            continue;
-        }
-        entry->modified = false;
-        entry->stamp = writer.written().first().stamp;
-    }
+    connect(document, &Document::changed, this, [this, document] { rowChanged(document); });
+    connect(document, &Document::modifiedChanged, this, [this, document] { rowChanged(document); });
+    connect(document, &Document::fileNameChanged, this, [this, document] {
+        const int row = rowOf(document);
+        if (row >= 0)
+            emit headerDataChanged(Qt::Vertical, row, row);
+    });
+}
+
+void ProtobufDirModel::rowChanged(const RawDataDocument *document)
+{
+    const int row = rowOf(document);
+    // The whole row: its colour says whether it is saved.
+    if (row >= 0 && columnCount() > 0)
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+bool ProtobufDirModel::saveModified(QWidget *parent)
+{
+    const QList<RawDataDocument *> modified = modifiedDocuments();
+    for (RawDataDocument *document : modified)
+        saveRow(document, parent);
     beginResetModel();
     endResetModel();
-    return failed;
+    return modifiedCount() == 0;
+}
+
+bool ProtobufDirModel::saveRow(RawDataDocument *document, QWidget *parent)
+{
+    return DocumentController::instance()->save(
+        document, parent, tr("The row of \"%1\" was not saved.").arg(document->displayName()));
 }
 
 int ProtobufDirModel::modifiedCount() const
 {
-    return int(std::count_if(m_entries.cbegin(), m_entries.cend(),
-                             [](const ProtobufDirEntry *entry) { return entry->modified; }));
+    return int(modifiedDocuments().size());
+}
+
+RawDataDocument *ProtobufDirModel::document(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row) : nullptr;
+}
+
+int ProtobufDirModel::rowOf(const Document *document) const
+{
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (m_rows.at(row) == document)
+            return row;
+    }
+    return -1;
+}
+
+QList<RawDataDocument *> ProtobufDirModel::modifiedDocuments() const
+{
+    QList<RawDataDocument *> modified;
+    for (RawDataDocument *document : m_rows) {
+        if (document->isModified())
+            modified << document;
+    }
+    return modified;
+}
+
+bool ProtobufDirModel::adopt(RawDataDocument *document)
+{
+    const QString path = document->filePath();
+    if (!m_type || document->type() != m_type || path.isEmpty()
+        || QDir::cleanPath(QFileInfo(path).absolutePath()) != QDir::cleanPath(m_directory)
+        || !path.endsWith(m_suffix)) {
+        delete document;
+        return false;
+    }
+    for (int row = 0; row < m_rows.size(); ++row) {
+        if (m_rows.at(row)->filePath() != path)
+            continue;
+        // The recovered document stands in for the one read from the file.
+        delete std::exchange(m_rows[row], document);
+        follow(document);
+        rowChanged(document);
+        return true;
+    }
+    const int row = int(m_rows.size());
+    beginInsertRows(QModelIndex(), row, row);
+    follow(document);
+    m_rows.append(document);
+    endInsertRows();
+    return true;
 }
 
 const FieldDescriptor *ProtobufDirModel::fieldForIndex(const QModelIndex &index) const
@@ -124,7 +177,7 @@ const FieldDescriptor *ProtobufDirModel::fieldForIndex(const QModelIndex &index)
 
 int ProtobufDirModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_entries.size());
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 int ProtobufDirModel::columnCount(const QModelIndex &parent) const
@@ -138,8 +191,8 @@ QVariant ProtobufDirModel::headerData(int section, Qt::Orientation orientation, 
         return QVariant();
     if (orientation == Qt::Horizontal && section < m_type->field_count())
         return FromStdString(m_type->field(section)->name());
-    if (orientation == Qt::Vertical && section < m_entries.size())
-        return m_entries.at(section)->path;
+    if (orientation == Qt::Vertical && section < m_rows.size())
+        return m_rows.at(section)->filePath();
     return QVariant();
 }
 
@@ -147,13 +200,13 @@ QVariant ProtobufDirModel::data(const QModelIndex &index, int role) const
 {
     if (!inRange(index))
         return QVariant();
-    const ProtobufDirEntry *entry = m_entries.at(index.row());
+    const RawDataDocument *document = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return GetFieldValueByIndex(entry->message, index.column());
+        return GetFieldValueByIndex(&document->message(), index.column());
     case Qt::BackgroundRole:
-        return entry->modified ? QVariant(QColor(0, 255, 0)) : QVariant();
+        return document->isModified() ? QVariant(QColor(0, 255, 0)) : QVariant();
     default:
         return QVariant();
     }
@@ -170,12 +223,17 @@ bool ProtobufDirModel::setData(const QModelIndex &index, const QVariant &value, 
 {
     if (!inRange(index))
         return false;
-    ProtobufDirEntry *entry = m_entries.at(index.row());
-    if (!SetFieldValueByIndex(entry->message, index.column(), value))
+    RawDataDocument *document = m_rows.at(index.row());
+    bool accepted = false;
+    // One step of the row's history; the row follows the document's signals.
+    document->edit(tr("Edit %1").arg(FromStdString(m_type->field(index.column())->name())),
+                   [&](Message &message) {
+                       accepted = SetFieldValueByIndex(&message, index.column(), value);
+                   });
+    if (!accepted)
         return false;
-    entry->modified = true;
-    // The whole row turns green.
-    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+    // Edit > Undo and the Undo History reach the row from the window too.
+    DocumentRegistry::instance()->handUndoTo(document);
     return true;
 }
 
@@ -192,15 +250,18 @@ bool ProtobufDirModel::insertRows(int, int count, const QModelIndex &parent)
         idField = nullptr;
 
     const QDir dir(m_directory);
-    const int first = int(m_entries.size());
+    const int first = int(m_rows.size());
     beginInsertRows(QModelIndex(), first, first + count - 1);
     for (int i = 0; i < count; ++i) {
         const QString id = ObjectIdGenerator::instance()->newHexId();
-        auto *entry = new ProtobufDirEntry { dir.absoluteFilePath(id + m_suffix), prototype->New(),
-                                             true, FileStamp() };
+        const std::unique_ptr<Message> message(prototype->New());
         if (idField)
-            entry->message->GetReflection()->SetString(entry->message, idField, ToStdString(id));
-        m_entries.append(entry);
+            message->GetReflection()->SetString(message.get(), idField, ToStdString(id));
+        auto *document = new RawDataDocument(m_type);
+        document->setPack(m_location.id, m_location.rootPath);
+        document->setNew(*message, dir.absoluteFilePath(id + m_suffix));
+        follow(document);
+        m_rows.append(document);
     }
     endInsertRows();
     return true;
@@ -213,6 +274,6 @@ bool ProtobufDirModel::removeRows(int, int, const QModelIndex &)
 
 bool ProtobufDirModel::inRange(const QModelIndex &index) const
 {
-    return m_type && index.isValid() && index.model() == this && index.row() < m_entries.size()
+    return m_type && index.isValid() && index.model() == this && index.row() < m_rows.size()
         && index.column() < m_type->field_count();
 }

@@ -1,16 +1,15 @@
 #pragma once
 
 #include "contentpacklocation.h"
-#include "saveresult.h"
-
-#include <functional>
 
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-struct ProtobufDirEntry;
+class Document;
+class RawDataDocument;
+class QWidget;
 
 namespace google::protobuf {
 class Descriptor;
@@ -18,8 +17,9 @@ class FieldDescriptor;
 } // namespace google::protobuf
 
 // The content files of one message type in one folder as a table: a row per file, a column
-// per top-level field, edited cell by cell. Edited and new rows stay in memory, marked
-// modified, until saved in the pack's form (text or binary) to their own files.
+// per top-level field, edited cell by cell. Each row is a document of its file (edits are steps
+// of its history, with a recovery copy and a watch on the file), modified until saved in the
+// form its file has, through the document controller.
 class ProtobufDirModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -37,13 +37,20 @@ public:
     void reload();
     // Deletes the rows without telling the views; callers reset the model.
     void clearRows();
-    // Saves the modified rows, making the folder when needed; the rows that could not be
-    // saved, each with the system's reason, stay modified. The files another program changed,
-    // made or deleted since they were read are listed to overChanged first: true saves over
-    // them, false (or no question) leaves them and their rows as they are.
-    QList<SaveResult>
-    saveModified(const std::function<bool(const QStringList &changedFiles)> &overChanged = {});
+    // Saves each modified row through the document controller, which asks about a file another
+    // program changed or deleted and tells a failed write in its box; the rows not saved stay
+    // modified. True when none is left modified.
+    bool saveModified(QWidget *parent = nullptr);
+    // Saves one row's document through the controller; true once written.
+    static bool saveRow(RawDataDocument *document, QWidget *parent = nullptr);
     int modifiedCount() const;
+    // The document of a row, and the row of a document (-1 when it is none of the table's).
+    RawDataDocument *document(int row) const;
+    int rowOf(const Document *document) const;
+    QList<RawDataDocument *> modifiedDocuments() const;
+    // Takes a document of a file of the table's folder and type (a recovered one): it replaces
+    // the row of its file, or comes last. False, the document deleted, when it does not fit.
+    bool adopt(RawDataDocument *document);
     // The field of the index's column, or null.
     const google::protobuf::FieldDescriptor *fieldForIndex(const QModelIndex &index) const;
 
@@ -62,10 +69,13 @@ public:
 
 private:
     bool inRange(const QModelIndex &index) const;
+    // The row follows its document's content, mark and file name.
+    void follow(RawDataDocument *document);
+    void rowChanged(const RawDataDocument *document);
 
     QString m_directory;
     QString m_suffix;
-    QList<ProtobufDirEntry *> m_entries;
+    QList<RawDataDocument *> m_rows;
     const google::protobuf::Descriptor *m_type = nullptr;
     ContentPackLocation m_location;
 };

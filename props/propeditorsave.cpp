@@ -11,15 +11,15 @@
 #include "documentcontroller.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
-#include "filechangesstep.h"
+#include "filedelete.h"
 #include "fileoperations.h"
 #include "imagecache.h"
 #include "mapview.h"
+#include "nameservice.h"
 #include "propdefinstances.h"
 #include "propeditor.h"
 #include "propertybrowser/qtvariantproperty.h"
 #include "propinstance.h"
-#include "renamestep.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "stringconversion.h"
@@ -127,9 +127,10 @@ bool PropEditor::renamePropDef(ContentPackItem *item, const QString &identifier)
         return false;
     // A dock is no document: the rename is a step of the document that has the file open, or
     // one of its own; the open scene's step is tied to it.
-    ContentRenameResult result;
-    RenameStep::push(
-        RenameStep::rename(nullptr, item->getFilePath(), identifier, nullptr, &result));
+    NameRename rename =
+        NameService::instance()->rename(nullptr, NameRef::file(item->getFilePath()), identifier);
+    NameService::push(&rename);
+    const ContentRenameResult &result = rename.file;
     if (!result.ok)
         QMessageBox::critical(EditorWindow::dialogParent(), tr("Prop Editor"),
                               tr("The prop definition could not be renamed to \"%1\".\n%2")
@@ -217,7 +218,7 @@ void PropEditor::on_deletePropButton_clicked()
         }
         for (const QString &path : std::as_const(order))
             uses << tr("%1 (%n placed)", nullptr, counts.value(path))
-                        .arg(QDir::toNativeSeparators(path));
+                        .arg(ContentRename::shownPath(path));
     }
     // The open map's and scene's props mean this definition only when their pack resolves the
     // name to its file (another pack's definition of the name may come first).
@@ -256,13 +257,19 @@ void PropEditor::on_deletePropButton_clicked()
                    int(openProps.size()));
     if (openActors)
         uses << tr("the open scene's actors (%n, kept)", nullptr, openActors);
+    // The prop as the library shows it, and its file in its pack.
+    const QString shownName =
+        propDef->ui_name().empty() ? propDefId : FromStdString(propDef->ui_name());
     QString text = tr("Do you want to permanently delete this Prop Def? This will also delete all "
                       "instances of this prop in the maps.");
+    if (!propDefId.isEmpty())
+        text += tr("\n\nThe prop \"%1\": %2").arg(shownName, ContentRename::shownPath(file));
     if (!uses.isEmpty())
-        text += tr("\n\n\"%1\" is still used by:\n%2").arg(propDefId, listOf(uses));
-    QMessageBox confirm(QMessageBox::NoIcon, QString(), text,
-                        QMessageBox::Yes | QMessageBox::Cancel);
-    confirm.setDefaultButton(QMessageBox::Cancel);
+        text += tr("\n\n\"%1\" is still used by:\n%2").arg(shownName, listOf(uses));
+    QMessageBox confirm(QMessageBox::Question, tr("Delete Prop Definition"), text,
+                        QMessageBox::Yes | QMessageBox::No, this);
+    confirm.setTextFormat(Qt::PlainText);
+    confirm.setDefaultButton(QMessageBox::No);
     if (confirm.exec() != QMessageBox::Yes)
         return;
 
@@ -270,36 +277,48 @@ void PropEditor::on_deletePropButton_clicked()
     if (!propDefId.isEmpty()) {
         QList<ContentRenameFileChange> changes;
         const QStringList failed = removePropFromMaps(file, open, &changes);
-        // Kept while a map still places it, so that map still opens.
-        const bool removable = !root.isEmpty() && QFileInfo(file).isFile();
-        if (failed.isEmpty() && removable) {
-            ContentRenameFileChange gone;
-            if (ContentRename::removeFile(file, &gone))
-                changes.prepend(gone);
-        }
         // The open map loses its props as an edit: marked modified, undoable, written by Ctrl+S.
         // Its Undo puts back the definition and the other maps too, so that the props it
         // brings back name a file that is there.
-        if (mapScene) {
-            mapScene->beginMacro(tr("Delete Prop Definition"));
-            QList<MapObjectRef> objects;
-            for (int id : std::as_const(openProps))
-                objects.append({ SceneObjectKind::PlacedObject, id });
-            mapScene->pushStep(new CommandPropInstanceDeleteActive(mapScene, objects));
-            mapScene->pushStep(new FileChangesStep(changes));
-            mapScene->endMacro();
+        FileDelete::PushStep pushInto;
+        if (mapScene)
+            pushInto = [mapScene, &openProps, this](QUndoCommand *filesStep) {
+                mapScene->beginMacro(tr("Delete Prop Definition"));
+                QList<MapObjectRef> objects;
+                for (int id : std::as_const(openProps))
+                    objects.append({ SceneObjectKind::PlacedObject, id });
+                mapScene->pushStep(new CommandPropInstanceDeleteActive(mapScene, objects));
+                mapScene->pushStep(filesStep);
+                mapScene->endMacro();
+            };
+        // Kept while a map still places it, so that map still opens.
+        const bool removable = !root.isEmpty() && QFileInfo(file).isFile();
+        bool refused = false;
+        if (failed.isEmpty() && removable) {
+            QString problem;
+            refused = !FileDelete::remove(file, tr("Delete Prop Definition"), changes, &problem,
+                                          pushInto);
+            if (refused)
+                QMessageBox::warning(this, tr("Delete Prop Definition"), problem);
         } else {
-            FileChangesStep::pushOwn(tr("Delete Prop Definition"), changes);
+            FileDelete::push(tr("Delete Prop Definition"), changes, pushInto);
         }
-        if (!failed.isEmpty())
+        if (!failed.isEmpty()) {
+            QStringList shownFailed;
+            for (const QString &path : failed)
+                shownFailed << ContentRename::shownPath(path);
             QMessageBox::warning(
-                this, tr("Prop Editor"),
+                this, tr("Delete Prop Definition"),
                 tr("These maps could not be updated and may still hold "
                    "instances of \"%1\":\n%2%3")
-                    .arg(propDefId, listOf(failed),
+                    .arg(shownName, listOf(shownFailed),
                          removable
-                             ? tr("\n\nIts file is kept:\n%1").arg(QDir::toNativeSeparators(file))
+                             ? tr("\n\nIts file is kept:\n%1").arg(ContentRename::shownPath(file))
                              : QString()));
+        }
+        // The definition stays: the editor stays open on it.
+        if (refused)
+            return;
     }
     // Not a cancel: the caller's lists follow the delete.
     done(Deleted);

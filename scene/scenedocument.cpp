@@ -2,6 +2,7 @@
 
 #include "contentpack.h"
 #include "contentpackitem.h"
+#include "documentregistry.h"
 #include "editorcontext.h"
 #include "objectid.h"
 #include "propinstance.h"
@@ -57,6 +58,8 @@ SceneDocument::SceneDocument(QObject *parent)
 
 SceneDocument::~SceneDocument()
 {
+    // What the steps changed outside the scene follows its files while the scene is whole.
+    DocumentRegistry::instance()->letGo(this);
     // The steps go while the objects they hold are still the scene's; closing it was asked
     // about, so no copy follows them.
     undoStack()->blockSignals(true);

@@ -269,6 +269,8 @@ void SceneDocument::startDocument(bool created)
     // names into its files.
     DocumentRegistry::instance()->letGo(this);
     undoStack()->clear();
+    // An empty history keeps a clean mark a change without a step took away (clear leaves it).
+    undoStack()->setClean();
     recovery()->noteClean();
     for (const File &file : files())
         forgetFile(file.path);

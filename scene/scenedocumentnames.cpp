@@ -13,6 +13,7 @@
 #include "scenehost.h"
 #include "scenemap.h"
 #include "scenemodel.h"
+#include "scenenameadapters.h"
 #include "scenenamewalkcalls.h"
 #include "sceneoutsideedits.h"
 #include "scenepropdefrename.h"
@@ -75,6 +76,12 @@ void conversationCalls(const ruravor::Conversation &conversation, QStringList *i
         conversationCalls(link.actions(), ids);
     }
 }
+
+// The scene's and the story's names are kinds of the name service wherever a scene can open.
+const bool g_nameAdaptersRegistered = [] {
+    RegisterSceneNameAdapters();
+    return true;
+}();
 
 } // namespace
 
@@ -279,8 +286,15 @@ QList<SceneNameUse> SceneNames::findSceneNameUses(SceneNameKind kind, const QStr
     return uses;
 }
 
+QStringList SceneNames::editOwnNames(const std::function<int(google::protobuf::Message *)> &edit)
+{
+    const QStringList changed = editSceneNames(edit, nullptr, false);
+    recountReferences(false);
+    return changed;
+}
+
 QStringList SceneNames::editSceneNames(const std::function<int(google::protobuf::Message *)> &edit,
-                                       QStringList *failures)
+                                       QStringList *failures, bool conversations)
 {
     QStringList changed;
     bool scriptsChanged = false;
@@ -310,16 +324,16 @@ QStringList SceneNames::editSceneNames(const std::function<int(google::protobuf:
     }
     QList<ContentRenameFileChange> files;
     QStringList rewritten;
-    for (const QString &id : sceneConversationIds()) {
+    for (const QString &id : conversations ? sceneConversationIds() : QStringList()) {
         ContentPackItem *item = findConversationItem(id);
         const QString label = conversationLabel(
             item ? static_cast<const ruravor::Conversation *>(item->message) : nullptr, id);
         // An open conversation changes in its editor, as a part of this step.
         if (ConversationDocument *open = SceneConversationEdit::openConversation(id)) {
             int places = 0;
-            if (std::unique_ptr<SceneConversationEdit> part =
+            if (std::shared_ptr<SceneConversationEdit> part =
                     SceneConversationEdit::make(open, edit, &places)) {
-                m_scene.pushStep(part.release());
+                m_scene.pushStep(new SceneOutsideEdit(&m_scene, std::move(part)));
                 changed.append(QObject::tr("%1 (open in its editor, not yet saved)").arg(label));
             }
             continue;
@@ -361,20 +375,21 @@ QStringList SceneNames::editSceneNames(const std::function<int(google::protobuf:
     }
     // Undo puts the files back with the scene; the pack's copies and the counts follow them.
     if (!files.isEmpty())
-        m_scene.pushStep(new SceneFilesEdit(std::move(files), [this, rewritten] {
-            for (const QString &id : rewritten) {
-                ContentPackItem *item = findConversationItem(id);
-                ContentPackLocation form;
-                form.binary = item ? item->binary : false;
-                const std::unique_ptr<google::protobuf::Message> onDisk(
-                    item ? LoadProtobufFile(item->getFilePath(),
-                                            ruravor::Conversation::descriptor(), form)
-                         : nullptr);
-                if (onDisk)
-                    item->message->CopyFrom(*onDisk);
-            }
-            recountReferences(false);
-        }));
+        m_scene.pushStep(new SceneOutsideEdit(
+            &m_scene, std::make_shared<SceneFilesEdit>(std::move(files), [this, rewritten] {
+                for (const QString &id : rewritten) {
+                    ContentPackItem *item = findConversationItem(id);
+                    ContentPackLocation form;
+                    form.binary = item ? item->binary : false;
+                    const std::unique_ptr<google::protobuf::Message> onDisk(
+                        item ? LoadProtobufFile(item->getFilePath(),
+                                                ruravor::Conversation::descriptor(), form)
+                             : nullptr);
+                    if (onDisk)
+                        item->message->CopyFrom(*onDisk);
+                }
+                recountReferences(false);
+            })));
     // Whoever shows one of the objects shows it as it is now.
     m_model->placedObjectsChanged(objectsChanged);
     if (scriptsChanged || !changed.isEmpty())

@@ -5,6 +5,7 @@
 #include "scenedatalist.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
+#include "scenenameadapters.h"
 #include "scenenamewalkcalls.h"
 #include "scenescripttypes.h"
 #include "stringconversion.h"
@@ -643,20 +644,7 @@ void SceneNames::rebuildReferenceCounts(int category, const QString &oldName,
             return changed;
         }
         // Any other message: the scripts somewhere below it.
-        const google::protobuf::Reflection *reflection = message->GetReflection();
-        const google::protobuf::Descriptor *descriptor = message->GetDescriptor();
-        for (int i = 0; i < descriptor->field_count(); ++i) {
-            const google::protobuf::FieldDescriptor *field = descriptor->field(i);
-            if (field->cpp_type() != google::protobuf::FieldDescriptor::CPPTYPE_MESSAGE)
-                continue;
-            if (field->is_repeated()) {
-                for (int j = 0; j < reflection->FieldSize(*message, field); ++j)
-                    changed += edit(reflection->MutableRepeatedMessage(message, field, j));
-            } else if (reflection->HasField(*message, field)) {
-                changed += edit(reflection->MutableMessage(message, field));
-            }
-        }
-        return changed;
+        return EditNestedMessages(message, edit);
     };
     editSceneNames(edit, failures);
     recountReferences(false);

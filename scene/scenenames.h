@@ -132,6 +132,10 @@ public:
     // failures lists what could not be rewritten.
     QStringList renameSceneNames(SceneNameKind kind, const QHash<QString, QString> &renames,
                                  QStringList *failures = nullptr);
+    // Lets edit change the scene's own uses of names (its triggers, its properties, its objects'
+    // data), not the conversations: a rename that reaches every conversation of the pack
+    // changes them itself. What changed, one line each.
+    QStringList editOwnNames(const std::function<int(google::protobuf::Message *)> &edit);
     // Renumbers team indices (old to new, -1 for a removed team) in the same places.
     QStringList remapSceneTeams(const QMap<int, int> &indexMap, QStringList *failures = nullptr);
     // The actors and interactable props, each once.
@@ -158,7 +162,7 @@ private:
     QString sceneFileLabel() const;
     QString objectRowText(const PropInstance *prop) const;
     QStringList editSceneNames(const std::function<int(google::protobuf::Message *)> &edit,
-                               QStringList *failures);
+                               QStringList *failures, bool conversations = true);
     // Lets edit change the calls of the stored trigger, each bound to its library function (a
     // stand-in for one it lacks). edit returns how many places it changed; the total.
     int editTriggerCalls(TriggerData *data, const std::function<int(ruravor::TsFunction *)> &edit);

@@ -35,18 +35,6 @@ bool same(const google::protobuf::Message &a, const google::protobuf::Message &b
         && google::protobuf::util::MessageDifferencer::Equals(a, b);
 }
 
-// Each outside edit below command, last first when going back.
-void putAll(const QUndoCommand *command, bool after,
-            const std::function<void(const QUndoCommand *, bool)> &put)
-{
-    const int count = command->childCount();
-    for (int i = 0; i < count; ++i) {
-        const QUndoCommand *child = command->child(after ? i : count - 1 - i);
-        put(child, after);
-        putAll(child, after, put);
-    }
-}
-
 // Whether an item of a conversation's file is the item's message: a node without the branches
 // and index the file gives it, a link without its place in the file.
 bool sameInFile(const google::protobuf::Message &inFile, const google::protobuf::Message &item)
@@ -90,19 +78,74 @@ void takeInFile(google::protobuf::Message *inFile, const google::protobuf::Messa
 
 } // namespace
 
-struct SceneConversationEdit::Tie : DocumentTie
+void SceneOutsideChange::tieTo(Document *scene)
 {
-    explicit Tie(SceneConversationEdit *edit)
-        : edit(edit)
-    {
-    }
-    void lettingGo(Document *document) override { edit->lettingGo(document); }
-    SceneConversationEdit *edit;
-};
+    if (!scene)
+        return;
+    m_scene = scene;
+    const std::shared_ptr<SceneOutsideChange> self = shared_from_this();
+    DocumentRegistry::instance()->tie(scene, self);
+    const std::weak_ptr<SceneOutsideChange> weak = self;
+    QObject::connect(scene, &Document::saved, scene, [weak] {
+        if (const std::shared_ptr<SceneOutsideChange> change = weak.lock())
+            change->m_savedSide = change->m_side;
+    });
+}
 
-SceneOutsideEdit::SceneOutsideEdit(QUndoCommand *parent)
-    : QUndoCommand(parent)
+void SceneOutsideChange::move(bool after)
 {
+    // Once the scene let go, the change stands where its files have it.
+    if (m_sceneLetGo)
+        return;
+    m_side = after;
+    put(after);
+}
+
+void SceneOutsideChange::lettingGo(Document *document)
+{
+    if (document != m_scene || !m_scene) {
+        otherLettingGo(document);
+        return;
+    }
+    m_sceneLetGo = true;
+    m_sideBeforeLetGo = m_side;
+    if (m_side == m_savedSide)
+        return;
+    m_side = m_savedSide;
+    put(m_side);
+}
+
+void SceneOutsideChange::takenBack(Document *document)
+{
+    if (document != m_scene || !m_sceneLetGo)
+        return;
+    m_sceneLetGo = false;
+    DocumentRegistry::instance()->tie(document, shared_from_this());
+    if (m_side != m_sideBeforeLetGo) {
+        m_side = m_sideBeforeLetGo;
+        put(m_side);
+    }
+    // Its step is gone with the history the reload cleared.
+    stepGone();
+}
+
+void SceneOutsideChange::stepGone()
+{
+    if (m_scene && !m_sceneLetGo && m_side != m_savedSide)
+        DocumentRegistry::instance()->hold(m_scene, shared_from_this());
+}
+
+SceneOutsideEdit::SceneOutsideEdit(Document *scene, std::shared_ptr<SceneOutsideChange> change,
+                                   QUndoCommand *parent)
+    : QUndoCommand(parent)
+    , m_change(std::move(change))
+{
+    m_change->tieTo(scene);
+}
+
+SceneOutsideEdit::~SceneOutsideEdit()
+{
+    m_change->stepGone();
 }
 
 void SceneOutsideEdit::redo()
@@ -111,35 +154,7 @@ void SceneOutsideEdit::redo()
         m_first = false;
         return;
     }
-    put(true);
-}
-
-void SceneOutsideEdit::followSavedScene(const QUndoStack *sceneStack)
-{
-    if (!sceneStack)
-        return;
-    // A history without a saved place began after the file was last written.
-    const int saved = std::max(sceneStack->cleanIndex(), 0);
-    const int index = sceneStack->index();
-    const auto put = [](const QUndoCommand *command, bool after) {
-        if (const auto *edit = dynamic_cast<const SceneOutsideEdit *>(command))
-            const_cast<SceneOutsideEdit *>(edit)->put(after);
-    };
-    for (int i = index - 1; i >= saved; --i) {
-        put(sceneStack->command(i), false);
-        putAll(sceneStack->command(i), false, put);
-    }
-    for (int i = index; i < saved; ++i) {
-        put(sceneStack->command(i), true);
-        putAll(sceneStack->command(i), true, put);
-    }
-    // Closed from here as a window close closes it: the renames tied to it carry their names
-    // into its files before anything reads them again.
-    DocumentRegistry *registry = DocumentRegistry::instance();
-    for (Document *document : registry->documents()) {
-        if (document->undoStack() == sceneStack)
-            registry->letGo(document);
-    }
+    m_change->move(true);
 }
 
 // --- An open conversation ---
@@ -161,7 +176,7 @@ ConversationDocument *SceneConversationEdit::openConversation(const QString &id)
     return nullptr;
 }
 
-std::unique_ptr<SceneConversationEdit>
+std::shared_ptr<SceneConversationEdit>
 SceneConversationEdit::fromFile(const ContentRenameFileChange &change, bool fileAfter)
 {
     if (!change.existedBefore || !change.existsAfter)
@@ -178,7 +193,7 @@ SceneConversationEdit::fromFile(const ContentRenameFileChange &change, bool file
     const std::unique_ptr<ruravor::Conversation> after = parse(change.after);
     if (!before || !after)
         return nullptr;
-    std::unique_ptr<SceneConversationEdit> made(new SceneConversationEdit);
+    std::shared_ptr<SceneConversationEdit> made(new SceneConversationEdit);
     // A name edit keeps the file's shape: its items pair up by place.
     const auto pair = [&made](const google::protobuf::Message &from,
                               const google::protobuf::Message &to) {
@@ -198,11 +213,10 @@ SceneConversationEdit::fromFile(const ContentRenameFileChange &change, bool file
         return nullptr;
     made->m_file = change.path;
     made->m_after = fileAfter;
-    made->m_tie = std::make_shared<Tie>(made.get());
     return made;
 }
 
-std::unique_ptr<SceneConversationEdit>
+std::shared_ptr<SceneConversationEdit>
 SceneConversationEdit::make(ConversationDocument *document,
                             const std::function<int(google::protobuf::Message *)> &edit, int *count)
 {
@@ -210,7 +224,7 @@ SceneConversationEdit::make(ConversationDocument *document,
         *count = 0;
     if (!document)
         return nullptr;
-    std::unique_ptr<SceneConversationEdit> made(new SceneConversationEdit);
+    std::shared_ptr<SceneConversationEdit> made(new SceneConversationEdit);
     int places = 0;
     // Every item of the tree once: a reference shares its node's message.
     ConversationTree::walk(document->tree().root().get(), [&](const ConversationItem *at) {
@@ -235,8 +249,7 @@ SceneConversationEdit::make(ConversationDocument *document,
     made->m_indexBefore = stack->index();
     std::shared_ptr<bool> savedSince = made->m_savedSince;
     QObject::connect(document, &Document::saved, document, [savedSince] { *savedSince = true; });
-    made->m_tie = std::make_shared<Tie>(made.get());
-    DocumentRegistry::instance()->tie(document, made->m_tie);
+    DocumentRegistry::instance()->tie(document, made);
     made->put(true);
     if (count)
         *count = places;
@@ -325,11 +338,11 @@ bool SceneConversationEdit::adoptReopened(bool after)
     m_savedSince = std::make_shared<bool>(false);
     std::shared_ptr<bool> savedSince = m_savedSince;
     QObject::connect(open, &Document::saved, open, [savedSince] { *savedSince = true; });
-    DocumentRegistry::instance()->tie(open, m_tie);
+    DocumentRegistry::instance()->tie(open, shared_from_this());
     return true;
 }
 
-void SceneConversationEdit::lettingGo(Document *document)
+void SceneConversationEdit::otherLettingGo(Document *document)
 {
     // The document may be half destroyed: only its file is read.
     m_file = document->filePath();
@@ -372,9 +385,9 @@ void SceneConversationEdit::putInFile(bool after)
         one(&link);
     if (changed == 0)
         return;
+    // The user's edit: a write that fails is told in the one box, not only in the log.
     if (const SaveResult saved = ContentRename::rewrite(*conversation, &noted); !saved) {
-        qWarning().noquote() << "The conversation's names could not follow the scene:" << m_file
-                             << saved.reason;
+        FileChangesStep::tellFailure(saved);
         return;
     }
     EditorContext::refreshContentPackSoon();
@@ -400,13 +413,13 @@ void SceneFilesEdit::put(bool after)
             ++it;
             continue;
         }
-        if (std::unique_ptr<SceneConversationEdit> edit =
+        if (std::shared_ptr<SceneConversationEdit> edit =
                 SceneConversationEdit::fromFile(*it, !after))
             m_opened.push_back(std::move(edit));
         it = m_changes.erase(it);
     }
     FileChangesStep::putBack(m_changes, !after);
-    for (const std::unique_ptr<SceneConversationEdit> &edit : m_opened)
+    for (const std::shared_ptr<SceneConversationEdit> &edit : m_opened)
         edit->put(after);
     if (m_followed)
         m_followed();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contentrename.h"
+#include "documentregistry.h"
 
 #include <functional>
 #include <memory>
@@ -21,26 +22,56 @@ class Message;
 } // namespace google::protobuf
 
 // What an edit of the scene's names changed outside the scene (conversations open in their
-// editors, or on disk), as a child of the scene's step: undone and done again with it. Made
-// after the change: its first redo does nothing.
+// editors, or on disk). Its step (SceneOutsideEdit, a child of the scene's step) moves it with
+// Undo and Redo; it is tied to the scene (DocumentRegistry::tie), so that once the scene lets go
+// of its content unsaved (closed, discarded, read again from its files) it takes the side the
+// scene's files hold: the one the scene was last saved on, else the side before the edit. It
+// outlives its step where they differ (a later edit dropped the step, a saved one among them),
+// until the scene lets go.
+class SceneOutsideChange : public DocumentTie,
+                           public std::enable_shared_from_this<SceneOutsideChange>
+{
+public:
+    // Made after the change: it stands on the side after.
+    void move(bool after);
+    // The scene whose step it is; its saves tell the side its files hold.
+    void tieTo(Document *scene);
+
+    void lettingGo(Document *document) override;
+    void takenBack(Document *document) override;
+
+protected:
+    friend class SceneOutsideEdit;
+    // after: as the edit left it; else as it was before.
+    virtual void put(bool after) = 0;
+    // Another document than the scene let go (a conversation the change took in memory).
+    virtual void otherLettingGo(Document *) { }
+    // The change no longer stands where its step could move it: kept until the scene lets go
+    // when its side differs from its files'.
+    void stepGone();
+
+private:
+    QPointer<Document> m_scene;
+    bool m_side = true;
+    bool m_savedSide = false;
+    bool m_sceneLetGo = false;
+    bool m_sideBeforeLetGo = true;
+};
+
+// The step of an outside change, a child of the scene's step: undone and done again with it.
+// Made after the change: its first redo does nothing.
 class SceneOutsideEdit : public QUndoCommand
 {
 public:
-    explicit SceneOutsideEdit(QUndoCommand *parent = nullptr);
+    SceneOutsideEdit(Document *scene, std::shared_ptr<SceneOutsideChange> change,
+                     QUndoCommand *parent = nullptr);
+    ~SceneOutsideEdit() override;
 
-    void undo() override { put(false); }
+    void undo() override { m_change->move(false); }
     void redo() override;
 
-    // The scene is discarded: the edits of the steps between its history's place and its
-    // saved place go to the side the saved scene has, so that nothing outside names what the
-    // scene file lacks; the scene lets go of its content (DocumentRegistry::letGo).
-    static void followSavedScene(const QUndoStack *sceneStack);
-
-protected:
-    // after: as the edit left it; else as it was before.
-    virtual void put(bool after) = 0;
-
 private:
+    std::shared_ptr<SceneOutsideChange> m_change;
     bool m_first = true;
 };
 
@@ -50,18 +81,18 @@ private:
 // (closed, saved or not, or read again from its file), its file takes the side the step stands
 // on, and Undo and Redo change the file's items from then on; once a new editor has the file
 // open, they change that editor's document in memory instead, never the file behind it.
-class SceneConversationEdit : public SceneOutsideEdit
+class SceneConversationEdit : public SceneOutsideChange
 {
 public:
     // Applies edit to every script and speaker of the document; null when nothing changed.
     // count: the places changed.
-    static std::unique_ptr<SceneConversationEdit>
+    static std::shared_ptr<SceneConversationEdit>
     make(ConversationDocument *document,
          const std::function<int(google::protobuf::Message *)> &edit, int *count);
     // A closed conversation's file as an edit rewrote it (change), to be changed in memory by
     // the editor that opens it; fileAfter: the file stands as the edit left it. Null when the
     // two sides do not read or differ in nothing.
-    static std::unique_ptr<SceneConversationEdit> fromFile(const ContentRenameFileChange &change,
+    static std::shared_ptr<SceneConversationEdit> fromFile(const ContentRenameFileChange &change,
                                                            bool fileAfter);
     ~SceneConversationEdit() override;
 
@@ -81,9 +112,8 @@ private:
     };
     // It hands the conversations opened since to edits of this kind.
     friend class SceneFilesEdit;
-    struct Tie;
     SceneConversationEdit() = default;
-    void lettingGo(Document *document);
+    void otherLettingGo(Document *document) override;
     // A document opened on the file since it let go takes the changes from now on (after: the
     // side to be put). False when none has it open.
     bool adoptReopened(bool after);
@@ -92,7 +122,6 @@ private:
 
     QPointer<ConversationDocument> m_document;
     std::vector<Change> m_changes;
-    std::shared_ptr<Tie> m_tie;
     // The side the step stands on.
     bool m_after = true;
     // The file the document held once it let go; empty while it is open.
@@ -108,7 +137,7 @@ private:
 // Closed conversations rewritten on disk (each file put back unless changed since, as
 // FileChangesStep does); one an editor opened since takes the change in memory instead
 // (SceneConversationEdit::fromFile).
-class SceneFilesEdit : public SceneOutsideEdit
+class SceneFilesEdit : public SceneOutsideChange
 {
 public:
     // followed: called once the files were put to either side (the pack's loaded copies
@@ -121,6 +150,6 @@ protected:
 
 private:
     QList<ContentRenameFileChange> m_changes;
-    std::vector<std::unique_ptr<SceneConversationEdit>> m_opened;
+    std::vector<std::shared_ptr<SceneConversationEdit>> m_opened;
     std::function<void()> m_followed;
 };

@@ -1,6 +1,7 @@
 #include "scenedataview.h"
 
 #include "editorwindow.h"
+#include "namefield.h"
 #include "renamequestion.h"
 #include "scenedatamodel.h"
 #include "scenedatasortfilterproxymodel.h"
@@ -64,6 +65,20 @@ SceneDataView::SceneDataView(QWidget *parent)
             &SceneDataView::displayPopupMenu);
     connect(sceneDataTree, &SceneDataTree::moveRequested, this, &SceneDataView::moveTriggerRows);
 
+    // A named row edited in place follows the rule its Rename... follows.
+    sceneDataTree->setItemDelegate(new NameRuleDelegate(
+        [this](const QModelIndex &index) -> NameRefusal {
+            SceneNameKind kind;
+            if (!SceneNameKindOf(index, &kind))
+                return {};
+            const QPersistentModelIndex row(proxyModel->mapToSource(index));
+            // The name it has is no rename.
+            const QString shown = index.data(Qt::DisplayRole).toString();
+            return [this, kind, row, shown](const QString &name) {
+                return name == shown ? QString() : nameRefusal(kind, row, name);
+            };
+        },
+        sceneDataTree));
     std::tie(m_renameAction, m_deleteAction) = AddRenameDeleteActions(sceneDataTree);
     connect(m_renameAction, &QAction::triggered, this, &SceneDataView::renameCurrentName);
     connect(m_deleteAction, &QAction::triggered, this, &SceneDataView::deleteCurrentRow);

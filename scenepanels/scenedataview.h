@@ -126,8 +126,11 @@ private:
     // A tag row was renamed in place; runs after the row's change signal has returned.
     // Whether another row of the row's group has that name.
     bool nameTaken(const QStandardItem *row, const QString &name) const;
-    void refuseRename(const QString &kind, const QString &name);
-    static QString renameRefusal(const QString &kind, const QString &name);
+    // The kind's name rule for a new name of the row (of the document's model), which the row's
+    // field in place and Rename... both ask.
+    QString nameRefusal(SceneNameKind kind, const QPersistentModelIndex &row,
+                        const QString &name) const;
+    void refuseRename(const QString &why);
     // A line per object that uses the name ("label (file)"), then the carriers no use names.
     static QStringList nameUses(SceneDocument *document, SceneNameKind kind, const QString &name,
                                 const QStringList &carriers);

@@ -1,6 +1,8 @@
 #include "addproperty.h"
 #include "commandtriggermove.h"
 #include "editorwindow.h"
+#include "namerule.h"
+#include "nameservice.h"
 #include "renamequestion.h"
 #include "ruravor.pb.h"
 #include "scenedatamodel.h"
@@ -260,17 +262,25 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
             itemChangeGuard = false;
             return;
         }
-        if (nameTaken(row, name)) {
-            // Two of one name would become one: the row keeps its name.
+        // The field in place refuses as it is typed; a text set on the row itself is refused
+        // here by the same rule, and the row keeps its name.
+        const QString refused =
+            nameRefusal(isVariable ? SceneNameKind::Variable : SceneNameKind::Event,
+                        QPersistentModelIndex(row->index()), name);
+        if (!refused.isEmpty()) {
             row->setText(stored);
             itemChangeGuard = false;
-            refuseRename(isVariable ? tr("variable") : tr("event"), name);
+            refuseRename(refused);
             break;
         }
-        QStringList failures;
-        const QStringList changed =
-            RenameSceneEntry(document, isVariable ? tr("Rename Variable") : tr("Rename Event"),
-                             kind, id, name, &failures);
+        NameRef entry;
+        entry.kind = isVariable ? NameRef::Kind::SceneVariable : NameRef::Kind::SceneEvent;
+        entry.name = stored;
+        entry.holder = document;
+        entry.id = id;
+        const NameRename renamed = NameService::instance()->rename(document, entry, name);
+        const QStringList &changed = renamed.changes;
+        const QStringList &failures = renamed.failures;
         if (const ruravor::TsVariant *variable = isVariable ? model->variable(id) : nullptr)
             copyToScratchpad(name, *variable);
         rememberedName = name;
@@ -340,25 +350,32 @@ void SceneDataView::applyGoalEdit(int id, const ruravor::SceneGoal &goal)
         rememberedName = name;
         return;
     }
-    // A rename is a step of the names it changes throughout the scene.
-    SceneRecordEdit step(document, tr("Rename Goal"));
-    step.watchEntry(SceneObjectKind::Goal, id);
-    step.watchUsesOf(SceneNameKind::Goal, stored);
-    if (nameTaken(m_model->nameRow(id), name)) {
+    const QStandardItem *goalRow = m_model->nameRow(id);
+    const QString refused = nameRefusal(
+        SceneNameKind::Goal,
+        goalRow ? QPersistentModelIndex(goalRow->index()) : QPersistentModelIndex(), name);
+    if (!refused.isEmpty()) {
+        // The goal's other fields change as one step; its name stays.
         ruravor::SceneGoal kept(goal);
         kept.set_name(ToStdString(stored));
-        model->setGoal(id, kept);
-        refuseRename(tr("goal"), name);
+        itemChangeGuard = true;
+        document->pushStep(CommandSceneRecords::replaceEntry(
+            document, tr("Edit Goal"), SceneObjectKind::Goal, id, kept.SerializePartialAsString()));
+        itemChangeGuard = false;
+        refuseRename(refused);
         return;
     }
+    // A rename is a step of the names it changes throughout the scene.
+    NameRef entry;
+    entry.kind = NameRef::Kind::SceneGoal;
+    entry.name = stored;
+    entry.holder = document;
+    entry.id = id;
     itemChangeGuard = true;
-    model->setGoal(id, goal);
+    const NameRename renamed = NameService::instance()->rename(document, entry, name, &goal);
     itemChangeGuard = false;
-    QStringList failures;
-    const QStringList changed =
-        document->names().renameSceneNames(SceneNameKind::Goal, { { stored, name } }, &failures);
     rememberedName = name;
-    reportRename(stored, name, changed, failures);
+    reportRename(stored, name, renamed.changes, renamed.failures);
 }
 
 bool SceneDataView::nameTaken(const QStandardItem *row, const QString &name) const
@@ -371,16 +388,22 @@ bool SceneDataView::nameTaken(const QStandardItem *row, const QString &name) con
     return false;
 }
 
-QString SceneDataView::renameRefusal(const QString &kind, const QString &name)
+QString SceneDataView::nameRefusal(SceneNameKind kind, const QPersistentModelIndex &row,
+                                   const QString &name) const
 {
-    return tr("The scene has a %1 named \"%2\" already. A rename onto it would make the two "
-              "one: choose another name.")
-        .arg(kind, name);
+    const QStandardItem *item = row.isValid() ? m_model->itemFromIndex(row) : nullptr;
+    SceneDocument *document = scene();
+    return NameRule::sceneName(kind, name, [&](const QString &other) {
+        // A tag may be carried where no row lists it yet.
+        return nameTaken(item, other)
+            || (kind == SceneNameKind::Tag && document
+                && !document->names().hasTag(other).isNull());
+    });
 }
 
-void SceneDataView::refuseRename(const QString &kind, const QString &name)
+void SceneDataView::refuseRename(const QString &why)
 {
-    showNotice(QMessageBox::Warning, tr("Rename Refused"), renameRefusal(kind, name));
+    showNotice(QMessageBox::Warning, tr("Rename Refused"), why);
 }
 
 void SceneDataView::showNotice(int icon, const QString &title, const QString &text)
@@ -432,20 +455,24 @@ void SceneDataView::renameTag(const QString &oldName, const QString &newName,
         return;
     }
     // Two tags of one name would become one: the row goes back to its name.
-    if (!document->names().hasTag(newName).isNull()) {
+    const QString refused = nameRefusal(SceneNameKind::Tag, row, newName);
+    if (!refused.isEmpty()) {
         if (item)
             item->setText(oldName);
         rememberedName = oldName;
         itemChangeGuard = false;
-        refuseRename(tr("tag"), newName);
+        refuseRename(refused);
         return;
     }
     // The objects that carry the tag carry the new name; no second tag is made.
-    QStringList changed;
-    const bool renamed = RenameSceneTag(document, tr("Rename Tag"), oldName, newName, &changed);
+    NameRef tag;
+    tag.kind = NameRef::Kind::SceneTag;
+    tag.name = oldName;
+    tag.holder = document;
+    const NameRename renamed = NameService::instance()->rename(document, tag, newName);
     itemChangeGuard = false;
-    if (renamed) {
-        reportRename(oldName, newName, changed, QStringList());
+    if (renamed.ok) {
+        reportRename(oldName, newName, renamed.changes, QStringList());
     }
 }
 
@@ -755,24 +782,6 @@ void SceneDataView::on_actionDelete_Subfolder_triggered()
     }
 }
 
-namespace {
-
-QString nameKindText(SceneNameKind kind)
-{
-    switch (kind) {
-    case SceneNameKind::Variable:
-        return SceneDataView::tr("variable");
-    case SceneNameKind::Event:
-        return SceneDataView::tr("event");
-    case SceneNameKind::Tag:
-        return SceneDataView::tr("tag");
-    default:
-        return SceneDataView::tr("goal");
-    }
-}
-
-} // namespace
-
 void SceneDataView::renameCurrentName()
 {
     SceneDocument *document = scene();
@@ -782,20 +791,10 @@ void SceneDataView::renameCurrentName()
     if (!document || !row || !SceneNameKindOf(current, &kind))
         return;
     const QString oldName = row->text();
-    const QString kindText = nameKindText(kind);
+    const QString kindText = NameRule::kindText(kind);
     const QPersistentModelIndex held(row->index());
-    // The names the row's own edit in place would refuse, refused before the question.
-    static const QRegularExpression variableName(QStringLiteral("^[a-zA-Z0-9_\\-]+$"));
-    const auto refusal = [&](const QString &name) {
-        if (name.isEmpty())
-            return tr("A %1 needs a name.").arg(kindText);
-        if (kind == SceneNameKind::Variable && !variableName.match(name).hasMatch())
-            return tr("A variable's name holds only letters, digits, \"_\" and \"-\".");
-        QStandardItem *still = m_model->itemFromIndex(held);
-        if (nameTaken(still, name))
-            return renameRefusal(kindText, name);
-        return QString();
-    };
+    // The rule of the row's own edit in place, asked as the name is typed.
+    const auto refusal = [&](const QString &name) { return nameRefusal(kind, held, name); };
     const QString newName =
         AskNewName(tr("New name of the %1 \"%2\":").arg(kindText, oldName), oldName, refusal);
     if (newName.isEmpty())

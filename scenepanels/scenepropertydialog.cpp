@@ -8,6 +8,8 @@
 #include "fieldkeys.h"
 #include "hiringlog.h"
 #include "imagedropdowndialog.h"
+#include "namefield.h"
+#include "namerule.h"
 #include "overridereadback.h"
 #include "rosteroverridetable.h"
 #include "scenedocument.h"
@@ -1125,6 +1127,17 @@ void ScenePropertyDialog::fillDimensions(const SceneDocument &scene)
     ui->DimensionTableView->setModel(dimensionModel);
     ui->DimensionTableView->setItemDelegateForColumn(HeatColumn,
                                                      new HeatDelegate(ui->DimensionTableView));
+    // A dimension's name follows the scene names' rule. The table's names are taken together
+    // at OK, so a swap of two names may pass through two rows of one name: no row is taken.
+    ui->DimensionTableView->setItemDelegateForColumn(
+        NameColumn,
+        new NameRuleDelegate(
+            [](const QModelIndex &) -> NameRefusal {
+                return [](const QString &name) {
+                    return NameRule::sceneName(SceneNameKind::Dimension, name, {});
+                };
+            },
+            ui->DimensionTableView));
     connect(ui->DimensionTableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ScenePropertyDialog::slot_DimensionSelectionChanged);
     for (const ruravor::DimensionInformation *dimension : scene.names().getFactionList()) {

@@ -8,6 +8,7 @@
 #include "fileoperations.h"
 #include "folderlisting.h"
 #include "projectfileindex.h"
+#include "referringobject.h"
 #include "reflection.h"
 #include "reporter.h"
 #include "ruravor.pb.h"
@@ -1087,6 +1088,12 @@ void ContentIndex::visitReferences(const Message &message, const QString &path,
 
 QString ContentIndex::referringObject(const QList<ContentReferenceStep> &steps)
 {
+    return ReferringObjectShown(steps, {});
+}
+
+QString ReferringObjectShown(const QList<ContentReferenceStep> &steps,
+                             const std::function<QString(const QString &)> &propShownName)
+{
     for (auto step = steps.crbegin(); step != steps.crend(); ++step) {
         const Message *message = step->message;
         const Descriptor *type = message->GetDescriptor();
@@ -1094,7 +1101,9 @@ QString ContentIndex::referringObject(const QList<ContentReferenceStep> &steps)
             // Named as the map shows it, with the definition it places when the two differ.
             const auto *object = static_cast<const ruravor::PropInstance *>(message);
             const QString name = FromStdString(object->name());
-            const QString shown = FromStdString(object->displayname());
+            QString shown = FromStdString(object->displayname());
+            if (shown.isEmpty() && propShownName)
+                shown = propShownName(name);
             const bool actor = object->has_character_instance();
             if (shown.isEmpty() || shown == name)
                 return (actor ? QObject::tr("the actor \"%1\"") : QObject::tr("the prop \"%1\""))

@@ -455,7 +455,7 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
         renamed = loadEntry(entry);
         if (!renamed)
             return fail(QObject::tr("The file %1 could not be read: %2")
-                            .arg(QDir::toNativeSeparators(path), LastParseError()));
+                            .arg(shownPath(path), LastParseError()));
         renameOwnId(renamed.get(), oldIdentifier, newIdentifier);
     }
     ContentIndex::replaceReferences(renamed.get(), entry.suffix, oldIdentifier, newIdentifier,
@@ -485,7 +485,7 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
         std::unique_ptr<Message> message = loadEntry(referrer);
         if (!message)
             return fail(QObject::tr("The file %1 could not be read: %2")
-                            .arg(QDir::toNativeSeparators(file), LastParseError()));
+                            .arg(shownPath(file), LastParseError()));
         // Its unqualified names mean this file only when its pack sees this one first.
         const bool unqualified =
             index->resolvingPack(referrer.packId, entry.suffix, oldIdentifier) == entry.packId;
@@ -516,10 +516,10 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
             index->updateFile(file.path);
         if (written.isEmpty())
             return fail(QObject::tr("The file %1 could not be written: %2")
-                            .arg(QDir::toNativeSeparators(saved.path), saved.reason));
+                            .arg(shownPath(saved.path), saved.reason));
         result.error = QObject::tr("The file %1 could not be written (%2); the files before "
                                    "it were changed and the old file was kept.")
-                           .arg(QDir::toNativeSeparators(saved.path), saved.reason);
+                           .arg(shownPath(saved.path), saved.reason);
         for (const DocumentFileWriter::Written &file : written)
             result.changedFiles << file.path;
         return result;
@@ -545,8 +545,8 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
         if (oldKept) {
             gone.existsAfter = true;
             gone.after = gone.before;
-            result.error = QObject::tr("The old file %1 could not be removed.")
-                               .arg(QDir::toNativeSeparators(path));
+            result.error =
+                QObject::tr("The old file %1 could not be removed.").arg(shownPath(path));
         } else {
             result.changedFiles << path;
         }

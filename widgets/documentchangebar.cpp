@@ -108,5 +108,7 @@ void DocumentChangeBar::showChange(DocumentController::DiskChange change)
     case Change::Settled:
         break;
     }
+    if (m_namesDocument && m_document)
+        m_text->setText(tr("%1: %2").arg(m_document->displayName(), m_text->text()));
     setVisible(true);
 }

@@ -23,13 +23,17 @@ public:
     static DocumentChangeBar *addTo(QWidget *view, Document *document);
 
     QString text() const;
-
-private:
+    // For a view of several documents, one bar each: the text starts with the document's name.
+    void setNamesDocument(bool names) { m_namesDocument = names; }
+    // Tells of a change; a bar made after the controller told it (a view of several documents
+    // makes the bar of one when it first has something to tell) is given it so.
     void showChange(DocumentController::DiskChange change);
 
+private:
     QPointer<Document> m_document;
     QLabel *m_text = nullptr;
     QPushButton *m_reload = nullptr;
     QPushButton *m_keep = nullptr;
     QPushButton *m_close = nullptr;
+    bool m_namesDocument = false;
 };

@@ -8,7 +8,7 @@
 #include "documentregistry.h"
 #include "editorcontext.h"
 #include "fileoperations.h"
-#include "renamestep.h"
+#include "nameservice.h"
 
 #include <algorithm>
 #include <google/protobuf/message.h>
@@ -209,11 +209,11 @@ bool DocumentController::write(Document *document, const QString &asked, QWidget
         // A rename plus a save: the rename is a step of the document's history (Undo puts the
         // files back), and the save writes the content where the rename put the file.
         const std::unique_ptr<google::protobuf::Message> content = document->contentForRename();
-        ContentRenameResult renamed;
-        std::unique_ptr<RenameStep> step = RenameStep::rename(
-            document, document->filePath(), plan.renameTo, content.get(), &renamed);
+        NameRename rename = NameService::instance()->rename(
+            document, NameRef::file(document->filePath()), plan.renameTo, content.get());
+        const ContentRenameResult renamed = rename.file;
         if (!renamed.ok) {
-            RenameStep::push(std::move(step));
+            NameService::push(&rename);
             m_questions->tellSaveFailure(
                 SaveResult::failure(plan.target, ContentRename::describe(renamed)), heading,
                 parent);
@@ -223,7 +223,7 @@ bool DocumentController::write(Document *document, const QString &asked, QWidget
         written = renamed.newPath;
         m_lastRename = renamed;
         const SaveResult result = document->save();
-        RenameStep::push(std::move(step));
+        NameService::push(&rename);
         if (!result) {
             m_questions->tellSaveFailure(result, heading, parent);
             return false;
@@ -331,10 +331,9 @@ bool DocumentController::reload(Document *document, QWidget *parent)
 
 bool DocumentController::readAgain(Document *document, QWidget *parent)
 {
-    // Read again as a closed document is: the renames tied to it reach its files first.
-    DocumentRegistry::instance()->letGo(document);
     QString why;
-    // One step over the edits, which Undo brings back.
+    // One step over the edits, which Undo brings back; the renames tied to it reach its files
+    // first, as a closed document's do.
     if (!document->reloadAsStep(&why)) {
         m_questions->refuse(tr("Reload"),
                             tr("%1 could not be read again: %2\nWhat is open stays as it was.")

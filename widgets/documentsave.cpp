@@ -1,5 +1,6 @@
 #include "documentsave.h"
 
+#include "contentrename.h"
 #include "document.h"
 #include "documentregistry.h"
 #include "filechangesstep.h"
@@ -79,7 +80,7 @@ void AskAboutRenameReplays()
         [](const QStringList &paths) {
             QStringList shown;
             for (const QString &path : paths)
-                shown << QDir::toNativeSeparators(path);
+                shown << ContentRename::shownPath(path);
             QMessageBox box(QMessageBox::Warning, QObject::tr("Files Changed Since the Rename"),
                             QObject::tr("These files changed since the rename was made or "
                                         "undone:\n%1\n\nKeep their changes and follow only the "

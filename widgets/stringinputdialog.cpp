@@ -1,8 +1,11 @@
 #include "stringinputdialog.h"
 
+#include "namefield.h"
 #include "ui_stringinputdialog.h"
 #include "windowhelpers.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QTextCursor>
 
 StringInputDialog::StringInputDialog(bool singleLine, bool showFinalPath, const QString &prompt,
@@ -42,6 +45,27 @@ StringInputDialog::StringInputDialog(bool singleLine, bool showFinalPath, const 
 StringInputDialog::~StringInputDialog()
 {
     delete ui;
+}
+
+void StringInputDialog::setNameRule(std::function<QString(const QString &)> refusal)
+{
+    auto *reason = new QLabel(this);
+    reason->setObjectName(QStringLiteral("refusalText"));
+    reason->setWordWrap(true);
+    reason->setTextFormat(Qt::PlainText);
+    // Under the field, above the buttons.
+    ui->gridLayout->removeWidget(ui->buttonBox);
+    ui->gridLayout->addWidget(reason, 5, 0);
+    ui->gridLayout->addWidget(ui->buttonBox, 6, 0);
+    NameValidator *validator = AttachNameRule(ui->inputBox, std::move(refusal), reason);
+    QPushButton *ok = ui->buttonBox->button(QDialogButtonBox::Ok);
+    const auto allow = [ok, validator](const QString &text) {
+        if (ok)
+            ok->setEnabled(validator->reason(text).isEmpty());
+    };
+    connect(ui->inputBox, &QLineEdit::textChanged, this, allow);
+    allow(ui->inputBox->text());
+    adjustSize();
 }
 
 QMap<int, QString> StringInputDialog::getString(bool singleLine, bool showFinalPath, QString prompt,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QDialog>
 #include <QMap>
 
@@ -18,6 +20,10 @@ public:
                       const QString &defaultText, const QString &pathCaption,
                       const QString &pathPrefix, const QString &pathSuffix, QWidget *parent);
     ~StringInputDialog() override;
+
+    // The rule a one-line name follows: while the typed text is refused, OK is disabled and
+    // the reason stands under the field ("refusalText"), the text kept as typed.
+    void setNameRule(std::function<QString(const QString &)> refusal);
 
     // Runs the dialog modally over the main window. The one entry's key is 1 for OK, with
     // the text entered; otherwise the dialog's result code, with defaultText.

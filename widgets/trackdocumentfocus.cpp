@@ -94,7 +94,8 @@ void DocumentFocus::follow(QWidget *focus)
     if (m_handed) {
         if (target.document == m_homeDocument && m_homeDocument)
             target = { m_handed, m_handed->undoStack() };
-        else if (target.stack)
+        // Working in a view of the document handed Undo is no work in another one.
+        else if (target.stack && target.document != m_handed)
             m_handed = nullptr;
     }
     registry->setActiveDocument(target.document);

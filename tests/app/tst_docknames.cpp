@@ -120,6 +120,8 @@ private slots:
     void renameOntoUsedName();
     void deleteListsUsesAndCancelKeepsAll_data() { renameFile_data(); }
     void deleteListsUsesAndCancelKeepsAll();
+    void deleteUndoRedo_data() { renameFile_data(); }
+    void deleteUndoRedo();
     void deleteClosesWhatHasTheFileOpen();
     void readOnlyRowsAndKeys();
     void renameSceneName_data();
@@ -564,6 +566,37 @@ void TestDockNames::deleteListsUsesAndCancelKeepsAll()
     QVERIFY(!m_window->sceneDocument()->isModified());
 }
 
+// Delete... of every dock's kind of file: a titled question naming the file by its path in its
+// pack, then one step that Undo and Redo walk, on the history the delete went to.
+void TestDockNames::deleteUndoRedo()
+{
+    QFETCH(QString, dockName);
+    QFETCH(QString, packId);
+    QFETCH(QString, oldFile);
+    const QString path = packFile(packId, oldFile);
+    const QByteArray bytes = readFile(path);
+
+    SeenBox question;
+    choose(dock(dockName), path, "actionDelete", { answerBox(&question, "Yes") });
+    QVERIFY(!question.title.isEmpty());
+    QVERIFY2(question.text.contains(QDir::toNativeSeparators(oldFile)), qPrintable(question.text));
+    QVERIFY2(!question.text.contains(m_work->path()), qPrintable(question.text));
+    QVERIFY(!QFileInfo::exists(path));
+
+    // The docks' own history, or the open scene's where the delete took props off its map.
+    QUndoStack *history = DocumentRegistry::instance()->fileSteps();
+    if (!history->canUndo() || !history->undoText().startsWith(QLatin1String("Delete")))
+        history = m_window->sceneDocument()->undoStack();
+    QVERIFY2(history->undoText().startsWith(QLatin1String("Delete")),
+             qPrintable(history->undoText()));
+    history->undo();
+    QCOMPARE(readFile(path), bytes);
+    history->redo();
+    QVERIFY(!QFileInfo::exists(path));
+    history->undo();
+    QCOMPARE(readFile(path), bytes);
+}
+
 void TestDockNames::deleteClosesWhatHasTheFileOpen()
 {
     const QString path = story() + "/data/scenes/dockside.qvt.txt";
@@ -797,7 +830,10 @@ void TestDockNames::undoAsksAboutFilesChangedSince()
     open->undoStack()->undo();
     QVERIFY2(script.done(), qPrintable(script.texts().join('\n')));
     QCOMPARE(question.title, QStringLiteral("Files Changed Since the Rename"));
-    QVERIFY2(question.text.contains(QDir::toNativeSeparators(pierPath)), qPrintable(question.text));
+    // The map by its path in its pack.
+    QVERIFY2(question.text.contains(QDir::toNativeSeparators("data/maps/pier.qvm.txt")),
+             qPrintable(question.text));
+    QVERIFY2(!question.text.contains(story()), qPrintable(question.text));
 
     // Either way the rename is taken back: the item's file, the scene and the map's name.
     QVERIFY(QFileInfo::exists(itemPath));

@@ -672,14 +672,17 @@ void TestMapUndo::undoHistoryJumpsAcrossMapSteps()
     openExamples();
     SceneDocument *document = scene();
 
-    // The state after each step, by the history's row: row 0 is the scene as opened.
+    // The state after each step, by the history's row: row 0 is the scene as opened. Each
+    // action below is one step, one row; a selection, made by a click, is none.
     QStringList states { sceneState() + placedState() };
-    // A selection made by a click is a step of its own, whose state is not recorded.
     auto stepDone = [&] {
-        while (states.size() < stack()->index())
-            states.append(QString());
-        states.resize(stack()->index());
+        if (stack()->index() != int(states.size())) {
+            qWarning() << "after step" << states.size() << "the history stands at"
+                       << stack()->index() << stack()->undoText();
+            return false;
+        }
         states.append(sceneState() + placedState());
+        return true;
     };
     auto findProp = [&](const QString &family) -> PropInstance * {
         for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
@@ -691,35 +694,35 @@ void TestMapUndo::undoHistoryJumpsAcrossMapSteps()
 
     // Regions and a route made and edited in Scene Contents and the Properties dock.
     contentsAction("actionCreate_Region")->trigger();
-    stepDone();
+    QVERIFY(stepDone());
     contentsAction("actionCreate_Path_Route")->trigger();
-    stepDone();
+    QVERIFY(stepDone());
     QVERIFY(pickContentsRow(sceneGroup(document, SceneDataKind::Path), "New Patrol Route"));
     contentsAction("actionCreate_Path_Node")->trigger();
-    stepDone();
+    QVERIFY(stepDone());
     typeIntoRow(browser(), propertyRow(browser(), "Number of Nodes"), "4");
-    stepDone();
+    QVERIFY(stepDone());
     QVERIFY(pickContentsRow(sceneGroup(document, SceneDataKind::Region), "New Region"));
     typeIntoRow(browser(), propertyRow(browser(), "Region Name"), "Harbour Gate");
-    stepDone();
+    QVERIFY(stepDone());
 
     // Props and actors: added, moved, turned, selected by kind, copied, deleted, pasted.
     const QString packId = ProjectFileIndex::instance()->getProjectFile("barrel.pb").packId;
     dropAsset(view()->viewport(), packId + "||barrel",
               view()->mapFromScene(QPointF(MapView::gridToScene(3, 4))));
-    stepDone();
+    QVERIFY(stepDone());
     const QString guardPack =
         ProjectFileIndex::instance()->getProjectFile("dock_guard.ch_inst").packId;
     const int actors = sceneGroup(document, SceneDataKind::Actor)->rowCount();
     dropAsset(view()->viewport(), guardPack + "||dock_guard",
               view()->mapFromScene(QPointF(MapView::gridToScene(6, 2))));
     QCOMPARE(sceneGroup(document, SceneDataKind::Actor)->rowCount(), actors + 1);
-    stepDone();
+    QVERIFY(stepDone());
     PropInstance *crate = findProp("crate");
     QVERIFY(crate);
     clickTile(crate);
     QTest::keyClick(view(), Qt::Key_Right);
-    stepDone();
+    QVERIFY(stepDone());
     // The example's props have one view each: R turns none of them and is no step.
     const int turned = stack()->index();
     QTest::keyClick(view(), Qt::Key_R);
@@ -727,39 +730,39 @@ void TestMapUndo::undoHistoryJumpsAcrossMapSteps()
     QTest::keyClick(view(), Qt::Key_R);
     QCOMPARE(stack()->index(), turned);
     QTest::keyClick(view(), Qt::Key_Down);
-    stepDone();
+    QVERIFY(stepDone());
     QTest::keyClick(view(), Qt::Key_2, Qt::AltModifier);
-    stepDone();
+    QVERIFY(stepDone());
     windowAction(*m_window, "actionCopy")->trigger();
     QTest::keyClick(view(), Qt::Key_Delete);
-    stepDone();
+    QVERIFY(stepDone());
     QTest::keyClick(m_window.data(), Qt::Key_V, Qt::ControlModifier);
-    stepDone();
+    QVERIFY(stepDone());
     windowAction(*m_window, "actionSelect_Similar")->trigger();
     QTest::keyClick(view(), Qt::Key_Left);
-    stepDone();
+    QVERIFY(stepDone());
     // The guard dropped above, at least.
     QVERIFY(sceneGroup(document, SceneDataKind::Actor)->rowCount() > 0);
     // The first actor stands on the map's corner: a step inward keeps it on the map.
     clickTile(document->actors().getActorAt(0));
     QTest::keyClick(view(), Qt::Key_Down);
-    stepDone();
+    QVERIFY(stepDone());
     QTest::keyClick(view(), Qt::Key_Delete);
-    stepDone();
+    QVERIFY(stepDone());
     QVERIFY(pickContentsRow(sceneGroup(document, SceneDataKind::Region), "Harbour Gate"));
     {
         DialogScript script({ DialogScript::press("Yes") });
         contentsAction("actionDelete_Item")->trigger();
     }
-    stepDone();
+    QVERIFY(stepDone());
     // Back in the window after the question box.
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.data()));
     QVERIFY(pickContentsRow(sceneGroup(document, SceneDataKind::Path), "New Patrol Route"));
     typeIntoRow(browser(), propertyRow(browser(), "Number of Nodes"), "2");
-    stepDone();
+    QVERIFY(stepDone());
     const int last = stack()->index();
-    QVERIFY2(last >= 16, qPrintable(QString::number(last)));
+    QCOMPARE(last, 17);
     QCOMPARE(states.size(), last + 1);
 
     windowAction(*m_window, "actionUndo_History")->trigger();
@@ -785,8 +788,7 @@ void TestMapUndo::undoHistoryJumpsAcrossMapSteps()
         const QString mismatch = mapMismatch();
         QVERIFY2(mismatch.isEmpty(),
                  qPrintable(QStringLiteral("row %1: %2").arg(row).arg(mismatch)));
-        if (!states.at(row).isEmpty())
-            QCOMPARE(sceneState() + placedState(), states.at(row));
+        QCOMPARE(sceneState() + placedState(), states.at(row));
         const QString shown = shownObject();
         QVERIFY2(!shown.contains(QLatin1String("lost")),
                  qPrintable(QStringLiteral("row %1: %2").arg(row).arg(shown)));

@@ -15,6 +15,7 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemap.h"
+#include "scenescriptcheck.h"
 #include "storydataview.h"
 #include "testfiles.h"
 #include "treeclicks.h"
@@ -87,7 +88,8 @@ private:
     {
         return file.startsWith("base/") ? base() + file.mid(4) : story() + '/' + file;
     }
-    // Both packs validate; the failing pack's log goes to the test's output.
+    // Both packs validate, their scenes' scripts checked; the failing pack's log goes to the
+    // test's output.
     bool packsValidate() const;
     QString sceneFile() const { return story() + "/data/scenes/dockside.qvt.txt"; }
     QString mapFile() const { return story() + "/data/maps/dockside.qvm.txt"; }
@@ -380,7 +382,7 @@ QAction *TestRenamesThroughWindow::dockEntry(const QString &path, const char *en
 bool TestRenamesThroughWindow::packsValidate() const
 {
     for (const QString &pack : { base(), story() }) {
-        if (!ValidateContentPack(pack, false)) {
+        if (!ValidateContentPackAndScripts(pack, false)) {
             qWarning().noquote() << pack << GetErrorLog();
             return false;
         }
@@ -670,7 +672,7 @@ void TestRenamesThroughWindow::deleteIsUndoneInTheDock()
     undo->trigger();
     QCOMPARE(readFile(path), bytes);
     QTRY_VERIFY(dockRowOf(storyDataView(), path).isValid());
-    QVERIFY2(ValidateContentPack(story(), false), qPrintable(GetErrorLog()));
+    QVERIFY2(ValidateContentPackAndScripts(story(), false), qPrintable(GetErrorLog()));
     tree = storyData();
     QApplication::setActiveWindow(m_window.data());
     tree->setFocus();

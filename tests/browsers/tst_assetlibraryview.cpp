@@ -55,6 +55,7 @@ private slots:
     void prefixBoxLists();
     void refreshKeepsCurrentAsset();
     void iconSizesSurviveReload();
+    void columnsFitWhatTheyShow();
     void editAsset();
     void newProp();
     void dragData();
@@ -76,6 +77,11 @@ private:
     }
     QAction *action(const char *name) const { return child<QAction>(name); }
     QTreeView *tree() const { return child<QTreeView>("treeView"); }
+    // What the column's cells need, as the tree measures them.
+    int cellsWidth(int column) const
+    {
+        return static_cast<QAbstractItemView *>(tree())->sizeHintForColumn(column);
+    }
     // The ids of the rows the list shows, sorted.
     QStringList shownIds() const;
     void makeCurrent(const QString &id);
@@ -303,6 +309,29 @@ void TestAssetLibraryView::iconSizesSurviveReload()
     QCOMPARE(tree()->iconSize(), QSize(40, 40));
     QCOMPARE(tree()->columnWidth(2), 180);
     QCOMPARE(m_window->getAssetLibraryIconSize(), 1);
+}
+
+// The layout's widths are the least a column takes: a longer name, tag or pack name widens
+// its column rather than being cut short, at every icon size.
+void TestAssetLibraryView::columnsFitWhatTheyShow()
+{
+    m_packs->writeActive("data/props/dockside_misc_lamp.pb.txt",
+                         prop("Dockside Harbour Street Lamp, Wrought Iron",
+                              { "a tag long enough to be cut at sixty pixels" }));
+    m_window = m_packs->openWindow();
+    for (const char *size : { "actionSmall_Icons", "actionMedium_Icons", "actionLarge_Icons" }) {
+        action(size)->trigger();
+        for (int column = 2; column <= 6; ++column) {
+            if (tree()->isColumnHidden(column))
+                continue;
+            QVERIFY2(tree()->columnWidth(column) >= cellsWidth(column),
+                     qPrintable(QStringLiteral("%1, column %2").arg(size).arg(column)));
+            QVERIFY(tree()->columnWidth(column) >= (column == 2 ? 160 : 60));
+        }
+    }
+    QVERIFY(tree()->columnWidth(2) > 260);
+    m_window->reloadProjectData();
+    QVERIFY(tree()->columnWidth(2) >= cellsWidth(2));
 }
 
 void TestAssetLibraryView::editAsset()

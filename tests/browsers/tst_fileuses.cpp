@@ -230,7 +230,8 @@ void TestFileUses::propDefinitionUses()
     const QString map = QDir::toNativeSeparators("data/maps/north/town.qvm.txt");
     QCOMPARE(rowsOf(dialog),
              QStringList({ QStringLiteral("the prop \"Chest\" (crate) \u2014 ") + map,
-                           QStringLiteral("the prop \"crate\" \u2014 ") + map }));
+                           // No name of its own: the definition's, with its id.
+                           QStringLiteral("the prop \"Crate\" (crate) \u2014 ") + map }));
     QCOMPARE(dialog->uses().at(0).path, active("data/maps/north/town.qvm.txt"));
 }
 

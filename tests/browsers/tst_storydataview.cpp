@@ -491,27 +491,29 @@ void TestStoryDataView::deleteRefusals()
     const QString dependencyScene = m_packs->binaryRoot() + "/data/scenes/cove.qvt.bytes";
 
     // A quest item of a binary dependency: the pack cannot be changed.
+    // Refused before any question, the file named by its path in its pack.
     makeCurrent("basebin01||coin");
-    SeenBox question;
     SeenBox refusal;
     {
-        DialogScript answers({ answerBox(&question, "Yes"), answerBox(&refusal) });
+        DialogScript answers({ answerBox(&refusal) });
         action("actionDelete_Asset")->trigger();
         QVERIFY(answers.done());
     }
     QCOMPARE(refusal.title, QStringLiteral("Delete Asset"));
-    QVERIFY2(refusal.text.contains(coin), qPrintable(refusal.text));
+    QVERIFY2(refusal.text.startsWith(QDir::toNativeSeparators("data/items/coin.item.bytes")),
+             qPrintable(refusal.text));
+    QVERIFY2(!refusal.text.contains(m_packs->binaryRoot()), qPrintable(refusal.text));
     QVERIFY(QFile::exists(coin));
 
     // A dependency's scene: only the active pack's scenes are deleted here.
     makeCurrent("basebin01||cove");
     refusal = SeenBox();
     {
-        DialogScript answers({ answerBox(&question, "Yes"), answerBox(&refusal) });
+        DialogScript answers({ answerBox(&refusal) });
         action("actionDelete_Asset")->trigger();
         QVERIFY(answers.done());
     }
-    QVERIFY(refusal.text.contains("active Content Pack"));
+    QVERIFY2(refusal.text.contains("active Content Pack"), qPrintable(refusal.text));
     QVERIFY(QFile::exists(dependencyScene));
 }
 

@@ -663,6 +663,8 @@ private:
         const QString root = m_kinds.packPath();
         writeFile(root + QStringLiteral("/project.cpack.txt"),
                   textOf(packProject(QStringLiteral("mine"), QStringLiteral("Mine"))));
+        if (kind.preparePack)
+            kind.preparePack(root);
         m_path = root + QLatin1Char('/') + kind.file;
         writeFile(m_path, kind.content);
         if (!DiscoverContentPacks(root))
@@ -689,6 +691,8 @@ private:
     // own, so that they differ from anything the editor writes.
     QByteArray changedContent(const DocumentKindCase &kind) const
     {
+        if (!kind.changed.isEmpty())
+            return kind.changed;
         const QString elsewhere =
             m_kinds.packPath() + QStringLiteral("/../elsewhere/") + QFileInfo(kind.file).fileName();
         writeFile(elsewhere, kind.content);

@@ -49,6 +49,12 @@ struct DocumentKindCase
     // A document of the kind made new and left untouched, as File > New makes one; empty for a
     // kind that is never made so.
     std::function<std::shared_ptr<Document>()> makeNew;
+    // What else the pack holds for the file to open (a scene's map and the definitions it
+    // places), written below the pack's folder before it opens.
+    std::function<void(const QString &root)> preparePack;
+    // What another program writes over the file, for a kind that cannot open its file outside
+    // its pack; empty: the file with the row's edit and a line of its own.
+    QByteArray changed;
 };
 
 Q_DECLARE_METATYPE(DocumentKindCase)

@@ -13,6 +13,7 @@
 #include "equipmentsheetdocument.h"
 #include "propdefdocument.h"
 #include "questitemdocument.h"
+#include "rawdatadocument.h"
 #include "ruravor.pb.h"
 #include "scratchpaddocument.h"
 #include "testfiles.h"
@@ -256,6 +257,37 @@ inline DocumentKindCase equipmentSheetCase()
                    "data/chars/gear.eq_sht.txt", "gear");
 }
 
+// --- A Raw Data Editor row: a file of any message type, here an item whose ammunition is set.
+
+inline DocumentKindCase rawDataCase()
+{
+    DocumentKindCase kind;
+    kind.file = QStringLiteral("data/items/pistol.item.txt");
+    kind.content = textFixture<ruravor::ItemDef>(R"pb(id: "pistol" maxAmmo: 6)pb");
+    kind.open = [](const QString &path, QString *why) {
+        auto document = std::make_unique<RawDataDocument>(ruravor::ItemDef::descriptor());
+        if (!document->load(path, why))
+            document.reset();
+        return std::unique_ptr<Document>(std::move(document));
+    };
+    kind.edit = [](Document *document) {
+        static_cast<RawDataDocument *>(document)->edit(
+            QStringLiteral("Edit maxAmmo"), [](google::protobuf::Message &message) {
+                static_cast<ruravor::ItemDef &>(message).set_maxammo(12);
+            });
+    };
+    kind.shown = [](const Document *document) {
+        return QString::fromStdString(
+            static_cast<const RawDataDocument *>(document)->message().DebugString());
+    };
+    kind.makeNew = [] {
+        auto document = std::make_shared<RawDataDocument>(ruravor::ItemDef::descriptor());
+        document->setNew(ruravor::ItemDef());
+        return std::shared_ptr<Document>(document);
+    };
+    return kind;
+}
+
 // Every kind below the window.
 inline DocumentKindRows allDocumentKinds()
 {
@@ -266,5 +298,6 @@ inline DocumentKindRows allDocumentKinds()
              { "prop definition", propDefinitionCase() },
              { "character", characterCase() },
              { "character sheet", characterSheetCase() },
-             { "equipment sheet", equipmentSheetCase() } };
+             { "equipment sheet", equipmentSheetCase() },
+             { "raw data", rawDataCase() } };
 }

@@ -260,12 +260,18 @@ void TestPackFileWrites::writeMeetsTheDisk()
         QVERIFY(document->isModified());
         QVERIFY(!QFileInfo::exists(archive));
     }
-    QCOMPARE(document->undoStack()->count(), stepsBefore + 1);
+    // A renamed story variable that was written: the rename of its uses is a step of its own
+    // above the story's.
+    const bool renamed = story && written;
+    QCOMPARE(document->undoStack()->count(), stepsBefore + (renamed ? 2 : 1));
+    if (renamed)
+        QCOMPARE(document->undoStack()->undoText(),
+                 QStringLiteral("Rename Story Variable \"speed\" to \"pace\""));
     const QString step = which == QLatin1String("properties") ? "Change Content Pack Properties"
         : which == QLatin1String("dependencies")              ? "Change Dependencies"
         : story                                               ? "Change Story"
                                                               : "Publish Content Pack";
-    QCOMPARE(document->undoStack()->undoText(), step);
+    QCOMPARE(document->undoStack()->text(document->undoStack()->count() - (renamed ? 2 : 1)), step);
     // The window closes without asking again.
     questions->closeAnswer = DocumentQuestions::CloseAnswer::Discard;
 }

@@ -107,6 +107,8 @@ private slots:
     void cleanup();
     void cancelAsksOnlyAfterEdits();
     void variablesSortedRenamedAndRemoved();
+    void refusedVariableNameStaysTyped_data();
+    void refusedVariableNameStaysTyped();
     void floatValuesKeepTheirPrecision();
     void readOnlyPackWritesNothing();
     void binaryPackWritesBinaryStory();
@@ -236,6 +238,58 @@ void TestProjectPropertiesDialog::variablesSortedRenamedAndRemoved()
     QCOMPARE(variableNames(readStory(pack() + "/data/stories/story.story.txt")),
              QStringList({ "c", "e" }));
     QCOMPARE(m_renames, QList<QStringList>({ { "b", "d" }, { "d", "e" }, { "A", "x" } }));
+}
+
+void TestProjectPropertiesDialog::refusedVariableNameStaysTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reason");
+    const QString characters = QStringLiteral("only letters, digits");
+    QTest::newRow("spaces") << "pier open" << characters;
+    QTest::newRow("punctuation") << "pier!" << characters;
+    QTest::newRow("quote") << "pier\"open" << characters;
+    QTest::newRow("empty") << ""
+                           << "needs a name";
+    QTest::newRow("taken") << "harbour"
+                           << "already";
+}
+
+// A story variable's name typed in its row follows the rule its rename follows: Return keeps a
+// refused name typed, with its reason, and the row and the story keep the old name.
+void TestProjectPropertiesDialog::refusedVariableNameStaysTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, reason);
+    ruravor::StoryDef story;
+    story.set_id("Docks");
+    addVariable(story, "pier", "int");
+    addVariable(story, "harbour", "int");
+    openWindow(&story);
+    const QByteArray before = readFile(pack() + "/data/stories/story.story.txt");
+
+    answerProperties([&](QWidget *dialog) {
+        auto *table = child<QTableView>(dialog, "variablesTable");
+        const QModelIndex index = table->model()->index(1, 0);
+        QCOMPARE(index.data().toString(), QStringLiteral("pier"));
+        table->setCurrentIndex(index);
+        table->edit(index);
+        auto *editor = qobject_cast<QLineEdit *>(table->indexWidget(index));
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(table->indexWidget(index), editor);
+        QCOMPARE(editor->text(), typed);
+        QVERIFY2(editor->toolTip().contains(reason), qPrintable(editor->toolTip()));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCOMPARE(tableNames(dialog), QStringList({ "harbour", "pier" }));
+        clickButton(dialog, QDialogButtonBox::Ok);
+    });
+    ProjectPropertiesDialog::editContentPackProperties(PackId);
+    QVERIFY(m_renames.isEmpty());
+    QCOMPARE(readFile(pack() + "/data/stories/story.story.txt"), before);
 }
 
 void TestProjectPropertiesDialog::floatValuesKeepTheirPrecision()

@@ -324,10 +324,18 @@ void TestDocumentRenames::undoAfterAnOutsideChangeOfTheRenamedFile()
         if (!readOnly->ready())
             QSKIP(qPrintable(readOnly->skipReason()));
     }
+    const int steps = sheet.undoStack()->index();
     sheet.undoStack()->undo();
     const bool readOnlyRow = readOnly != nullptr;
     readOnly.reset();
-    RenameStep::setQuestions({}, {});
+    if (readOnlyRow) {
+        // The failed Undo leaves the history where it stood, the step still to undo, and the
+        // document as saved.
+        QCOMPARE(sheet.undoStack()->index(), steps);
+        QVERIFY(sheet.undoStack()->canUndo());
+        QVERIFY(!sheet.undoStack()->canRedo());
+        QVERIFY(!sheet.isModified());
+    }
 
     QCOMPARE(asked, outside == "changed" ? QStringList { sentryFile } : QStringList());
     if (readOnlyRow) {
@@ -340,8 +348,16 @@ void TestDocumentRenames::undoAfterAnOutsideChangeOfTheRenamedFile()
         QCOMPARE(readFile(sentryFile), renamed);
         QVERIFY(!QFileInfo::exists(guardFile));
         QCOMPARE(sheet.filePath(), sentryFile);
+        // Once the folder takes writes again, the same Undo goes through.
+        sheet.undoStack()->undo();
+        RenameStep::setQuestions({}, {});
+        QCOMPARE(failures.size(), 1);
+        QCOMPARE(sheet.undoStack()->index(), steps - 1);
+        QCOMPARE(readFile(guardFile), guardBefore);
+        QCOMPARE(sheet.filePath(), guardFile);
         return;
     }
+    RenameStep::setQuestions({}, {});
     QVERIFY(failures.isEmpty());
     QVERIFY(!QFileInfo::exists(sentryFile));
     QCOMPARE(sheet.filePath(), guardFile);

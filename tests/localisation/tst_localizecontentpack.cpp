@@ -1,3 +1,4 @@
+#include "appfixtures.h"
 #include "contentpackregistry.h"
 #include "documentcontrollerchecks.h"
 #include "localisationfixture.h"
@@ -129,6 +130,7 @@ private slots:
     void unwritableTemplateIsReported_data();
     void unwritableTemplateIsReported();
     void fileNameWithLineBreakIsLeftOut();
+    void exampleTemplateHoldsItsMessages();
 
 private:
     QString path(const QString &relative) const
@@ -355,6 +357,26 @@ void TestLocalizeContentPack::fileNameWithLineBreakIsLeftOut()
                        templatePath() },
                      &messages),
              qPrintable(messages));
+}
+
+// The example story's triggers show the player two messages through the library's "Show
+// Message", whose text the library marks for translation: both are in the template.
+void TestLocalizeContentPack::exampleTemplateHoldsItsMessages()
+{
+    QScopedPointer<QTemporaryDir> work;
+    QScopedPointer<MainWindow> window;
+    QVERIFY(openExampleWindow(QStringLiteral(DUSKWIREL_SOURCE_DIR), work, window));
+    ModalWatcher recorder;
+    extract(*window);
+    QTRY_COMPARE(recorder.boxes.size(), 1);
+    const QByteArray pot =
+        readFile(window->getActiveProjectPath() + QStringLiteral("/resources/locale/Strings.pot"));
+    for (const char *text : { "The guard raises a hand: the pier is closed after dark.",
+                              "The guard checks the pass and steps aside." })
+        QVERIFY2(pot.contains(QByteArray("msgid \"") + text + '"'), text);
+    QVERIFY(pot.contains(":TsCall:Show Message:text"));
+    window.reset();
+    resetWindowTestState();
 }
 
 QTEST_MAIN(TestLocalizeContentPack)

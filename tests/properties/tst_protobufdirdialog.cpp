@@ -1,5 +1,12 @@
+#include "document.h"
+#include "documentchangebar.h"
+#include "documentcontroller.h"
+#include "documentregistry.h"
 #include "mainwindow.h"
 #include "protobufdirdialog.h"
+#include "protobufdirmodel.h"
+#include "rawdatadocument.h"
+#include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "savefailure.h"
 #include "standardfolders.h"
@@ -20,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QUndoGroup>
+#include <QUndoStack>
 #include <QtTest>
 
 namespace {
@@ -78,6 +87,14 @@ ruravor::ProjectDef project(const char *id, const char *name, bool readOnly = fa
     return def;
 }
 
+// The controller's question before an unsaved row goes, naming the row's file.
+QString closeQuestion(const QString &file)
+{
+    return QStringLiteral(
+               "Are you sure you want to discard unsaved changes to the raw data \"%1\"?")
+        .arg(file);
+}
+
 ruravor::ItemDef item(const char *id)
 {
     ruravor::ItemDef message;
@@ -105,7 +122,11 @@ private slots:
     void refreshAsksAboutUnsavedRows_data();
     void refreshAsksAboutUnsavedRows();
     void typeChangeAsksAboutUnsavedRows();
-    void closeHidesAndKeepsRows();
+    void closeAsksTheControllersQuestion_data();
+    void closeAsksTheControllersQuestion();
+    void editsAreUndoneInTheDialogAndTheWindow();
+    void changeOnDiskIsToldInABar();
+    void recoveredRowComesBackModified();
     void quittingAsksAboutUnsavedRows();
     void searchAndNewUnderASearch();
     void enumCellsPickAValueName();
@@ -115,6 +136,7 @@ private slots:
 
 private:
     QString pack(const QString &folder) const { return m_dir.path() + "/packs/" + folder; }
+    void writeItems();
     void openWindow(const QString &folder);
     ProtobufDirDialog *openDialog();
     QTableView *table() const { return m_dialog->findChild<QTableView *>("tableView"); }
@@ -125,22 +147,32 @@ private:
     QString cell(int row, const QString &field) const;
     bool isGreen(int row) const;
     int modifiedRows() const;
+    // The row's file name without its form's ending, as the question names it.
+    QString shownName(int row) const;
+    int rowOf(const QString &id) const;
     // Opens the cell's editor with a double click, as a user would.
     QWidget *editCell(int row, const QString &field);
+    // The window on the text pack, the table on its items, the rifle's ammunition set to 12.
+    void editRifle();
 
     QTemporaryDir m_dir;
     std::unique_ptr<MainWindow> m_window;
     QPointer<ProtobufDirDialog> m_dialog;
 };
 
-void TestProtobufDirDialog::initTestCase()
+void TestProtobufDirDialog::writeItems()
 {
-    writeFile(pack("Raw/project.cpack.txt"), textOf(project("rawtext01", "Raw Text")));
     ruravor::ItemDef pistol = item("pistol");
     pistol.set_maxammo(6);
     pistol.set_anim_type(ruravor::AnimType_Shotgun);
     writeFile(pack("Raw/data/items/pistol.item.txt"), textOf(pistol));
     writeFile(pack("Raw/data/items/rifle.item.txt"), textOf(item("rifle")));
+}
+
+void TestProtobufDirDialog::initTestCase()
+{
+    writeFile(pack("Raw/project.cpack.txt"), textOf(project("rawtext01", "Raw Text")));
+    writeItems();
     ruravor::AbilityDef aim;
     aim.set_id("aim");
     aim.set_accuracymod(0.125f);
@@ -180,6 +212,8 @@ void TestProtobufDirDialog::cleanup()
         if (name != "pistol.item.txt" && name != "rifle.item.txt")
             QFile::remove(pack("Raw/data/items/") + name);
     }
+    // Each test edits the two items as they were first written.
+    writeItems();
 }
 
 void TestProtobufDirDialog::openWindow(const QString &folder)
@@ -241,6 +275,23 @@ int TestProtobufDirDialog::modifiedRows() const
     return count;
 }
 
+QString TestProtobufDirDialog::shownName(int row) const
+{
+    const QString path = table()->model()->headerData(row, Qt::Vertical).toString();
+    QString name = QFileInfo(path).fileName();
+    name.chop(name.endsWith(".bytes") ? 6 : 4);
+    return name;
+}
+
+int TestProtobufDirDialog::rowOf(const QString &id) const
+{
+    for (int row = 0; row < table()->model()->rowCount(); ++row) {
+        if (cell(row, "id") == id)
+            return row;
+    }
+    return -1;
+}
+
 QWidget *TestProtobufDirDialog::editCell(int row, const QString &field)
 {
     const QModelIndex index = table()->model()->index(row, column(field));
@@ -249,6 +300,15 @@ QWidget *TestProtobufDirDialog::editCell(int row, const QString &field)
     QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, centre);
     QTest::mouseDClick(table()->viewport(), Qt::LeftButton, {}, centre);
     return table()->indexWidget(index) ? table()->indexWidget(index) : QApplication::focusWidget();
+}
+
+void TestProtobufDirDialog::editRifle()
+{
+    openWindow("Raw");
+    QVERIFY(openDialog());
+    chooseType("Items");
+    QVERIFY(
+        table()->model()->setData(table()->model()->index(rowOf("rifle"), column("maxAmmo")), 12));
 }
 
 void TestProtobufDirDialog::withoutPackNothingOpens()
@@ -323,7 +383,8 @@ void TestProtobufDirDialog::newRowIsSavedInThePacksForm()
     const QString path = pack(folder) + "/data/items/" + id + suffix;
     if (!saved) {
         QCOMPARE(boxes.seen.size(), 1);
-        QVERIFY2(boxes.seen.at(0).contains("'Locked' is read-only"), qPrintable(boxes.seen.at(0)));
+        QCOMPARE(boxes.seen.at(0),
+                 QStringLiteral("Saving data is disabled for Read-Only Content Packs."));
         QVERIFY(isGreen(row));
         QVERIFY(!QFile::exists(path));
         return;
@@ -351,14 +412,15 @@ void TestProtobufDirDialog::unsavableRowsAreReported()
     const QString id = cell(0, "unique_id");
     QVERIFY(id.isEmpty());
     {
-        // Yes saves, the sheet without its unique_id is not saved, and the refresh stops.
-        BoxAnswers boxes({ QMessageBox::Yes, QMessageBox::Ok });
+        // Save Changes, the sheet without its unique_id is not saved, and the refresh stops.
+        const QString name = shownName(0);
+        BoxAnswers boxes({ QMessageBox::Save, QMessageBox::Ok });
         click("refreshButton");
         QCOMPARE(boxes.seen.size(), 2);
-        QCOMPARE(boxes.seen.at(0),
-                 QStringLiteral("There are 1 modified item(s). | Would you like to save them?"));
+        QCOMPARE(boxes.seen.at(0), closeQuestion(name));
         // The file, and why: the sheet lacks its required unique_id.
-        QVERIFY2(boxes.seen.at(1).startsWith("1 modified item(s) were not saved.")
+        QVERIFY2(boxes.seen.at(1).startsWith(
+                     QStringLiteral("The row of \"%1\" was not saved. | ").arg(name))
                      && boxes.seen.at(1).contains(".ch_sht.txt\nReason: ")
                      && boxes.seen.at(1).contains("unique_id"),
                  qPrintable(boxes.seen.at(1)));
@@ -411,18 +473,21 @@ void TestProtobufDirDialog::failedSaveNamesEachFilesReason()
 void TestProtobufDirDialog::refreshAsksAboutUnsavedRows_data()
 {
     QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("questions");
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("modified");
     QTest::addColumn<int>("files");
 
-    QTest::newRow("Cancel keeps them") << int(QMessageBox::Cancel) << 4 << 2 << 2;
-    QTest::newRow("No drops them") << int(QMessageBox::No) << 2 << 0 << 2;
-    QTest::newRow("Yes saves them, then reloads") << int(QMessageBox::Yes) << 4 << 0 << 4;
+    // Each unsaved row is asked about; Cancel stops at the first.
+    QTest::newRow("Cancel keeps them") << int(QMessageBox::Cancel) << 1 << 4 << 2 << 2;
+    QTest::newRow("Discard drops them") << int(QMessageBox::Discard) << 2 << 2 << 0 << 2;
+    QTest::newRow("Save writes them, then reloads") << int(QMessageBox::Save) << 2 << 4 << 0 << 4;
 }
 
 void TestProtobufDirDialog::refreshAsksAboutUnsavedRows()
 {
     QFETCH(int, answer);
+    QFETCH(int, questions);
     QFETCH(int, rows);
     QFETCH(int, modified);
     QFETCH(int, files);
@@ -432,10 +497,12 @@ void TestProtobufDirDialog::refreshAsksAboutUnsavedRows()
     chooseType("Items");
     click("newButton");
     click("newButton");
-    BoxAnswers boxes({ QMessageBox::StandardButton(answer) });
+    const QStringList names = { shownName(2), shownName(3) };
+    const auto button = QMessageBox::StandardButton(answer);
+    BoxAnswers boxes({ button, button });
     click("refreshButton");
-    QCOMPARE(boxes.seen,
-             QStringList({ "There are 2 modified item(s). | Would you like to save them?" }));
+    QStringList expected = { closeQuestion(names.at(0)), closeQuestion(names.at(1)) };
+    QCOMPARE(boxes.seen, expected.mid(0, questions));
     QCOMPARE(table()->model()->rowCount(), rows);
     QCOMPARE(modifiedRows(), modified);
     QCOMPARE(QDir(pack("Raw/data/items")).entryList(QDir::Files).size(), files);
@@ -456,7 +523,7 @@ void TestProtobufDirDialog::typeChangeAsksAboutUnsavedRows()
     QCOMPARE(table()->model()->rowCount(), 3);
     QCOMPARE(modifiedRows(), 1);
     {
-        BoxAnswers boxes({ QMessageBox::No });
+        BoxAnswers boxes({ QMessageBox::Discard });
         chooseType("Abilities");
         QCOMPARE(boxes.seen.size(), 1);
     }
@@ -465,24 +532,176 @@ void TestProtobufDirDialog::typeChangeAsksAboutUnsavedRows()
     QCOMPARE(QDir(pack("Raw/data/items")).entryList(QDir::Files).size(), 2);
 }
 
-void TestProtobufDirDialog::closeHidesAndKeepsRows()
+void TestProtobufDirDialog::closeAsksTheControllersQuestion_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("hidden");
+    QTest::addColumn<QString>("ammo"); // what the row and its file show afterwards
+    QTest::addColumn<QString>("file");
+    QTest::newRow("cancel keeps the dialog") << int(QMessageBox::Cancel) << false << "12"
+                                             << "0";
+    QTest::newRow("escape is cancel") << int(QMessageBox::NoButton) << false << "12"
+                                      << "0";
+    QTest::newRow("discard drops the edit") << int(QMessageBox::Discard) << true << "0"
+                                            << "0";
+    QTest::newRow("save writes it") << int(QMessageBox::Save) << true << "12"
+                                    << "12";
+}
+
+// Close with an edited row asks the document controller's question, whose default is Cancel.
+void TestProtobufDirDialog::closeAsksTheControllersQuestion()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, hidden);
+    QFETCH(QString, ammo);
+    QFETCH(QString, file);
+    const QString rifle = pack("Raw/data/items/rifle.item.txt");
+    editRifle();
+    if (QTest::currentTestFailed())
+        return;
+    {
+        BoxAnswers boxes({ QMessageBox::StandardButton(answer) });
+        click("closeButton");
+        QCOMPARE(boxes.seen, QStringList { closeQuestion("rifle.item") });
+    }
+    QCOMPARE(!m_dialog->isVisible(), hidden);
+    QCOMPARE(cell(rowOf("rifle"), "maxAmmo"), ammo);
+    ruravor::ItemDef written;
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(readFile(rifle).toStdString(), &written));
+    QCOMPARE(QString::number(written.maxammo()), file);
+    QCOMPARE(modifiedRows(), ammo == file ? 0 : 1);
+}
+
+// An edit is a step of the row's history: Ctrl+Z in the dialog takes it back, and so do the
+// window's Edit > Undo and its Undo History, which show the step.
+void TestProtobufDirDialog::editsAreUndoneInTheDialogAndTheWindow()
 {
     openWindow("Raw");
     QVERIFY(openDialog());
     chooseType("Items");
-    click("newButton");
-    {
-        BoxAnswers boxes({ QMessageBox::No });
-        click("closeButton");
-        QCOMPARE(boxes.seen.size(), 1);
+    const int row = rowOf("rifle");
+    // A number's cell opens a spin box, typed into as a user does.
+    QWidget *editor = editCell(row, "maxAmmo");
+    QVERIFY(editor);
+    auto *field = qobject_cast<QLineEdit *>(editor);
+    if (!field)
+        field = editor->findChild<QLineEdit *>();
+    QVERIFY(field);
+    field->selectAll();
+    QTest::keyClicks(field, "12");
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_COMPARE(cell(row, "maxAmmo"), QStringLiteral("12"));
+    QVERIFY(isGreen(row));
+    Document *document = DocumentRegistry::instance()->find(pack("Raw/data/items/rifle.item.txt"));
+    QVERIFY(document);
+    QCOMPARE(document->filePath(), pack("Raw/data/items/rifle.item.txt"));
+    QCOMPARE(DocumentRegistry::instance()->undoGroup()->activeStack(), document->undoStack());
+
+    QTest::keyClick(table(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(cell(row, "maxAmmo"), QStringLiteral("0"));
+    QVERIFY(!isGreen(row));
+    QTest::keyClick(table(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(cell(row, "maxAmmo"), QStringLiteral("12"));
+
+    // From the window: the Undo History lists the step, Edit > Undo takes it back.
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto *undo = m_window->findChild<QAction *>("actionUndo");
+    QVERIFY(undo);
+    QVERIFY(undo->isEnabled());
+    QCOMPARE(DocumentRegistry::instance()->undoGroup()->activeStack(), document->undoStack());
+    QCOMPARE(document->undoStack()->text(0), QStringLiteral("Edit maxAmmo"));
+    undo->trigger();
+    QCOMPARE(cell(row, "maxAmmo"), QStringLiteral("0"));
+    QCOMPARE(modifiedRows(), 0);
+}
+
+// Another program changes a row's file: an unsaved row offers Reload and Keep Mine in a bar
+// naming the file, and Reload there asks first; a row without edits is read again.
+void TestProtobufDirDialog::changeOnDiskIsToldInABar()
+{
+    const QString rifle = pack("Raw/data/items/rifle.item.txt");
+    const QString pistol = pack("Raw/data/items/pistol.item.txt");
+    editRifle();
+    if (QTest::currentTestFailed())
+        return;
+    ruravor::ItemDef outside = item("rifle");
+    outside.set_maxammo(99);
+    writeFile(rifle, textOf(outside));
+    ruravor::ItemDef pistolOutside = item("pistol");
+    pistolOutside.set_maxammo(40);
+    writeFile(pistol, textOf(pistolOutside));
+    DocumentController::instance()->checkFiles();
+
+    QCOMPARE(cell(rowOf("pistol"), "maxAmmo"), QStringLiteral("40"));
+    QVERIFY(!isGreen(rowOf("pistol")));
+    QCOMPARE(cell(rowOf("rifle"), "maxAmmo"), QStringLiteral("12"));
+    DocumentChangeBar *bar = nullptr;
+    for (DocumentChangeBar *shown : m_dialog->findChildren<DocumentChangeBar *>()) {
+        if (shown->isVisible() && shown->text().startsWith("rifle.item: "))
+            bar = shown;
     }
-    QVERIFY(!m_dialog->isVisible());
-    ProtobufDirDialog *before = m_dialog;
-    QCOMPARE(openDialog(), before);
-    QVERIFY(m_dialog->isVisible());
+    QVERIFY(bar);
+    QCOMPARE(bar->text(), QStringLiteral("rifle.item: The file was changed on disk."));
+    {
+        BoxAnswers boxes({ QMessageBox::Cancel });
+        QTest::mouseClick(bar->findChild<QPushButton *>("reloadButton"), Qt::LeftButton);
+        QCOMPARE(boxes.seen.size(), 1);
+        QVERIFY2(boxes.seen.at(0).startsWith("The raw data \"rifle.item\" has unsaved changes."),
+                 qPrintable(boxes.seen.at(0)));
+    }
+    QCOMPARE(cell(rowOf("rifle"), "maxAmmo"), QStringLiteral("12"));
+    // Saving now asks about the other program's change.
+    {
+        BoxAnswers boxes({ QMessageBox::Cancel });
+        click("saveButton");
+        QCOMPARE(boxes.seen.size(), 1);
+        QVERIFY2(boxes.seen.at(0).contains("was changed by another program"),
+                 qPrintable(boxes.seen.at(0)));
+    }
+    QCOMPARE(readFile(rifle), textOf(outside));
+    QVERIFY(isGreen(rowOf("rifle")));
+}
+
+// A row's unsaved edit leaves a recovery copy, which comes back in the table as the row's
+// first step, unsaved, over the file as it is.
+void TestProtobufDirDialog::recoveredRowComesBackModified()
+{
+    const QString rifle = pack("Raw/data/items/rifle.item.txt");
+    editRifle();
+    if (QTest::currentTestFailed())
+        return;
+    Document *document = DocumentRegistry::instance()->find(rifle);
+    QVERIFY(document);
+    QVERIFY(document->recovery());
+    document->recovery()->writeNow();
+    RecoveryStore::instance()->flush();
+    const QString copyPath = document->recovery()->copyPath();
+    QVERIFY2(QFile::exists(copyPath), qPrintable(copyPath));
+    const QByteArray copyBytes = readFile(copyPath);
+    const RecoveryCopy copy = RecoveryStore::readCopy(copyPath);
+    QCOMPARE(copy.kind, RawDataDocument::kindName());
+    // The edit given up, as a crash would lose it: the table shows the file.
+    {
+        BoxAnswers boxes({ QMessageBox::Discard });
+        chooseType("Abilities");
+        QCOMPARE(boxes.seen, QStringList { closeQuestion("rifle.item") });
+    }
+    QTRY_VERIFY(!QFile::exists(copyPath));
+    writeFile(copyPath, copyBytes);
+
+    QString why;
+    QVERIFY2(DocumentRegistry::instance()->recover(RecoveryStore::readCopy(copyPath), &why),
+             qPrintable(why));
     QCOMPARE(typeBox()->currentText(), QStringLiteral("Items"));
-    QCOMPARE(table()->model()->rowCount(), 3);
-    QCOMPARE(modifiedRows(), 1);
+    QVERIFY(m_dialog->isVisible());
+    QCOMPARE(cell(rowOf("rifle"), "maxAmmo"), QStringLiteral("12"));
+    QVERIFY(isGreen(rowOf("rifle")));
+    document = DocumentRegistry::instance()->find(rifle);
+    QCOMPARE(document->undoStack()->count(), 1);
+    QVERIFY(!readFile(rifle).contains("maxAmmo"));
+    document->undoStack()->undo();
+    QCOMPARE(cell(rowOf("rifle"), "maxAmmo"), QStringLiteral("0"));
 }
 
 void TestProtobufDirDialog::quittingAsksAboutUnsavedRows()
@@ -492,16 +711,16 @@ void TestProtobufDirDialog::quittingAsksAboutUnsavedRows()
     chooseType("Items");
     click("newButton");
     m_dialog->hide();
+    const QString name = shownName(2);
     {
         BoxAnswers boxes({ QMessageBox::Cancel });
         QVERIFY(!m_window->close());
-        QCOMPARE(boxes.seen,
-                 QStringList({ "There are 1 modified item(s). | Would you like to save them?" }));
+        QCOMPARE(boxes.seen, QStringList({ closeQuestion(name) }));
     }
     QVERIFY(m_window->isVisible());
     QCOMPARE(modifiedRows(), 1);
     {
-        BoxAnswers boxes({ QMessageBox::Yes });
+        BoxAnswers boxes({ QMessageBox::Save });
         QVERIFY(m_window->close());
         QCOMPARE(boxes.seen.size(), 1);
     }

@@ -1,4 +1,6 @@
+#include "documentcontrollerchecks.h"
 #include "protobufdirmodel.h"
+#include "rawdatadocument.h"
 #include "reflection.h"
 #include "ruravor.pb.h"
 #include "savefailure.h"
@@ -48,6 +50,7 @@ class TestProtobufDirModel : public QObject
 
 private slots:
     void init();
+    void cleanup();
     void withoutTypeOrFolder();
     void filesAreRows();
     void binaryFilesAreRows();
@@ -60,11 +63,15 @@ private slots:
     void saveAfterAnOutsideChange_data();
     void saveAfterAnOutsideChange();
     void reloadDropsUnsavedRows();
+    void editsAreStepsOfTheRowsHistory();
 
 private:
     QString items() const { return m_dir->path() + QStringLiteral("/data/items/"); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    // The rows save through the document controller into the pack of the temporary folder.
+    TestPackContext m_context;
+    std::unique_ptr<ScriptedQuestionsInPlace> m_questions;
 };
 
 void TestProtobufDirModel::init()
@@ -72,6 +79,15 @@ void TestProtobufDirModel::init()
     m_dir = std::make_unique<QTemporaryDir>();
     writeFile(items() + "b.item.txt", textOf(item("b")));
     writeFile(items() + "a.item.txt", textOf(item("a", 6)));
+    m_context.path = m_dir->path();
+    EditorContext::setInstance(&m_context);
+    m_questions = std::make_unique<ScriptedQuestionsInPlace>();
+}
+
+void TestProtobufDirModel::cleanup()
+{
+    m_questions.reset();
+    EditorContext::setInstance(nullptr);
 }
 
 void TestProtobufDirModel::withoutTypeOrFolder()
@@ -220,7 +236,12 @@ void TestProtobufDirModel::edits()
     QCOMPARE(model.setData(cell, value), accepted);
     QCOMPARE(model.modifiedCount(), accepted ? 1 : 0);
     QCOMPARE(isGreen(model, 0), accepted);
-    QCOMPARE(changed.size(), accepted ? 1 : 0);
+    // The whole row is told (its content, then its colour); a refused edit tells nothing.
+    QCOMPARE(!changed.isEmpty(), accepted);
+    if (accepted) {
+        QCOMPARE(changed.first().at(0).toModelIndex(), model.index(0, 0));
+        QCOMPARE(changed.first().at(1).toModelIndex(), model.index(0, model.columnCount() - 1));
+    }
     QCOMPARE(cell.data(Qt::EditRole).typeId(), shown.typeId());
     QCOMPARE(cell.data(Qt::EditRole), shown);
 }
@@ -247,8 +268,9 @@ void TestProtobufDirModel::savesModifiedRowsInThePacksForm()
     QVERIFY(model.insertRows(0, 2));
     QVERIFY(model.setData(model.index(1, columnNamed(model, "maxAmmo")), 30));
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
-    QVERIFY(model.saveModified().isEmpty());
+    QVERIFY(model.saveModified());
     QCOMPARE(resets.size(), 1);
+    QCOMPARE((*m_questions)->asked, QStringList());
     QCOMPARE(model.modifiedCount(), 0);
     QVERIFY(!isGreen(model, 1));
 
@@ -265,7 +287,7 @@ void TestProtobufDirModel::savesModifiedRowsInThePacksForm()
 
     // Saving again writes nothing: no row is modified.
     QFile::remove(folder + id + suffix);
-    QVERIFY(model.saveModified().isEmpty());
+    QVERIFY(model.saveModified());
     QVERIFY(!QFile::exists(folder + id + suffix));
     QCOMPARE(readFile(items() + "a.item.txt"), untouched);
 }
@@ -279,7 +301,8 @@ void TestProtobufDirModel::rowsThatCannotBeSavedStayModified()
     QVERIFY(model.insertRows(0, 2));
     QVERIFY(model.setData(model.index(1, columnNamed(model, "unique_id")), "guard"));
     const QString unnamed = model.headerData(0, Qt::Vertical).toString();
-    const QList<SaveResult> failed = model.saveModified();
+    QVERIFY(!model.saveModified());
+    const QList<SaveResult> failed = (*m_questions)->failures;
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed.first().path, unnamed);
     QVERIFY2(failed.first().reason.contains("unique_id"), qPrintable(failed.first().reason));
@@ -328,16 +351,16 @@ void TestProtobufDirModel::saveAfterAnOutsideChange()
     }
     const QByteArray aBefore = QFile::exists(a) ? readFile(a) : QByteArray();
     const QByteArray bBefore = readFile(b);
-    QStringList asked;
-    const QList<SaveResult> failed = model.saveModified([&](const QStringList &paths) {
-        asked << paths;
-        return saveOver;
-    });
+    (*m_questions)->saveOver = saveOver;
+    model.saveModified();
+    const QList<SaveResult> failed = (*m_questions)->failures;
     const QString reason = readOnly ? readOnly->expectedReason() : QString();
     readOnly.reset();
 
+    QStringList asked = (*m_questions)->asked.filter(QRegularExpression("^changed: "));
     QCOMPARE(asked,
-             outside == "changed" || outside == "deleted" ? QStringList { a } : QStringList());
+             outside == "changed" || outside == "deleted" ? QStringList { "changed: " + a }
+                                                          : QStringList());
     if (outside == "read-only") {
         // Both rows fail with the system's reason, and stay modified over untouched files.
         QCOMPARE(failed.size(), 2);
@@ -357,14 +380,10 @@ void TestProtobufDirModel::saveAfterAnOutsideChange()
         QCOMPARE(readFile(a), textOf(item("a", 30)));
         // Saved, the row's file is as it wrote it: a second save asks nothing.
         QVERIFY(model.setData(model.index(0, ammo), 31));
-        asked.clear();
-        QVERIFY(model
-                    .saveModified([&](const QStringList &paths) {
-                        asked << paths;
-                        return false;
-                    })
-                    .isEmpty());
-        QVERIFY(asked.isEmpty());
+        (*m_questions)->asked.clear();
+        (*m_questions)->saveOver = false;
+        QVERIFY(model.saveModified());
+        QCOMPARE((*m_questions)->asked, QStringList());
         QCOMPARE(readFile(a), textOf(item("a", 31)));
     } else if (outside == "deleted") {
         QVERIFY(!QFile::exists(a));
@@ -386,5 +405,40 @@ void TestProtobufDirModel::reloadDropsUnsavedRows()
     QCOMPARE(fileTree(items(), QDir::Files), QStringList({ "a.item.txt", "b.item.txt" }));
 }
 
-QTEST_GUILESS_MAIN(TestProtobufDirModel)
+// Each row is a document: an edit is a named step of its file's history, which Undo takes back
+// to the saved state (the row no longer green) and Redo forward; a refused edit is no step.
+void TestProtobufDirModel::editsAreStepsOfTheRowsHistory()
+{
+    ProtobufDirModel model;
+    model.setDirectory(items(), ".item.txt", ruravor::ItemDef::descriptor());
+    const int ammo = columnNamed(model, "maxAmmo");
+    RawDataDocument *document = model.document(0);
+    QVERIFY(document);
+    QCOMPARE(model.rowOf(document), 0);
+    QCOMPARE(document->filePath(), items() + "a.item.txt");
+    QCOMPARE(document->kind(), RawDataDocument::kindName());
+    QVERIFY(!model.setData(model.index(0, ammo), "many"));
+    QCOMPARE(document->undoStack()->count(), 0);
+
+    QVERIFY(model.setData(model.index(0, ammo), 12));
+    QVERIFY(model.setData(model.index(0, ammo), 13));
+    QCOMPARE(document->undoStack()->count(), 2);
+    QCOMPARE(document->undoStack()->undoText(), QStringLiteral("Edit maxAmmo"));
+    QVERIFY(document->isModified());
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    document->undoStack()->undo();
+    document->undoStack()->undo();
+    QCOMPARE(model.index(0, ammo).data(), QVariant(6));
+    QVERIFY(!isGreen(model, 0));
+    QCOMPARE(model.modifiedCount(), 0);
+    QVERIFY(!changed.isEmpty());
+    document->undoStack()->redo();
+    QCOMPARE(model.index(0, ammo).data(), QVariant(12));
+    QVERIFY(isGreen(model, 0));
+    // The other row has a history of its own.
+    QCOMPARE(model.document(1)->undoStack()->count(), 0);
+    QCOMPARE(readFile(items() + "a.item.txt"), textOf(item("a", 6)));
+}
+
+QTEST_MAIN(TestProtobufDirModel)
 #include "tst_protobufdirmodel.moc"

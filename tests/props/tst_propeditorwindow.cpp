@@ -555,7 +555,7 @@ void TestPropEditorWindow::renameAndDeleteWithTheMapOpen_data()
     QTest::addColumn<QString>("answer"); // to the delete's question
     QTest::newRow("rename") << false << "";
     QTest::newRow("delete") << true << "Yes";
-    QTest::newRow("delete, cancelled") << true << "Cancel";
+    QTest::newRow("delete, cancelled") << true << "No";
 }
 
 void TestPropEditorWindow::renameAndDeleteWithTheMapOpen()
@@ -600,7 +600,7 @@ void TestPropEditorWindow::renameAndDeleteWithTheMapOpen()
                  qPrintable(question));
         QVERIFY(!question.contains("dock.qvm.txt"));
     }
-    if (answer == "Cancel") {
+    if (answer == "No") {
         QVERIFY(QFile::exists(activeFile("data/props/ts_crate_big.pb.txt")));
         QCOMPARE(view->sceneMap()->propInstances.value(crateId), crate);
         QVERIFY(!m_window->isWindowModified());
@@ -1271,10 +1271,14 @@ void TestPropEditorWindow::deleteRemovesInstances()
     m_window = m_packs->openWindow();
     const QByteArray stock = readFile(m_packs->readOnlyRoot() + "/data/maps/stock.qvm.txt");
     QString confirmation;
+    QString title;
     ModalSteps steps({ [&](QWidget *dialog) {
         // An edit made before the delete asks nothing more: the definition goes.
         rowOf(dialog, "propertyBrowser", "Name")->setValue(QStringLiteral("Doomed"));
-        ModalSteps confirm({ answerBox(&confirmation, "Yes") });
+        ModalSteps confirm({ [&](QWidget *modal) {
+            title = modal->windowTitle();
+            answerBox(&confirmation, "Yes")(modal);
+        } });
         dialog->findChild<QToolButton *>("deletePropButton")->click();
         QVERIFY(confirm.done());
     } });
@@ -1282,10 +1286,14 @@ void TestPropEditorWindow::deleteRemovesInstances()
     QVERIFY(steps.done());
     QVERIFY2(confirmation.startsWith("Do you want to permanently delete this Prop Def?"),
              qPrintable(confirmation));
-    QVERIFY2(
-        confirmation.contains(QDir::toNativeSeparators(activeFile("data/scenes/sub/pier.qvt.txt"))
-                              + " (1 placed)"),
-        qPrintable(confirmation));
+    // Titled, and every file by its path in its pack.
+    QCOMPARE(title, QStringLiteral("Delete Prop Definition"));
+    QVERIFY2(confirmation.contains(QDir::toNativeSeparators("data/props/ts_crate_big.pb.txt")),
+             qPrintable(confirmation));
+    QVERIFY2(confirmation.contains(QDir::toNativeSeparators("data/scenes/sub/pier.qvt.txt")
+                                   + " (1 placed)"),
+             qPrintable(confirmation));
+    QVERIFY2(!confirmation.contains(m_packs->activeRoot()), qPrintable(confirmation));
     QCOMPARE(readFile(activeFile("data/scenes/sub/pier.qvt.txt")), pierText);
     QVERIFY(!QFile::exists(activeFile("data/props/ts_crate_big.pb.txt")));
     // The library follows: the deleted prop is no longer listed.

@@ -2,6 +2,7 @@
 // table adds for it, run through the same checks. Its edit moves a prop of the map, a step
 // that puts the scene and the map back whole.
 #include "contentpackregistry.h"
+#include "documentcontrollerchecks.h"
 #include "documentkindchecks.h"
 #include "editorcontext.h"
 #include "projectfileindex.h"
@@ -67,7 +68,9 @@ DocumentKindCase sceneCase()
     kind.content = sceneTextOf(scene);
     kind.open = [](const QString &path, QString *why) -> std::shared_ptr<Document> {
         const QString root = path.left(path.lastIndexOf(QLatin1String("/data/scenes/")));
-        registerScenePack(QStringLiteral("pack"), root, false);
+        // The active pack's, as the editor opens a scene.
+        const QString packId = EditorContext::instance()->activeProjectId();
+        registerScenePack(packId.isEmpty() ? QStringLiteral("pack") : packId, root, false);
         auto scene = std::make_shared<SceneDocument>();
         const ProjectFile record =
             ProjectFileIndex::instance()->getProjectFile(QStringLiteral("dockside.qvt"));
@@ -98,6 +101,40 @@ DocumentKindCase sceneCase()
     return kind;
 }
 
+// The same through the document controller, the pack holding the map and its definition.
+DocumentKindCase sceneControllerCase()
+{
+    DocumentKindCase kind = sceneCase();
+    kind.preparePack = [](const QString &root) {
+        writeFile(root + "/data/props/crate.pb.txt", CrateDefinition);
+        writeFile(root + "/data/maps/harbour.qvm.txt", HarbourMap);
+    };
+    ruravor::SceneDef theirs;
+    theirs.set_mapname("harbour");
+    theirs.set_scene_title("Dockside, by another program");
+    kind.changed = sceneTextOf(theirs);
+    kind.renamedFile = QStringLiteral("data/scenes/pier.qvt.txt");
+    kind.renamedTo = QStringLiteral("pier");
+    return kind;
+}
+
+// The controller's checks for as long as it lives, in place of the kind checks' own pack.
+class ControllerRun
+{
+public:
+    explicit ControllerRun(DocumentControllerChecks &checks)
+        : m_checks(checks)
+    {
+        m_checks.init();
+    }
+    ~ControllerRun() { m_checks.cleanup(); }
+    ControllerRun(const ControllerRun &) = delete;
+    ControllerRun &operator=(const ControllerRun &) = delete;
+
+private:
+    DocumentControllerChecks &m_checks;
+};
+
 } // namespace
 
 class TestSceneDocumentKind : public QObject
@@ -115,6 +152,15 @@ private slots:
     void recoveryCopyGoesWithTheSave();
     void recoveryIsAStepOverTheFile_data() { DocumentKindChecks::addKindRows(rows()); }
     void recoveryIsAStepOverTheFile();
+    void closeAsks_data() { DocumentControllerChecks::addCloseRows(controllerRows()); }
+    void closeAsks();
+    void changedOnDisk_data() { DocumentControllerChecks::addDiskChangeRows(controllerRows()); }
+    void changedOnDisk();
+    void renameAroundAnOutsideChange_data()
+    {
+        DocumentControllerChecks::addRenameRows(controllerRows());
+    }
+    void renameAroundAnOutsideChange();
     void mapOpensWithoutAWindow();
     void twoScenesOpenAtOnce();
 
@@ -125,8 +171,13 @@ private:
     std::unique_ptr<SceneDocument> openExampleScene();
 
     static DocumentKindRows rows() { return { { "scene with its map", sceneCase() } }; }
+    static DocumentKindRows controllerRows()
+    {
+        return { { "scene with its map", sceneControllerCase() } };
+    }
 
     DocumentKindChecks m_checks;
+    DocumentControllerChecks m_controller;
     SceneTestContext m_context;
     SceneTestReporter m_reporter;
 };
@@ -177,6 +228,31 @@ void TestSceneDocumentKind::recoveryIsAStepOverTheFile()
 {
     QFETCH(DocumentKindCase, kind);
     m_checks.recoveryIsAStepOverTheFile(kind);
+}
+
+void TestSceneDocumentKind::closeAsks()
+{
+    QFETCH(DocumentKindCase, kind);
+    QFETCH(int, answer);
+    const ControllerRun run(m_controller);
+    m_controller.close(kind, DocumentQuestions::CloseAnswer(answer));
+}
+
+void TestSceneDocumentKind::changedOnDisk()
+{
+    QFETCH(DocumentKindCase, kind);
+    QFETCH(QString, how);
+    QFETCH(bool, edited);
+    const ControllerRun run(m_controller);
+    m_controller.changedOnDisk(kind, how, edited);
+}
+
+void TestSceneDocumentKind::renameAroundAnOutsideChange()
+{
+    QFETCH(DocumentKindCase, kind);
+    QFETCH(QString, order);
+    const ControllerRun run(m_controller);
+    m_controller.renameAroundAnOutsideChange(kind, order);
 }
 
 // The scene's map is read and placed as data: its props registered with the model and listed,

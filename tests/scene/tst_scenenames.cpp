@@ -7,12 +7,15 @@
 #include "conversationeditor.h"
 #include "dialogscript.h"
 #include "documentcontroller.h"
+#include "documentregistry.h"
 #include "mainwindow.h"
+#include "packdocuments.h"
 #include "propertybrowser.h"
 #include "propertybrowser/qtproperty.h"
 #include "propertybrowser/qtvariantpropertymanager.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
+#include "savefailure.h"
 #include "scenedatatree.h"
 #include "scenedatatrigger.h"
 #include "scenedatavariable.h"
@@ -29,7 +32,10 @@
 #include <google/protobuf/text_format.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -457,15 +463,43 @@ void TestSceneNames::renameOntoAUsedNameIsRefused_data()
     QTest::addColumn<SceneNameKind>("kind");
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("reason"); // empty: the rule takes the name
+    QTest::addColumn<bool>("inPlace"); // typed in the row, else in Rename...
 
-    QTest::newRow("variable") << SceneNameKind::Variable << "alarm"
-                              << "spare";
-    QTest::newRow("event") << SceneNameKind::Event << "Siren"
-                           << "Quiet";
-    QTest::newRow("goal") << SceneNameKind::Goal << "Escape"
-                          << "Spare Goal";
-    QTest::newRow("tag") << SceneNameKind::Tag << "guard_tag"
-                         << "lookout";
+    const QString taken = QStringLiteral("already");
+    const QString characters = QStringLiteral("only letters, digits");
+    const QString needsName = QStringLiteral("needs a name");
+    const struct
+    {
+        const char *kind;
+        SceneNameKind value;
+        const char *from;
+        const char *taken;
+    } kinds[] = { { "variable", SceneNameKind::Variable, "alarm", "spare" },
+                  { "event", SceneNameKind::Event, "Siren", "Quiet" },
+                  { "goal", SceneNameKind::Goal, "Escape", "Spare Goal" },
+                  { "tag", SceneNameKind::Tag, "guard_tag", "lookout" } };
+    for (const auto &kind : kinds) {
+        const bool variable = kind.value == SceneNameKind::Variable;
+        const QList<QPair<QString, QPair<QString, QString>>> cases = {
+            { "spaces", { "pier open", variable ? characters : QString() } },
+            { "punctuation", { "pier!", variable ? characters : QString() } },
+            { "quote", { "pier\"open", variable ? characters : QString() } },
+            { "empty", { "", needsName } },
+            { "taken", { QString::fromLatin1(kind.taken), taken } },
+        };
+        for (const auto &entry : cases) {
+            // A goal is renamed through its panel, never in its row.
+            for (const bool inPlace : { true, false }) {
+                if (inPlace && kind.value == SceneNameKind::Goal)
+                    continue;
+                QTest::addRow("%s %s %s", kind.kind, qPrintable(entry.first),
+                              inPlace ? "in place" : "Rename...")
+                    << kind.value << QString::fromLatin1(kind.from) << entry.second.first
+                    << entry.second.second << inPlace;
+            }
+        }
+    }
 }
 
 void TestSceneNames::renameOntoAUsedNameIsRefused()
@@ -473,19 +507,76 @@ void TestSceneNames::renameOntoAUsedNameIsRefused()
     QFETCH(SceneNameKind, kind);
     QFETCH(QString, from);
     QFETCH(QString, to);
+    QFETCH(QString, reason);
+    QFETCH(bool, inPlace);
     const QByteArray conversation = readFile(conversationPath());
     const QStringList rows = groupTexts(group(kind));
     const QStringList prerequisites = namesIn(*barrel()->instanceData, kind);
+    const int steps = m_fixture->undoStack()->count();
+    SceneDataView *view = m_fixture->dataView();
+    QStandardItem *item = row(group(kind), from);
+    QVERIFY(item);
+    clickRow(view, item);
 
-    NextBox box(QMessageBox::Ok);
-    rename(kind, from, to);
-
-    QTRY_COMPARE(box.seen.size(), 1);
-    QVERIFY2(box.seen.first().startsWith(QStringLiteral("Rename Refused: ")),
-             qPrintable(box.seen.first()));
+    if (inPlace) {
+        // The row's own field: Return does not take the name, which stays typed with its reason.
+        NextBox notices(QMessageBox::Ok);
+        view->sceneDataTree->edit(view->sceneDataTree->currentIndex());
+        auto *editor = view->sceneDataTree->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClicks(editor, to);
+        QTest::keyClick(editor, Qt::Key_Return);
+        settle();
+        if (reason.isEmpty()) {
+            // Taken: the row has the name, one step made it.
+            settle();
+            QVERIFY2(groupTexts(group(kind)).contains(to),
+                     qPrintable(groupTexts(group(kind)).join(',')));
+            QCOMPARE(m_fixture->undoStack()->count(), steps + 1);
+            return;
+        }
+        QVERIFY(notices.seen.isEmpty());
+        QVERIFY(editor->isVisible());
+        QCOMPARE(editor->text(), to);
+        QVERIFY2(editor->toolTip().contains(reason), qPrintable(editor->toolTip()));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        settle();
+    } else {
+        // Rename...: OK stays disabled, the reason under the field, the typed name kept.
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("inputBox"));
+            QVERIFY(field);
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Backspace);
+            QTest::keyClicks(field, to);
+            auto *why = dialog->findChild<QLabel *>(QStringLiteral("refusalText"));
+            auto *buttons = dialog->findChild<QDialogButtonBox *>();
+            QVERIFY(why && buttons);
+            // A name the rule takes leaves OK to the user, no reason shown.
+            QCOMPARE(buttons->button(QDialogButtonBox::Ok)->isEnabled(), reason.isEmpty());
+            QCOMPARE(why->isVisible(), !reason.isEmpty());
+            if (!reason.isEmpty()) {
+                QTest::keyClick(field, Qt::Key_Return);
+                QVERIFY(dialog->isVisible());
+                QCOMPARE(field->text(), to);
+                QVERIFY2(why->text().contains(reason), qPrintable(why->text()));
+            }
+            checked = true;
+            dialog->reject();
+        });
+        view->findChild<QAction *>(QStringLiteral("actionRename"))->trigger();
+        settle();
+        QVERIFY(checked);
+    }
     QCOMPARE(groupTexts(group(kind)), rows);
     QCOMPARE(namesIn(*barrel()->instanceData, kind), prerequisites);
     QCOMPARE(readFile(conversationPath()), conversation);
+    QCOMPARE(m_fixture->undoStack()->count(), steps);
 }
 
 void TestSceneNames::deleteInUseIsRefusedWithItsUses_data()
@@ -723,12 +814,14 @@ void TestSceneNames::storyVariableRenameReachesConversations()
     ContentPackDialogHooks::renameReferences(31, QStringLiteral("harbor_open"),
                                              QStringLiteral("harbor_ready"));
     if (open) {
-        // The open conversation changes as a part of the scene's step; the file waits for its
-        // save.
+        // The open conversation changes as a part of the rename's step, on the story's history;
+        // the file waits for its save.
         const auto shown = [editor] {
             return QByteArray::fromStdString(editor->document()->conversation().DebugString());
         };
-        QUndoStack *sceneStack = m_fixture->window()->sceneDocument()->undoStack();
+        StoryDocument *story = PackDocuments::instance()->story();
+        QUndoStack *sceneStack =
+            story ? story->undoStack() : DocumentRegistry::instance()->fileSteps();
         QVERIFY(editor->isModified());
         QVERIFY(shown().contains("\"harbor_ready\""));
         QCOMPARE(readFile(conversationPath()), before);
@@ -801,6 +894,10 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation_data()
                 << kind.kind << kind.from << kind.to << true << QString::fromLatin1(then);
         }
     }
+    // Closed discarding where its file cannot be written: the names cannot follow on disk.
+    QTest::addRow("variable, conversation open, discarded in a read-only folder")
+        << SceneNameKind::Variable << "alarm"
+        << "alert" << true << QStringLiteral("discarded in a read-only folder");
 }
 
 // A scene name edit that reaches a conversation is one step of the scene's history, the
@@ -941,6 +1038,19 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation()
         QTRY_VERIFY(!editor);
         QCOMPARE(none.seen, QStringList());
         QCOMPARE(namesIn(conversationOnDisk(), kind), QStringList { to });
+    } else if (then == QLatin1String("discarded in a read-only folder")) {
+        // The closed file cannot take the scene's names: the one failed-save box says so, with
+        // the file and the system's reason, and the file stays as it was.
+        SaveFailure failure(QStringLiteral("read-only"), conversationPath());
+        if (!failure.ready())
+            QSKIP(qPrintable(failure.skipReason()));
+        NextBox boxes(QMessageBox::Discard);
+        editor->close();
+        QTRY_VERIFY(!editor);
+        QTRY_COMPARE(boxes.seen.size(), 2);
+        QVERIFY2(boxes.seen.at(1).startsWith(QStringLiteral("Duskwirel Editor Error: ")),
+                 qPrintable(boxes.seen.at(1)));
+        QCOMPARE(readFile(conversationPath()), fileBefore);
     } else if (then.startsWith(QLatin1String("editor"))) {
         const bool save = then == QLatin1String("editor saved and closed");
         if (save) {
