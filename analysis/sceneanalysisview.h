@@ -195,6 +195,9 @@ private:
         bool hasFxScript = false;
     };
     QHash<int, CountedProp> countedProps;
+    // Takes a counted instance out of the counts but for its texture's record; false when it
+    // was not counted.
+    bool takeCounted(int uniqueId, CountedProp &prop);
     qint64 usageSequence = 0;
     QHash<QString, QSize> opaqueSizes;
     // A texture's file name and opaque size, by its stored file name and flips: looked up once

@@ -307,18 +307,25 @@ void SceneAnalysisView::rateStaleActors()
         analyzeActors(false);
 }
 
-void SceneAnalysisView::uncount(int uniqueId)
+bool SceneAnalysisView::takeCounted(int uniqueId, CountedProp &prop)
 {
     const auto counted = countedProps.constFind(uniqueId);
     if (counted == countedProps.cend())
-        return;
-    const CountedProp prop = counted.value();
+        return false;
+    prop = counted.value();
     countedProps.erase(counted);
     ++usageChanges;
     --propCount;
     if (prop.hasFxScript)
         --vfxPropCount;
+    return true;
+}
 
+void SceneAnalysisView::uncount(int uniqueId)
+{
+    CountedProp prop;
+    if (!takeCounted(uniqueId, prop))
+        return;
     auto record = propUsage.find(prop.key);
     if (record == propUsage.end())
         return;
@@ -341,21 +348,15 @@ void SceneAnalysisView::uncount(const QList<int> &uniqueIds)
         int fxCount = 0;
     };
     QHash<const QChar *, Gone> gone;
+    CountedProp prop;
     for (int id : uniqueIds) {
-        const auto counted = countedProps.constFind(id);
-        if (counted == countedProps.cend())
+        if (!takeCounted(id, prop))
             continue;
-        const CountedProp prop = counted.value();
-        countedProps.erase(counted);
-        ++usageChanges;
-        --propCount;
         Gone &texture = gone[prop.key.constData()];
         if (texture.count++ == 0)
             texture.key = prop.key;
-        if (prop.hasFxScript) {
-            --vfxPropCount;
+        if (prop.hasFxScript)
             ++texture.fxCount;
-        }
     }
     for (const Gone &texture : std::as_const(gone)) {
         auto record = propUsage.find(texture.key);
