@@ -8,9 +8,9 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUndoCommand>
 
 class Document;
-class QUndoCommand;
 class QUndoStack;
 
 namespace google::protobuf {
