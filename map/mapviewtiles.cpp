@@ -435,7 +435,7 @@ void MapView::showChangedObjects(SceneObjectKind kind, const QList<int> &ids)
     for (QGraphicsItem *item : std::as_const(m_selectedItems)) {
         // A changed prop's tile is this view's, just found: highlighted without finding it
         // again.
-        if (mapScene && item->scene() == mapScene && changedTiles.contains(item))
+        if (m_mapScene && item->scene() == m_mapScene && changedTiles.contains(item))
             highlightTile(static_cast<Tile *>(item), 2);
         else if (changed.contains(MapItemKeys::owner(item)))
             HighlightMapItem(item, 2);
