@@ -252,7 +252,7 @@ private:
         int lowX = 0, highX = 0, lowZ = 0, highZ = 0;
         view()->sceneMap()->propBounds(lowX, highX, lowZ, highZ);
         // A map without props has no extent.
-        const bool empty = view()->sceneMap()->propInstances.isEmpty();
+        const bool empty = view()->sceneMap()->propInstances().isEmpty();
         const int x = empty ? 0 : highX + 1 - lowX;
         const int z = empty ? 0 : highZ + 1 - lowZ;
         return QStringLiteral("Total map dimensions are %1 x %2, (%3 tiles)")
@@ -1160,7 +1160,7 @@ void TestSceneAnalysisWindow::mapStepsKeepTheCounts()
                 scene(), *CommandContext::clipboard(), CommandContext::clipboardOffset()));
         } else if (step == "delete all") {
             QList<PropInstance *> props;
-            for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
+            for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
                 if (!prop->isActor)
                     props.append(prop);
             }
