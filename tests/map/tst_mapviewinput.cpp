@@ -297,7 +297,7 @@ void TestMapViewInput::hoverStatusTextAndCounts()
     const auto usesOfFirst = [&] {
         QTest::mouseMove(viewport, cellPoint(3, -2));
         QTest::mouseMove(viewport, propPoint(0));
-        const QString text = m_view->hoverText->text();
+        const QString text = m_view->hoverText()->text();
         return text.mid(text.lastIndexOf(QLatin1Char('\n')) + 1);
     };
     m_view->selectItems(tilesOf({ 1, 2 }));
