@@ -27,7 +27,6 @@ template<typename T> bool numberTaken(const QHash<int, T *> &held, const T *obje
         return false;
     qCritical("SceneModel: object number %d is held by another object; the second is refused",
               id);
-    Q_ASSERT_X(false, "SceneModel", "two objects under one number");
     return true;
 }
 
