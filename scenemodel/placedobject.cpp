@@ -3,7 +3,6 @@
 #include "charactersheetlookup.h"
 #include "imagegeometry.h"
 #include "objectid.h"
-#include "propgrid.h"
 #include "scenemodel.h"
 #include "uniqueids.h"
 
@@ -48,7 +47,7 @@ PlacedObject::~PlacedObject()
 
 bool PlacedObject::isPlaceable(const ruravor::PropDef *def)
 {
-    return def && def->views_size() > 0 && PropGridFault(*def).isEmpty();
+    return def && def->views_size() > 0;
 }
 
 int PlacedObject::editorLayer(const ruravor::PropDef &def, bool actor)

@@ -7,7 +7,6 @@
 #include "mapobjectedits.h"
 #include "mapviewlinks.h"
 #include "projectfileindex.h"
-#include "propgrid.h"
 #include "propinstance.h"
 #include "referencechecks.h"
 #include "regiondata.h"
@@ -48,17 +47,14 @@ public:
     }
 
     // The family's definition when its props can be placed, and the pack that holds it; null
-    // otherwise, with refused saying why when a pack holds a definition that cannot be.
-    const ruravor::PropDef *find(const QString &family, QString *packId = nullptr,
-                                 QString *refused = nullptr)
+    // otherwise.
+    const ruravor::PropDef *find(const QString &family, QString *packId = nullptr)
     {
         auto it = m_found.find(family);
         if (it == m_found.end())
             it = m_found.insert(family, lookUp(family));
         if (packId)
             *packId = it->packId;
-        if (refused)
-            *refused = it->refused;
         return it->definition;
     }
 
@@ -67,15 +63,13 @@ private:
     {
         const ruravor::PropDef *definition = nullptr;
         QString packId;
-        QString refused;
     };
 
     Found lookUp(const QString &family)
     {
         if (m_inPack) {
             Found found;
-            found.definition =
-                SceneMap::placeableDefinition(family, &found.packId, &found.refused);
+            found.definition = SceneMap::placeableDefinition(family, &found.packId);
             return found;
         }
         ProjectFile record;
@@ -83,12 +77,8 @@ private:
             return {};
         std::unique_ptr<ruravor::PropDef> read(
             LoadPropDef(record.path, ContentPackRegistry()->value(record.packId)));
-        if (!PropInstance::isPlaceable(read.get())) {
-            Found found;
-            if (read)
-                found.refused = PropGridFault(*read);
-            return found;
-        }
+        if (!PropInstance::isPlaceable(read.get()))
+            return {};
         m_read.push_back(std::move(read));
         return { m_read.back().get(), record.packId };
     }
@@ -152,13 +142,10 @@ void SceneMap::setEditorSource(const EditorSource &source)
     editorSource = source;
 }
 
-const ruravor::PropDef *SceneMap::placeableDefinition(const QString &family, QString *packId,
-                                                      QString *refused)
+const ruravor::PropDef *SceneMap::placeableDefinition(const QString &family, QString *packId)
 {
-    if (refused)
-        refused->clear();
     return editorSource.placeableDefinition && !family.isEmpty()
-        ? editorSource.placeableDefinition(family, packId, refused)
+        ? editorSource.placeableDefinition(family, packId)
         : nullptr;
 }
 
@@ -192,9 +179,8 @@ std::unique_ptr<ruravor::MapDef> SceneMap::check(const QString &path,
         why->clear();
     if (!map)
         return nullptr;
-    // A prop whose definition no pack holds would be lost at the next save, so such a map is
-    // not opened at all; one whose definition is refused is set aside as it opens. Each family
-    // is looked up once, not once per prop.
+    // A prop whose definition cannot be placed would be lost at the next save, so such a map
+    // is not opened at all. Each family is looked up once, not once per prop.
     PlaceableDefinitions definitions;
     QSet<QString> checked;
     QSet<QString> missing;
@@ -203,8 +189,7 @@ std::unique_ptr<ruravor::MapDef> SceneMap::check(const QString &path,
         if (checked.contains(id))
             continue;
         checked.insert(id);
-        QString refused;
-        if (!definitions.find(id, nullptr, &refused) && refused.isEmpty())
+        if (!definitions.find(id))
             missing.insert(id);
     }
     if (missing.isEmpty())
@@ -229,56 +214,34 @@ std::unique_ptr<ruravor::MapDef> SceneMap::setAsideUnplaceable(const QString &pa
     if (!map)
         return nullptr;
     PlaceableDefinitions definitions;
-    // Each family once: placeable, or why its definition is refused (empty when none is held).
-    struct Family
-    {
-        bool placeable = false;
-        QString refused;
-    };
-    QHash<QString, Family> families;
+    QHash<QString, bool> placeable;
     auto aside = std::make_unique<ruravor::MapDef>();
     google::protobuf::RepeatedPtrField<ruravor::PropInstance> props;
     props.Swap(map->mutable_props());
     for (ruravor::PropInstance &prop : props) {
         const QString id = QString::fromStdString(prop.name());
-        auto known = families.find(id);
-        if (known == families.end()) {
-            Family family;
-            family.placeable = definitions.find(id, nullptr, &family.refused) != nullptr;
-            known = families.insert(id, family);
-        }
-        (known->placeable ? map->add_props() : aside->add_props())->Swap(&prop);
+        auto known = placeable.find(id);
+        if (known == placeable.end())
+            known = placeable.insert(id, definitions.find(id) != nullptr);
+        (known.value() ? map->add_props() : aside->add_props())->Swap(&prop);
     }
     unplaced.reset();
     if (aside->props_size() == 0)
         return map;
     unplaced = std::move(aside);
-    QStringList missing;
-    QStringList refused;
-    for (auto it = families.cbegin(); it != families.cend(); ++it) {
-        if (it->placeable)
-            continue;
-        if (it->refused.isEmpty())
-            missing.append(it.key());
-        else
-            refused.append(tr("%1: %2").arg(it.key(), it->refused));
+    QStringList names;
+    for (auto it = placeable.cbegin(); it != placeable.cend(); ++it) {
+        if (!it.value())
+            names.append(it.key());
     }
-    std::sort(missing.begin(), missing.end());
-    std::sort(refused.begin(), refused.end());
-    if (warning) {
-        QStringList reasons;
-        if (!missing.isEmpty())
-            reasons << tr("No content pack in use holds the definitions of:\n\t%1")
-                           .arg(missing.join(QStringLiteral("\n\t")));
-        if (!refused.isEmpty())
-            reasons << tr("These definitions are refused:\n\t%1")
-                           .arg(refused.join(QStringLiteral("\n\t")));
-        *warning = tr("The map %1 places %2 prop(s) that cannot be shown.\n\n%3\n\nThey are "
-                      "kept as stored and saved with the map, but not shown.")
+    std::sort(names.begin(), names.end());
+    if (warning)
+        *warning = tr("The map %1 places %2 prop(s) whose definitions no content pack in use "
+                      "holds:\n\t%3\n\nThey are kept as stored and saved with the map, but not "
+                      "shown.")
                        .arg(QDir::toNativeSeparators(path))
                        .arg(unplaced->props_size())
-                       .arg(reasons.join(QStringLiteral("\n\n")));
-    }
+                       .arg(names.join(QStringLiteral("\n\t")));
     return map;
 }
 
