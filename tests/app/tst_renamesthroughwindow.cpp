@@ -665,7 +665,11 @@ void TestRenamesThroughWindow::deleteIsUndoneInTheDock()
         undo->trigger();
         QVERIFY2(script.done(), qPrintable(script.texts().join('\n')));
         QCOMPARE(question.title, QStringLiteral("File Changed on Disk"));
-        QVERIFY2(question.text.contains(QDir::toNativeSeparators(path)), qPrintable(question.text));
+        // Named by its path in its pack.
+        QVERIFY2(question.text.contains(QDir::toNativeSeparators(
+                     path.mid(path.lastIndexOf(QLatin1String("/data/")) + 1)))
+                     && !question.text.contains(QDir::toNativeSeparators(path)),
+                 qPrintable(question.text));
         QCOMPARE(readFile(path), QByteArray("id: \"other\"\n"));
         return;
     }

@@ -713,7 +713,11 @@ void TestPropEditorWindow::deleteUndoAfterAnOutsideChange()
     }
     if (outside != "none") {
         QCOMPARE(box.title, QStringLiteral("File Changed on Disk"));
-        QVERIFY2(box.text.contains(QDir::toNativeSeparators(harbour)), qPrintable(box.text));
+        // Named by its path in its pack.
+        QVERIFY2(
+            box.text.contains(QDir::toNativeSeparators(QStringLiteral("data/maps/harbour.qvm.txt")))
+                && !box.text.contains(QDir::toNativeSeparators(harbour)),
+            qPrintable(box.text));
     }
     // The definition is back either way; the map as the answer says.
     QVERIFY(QFile::exists(definition));
