@@ -1,0 +1,287 @@
+// Every command of the window that writes a pack's file, met as a user meets it with no outside
+// change, another program's change, another program's delete, and a folder that cannot be
+// written: the box shown (its default answer taken), the bytes left on disk (another program's
+// kept unless the user said otherwise), and the history and modified mark of the file's document.
+#include "assetlibraryview.h"
+#include "browserhooks.h"
+#include "contentpackdialoghooks.h"
+#include "contentpackregistry.h"
+#include "dialogfixtures.h"
+#include "document.h"
+#include "documentcontroller.h"
+#include "mainwindow.h"
+#include "objectid.h"
+#include "modalwatcher.h"
+#include "packdocuments.h"
+#include "packwrites.h"
+#include "ruravor.pb.h"
+#include "savefailure.h"
+#include "testfiles.h"
+
+#include <memory>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUndoStack>
+#include <QAction>
+#include <QtTest>
+
+namespace {
+
+// What a write left on disk: the edit ("ours"), another program's bytes untouched ("theirs"),
+// the file as it was before ("before"), or another program's change with the edit on top
+// ("both").
+const QString Ours = QStringLiteral("ours");
+const QString Theirs = QStringLiteral("theirs");
+const QString Before = QStringLiteral("before");
+const QString Both = QStringLiteral("both");
+const QString Gone = QStringLiteral("gone");
+
+ruravor::PropDef crate(const char *name)
+{
+    ruravor::PropDef definition;
+    definition.set_ui_name(name);
+    for (const char *texture : { "a.png", "b.png" })
+        definition.add_views()->mutable_texture()->set_filename(texture);
+    return definition;
+}
+
+const QString Changed =
+    QStringLiteral("File Changed on Disk | %1 was changed by another program.\nSave over it anyway?");
+const QString FailedTitle = QStringLiteral("Duskwirel Editor Error | ");
+
+} // namespace
+
+class TestWritePaths : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void packFileWrites_data();
+    void packFileWrites();
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<PackWrites> m_packs;
+};
+
+void TestWritePaths::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    useTemporaryHome(m_home.path());
+}
+
+void TestWritePaths::init()
+{
+    m_packs = std::make_unique<PackWrites>();
+    QFile::remove(PackWrites::archive());
+}
+
+void TestWritePaths::cleanup()
+{
+    ContentPackDialogHooks::reset();
+    BrowserHooks::reset();
+    ClearContentPackRegistry(ContentPackRegistry());
+    m_packs.reset();
+    QFile::remove(PackWrites::archive());
+}
+
+void TestWritePaths::packFileWrites_data()
+{
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<QString>("how");
+    // Each box shown, "title | text" ("%1" the file), in the order they came; a failed save's
+    // box names the file and the system's reason below its text.
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QString>("disk");
+    QTest::addColumn<bool>("modified");
+
+    const QString projectFailed =
+        FailedTitle + QStringLiteral("The Content Pack's project file could not be saved.");
+    const QString storyFailed = FailedTitle + QStringLiteral("The story file could not be saved.");
+    const QString published = QStringLiteral("Content Pack Publish Complete | ");
+    const QString extracted = QStringLiteral("Content Pack Localization | The localization "
+                                             "template was written to ");
+    struct Path
+    {
+        const char *which;
+        QString failed;
+        QString done; // the box a finished command shows
+        bool asksOverChange; // the edit was made on what the dialog read before the change
+    };
+    const QList<Path> paths {
+        { "properties", projectFailed, QString(), true },
+        { "dependencies", projectFailed, QString(), false },
+        { "story variable", storyFailed, QString(), true },
+        { "publish", projectFailed, published, false },
+        // The template is made anew from the pack each time: another program's copy is
+        // replaced, as the file is the command's own output.
+        // The run meshes each definition as its file holds it now.
+        { "image meshes",
+          FailedTitle
+              + QStringLiteral("Generate Image Meshes: the meshes of 1 prop(s) could not be saved."),
+          QString(), false },
+        { "localisation template",
+          FailedTitle + QStringLiteral("The localization template could not be saved."),
+          extracted, false },
+    };
+    for (const Path &path : paths) {
+        const QStringList done = path.done.isEmpty() ? QStringList() : QStringList { path.done };
+        const bool merged = QByteArray(path.which) == "dependencies"
+            || QByteArray(path.which) == "publish" || QByteArray(path.which) == "image meshes";
+        QTest::addRow("%s, no outside change", path.which)
+            << path.which << "unchanged" << done << Ours << false;
+        if (path.asksOverChange)
+            QTest::addRow("%s, changed by another program", path.which)
+                << path.which << "changed" << QStringList { Changed } << Theirs << true;
+        else
+            QTest::addRow("%s, changed by another program", path.which)
+                << path.which << "changed" << done << (merged ? Both : Ours) << false;
+        // A definition deleted elsewhere is not made again from the library's copy.
+        if (QByteArray(path.which) == "image meshes")
+            QTest::addRow("%s, deleted by another program", path.which)
+                << path.which << "deleted" << QStringList { path.failed } << Gone << false;
+        else
+            QTest::addRow("%s, deleted by another program", path.which)
+                << path.which << "deleted" << done << Ours << false;
+        // A file with no document leaves nothing unwritten behind.
+        const bool ofADocument = !path.done.startsWith(QLatin1String("Content Pack Localization"))
+            && QByteArray(path.which) != "image meshes";
+        QTest::addRow("%s, read-only folder", path.which)
+            << path.which << "read-only" << QStringList { path.failed } << Before << ofADocument;
+    }
+}
+
+void TestWritePaths::packFileWrites()
+{
+    QFETCH(QString, which);
+    QFETCH(QString, how);
+    QFETCH(QStringList, boxes);
+    QFETCH(QString, disk);
+    QFETCH(bool, modified);
+    const bool story = which == QLatin1String("story variable");
+    const bool localisation = which == QLatin1String("localisation template");
+    const bool meshes = which == QLatin1String("image meshes");
+    const QString definition = m_packs->forest() + QStringLiteral("/data/props/crate.pb.txt");
+    if (localisation)
+        writeFile(m_packs->templateFile(), "old template\n");
+    if (meshes) {
+        writeFile(definition, textOf(crate("Crate")));
+        BrowserHooks::instance().generateImageMesh = [](ruravor::PropView *view, int) {
+            view->mutable_mesh()->set_meshfile("made");
+        };
+    }
+    const QString file = story ? m_packs->storyFile()
+        : localisation         ? m_packs->templateFile()
+        : meshes               ? definition
+                               : m_packs->projectFile();
+    const QByteArray before = readFile(file);
+    const QByteArray theirs = story ? m_packs->theirStory()
+        : localisation              ? QByteArray("their template\n")
+        : meshes                    ? textOf(crate("Crate, changed elsewhere"))
+                                    : m_packs->theirProject();
+
+    MainWindow window { QString() };
+    window.show();
+    window.openContentPack(m_packs->forest(), false);
+    PackDocuments *documents = PackDocuments::instance();
+    // The template and a closed definition have no document: the project's is checked to stay
+    // as it was.
+    Document *document = story ? static_cast<Document *>(documents->story())
+                               : static_cast<Document *>(documents->project());
+    QVERIFY(document);
+    const bool noDocument = localisation || meshes;
+    const int stepsBefore = document->undoStack()->count();
+
+    std::unique_ptr<SaveFailure> failure;
+    QString skip;
+    ModalWatcher seen;
+    const auto outside = [&] {
+        if (how == QLatin1String("changed")) {
+            QTest::qWait(20);
+            writeFile(file, theirs);
+        } else if (how == QLatin1String("deleted")) {
+            QFile::remove(file);
+        } else if (how == QLatin1String("read-only")) {
+            failure = std::make_unique<SaveFailure>(how, file);
+            skip = failure->skipReason();
+        }
+        // As the window does when it comes to the front.
+        DocumentController::instance()->checkFiles();
+    };
+    if (noDocument) {
+        outside();
+        QAction *command = localisation
+            ? window.findChild<QAction *>(QStringLiteral("actionExtract_Content_Pack_Localization"))
+            : window.findChild<AssetLibraryView *>(QStringLiteral("assetLibraryView"))
+                  ->findChild<QAction *>(QStringLiteral("actionGenerateImageMeshes"));
+        QVERIFY(command && command->isEnabled());
+        if (skip.isEmpty())
+            command->trigger();
+    } else {
+        PackWrites::run(window, which, outside);
+    }
+    if (!skip.isEmpty())
+        QSKIP(qPrintable(skip));
+    QCoreApplication::processEvents();
+    const QString reason =
+        failure ? failure->expectedReason() : QStringLiteral("renamed or deleted");
+    failure.reset();
+
+    // What the user was shown.
+    const QString shown = QDir::toNativeSeparators(file);
+    QCOMPARE(seen.boxes.size(), boxes.size());
+    for (int i = 0; i < boxes.size(); ++i) {
+        const QString expected = QString(boxes.at(i)).replace(QLatin1String("%1"), shown);
+        QVERIFY2(seen.boxes.at(i).startsWith(expected), qPrintable(seen.boxes.at(i)));
+        if (expected.startsWith(FailedTitle))
+            QVERIFY2(seen.informative.at(i).contains(QRegularExpression(
+                         QRegularExpression::escape(shown) + QStringLiteral("\nReason: .*")
+                         + reason)),
+                     qPrintable(seen.informative.at(i)));
+    }
+
+    // What is on disk.
+    const QByteArray now = QFileInfo::exists(file) ? readFile(file) : QByteArray();
+    if (disk == Gone) {
+        QVERIFY(!QFileInfo::exists(file));
+    } else if (disk == Theirs || disk == Before) {
+        QCOMPARE(now, disk == Theirs ? theirs : before);
+    } else {
+        if (disk == Both && meshes)
+            QVERIFY2(now.contains("Crate, changed elsewhere"), now.constData());
+        else if (disk == Both)
+            QCOMPARE(readProject(m_packs->forest()).author_name(), "Someone Else");
+        if (which == QLatin1String("properties"))
+            QCOMPARE(readProject(m_packs->forest()).project_version(), "1.1");
+        else if (which == QLatin1String("dependencies"))
+            QCOMPARE(dependencyIds(readProject(m_packs->forest())),
+                     QStringList({ QString(BaseContentPackId), QString(PackWrites::AlphaId) }));
+        else if (story)
+            QCOMPARE(readStory(file).variables(0).name(), "pace");
+        else if (localisation)
+            QVERIFY2(now.startsWith("# SOME DESCRIPTIVE TITLE."), now.constData());
+        else if (meshes)
+            QCOMPARE(now.count("meshfile: \"made\""), 2);
+    }
+    if (which == QLatin1String("publish"))
+        QCOMPARE(QFileInfo::exists(PackWrites::archive()), disk != Before);
+
+    // The document's history: the edit is one step (a variable's rename of its uses a second),
+    // the last done, unwritten only where the user was refused or said Cancel.
+    QUndoStack *steps = document->undoStack();
+    const int added = noDocument ? 0 : story && !modified ? 2 : 1;
+    QCOMPARE(steps->count(), stepsBefore + added);
+    QCOMPARE(steps->index(), steps->count());
+    QCOMPARE(document->isModified(), modified);
+    if (modified)
+        // The window closes without saving what the row left unwritten.
+        steps->setClean();
+}
+
+QTEST_MAIN(TestWritePaths)
+#include "tst_writepaths.moc"
