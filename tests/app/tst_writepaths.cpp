@@ -4,25 +4,32 @@
 // kept unless the user said otherwise), and the history and modified mark of the file's document.
 #include "assetlibraryview.h"
 #include "browserhooks.h"
+#include "contentpack.h"
 #include "contentpackdialoghooks.h"
+#include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "dialogfixtures.h"
+#include "dialogscript.h"
 #include "document.h"
 #include "documentcontroller.h"
+#include "documentregistry.h"
 #include "mainwindow.h"
 #include "objectid.h"
 #include "modalwatcher.h"
 #include "packdocuments.h"
 #include "packwrites.h"
+#include "propeditor.h"
 #include "ruravor.pb.h"
 #include "savefailure.h"
 #include "testfiles.h"
 
+#include <google/protobuf/text_format.h>
 #include <memory>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QToolButton>
 #include <QUndoStack>
 #include <QAction>
 #include <QtTest>
@@ -65,6 +72,12 @@ private slots:
     void packFileWrites();
 
 private:
+    // Deletes the definition "crate" in its editor, calls outside, and undoes the delete;
+    // the Undo's boxes go to the watcher it makes.
+    void deleteThenUndo(MainWindow &window, const QString &map,
+                        std::unique_ptr<ModalWatcher> &watcher,
+                        const std::function<void()> &outside);
+    QByteArray m_mapBefore;
     QTemporaryDir m_home;
     std::unique_ptr<PackWrites> m_packs;
 };
@@ -85,6 +98,7 @@ void TestWritePaths::cleanup()
 {
     ContentPackDialogHooks::reset();
     BrowserHooks::reset();
+    DocumentRegistry::instance()->fileSteps()->clear();
     ClearContentPackRegistry(ContentPackRegistry());
     m_packs.reset();
     QFile::remove(PackWrites::archive());
@@ -154,6 +168,51 @@ void TestWritePaths::packFileWrites_data()
         QTest::addRow("%s, read-only folder", path.which)
             << path.which << "read-only" << QStringList { path.failed } << Before << ofADocument;
     }
+    // A prop definition deleted, which took its placed props out of a closed map; the map is
+    // then met in each way, and the delete undone. Putting the map back over another
+    // program's change or delete is asked, Cancel (the default) keeping theirs.
+    const char *deleted = "prop definition delete undone";
+    QTest::addRow("%s, no outside change", deleted) << deleted << "unchanged" << QStringList()
+                                                    << Before << false;
+    QTest::addRow("%s, changed by another program", deleted)
+        << deleted << "changed" << QStringList { Changed } << Theirs << false;
+    QTest::addRow("%s, deleted by another program", deleted)
+        << deleted << "deleted"
+        << QStringList { QStringLiteral("File Changed on Disk | %1 was renamed or deleted.\nSave "
+                                        "over it anyway?") }
+        << Gone << false;
+    QTest::addRow("%s, read-only folder", deleted)
+        << deleted << "read-only"
+        << QStringList { FailedTitle + QStringLiteral("The files could not be put back.") }
+        << Ours << false;
+}
+
+void TestWritePaths::deleteThenUndo(MainWindow &window, const QString &map,
+                                    std::unique_ptr<ModalWatcher> &watcher,
+                                    const std::function<void()> &outside)
+{
+    ContentPack *pack = window.getContentPack();
+    ContentPackItem *item =
+        pack->itemFromIndex(pack->getItem(QStringLiteral("crate"), ruravor::PropDef::descriptor()));
+    QVERIFY(item);
+    {
+        // The editor's Delete, then its question answered Yes.
+        SeenBox question;
+        DialogScript steps({ [](QWidget *dialog) {
+                                dialog->findChild<QToolButton *>(
+                                          QStringLiteral("deletePropButton"))
+                                    ->click();
+                            },
+                             answerBox(&question, QStringLiteral("Yes")) });
+        PropEditor::editPropDef(item);
+        QVERIFY2(steps.done(), qPrintable(steps.texts().join(QLatin1Char('\n'))));
+    }
+    QVERIFY(readFile(map) != m_mapBefore);
+    outside();
+    watcher = std::make_unique<ModalWatcher>();
+    QUndoStack *files = DocumentRegistry::instance()->fileSteps();
+    QVERIFY(files->canUndo());
+    files->undo();
 }
 
 void TestWritePaths::packFileWrites()
@@ -166,9 +225,28 @@ void TestWritePaths::packFileWrites()
     const bool story = which == QLatin1String("story variable");
     const bool localisation = which == QLatin1String("localisation template");
     const bool meshes = which == QLatin1String("image meshes");
+    const bool propDelete = which.startsWith(QLatin1String("prop definition delete"));
     const QString definition = m_packs->forest() + QStringLiteral("/data/props/crate.pb.txt");
     if (localisation)
         writeFile(m_packs->templateFile(), "old template\n");
+    const QString map = m_packs->forest() + QStringLiteral("/data/maps/harbour.qvm.txt");
+    if (propDelete) {
+        // No views: the editor would ask after their missing images.
+        ruravor::PropDef plain;
+        plain.set_ui_name("Crate");
+        writeFile(definition, textOf(plain));
+        ruravor::MapDef harbour;
+        harbour.set_name("Harbour");
+        for (const char *name : { "crate", "barrel" }) {
+            ruravor::PropInstance *placed = harbour.add_props();
+            placed->set_name(name);
+            placed->set_orientation(ruravor::ORIENTATION_S);
+            placed->mutable_gridpoint()->set_x(2);
+            placed->mutable_gridpoint()->set_z(2);
+        }
+        writeFile(map, textOf(harbour));
+        m_mapBefore = readFile(map);
+    }
     if (meshes) {
         writeFile(definition, textOf(crate("Crate")));
         BrowserHooks::instance().generateImageMesh = [](ruravor::PropView *view, int) {
@@ -178,9 +256,10 @@ void TestWritePaths::packFileWrites()
     const QString file = story ? m_packs->storyFile()
         : localisation         ? m_packs->templateFile()
         : meshes               ? definition
+        : propDelete           ? map
                                : m_packs->projectFile();
     const QByteArray before = readFile(file);
-    const QByteArray theirs = story ? m_packs->theirStory()
+    QByteArray theirs = story ? m_packs->theirStory()
         : localisation              ? QByteArray("their template\n")
         : meshes                    ? textOf(crate("Crate, changed elsewhere"))
                                     : m_packs->theirProject();
@@ -194,12 +273,15 @@ void TestWritePaths::packFileWrites()
     Document *document = story ? static_cast<Document *>(documents->story())
                                : static_cast<Document *>(documents->project());
     QVERIFY(document);
-    const bool noDocument = localisation || meshes;
+    const bool noDocument = localisation || meshes || propDelete;
     const int stepsBefore = document->undoStack()->count();
 
     std::unique_ptr<SaveFailure> failure;
     QString skip;
-    ModalWatcher seen;
+    // The boxes a user meets, answered with their defaults; for a delete, from its Undo on.
+    std::unique_ptr<ModalWatcher> watcher;
+    if (!propDelete)
+        watcher = std::make_unique<ModalWatcher>();
     const auto outside = [&] {
         if (how == QLatin1String("changed")) {
             QTest::qWait(20);
@@ -213,7 +295,21 @@ void TestWritePaths::packFileWrites()
         // As the window does when it comes to the front.
         DocumentController::instance()->checkFiles();
     };
-    if (noDocument) {
+    if (propDelete) {
+        deleteThenUndo(window, map, watcher, [&] {
+            // Their change is made to the map as the delete left it.
+            if (how == QLatin1String("changed")) {
+                ruravor::MapDef changed;
+                google::protobuf::TextFormat::ParseFromString(readFile(map).toStdString(),
+                                                              &changed);
+                changed.set_description("Changed by another program.");
+                theirs = textOf(changed);
+            }
+            outside();
+        });
+        if (QTest::currentTestFailed())
+            return;
+    } else if (noDocument) {
         outside();
         QAction *command = localisation
             ? window.findChild<QAction *>(QStringLiteral("actionExtract_Content_Pack_Localization"))
@@ -228,13 +324,16 @@ void TestWritePaths::packFileWrites()
     if (!skip.isEmpty())
         QSKIP(qPrintable(skip));
     QCoreApplication::processEvents();
+    const ModalWatcher &seen = *watcher;
     const QString reason =
         failure ? failure->expectedReason() : QStringLiteral("renamed or deleted");
     failure.reset();
 
     // What the user was shown.
     const QString shown = QDir::toNativeSeparators(file);
-    QCOMPARE(seen.boxes.size(), boxes.size());
+    QVERIFY2(seen.boxes.size() == boxes.size(),
+             qPrintable(seen.boxes.join(QLatin1Char('\n')) + QStringLiteral("\non disk: ")
+                        + QString::fromUtf8(QFileInfo::exists(file) ? readFile(file) : "(none)")));
     for (int i = 0; i < boxes.size(); ++i) {
         const QString expected = QString(boxes.at(i)).replace(QLatin1String("%1"), shown);
         QVERIFY2(seen.boxes.at(i).startsWith(expected), qPrintable(seen.boxes.at(i)));
@@ -247,10 +346,14 @@ void TestWritePaths::packFileWrites()
 
     // What is on disk.
     const QByteArray now = QFileInfo::exists(file) ? readFile(file) : QByteArray();
+    // The delete's Undo puts the definition back whatever became of the map; one that could
+    // not be written puts back nothing.
+    if (propDelete)
+        QCOMPARE(QFileInfo::exists(definition), disk != Ours);
     if (disk == Gone) {
         QVERIFY(!QFileInfo::exists(file));
     } else if (disk == Theirs || disk == Before) {
-        QCOMPARE(now, disk == Theirs ? theirs : before);
+        QCOMPARE(now, disk == Theirs ? theirs : propDelete ? m_mapBefore : before);
     } else {
         if (disk == Both && meshes)
             QVERIFY2(now.contains("Crate, changed elsewhere"), now.constData());
@@ -267,6 +370,9 @@ void TestWritePaths::packFileWrites()
             QVERIFY2(now.startsWith("# SOME DESCRIPTIVE TITLE."), now.constData());
         else if (meshes)
             QCOMPARE(now.count("meshfile: \"made\""), 2);
+        else if (propDelete)
+            // The map as the delete left it, the crate gone.
+            QVERIFY2(!now.contains("\"crate\"") && now.contains("barrel"), now.constData());
     }
     if (which == QLatin1String("publish"))
         QCOMPARE(QFileInfo::exists(PackWrites::archive()), disk != Before);
@@ -278,6 +384,11 @@ void TestWritePaths::packFileWrites()
     QCOMPARE(steps->count(), stepsBefore + added);
     QCOMPARE(steps->index(), steps->count());
     QCOMPARE(document->isModified(), modified);
+    if (propDelete) {
+        QUndoStack *files = DocumentRegistry::instance()->fileSteps();
+        QCOMPARE(files->count(), 1);
+        QCOMPARE(files->index(), 0);
+    }
     if (modified)
         // The window closes without saving what the row left unwritten.
         steps->setClean();
