@@ -84,6 +84,36 @@ void MapView::forgetFamilyMember(PropInstance *instance)
     memberFamily.erase(found);
 }
 
+void MapView::forgetFamilyMembers(const QList<PropInstance *> &instances)
+{
+    // The props of one step are most often placed family by family: a run of one family
+    // finds its counts once rather than hashing the name for each prop.
+    std::array<int, 4> *counts = nullptr;
+    const QString *countsFamily = nullptr;
+    for (PropInstance *instance : instances) {
+        const auto found = memberFamily.constFind(instance);
+        if (found == memberFamily.cend())
+            continue;
+        const FamilyMembership membership = found.value();
+        memberFamily.erase(found);
+        if (membership.lod < 0 || membership.lod >= 4)
+            continue;
+        if (!counts || *countsFamily != membership.family) {
+            // Found or made as countFamilyMember would; the row stays while the run lasts,
+            // since nothing else is added to the counts meanwhile.
+            const auto row = familyLodCounts.find(membership.family);
+            if (row == familyLodCounts.end()) {
+                countFamilyMember(membership, -1);
+                counts = nullptr;
+                continue;
+            }
+            counts = &row.value();
+            countsFamily = &row.key();
+        }
+        --(*counts)[membership.lod];
+    }
+}
+
 void MapView::propLodChanged(PropInstance *instance)
 {
     const auto found = memberFamily.find(instance);
@@ -310,7 +340,7 @@ void MapView::pushMove(const QVector3 &offset, bool showProperties, const QRect 
         return;
     auto *move = new CommandPropInstanceMove(sceneDocument(), objects, offset, false, regionCorner);
     if (!extent.isNull())
-        move->setMapExtent({ m_map->extent, extent });
+        move->setMapExtent({ m_map->extent(), extent });
     pushCommand(m_document, move);
     EditorWindow *w = mainWindow();
     if (!m_selectedItems.isEmpty() && showProperties && w)
@@ -343,7 +373,7 @@ void MapView::duplicateSelection()
     HeldMapObjects copies = CommandContext::clipboard()->copy(true);
     clearSelection();
     // The copies stand on the originals, which the drag then takes away.
-    pushPaste(copies, QVector3(), m_map->extent);
+    pushPaste(copies, QVector3(), m_map->extent());
     m_document->endMacro();
 }
 
@@ -530,7 +560,7 @@ void MapView::dropEvent(QDropEvent *event)
     auto *add = new CommandPropInstanceAdd(sceneDocument(), definition, packId, m_cursorCell, actor,
                                            actor ? character : nullptr);
     add->setDefinitionId(definitionId);
-    add->setMapExtent({ m_map->extent, extent });
+    add->setMapExtent({ m_map->extent(), extent });
     if (definition->maplayer() == ruravor::MAPLAYER_LIGHTS) {
         // Part of the command, so that undo and redo keep the light.
         ruravor::Light light;
@@ -546,8 +576,8 @@ void MapView::dropEvent(QDropEvent *event)
     // dropped comes selected.
     activateWindow();
     setFocus(Qt::MouseFocusReason);
-    if (add->createdId)
-        selectObjects({ { SceneObjectKind::PlacedObject, add->createdId } });
+    if (add->createdId())
+        selectObjects({ { SceneObjectKind::PlacedObject, add->createdId() } });
     if (event->source() == this) {
         event->setDropAction(Qt::MoveAction);
         event->accept();
@@ -586,7 +616,7 @@ bool MapView::removePropInstance(PropInstance *instance)
         dropFromSelection(instance);
     if (SceneDocument *document = sceneDocument())
         document->actors().removeInteractableProp(instance);
-    const bool found = m_map->propInstances.remove(instance->uniqueId) > 0;
+    const bool found = m_map->removePropInstance(instance->uniqueId);
     forgetFamilyMember(instance);
     // The tags counted when the prop was added; a later add counts them again.
     if (found) {
@@ -683,9 +713,13 @@ void MapView::watchSceneModel(SceneModel *model)
                     // A prop or actor that leaves may come back with an undo: its tile waits,
                     // hidden, until the prop is shown again or is found freed. The property dock
                     // hears it from the model itself.
+                    QList<PropInstance *> members;
+                    members.reserve(shown.size());
+                    for (const auto &entry : std::as_const(shown))
+                        members.append(entry.first);
+                    forgetFamilyMembers(members);
                     bool light = false;
                     for (const auto &[instance, tile] : std::as_const(shown)) {
-                        forgetFamilyMember(instance);
                         parkTile(instance, tile);
                         light = light
                             || (instance->instanceData && instance->instanceData->has_light());
@@ -720,7 +754,15 @@ void MapView::watchSceneModel(SceneModel *model)
 
 void MapView::dropFromSelection(const void *object)
 {
-    if (object && (!m_selectedItems.isEmpty() || m_hoverItem))
+    if (!object || (m_selectedItems.isEmpty() && !m_hoverItem))
+        return;
+    // A step parks thousands of tiles, most neither selected nor hovered: those are passed
+    // over without making a set for each.
+    const auto ownedBy = [object](const QGraphicsItem *item) {
+        return MapItemKeys::owner(item) == object;
+    };
+    if ((m_hoverItem && ownedBy(m_hoverItem))
+        || std::any_of(m_selectedItems.cbegin(), m_selectedItems.cend(), ownedBy))
         dropFromSelection(QSet<const void *> { object });
 }
 
