@@ -19,6 +19,7 @@
 #include "packdocuments.h"
 #include "packwrites.h"
 #include "propeditor.h"
+#include "protobufdirdialog.h"
 #include "ruravor.pb.h"
 #include "savefailure.h"
 #include "testfiles.h"
@@ -31,7 +32,10 @@
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QUndoStack>
+#include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
+#include <QTableView>
 #include <QtTest>
 
 namespace {
@@ -78,6 +82,9 @@ private:
                         std::unique_ptr<ModalWatcher> &watcher,
                         const std::function<void()> &outside);
     QByteArray m_mapBefore;
+    // Opens the Raw Data Editor on the items, sets the rifle's maxAmmo to 12, calls outside
+    // and saves.
+    void editRifle(MainWindow &window, const std::function<void()> &outside);
     QTemporaryDir m_home;
     std::unique_ptr<PackWrites> m_packs;
 };
@@ -134,6 +141,9 @@ void TestWritePaths::packFileWrites_data()
         { "publish", projectFailed, published, false },
         // The template is made anew from the pack each time: another program's copy is
         // replaced, as the file is the command's own output.
+        // Each row of the table is the document of its file.
+        { "raw data editor save",
+          FailedTitle + QStringLiteral("The row of \""), QString(), true },
         // The run meshes each definition as its file holds it now.
         { "image meshes",
           FailedTitle
@@ -187,6 +197,29 @@ void TestWritePaths::packFileWrites_data()
         << Ours << false;
 }
 
+void TestWritePaths::editRifle(MainWindow &window, const std::function<void()> &outside)
+{
+    window.findChild<QAction *>(QStringLiteral("actionRaw_Data_Editor"))->trigger();
+    auto *dialog = window.findChild<ProtobufDirDialog *>();
+    QVERIFY(dialog);
+    auto *types = dialog->findChild<QComboBox *>(QStringLiteral("comboBox"));
+    // A closed combo box picks the item whose text starts with the typed letter.
+    types->view()->keyboardSearch(QString());
+    QTest::keyClick(types, 'I');
+    QAbstractItemModel *rows = dialog->findChild<QTableView *>(QStringLiteral("tableView"))->model();
+    int maxAmmo = -1;
+    for (int column = 0; column < rows->columnCount(); ++column) {
+        if (rows->headerData(column, Qt::Horizontal).toString() == QLatin1String("maxAmmo"))
+            maxAmmo = column;
+    }
+    QCOMPARE(rows->rowCount(), 1);
+    QVERIFY(maxAmmo >= 0);
+    QVERIFY(rows->setData(rows->index(0, maxAmmo), 12));
+    outside();
+    QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("saveButton")),
+                      Qt::LeftButton);
+}
+
 void TestWritePaths::deleteThenUndo(MainWindow &window, const QString &map,
                                     std::unique_ptr<ModalWatcher> &watcher,
                                     const std::function<void()> &outside)
@@ -226,6 +259,16 @@ void TestWritePaths::packFileWrites()
     const bool localisation = which == QLatin1String("localisation template");
     const bool meshes = which == QLatin1String("image meshes");
     const bool propDelete = which.startsWith(QLatin1String("prop definition delete"));
+    const bool raw = which == QLatin1String("raw data editor save");
+    const QString rifle = m_packs->forest() + QStringLiteral("/data/items/rifle.item.txt");
+    const auto rifleItem = [](int ammo) {
+        ruravor::ItemDef item;
+        item.set_id("rifle");
+        item.set_maxammo(ammo);
+        return item;
+    };
+    if (raw)
+        writeFile(rifle, textOf(rifleItem(4)));
     const QString definition = m_packs->forest() + QStringLiteral("/data/props/crate.pb.txt");
     if (localisation)
         writeFile(m_packs->templateFile(), "old template\n");
@@ -257,11 +300,13 @@ void TestWritePaths::packFileWrites()
         : localisation         ? m_packs->templateFile()
         : meshes               ? definition
         : propDelete           ? map
+        : raw                  ? rifle
                                : m_packs->projectFile();
     const QByteArray before = readFile(file);
     QByteArray theirs = story ? m_packs->theirStory()
         : localisation              ? QByteArray("their template\n")
         : meshes                    ? textOf(crate("Crate, changed elsewhere"))
+        : raw                       ? textOf(rifleItem(99))
                                     : m_packs->theirProject();
 
     MainWindow window { QString() };
@@ -309,6 +354,12 @@ void TestWritePaths::packFileWrites()
         });
         if (QTest::currentTestFailed())
             return;
+    } else if (raw) {
+        editRifle(window, outside);
+        if (QTest::currentTestFailed())
+            return;
+        document = DocumentRegistry::instance()->find(rifle);
+        QVERIFY(document);
     } else if (noDocument) {
         outside();
         QAction *command = localisation
@@ -370,6 +421,8 @@ void TestWritePaths::packFileWrites()
             QVERIFY2(now.startsWith("# SOME DESCRIPTIVE TITLE."), now.constData());
         else if (meshes)
             QCOMPARE(now.count("meshfile: \"made\""), 2);
+        else if (raw)
+            QVERIFY2(now.contains("maxAmmo: 12"), now.constData());
         else if (propDelete)
             // The map as the delete left it, the crate gone.
             QVERIFY2(!now.contains("\"crate\"") && now.contains("barrel"), now.constData());
@@ -381,7 +434,8 @@ void TestWritePaths::packFileWrites()
     // the last done, unwritten only where the user was refused or said Cancel.
     QUndoStack *steps = document->undoStack();
     const int added = noDocument ? 0 : story && !modified ? 2 : 1;
-    QCOMPARE(steps->count(), stepsBefore + added);
+    // A row's document is new with the table.
+    QCOMPARE(steps->count(), (raw ? 0 : stepsBefore) + added);
     QCOMPARE(steps->index(), steps->count());
     QCOMPARE(document->isModified(), modified);
     if (propDelete) {
