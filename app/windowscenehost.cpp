@@ -3,6 +3,7 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "mainwindow.h"
+#include "propgrid.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -50,8 +51,8 @@ SceneMap::EditorSource windowMapSource()
         const EditorWindow *window = EditorWindow::instance();
         return window && window->getContentPack();
     };
-    source.placeableDefinition = [](const QString &family,
-                                    QString *packId) -> const ruravor::PropDef * {
+    source.placeableDefinition = [](const QString &family, QString *packId,
+                                    QString *refused) -> const ruravor::PropDef * {
         const EditorWindow *window = EditorWindow::instance();
         ContentPack *pack = window ? window->getContentPack() : nullptr;
         ContentPackItem *item = pack
@@ -60,8 +61,11 @@ SceneMap::EditorSource windowMapSource()
         if (!item || !item->ensureLoaded())
             return nullptr;
         const auto *definition = static_cast<const ruravor::PropDef *>(item->message);
-        if (!PropInstance::isPlaceable(definition))
+        if (!PropInstance::isPlaceable(definition)) {
+            if (refused)
+                *refused = PropGridFault(*definition);
             return nullptr;
+        }
         if (packId)
             *packId = item->packId;
         return definition;
