@@ -32,6 +32,7 @@ void ModalWatcher::answer(QWidget *modal)
     if (auto *box = qobject_cast<QMessageBox *>(modal)) {
         boxes.append(box->windowTitle() + QLatin1String(" | ") + box->text());
         icons.append(int(box->icon()));
+        informative.append(box->informativeText());
         QPushButton *button = qobject_cast<QPushButton *>(box->defaultButton());
         if (!button && !box->buttons().isEmpty())
             button = qobject_cast<QPushButton *>(box->buttons().constFirst());

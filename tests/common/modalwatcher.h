@@ -26,6 +26,8 @@ public:
     QStringList boxes;
     // The icon of each message box, in the same order (QMessageBox::Icon).
     QList<int> icons;
+    // The informative text of each box, in the same order (empty for an error box).
+    QStringList informative;
     std::function<void(QFileDialog *)> fileAnswer;
 
 private:

@@ -13,6 +13,7 @@
 #include "modalwatcher.h"
 #include "objectid.h"
 #include "packdocuments.h"
+#include "packwrites.h"
 #include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "savefailure.h"
@@ -22,36 +23,17 @@
 #include <memory>
 
 #include <QAction>
-#include <QDialogButtonBox>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
-#include <QTableView>
-#include <QTableWidget>
 #include <QTemporaryDir>
-#include <QToolButton>
 #include <QUndoGroup>
 #include <QUndoStack>
 #include <QtTest>
 
 namespace {
 
-const QString ForestId = QStringLiteral("ffff0003");
-const QString AlphaId = QStringLiteral("aaaa0001");
-
-template<typename T> T *child(QWidget *parent, const char *name)
-{
-    T *widget = parent->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qWarning() << "no widget" << name;
-    return widget;
-}
-
-void clickOk(QWidget *dialog)
-{
-    QTest::mouseClick(child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok),
-                      Qt::LeftButton);
-}
+const QString ForestId = PackWrites::ForestId;
+const QString AlphaId = PackWrites::AlphaId;
 
 } // namespace
 
@@ -70,16 +52,15 @@ private slots:
     void unwrittenStepIsRecovered();
 
 private:
-    QString path(const QString &relative) const { return m_work->path() + '/' + relative; }
-    QString forest() const { return path("packs/Forest"); }
-    QString projectFile() const { return forest() + "/project.cpack.txt"; }
-    QString storyFile() const { return forest() + "/data/stories/story.story.txt"; }
-    // Runs the write path in the window; outside is called while its dialog is open, or right
-    // before a publish.
+    QString path(const QString &relative) const { return m_packs->path(relative); }
+    QString forest() const { return m_packs->forest(); }
+    QString projectFile() const { return m_packs->projectFile(); }
+    QString storyFile() const { return m_packs->storyFile(); }
+    // Runs the write path in the window; a publish's own boxes (its news) are read and closed.
     void runPath(MainWindow &window, const QString &which, const std::function<void()> &outside);
 
     QTemporaryDir m_home;
-    std::unique_ptr<QTemporaryDir> m_work;
+    std::unique_ptr<PackWrites> m_packs;
 };
 
 void TestPackFileWrites::initTestCase()
@@ -90,75 +71,23 @@ void TestPackFileWrites::initTestCase()
 
 void TestPackFileWrites::init()
 {
-    m_work = std::make_unique<QTemporaryDir>();
-    writePack(path("packs/Core"), { BaseContentPackId, "Core", "The base pack", {}, false });
-    writeFile(path("packs/Core/userDefault.png"), "png");
-    writePack(path("packs/Alpha"), { AlphaId, "Alpha", "First optional", { BaseContentPackId } });
-    writePack(forest(), { ForestId, "Forest", "A forest walk", { BaseContentPackId }, true });
-    ruravor::ProjectDef project = readProject(forest());
-    project.set_preview_image("preview");
-    writeFile(projectFile(), textOf(project));
-    writeFile(forest() + "/preview.png", "png");
-    ruravor::StoryDef story = readStory(storyFile());
-    ruravor::TsParam *speed = story.add_variables();
-    speed->set_name("speed");
-    speed->set_typename_("int");
-    speed->mutable_defaultvalue()->set_int_value(1);
-    writeFile(storyFile(), textOf(story));
-    writeEditorSettings({ path("packs") });
+    m_packs = std::make_unique<PackWrites>();
 }
 
 void TestPackFileWrites::cleanup()
 {
     ContentPackDialogHooks::reset();
     ClearContentPackRegistry(ContentPackRegistry());
-    m_work.reset();
+    m_packs.reset();
 }
 
 void TestPackFileWrites::runPath(MainWindow &window, const QString &which,
                                  const std::function<void()> &outside)
 {
-    if (which == QLatin1String("publish")) {
-        outside();
-        // The publish's own boxes (its news) are read and closed.
-        ModalWatcher watcher;
-        window.findChild<QAction *>(QStringLiteral("actionPublish_Locally"))->trigger();
-        return;
-    }
-    if (which == QLatin1String("dependencies")) {
-        onNextModal([&](QWidget *modal) {
-            if (modal->objectName() != QLatin1String("StoryDependenciesDialog"))
-                return false;
-            auto *table = child<QTableWidget>(modal, "storyDependenciesTable");
-            const QList<QTableWidgetItem *> alpha =
-                table->findItems(QStringLiteral("Alpha"), Qt::MatchExactly);
-            if (!alpha.isEmpty())
-                clickCheckBox(table, alpha.first());
-            QCoreApplication::processEvents();
-            outside();
-            clickOk(modal);
-            return true;
-        });
-        window.findChild<QAction *>(QStringLiteral("actionEdit_Project_Dependencies"))->trigger();
-        return;
-    }
-    onNextModal([&](QWidget *modal) {
-        if (modal->objectName() != QLatin1String("ProjectPropertiesDialog"))
-            return false;
-        if (which == QLatin1String("properties")) {
-            auto *version = child<QLineEdit>(modal, "projectBox2Version");
-            version->selectAll();
-            QTest::keyClicks(version, QStringLiteral("1.1"));
-        } else {
-            // The variable renamed in its row, as the table's editor commits it.
-            auto *table = child<QTableView>(modal, "variablesTable");
-            table->model()->setData(table->model()->index(0, 0), QStringLiteral("pace"));
-        }
-        outside();
-        clickOk(modal);
-        return true;
-    });
-    window.findChild<QAction *>(QStringLiteral("actionEdit_Project_Properties"))->trigger();
+    std::unique_ptr<ModalWatcher> news;
+    if (which == QLatin1String("publish"))
+        news = std::make_unique<ModalWatcher>();
+    PackWrites::run(window, which, outside);
 }
 
 void TestPackFileWrites::writeMeetsTheDisk_data()
@@ -179,19 +108,9 @@ void TestPackFileWrites::writeMeetsTheDisk()
     const bool story = which == QLatin1String("story variable");
     const QString file = story ? storyFile() : projectFile();
     const QByteArray original = readFile(file);
-    QByteArray theirs;
-    if (story) {
-        ruravor::StoryDef changed = readStory(file);
-        changed.set_description("their story");
-        theirs = textOf(changed);
-    } else {
-        ruravor::ProjectDef changed = readProject(forest());
-        changed.set_author_name("Someone Else");
-        theirs = textOf(changed);
-    }
+    const QByteArray theirs = story ? m_packs->theirStory() : m_packs->theirProject();
 
-    const QString archive =
-        UserDataContentPackPath() + QStringLiteral("/%1-Forest.zip").arg(ForestId);
+    const QString archive = PackWrites::archive();
     QFile::remove(archive);
     MainWindow window { QString() };
     window.openContentPack(forest(), false);
@@ -336,9 +255,7 @@ void TestPackFileWrites::unwrittenStepIsRecovered()
         // Another program's change, and the save over it cancelled: the step is unwritten.
         runPath(window, QStringLiteral("properties"), [&] {
             QTest::qWait(20);
-            ruravor::ProjectDef theirs = readProject(forest());
-            theirs.set_author_name("Someone Else");
-            writeFile(projectFile(), textOf(theirs));
+            writeFile(projectFile(), m_packs->theirProject());
             DocumentController::instance()->checkFiles();
         });
         QCOMPARE(questions->asked, QStringList { QStringLiteral("changed: ") + projectFile() });
