@@ -248,18 +248,18 @@ void SceneAnalysisView::dropCells(int uniqueId)
 bool SceneAnalysisView::propExtent(const SceneMap *map, int &lowX, int &highX, int &lowZ,
                                    int &highZ)
 {
-    if (map->propInstances.isEmpty())
+    if (map->propInstances().isEmpty())
         return false;
     if (cellsStale || cellsMap != map || cellsGeneration != map->generation()
-        || propCells.size() != map->propInstances.size()) {
+        || propCells.size() != map->propInstances().size()) {
         propCells.clear();
         for (std::map<int, int> &ends : cellEnds)
             ends.clear();
-        for (const PropInstance *prop : std::as_const(map->propInstances))
+        for (const PropInstance *prop : std::as_const(map->propInstances()))
             placeCells(prop->uniqueId, prop);
         cellsMap = map;
         cellsGeneration = map->generation();
-        cellsStale = propCells.size() != map->propInstances.size();
+        cellsStale = propCells.size() != map->propInstances().size();
         // Props that share a number: only the walk tells their cells.
         if (cellsStale) {
             map->propBounds(lowX, highX, lowZ, highZ);
@@ -364,7 +364,7 @@ SceneAnalysisView::MapDataInputs SceneAnalysisView::mapDataInputs()
     SceneDocument *scene = window && !ignoreMapView ? activeScene() : nullptr;
     // Without a map there is no map data to show; the scene holds it whether or not a view
     // shows it.
-    const SceneMap *map = scene && (window->getMapView() || !scene->sceneMap()->mapPath.isEmpty())
+    const SceneMap *map = scene && (window->getMapView() || !scene->sceneMap()->mapPath().isEmpty())
         ? scene->sceneMap()
         : nullptr;
     inputs.scene = map ? scene : nullptr;

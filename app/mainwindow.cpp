@@ -392,7 +392,7 @@ void MainWindow::refreshMapProps()
     int maximum = 0;
     int value = 0;
     if (progress) {
-        maximum = progress->maximum() + int(m_sceneDocument->sceneMap()->propInstances.size());
+        maximum = progress->maximum() + int(m_sceneDocument->sceneMap()->propInstances().size());
         progress->setMaximum(maximum);
         progress->setLabelText(tr("Refreshing Map Props..."));
         value = progress->value();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contentpacklocation.h"
+#include "documentview.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
 #include "mapclipboard.h"
@@ -67,7 +68,11 @@ class TsTriggerDef;
 // The editor's one top-level window: it owns the form with its menus, tool bars and docks,
 // the open scene with its document and the state of the open content pack, and it stands in for the
 // editor context and the reporter of the layers below while it lives.
-class MainWindow : public QMainWindow, public EditorContext, public Reporter, public EditorWindow
+class MainWindow : public QMainWindow,
+                   public EditorContext,
+                   public Reporter,
+                   public EditorWindow,
+                   public DocumentViewHost
 {
     Q_OBJECT
 
@@ -506,6 +511,12 @@ private:
     // A new map opens into a new document unless the one shown holds nothing yet.
     bool sceneIsEmpty() const;
     bool recoverScene(const RecoveryCopy &copy, QString *why);
+    // What the kinds' reopens need of the window.
+    QWidget *viewWindow() override;
+    bool reopenScene(const RecoveryCopy &copy, QString *why) override;
+    SceneDocument *shownScene() override { return m_sceneDocument; }
+    void testScene() override;
+    QWidget *propertyDock() override;
     bool m_closing = false;
     DocumentFocus *m_documentFocus = nullptr;
     // The trigger editor's trees of the scene's triggers.

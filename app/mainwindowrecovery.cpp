@@ -58,31 +58,14 @@ void MainWindow::createRecovery()
 {
     m_recoveryStore = new RecoveryStore(QString(), this);
     RecoveryStore::setInstance(m_recoveryStore);
-    // The editors' kinds register themselves; the scene's, the scratchpad's and the Properties
-    // dock's need the window.
-    DocumentViewKind::registerAll();
+    // The kinds register themselves; those that reopen in the window are given it.
+    DocumentViewKind::registerAll(this);
     connect(m_recoveryStore, &RecoveryStore::writeFailed, this,
             [this](const QString &path, const QString &reason) {
                 statusMessage(tr("A recovery copy could not be written to %1: %2")
                                   .arg(QDir::toNativeSeparators(path), reason),
                               10000);
             });
-    // A copy comes back in a scene document of its own, which the window then shows.
-    SceneDocument::registerDocumentKind(
-        [this](const RecoveryCopy &copy, QString *why) { return recoverScene(copy, why); });
-
-    PackDocuments::registerDocumentKinds();
-    // A recovered scratchpad opens beside the window; the scene may change meanwhile, so Go
-    // asks again.
-    const auto openRecovered = [this] {
-        Scratchpad::openBeside(this, m_sceneDocument, [this] {
-            if (canTestScene())
-                SceneTestRun(m_sceneDocument, this)
-                    .run(Scratchpad::activeScratchpad(), Scratchpad::validationEnabled);
-        });
-    };
-    Scratchpad::registerDocumentKind([this] { return m_sceneDocument; }, openRecovered);
-    ui->propertyBrowser->registerRecoveryKinds();
 
     QMenu *menu = ui->menuTools->addMenu(tr("Rec&overy Copies"));
     menu->setObjectName(QStringLiteral("menuRecovery_Copies"));
@@ -100,6 +83,28 @@ void MainWindow::createRecovery()
             settings.setValue(QStringLiteral("options/recoveryInterval"), seconds);
         });
     }
+}
+
+QWidget *MainWindow::viewWindow()
+{
+    return this;
+}
+
+bool MainWindow::reopenScene(const RecoveryCopy &copy, QString *why)
+{
+    return recoverScene(copy, why);
+}
+
+void MainWindow::testScene()
+{
+    if (canTestScene())
+        SceneTestRun(m_sceneDocument, this)
+            .run(Scratchpad::activeScratchpad(), Scratchpad::validationEnabled);
+}
+
+QWidget *MainWindow::propertyDock()
+{
+    return ui->propertyBrowser;
 }
 
 void MainWindow::setRecoveryInterval(int seconds)

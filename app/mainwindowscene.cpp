@@ -1129,7 +1129,7 @@ void MainWindow::connectBrowserHooks()
     fill(hooks.activeMapName, [this] { return getActiveMapName(); });
     fill(hooks.setMapsFolder, [this](const QString &folder) {
         if (m_mapView)
-            m_sceneDocument->sceneMap()->mapsFolder = folder;
+            m_sceneDocument->sceneMap()->setMapsFolder(folder);
     });
     fill(hooks.sceneCreated, [this] { m_sceneDocument->startDocument(true); });
     fill(hooks.editProjectProperties, [this] { on_actionEdit_Project_Properties_triggered(); });

@@ -193,7 +193,7 @@ int main(int argc, char **argv)
             pictures[family][orientation] = QPixmap::fromImage(QImage(
                 root + QStringLiteral("/art/props/family%1_%2.png").arg(family).arg(orientation)));
     }
-    for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances)) {
+    for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances())) {
         const Tile *tile = view->tileOf(prop);
         auto *item = addItem(&bare, tile->pixmap());
         item->setOffset(tile->offset());

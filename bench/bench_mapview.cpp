@@ -174,7 +174,7 @@ double repaintMs(QGraphicsView &view, int runs)
 std::unique_ptr<QGraphicsScene> bareScene(const MapView &view)
 {
     auto scene = std::make_unique<QGraphicsScene>();
-    for (PropInstance *instance : view.sceneMap()->propInstances) {
+    for (PropInstance *instance : view.sceneMap()->propInstances()) {
         Tile *tile = view.tileOf(instance);
         auto *item = scene->addPixmap(tile->pixmap());
         item->setOffset(tile->offset());
@@ -189,7 +189,7 @@ std::unique_ptr<QGraphicsScene> bareScene(const MapView &view)
 double hoverMs(MapView &view)
 {
     QRandomGenerator random(11);
-    const QList<PropInstance *> props = view.sceneMap()->propInstances.values();
+    const QList<PropInstance *> props = view.sceneMap()->propInstances().values();
     QWidget *viewport = view.viewport();
     QList<QPointF> points;
     for (int i = 0; i < HoverMoves; ++i) {

@@ -159,7 +159,7 @@ int main(int argc, char **argv)
                 atMost(serialiseMs > 0 ? writeMs / serialiseMs : 0.0, 1.2), Runs);
 
     // One prop selected, as a click leaves it.
-    PropInstance *prop = view->sceneMap()->propInstances.first();
+    PropInstance *prop = view->sceneMap()->propInstances().first();
     view->selectItems({ static_cast<QGraphicsItem *>(view->tileOf(prop)) });
     view->setFocus();
     constexpr int Keys = 150;

@@ -420,7 +420,7 @@ int main(int argc, char **argv)
     // Every prop counted again from nothing, each image measured afresh.
     const double countMs = medianMs(runs, [&] {
         analysis->resetMapData();
-        for (PropInstance *prop : std::as_const(window.getMapView()->sceneMap()->propInstances))
+        for (PropInstance *prop : std::as_const(window.getMapView()->sceneMap()->propInstances()))
             analysis->addPropUsage(prop);
     });
     std::printf("open %d props: in the window %.1f ms, in a bare map view %.1f ms, ratio %.2f; "
@@ -436,7 +436,7 @@ int main(int argc, char **argv)
     std::printf("scene: %d actors, %d triggers, %d props, %d tree rows\n",
                 scene->actors().actorCount(),
                 int(scene->sceneModel()->order(SceneObjectKind::Trigger).size()),
-                int(window.getMapView()->sceneMap()->propInstances.size()), shownRows);
+                int(window.getMapView()->sceneMap()->propInstances().size()), shownRows);
 
     QTreeView bareTree;
     bareTree.show();

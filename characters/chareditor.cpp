@@ -2,6 +2,7 @@
 
 #include "addproperty.h"
 #include "characterinstancedocument.h"
+#include "charactersheetdocument.h"
 #include "charactersheetlookup.h"
 #include "chareditorhelpers.h"
 #include "chartemplatesave.h"
@@ -10,6 +11,7 @@
 #include "contentpackfiles.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "documentchangebar.h"
 #include "documentview.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
@@ -137,6 +139,8 @@ CharEditor::CharEditor(CharacterInstanceDocument *document, const QString &id, Q
         return;
     }
     document->setParent(this);
+    m_sheetDocument = new CharacterSheetDocument(this);
+    connect(m_sheetDocument, &Document::changed, this, &CharEditor::sheetDocumentChanged);
     characterInstance = new ruravor::CharacterInstance(document->content());
     EditorWindow *window = mainWindow();
 
@@ -288,6 +292,9 @@ CharEditor::CharEditor(CharacterInstanceDocument *document, const QString &id, Q
     options.save = [this] { return !isContentPackInstance || writeTemplate(); };
     options.changeBar = isContentPackInstance;
     m_view = new DocumentView(this, document, options);
+    // The sheet's own bar, above the statistics it gives.
+    m_sheetBar = DocumentChangeBar::addTo(ui->statisitcsTab, m_sheetDocument);
+    m_sheetBar->setObjectName(QStringLiteral("sheetChangeBar"));
     const UndoActions undo = MakeUndoActions(this, document->undoStack());
     AddUndoButtons(ui->horizontalLayout_3, ui->saveAsTemplateButton, undo);
 
@@ -331,6 +338,8 @@ CharEditor::~CharEditor()
         ui->propertyBrowser->unsetFactoryForManager(variantManager);
     delete variantManager;
     delete variantFactory;
+    for (const ruravor::EquipmentSheet *sheet : std::as_const(equipmentSheets))
+        forgetEquipmentSheet(sheet);
     delete ui;
     qDeleteAll(equipmentItems);
     qDeleteAll(equipmentSheets);
@@ -342,6 +351,8 @@ CharEditor::~CharEditor()
     if (m_document)
         disconnect(m_document, nullptr, this, nullptr);
     delete m_document;
+    disconnect(m_sheetDocument, nullptr, this, nullptr);
+    delete m_sheetDocument;
 }
 
 void CharEditor::keyPressEvent(QKeyEvent *event)

@@ -20,8 +20,12 @@
 #include <QVariant>
 
 class CharacterInstanceDocument;
+class CharacterSheetDocument;
 class ContentPackItem;
+class Document;
+class DocumentChangeBar;
 class DocumentView;
+class EquipmentSheetDocument;
 class MessageDocument;
 class QComboBox;
 class QGraphicsPixmapItem;
@@ -91,6 +95,10 @@ public:
     static bool reopenFile(const RecoveryCopy &copy, QString *why, SceneDocument *scene);
 
     CharacterInstanceDocument *document() const { return m_document; }
+    // The character sheet shown, as the file it was read from: watched, its change on disk
+    // told above the statistics (the form shows the sheet read again); empty for a sheet made
+    // up when none loads, or one inside an archive.
+    CharacterSheetDocument *sheetDocument() const { return m_sheetDocument; }
 
     // What the form shows, the last edit included, owned by the dialog; null when the set-up
     // stopped early.
@@ -275,6 +283,16 @@ private:
     ruravor::Character *loadCharacterSheet(const QString &name);
     // Loads a listed file; the sheet's pack and file become the dialog's on success.
     ruravor::Character *loadCharacterSheetFile(const SheetFile &file);
+    // The sheet document opened at what file holds (sheet, read from it); no file for an
+    // empty one.
+    void openSheetDocument(const ruravor::Character &sheet, const SheetFile &file);
+    // The sheet's file read again (the watch, or Reload on its bar): the form shows it over
+    // the instance's overrides, which stay as they are.
+    void sheetDocumentChanged();
+    // An attached equipment sheet as a document over the file it was read from, watched as
+    // the character sheet is, its bar above the sheets; forgotten as it is taken off.
+    void watchEquipmentSheet(ruravor::EquipmentSheet *sheet, const SheetFile &file);
+    void forgetEquipmentSheet(const ruravor::EquipmentSheet *sheet);
     static ruravor::EquipmentSheet *loadEquipmentSheetFile(const SheetFile &file);
     // The entry of a list for a reference: the file the index finds for it, else the first of
     // that base name in any letter case; -1 when none is listed.
@@ -347,9 +365,9 @@ private:
     QString chooseSheetFile(const QString &title, const QString &initialName, bool binary,
                             const char *typeSuffix, QString *typedName);
     // Saves a sheet's document of a new name at path through the document controller; read is
-    // the sheet that was read, as readStamp recorded it. True once written.
-    bool saveSheet(MessageDocument *sheet, const QString &path, const SheetFile &read,
-                   const FileStamp &readStamp, const QString &heading);
+    // the sheet document that was read (null for none). True once written.
+    bool saveSheet(MessageDocument *sheet, const QString &path, const Document *read,
+                   const QString &heading);
 
     // --- Custom properties ---
     QtVariantProperty *dynamicPropertiesGroup(bool create);
@@ -397,7 +415,15 @@ private:
     // The file of characterSheet; empty for a sheet made up when none loads.
     SheetFile currentSheetFile;
     // currentSheetFile as it was read, to tell a change on disk before it is written over.
-    FileStamp currentSheetStamp;
+    CharacterSheetDocument *m_sheetDocument = nullptr;
+    DocumentChangeBar *m_sheetBar = nullptr;
+    struct WatchedSheet
+    {
+        EquipmentSheetDocument *document = nullptr;
+        DocumentChangeBar *bar = nullptr;
+    };
+    QHash<const ruravor::EquipmentSheet *, WatchedSheet> watchedEquipmentSheets;
+    bool openingSheet = false;
     // What equipment_sheet_id holds for each sheet of equipmentSheets.
     QHash<const ruravor::EquipmentSheet *, QString> equipmentSheetReferences;
     QMap<QString, int> perceptionLevels;

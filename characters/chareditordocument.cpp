@@ -12,6 +12,7 @@
 #include "documentview.h"
 #include "editorwindow.h"
 #include "openscenefile.h"
+#include "projectfileindex.h"
 #include "recoverystore.h"
 #include "stringconversion.h"
 #include "ui_chareditor.h"
@@ -61,6 +62,7 @@ void CharEditor::showInstance(const ruravor::CharacterInstance &shown, bool firs
         characterSheet = new ruravor::Character;
         if (sheetContentPackId.isEmpty() && window)
             sheetContentPackId = window->getActiveProjectId();
+        openSheetDocument(*characterSheet, SheetFile());
     }
     {
         const QSignalBlocker quiet(ui->charSheetComboBox);
@@ -74,15 +76,28 @@ void CharEditor::showInstance(const ruravor::CharacterInstance &shown, bool firs
     *characterInstance = loaded;
     populateFromInstance(loaded, first);
 
+    for (const ruravor::EquipmentSheet *sheet : std::as_const(equipmentSheets))
+        forgetEquipmentSheet(sheet);
     qDeleteAll(equipmentSheets);
     equipmentSheets.clear();
     missingEquipmentSheets.clear();
     equipmentSheetReferences.clear();
     for (const std::string &sheetId : loaded.equipment_sheet_id()) {
         const int listed = sheetFileIndex(equipmentSheetFiles, FromStdString(sheetId), ".eq_sht");
-        ruravor::EquipmentSheet *sheet = listed >= 0
-            ? loadEquipmentSheetFile(equipmentSheetFiles.at(listed))
-            : loadEquipmentSheetByName(FromStdString(sheetId));
+        SheetFile file;
+        ruravor::EquipmentSheet *sheet = nullptr;
+        if (listed >= 0) {
+            file = equipmentSheetFiles.at(listed);
+            sheet = loadEquipmentSheetFile(file);
+        } else {
+            ProjectFile record;
+            sheet = loadEquipmentSheetByName(FromStdString(sheetId), &file.packId);
+            if (sheet
+                && ProjectFileIndex::instance()->find(FromStdString(sheetId) + ".eq_sht", &record))
+                file.path = record.path;
+        }
+        if (sheet)
+            watchEquipmentSheet(sheet, file);
         if (!sheet) {
             // Kept in its place, so that a pack that is missing now loses no reference.
             sheet = new ruravor::EquipmentSheet;

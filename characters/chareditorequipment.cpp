@@ -101,6 +101,7 @@ void CharEditor::on_equipSheetRemove_clicked()
     const int index = item ? ui->equipSheetTree->indexOfTopLevelItem(item) : -1;
     if (index >= 0 && index < equipmentSheets.size()) {
         ruravor::EquipmentSheet *sheet = equipmentSheets.takeAt(index);
+        forgetEquipmentSheet(sheet);
         missingEquipmentSheets.remove(sheet);
         equipmentSheetReferences.remove(sheet);
         delete sheet;

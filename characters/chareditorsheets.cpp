@@ -5,6 +5,7 @@
 #include "contentfile.h"
 #include "contentindex.h"
 #include "contentpackregistry.h"
+#include "documentchangebar.h"
 #include "documentcontroller.h"
 #include "documentview.h"
 #include "editorwindow.h"
@@ -51,10 +52,42 @@ ruravor::Character *CharEditor::loadCharacterSheetFile(const SheetFile &file)
     ruravor::Character *sheet = LoadCharacter(file.path, ContentPackRegistry()->value(file.packId));
     if (sheet) {
         sheetContentPackId = file.packId;
-        currentSheetFile = file;
-        currentSheetStamp = FileStamp::withHash(file.path);
+        openSheetDocument(*sheet, file);
     }
     return sheet;
+}
+
+void CharEditor::openSheetDocument(const ruravor::Character &sheet, const SheetFile &file)
+{
+    currentSheetFile = file;
+    if (!m_sheetDocument)
+        return;
+    openingSheet = true;
+    for (const Document::File &was : m_sheetDocument->files())
+        m_sheetDocument->forgetFile(was.path);
+    m_sheetDocument->setPack(file.packId);
+    // A sheet inside an archive is no file another program writes.
+    m_sheetDocument->setOpened(
+        sheet, QFileInfo(file.path).isFile() ? QDir::cleanPath(file.path) : QString());
+    openingSheet = false;
+}
+
+void CharEditor::sheetDocumentChanged()
+{
+    if (openingSheet || !characterSheet || !characterInstance)
+        return;
+    // The sheet's values with the instance's overrides over them, as the form opened; no step
+    // is taken.
+    const ruravor::CharacterInstance instance = *characterInstance;
+    filling = true;
+    *characterSheet = m_sheetDocument->content();
+    resetSheetWidgets();
+    refreshFromSheet();
+    *characterInstance = instance;
+    populateFromInstance(instance, false);
+    *characterInstance = instance;
+    calculateKarma();
+    filling = false;
 }
 
 ruravor::EquipmentSheet *CharEditor::loadEquipmentSheetFile(const SheetFile &file)
@@ -93,6 +126,36 @@ void CharEditor::fillCharacterSheetBox(const QString &selectedPath)
     ui->charSheetComboBox->clear();
     ui->charSheetComboBox->addItems(names);
     ui->charSheetComboBox->setCurrentIndex(selected);
+}
+
+void CharEditor::watchEquipmentSheet(ruravor::EquipmentSheet *sheet, const SheetFile &file)
+{
+    // A sheet inside an archive is no file another program writes.
+    if (!QFileInfo(file.path).isFile())
+        return;
+    auto *document = new EquipmentSheetDocument(this);
+    document->setPack(file.packId);
+    document->setOpened(*sheet, QDir::cleanPath(file.path));
+    // Read again, the tree shows it; the instance names the sheet as before.
+    connect(document, &Document::changed, this, [this, sheet, document] {
+        *sheet = document->content();
+        const ruravor::CharacterInstance instance = *characterInstance;
+        rebuildEquipmentSheetTree();
+        *characterInstance = instance;
+    });
+    DocumentChangeBar *bar = DocumentChangeBar::addTo(ui->equipSheetWidget, document);
+    bar->setObjectName(QStringLiteral("equipmentSheetChangeBar"));
+    bar->setToolTip(QDir::toNativeSeparators(file.path));
+    watchedEquipmentSheets.insert(sheet, { document, bar });
+}
+
+void CharEditor::forgetEquipmentSheet(const ruravor::EquipmentSheet *sheet)
+{
+    const WatchedSheet watched = watchedEquipmentSheets.take(sheet);
+    delete watched.bar;
+    if (watched.document)
+        disconnect(watched.document, nullptr, this, nullptr);
+    delete watched.document;
 }
 
 // --- Character sheets ---
@@ -240,15 +303,18 @@ QString CharEditor::chooseSheetFile(const QString &title, const QString &initial
     return existing.isEmpty() ? path : QDir::cleanPath(existing);
 }
 
-bool CharEditor::saveSheet(MessageDocument *sheet, const QString &path, const SheetFile &read,
-                           const FileStamp &readStamp, const QString &heading)
+bool CharEditor::saveSheet(MessageDocument *sheet, const QString &path, const Document *read,
+                           const QString &heading)
 {
     // A name typed anew: the controller asks about every file the write replaces, the
     // sheet's own too, and removes those of the pack once it is written. Over the sheet that
     // was read, it asks first when another program changed the file since.
     sheet->forgetFile(path);
-    if (!read.path.isEmpty() && (path == QDir::cleanPath(read.path) || IsSameFile(path, read.path)))
-        sheet->recordFile(path, readStamp);
+    const QList<Document::File> readFiles = read ? read->files() : QList<Document::File>();
+    for (const Document::File &file : readFiles) {
+        if (path == file.path || IsSameFile(path, file.path))
+            sheet->recordFile(path, file.stamp);
+    }
     return DocumentController::instance()->save(sheet, this, heading);
 }
 
@@ -257,6 +323,9 @@ void CharEditor::saveCharacterSheet(ruravor::Character *sheet)
     EditorWindow *window = mainWindow();
     if (!sheet || !characterInstance || !activePackWritable(CharacterSheetDocument::Kind))
         return;
+    // The sheet is not read again while its name is asked and it is written: what is written
+    // is what was shown, and a change on disk meanwhile is the save's question.
+    const DocumentController::ReloadHold hold(m_sheetDocument);
     const bool binary = ContentPackRegistry()->value(window->getActiveProjectId()).binary;
     QString name;
     const QString path =
@@ -329,8 +398,7 @@ void CharEditor::saveCharacterSheet(ruravor::Character *sheet)
     written.setPack(sheetContentPackId.isEmpty() ? window->getActiveProjectId()
                                                  : sheetContentPackId);
     written.setNew(folded, path);
-    if (!saveSheet(&written, path, currentSheetFile, currentSheetStamp,
-                   tr("The character sheet could not be saved.")))
+    if (!saveSheet(&written, path, m_sheetDocument, tr("The character sheet could not be saved.")))
         return;
     // Listed by the file's base name, as typed; an entry of that file or name takes the new file.
     const QString listed = name.section(QLatin1Char('/'), -1);
@@ -377,8 +445,7 @@ void CharEditor::saveCharacterSheet(ruravor::Character *sheet)
     if (index == ui->charSheetComboBox->currentIndex()) {
         // The sheet shown was saved under its own name: it becomes what was written.
         *characterSheet = folded;
-        currentSheetFile = saved;
-        currentSheetStamp = FileStamp::withHash(path);
+        openSheetDocument(folded, saved);
         sheetContentPackId = saved.packId;
         characterInstance->set_character_sheet_id(ToStdString(saved.reference));
     } else {
@@ -400,6 +467,7 @@ void CharEditor::on_equipSheetAdd_clicked()
     if (!sheet)
         return;
     equipmentSheets.append(sheet);
+    watchEquipmentSheet(sheet, file);
     equipmentSheetReferences.insert(sheet, file.reference);
     rebuildEquipmentSheetTree();
     ui->equipSheetLabel->setText(tr("Equipment Sheet"));
@@ -431,9 +499,13 @@ void CharEditor::saveEquipmentSheet(ruravor::EquipmentSheet &sheet)
     EquipmentSheetDocument written;
     written.setPack(window->getActiveProjectId());
     written.setNew(sheet, path);
-    if (!saveSheet(&written, path, SheetFile(), FileStamp(),
-                   tr("The equipment sheet could not be saved.")))
+    if (!saveSheet(&written, path, nullptr, tr("The equipment sheet could not be saved.")))
         return;
+    // An attached sheet of that file shows what was written, which is no change from elsewhere.
+    for (const WatchedSheet &watched : std::as_const(watchedEquipmentSheets)) {
+        if (IsSameFile(watched.document->filePath(), path))
+            watched.document->setOpened(sheet, watched.document->filePath());
+    }
     // The files the save replaced are no longer listed.
     for (int i = int(equipmentSheetFiles.size()) - 1; i >= 0; --i) {
         if (!QFileInfo::exists(equipmentSheetFiles.at(i).path)) {

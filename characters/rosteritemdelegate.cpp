@@ -28,7 +28,7 @@ QWidget *RosterItemDelegate::createEditor(QWidget *, const QStyleOptionViewItem 
     QScopedValueRollback<bool> busy(m_busy, true);
     const QString id = index.data(Qt::WhatsThisRole).toString();
     const std::unique_ptr<ruravor::TsBlock> edited =
-        runConditionsPopup(table->sceneDialog->overridePrerequisites.value(id, nullptr));
+        runConditionsPopup(table->sceneDialog->overridePrerequisites(id));
     if (edited)
         applyPrerequisites(index, *edited);
     return nullptr;
@@ -60,9 +60,7 @@ void RosterItemDelegate::applyPrerequisites(const QModelIndex &index,
     } else {
         cell->setIcon(QIcon(scriptIcon()));
     }
-    QMap<QString, ruravor::TsBlock *> &prerequisites = table->sceneDialog->overridePrerequisites;
-    delete prerequisites.take(id);
-    prerequisites.insert(id, new ruravor::TsBlock(block));
+    table->sceneDialog->setOverridePrerequisites(id, block);
 }
 
 void RosterItemDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,

@@ -7,6 +7,7 @@
 #include "documentquestions.h"
 #include "documentregistry.h"
 #include "documentreopen.h"
+#include "documentview.h"
 #include "packfiledocuments.h"
 #include "recoverystore.h"
 #include "ruravor.pb.h"
@@ -20,6 +21,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUndoStack>
+#include <QWidget>
 
 namespace {
 
@@ -38,6 +40,9 @@ QString storyFileOf(const ContentPackLocation &location)
     const QString twin = StoryDocument::storyPath(location.rootPath, !location.binary);
     return !QFileInfo(own).isFile() && QFileInfo(twin).isFile() ? twin : own;
 }
+
+// The project and story files come back over the pack open then.
+const DocumentViewKind packFileKinds(&PackDocuments::registerDocumentKinds);
 
 } // namespace
 

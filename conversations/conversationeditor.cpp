@@ -940,6 +940,42 @@ void ConversationEditor::editItem(ConversationItem *item, const QString &text, i
     act([&] { m_document->editItem(item, text, change, mergeId); });
 }
 
+void ConversationEditor::editCurrentNode(
+    const QString &text, int mergeId,
+    const std::function<void(ruravor::ConversationNode *)> &change)
+{
+    ConversationNodeItem *node = AsNodeItem(currentItem());
+    if (!node || !node->node)
+        return;
+    editItem(node, text, mergeId, [&](google::protobuf::Message *message) {
+        change(static_cast<ruravor::ConversationNode *>(message));
+    });
+}
+
+void ConversationEditor::editCurrentLink(
+    const QString &text, int mergeId,
+    const std::function<void(ruravor::ConversationLink *)> &change)
+{
+    ConversationLinkItem *link = AsLinkItem(currentItem());
+    if (!link || !link->link)
+        return;
+    editItem(link, text, mergeId, [&](google::protobuf::Message *message) {
+        change(static_cast<ruravor::ConversationLink *>(message));
+    });
+}
+
+void ConversationEditor::setCurrentLinkFlag(int state, const QString &text, int mergeId,
+                                            void (ruravor::ConversationLink::*set)(bool),
+                                            void (ruravor::ConversationLink::*clear)())
+{
+    editCurrentLink(text, mergeId, [&](ruravor::ConversationLink *link) {
+        if (state == Qt::Checked)
+            (link->*set)(true);
+        else if (state == Qt::Unchecked)
+            (link->*clear)();
+    });
+}
+
 void ConversationEditor::on_nameLineEdit_textEdited(const QString &text)
 {
     if (m_document)
@@ -954,45 +990,25 @@ void ConversationEditor::on_idLineEdit_textEdited(const QString &text)
 
 void ConversationEditor::on_dialogueTextEdit_textChanged()
 {
-    ConversationItem *item = currentItem();
     const std::string text = ToStdString(ui->dialogueTextEdit->toPlainText());
-    if (ConversationNodeItem *node = AsNodeItem(item); node && node->node) {
-        editItem(node, tr("Edit Text"), ConversationDocument::TextMerge,
-                 [&](google::protobuf::Message *message) {
-                     static_cast<ruravor::ConversationNode *>(message)->set_text(text);
-                 });
-    } else if (ConversationLinkItem *link = AsLinkItem(item); link && link->link) {
-        editItem(link, tr("Edit Text"), ConversationDocument::TextMerge,
-                 [&](google::protobuf::Message *message) {
-                     static_cast<ruravor::ConversationLink *>(message)->set_responsetext(text);
-                 });
-    }
+    editCurrentNode(tr("Edit Text"), ConversationDocument::TextMerge,
+                    [&](ruravor::ConversationNode *node) { node->set_text(text); });
+    editCurrentLink(tr("Edit Text"), ConversationDocument::TextMerge,
+                    [&](ruravor::ConversationLink *link) { link->set_responsetext(text); });
     repaintCurrentRow();
 }
 
 void ConversationEditor::on_commentEdit_textChanged(const QString &text)
 {
-    ConversationItem *item = currentItem();
     const std::string comment = ToStdString(text);
-    if (ConversationNodeItem *node = AsNodeItem(item); node && node->node) {
-        editItem(node, tr("Edit Comment"), ConversationDocument::CommentMerge,
-                 [&](google::protobuf::Message *message) {
-                     auto *node = static_cast<ruravor::ConversationNode *>(message);
-                     if (comment.empty())
-                         node->clear_comment();
-                     else
-                         node->set_comment(comment);
-                 });
-    } else if (ConversationLinkItem *link = AsLinkItem(item); link && link->link) {
-        editItem(link, tr("Edit Comment"), ConversationDocument::CommentMerge,
-                 [&](google::protobuf::Message *message) {
-                     auto *link = static_cast<ruravor::ConversationLink *>(message);
-                     if (comment.empty())
-                         link->clear_comment();
-                     else
-                         link->set_comment(comment);
-                 });
-    }
+    const auto setComment = [&comment](auto *message) {
+        if (comment.empty())
+            message->clear_comment();
+        else
+            message->set_comment(comment);
+    };
+    editCurrentNode(tr("Edit Comment"), ConversationDocument::CommentMerge, setComment);
+    editCurrentLink(tr("Edit Comment"), ConversationDocument::CommentMerge, setComment);
     repaintCurrentRow();
 }
 
@@ -1008,13 +1024,12 @@ void ConversationEditor::on_nodeTypeComboBox_currentIndexChanged(int row)
     const bool input = row == 3 || row == 4;
     const int maximum = row == 3 ? 8 : 99;
     // The type and the input length it clamps are one step.
-    editItem(node, tr("Change Node Type"), ConversationDocument::TypeMerge,
-             [&](google::protobuf::Message *message) {
-                 auto *edited = static_cast<ruravor::ConversationNode *>(message);
-                 edited->set_nodetype(NodeTypes[row]);
-                 if (input && edited->inputmaxlength() > maximum)
-                     edited->set_inputmaxlength(maximum);
-             });
+    editCurrentNode(tr("Change Node Type"), ConversationDocument::TypeMerge,
+                    [&](ruravor::ConversationNode *edited) {
+                        edited->set_nodetype(NodeTypes[row]);
+                        if (input && edited->inputmaxlength() > maximum)
+                            edited->set_inputmaxlength(maximum);
+                    });
     if (input) {
         ui->maxInputLengthLabel->setEnabled(true);
         ui->maxInputLengthSpinBox->setEnabled(true);
@@ -1032,88 +1047,63 @@ void ConversationEditor::on_speakerSceneComboBox_currentIndexChanged(int row)
     const int actors = sceneActors.size();
     if (row > actors && row - actors - 1 >= sceneTags.size())
         return;
-    editItem(node, tr("Change Speaker"), ConversationDocument::SpeakerMerge,
-             [&](google::protobuf::Message *edited) {
-                 auto *message = static_cast<ruravor::ConversationNode *>(edited);
-                 if (row == 0) {
-                     message->clear_sourceinsceneref();
-                     message->clear_sourcewithtaginscene();
-                 } else if (row <= actors) {
-                     message->mutable_sourceinsceneref()->set_id(
-                         sceneActors.at(row - 1).toStdString());
-                     message->clear_sourcewithtaginscene();
-                 } else {
-                     message->set_sourcewithtaginscene(ToStdString(sceneTags.at(row - actors - 1)));
-                     message->clear_sourceinsceneref();
-                 }
-             });
+    editCurrentNode(
+        tr("Change Speaker"), ConversationDocument::SpeakerMerge,
+        [&](ruravor::ConversationNode *message) {
+            if (row == 0) {
+                message->clear_sourceinsceneref();
+                message->clear_sourcewithtaginscene();
+            } else if (row <= actors) {
+                message->mutable_sourceinsceneref()->set_id(sceneActors.at(row - 1).toStdString());
+                message->clear_sourcewithtaginscene();
+            } else {
+                message->set_sourcewithtaginscene(ToStdString(sceneTags.at(row - actors - 1)));
+                message->clear_sourceinsceneref();
+            }
+        });
     repaintCurrentRow();
 }
 
 void ConversationEditor::on_hideUnavailableCheckBox_stateChanged(int state)
 {
-    ConversationLinkItem *link = AsLinkItem(currentItem());
-    if (!link || !link->link)
-        return;
-    editItem(link, tr("Change Hide If Unavailable"), ConversationDocument::HideMerge,
-             [&](google::protobuf::Message *message) {
-                 auto *edited = static_cast<ruravor::ConversationLink *>(message);
-                 if (state == Qt::Checked)
-                     edited->set_hideifunavailable(true);
-                 else if (state == Qt::Unchecked)
-                     edited->clear_hideifunavailable();
-             });
+    setCurrentLinkFlag(state, tr("Change Hide If Unavailable"), ConversationDocument::HideMerge,
+                       &ruravor::ConversationLink::set_hideifunavailable,
+                       &ruravor::ConversationLink::clear_hideifunavailable);
 }
 
 void ConversationEditor::on_onlyOnceCheckBox_stateChanged(int state)
 {
-    ConversationLinkItem *link = AsLinkItem(currentItem());
-    if (!link || !link->link)
-        return;
-    editItem(link, tr("Change Available Only Once"), ConversationDocument::OnlyOnceMerge,
-             [&](google::protobuf::Message *edited) {
-                 auto *message = static_cast<ruravor::ConversationLink *>(edited);
-                 if (state == Qt::Checked) {
-                     message->set_onlyonce(true);
-                     // The game tracks a link offered once by its id.
-                     ruravor::IDRef *ref = message->mutable_idref();
-                     if (!ref->has_id() || ref->id().empty())
-                         ref->set_id(ToStdString(ObjectIdGenerator::instance()->newHexId()));
-                 } else if (state == Qt::Unchecked) {
-                     message->clear_onlyonce();
-                     message->clear_idref();
-                 }
-             });
+    editCurrentLink(tr("Change Available Only Once"), ConversationDocument::OnlyOnceMerge,
+                    [&](ruravor::ConversationLink *message) {
+                        if (state == Qt::Checked) {
+                            message->set_onlyonce(true);
+                            // The game tracks a link offered once by its id.
+                            ruravor::IDRef *ref = message->mutable_idref();
+                            if (!ref->has_id() || ref->id().empty())
+                                ref->set_id(ToStdString(ObjectIdGenerator::instance()->newHexId()));
+                        } else if (state == Qt::Unchecked) {
+                            message->clear_onlyonce();
+                            message->clear_idref();
+                        }
+                    });
 }
 
 void ConversationEditor::on_maxInputLengthSpinBox_valueChanged(int value)
 {
-    ConversationNodeItem *node = AsNodeItem(currentItem());
-    if (!node || !node->node)
-        return;
-    editItem(node, tr("Change Max Input Length"), ConversationDocument::InputLengthMerge,
-             [&](google::protobuf::Message *message) {
-                 auto *edited = static_cast<ruravor::ConversationNode *>(message);
-                 if (value >= 1)
-                     edited->set_inputmaxlength(value);
-                 else
-                     edited->clear_inputmaxlength();
-             });
+    editCurrentNode(tr("Change Max Input Length"), ConversationDocument::InputLengthMerge,
+                    [&](ruravor::ConversationNode *edited) {
+                        if (value >= 1)
+                            edited->set_inputmaxlength(value);
+                        else
+                            edited->clear_inputmaxlength();
+                    });
 }
 
 void ConversationEditor::on_inputBypassCheckBox_stateChanged(int state)
 {
-    ConversationLinkItem *link = AsLinkItem(currentItem());
-    if (!link || !link->link)
-        return;
-    editItem(link, tr("Change Input Bypass"), ConversationDocument::BypassMerge,
-             [&](google::protobuf::Message *message) {
-                 auto *edited = static_cast<ruravor::ConversationLink *>(message);
-                 if (state == Qt::Checked)
-                     edited->set_inputbypass(true);
-                 else if (state == Qt::Unchecked)
-                     edited->clear_inputbypass();
-             });
+    setCurrentLinkFlag(state, tr("Change Input Bypass"), ConversationDocument::BypassMerge,
+                       &ruravor::ConversationLink::set_inputbypass,
+                       &ruravor::ConversationLink::clear_inputbypass);
 }
 
 void ConversationEditor::selectItem(ConversationItem *item)

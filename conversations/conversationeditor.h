@@ -30,6 +30,7 @@ class Message;
 
 namespace ruravor {
 class Conversation;
+class ConversationLink;
 class ConversationNode;
 } // namespace ruravor
 
@@ -160,6 +161,16 @@ private:
     void act(const std::function<void()> &change);
     void editItem(ConversationItem *item, const QString &text, int mergeId,
                   const std::function<void(google::protobuf::Message *)> &change);
+    // The current node's or link's message changed as one step; nothing when the current item
+    // is not one.
+    void editCurrentNode(const QString &text, int mergeId,
+                         const std::function<void(ruravor::ConversationNode *)> &change);
+    void editCurrentLink(const QString &text, int mergeId,
+                         const std::function<void(ruravor::ConversationLink *)> &change);
+    // A check box's state on a flag of the current link: set when checked, cleared when not.
+    void setCurrentLinkFlag(int state, const QString &text, int mergeId,
+                            void (ruravor::ConversationLink::*set)(bool),
+                            void (ruravor::ConversationLink::*clear)());
 
     bool saveConversation();
     // After a save: the tree stays as the user left it; the current item shows again.

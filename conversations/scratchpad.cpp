@@ -110,6 +110,9 @@ bool isPlainName(const QString &name)
         && !name.contains(QLatin1String(".."));
 }
 
+// Its values come back beside the window, whose scene Go tests.
+const DocumentViewKind scratchpadKind(&Scratchpad::registerDocumentKind);
+
 } // namespace
 
 Scratchpad::Scratchpad(SceneDocument *scene, QWidget *parent)
@@ -846,20 +849,23 @@ bool Scratchpad::hasUnsavedEdits()
     return values_ && values_->isModified();
 }
 
-void Scratchpad::registerDocumentKind(const std::function<const SceneDocument *()> &shownScene,
-                                      const std::function<void()> &open)
+void Scratchpad::registerDocumentKind(DocumentViewHost &host)
 {
+    DocumentViewHost *window = &host;
+    const auto open = [window] {
+        openBeside(window->viewWindow(), window->shownScene(), [window] { window->testScene(); });
+    };
     DocumentRegistry::instance()->registerKind(
         { tr("Scratchpad"),
           QString::fromStdString(ruravor::ScratchpadDef::descriptor()->full_name()), 2,
-          [shownScene, open](const RecoveryCopy &copy, QString *why) {
+          [window, open](const RecoveryCopy &copy, QString *why) {
               // The values are those of a test run of their scene: the dialog drops what the
               // open scene does not use.
               ruravor::ScratchpadDef recovered;
               const RecoveryPart &part = copy.parts.first();
               recovered.ParsePartialFromArray(part.bytes.constData(), int(part.bytes.size()));
               const QString scene = FromStdString(recovered.scene_name());
-              const SceneDocument *open_ = shownScene ? shownScene() : nullptr;
+              const SceneDocument *open_ = window->shownScene();
               const QString openScene = open_ ? open_->sceneName() : QString();
               if (openScene.isEmpty() || (!scene.isEmpty() && scene != openScene)) {
                   *why = tr("its scene \"%1\" is not open; open it and start again").arg(scene);
@@ -891,8 +897,7 @@ void Scratchpad::registerDocumentKind(const std::function<const SceneDocument *(
               };
               editor.show = [open] {
                   staticsInitialized = true;
-                  if (open)
-                      open();
+                  open();
               };
               return ReopenRecovered(*pad, copy, editor, why);
           } });

@@ -17,6 +17,7 @@
 
 class ContentPackItem;
 class DocumentView;
+class DocumentViewHost;
 class SceneDocument;
 class ScratchpadDocument;
 
@@ -81,10 +82,10 @@ public:
     // Whether the values differ from the file last saved or loaded (from the values a first
     // opening found, before any). They are kept as a recovery copy until then.
     static bool hasUnsavedEdits();
-    // Registers how the values come back from a recovery copy: only over the scene shownScene
-    // gives (the window's), whose name the copy must carry; open then shows the dialog.
-    static void registerDocumentKind(const std::function<const SceneDocument *()> &shownScene,
-                                     const std::function<void()> &open);
+    // Registers how the values come back from a recovery copy: only over the scene the host
+    // shows, whose name the copy must carry; beside the host's window, Go testing the scene there,
+    // which may have changed meanwhile (Go asks again).
+    static void registerDocumentKind(DocumentViewHost &host);
     // A recovered scratchpad over scene: shown beside window, modeless, or the one already open
     // brought to the front (the values are one document); go runs once the user has pressed Go.
     static Scratchpad *openBeside(QWidget *window, SceneDocument *scene,

@@ -53,6 +53,26 @@ QString InteractionDocument::displayName() const
     return name.isEmpty() ? FromStdString(m_prop.name()) : name;
 }
 
+bool InteractionDocument::recover(const RecoveryCopy &copy, QString *why)
+{
+    // The copy's first part is the interaction; its extra the type, as a step carries it.
+    QList<RecoveryPart> parts = copy.parts.mid(0, 1);
+    parts.append(RecoverySource::part(typePartName, m_scenePath,
+                                      copy.extra.value(0, QStringLiteral("0")).toLatin1()));
+    const QList<RecoveryPart> before = stepParts();
+    if (!restoreParts(parts, why))
+        return false;
+    recordOriginals(copy.parts);
+    QList<RecoveryPart> after = stepParts();
+    if (!sameParts(before, after))
+        push(new ContentStepCommand(this,
+                                    QCoreApplication::translate("Document", "Recover Unsaved Work"),
+                                    before, std::move(after)));
+    noteChanged();
+    recovery()->writeNow();
+    return true;
+}
+
 void InteractionDocument::write(const QString &, DocumentFileWriter &)
 {
     // Never saved to a file: Apply stores the interaction in the scene.

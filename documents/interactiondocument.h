@@ -33,6 +33,8 @@ public:
               int mergeId = -1);
 
     QString displayName() const override;
+    // The copy's interaction with its type, which the copy keeps as its extra, as one step.
+    bool recover(const RecoveryCopy &copy, QString *why) override;
 
 protected:
     void write(const QString &mainPath, DocumentFileWriter &writer) override;

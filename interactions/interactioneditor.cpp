@@ -20,7 +20,9 @@
 #include <google/protobuf/util/message_differencer.h>
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -44,6 +46,7 @@ InteractionEditor::InteractionEditor(SceneDocument *scene, PropInstance *prop, Q
     , ui(new Ui::InteractionEditor)
 {
     ui->setupUi(this);
+    followPlainFields();
     ui->buttonBox->button(QDialogButtonBox::Ok)->setText(tr("Apply"));
     // "Prop Interaction Editor - <prop>[*]", the prop named as the link lists name it. The
     // name is taken once: this editor does not rename the prop.
@@ -374,80 +377,39 @@ void InteractionEditor::on_dimensionComboBox_currentIndexChanged(int index)
         form.spawnDimension = ui->dimensionComboBox->currentText();
 }
 
+void InteractionEditor::followPlainFields()
+{
+    const std::pair<QLineEdit *, QString Form::*> texts[] = {
+        { ui->matrixNodeConstantFXBox, &Form::constantFx },
+        { ui->matrixNodeOfflineFXBox, &Form::offlineFx },
+        { ui->matrixNodeOfflineSoundBox, &Form::offlineSound },
+        { ui->matrixNodeLockedFXBox, &Form::lockedFx },
+        { ui->matrixNodeLockedSoundBox, &Form::lockedSound },
+        { ui->matrixNodeHackableFXBox, &Form::hackableFx },
+        { ui->matrixNodeHackableSoundBox, &Form::hackableSound },
+        { ui->matrixNodeHackedFXBox, &Form::hackedFx },
+        { ui->matrixNodeHackedSoundBox, &Form::hackedSound },
+        { ui->matrixLabelTextBox, &Form::matrixLabelText },
+        { ui->rollOverText, &Form::rolloverText },
+    };
+    for (const auto &[box, field] : texts)
+        connect(box, &QLineEdit::textChanged, this,
+                [this, field = field](const QString &text) { form.*field = text; });
+    const std::pair<QDoubleSpinBox *, float Form::*> volumes[] = {
+        { ui->matrixNodeOfflineVolumeBox, &Form::offlineVolume },
+        { ui->matrixNodeLockedVolumeBox, &Form::lockedVolume },
+        { ui->matrixNodeHackableVolumeBox, &Form::hackableVolume },
+        { ui->matrixNodeHackedVolumeBox, &Form::hackedVolume },
+    };
+    for (const auto &[box, field] : volumes)
+        connect(box, &QDoubleSpinBox::valueChanged, this,
+                [this, field = field](double value) { form.*field = float(value); });
+}
+
 void InteractionEditor::on_genericIconComboBox_currentIndexChanged(int index)
 {
     if (ruravor::InteractionIcon_IsValid(index))
         form.interactionIcon = index;
-}
-
-void InteractionEditor::on_matrixNodeConstantFXBox_textChanged(const QString &text)
-{
-    form.constantFx = text;
-}
-
-void InteractionEditor::on_matrixNodeOfflineFXBox_textChanged(const QString &text)
-{
-    form.offlineFx = text;
-}
-
-void InteractionEditor::on_matrixNodeOfflineSoundBox_textChanged(const QString &text)
-{
-    form.offlineSound = text;
-}
-
-void InteractionEditor::on_matrixNodeOfflineVolumeBox_valueChanged(double value)
-{
-    form.offlineVolume = float(value);
-}
-
-void InteractionEditor::on_matrixNodeLockedFXBox_textChanged(const QString &text)
-{
-    form.lockedFx = text;
-}
-
-void InteractionEditor::on_matrixNodeLockedSoundBox_textChanged(const QString &text)
-{
-    form.lockedSound = text;
-}
-
-void InteractionEditor::on_matrixNodeLockedVolumeBox_valueChanged(double value)
-{
-    form.lockedVolume = float(value);
-}
-
-void InteractionEditor::on_matrixNodeHackableFXBox_textChanged(const QString &text)
-{
-    form.hackableFx = text;
-}
-
-void InteractionEditor::on_matrixNodeHackableSoundBox_textChanged(const QString &text)
-{
-    form.hackableSound = text;
-}
-
-void InteractionEditor::on_matrixNodeHackableVolumeBox_valueChanged(double value)
-{
-    form.hackableVolume = float(value);
-}
-
-void InteractionEditor::on_matrixNodeHackedFXBox_textChanged(const QString &text)
-{
-    form.hackedFx = text;
-}
-
-void InteractionEditor::on_matrixNodeHackedSoundBox_textChanged(const QString &text)
-{
-    form.hackedSound = text;
-}
-
-void InteractionEditor::on_matrixNodeHackedVolumeBox_valueChanged(double value)
-{
-    form.hackedVolume = float(value);
-}
-
-void InteractionEditor::on_matrixLabelTextBox_textChanged(const QString &text)
-{
-    form.matrixLabelText = text;
 }
 
 void InteractionEditor::on_displayTimeBox_valueChanged(double value)
@@ -486,9 +448,4 @@ void InteractionEditor::on_transitionTextEdit_textChanged()
 void InteractionEditor::on_usePreqreqForNodeCheckbox_clicked(bool checked)
 {
     form.usePrereqForNode = checked;
-}
-
-void InteractionEditor::on_rollOverText_textChanged(const QString &text)
-{
-    form.rolloverText = text;
 }

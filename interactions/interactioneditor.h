@@ -87,10 +87,6 @@ public:
     void forgetObjects(const QList<int> &uniqueIds);
     void forgetAllObjects();
 
-    // Shows a recovery copy's interaction of this prop (of that type) as the first step over
-    // the stored one, so that the dialog starts modified and Undo goes back; writes its copy.
-    void startRecovered(const ruravor::InteractionBehaviorRoot &edited, int type);
-
 protected:
     // Return in a field keeps the dialog open.
     void keyPressEvent(QKeyEvent *event) override;
@@ -111,20 +107,6 @@ private slots:
     void on_doorSoundComboBox_currentIndexChanged(int index);
     void on_dimensionComboBox_currentIndexChanged(int index);
     void on_genericIconComboBox_currentIndexChanged(int index);
-    void on_matrixNodeConstantFXBox_textChanged(const QString &text);
-    void on_matrixNodeOfflineFXBox_textChanged(const QString &text);
-    void on_matrixNodeOfflineSoundBox_textChanged(const QString &text);
-    void on_matrixNodeOfflineVolumeBox_valueChanged(double value);
-    void on_matrixNodeLockedFXBox_textChanged(const QString &text);
-    void on_matrixNodeLockedSoundBox_textChanged(const QString &text);
-    void on_matrixNodeLockedVolumeBox_valueChanged(double value);
-    void on_matrixNodeHackableFXBox_textChanged(const QString &text);
-    void on_matrixNodeHackableSoundBox_textChanged(const QString &text);
-    void on_matrixNodeHackableVolumeBox_valueChanged(double value);
-    void on_matrixNodeHackedFXBox_textChanged(const QString &text);
-    void on_matrixNodeHackedSoundBox_textChanged(const QString &text);
-    void on_matrixNodeHackedVolumeBox_valueChanged(double value);
-    void on_matrixLabelTextBox_textChanged(const QString &text);
     void on_displayTimeBox_valueChanged(double value);
     void on_fadeTimeBox_valueChanged(double value);
     void on_inspectText_textChanged();
@@ -132,7 +114,6 @@ private slots:
     void on_sceneNameBox_currentIndexChanged(int index);
     void on_transitionTextEdit_textChanged();
     void on_usePreqreqForNodeCheckbox_clicked(bool checked);
-    void on_rollOverText_textChanged(const QString &text);
     void on_itemNameButton_clicked();
     void on_conversationSelectButton_clicked();
     void on_matrixNodeAddButton_clicked();
@@ -166,6 +147,8 @@ private:
     PropInstance *prop = nullptr;
     QMap<QString, QString> objectIdsByName;
 
+    // Each text field and volume box that the form keeps as it stands.
+    void followPlainFields();
     // What the form shows, as the slots keep it; a fresh one is the form of a new interaction.
     struct Form
     {

@@ -107,14 +107,3 @@ void InteractionEditor::showState(int type, const ruravor::InteractionBehaviorRo
     syncedType = interactionType;
     showing = false;
 }
-
-void InteractionEditor::startRecovered(const ruravor::InteractionBehaviorRoot &edited, int type)
-{
-    showState(type, edited);
-    // One step over the stored interaction: Undo goes back to it.
-    const ruravor::InteractionBehaviorRoot state = formState();
-    showing = true;
-    document->edit(tr("Recover Unsaved Work"), interactionType, state);
-    showing = false;
-    document->recovery()->writeNow();
-}

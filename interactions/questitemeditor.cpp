@@ -246,13 +246,12 @@ void QuestItemEditor::done(int result)
             QDialog::done(result);
         return;
     }
-    if (result == QDialog::Rejected && m_document->isModified()) {
-        bool savedNow = false;
-        if (!DocumentController::instance()->close(
-                m_document, EditorWindow::dialogParent(),
-                [this, &savedNow] { return savedNow = saveQuestItem(); }))
+    if (result == QDialog::Rejected) {
+        // Save, Discard or Cancel with unsaved edits; a save made is the dialog accepted.
+        const DocumentView::Closing closing = m_view->close();
+        if (!DocumentView::mayClose(closing))
             return;
-        if (savedNow)
+        if (closing == DocumentView::Closing::Saved)
             result = QDialog::Accepted;
     }
     QDialog::done(result);

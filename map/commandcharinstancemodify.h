@@ -2,12 +2,15 @@
 
 #include "ruravor.pb.h"
 
+#include <optional>
+
 #include <QUndoCommand>
 
 class PropInstance;
 class SceneDocument;
 
-// Replaces an actor's character instance with an edited one.
+// Replaces an actor's character instance with an edited one. The actor is found by its unique
+// number at each step; a missing one is left alone.
 class CommandCharInstanceModify : public QUndoCommand
 {
 public:
@@ -18,11 +21,17 @@ public:
     void undo() override;
     void redo() override;
 
-    int propId = 0;
-    ruravor::CharacterInstance oldInstance;
-    ruravor::CharacterInstance newInstance;
+protected:
+    // From before to after; without before, undo leaves the actor with no character instance.
+    CommandCharInstanceModify(SceneDocument *scene, PropInstance *prop,
+                              std::optional<ruravor::CharacterInstance> before,
+                              const ruravor::CharacterInstance &after, QUndoCommand *parent);
 
 private:
-    void apply(const ruravor::CharacterInstance &value);
+    void apply(const ruravor::CharacterInstance *value);
+
     SceneDocument *m_scene = nullptr;
+    int m_propId = 0;
+    std::optional<ruravor::CharacterInstance> m_oldInstance;
+    ruravor::CharacterInstance m_newInstance;
 };

@@ -388,7 +388,7 @@ bool CommandContext::acceptPlacement(SceneDocument *scene,
 {
     if (MapView *view = sceneMapView(scene))
         return view->acceptPlacement(standings, what, extent);
-    *extent = scene ? scene->sceneMap()->extent : QRect();
+    *extent = scene ? scene->sceneMap()->extent() : QRect();
     return true;
 }
 

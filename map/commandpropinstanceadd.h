@@ -35,21 +35,21 @@ public:
     void undo() override;
     void redo() override;
 
-    bool isActor = false;
-    std::shared_ptr<const ruravor::PropDef> propDef;
-    QString propFamilyName;
-    QString propDefId;
-    QString contentPackId;
-    QVector3 position;
-    // The unique number and object id reference of the object, fixed at the first redo so
-    // that later commands find it again after an undo and redo.
-    int createdId = 0;
-    QString createdIdRef;
+    // The unique number of the new object, fixed at the first redo so that later commands
+    // find it again after an undo and redo; 0 before it.
+    int createdId() const { return m_createdId; }
 
 public slots:
     void handlePropDefRefresh();
 
 private:
+    bool m_isActor = false;
+    std::shared_ptr<const ruravor::PropDef> m_propDef;
+    QString m_propFamilyName;
+    QString m_propDefId;
+    QString m_contentPackId;
+    QVector3 m_position;
+    int m_createdId = 0;
     std::unique_ptr<ruravor::CharacterInstance> m_characterInstance;
     std::unique_ptr<ruravor::Light> m_initialLight;
     // The object's message as it was taken off the map, for the next redo.

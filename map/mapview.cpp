@@ -291,7 +291,7 @@ void MapView::centerMap()
 {
     // The props may have moved since the bounds were last taken.
     recalculateMapBounds();
-    centerOn(boundsCenter(m_minX, m_numX, m_minZ, m_numZ, m_map->propInstances.isEmpty()));
+    centerOn(boundsCenter(m_minX, m_numX, m_minZ, m_numZ, m_map->propInstances().isEmpty()));
 }
 
 QPolygonF MapView::extentOutline(const QRect &extent)
@@ -353,7 +353,7 @@ QVector<QLineF> MapView::extentOutlineIn(const QRect &extent, const QRectF &rect
 
 QRect MapView::mapExtent() const
 {
-    return m_map->extent;
+    return m_map->extent();
 }
 
 void MapView::recalculateMapBounds()
@@ -366,31 +366,31 @@ void MapView::recalculateMapBounds()
 
 bool MapView::onMap(const QVector3 &position) const
 {
-    if (m_map->extent.isNull())
+    if (m_map->extent().isNull())
         return true;
     // Beyond what a cell number holds is off any map.
     if (!std::isfinite(position.x) || !std::isfinite(position.z) || std::abs(position.x) > 1e9
         || std::abs(position.z) > 1e9)
         return false;
-    return m_map->extent.contains(CommandContext::toCell(position.x),
-                                  CommandContext::toCell(position.z));
+    return m_map->extent().contains(CommandContext::toCell(position.x),
+                                    CommandContext::toCell(position.z));
 }
 
 bool MapView::selectionStaysOnMap(const QVector3 &offset) const
 {
-    if (m_map->extent.isNull() || !m_sceneModel)
+    if (m_map->extent().isNull() || !m_sceneModel)
         return true;
     bool regionCorner = false;
     QList<MapObjectRef> onIt;
     // Those already off the map may move anywhere.
     for (const MapObjectRef &object : selectedObjects(&regionCorner)) {
         const std::optional<QRect> cells = SceneMap::cellsNeeded(*m_sceneModel, object);
-        if (cells && m_map->extent.contains(*cells))
+        if (cells && m_map->extent().contains(*cells))
             onIt.append(object);
     }
     for (const SceneMap::Standing &standing :
          SceneMap::movedStandings(*m_sceneModel, onIt, offset, false, regionCorner)) {
-        if (!m_map->extent.contains(standing.cells))
+        if (!m_map->extent().contains(standing.cells))
             return false;
     }
     return true;
@@ -400,7 +400,7 @@ bool MapView::acceptPlacement(const QList<SceneMap::Standing> &standings, const 
                               QRect *extent)
 {
     if (extent)
-        *extent = m_map->extent;
+        *extent = m_map->extent();
     // A height far above or below the ground draws the prop far from its cell, and its tile
     // then spans all the way between.
     for (const SceneMap::Standing &standing : standings) {
@@ -415,14 +415,14 @@ bool MapView::acceptPlacement(const QList<SceneMap::Standing> &standings, const 
                                  .arg(MaxHeight));
         return false;
     }
-    if (m_map->extent.isNull())
+    if (m_map->extent().isNull())
         return true;
     QVector3 outside;
     bool off = false;
     bool tooFar = false;
     QList<SceneMap::Standing> growing;
     for (const SceneMap::Standing &standing : standings) {
-        if (m_map->extent.contains(standing.cells))
+        if (m_map->extent().contains(standing.cells))
             continue;
         const QVector3 &position = standing.at;
         if (!off)
@@ -438,16 +438,16 @@ bool MapView::acceptPlacement(const QList<SceneMap::Standing> &standings, const 
     }
     if (!off)
         return true;
-    const QRect grown = SceneMap::grownToHold(m_map->extent, growing);
+    const QRect grown = SceneMap::grownToHold(m_map->extent(), growing);
     tooFar = tooFar || qint64(grown.right()) - grown.left() + 1 > MaxMapSide
         || qint64(grown.bottom()) - grown.top() + 1 > MaxMapSide;
     const QString where =
         QStringLiteral("(%1, %2)").arg(outside.x, 0, 'g', 10).arg(outside.z, 0, 'g', 10);
     const QString map = tr("x %1 to %2, z %3 to %4")
-                            .arg(m_map->extent.left())
-                            .arg(m_map->extent.right())
-                            .arg(m_map->extent.top())
-                            .arg(m_map->extent.bottom());
+                            .arg(m_map->extent().left())
+                            .arg(m_map->extent().right())
+                            .arg(m_map->extent().top())
+                            .arg(m_map->extent().bottom());
     if (tooFar) {
         QMessageBox::warning(this, tr("Outside the Map"),
                              tr("\"%1\" cannot stand at %2: it is outside the map (%3), and the "
@@ -477,7 +477,7 @@ void MapView::initializeMap()
     qDebug() << "Initialize Map:";
     recalculateMapBounds();
     const QPointF center =
-        boundsCenter(m_minX, m_numX, m_minZ, m_numZ, m_map->propInstances.isEmpty());
+        boundsCenter(m_minX, m_numX, m_minZ, m_numZ, m_map->propInstances().isEmpty());
     horizontalScrollBar()->setValue(CommandContext::toCell(center.x()));
     verticalScrollBar()->setValue(CommandContext::toCell(center.y()));
 
@@ -498,7 +498,7 @@ void MapView::initializeMap()
             w->updateLayerIcons(layer, state != 0 ? QStringLiteral("Disabled") : QString());
     }
     // What the layer passes and then the level-of-detail pass leave on each prop, set once.
-    for (PropInstance *instance : std::as_const(m_map->propInstances)) {
+    for (PropInstance *instance : std::as_const(m_map->propInstances())) {
         const int layer = instance->mapLayer;
         const bool inRange = layer >= 0 && layer < m_layerStates.size();
         int state = inRange && layer <= ruravor::MAPLAYER_UNDERFLOOR
@@ -639,7 +639,7 @@ void MapView::drawBackground(QPainter *painter, const QRectF &rect)
         painter->drawPoints(points.constData(), int(points.size()));
     }
     // The map's cells, outlined: a drop outside them asks to make the map larger.
-    if (!m_map->extent.isNull()) {
+    if (!m_map->extent().isNull()) {
         QPen outline(QColor(240, 200, 90, 200), 2);
         outline.setCosmetic(true);
         painter->setPen(outline);
@@ -649,7 +649,7 @@ void MapView::drawBackground(QPainter *painter, const QRectF &rect)
         const qreal scale = painter->worldTransform().m11();
         const qreal margin = scale > 0 ? 2.0 / scale : 2.0;
         const QRectF exposed = rect.adjusted(-margin, -margin, margin, margin);
-        painter->drawLines(extentOutlineIn(m_map->extent, exposed));
+        painter->drawLines(extentOutlineIn(m_map->extent(), exposed));
     }
     painter->restore();
     // Left in force for the items (the view does not save the painter around them): this is
@@ -1089,7 +1089,7 @@ void MapView::dimLayer(int layer, int state)
         for (PropInstance *actor : standingActors())
             dimTile(tileOf(actor), state);
     } else {
-        for (PropInstance *instance : std::as_const(m_map->propInstances))
+        for (PropInstance *instance : std::as_const(m_map->propInstances()))
             if (instance->mapLayer == layer)
                 dimTile(tileOf(instance), state);
         if (layer == ruravor::MAPLAYER_LIGHTS)
@@ -1101,7 +1101,7 @@ void MapView::applyLodVisibility()
 {
     for (PropInstance *actor : standingActors())
         showLevelOfDetail(actor);
-    for (PropInstance *instance : std::as_const(m_map->propInstances))
+    for (PropInstance *instance : std::as_const(m_map->propInstances()))
         showLevelOfDetail(instance);
     m_mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
 }

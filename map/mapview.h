@@ -195,15 +195,11 @@ public:
     void cycleLodMode();
     void setOverdrawMode(bool on);
 
-    // --- Loading and saving ---
+    // --- Loading ---
     // For a view of a map of its own (no scene): the map read and placed into it, then shown;
-    // a box tells why when it cannot be opened. A scene's map is opened by its document.
+    // a box tells why when it cannot be opened. A scene's map is opened, and saved, by its
+    // document.
     bool loadMap(const QString &path, const QString &contentPackId);
-    bool saveMap(const QString &mapName, bool asText);
-    // What saveMap asks and checks before it writes: a map of another pack is copied into the
-    // active one when the user agrees, and the name must be a plain one inside the pack's maps
-    // folder (a box says so otherwise). False when the map may not be written.
-    bool prepareSave(const QString &mapName);
 
     // --- Editing input ---
     bool updateHover(int x, int y);

@@ -164,7 +164,7 @@ QVector3 MapView::pasteOffset(const HeldMapObjects &objects) const
         bounds |= footprint;
     }
     const CoveredCells covered(footprints, bounds);
-    const QRect extent = m_map->extent;
+    const QRect extent = m_map->extent();
     // The extent is a rectangle: it holds every footprint when it holds their bounds.
     const auto fits = [&extent, &bounds](int dx, int dz) {
         return extent.isNull() || extent.contains(bounds.translated(dx, dz));
@@ -236,7 +236,7 @@ void MapView::pushPaste(const HeldMapObjects &objects, const QVector3 &offset, c
     if (!document)
         return;
     auto *paste = new CommandPropInstancePaste(document, objects, offset);
-    paste->setMapExtent({ m_map->extent, extent });
+    paste->setMapExtent({ m_map->extent(), extent });
     document->pushStep(paste);
     // The copies come selected, as the user goes on to move them.
     selectObjects(paste->pasted());

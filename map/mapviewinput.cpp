@@ -310,7 +310,7 @@ void MapView::pushMove(const QVector3 &offset, bool showProperties, const QRect 
         return;
     auto *move = new CommandPropInstanceMove(sceneDocument(), objects, offset, false, regionCorner);
     if (!extent.isNull())
-        move->setMapExtent({ m_map->extent, extent });
+        move->setMapExtent({ m_map->extent(), extent });
     pushCommand(m_document, move);
     EditorWindow *w = mainWindow();
     if (!m_selectedItems.isEmpty() && showProperties && w)
@@ -343,7 +343,7 @@ void MapView::duplicateSelection()
     HeldMapObjects copies = CommandContext::clipboard()->copy(true);
     clearSelection();
     // The copies stand on the originals, which the drag then takes away.
-    pushPaste(copies, QVector3(), m_map->extent);
+    pushPaste(copies, QVector3(), m_map->extent());
     m_document->endMacro();
 }
 
@@ -530,7 +530,7 @@ void MapView::dropEvent(QDropEvent *event)
     auto *add = new CommandPropInstanceAdd(sceneDocument(), definition, packId, m_cursorCell, actor,
                                            actor ? character : nullptr);
     add->setDefinitionId(definitionId);
-    add->setMapExtent({ m_map->extent, extent });
+    add->setMapExtent({ m_map->extent(), extent });
     if (definition->maplayer() == ruravor::MAPLAYER_LIGHTS) {
         // Part of the command, so that undo and redo keep the light.
         ruravor::Light light;
@@ -546,8 +546,8 @@ void MapView::dropEvent(QDropEvent *event)
     // dropped comes selected.
     activateWindow();
     setFocus(Qt::MouseFocusReason);
-    if (add->createdId)
-        selectObjects({ { SceneObjectKind::PlacedObject, add->createdId } });
+    if (add->createdId())
+        selectObjects({ { SceneObjectKind::PlacedObject, add->createdId() } });
     if (event->source() == this) {
         event->setDropAction(Qt::MoveAction);
         event->accept();
@@ -586,7 +586,7 @@ bool MapView::removePropInstance(PropInstance *instance)
         dropFromSelection(instance);
     if (SceneDocument *document = sceneDocument())
         document->actors().removeInteractableProp(instance);
-    const bool found = m_map->propInstances.remove(instance->uniqueId) > 0;
+    const bool found = m_map->removePropInstance(instance->uniqueId);
     forgetFamilyMember(instance);
     // The tags counted when the prop was added; a later add counts them again.
     if (found) {

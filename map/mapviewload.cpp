@@ -1,4 +1,3 @@
-#include "editorwindow.h"
 #include "mapitemindex.h"
 #include "mapview.h"
 #include "mapviewshared.h"
@@ -11,10 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include <QDebug>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
 
@@ -49,8 +45,8 @@ bool MapView::loadMap(const QString &path, const QString &contentPackId)
 void MapView::showMap()
 {
     QList<PropInstance *> props;
-    props.reserve(m_map->propInstances.size());
-    for (PropInstance *instance : std::as_const(m_map->propInstances)) {
+    props.reserve(m_map->propInstances().size());
+    for (PropInstance *instance : std::as_const(m_map->propInstances())) {
         if (!tileOf(instance))
             props.append(instance);
     }
@@ -106,51 +102,4 @@ void MapView::showMapProps(const QList<PropInstance *> &props)
     itemIndex->catchUp();
     if (progress && progress->isVisible())
         progress->setValue(progress->maximum());
-}
-
-bool MapView::prepareSave(const QString &mapName)
-{
-    // In the window the scene's document asks, through the window; a view of no window's scene
-    // keeps to the check and says why in a box of its own.
-    SceneDocument *scene = sceneDocument();
-    if (scene && scene->host())
-        return scene->confirmMapWrite(m_map, mapName);
-    // A view of no scene writes into the window's pack, as its scene would.
-    const EditorWindow *window = EditorWindow::instance();
-    QString why;
-    if (m_map->mayWrite(mapName, window ? window->getActiveProjectPath() : QString(), &why))
-        return true;
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Duskwirel Editor Error"),
-                    QStringLiteral("Error saving map! \n") + m_map->mapsFolder + QLatin1Char('/')
-                        + mapName + QLatin1Char('\n') + why);
-    box.exec();
-    return false;
-}
-
-bool MapView::saveMap(const QString &mapName, bool asText)
-{
-    if (!prepareSave(mapName))
-        return false;
-    qDebug() << "saving map as:" << mapName;
-    QString why;
-    if (!m_map->save(m_map->savePath(mapName, asText), asText, &why)) {
-        QString text =
-            QStringLiteral("Error saving map! \n") + m_map->mapsFolder + QLatin1Char('/') + mapName;
-        if (!why.isEmpty())
-            text += QLatin1Char('\n') + why;
-        QMessageBox box(QMessageBox::Critical, tr("Duskwirel Editor Error"), text);
-        box.exec();
-        return false;
-    }
-    // The editor's own write: the scene that stands for the file does not take it for another
-    // program's change.
-    if (SceneDocument *scene = sceneDocument()) {
-        const QString written = QDir::cleanPath(m_map->savePath(mapName, asText));
-        for (const Document::File &file : scene->files()) {
-            if (file.path == written)
-                scene->recordFile(written);
-        }
-    }
-    qDebug() << "save done";
-    return true;
 }

@@ -307,7 +307,7 @@ void MapView::showAddedObjects(const QList<int> &ids)
             continue;
         // A prop of another map (a view of a map of its own) is not this view's to show.
         if (!instance->isActor) {
-            if (m_map->propInstances.value(id) == instance)
+            if (m_map->propInstances().value(id) == instance)
                 mapProps.append(instance);
             continue;
         }

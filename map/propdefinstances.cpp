@@ -9,7 +9,7 @@ QList<int> PropDefInstances(const SceneDocument *scene, const QString &identifie
 {
     QList<int> ids;
     if (scene) {
-        for (PropInstance *prop : std::as_const(scene->sceneMap()->propInstances))
+        for (PropInstance *prop : std::as_const(scene->sceneMap()->propInstances()))
             if (prop && prop->instanceData
                 && prop->propDefId.compare(identifier, Qt::CaseInsensitive) == 0)
                 ids.append(prop->uniqueId);

@@ -139,9 +139,10 @@ public:
     // when the copy does not fit.
     bool editCharacter(PropInstance *prop, const RecoveryCopy *recovered = nullptr,
                        QString *why = nullptr);
-    void editInteractions(PropInstance *prop,
-                          const ruravor::InteractionBehaviorRoot *recovered = nullptr,
-                          int recoveredType = 0, const std::function<void()> &opened = {});
+    // With a recovery copy of an editor on prop: beside the window, the copy's interaction as
+    // the first step over the stored one; false with why when the copy does not fit.
+    bool editInteractions(PropInstance *prop, const RecoveryCopy *recovered = nullptr,
+                          QString *why = nullptr);
     // How a recovery copy of an actor's character or of a prop's interaction, or of a
     // character-instance file, opens again: the editor over the prop of the open scene it was
     // made for, or over the file.

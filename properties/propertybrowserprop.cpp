@@ -654,7 +654,7 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
             }
             auto *move = new CommandPropInstanceMove(scene, objects, target, true);
             if (scene)
-                move->setMapExtent({ scene->sceneMap()->extent, extent });
+                move->setMapExtent({ scene->sceneMap()->extent(), extent });
             pushOn(scene, move);
             break;
         }
@@ -880,28 +880,34 @@ bool applyInteraction(InteractionEditor &editor, PropInstance *prop)
 
 } // namespace
 
-void PropertyBrowser::editInteractions(PropInstance *prop,
-                                       const ruravor::InteractionBehaviorRoot *recovered,
-                                       int recoveredType, const std::function<void()> &opened)
+bool PropertyBrowser::editInteractions(PropInstance *prop, const RecoveryCopy *recovered,
+                                       QString *why)
 {
     if (!prop || !prop->instanceData)
-        return;
+        return false;
     if (!recovered) {
         InteractionEditor editor(scene(), prop, this);
         if (editor.exec() == QDialog::Accepted && selectedPropInstance() == prop
             && applyInteraction(editor, prop))
             showPropInstance(prop);
-        return;
+        return true;
     }
-    // Beside the window, as the other recovered editors: none waits for another to close.
+    // Beside the window, as the other recovered editors: none waits for another to close. The
+    // document holds the stored interaction: the copy's comes back over it as every kind's does.
     auto *editor = new InteractionEditor(scene(), prop, this);
+    QString ignored;
+    RecoveredEditor reopened;
+    reopened.load = [](const QString &, QString *) { return true; };
+    reopened.makeNew = [](const QString &) {};
+    DocumentView *view = DocumentView::of(editor);
+    if (!view || !view->document()
+        || !ReopenRecovered(*view->document(), *recovered, reopened, why ? why : &ignored)) {
+        delete editor;
+        return false;
+    }
     editor->setAttribute(Qt::WA_DeleteOnClose);
     // Its Save applies the interaction to the scene, which the window's close asks about.
-    if (DocumentView *view = DocumentView::of(editor))
-        view->closeBeforeWindow(EditorWindow::dialogParent());
-    editor->startRecovered(*recovered, recoveredType);
-    if (opened)
-        opened();
+    view->closeBeforeWindow(EditorWindow::dialogParent());
     // The scene's objects may go while the editor is open (a delete, a reload, another
     // scene): the editor lets go of them, and Apply finds its prop by its number in the same
     // scene.
@@ -935,6 +941,7 @@ void PropertyBrowser::editInteractions(PropInstance *prop,
             self->showPropInstance(target);
     });
     editor->show();
+    return true;
 }
 
 namespace {
@@ -968,13 +975,23 @@ PropInstance *PropertyBrowser::recoveredProp(const ruravor::PropInstance &opened
         if (same(actor))
             return actor;
     }
-    for (PropInstance *prop : std::as_const(scene->sceneMap()->propInstances)) {
+    for (PropInstance *prop : std::as_const(scene->sceneMap()->propInstances())) {
         if (same(prop))
             return prop;
     }
     *why = tr("the prop it was made for is no longer in the scene as it was");
     return nullptr;
 }
+
+namespace {
+
+// The actors' characters and the props' interactions come back over the window's dock.
+const DocumentViewKind propertyDockKinds([](DocumentViewHost &host) {
+    if (auto *dock = qobject_cast<PropertyBrowser *>(host.propertyDock()))
+        dock->registerRecoveryKinds();
+});
+
+} // namespace
 
 void PropertyBrowser::registerRecoveryKinds()
 {
@@ -1010,21 +1027,7 @@ void PropertyBrowser::registerRecoveryKinds()
         { tr("Interaction"),
           QString::fromStdString(ruravor::InteractionBehaviorRoot::descriptor()->full_name()),
           modalRank, [self, propOf](const RecoveryCopy &copy, QString *why) {
-              std::unique_ptr<ruravor::InteractionBehaviorRoot> edited =
-                  parsedPart<ruravor::InteractionBehaviorRoot>(copy.parts.first());
-              if (!edited) {
-                  *why = tr("the interaction does not parse");
-                  return false;
-              }
               PropInstance *prop = propOf(copy, why);
-              if (!prop || !self)
-                  return false;
-              // The editor writes a copy of its own as it opens: the old one goes then.
-              self->editInteractions(prop, edited.get(), copy.extra.value(0).toInt(),
-                                     [path = copy.path] {
-                                         if (RecoveryStore *store = RecoveryStore::instance())
-                                             store->discardCopy(path);
-                                     });
-              return true;
+              return prop && self && self->editInteractions(prop, &copy, why);
           } });
 }

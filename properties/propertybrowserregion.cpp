@@ -272,7 +272,7 @@ void PropertyBrowser::selectedRegionValueChanged(QtProperty *property, const QVa
     QString chosen;
     QVector3 anchor = region->anchorPosition;
     QVector3 size = region->size;
-    QRect extent = scene->sceneMap()->extent;
+    QRect extent = scene->sceneMap()->extent();
     switch (field) {
     case DestinationRegion: {
         const int index = value.toInt();

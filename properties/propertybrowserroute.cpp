@@ -97,7 +97,7 @@ void PropertyBrowser::selectedPathValueChanged(QtProperty *property, const QVari
     SceneDocument *scene = this->scene();
     const RouteField field = RouteField(target->field);
     const bool renamed = field == PathName && value.toString() != route->name;
-    QRect extent = scene->sceneMap()->extent;
+    QRect extent = scene->sceneMap()->extent();
     const int wanted = qMax(1, value.toInt());
     QVector3 centre;
     if (field == NumberOfNodes && wanted > int(route->nodes.size())) {

@@ -161,12 +161,12 @@ QStringList PropEditor::openMapFiles()
     if (!view)
         return files;
     // The file it came from, and the files a save writes.
-    if (!view->sceneMap()->mapPath.isEmpty())
-        files << QDir::cleanPath(view->sceneMap()->mapPath);
+    if (!view->sceneMap()->mapPath().isEmpty())
+        files << QDir::cleanPath(view->sceneMap()->mapPath());
     const QString name = window->getActiveMapName();
     if (!name.isEmpty())
         for (const char *suffix : { ".qvm.txt", ".qvm.bytes" })
-            files << QDir::cleanPath(view->sceneMap()->mapsFolder + QLatin1Char('/') + name
+            files << QDir::cleanPath(view->sceneMap()->mapsFolder() + QLatin1Char('/') + name
                                      + QLatin1String(suffix));
     return files;
 }

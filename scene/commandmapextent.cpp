@@ -15,7 +15,7 @@ void CommandMapExtent::pushOn(SceneDocument *document, const QRect &extent)
 {
     if (!document)
         return;
-    const MapExtentChange change { document->sceneMap()->extent, extent };
+    const MapExtentChange change { document->sceneMap()->extent(), extent };
     if (change.changes())
         document->pushStep(new CommandMapExtent(document, change));
 }
@@ -27,7 +27,7 @@ void CommandMapExtent::pushWith(SceneDocument *document, QUndoCommand *command, 
         return;
     }
     // A command that changes nothing then leaves no empty step behind.
-    if (extent.isNull() || !MapExtentChange { document->sceneMap()->extent, extent }.changes()) {
+    if (extent.isNull() || !MapExtentChange { document->sceneMap()->extent(), extent }.changes()) {
         document->pushStep(command);
         return;
     }

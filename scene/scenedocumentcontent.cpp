@@ -165,7 +165,7 @@ public:
         if (!m_propsDone) {
             QElapsedTimer clock;
             clock.start();
-            const auto &props = std::as_const(m_map->propInstances);
+            const auto &props = std::as_const(m_map->propInstances());
             auto it = m_started ? props.lowerBound(m_nextKey) : props.cbegin();
             m_started = true;
             int count = 0;
@@ -298,7 +298,7 @@ bool SceneDocument::hasMap() const
 {
     // A map placed for this scene, or a view's map of a new pack's scene, which has no name
     // until its first save.
-    return !m_sceneMap->mapPath.isEmpty() || m_view;
+    return !m_sceneMap->mapPath().isEmpty() || m_view;
 }
 
 QString SceneDocument::mapFilePath(bool asText) const
@@ -326,7 +326,7 @@ QByteArray SceneDocument::encodedMap()
     const std::string head = fields.SerializePartialAsString();
     size_t size = head.size();
     const ruravor::MapDef *unplaced = m_sceneMap->unplacedProps();
-    for (const PropInstance *instance : std::as_const(m_sceneMap->propInstances)) {
+    for (const PropInstance *instance : std::as_const(m_sceneMap->propInstances())) {
         if (instance->instanceData)
             size += propFieldSize(instance->instanceData->ByteSizeLong());
     }
@@ -339,7 +339,7 @@ QByteArray SceneDocument::encodedMap()
     std::memcpy(at, head.data(), head.size());
     at += head.size();
     // The sizes were just taken: each prop is written with them.
-    for (const PropInstance *instance : std::as_const(m_sceneMap->propInstances)) {
+    for (const PropInstance *instance : std::as_const(m_sceneMap->propInstances())) {
         if (instance->instanceData)
             at = writePropField(*instance->instanceData, instance->instanceData->GetCachedSize(),
                                 at);
@@ -364,7 +364,7 @@ QList<int> SceneDocument::objectIds()
 {
     SceneObjectIds ids;
     if (hasMap())
-        ids.props = m_sceneMap->propInstances.keys();
+        ids.props = m_sceneMap->propInstances().keys();
     ids.triggers = m_model->order(SceneObjectKind::Trigger);
     for (int row = 0; row < m_mapObjects.regionCount(); ++row) {
         if (const RegionData *region = m_mapObjects.getRegionAt(row))

@@ -88,7 +88,7 @@ void SceneMapObjects::placeMapProp(PropInstance *instance, const QVector3 &posit
 {
     if (!instance || !instance->instanceData)
         return;
-    (map ? map : m_scene.m_sceneMap.get())->propInstances.insert(instance->uniqueId, instance);
+    (map ? map : m_scene.m_sceneMap.get())->addPropInstance(instance);
     if (!shown) {
         instance->setPosition(position);
         if (orientation != -1)
@@ -171,8 +171,8 @@ bool SceneDocument::placeMapData(const QString &path, const QString &packId,
         return false;
     }
     QList<PlacedObject *> placed;
-    placed.reserve(m_sceneMap->propInstances.size());
-    for (PropInstance *instance : std::as_const(m_sceneMap->propInstances)) {
+    placed.reserve(m_sceneMap->propInstances().size());
+    for (PropInstance *instance : std::as_const(m_sceneMap->propInstances())) {
         if (m_mapObjects.noteMapProp(instance))
             placed.append(instance);
     }
@@ -194,9 +194,7 @@ void SceneDocument::closeSceneMap()
 
 void SceneDocument::releaseMap()
 {
-    std::vector<PropInstance *> instances(m_sceneMap->propInstances.cbegin(),
-                                          m_sceneMap->propInstances.cend());
-    m_sceneMap->propInstances.clear();
+    const std::vector<PropInstance *> instances = m_sceneMap->takePropInstances();
     m_mapObjects.forgetPlacedProps(instances);
     qDeleteAll(instances);
     m_sceneMap->reset();
@@ -255,7 +253,7 @@ bool describeMapObject(const SceneDocument &scene, HeldMapObjects::Entry &entry,
         if (!*prop || !(*prop)->instanceData)
             return false;
         // A prop of the scene's map, or an actor.
-        if (!(*prop)->isActor && scene.sceneMap()->propInstances.value(entry.object.id) != *prop)
+        if (!(*prop)->isActor && scene.sceneMap()->propInstances().value(entry.object.id) != *prop)
             return false;
         entry.place = (*prop)->isActor ? scene.actors().actorPosition(*prop) : -1;
         return true;
@@ -365,7 +363,7 @@ HeldMapObjects SceneMapObjects::takeMapObjects(const QList<MapObjectRef> &object
 
     forgetPlacedProps(mapProps);
     for (PropInstance *prop : mapProps)
-        m_scene.m_sceneMap->propInstances.remove(prop->uniqueId);
+        m_scene.m_sceneMap->removePropInstance(prop->uniqueId);
     for (PropInstance *actor : std::as_const(actors))
         m_scene.m_actors.detachActor(actor);
     // The props and actors are held themselves; regions and nodes were read.
@@ -411,7 +409,7 @@ QList<MapObjectRef> SceneMapObjects::putMapObjects(HeldMapObjects &held, QString
                     places.append(
                         { { SceneObjectKind::PlacedObject, prop->uniqueId }, entry.place });
             } else {
-                m_scene.m_sceneMap->propInstances.insert(prop->uniqueId, prop);
+                m_scene.m_sceneMap->addPropInstance(prop);
                 noteMapProp(prop);
             }
             placed.append(prop);

@@ -533,7 +533,7 @@ int RenameScenePropDefinition(SceneDocument &scene, const QString &text,
         changes.push_back(std::move(change));
     };
     if (scene.hasMap()) {
-        for (const PropInstance *prop : std::as_const(scene.sceneMap()->propInstances))
+        for (const PropInstance *prop : std::as_const(scene.sceneMap()->propInstances()))
             take(prop, false);
     }
     for (int row = 0; row < scene.actors().actorCount(); ++row)

@@ -176,7 +176,7 @@ SavePlan SceneDocument::planSave(const SavePlan::Pack &pack, const QString &aske
     if (!mapMovesIntoPack() && !m_sceneMap->mayWrite(mapName, pack.path, &why)) {
         plan.refusalTitle = tr("Save Scene");
         plan.refusal = tr("Error saving map! \n%1\n%2")
-                           .arg(m_sceneMap->mapsFolder + QLatin1Char('/') + mapName, why);
+                           .arg(m_sceneMap->mapsFolder() + QLatin1Char('/') + mapName, why);
         return plan;
     }
     if (mapPath.isEmpty())
@@ -321,13 +321,13 @@ bool SceneDocument::confirmMapWrite(SceneMap *map, const QString &mapName)
         if (!m_host->confirmSaveExternalMap())
             return false;
         emit mapNamed(mapName, m_activePack.id);
-        map->mapsFolder = m_activePack.path + QStringLiteral("/data/maps");
+        map->setMapsFolder(m_activePack.path + QStringLiteral("/data/maps"));
     }
     QString why;
     if (map->mayWrite(mapName, m_host ? m_activePack.path : QString(), &why))
         return true;
-    const QString text = QStringLiteral("Error saving map! \n") + map->mapsFolder + QLatin1Char('/')
-        + mapName + QLatin1Char('\n') + why;
+    const QString text = QStringLiteral("Error saving map! \n") + map->mapsFolder()
+        + QLatin1Char('/') + mapName + QLatin1Char('\n') + why;
     if (m_host)
         m_host->mapFailed(text);
     else

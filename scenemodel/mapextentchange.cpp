@@ -5,5 +5,5 @@
 void MapExtentChange::apply(SceneMap *map, bool done) const
 {
     if (map && changes())
-        map->extent = done ? after : before;
+        map->setExtent(done ? after : before);
 }

@@ -117,22 +117,22 @@ SceneMap::SceneMap()
 
 SceneMap::~SceneMap()
 {
-    qDeleteAll(propInstances);
+    qDeleteAll(m_propInstances);
 }
 
 void SceneMap::reset()
 {
-    qDeleteAll(propInstances);
-    propInstances.clear();
+    qDeleteAll(m_propInstances);
+    m_propInstances.clear();
     loadedMap.reset();
     unplaced.reset();
-    extent = QRect();
+    m_extent = QRect();
     ++m_generation;
-    mapPath.clear();
-    mapsFolder.clear();
+    m_mapPath.clear();
+    m_mapsFolder.clear();
     if (editorSource.packPath)
         if (const QString pack = editorSource.packPath(); !pack.isEmpty())
-            mapsFolder = pack + QStringLiteral("/data/maps");
+            m_mapsFolder = pack + QStringLiteral("/data/maps");
 }
 
 // --- Reading ---
@@ -249,8 +249,8 @@ std::unique_ptr<ruravor::MapDef> SceneMap::setAsideUnplaceable(const QString &pa
 
 void SceneMap::begin(const QString &path, const ruravor::MapDef &map)
 {
-    mapsFolder = QFileInfo(path).path();
-    mapPath = path;
+    m_mapsFolder = QFileInfo(path).path();
+    m_mapPath = path;
     // The bounds the file states, when they describe a map at all; what stands on it widens
     // them once it is placed. A map that states none takes any placement.
     const int minX = map.minx();
@@ -261,7 +261,7 @@ void SceneMap::begin(const QString &path, const ruravor::MapDef &map)
     const auto reaches = [](int from, int count) {
         return qint64(from) + count - 1 <= std::numeric_limits<int>::max();
     };
-    extent = map.has_numx() && map.has_numz() && numX > 0 && numZ > 0 && numX <= MaxMapSide
+    m_extent = map.has_numx() && map.has_numz() && numX > 0 && numZ > 0 && numX <= MaxMapSide
             && numZ <= MaxMapSide && reaches(minX, numX) && reaches(minZ, numZ)
         ? QRect(minX, minZ, numX, numZ)
         : QRect();
@@ -298,7 +298,7 @@ bool SceneMap::place(const QString &path, std::unique_ptr<ruravor::MapDef> map,
             delete instance;
             return false;
         }
-        propInstances.insert(instance->uniqueId, instance);
+        m_propInstances.insert(instance->uniqueId, instance);
         if ((i + 1) % 100 == 0 && placed)
             placed(i + 1);
     }
@@ -315,7 +315,7 @@ void SceneMap::refreshDefinitions(const std::function<void(const QString &)> &mi
     QHash<const ruravor::PropDef *, PropInstance::PropDefPtr> shared;
     // The views redraw the props from their models' signal, one for all of them.
     QHash<SceneModel *, QList<int>> changed;
-    for (PropInstance *instance : std::as_const(propInstances)) {
+    for (PropInstance *instance : std::as_const(m_propInstances)) {
         if (inPack) {
             if (const ruravor::PropDef *definition = placeableDefinition(instance->propDefId)) {
                 PropInstance::PropDefPtr &copy = shared[definition];
@@ -340,7 +340,7 @@ void SceneMap::keepLoaded(std::unique_ptr<ruravor::MapDef> map)
     google::protobuf::RepeatedPtrField<ruravor::PropInstance>().Swap(map->mutable_props());
     const bool bounded = map->has_numx() && map->has_numz();
     loadedMap = std::move(map);
-    if (!bounded || propInstances.isEmpty())
+    if (!bounded || m_propInstances.isEmpty())
         return;
     int lowX = INT_MAX, highX = INT_MIN, lowZ = INT_MAX, highZ = INT_MIN;
     propBounds(lowX, highX, lowZ, highZ);
@@ -349,7 +349,7 @@ void SceneMap::keepLoaded(std::unique_ptr<ruravor::MapDef> map)
     const int numZ = int(quint32(highZ) + 1u - quint32(lowZ));
     // From its corners: a width added to a far corner would overflow.
     if (numX > 0 && numZ > 0)
-        extent |= QRect(QPoint(lowX, lowZ), QPoint(highX, highZ));
+        m_extent |= QRect(QPoint(lowX, lowZ), QPoint(highX, highZ));
 }
 
 // --- The cells an object needs ---
@@ -470,6 +470,23 @@ QList<SceneMap::Standing> SceneMap::movedStandings(const SceneModel &model,
     return standings;
 }
 
+void SceneMap::addPropInstance(PropInstance *instance)
+{
+    m_propInstances.insert(instance->uniqueId, instance);
+}
+
+bool SceneMap::removePropInstance(int uniqueId)
+{
+    return m_propInstances.remove(uniqueId) > 0;
+}
+
+std::vector<PropInstance *> SceneMap::takePropInstances()
+{
+    std::vector<PropInstance *> taken(m_propInstances.cbegin(), m_propInstances.cend());
+    m_propInstances.clear();
+    return taken;
+}
+
 QRect SceneMap::grownToHold(const QRect &extent, const QList<Standing> &standings)
 {
     if (extent.isNull())
@@ -486,7 +503,7 @@ void SceneMap::propBounds(int &lowX, int &highX, int &lowZ, int &highZ) const
 {
     lowX = lowZ = INT_MAX;
     highX = highZ = INT_MIN;
-    for (PropInstance *instance : std::as_const(propInstances))
+    for (PropInstance *instance : std::as_const(m_propInstances))
         widenToHold(instance, lowX, highX, lowZ, highZ);
 }
 
@@ -497,8 +514,8 @@ void SceneMap::writeMapDef(ruravor::MapDef *message, bool withProps) const
     writeMapFields(message, lowX, highX, lowZ, highZ);
     if (!withProps)
         return;
-    message->mutable_props()->Reserve(int(propInstances.size()));
-    for (PropInstance *instance : std::as_const(propInstances))
+    message->mutable_props()->Reserve(int(m_propInstances.size()));
+    for (PropInstance *instance : std::as_const(m_propInstances))
         if (instance->instanceData)
             message->add_props()->CopyFrom(*instance->instanceData);
     if (unplaced) {
@@ -516,11 +533,11 @@ void SceneMap::writeMapFields(ruravor::MapDef *message, int lowX, int highX, int
         widenToHold(actor, lowX, highX, lowZ, highZ);
     // The map keeps its extent where nothing reaches its edges, and the cells of the props set
     // aside, which it still holds.
-    if (!extent.isNull()) {
-        lowX = qMin(lowX, extent.left());
-        lowZ = qMin(lowZ, extent.top());
-        highX = qMax(highX, extent.right());
-        highZ = qMax(highZ, extent.bottom());
+    if (!m_extent.isNull()) {
+        lowX = qMin(lowX, m_extent.left());
+        lowZ = qMin(lowZ, m_extent.top());
+        highX = qMax(highX, m_extent.right());
+        highZ = qMax(highZ, m_extent.bottom());
     }
     if (unplaced) {
         for (const ruravor::PropInstance &prop : unplaced->props()) {
@@ -582,11 +599,11 @@ bool SceneMap::mayWrite(const QString &mapName, const QString &packPath, QString
                       .arg(mapName));
     if (packPath.isEmpty())
         return refuse(QCoreApplication::translate("SceneMap", "No content pack is active."));
-    if (!insideMapsRoot(mapsFolder, packPath + QStringLiteral("/data/maps")))
+    if (!insideMapsRoot(m_mapsFolder, packPath + QStringLiteral("/data/maps")))
         return refuse(
             QCoreApplication::translate(
                 "SceneMap", "The maps folder %1 lies outside the pack's data/maps folder.")
-                .arg(QDir::toNativeSeparators(mapsFolder)));
+                .arg(QDir::toNativeSeparators(m_mapsFolder)));
     return true;
 }
 
@@ -594,7 +611,7 @@ QString SceneMap::savePath(const QString &mapName, bool asText) const
 {
     if (mapName.isEmpty())
         return QString();
-    QString folder = mapsFolder;
+    QString folder = m_mapsFolder;
     if (editorSource.savesIntoPack && editorSource.savesIntoPack())
         folder = editorSource.packPath() + QStringLiteral("/data/maps");
     return folder + QLatin1Char('/') + mapName

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QList>
@@ -150,14 +151,22 @@ public:
     QString savePath(const QString &mapName, bool asText) const;
 
     // The placed props by unique number, owned.
-    QMap<int, PropInstance *> propInstances;
+    const QMap<int, PropInstance *> &propInstances() const { return m_propInstances; }
+    // The map owns instance from now on, under its unique number.
+    void addPropInstance(PropInstance *instance);
+    // The map lets go of the prop, which it no longer owns; false when it held none so numbered.
+    bool removePropInstance(int uniqueId);
+    // The map lets go of every prop, handing them to the caller.
+    std::vector<PropInstance *> takePropInstances();
     // The cells the map covers (x across, z down, both ends in): the bounds its file states,
     // widened to hold what stood on it then and what a user agreed to place outside since.
     // Null for a map whose file states none: it takes any placement.
-    QRect extent;
-    QString mapsFolder;
+    QRect extent() const { return m_extent; }
+    void setExtent(const QRect &extent) { m_extent = extent; }
+    QString mapsFolder() const { return m_mapsFolder; }
+    void setMapsFolder(const QString &folder) { m_mapsFolder = folder; }
     // The file the map was placed from; empty before a map is placed.
-    QString mapPath;
+    QString mapPath() const { return m_mapPath; }
 
 private:
     // The map comes from path: where it is stored, and the extent its file states (null for a
@@ -170,6 +179,10 @@ private:
     // The loaded map, kept so that a save writes back the fields nothing edits.
     std::unique_ptr<ruravor::MapDef> loadedMap;
     std::unique_ptr<ruravor::MapDef> unplaced;
+    QMap<int, PropInstance *> m_propInstances;
+    QRect m_extent;
+    QString m_mapsFolder;
+    QString m_mapPath;
     int m_generation = 0;
     ActorSource m_standingActors;
 };

@@ -19,6 +19,7 @@
 #include "scenewindow.h"
 #include "ui_scenecontentsview.h"
 
+#include <functional>
 #include <optional>
 
 #include <QMenu>
@@ -68,7 +69,7 @@ QSet<QPair<int, int>> occupiedCells(SceneDocument *document)
         for (const RouteNodeData *node : std::as_const(route->nodes))
             cells.insert(cellOf(node->position));
     }
-    for (PropInstance *prop : std::as_const(document->sceneMap()->propInstances)) {
+    for (PropInstance *prop : std::as_const(document->sceneMap()->propInstances())) {
         if (prop->mapLayer != ruravor::MAPLAYER_WALLS
             && prop->mapLayer != ruravor::MAPLAYER_WALLDECO
             && prop->mapLayer != ruravor::MAPLAYER_PROPS)
@@ -91,7 +92,7 @@ QVector3 freeCellNear(const QVector3 &centre, SceneDocument *document)
     const QSet<QPair<int, int>> taken = occupiedCells(document);
     const int cx = CommandContext::toCell(centre.x);
     const int cz = CommandContext::toCell(centre.z);
-    const QRect extent = document->sceneMap()->extent;
+    const QRect extent = document->sceneMap()->extent();
     const bool onMap = !extent.isNull() && extent.contains(cx, cz);
     for (int ring = 0; ring <= 32; ++ring) {
         for (int dx = -ring; dx <= ring; ++dx) {
@@ -123,6 +124,19 @@ bool acceptNewObject(SceneDocument *document, const QVector3 &cell, const QRect 
                      const QString &what, QRect *extent)
 {
     return CommandContext::acceptPlacement(document, { { cell, cells } }, what, extent);
+}
+
+// A region, route or path node made at the new object's cell, with the larger map it needs
+// in the same step; nothing when there is no cell or the user keeps the map as it is.
+void createMapObject(SceneDocument *document,
+                     const std::function<QRect(const QVector3 &)> &cellsNeeded, const QString &what,
+                     const std::function<CommandSceneMapChange *(const QVector3 &)> &make)
+{
+    const std::optional<QVector3> cell = newObjectCell(document);
+    QRect extent;
+    if (!cell || !acceptNewObject(document, *cell, cellsNeeded(*cell), what, &extent))
+        return;
+    CommandSceneMapChange::pushWithExtent(document, make(*cell), extent);
 }
 
 } // namespace
@@ -350,11 +364,11 @@ void SceneContentsView::createActor(bool spawner)
     auto *add = new CommandPropInstanceAdd(m_document, definition, QString(), *cell, true, nullptr);
     add->setDefinitionId(QLatin1String(spawner ? PropInstance::PlayerSpawnerPropDefId
                                                : PropInstance::PlayerIconPropDefId));
-    add->setMapExtent({ document->sceneMap()->extent, extent });
+    add->setMapExtent({ document->sceneMap()->extent(), extent });
     add->setText(spawner ? tr("Create Player Spawn") : tr("Create Actor"));
     document->pushStep(add);
     // The stack holds the step now; its first redo made the actor.
-    PropInstance *actor = m_document->mapObjects().findPropInstanceByUniqueId(add->createdId);
+    PropInstance *actor = m_document->mapObjects().findPropInstanceByUniqueId(add->createdId());
     if (!actor)
         return;
     // Selected, as a click on its row selects it.
@@ -377,44 +391,33 @@ void SceneContentsView::on_actionCreate_Light_triggered() { }
 void SceneContentsView::on_actionCreate_Path_Node_triggered()
 {
     SceneDocument *document = m_document;
-    const std::optional<QVector3> cell = newObjectCell(document);
-    QRect extent;
-    if (!cell
-        || !acceptNewObject(document, *cell, SceneMap::nodeCellsNeeded(*cell),
-                            tr("The new path node"), &extent))
-        return;
-    CommandSceneMapChange::pushWithExtent(
-        document,
-        CommandSceneMapChange::addPathNode(document, tr("Add Path Node"),
-                                           document->mapObjects().activePatrolRoute(), *cell),
-        extent);
+    createMapObject(document, SceneMap::nodeCellsNeeded, tr("The new path node"),
+                    [document](const QVector3 &cell) {
+                        return CommandSceneMapChange::addPathNode(
+                            document, tr("Add Path Node"),
+                            document->mapObjects().activePatrolRoute(), cell);
+                    });
 }
 
 void SceneContentsView::on_actionCreate_Path_Route_triggered()
 {
     SceneDocument *document = m_document;
-    const std::optional<QVector3> cell = newObjectCell(document);
-    QRect extent;
-    if (!cell
-        || !acceptNewObject(document, *cell, SceneMap::nodeCellsNeeded(*cell),
-                            tr("The new patrol route"), &extent))
-        return;
-    CommandSceneMapChange::pushWithExtent(
-        document, CommandSceneMapChange::addRoute(document, tr("Create Patrol Route"), *cell),
-        extent);
+    createMapObject(document, SceneMap::nodeCellsNeeded, tr("The new patrol route"),
+                    [document](const QVector3 &cell) {
+                        return CommandSceneMapChange::addRoute(document, tr("Create Patrol Route"),
+                                                               cell);
+                    });
 }
 
 void SceneContentsView::on_actionCreate_Region_triggered()
 {
     SceneDocument *document = m_document;
-    const std::optional<QVector3> cell = newObjectCell(document);
-    QRect extent;
-    if (!cell
-        || !acceptNewObject(document, *cell, SceneMap::regionCellsNeeded(*cell, *cell),
-                            tr("The new region"), &extent))
-        return;
-    CommandSceneMapChange::pushWithExtent(
-        document, CommandSceneMapChange::addRegion(document, tr("Create Region"), *cell), extent);
+    createMapObject(
+        document, [](const QVector3 &cell) { return SceneMap::regionCellsNeeded(cell, cell); },
+        tr("The new region"),
+        [document](const QVector3 &cell) {
+            return CommandSceneMapChange::addRegion(document, tr("Create Region"), cell);
+        });
 }
 
 void SceneContentsView::on_actionDelete_Item_triggered()

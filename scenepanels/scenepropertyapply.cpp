@@ -14,28 +14,28 @@ SceneProperties ScenePropertyDialog::takeSceneProperties()
     SceneProperties properties;
     SceneSettings &settings = properties.settings;
     settings = m_scene->sceneModel()->settings();
-    settings.sceneTitle = sceneTitle;
-    settings.sceneSubtitle = sceneSubtitle;
-    settings.sceneSynopsis = sceneSynopsis;
-    settings.sceneImage = sceneImage;
-    settings.continueButtonSkip = sceneContinueButtonSkip;
-    settings.restoreRunnerHealth = sceneRestoreRunnerHealth;
-    settings.canMoveOutsideCameraRegions = canMoveOutsideCameraRegions;
-    settings.canStartBeforeTriggers = canStartBeforeTriggers;
-    settings.isPersistantHasValue = isPersistantHasValue;
-    settings.isPersistant = isPersistant;
-    settings.allowDrawnWeapons = allowDrawnWeapons;
-    settings.canUseTeamAdvancement = canUseTeamAdvancement;
-    settings.showHiringScreenOnSceneLoad = showHiringScreenOnSceneLoad;
-    settings.showEquipScreenOnSceneLoad = showEquipScreenOnSceneLoad;
+    settings.sceneTitle = m_sceneTitle;
+    settings.sceneSubtitle = m_sceneSubtitle;
+    settings.sceneSynopsis = m_sceneSynopsis;
+    settings.sceneImage = m_sceneImage;
+    settings.continueButtonSkip = m_sceneContinueButtonSkip;
+    settings.restoreRunnerHealth = m_sceneRestoreRunnerHealth;
+    settings.canMoveOutsideCameraRegions = m_canMoveOutsideCameraRegions;
+    settings.canStartBeforeTriggers = m_canStartBeforeTriggers;
+    settings.isPersistantHasValue = m_isPersistantHasValue;
+    settings.isPersistant = m_isPersistant;
+    settings.allowDrawnWeapons = m_allowDrawnWeapons;
+    settings.canUseTeamAdvancement = m_canUseTeamAdvancement;
+    settings.showHiringScreenOnSceneLoad = m_showHiringScreenOnSceneLoad;
+    settings.showEquipScreenOnSceneLoad = m_showEquipScreenOnSceneLoad;
     settings.hiringSlotCount = hiringSlotCount();
-    settings.hiringMinimumKarma = hiringMinimumKarma;
-    settings.hiringMaximumKarma = hiringMaximumKarma;
-    settings.overrideHiringAverageCost = overrideHiringAverageCost;
-    settings.useHiringCostWarning = useHiringCostWarning;
-    settings.hiringAverageCost = hiringAverageCost;
-    settings.hiringPrereqDescription = hiringPrereqDescription;
-    settings.hiringPrereqConditions = hiringPrereqConditions;
+    settings.hiringMinimumKarma = m_hiringMinimumKarma;
+    settings.hiringMaximumKarma = m_hiringMaximumKarma;
+    settings.overrideHiringAverageCost = m_overrideHiringAverageCost;
+    settings.useHiringCostWarning = m_useHiringCostWarning;
+    settings.hiringAverageCost = m_hiringAverageCost;
+    settings.hiringPrereqDescription = m_hiringPrereqDescription;
+    settings.hiringPrereqConditions = m_hiringPrereqConditions;
     // A scene without forced hires keeps an empty roster, as a loaded or new one does.
     const std::unique_ptr<ruravor::CharacterRoster> forced(forcedHiresRoster());
     settings.characterRoster = forced ? *forced : ruravor::CharacterRoster();
@@ -46,7 +46,7 @@ SceneProperties ScenePropertyDialog::takeSceneProperties()
     settings.hireFromContentPacks = hireFromContentPackIds();
     // The settings keep copies: the dialog's items belong to the window or the dialog.
     settings.sceneDisguises.clear();
-    for (const ruravor::ItemDef *disguise : std::as_const(disguiseItems))
+    for (const ruravor::ItemDef *disguise : std::as_const(m_disguiseItems))
         settings.sceneDisguises.push_back(*disguise);
     properties.teamChanges = teamNameChanges();
     properties.dimensionChanges = dimensionNameChanges();
@@ -63,7 +63,7 @@ void ScenePropertyDialog::applyToScene()
     // One step per OK; values the dialog only derived (a slot count raised to the forced hires)
     // are taken without a step or a mark.
     const QString unresolved = m_scene->setProperties(
-        takeSceneProperties(), modified ? tr("Edit Scene Properties") : QString());
+        takeSceneProperties(), m_modified ? tr("Edit Scene Properties") : QString());
     if (unresolved.isEmpty())
         return;
     QMessageBox box(QMessageBox::Warning, tr("Names No Longer in the Scene"), unresolved,

@@ -96,14 +96,14 @@ ScenePropertyDialog::ScenePropertyDialog(SceneDocument *scene, QWidget *parent)
     , m_scene(scene)
 {
     ui->setupUi(this);
-    forcedHireComboBoxes[0] = ui->forcedHiringComboBox_2;
-    forcedHireComboBoxes[1] = ui->forcedHiringComboBox_3;
-    forcedHireComboBoxes[2] = ui->forcedHiringComboBox_4;
-    forcedHireSlotWidgets[0] = ui->forcedHiringWidget_2;
-    forcedHireSlotWidgets[1] = ui->forcedHiringWidget_3;
-    forcedHireSlotWidgets[2] = ui->forcedHiringWidget_4;
+    m_forcedHireComboBoxes[0] = ui->forcedHiringComboBox_2;
+    m_forcedHireComboBoxes[1] = ui->forcedHiringComboBox_3;
+    m_forcedHireComboBoxes[2] = ui->forcedHiringComboBox_4;
+    m_forcedHireSlotWidgets[0] = ui->forcedHiringWidget_2;
+    m_forcedHireSlotWidgets[1] = ui->forcedHiringWidget_3;
+    m_forcedHireSlotWidgets[2] = ui->forcedHiringWidget_4;
     ui->forcedCountLabel->hide();
-    contentPackRegistryCopy = *ContentPackRegistry();
+    m_contentPackRegistryCopy = *ContentPackRegistry();
 
     // Teams and dimensions have no rows in the Scene Data dock: their uses are found here.
     if (auto *teams =
@@ -128,10 +128,10 @@ ScenePropertyDialog::ScenePropertyDialog(SceneDocument *scene, QWidget *parent)
 
 ScenePropertyDialog::~ScenePropertyDialog()
 {
-    if (dimensionModel)
-        disconnect(dimensionModel, nullptr, this, nullptr);
-    qDeleteAll(sceneDimensions);
-    qDeleteAll(overridePrerequisites);
+    if (m_dimensionModel)
+        disconnect(m_dimensionModel, nullptr, this, nullptr);
+    qDeleteAll(m_sceneDimensions);
+    qDeleteAll(m_overridePrerequisites);
     delete ui;
 }
 
@@ -146,10 +146,10 @@ void ScenePropertyDialog::initFromScene()
     fillGeneralSettings(settings);
     fillDisguises(settings);
 
-    allowDrawnWeapons = settings.allowDrawnWeapons;
-    canUseTeamAdvancement = settings.canUseTeamAdvancement;
-    ui->allowWeaponsBox->setChecked(allowDrawnWeapons);
-    ui->sceneCanUseAdvancement->setChecked(canUseTeamAdvancement);
+    m_allowDrawnWeapons = settings.allowDrawnWeapons;
+    m_canUseTeamAdvancement = settings.canUseTeamAdvancement;
+    ui->allowWeaponsBox->setChecked(m_allowDrawnWeapons);
+    ui->sceneCanUseAdvancement->setChecked(m_canUseTeamAdvancement);
 
     const TeamRelations teams = scene->sceneModel()->teamRelations();
     m_storedTeamNames = teams.teamNames;
@@ -160,74 +160,74 @@ void ScenePropertyDialog::initFromScene()
     fillHiring(settings);
 
     ui->tabWidget->setCurrentIndex(0);
-    modified = false;
+    m_modified = false;
     m_filledState = resultState();
 }
 
 void ScenePropertyDialog::fillGeneralSettings(const SceneSettings &settings)
 {
-    sceneTitle = settings.sceneTitle;
-    sceneSubtitle = settings.sceneSubtitle;
-    sceneSynopsis = settings.sceneSynopsis;
-    sceneImage = settings.sceneImage;
-    sceneRestoreRunnerHealth = settings.restoreRunnerHealth;
-    sceneContinueButtonSkip = settings.continueButtonSkip;
-    canMoveOutsideCameraRegions = settings.canMoveOutsideCameraRegions;
-    canStartBeforeTriggers = settings.canStartBeforeTriggers;
-    isPersistantHasValue = settings.isPersistantHasValue;
-    isPersistant = settings.isPersistant;
+    m_sceneTitle = settings.sceneTitle;
+    m_sceneSubtitle = settings.sceneSubtitle;
+    m_sceneSynopsis = settings.sceneSynopsis;
+    m_sceneImage = settings.sceneImage;
+    m_sceneRestoreRunnerHealth = settings.restoreRunnerHealth;
+    m_sceneContinueButtonSkip = settings.continueButtonSkip;
+    m_canMoveOutsideCameraRegions = settings.canMoveOutsideCameraRegions;
+    m_canStartBeforeTriggers = settings.canStartBeforeTriggers;
+    m_isPersistantHasValue = settings.isPersistantHasValue;
+    m_isPersistant = settings.isPersistant;
 
-    ui->TitleBox->setText(sceneTitle);
-    ui->SubtitleBox->setText(sceneSubtitle);
+    ui->TitleBox->setText(m_sceneTitle);
+    ui->SubtitleBox->setText(m_sceneSubtitle);
     {
         const QSignalBlocker blocker(ui->SynopsisBox);
-        ui->SynopsisBox->setPlainText(sceneSynopsis);
+        ui->SynopsisBox->setPlainText(m_sceneSynopsis);
     }
-    ui->restoreRunnerHealthCheckBox->setChecked(sceneRestoreRunnerHealth);
-    ui->continueButtonCheckBox->setChecked(sceneContinueButtonSkip);
-    ui->cameraMovementCheckBox->setChecked(canMoveOutsideCameraRegions);
-    ui->startBeforeTriggersCheckBox->setChecked(canStartBeforeTriggers);
-    ui->scenePersistentHasValueCheckBox->setChecked(isPersistantHasValue);
-    ui->scenePersistentGetValueCheckBox->setChecked(isPersistant);
+    ui->restoreRunnerHealthCheckBox->setChecked(m_sceneRestoreRunnerHealth);
+    ui->continueButtonCheckBox->setChecked(m_sceneContinueButtonSkip);
+    ui->cameraMovementCheckBox->setChecked(m_canMoveOutsideCameraRegions);
+    ui->startBeforeTriggersCheckBox->setChecked(m_canStartBeforeTriggers);
+    ui->scenePersistentHasValueCheckBox->setChecked(m_isPersistantHasValue);
+    ui->scenePersistentGetValueCheckBox->setChecked(m_isPersistant);
     // The persistence override passes through unchanged.
     ui->scenePersistentHasValueCheckBox->hide();
     ui->scenePersistentGetValueCheckBox->hide();
-    ui->ImageSelectBox->setText(sceneImage);
+    ui->ImageSelectBox->setText(m_sceneImage);
 }
 
 void ScenePropertyDialog::fillHiring(const SceneSettings &settings)
 {
-    hiringPrereqConditions = settings.hiringPrereqConditions;
+    m_hiringPrereqConditions = settings.hiringPrereqConditions;
     fillLevelChoices(settings.hiringMinimumKarma, settings.hiringMaximumKarma);
 
     m_storedHirePacks = settings.hireFromContentPacks;
     for (const QString &id : std::as_const(m_storedHirePacks)) {
         if (!id.isEmpty())
-            hiringContentPacks.insert(id, contentPackRegistryCopy.value(id).name);
+            m_hiringContentPacks.insert(id, m_contentPackRegistryCopy.value(id).name);
     }
-    hiringPrereqDescription = settings.hiringPrereqDescription;
+    m_hiringPrereqDescription = settings.hiringPrereqDescription;
     {
         const QSignalBlocker blocker(ui->HiringDescriptionBox);
-        ui->HiringDescriptionBox->setText(hiringPrereqDescription);
+        ui->HiringDescriptionBox->setText(m_hiringPrereqDescription);
     }
 
     collectCharacters();
     if (settings.characterRoster) {
         const QStringList recorded =
-            forcedHires.load(*settings.characterRoster,
-                             [this](const QString &id) { return contentPackOfHireable(id); });
+            m_forcedHires.load(*settings.characterRoster,
+                               [this](const QString &id) { return contentPackOfHireable(id); });
         for (const QString &pack : recorded)
-            hiring.addHireablePack(pack);
+            m_hiring.addHireablePack(pack);
     }
     for (int slot = 0; slot < ForcedHireSlots::Count; ++slot)
-        forcedHireSlotWidgets[slot]->setEnabled(forcedHires.isUsed(slot));
+        m_forcedHireSlotWidgets[slot]->setEnabled(m_forcedHires.isUsed(slot));
     fillOverrides(settings);
 
     {
         const QSignalBlocker blocker(ui->hiringSlotsSpinBox);
         ui->hiringSlotsSpinBox->setValue(settings.hiringSlotCount);
     }
-    hiringSlots = ui->hiringSlotsSpinBox->value();
+    m_hiringSlots = ui->hiringSlotsSpinBox->value();
     fillCostSettings(settings);
     // Raises the slot count to the forced hires and computes the average, if it is computed.
     refreshForcedHires();
@@ -243,8 +243,8 @@ void ScenePropertyDialog::fillLevelChoices(int minimum, int maximum)
         ui->karmaMinComboBox->addItem(QString::number(level));
         ui->karmaMaxComboBox->addItem(QString::number(level));
     }
-    hiringMinimumKarma = minimum;
-    hiringMaximumKarma = maximum;
+    m_hiringMinimumKarma = minimum;
+    m_hiringMaximumKarma = maximum;
     // A stored level the cost table lacks becomes a choice of its own, so that it survives.
     auto select = [](QComboBox *combo, int value) {
         const QString text = QString::number(value);
@@ -273,7 +273,7 @@ void ScenePropertyDialog::collectCharacters()
         if (!item->ensureLoaded())
             continue;
         if (const auto *character = dynamic_cast<const ruravor::CharacterInstance *>(item->message))
-            hiring.addCharacter(item->packId, item->id, *character);
+            m_hiring.addCharacter(item->packId, item->id, *character);
     }
 }
 
@@ -281,47 +281,47 @@ void ScenePropertyDialog::fillOverrides(const SceneSettings &settings)
 {
     if (!settings.rosterOverrides)
         return;
-    overrideRoster = *settings.rosterOverrides;
+    m_overrideRoster = *settings.rosterOverrides;
     m_storedOverrides = *settings.rosterOverrides;
-    for (const ruravor::CharacterRosterEntry &entry : overrideRoster.roster_entries()) {
+    for (const ruravor::CharacterRosterEntry &entry : m_overrideRoster.roster_entries()) {
         if (!entry.has_reference_id())
             continue;
         const QString id = FromStdString(entry.reference_id());
         if (entry.has_hiring_conditions()) {
-            delete overridePrerequisites.take(id);
-            overridePrerequisites.insert(id, new ruravor::TsBlock(entry.hiring_conditions()));
+            delete m_overridePrerequisites.take(id);
+            m_overridePrerequisites.insert(id, new ruravor::TsBlock(entry.hiring_conditions()));
         }
-        rosterOverrideIds.append(id);
+        m_rosterOverrideIds.append(id);
     }
 }
 
 void ScenePropertyDialog::fillCostSettings(const SceneSettings &settings)
 {
-    showHiringScreenOnSceneLoad = settings.showHiringScreenOnSceneLoad;
-    showEquipScreenOnSceneLoad = settings.showEquipScreenOnSceneLoad;
-    overrideHiringAverageCost = settings.overrideHiringAverageCost;
-    useHiringCostWarning = settings.useHiringCostWarning;
-    hiringAverageCost = settings.hiringAverageCost;
+    m_showHiringScreenOnSceneLoad = settings.showHiringScreenOnSceneLoad;
+    m_showEquipScreenOnSceneLoad = settings.showEquipScreenOnSceneLoad;
+    m_overrideHiringAverageCost = settings.overrideHiringAverageCost;
+    m_useHiringCostWarning = settings.useHiringCostWarning;
+    m_hiringAverageCost = settings.hiringAverageCost;
 
     const QSignalBlocker hiringScreen(ui->showHiringScreenLoadCheckBox);
     const QSignalBlocker equipScreen(ui->showEquipScreenLoadCheckBox);
     const QSignalBlocker override(ui->rosterCostCheckBox);
     const QSignalBlocker cost(ui->rosterCostSpinBox);
     const QSignalBlocker warning(ui->rosterUseCostCheckbox);
-    ui->showHiringScreenLoadCheckBox->setChecked(showHiringScreenOnSceneLoad);
-    ui->showEquipScreenLoadCheckBox->setChecked(showEquipScreenOnSceneLoad);
-    ui->rosterCostCheckBox->setChecked(overrideHiringAverageCost);
-    ui->rosterCostSpinBox->setValue(hiringAverageCost);
-    ui->rosterCostSpinBox->setEnabled(overrideHiringAverageCost);
-    ui->rosterUseCostCheckbox->setChecked(useHiringCostWarning);
+    ui->showHiringScreenLoadCheckBox->setChecked(m_showHiringScreenOnSceneLoad);
+    ui->showEquipScreenLoadCheckBox->setChecked(m_showEquipScreenOnSceneLoad);
+    ui->rosterCostCheckBox->setChecked(m_overrideHiringAverageCost);
+    ui->rosterCostSpinBox->setValue(m_hiringAverageCost);
+    ui->rosterCostSpinBox->setEnabled(m_overrideHiringAverageCost);
+    ui->rosterUseCostCheckbox->setChecked(m_useHiringCostWarning);
     showCostWidgets();
 }
 
 void ScenePropertyDialog::showCostWidgets()
 {
-    ui->rosterCostSpinBox->setVisible(useHiringCostWarning);
-    ui->rosterCostCheckBox->setVisible(useHiringCostWarning);
-    ui->rosterCostLabel->setVisible(useHiringCostWarning);
+    ui->rosterCostSpinBox->setVisible(m_useHiringCostWarning);
+    ui->rosterCostCheckBox->setVisible(m_useHiringCostWarning);
+    ui->rosterCostLabel->setVisible(m_useHiringCostWarning);
 }
 
 QMap<int, int> ScenePropertyDialog::hiringCosts()
@@ -335,7 +335,7 @@ QMap<int, int> ScenePropertyDialog::hiringCosts()
 void ScenePropertyDialog::done(int result)
 {
     // An edit taken back leaves nothing to lose.
-    if (result == QDialog::Rejected && modified && resultState() != m_filledState) {
+    if (result == QDialog::Rejected && m_modified && resultState() != m_filledState) {
         const CloseQuestion close(this);
         if (!close.mayAsk())
             return;
@@ -359,13 +359,14 @@ QByteArray ScenePropertyDialog::resultState() const
 {
     QByteArray state;
     QDataStream out(&state, QIODevice::WriteOnly);
-    out << sceneTitle << sceneSubtitle << sceneSynopsis << sceneImage << sceneRestoreRunnerHealth
-        << sceneContinueButtonSkip << canMoveOutsideCameraRegions << canStartBeforeTriggers
-        << isPersistantHasValue << isPersistant << allowDrawnWeapons << canUseTeamAdvancement;
-    out << showHiringScreenOnSceneLoad << showEquipScreenOnSceneLoad << hiringSlots
-        << hiringMinimumKarma << hiringMaximumKarma << overrideHiringAverageCost
-        << useHiringCostWarning << hiringAverageCost << hiringPrereqDescription
-        << QByteArray::fromStdString(hiringPrereqConditions.SerializeAsString())
+    out << m_sceneTitle << m_sceneSubtitle << m_sceneSynopsis << m_sceneImage
+        << m_sceneRestoreRunnerHealth << m_sceneContinueButtonSkip << m_canMoveOutsideCameraRegions
+        << m_canStartBeforeTriggers << m_isPersistantHasValue << m_isPersistant
+        << m_allowDrawnWeapons << m_canUseTeamAdvancement;
+    out << m_showHiringScreenOnSceneLoad << m_showEquipScreenOnSceneLoad << m_hiringSlots
+        << m_hiringMinimumKarma << m_hiringMaximumKarma << m_overrideHiringAverageCost
+        << m_useHiringCostWarning << m_hiringAverageCost << m_hiringPrereqDescription
+        << QByteArray::fromStdString(m_hiringPrereqConditions.SerializeAsString())
         << hireFromContentPackIds();
     const auto message = [&out](const google::protobuf::Message *stored) {
         out << (stored ? QByteArray::fromStdString(stored->SerializeAsString()) : QByteArray());
@@ -374,11 +375,11 @@ QByteArray ScenePropertyDialog::resultState() const
     message(forced.get());
     const std::unique_ptr<ruravor::CharacterRoster> overrides(rosterOverrides());
     message(overrides.get());
-    for (const ruravor::ItemDef *item : disguiseItems)
+    for (const ruravor::ItemDef *item : m_disguiseItems)
         out << QByteArray::fromStdString(item->id());
     const TeamRelations teams = teamRelations();
     out << teams.teamNames << teams.relationRows << teamIndexMap();
-    for (const ruravor::DimensionInformation *dimension : sceneDimensions)
+    for (const ruravor::DimensionInformation *dimension : m_sceneDimensions)
         message(dimension);
     out << m_dimensionOrigins;
     return state;
@@ -386,12 +387,12 @@ QByteArray ScenePropertyDialog::resultState() const
 
 ruravor::CharacterRoster *ScenePropertyDialog::forcedHiresRoster() const
 {
-    return forcedHires.toRoster();
+    return m_forcedHires.toRoster();
 }
 
 ruravor::CharacterRoster *ScenePropertyDialog::rosterOverrides() const
 {
-    return overridesReadBack(m_storedOverrides, rosterOverrideIds, overridePrerequisites,
+    return overridesReadBack(m_storedOverrides, m_rosterOverrideIds, m_overridePrerequisites,
                              m_editedPrerequisites,
                              [this](const QString &id) { return contentPackOfHireable(id); });
 }
@@ -412,11 +413,11 @@ QStringList ScenePropertyDialog::hireFromContentPackIds() const
     QSet<QString> stored;
     for (const QString &id : m_storedHirePacks) {
         stored.insert(id);
-        if (hiringContentPacks.contains(id))
+        if (m_hiringContentPacks.contains(id))
             ids.append(id);
     }
     QStringList added;
-    for (auto pack = hiringContentPacks.cbegin(); pack != hiringContentPacks.cend(); ++pack) {
+    for (auto pack = m_hiringContentPacks.cbegin(); pack != m_hiringContentPacks.cend(); ++pack) {
         if (!stored.contains(pack.key()))
             added.append(pack.key());
     }
@@ -441,117 +442,117 @@ NameChanges ScenePropertyDialog::teamNameChanges() const
 NameChanges ScenePropertyDialog::dimensionNameChanges() const
 {
     QList<NamedEntry> now;
-    for (int i = 0; i < sceneDimensions.size(); ++i)
+    for (int i = 0; i < m_sceneDimensions.size(); ++i)
         now.append({ m_dimensionOrigins.value(i, -1),
-                     FromStdString(sceneDimensions.at(i)->dimension_name()) });
+                     FromStdString(m_sceneDimensions.at(i)->dimension_name()) });
     return nameChanges(m_storedDimensionNames, now);
 }
 
 QList<ruravor::DimensionInformation *> ScenePropertyDialog::takeSceneDimensions()
 {
-    return std::exchange(sceneDimensions, {});
+    return std::exchange(m_sceneDimensions, {});
 }
 
 // ---- Info and Social settings ----
 
 void ScenePropertyDialog::on_TitleBox_textEdited(const QString &text)
 {
-    sceneTitle = text;
-    modified = true;
+    m_sceneTitle = text;
+    m_modified = true;
 }
 
 void ScenePropertyDialog::on_SubtitleBox_textEdited(const QString &text)
 {
-    sceneSubtitle = text;
-    modified = true;
+    m_sceneSubtitle = text;
+    m_modified = true;
 }
 
 void ScenePropertyDialog::on_SynopsisBox_textChanged()
 {
-    sceneSynopsis = ui->SynopsisBox->toPlainText();
-    modified = true;
+    m_sceneSynopsis = ui->SynopsisBox->toPlainText();
+    m_modified = true;
 }
 
 void ScenePropertyDialog::on_restoreRunnerHealthCheckBox_clicked(bool checked)
 {
-    sceneRestoreRunnerHealth = checked;
-    modified = true;
+    m_sceneRestoreRunnerHealth = checked;
+    m_modified = true;
 }
 
 void ScenePropertyDialog::on_continueButtonCheckBox_clicked(bool checked)
 {
-    sceneContinueButtonSkip = checked;
-    modified = true;
+    m_sceneContinueButtonSkip = checked;
+    m_modified = true;
 }
 
 void ScenePropertyDialog::on_cameraMovementCheckBox_clicked(bool checked)
 {
-    canMoveOutsideCameraRegions = checked;
-    modified = true;
+    m_canMoveOutsideCameraRegions = checked;
+    m_modified = true;
 }
 
 void ScenePropertyDialog::on_startBeforeTriggersCheckBox_clicked(bool checked)
 {
-    canStartBeforeTriggers = checked;
-    modified = true;
+    m_canStartBeforeTriggers = checked;
+    m_modified = true;
 }
 
 void ScenePropertyDialog::on_scenePersistentHasValueCheckBox_clicked(bool checked)
 {
-    isPersistantHasValue = checked;
-    modified = true;
+    m_isPersistantHasValue = checked;
+    m_modified = true;
 }
 
 void ScenePropertyDialog::on_scenePersistentGetValueCheckBox_clicked(bool checked)
 {
-    isPersistant = checked;
-    modified = true;
+    m_isPersistant = checked;
+    m_modified = true;
 }
 
 void ScenePropertyDialog::on_allowWeaponsBox_clicked(bool checked)
 {
-    allowDrawnWeapons = checked;
-    modified = true;
+    m_allowDrawnWeapons = checked;
+    m_modified = true;
 }
 
 void ScenePropertyDialog::on_sceneCanUseAdvancement_clicked(bool checked)
 {
-    canUseTeamAdvancement = checked;
-    modified = true;
+    m_canUseTeamAdvancement = checked;
+    m_modified = true;
 }
 
 void ScenePropertyDialog::on_imageSelectBtn_clicked()
 {
     const ProjectFile chosen = ImageDropdownDialog::getImage(tr("Select Loading Image"),
                                                              QStringLiteral("/art/loadingImages"),
-                                                             QStringLiteral("*.png"), sceneImage);
+                                                             QStringLiteral("*.png"), m_sceneImage);
     if (chosen.path.isEmpty())
         return;
     // Stored as a bare name, whichever pack holds the file.
-    sceneImage =
+    m_sceneImage =
         QFileInfo(chosen.path).fileName().remove(QStringLiteral(".png"), Qt::CaseSensitive);
-    ui->ImageSelectBox->setText(sceneImage);
-    modified = true;
+    ui->ImageSelectBox->setText(m_sceneImage);
+    m_modified = true;
 }
 
 // ---- Hiring settings ----
 
 void ScenePropertyDialog::on_showHiringScreenLoadCheckBox_stateChanged(int state)
 {
-    showHiringScreenOnSceneLoad = state == Qt::Checked;
-    modified = true;
+    m_showHiringScreenOnSceneLoad = state == Qt::Checked;
+    m_modified = true;
 }
 
 void ScenePropertyDialog::on_showEquipScreenLoadCheckBox_stateChanged(int state)
 {
-    showEquipScreenOnSceneLoad = state == Qt::Checked;
-    modified = true;
+    m_showEquipScreenOnSceneLoad = state == Qt::Checked;
+    m_modified = true;
 }
 
 void ScenePropertyDialog::on_HiringDescriptionBox_textChanged(const QString &text)
 {
-    hiringPrereqDescription = text;
-    modified = true;
+    m_hiringPrereqDescription = text;
+    m_modified = true;
 }
 
 void ScenePropertyDialog::setKarmaFromCombo(int *member, QComboBox *combo, int index)
@@ -559,59 +560,59 @@ void ScenePropertyDialog::setKarmaFromCombo(int *member, QComboBox *combo, int i
     bool ok = false;
     const int level = combo->itemText(index).toInt(&ok, 10);
     *member = ok ? level : 0;
-    modified = true;
+    m_modified = true;
     updateAverageRosterCost();
 }
 
 void ScenePropertyDialog::on_karmaMinComboBox_currentIndexChanged(int index)
 {
-    setKarmaFromCombo(&hiringMinimumKarma, ui->karmaMinComboBox, index);
+    setKarmaFromCombo(&m_hiringMinimumKarma, ui->karmaMinComboBox, index);
 }
 
 void ScenePropertyDialog::on_karmaMaxComboBox_currentIndexChanged(int index)
 {
-    setKarmaFromCombo(&hiringMaximumKarma, ui->karmaMaxComboBox, index);
+    setKarmaFromCombo(&m_hiringMaximumKarma, ui->karmaMaxComboBox, index);
 }
 
 void ScenePropertyDialog::on_rosterUseCostCheckbox_stateChanged(int state)
 {
-    useHiringCostWarning = state == Qt::Checked;
+    m_useHiringCostWarning = state == Qt::Checked;
     showCostWidgets();
     updateAverageRosterCost();
-    modified = true;
+    m_modified = true;
 }
 
 void ScenePropertyDialog::on_rosterCostCheckBox_stateChanged(int state)
 {
-    overrideHiringAverageCost = state == Qt::Checked;
-    ui->rosterCostSpinBox->setEnabled(overrideHiringAverageCost);
+    m_overrideHiringAverageCost = state == Qt::Checked;
+    ui->rosterCostSpinBox->setEnabled(m_overrideHiringAverageCost);
     updateAverageRosterCost();
-    modified = true;
+    m_modified = true;
 }
 
 void ScenePropertyDialog::on_rosterCostSpinBox_valueChanged(int value)
 {
-    hiringAverageCost = value;
-    modified = true;
+    m_hiringAverageCost = value;
+    m_modified = true;
 }
 
 int ScenePropertyDialog::averageRosterCost() const
 {
     HiringTables::AverageInput input;
     input.costs = hiringCosts();
-    for (auto pack = hiringContentPacks.cbegin(); pack != hiringContentPacks.cend(); ++pack)
+    for (auto pack = m_hiringContentPacks.cbegin(); pack != m_hiringContentPacks.cend(); ++pack)
         input.hiringPacks.insert(pack.key());
-    input.overrideIds = rosterOverrideIds;
-    input.minimumLevel = hiringMinimumKarma;
-    input.maximumLevel = hiringMaximumKarma;
-    input.openSlots = hiringSlots - forcedHireCount;
-    return hiring.averageRosterCost(input);
+    input.overrideIds = m_rosterOverrideIds;
+    input.minimumLevel = m_hiringMinimumKarma;
+    input.maximumLevel = m_hiringMaximumKarma;
+    input.openSlots = m_hiringSlots - m_forcedHireCount;
+    return m_hiring.averageRosterCost(input);
 }
 
 void ScenePropertyDialog::updateAverageRosterCost()
 {
     // The spin box's slot takes the value, as a typed one.
-    if (useHiringCostWarning && !overrideHiringAverageCost)
+    if (m_useHiringCostWarning && !m_overrideHiringAverageCost)
         ui->rosterCostSpinBox->setValue(averageRosterCost());
 }
 
@@ -628,24 +629,31 @@ ScenePropertyDialog::runConditionsPopup(const ruravor::TsBlock &block)
         popup.triggerModel->toBlock(popup.triggerModel->conditionsItem));
 }
 
+void ScenePropertyDialog::setOverridePrerequisites(const QString &id, const ruravor::TsBlock &block)
+{
+    delete m_overridePrerequisites.take(id);
+    m_overridePrerequisites.insert(id, new ruravor::TsBlock(block));
+}
+
 void ScenePropertyDialog::setHiringPrerequisites(const ruravor::TsBlock &block)
 {
     // The popup accepted without an edit gives the block back as it was.
-    if (block.SerializeAsString() == hiringPrereqConditions.SerializeAsString())
+    if (block.SerializeAsString() == m_hiringPrereqConditions.SerializeAsString())
         return;
-    hiringPrereqConditions = block;
-    modified = true;
+    m_hiringPrereqConditions = block;
+    m_modified = true;
 }
 
 void ScenePropertyDialog::on_hiringPrerequisitesButton_clicked()
 {
-    if (const std::unique_ptr<ruravor::TsBlock> edited = runConditionsPopup(hiringPrereqConditions))
+    if (const std::unique_ptr<ruravor::TsBlock> edited =
+            runConditionsPopup(m_hiringPrereqConditions))
         setHiringPrerequisites(*edited);
 }
 
 QString ScenePropertyDialog::contentPackIdByName(const QString &name) const
 {
-    for (auto pack = contentPackRegistryCopy.cbegin(); pack != contentPackRegistryCopy.cend();
+    for (auto pack = m_contentPackRegistryCopy.cbegin(); pack != m_contentPackRegistryCopy.cend();
          ++pack) {
         if (pack.value().name == name)
             return pack.key();
@@ -658,9 +666,9 @@ QList<QTableWidgetItem *> ScenePropertyDialog::hiringContentPackItems() const
     const QStringList requiredList = GetRequiredContentPackIds(false);
     const QSet<QString> required(requiredList.cbegin(), requiredList.cend());
     QList<QTableWidgetItem *> items;
-    for (auto pack = contentPackRegistryCopy.cbegin(); pack != contentPackRegistryCopy.cend();
+    for (auto pack = m_contentPackRegistryCopy.cbegin(); pack != m_contentPackRegistryCopy.cend();
          ++pack) {
-        if (!required.contains(pack.key()) || !hiring.hireableCharacters.contains(pack.key()))
+        if (!required.contains(pack.key()) || !m_hiring.hireableCharacters.contains(pack.key()))
             continue;
         auto *item = new QTableWidgetItem(pack.value().name);
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
@@ -674,7 +682,7 @@ QList<QTableWidgetItem *> ScenePropertyDialog::hiringContentPackItems() const
 
 void ScenePropertyDialog::on_hiringContentPacksButton_clicked()
 {
-    const QList<QString> beforeKeys = hiringContentPacks.keys();
+    const QList<QString> beforeKeys = m_hiringContentPacks.keys();
     const QSet<QString> before(beforeKeys.cbegin(), beforeKeys.cend());
     const QList<QTableWidgetItem *> offered = hiringContentPackItems();
     QList<QTableWidgetItem *> rows = offered;
@@ -694,7 +702,7 @@ void ScenePropertyDialog::on_hiringContentPacksButton_clicked()
     QSet<QString> shown;
     for (const QTableWidgetItem *row : offered)
         shown.insert(row->data(Qt::UserRole).toString());
-    for (auto pack = hiringContentPacks.cbegin(); pack != hiringContentPacks.cend(); ++pack) {
+    for (auto pack = m_hiringContentPacks.cbegin(); pack != m_hiringContentPacks.cend(); ++pack) {
         if (!shown.contains(pack.key()))
             chosen.insert(pack.key(), pack.value());
     }
@@ -707,25 +715,25 @@ void ScenePropertyDialog::on_hiringContentPacksButton_clicked()
             id = contentPackIdByName(QString(name).remove(QStringLiteral(" (forced)")));
         chosen.insert(id, name);
     }
-    hiringContentPacks = chosen;
+    m_hiringContentPacks = chosen;
 
-    const QList<QString> afterKeys = hiringContentPacks.keys();
+    const QList<QString> afterKeys = m_hiringContentPacks.keys();
     if (QSet<QString>(afterKeys.cbegin(), afterKeys.cend()) != before)
-        modified = true;
+        m_modified = true;
 }
 
 // ---- Roster overrides and the roster view ----
 
 bool ScenePropertyDialog::isRosterOverride(const QString &id) const
 {
-    return rosterOverrideIds.contains(id);
+    return m_rosterOverrideIds.contains(id);
 }
 
 void ScenePropertyDialog::fillRosterOverrideModel(QStandardItemModel *model)
 {
-    const QSet<QString> overrides(rosterOverrideIds.cbegin(), rosterOverrideIds.cend());
+    const QSet<QString> overrides(m_rosterOverrideIds.cbegin(), m_rosterOverrideIds.cend());
     QSet<QString> withConditions;
-    for (auto entry = overridePrerequisites.cbegin(); entry != overridePrerequisites.cend();
+    for (auto entry = m_overridePrerequisites.cbegin(); entry != m_overridePrerequisites.cend();
          ++entry) {
         if (entry.value() && entry.value()->ops_size() > 0)
             withConditions.insert(entry.key());
@@ -747,9 +755,9 @@ void ScenePropertyDialog::fillRosterOverrideModel(QStandardItemModel *model)
     prerequisitesPrototype.setData(QString(), Qt::WhatsThisRole);
     auto addRows = [&](const QMap<QString, QStringList> &table) {
         for (auto pack = table.cbegin(); pack != table.cend(); ++pack) {
-            const QString packName = contentPackRegistryCopy.value(pack.key()).name;
+            const QString packName = m_contentPackRegistryCopy.value(pack.key()).name;
             for (const QString &id : pack.value()) {
-                const ruravor::CharacterInstance *character = hiring.character(id);
+                const ruravor::CharacterInstance *character = m_hiring.character(id);
                 if (!character)
                     continue;
                 QStandardItem *idCell = idPrototype.clone();
@@ -759,7 +767,7 @@ void ScenePropertyDialog::fillRosterOverrideModel(QStandardItemModel *model)
                     idCell->setCheckState(Qt::Checked);
                 idCell->setData(id, Qt::WhatsThisRole);
                 QStandardItem *name = fixedPrototype.clone();
-                name->setText(hiring.displayName(id));
+                name->setText(m_hiring.displayName(id));
                 QStandardItem *packCell = fixedPrototype.clone();
                 packCell->setText(packName);
                 QStandardItem *prerequisites = prerequisitesPrototype.clone();
@@ -770,26 +778,26 @@ void ScenePropertyDialog::fillRosterOverrideModel(QStandardItemModel *model)
             }
         }
     };
-    addRows(hiring.hireableCharacters);
-    addRows(hiring.otherCharacters);
+    addRows(m_hiring.hireableCharacters);
+    addRows(m_hiring.otherCharacters);
 }
 
 void ScenePropertyDialog::on_hiringOverridesButton_clicked()
 {
     // The table's delegate replaces blocks as the popup is accepted; Cancel must drop them.
     QMap<QString, ruravor::TsBlock> before;
-    for (auto entry = overridePrerequisites.cbegin(); entry != overridePrerequisites.cend();
+    for (auto entry = m_overridePrerequisites.cbegin(); entry != m_overridePrerequisites.cend();
          ++entry)
         before.insert(entry.key(), *entry.value());
 
     RosterOverrideTable table;
     table.sceneDialog = this;
-    table.setRoster(overrideRoster);
+    table.setRoster(m_overrideRoster);
     if (table.exec() != QDialog::Accepted) {
-        qDeleteAll(overridePrerequisites);
-        overridePrerequisites.clear();
+        qDeleteAll(m_overridePrerequisites);
+        m_overridePrerequisites.clear();
         for (auto entry = before.cbegin(); entry != before.cend(); ++entry)
-            overridePrerequisites.insert(entry.key(), new ruravor::TsBlock(entry.value()));
+            m_overridePrerequisites.insert(entry.key(), new ruravor::TsBlock(entry.value()));
         return;
     }
     // The checked rows in row order, then the overrides the table could not list (their
@@ -803,42 +811,42 @@ void ScenePropertyDialog::on_hiringOverridesButton_clicked()
     }
     QSet<QString> checkedBefore;
     QStringList unlisted;
-    for (const QString &id : std::as_const(rosterOverrideIds)) {
+    for (const QString &id : std::as_const(m_rosterOverrideIds)) {
         if (listed.contains(id))
             checkedBefore.insert(id);
         else
             unlisted.append(id);
     }
     if (QSet<QString>(checked.cbegin(), checked.cend()) != checkedBefore) {
-        rosterOverrideIds = checked + unlisted;
-        modified = true;
+        m_rosterOverrideIds = checked + unlisted;
+        m_modified = true;
     }
     if (table.modified
-        && table.getRoster()->SerializeAsString() != overrideRoster.SerializeAsString()) {
-        overrideRoster = *table.getRoster();
-        modified = true;
+        && table.getRoster()->SerializeAsString() != m_overrideRoster.SerializeAsString()) {
+        m_overrideRoster = *table.getRoster();
+        m_modified = true;
     }
     QSet<QString> ids(before.keyBegin(), before.keyEnd());
-    for (auto entry = overridePrerequisites.cbegin(); entry != overridePrerequisites.cend();
+    for (auto entry = m_overridePrerequisites.cbegin(); entry != m_overridePrerequisites.cend();
          ++entry)
         ids.insert(entry.key());
     for (const QString &id : std::as_const(ids)) {
-        const ruravor::TsBlock *now = overridePrerequisites.value(id, nullptr);
+        const ruravor::TsBlock *now = m_overridePrerequisites.value(id, nullptr);
         const auto old = before.constFind(id);
         // No block and an empty one store the same.
         const bool same = (now ? now->SerializeAsString() : std::string())
             == (old != before.cend() ? old.value().SerializeAsString() : std::string());
         if (!same) {
             m_editedPrerequisites.insert(id);
-            modified = true;
+            m_modified = true;
         }
     }
 }
 
 QList<QTableWidgetItem *> ScenePropertyDialog::hireableRosterRows()
 {
-    qCDebug(lcHiring).noquote() << "Min Karma " + QString::number(hiringMinimumKarma);
-    qCDebug(lcHiring).noquote() << "Max Karma " + QString::number(hiringMaximumKarma);
+    qCDebug(lcHiring).noquote() << "Min Karma " + QString::number(m_hiringMinimumKarma);
+    qCDebug(lcHiring).noquote() << "Max Karma " + QString::number(m_hiringMaximumKarma);
     const QMap<int, int> costs = hiringCosts();
     QList<QTableWidgetItem *> cells;
     int row = 0;
@@ -852,7 +860,7 @@ QList<QTableWidgetItem *> ScenePropertyDialog::hireableRosterRows()
         const int level = levelForCost(costs, runner.hiring_cost_override());
         qCDebug(lcHiring).noquote() << "Testing runner level " + QString::number(level);
         const bool offered =
-            level == -1 || (level >= hiringMinimumKarma && level <= hiringMaximumKarma);
+            level == -1 || (level >= m_hiringMinimumKarma && level <= m_hiringMaximumKarma);
         if (!offered)
             qCDebug(lcHiring) << "Continuing";
         return offered;
@@ -864,23 +872,23 @@ QList<QTableWidgetItem *> ScenePropertyDialog::hireableRosterRows()
         return QStringLiteral("\u00A5") + QString::number(runner.hiring_cost_override());
     };
 
-    for (auto pack = hiring.hireableCharacters.cbegin(); pack != hiring.hireableCharacters.cend();
-         ++pack) {
+    for (auto pack = m_hiring.hireableCharacters.cbegin();
+         pack != m_hiring.hireableCharacters.cend(); ++pack) {
         if (!isHiringContentPack(pack.key()))
             continue;
         for (const QString &id : pack.value()) {
-            const ruravor::CharacterInstance *runner = hiring.character(id);
+            const ruravor::CharacterInstance *runner = m_hiring.character(id);
             if (!runner || !inRange(*runner))
                 continue;
             addCell(id, 0);
             addCell(costText(*runner), 1);
             addCell(runner->hiring_type() == ruravor::HiringType_Forced ? forcedHire : hireable, 2);
-            addCell(hiringContentPacks.value(pack.key()), 3);
+            addCell(m_hiringContentPacks.value(pack.key()), 3);
             ++row;
         }
     }
-    for (const QString &id : std::as_const(rosterOverrideIds)) {
-        const ruravor::CharacterInstance *runner = hiring.character(id);
+    for (const QString &id : std::as_const(m_rosterOverrideIds)) {
+        const ruravor::CharacterInstance *runner = m_hiring.character(id);
         if (!runner) {
             // A character no loaded pack has: its id alone.
             addCell(id, 0);
@@ -889,10 +897,10 @@ QList<QTableWidgetItem *> ScenePropertyDialog::hireableRosterRows()
         }
         if (!inRange(*runner))
             continue;
-        addCell(hiring.displayName(id), 0);
+        addCell(m_hiring.displayName(id), 0);
         addCell(costText(*runner), 1);
         addCell(overrideHire, 2);
-        addCell(contentPackRegistryCopy.value(contentPackOfCharacter(id)).name, 3);
+        addCell(m_contentPackRegistryCopy.value(contentPackOfCharacter(id)).name, 3);
         ++row;
     }
     return cells;
@@ -914,45 +922,45 @@ void ScenePropertyDialog::on_hiringRosterButton_clicked()
 
 void ScenePropertyDialog::on_hiringSlotsSpinBox_valueChanged(int value)
 {
-    hiringSlots = qMin(value, ForcedHireSlots::Count);
-    if (!forcedHiresReady)
+    m_hiringSlots = qMin(value, ForcedHireSlots::Count);
+    if (!m_forcedHiresReady)
         return;
-    modified = true;
+    m_modified = true;
     updateForcedHireCount();
     updateAverageRosterCost();
 }
 
 void ScenePropertyDialog::refreshForcedHires()
 {
-    forcedHiresReady = false;
+    m_forcedHiresReady = false;
     QStringList offered;
-    for (const QStringList &ids : std::as_const(hiring.hireableCharacters))
+    for (const QStringList &ids : std::as_const(m_hiring.hireableCharacters))
         offered += ids;
     for (int slot = 0; slot < ForcedHireSlots::Count; ++slot) {
-        QComboBox *combo = forcedHireComboBoxes[slot];
+        QComboBox *combo = m_forcedHireComboBoxes[slot];
         const QSignalBlocker blocker(combo);
         // One shared list of texts: a pack's thousands of runners cost one copy, not items.
         combo->setModel(new QStringListModel(offered, combo));
         const int index =
-            forcedHires.id(slot).isEmpty() ? -1 : combo->findText(forcedHires.id(slot));
+            m_forcedHires.id(slot).isEmpty() ? -1 : combo->findText(m_forcedHires.id(slot));
         combo->setCurrentIndex(index >= 0 ? index : 0);
     }
     removeDuplicateForcedHires();
     updateForcedHireCount();
     updateAverageRosterCost();
-    forcedHiresReady = true;
+    m_forcedHiresReady = true;
 }
 
 void ScenePropertyDialog::removeDuplicateForcedHires()
 {
     for (int used = 0; used < ForcedHireSlots::Count; ++used) {
-        if (!forcedHires.isUsed(used))
+        if (!m_forcedHires.isUsed(used))
             continue;
-        const QString chosen = forcedHireComboBoxes[used]->currentText();
+        const QString chosen = m_forcedHireComboBoxes[used]->currentText();
         for (int other = 0; other < ForcedHireSlots::Count; ++other) {
-            if (other == used || !forcedHires.isUsed(other))
+            if (other == used || !m_forcedHires.isUsed(other))
                 continue;
-            QComboBox *combo = forcedHireComboBoxes[other];
+            QComboBox *combo = m_forcedHireComboBoxes[other];
             const int index = combo->findText(chosen);
             if (index >= 0) {
                 const QSignalBlocker blocker(combo);
@@ -964,66 +972,66 @@ void ScenePropertyDialog::removeDuplicateForcedHires()
 
 void ScenePropertyDialog::updateForcedHireCount()
 {
-    forcedHireCount = forcedHires.usedCount();
-    ui->addForcedHiringButton->setEnabled(forcedHires.firstFree() >= 0);
-    if (forcedHireCount == 0) {
+    m_forcedHireCount = m_forcedHires.usedCount();
+    ui->addForcedHiringButton->setEnabled(m_forcedHires.firstFree() >= 0);
+    if (m_forcedHireCount == 0) {
         ui->forcedCountLabel->hide();
         return;
     }
-    if (ui->hiringSlotsSpinBox->value() < forcedHireCount) {
+    if (ui->hiringSlotsSpinBox->value() < m_forcedHireCount) {
         // The slot count follows without counting as an edit.
-        const bool ready = std::exchange(forcedHiresReady, false);
-        ui->hiringSlotsSpinBox->setValue(forcedHireCount);
-        forcedHiresReady = ready;
+        const bool ready = std::exchange(m_forcedHiresReady, false);
+        ui->hiringSlotsSpinBox->setValue(m_forcedHireCount);
+        m_forcedHiresReady = ready;
     }
-    ui->forcedCountLabel->setText(tr("(%1 forced)").arg(forcedHireCount));
+    ui->forcedCountLabel->setText(tr("(%1 forced)").arg(m_forcedHireCount));
     ui->forcedCountLabel->show();
 }
 
 void ScenePropertyDialog::setForcedHire(int slot, const QString &id)
 {
-    if (!forcedHiresReady || slot < 0 || slot >= ForcedHireSlots::Count
-        || forcedHires.id(slot) == id)
+    if (!m_forcedHiresReady || slot < 0 || slot >= ForcedHireSlots::Count
+        || m_forcedHires.id(slot) == id)
         return;
-    forcedHires.setId(slot, id);
+    m_forcedHires.setId(slot, id);
     refreshForcedHires();
-    modified = true;
+    m_modified = true;
 }
 
 void ScenePropertyDialog::on_forcedHiringComboBox_2_currentIndexChanged(int index)
 {
-    setForcedHire(0, forcedHireComboBoxes[0]->itemText(index));
+    setForcedHire(0, m_forcedHireComboBoxes[0]->itemText(index));
 }
 
 void ScenePropertyDialog::on_forcedHiringComboBox_3_currentIndexChanged(int index)
 {
-    setForcedHire(1, forcedHireComboBoxes[1]->itemText(index));
+    setForcedHire(1, m_forcedHireComboBoxes[1]->itemText(index));
 }
 
 void ScenePropertyDialog::on_forcedHiringComboBox_4_currentIndexChanged(int index)
 {
-    setForcedHire(2, forcedHireComboBoxes[2]->itemText(index));
+    setForcedHire(2, m_forcedHireComboBoxes[2]->itemText(index));
 }
 
 void ScenePropertyDialog::on_addForcedHiringButton_clicked()
 {
-    const int slot = forcedHires.firstFree();
+    const int slot = m_forcedHires.firstFree();
     // Every slot holds a forced hire already: there is nothing to add.
     if (slot < 0)
         return;
-    forcedHires.setUsed(slot, true);
-    forcedHireSlotWidgets[slot]->setEnabled(true);
+    m_forcedHires.setUsed(slot, true);
+    m_forcedHireSlotWidgets[slot]->setEnabled(true);
     refreshForcedHires();
-    setForcedHire(slot, forcedHireComboBoxes[slot]->currentText());
+    setForcedHire(slot, m_forcedHireComboBoxes[slot]->currentText());
 }
 
 void ScenePropertyDialog::on_removeForcedHiringButton_clicked()
 {
-    const int slot = forcedHires.lastUsed();
+    const int slot = m_forcedHires.lastUsed();
     if (slot < 0)
         return;
-    forcedHires.setUsed(slot, false);
-    forcedHireSlotWidgets[slot]->setEnabled(false);
+    m_forcedHires.setUsed(slot, false);
+    m_forcedHireSlotWidgets[slot]->setEnabled(false);
     setForcedHire(slot, QString());
     refreshForcedHires();
 }
@@ -1044,11 +1052,11 @@ void ScenePropertyDialog::fillDisguises(const SceneSettings &settings)
             m_unresolvedDisguises.push_back(std::make_unique<ruravor::ItemDef>(stored));
             item = m_unresolvedDisguises.back().get();
         }
-        disguiseItems.append(item);
+        m_disguiseItems.append(item);
     }
-    disguiseMenu = new QMenu(this);
-    disguiseMapper = new QSignalMapper(this);
-    connect(disguiseMapper, &QSignalMapper::mappedString, this,
+    m_disguiseMenu = new QMenu(this);
+    m_disguiseMapper = new QSignalMapper(this);
+    connect(m_disguiseMapper, &QSignalMapper::mappedString, this,
             &ScenePropertyDialog::on_disguiseItemMenuSelected);
     connect(ui->disguiseList, &QListWidget::currentRowChanged, this,
             &ScenePropertyDialog::disguiseCurrentRowChanged);
@@ -1061,25 +1069,25 @@ void ScenePropertyDialog::initDisguiseItemMenu()
     // The menu may be rebuilt from its own entry's trigger: the old one goes once it returns.
     if (m_disguiseSubMenu)
         m_disguiseSubMenu->deleteLater();
-    disguiseMenu->clear();
-    m_disguiseSubMenu = disguiseMenu->addMenu(tr("Disguises"));
+    m_disguiseMenu->clear();
+    m_disguiseSubMenu = m_disguiseMenu->addMenu(tr("Disguises"));
     EditorWindow *window = SceneWindow::window();
     if (!window)
         return;
     const QList<ruravor::ItemDef *> loaded = window->getDisguiseItems();
     for (ruravor::ItemDef *item : loaded) {
-        if (disguiseItems.contains(item))
+        if (m_disguiseItems.contains(item))
             continue;
         const QString id = FromStdString(item->id());
         QAction *action = m_disguiseSubMenu->addAction(id);
-        disguiseMapper->setMapping(action, id);
-        connect(action, &QAction::triggered, disguiseMapper, qOverload<>(&QSignalMapper::map));
+        m_disguiseMapper->setMapping(action, id);
+        connect(action, &QAction::triggered, m_disguiseMapper, qOverload<>(&QSignalMapper::map));
     }
 }
 
 void ScenePropertyDialog::on_disguiseAdd_clicked()
 {
-    disguiseMenu->exec(ui->disguiseAdd->mapToGlobal(QPoint(ui->disguiseAdd->width(), -2)));
+    m_disguiseMenu->exec(ui->disguiseAdd->mapToGlobal(QPoint(ui->disguiseAdd->width(), -2)));
 }
 
 void ScenePropertyDialog::on_disguiseItemMenuSelected(const QString &id)
@@ -1089,15 +1097,15 @@ void ScenePropertyDialog::on_disguiseItemMenuSelected(const QString &id)
     if (!item)
         return;
     m_keptDataLists.push_back(window->keepDataLists());
-    disguiseItems.append(item);
-    modified = true;
+    m_disguiseItems.append(item);
+    m_modified = true;
     refreshDisguiseList();
 }
 
 void ScenePropertyDialog::refreshDisguiseList()
 {
     ui->disguiseList->clear();
-    for (const ruravor::ItemDef *item : std::as_const(disguiseItems))
+    for (const ruravor::ItemDef *item : std::as_const(m_disguiseItems))
         ui->disguiseList->addItem(FromStdString(item->id()));
     initDisguiseItemMenu();
 }
@@ -1105,9 +1113,9 @@ void ScenePropertyDialog::refreshDisguiseList()
 void ScenePropertyDialog::on_disguiseRemove_clicked()
 {
     const int row = ui->disguiseList->currentRow();
-    if (row >= 0 && row < disguiseItems.size()) {
-        disguiseItems.removeAt(row);
-        modified = true;
+    if (row >= 0 && row < m_disguiseItems.size()) {
+        m_disguiseItems.removeAt(row);
+        m_modified = true;
     }
     refreshDisguiseList();
 }
@@ -1121,10 +1129,10 @@ void ScenePropertyDialog::disguiseCurrentRowChanged(int row)
 
 void ScenePropertyDialog::fillDimensions(const SceneDocument &scene)
 {
-    dimensionModel = new QStandardItemModel(this);
-    dimensionModel->setHorizontalHeaderLabels(
+    m_dimensionModel = new QStandardItemModel(this);
+    m_dimensionModel->setHorizontalHeaderLabels(
         { tr("Scene Dimension"), tr("Turns Per Round"), tr("Starting Scene Heat") });
-    ui->DimensionTableView->setModel(dimensionModel);
+    ui->DimensionTableView->setModel(m_dimensionModel);
     ui->DimensionTableView->setItemDelegateForColumn(HeatColumn,
                                                      new HeatDelegate(ui->DimensionTableView));
     // A dimension's name follows the scene names' rule. The table's names are taken together
@@ -1144,12 +1152,12 @@ void ScenePropertyDialog::fillDimensions(const SceneDocument &scene)
         auto *copy = new ruravor::DimensionInformation(*dimension);
         m_dimensionOrigins.append(int(m_storedDimensionNames.size()));
         m_storedDimensionNames.append(FromStdString(dimension->dimension_name()));
-        sceneDimensions.append(copy);
+        m_sceneDimensions.append(copy);
         addDimensionRow(copy);
     }
-    dimensionCount = int(sceneDimensions.size());
+    m_dimensionCount = int(m_sceneDimensions.size());
     ui->DimensionTableView->resizeColumnsToContents();
-    connect(dimensionModel, &QStandardItemModel::itemChanged, this,
+    connect(m_dimensionModel, &QStandardItemModel::itemChanged, this,
             &ScenePropertyDialog::dimensionDataChanged);
     updateDimensionRemoveButton();
 }
@@ -1157,8 +1165,8 @@ void ScenePropertyDialog::fillDimensions(const SceneDocument &scene)
 void ScenePropertyDialog::updateDimensionRemoveButton()
 {
     // Remove acts on a selected row only, and never on "Default".
-    ui->DimensionRemoveButton->setEnabled(selectedDimensionRow >= 0
-                                          && selectedDimensionRow < sceneDimensions.size()
+    ui->DimensionRemoveButton->setEnabled(m_selectedDimensionRow >= 0
+                                          && m_selectedDimensionRow < m_sceneDimensions.size()
                                           && !defaultDimensionSelected());
 }
 
@@ -1176,14 +1184,14 @@ void ScenePropertyDialog::addDimensionRow(const ruravor::DimensionInformation *d
         heat->setData(dimension->initial_alarm_state(), Qt::EditRole);
         row.append(heat);
     }
-    dimensionModel->appendRow(row);
+    m_dimensionModel->appendRow(row);
 }
 
 bool ScenePropertyDialog::defaultDimensionSelected() const
 {
-    if (selectedDimensionRow < 0 || selectedDimensionRow >= sceneDimensions.size())
+    if (m_selectedDimensionRow < 0 || m_selectedDimensionRow >= m_sceneDimensions.size())
         return false;
-    return FromStdString(sceneDimensions.at(selectedDimensionRow)->dimension_name())
+    return FromStdString(m_sceneDimensions.at(m_selectedDimensionRow)->dimension_name())
         == defaultDimensionName();
 }
 
@@ -1192,11 +1200,11 @@ void ScenePropertyDialog::slot_DimensionSelectionChanged(const QItemSelection &s
 {
     const QModelIndexList indexes = selected.indexes();
     if (!indexes.isEmpty()) {
-        selectedDimensionRow = indexes.first().row();
+        m_selectedDimensionRow = indexes.first().row();
     } else {
         // With nothing selected any more, no row is Remove's.
         const QModelIndexList still = ui->DimensionTableView->selectionModel()->selectedIndexes();
-        selectedDimensionRow = still.isEmpty() ? -1 : still.first().row();
+        m_selectedDimensionRow = still.isEmpty() ? -1 : still.first().row();
     }
     updateDimensionRemoveButton();
 }
@@ -1204,9 +1212,9 @@ void ScenePropertyDialog::slot_DimensionSelectionChanged(const QItemSelection &s
 void ScenePropertyDialog::dimensionDataChanged(QStandardItem *item)
 {
     const int row = item->row();
-    if (row < 0 || row >= sceneDimensions.size())
+    if (row < 0 || row >= m_sceneDimensions.size())
         return;
-    ruravor::DimensionInformation *dimension = sceneDimensions.at(row);
+    ruravor::DimensionInformation *dimension = m_sceneDimensions.at(row);
     const QVariant value = item->data(Qt::DisplayRole);
     switch (item->column()) {
     case TurnsColumn:
@@ -1236,37 +1244,37 @@ void ScenePropertyDialog::dimensionDataChanged(QStandardItem *item)
     default:
         return;
     }
-    modified = true;
+    m_modified = true;
 }
 
 void ScenePropertyDialog::on_DimensionAddButton_clicked()
 {
     auto *dimension = new ruravor::DimensionInformation;
-    dimension->set_dimension_name(ToStdString(tr("New Dimension %1").arg(dimensionCount)));
+    dimension->set_dimension_name(ToStdString(tr("New Dimension %1").arg(m_dimensionCount)));
     dimension->set_turns_per_round(1);
     dimension->set_initial_alarm_state(0);
-    sceneDimensions.append(dimension);
+    m_sceneDimensions.append(dimension);
     m_dimensionOrigins.append(-1);
     addDimensionRow(dimension);
-    ++dimensionCount;
-    modified = true;
+    ++m_dimensionCount;
+    m_modified = true;
 }
 
 void ScenePropertyDialog::on_DimensionRemoveButton_clicked()
 {
-    const int row = selectedDimensionRow;
-    if (row < 0 || row >= sceneDimensions.size() || defaultDimensionSelected())
+    const int row = m_selectedDimensionRow;
+    if (row < 0 || row >= m_sceneDimensions.size() || defaultDimensionSelected())
         return;
     const int origin = m_dimensionOrigins.value(row, -1);
     if (!confirmNameRemoval(SceneNameKind::Dimension, m_storedDimensionNames.value(origin)))
         return;
-    delete sceneDimensions.takeAt(row);
+    delete m_sceneDimensions.takeAt(row);
     m_dimensionOrigins.removeAt(row);
-    dimensionModel->removeRow(row);
-    selectedDimensionRow = -1;
+    m_dimensionModel->removeRow(row);
+    m_selectedDimensionRow = -1;
     updateDimensionRemoveButton();
-    --dimensionCount;
-    modified = true;
+    --m_dimensionCount;
+    m_modified = true;
 }
 
 // ---- Uses of teams and dimensions ----

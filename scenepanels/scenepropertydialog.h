@@ -61,7 +61,7 @@ protected:
 
 public:
     // --- Results computed on demand ---
-    int hiringSlotCount() const { return hiringSlots; }
+    int hiringSlotCount() const { return m_hiringSlots; }
     // The character roster to hand back, owned by the caller; null without any entry.
     ruravor::CharacterRoster *forcedHiresRoster() const;
     // The roster overrides to hand back, owned by the caller; never null.
@@ -96,7 +96,7 @@ public:
 
     // --- Lookups and shared hiring operations ---
     QString contentPackIdByName(const QString &name) const;
-    bool isHiringContentPack(const QString &id) const { return hiringContentPacks.contains(id); }
+    bool isHiringContentPack(const QString &id) const { return m_hiringContentPacks.contains(id); }
     void updateForcedHireCount();
     static int levelForCost(const QMap<int, int> &costs, int cost)
     {
@@ -104,8 +104,8 @@ public:
     }
     int averageRosterCost() const;
     void updateAverageRosterCost();
-    QString contentPackOfHireable(const QString &id) const { return hiring.packOfHireable(id); }
-    QString contentPackOfCharacter(const QString &id) const { return hiring.packOfCharacter(id); }
+    QString contentPackOfHireable(const QString &id) const { return m_hiring.packOfHireable(id); }
+    QString contentPackOfCharacter(const QString &id) const { return m_hiring.packOfCharacter(id); }
     bool isRosterOverride(const QString &id) const;
     QList<QTableWidgetItem *> hiringContentPackItems() const;
     QList<QTableWidgetItem *> hireableRosterRows();
@@ -113,60 +113,37 @@ public:
     void fillRosterOverrideModel(QStandardItemModel *model);
     // Takes an accepted block of hiring prerequisites.
     void setHiringPrerequisites(const ruravor::TsBlock &block);
-    const ruravor::CharacterRoster &getOverrideRoster() const { return overrideRoster; }
+    const ruravor::CharacterRoster &getOverrideRoster() const { return m_overrideRoster; }
+
+    // --- The results as they stand ---
+    // Whether the user changed anything the dialog hands back.
+    bool isModified() const { return m_modified; }
+    void setModified(bool modified) { m_modified = modified; }
+    QString sceneTitle() const { return m_sceneTitle; }
+    int hiringAverageCost() const { return m_hiringAverageCost; }
+    const ruravor::TsBlock &hiringPrerequisites() const { return m_hiringPrereqConditions; }
+    // The hire-from packs chosen, pack id to pack name.
+    const QHash<QString, QString> &hiringContentPacks() const { return m_hiringContentPacks; }
+    QStringList rosterOverrideIds() const { return m_rosterOverrideIds; }
+    void setRosterOverrideIds(const QStringList &ids) { m_rosterOverrideIds = ids; }
+    // The hiring conditions of one override; null when it has none.
+    const ruravor::TsBlock *overridePrerequisites(const QString &id) const
+    {
+        return m_overridePrerequisites.value(id, nullptr);
+    }
+    // The dialog keeps a copy of block as the override's conditions.
+    void setOverridePrerequisites(const QString &id, const ruravor::TsBlock &block);
+    // The characters the hiring pages offer, as collected when the dialog was filled.
+    HiringTables &hiringTables() { return m_hiring; }
+    int selectedDimensionRow() const { return m_selectedDimensionRow; }
+    // The menu of the disguise add button.
+    QMenu *disguiseMenu() const { return m_disguiseMenu; }
 
     // --- Forced hires ---
-    bool isForcedHireSlotUsed(int slot) const { return forcedHires.isUsed(slot); }
+    bool isForcedHireSlotUsed(int slot) const { return m_forcedHires.isUsed(slot); }
     void refreshForcedHires();
     void setForcedHire(int slot, const QString &id);
     void removeDuplicateForcedHires();
-
-    // --- Results, which takeSceneProperties reads ---
-    bool modified = false;
-    QString sceneTitle;
-    QString sceneSubtitle;
-    QString sceneSynopsis;
-    QString sceneImage;
-    bool sceneRestoreRunnerHealth = false;
-    bool sceneContinueButtonSkip = false;
-    bool canMoveOutsideCameraRegions = false;
-    bool canStartBeforeTriggers = false;
-    bool isPersistantHasValue = false;
-    bool isPersistant = false;
-    int hiringMinimumKarma = 0;
-    int hiringMaximumKarma = 0;
-    bool showHiringScreenOnSceneLoad = false;
-    bool showEquipScreenOnSceneLoad = false;
-    bool useHiringCostWarning = false;
-    bool overrideHiringAverageCost = false;
-    int hiringAverageCost = 0;
-    QString hiringPrereqDescription;
-    ruravor::TsBlock hiringPrereqConditions;
-    QHash<QString, QString> hiringContentPacks; // pack id to pack name
-    QStringList rosterOverrideIds;
-    bool allowDrawnWeapons = false;
-    bool canUseTeamAdvancement = false;
-    // One entry per row of the list: a loaded disguise item, or the dialog's copy of a stored
-    // definition that no loaded pack has.
-    QList<ruravor::ItemDef *> disguiseItems;
-    QMenu *disguiseMenu = nullptr;
-    QSignalMapper *disguiseMapper = nullptr;
-    QList<ruravor::DimensionInformation *> sceneDimensions;
-    // Item id to the hiring conditions of that override; the blocks are the dialog's.
-    QMap<QString, ruravor::TsBlock *> overridePrerequisites;
-
-    // --- Working state ---
-    QStandardItemModel *dimensionModel = nullptr;
-    int selectedDimensionRow = -1;
-    int dimensionCount = 0;
-    int forcedHireCount = 0;
-    int hiringSlots = 0;
-    HiringTables hiring; // hireableCharacters, otherCharacters, characterInstances
-    ForcedHireSlots forcedHires; // forcedHireIds and the slots in use
-    bool forcedHiresReady = false;
-    QComboBox *forcedHireComboBoxes[ForcedHireSlots::Count] = {};
-    QWidget *forcedHireSlotWidgets[ForcedHireSlots::Count] = {};
-    ContentPackRegistryTable contentPackRegistryCopy;
 
 private slots:
     void on_TitleBox_textEdited(const QString &text);
@@ -237,9 +214,56 @@ private:
     std::unique_ptr<ruravor::TsBlock> runConditionsPopup(const ruravor::TsBlock &block);
     static QMap<int, int> hiringCosts();
 
+    // --- Results, which takeSceneProperties reads ---
+    bool m_modified = false;
+    QString m_sceneTitle;
+    QString m_sceneSubtitle;
+    QString m_sceneSynopsis;
+    QString m_sceneImage;
+    bool m_sceneRestoreRunnerHealth = false;
+    bool m_sceneContinueButtonSkip = false;
+    bool m_canMoveOutsideCameraRegions = false;
+    bool m_canStartBeforeTriggers = false;
+    bool m_isPersistantHasValue = false;
+    bool m_isPersistant = false;
+    int m_hiringMinimumKarma = 0;
+    int m_hiringMaximumKarma = 0;
+    bool m_showHiringScreenOnSceneLoad = false;
+    bool m_showEquipScreenOnSceneLoad = false;
+    bool m_useHiringCostWarning = false;
+    bool m_overrideHiringAverageCost = false;
+    int m_hiringAverageCost = 0;
+    QString m_hiringPrereqDescription;
+    ruravor::TsBlock m_hiringPrereqConditions;
+    QHash<QString, QString> m_hiringContentPacks; // pack id to pack name
+    QStringList m_rosterOverrideIds;
+    bool m_allowDrawnWeapons = false;
+    bool m_canUseTeamAdvancement = false;
+    // One entry per row of the list: a loaded disguise item, or the dialog's copy of a stored
+    // definition that no loaded pack has.
+    QList<ruravor::ItemDef *> m_disguiseItems;
+    QMenu *m_disguiseMenu = nullptr;
+    QSignalMapper *m_disguiseMapper = nullptr;
+    QList<ruravor::DimensionInformation *> m_sceneDimensions;
+    // Item id to the hiring conditions of that override; the blocks are the dialog's.
+    QMap<QString, ruravor::TsBlock *> m_overridePrerequisites;
+
+    // --- Working state ---
+    QStandardItemModel *m_dimensionModel = nullptr;
+    int m_selectedDimensionRow = -1;
+    int m_dimensionCount = 0;
+    int m_forcedHireCount = 0;
+    int m_hiringSlots = 0;
+    HiringTables m_hiring; // hireableCharacters, otherCharacters, characterInstances
+    ForcedHireSlots m_forcedHires; // forcedHireIds and the slots in use
+    bool m_forcedHiresReady = false;
+    QComboBox *m_forcedHireComboBoxes[ForcedHireSlots::Count] = {};
+    QWidget *m_forcedHireSlotWidgets[ForcedHireSlots::Count] = {};
+    ContentPackRegistryTable m_contentPackRegistryCopy;
+
     Ui::ScenePropertyDialog *ui = nullptr;
     SceneDocument *m_scene = nullptr;
-    ruravor::CharacterRoster overrideRoster;
+    ruravor::CharacterRoster m_overrideRoster;
     // The scene's override entries and hire-from packs as stored, for the hand-back.
     ruravor::CharacterRoster m_storedOverrides;
     QStringList m_storedHirePacks;

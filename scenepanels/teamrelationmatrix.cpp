@@ -89,7 +89,7 @@ QMap<int, int> TeamRelationMatrix::teamIndexMap() const
 void TeamRelationMatrix::markModified()
 {
     if (propertyDialog)
-        propertyDialog->modified = true;
+        propertyDialog->setModified(true);
 }
 
 void TeamRelationMatrix::on_addButton_pressed()

@@ -21,6 +21,7 @@
 #include "variablewidgetaction.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QAction>
 #include <QApplication>
@@ -36,6 +37,29 @@
 #include <QStandardItem>
 
 using namespace TriggerFunctionParts;
+
+namespace {
+
+// Where the choice of an argument's menu entry goes, as every such entry carries it.
+struct EntryChoice
+{
+    int selectionIdx = 0;
+    int paramListIdx = 0;
+    int functionParamIdx = 0;
+    QString entered; // the value the entry shows, for a prompt to start from
+};
+
+std::optional<EntryChoice> choiceOf(const QObject *action)
+{
+    if (!action)
+        return std::nullopt;
+    return EntryChoice { action->property("selectionIdx").toInt(),
+                         action->property("paramListIdx").toInt(),
+                         action->property("functionParamIdx").toInt(),
+                         action->property("enteredValue").toString() };
+}
+
+} // namespace
 
 // ---- Function choice menu ----
 
@@ -241,23 +265,16 @@ void TriggerFunctionWidget::displayPopupMenu(QPoint pos)
 
 void TriggerFunctionWidget::parseArgumentValue()
 {
-    const QObject *action = sender();
-    if (!action)
-        return;
-    applySelection(action->property("selectionIdx").toInt(),
-                   action->property("paramListIdx").toInt(),
-                   action->property("functionParamIdx").toInt());
+    if (const std::optional<EntryChoice> choice = choiceOf(sender()))
+        applySelection(choice->selectionIdx, choice->paramListIdx, choice->functionParamIdx);
 }
 
 void TriggerFunctionWidget::displayClickToEditString()
 {
-    const QObject *action = sender();
-    if (!action)
+    const std::optional<EntryChoice> choice = choiceOf(sender());
+    if (!choice)
         return;
-    const int selectionIdx = action->property("selectionIdx").toInt();
-    const int paramListIdx = action->property("paramListIdx").toInt();
-    const int functionParamIdx = action->property("functionParamIdx").toInt();
-    const QString entered = action->property("enteredValue").toString();
+    const auto [selectionIdx, paramListIdx, functionParamIdx, entered] = *choice;
     // The prompt names what is asked: the function's parameter.
     const QString functionName = function ? FromStdString(function->name()) : QString();
     const QString paramName =
@@ -286,11 +303,10 @@ void TriggerFunctionWidget::displayClickToEditString()
 void TriggerFunctionWidget::displayEnterValue()
 {
     const QObject *action = sender();
-    if (!action)
+    const std::optional<EntryChoice> choice = choiceOf(action);
+    if (!choice)
         return;
-    const int selectionIdx = action->property("selectionIdx").toInt();
-    const int paramListIdx = action->property("paramListIdx").toInt();
-    const int functionParamIdx = action->property("functionParamIdx").toInt();
+    const auto [selectionIdx, paramListIdx, functionParamIdx, shown] = *choice;
     const ruravor::TsParam *candidate = candidateAt(paramListIdx, selectionIdx);
     if (!candidate)
         return;
@@ -372,13 +388,10 @@ void TriggerFunctionWidget::mouseReleaseEvent(QMouseEvent *event)
 
 void TriggerFunctionWidget::displayClickToEditImage()
 {
-    const QObject *action = sender();
-    if (!action)
+    const std::optional<EntryChoice> choice = choiceOf(sender());
+    if (!choice)
         return;
-    const int selectionIdx = action->property("selectionIdx").toInt();
-    const int paramListIdx = action->property("paramListIdx").toInt();
-    const int functionParamIdx = action->property("functionParamIdx").toInt();
-    const QString entered = action->property("enteredValue").toString();
+    const auto [selectionIdx, paramListIdx, functionParamIdx, entered] = *choice;
     QPointer<TriggerFunctionWidget> self(this);
     const ProjectFile file = ImageDropdownDialog::getImage(
         tr("Select Image"), QStringLiteral("/art"), QStringLiteral("*.png"), entered);

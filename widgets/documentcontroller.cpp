@@ -52,6 +52,7 @@ DocumentController::DocumentController(QObject *parent)
         m_offered.remove(document);
         m_told.remove(document);
         m_gone.remove(document);
+        m_heldChanges.remove(document);
     });
     // What another program did while the user was elsewhere is seen on coming back.
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
@@ -391,8 +392,33 @@ bool DocumentController::takeBack(Document *document)
     return true;
 }
 
+DocumentController::ReloadHold::ReloadHold(Document *document)
+    : m_key(document)
+    , m_document(document)
+{
+    if (m_key)
+        ++instance()->m_holds[m_key];
+}
+
+DocumentController::ReloadHold::~ReloadHold()
+{
+    if (!m_key)
+        return;
+    DocumentController *controller = instance();
+    const auto held = controller->m_holds.find(m_key);
+    if (held == controller->m_holds.end() || --held.value() > 0)
+        return;
+    controller->m_holds.erase(held);
+    if (controller->m_heldChanges.remove(m_key) && m_document)
+        controller->noticeChange(m_document);
+}
+
 void DocumentController::noticeChange(Document *document)
 {
+    if (m_holds.contains(document)) {
+        m_heldChanges.insert(document);
+        return;
+    }
     // Deleted, and written again as it was (a checkout, a save by delete and write): the
     // deletion is taken back, and nothing else happened.
     if (takeBack(document) && document->filesChangedOnDisk().isEmpty()) {

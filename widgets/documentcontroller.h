@@ -73,6 +73,23 @@ public:
     // documents, for an editor that lists it.
     const ContentRenameResult &lastRename() const { return m_lastRename; }
 
+    // While one lives, a change on disk of the document's files is not read in nor offered:
+    // a save's own name box or question is open over it, and what the save writes stays what
+    // the user was shown (a change meanwhile is that save's File Changed on Disk). Told as
+    // usual once the last hold ends.
+    class ReloadHold
+    {
+    public:
+        explicit ReloadHold(Document *document);
+        ~ReloadHold();
+        ReloadHold(const ReloadHold &) = delete;
+        ReloadHold &operator=(const ReloadHold &) = delete;
+
+    private:
+        Document *m_key;
+        QPointer<Document> m_document;
+    };
+
     enum class DiskChange {
         Changed, // changed on disk while the document holds changes: Reload or Keep Mine
         Reloaded, // changed on disk and read again
@@ -108,4 +125,7 @@ private:
     // The documents' files deleted on disk, as they were recorded before.
     QHash<Document *, QList<Document::File>> m_gone;
     ContentRenameResult m_lastRename;
+    // The documents under a ReloadHold, how many each, and those told of meanwhile.
+    QHash<Document *, int> m_holds;
+    QSet<Document *> m_heldChanges;
 };

@@ -17,9 +17,9 @@ namespace {
 const char *const kDocumentView = "documentView";
 
 // Made before main, as the kinds' static objects are: on first use.
-std::vector<void (*)()> &kindRegistrations()
+std::vector<std::function<void(DocumentViewHost *)>> &kindRegistrations()
 {
-    static std::vector<void (*)()> registrations;
+    static std::vector<std::function<void(DocumentViewHost *)>> registrations;
     return registrations;
 }
 
@@ -108,13 +108,23 @@ void DocumentView::refreshTitle()
         m_title->refresh();
 }
 
+DocumentViewHost::~DocumentViewHost() = default;
+
 DocumentViewKind::DocumentViewKind(void (*registration)())
 {
-    kindRegistrations().push_back(registration);
+    kindRegistrations().push_back([registration](DocumentViewHost *) { registration(); });
 }
 
-void DocumentViewKind::registerAll()
+DocumentViewKind::DocumentViewKind(void (*registration)(DocumentViewHost &host))
 {
-    for (void (*registration)() : kindRegistrations())
-        registration();
+    kindRegistrations().push_back([registration](DocumentViewHost *host) {
+        if (host)
+            registration(*host);
+    });
+}
+
+void DocumentViewKind::registerAll(DocumentViewHost *host)
+{
+    for (const std::function<void(DocumentViewHost *)> &registration : kindRegistrations())
+        registration(host);
 }

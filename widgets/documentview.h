@@ -11,6 +11,8 @@ class DocumentChangeBar;
 class EditorWindowTitle;
 class QWidget;
 
+struct RecoveryCopy;
+
 // What every editor of a document has from the frame, made once here: the change bar that tells
 // of another program's change of its file (Reload / Keep Mine while it holds edits), the focus
 // that Edit > Undo and the Undo History follow (SetViewDocument), the title's modified mark
@@ -83,15 +85,38 @@ private:
     EditorWindowTitle *m_title = nullptr;
 };
 
+// What the kinds' reopens need of the window they open in: the window gives it to every
+// registration as it registers them all (none without a window: command line, tests).
+class SceneDocument;
+
+class DocumentViewHost
+{
+public:
+    virtual ~DocumentViewHost();
+    // The window that editors reopened beside it belong to.
+    virtual QWidget *viewWindow() = 0;
+    // A scene's copy opened in a scene document of its own, which the window then shows; false
+    // with why, or when the user kept the scene shown.
+    virtual bool reopenScene(const RecoveryCopy &copy, QString *why) = 0;
+    // The scene the window shows (null: none), which a recovered scratchpad's values belong over.
+    virtual SceneDocument *shownScene() = 0;
+    // Test Scene with the scratchpad's values (its Go), when the open scene may be tested.
+    virtual void testScene() = 0;
+    // The dock of a placed object's values, over whose prop the editors of a prop reopen.
+    virtual QWidget *propertyDock() = 0;
+};
+
 // A kind of editor's registration with the documents' registry (how its documents come back from
 // a recovery copy, DocumentRegistry::registerKind), made by a static object in the editor's own
 // source beside its opener, so that no list elsewhere names the kinds. The window registers them
-// all once its recovery store exists; a kind that needs the window's own state (the scene, the
-// scratchpad's test run, the Properties dock's props) is registered by the window.
+// all once its recovery store exists; a kind that needs the window (the scene, the scratchpad's
+// test run, the Properties dock's props) takes it as the registration's host.
 class DocumentViewKind
 {
 public:
     explicit DocumentViewKind(void (*registration)());
-    // Registers every kind; again, each replaces its earlier registration.
-    static void registerAll();
+    explicit DocumentViewKind(void (*registration)(DocumentViewHost &host));
+    // Registers every kind, those that need a host only with one; again, each replaces its
+    // earlier registration.
+    static void registerAll(DocumentViewHost *host = nullptr);
 };

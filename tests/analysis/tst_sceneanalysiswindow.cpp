@@ -360,7 +360,7 @@ void TestSceneAnalysisWindow::init()
 {
     QVERIFY(scene()->openScene(ProjectFileIndex::instance()->getProjectFile("yard.qvt")));
     QVERIFY(view());
-    QCOMPARE(view()->sceneMap()->propInstances.size(), 5);
+    QCOMPARE(view()->sceneMap()->propInstances().size(), 5);
     stack()->clear();
 }
 
@@ -381,7 +381,7 @@ void TestSceneAnalysisWindow::cleanupTestCase()
 
 PropInstance *TestSceneAnalysisWindow::propNamed(const QString &name, int nth) const
 {
-    for (PropInstance *prop : view()->sceneMap()->propInstances) {
+    for (PropInstance *prop : view()->sceneMap()->propInstances()) {
         if (prop->propDef && prop->propDef->ui_name() == name.toStdString() && nth-- == 0)
             return prop;
     }
@@ -569,7 +569,7 @@ void TestSceneAnalysisWindow::mapOpenedAgainIsRatedAsBefore()
     SceneAnalysisView *dock = analysis();
     const QStringList before = figuresOf(dock);
     QCOMPARE(dock->propCount, 5);
-    const QString mapPath = scene()->sceneMap()->mapPath;
+    const QString mapPath = scene()->sceneMap()->mapPath();
     QVERIFY(!mapPath.isEmpty());
     m_window->closeMapWindow();
     QCOMPARE(dock->propCount, 0);
@@ -1092,7 +1092,7 @@ void TestSceneAnalysisWindow::mapStepsKeepTheCounts()
     const auto countsMatchTheMap = [&] {
         QMap<QString, int> uses;
         int effects = 0;
-        for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
+        for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
             if (prop->isActor)
                 continue;
             ++uses[mapTileOf(prop)->getImageFileName()];
@@ -1103,7 +1103,7 @@ void TestSceneAnalysisWindow::mapStepsKeepTheCounts()
             counted.insert(it.key(), it.value().count);
         // The extent the dock keeps from the steps' props is the one all the props give.
         return counted == uses && dock->vfxPropCount == effects
-            && dock->propCount == int(view()->sceneMap()->propInstances.size())
+            && dock->propCount == int(view()->sceneMap()->propInstances().size())
             && entryDescription(dock->mapDataEntries, "Map Dimensions") == mapDimensionsNow();
     };
 

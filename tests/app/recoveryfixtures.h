@@ -91,9 +91,9 @@ inline bool dropCrate(MainWindow &window, int x = 1, int z = 7)
         return false;
     const QString id =
         ProjectFileIndex::instance()->getProjectFile("crate.pb").packId + QStringLiteral("||crate");
-    const qsizetype before = view->sceneMap()->propInstances.size();
+    const qsizetype before = view->sceneMap()->propInstances().size();
     dropAsset(view->viewport(), id, view->mapFromScene(QPointF(MapView::gridToScene(x, z))));
-    return view->sceneMap()->propInstances.size() == before + 1;
+    return view->sceneMap()->propInstances().size() == before + 1;
 }
 
 inline QString propDefName(PropEditor *editor)
@@ -202,7 +202,7 @@ inline bool startWindow(QScopedPointer<MainWindow> &window, QStringList *unexpec
 inline void editInteractionsLater(MainWindow &window)
 {
     PropInstance *crate = nullptr;
-    for (PropInstance *prop : std::as_const(window.getMapView()->sceneMap()->propInstances)) {
+    for (PropInstance *prop : std::as_const(window.getMapView()->sceneMap()->propInstances())) {
         if (prop->instanceData->name() == "crate")
             crate = prop;
     }

@@ -3,6 +3,7 @@
 // it has the focus, the title's modified mark, and the close question with its three answers.
 #include "appfixtures.h"
 #include "characterinstancedocument.h"
+#include "charactersheetdocument.h"
 #include "chareditor.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
@@ -37,6 +38,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QUndoGroup>
 #include <QUndoStack>
 #include <QUndoView>
@@ -55,6 +57,8 @@ private slots:
     void frameOfEveryEditor();
     void closeQuestion_data();
     void closeQuestion();
+    void sheetsOfTheCharacterEditor_data();
+    void sheetsOfTheCharacterEditor();
 
 private:
     static void addKinds();
@@ -176,7 +180,7 @@ QWidget *TestDocumentViews::open(const QString &kind)
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         editor = dialog;
     } else if (kind == "Interaction") {
-        PropInstance *prop = m_window->getMapView()->sceneMap()->propInstances.value(0);
+        PropInstance *prop = m_window->getMapView()->sceneMap()->propInstances().value(0);
         auto *dialog = new InteractionEditor(m_window->sceneDocument(), prop, m_window.data());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         editor = dialog;
@@ -385,6 +389,68 @@ void TestDocumentViews::closeQuestion()
         }
         break;
     }
+}
+
+void TestDocumentViews::sheetsOfTheCharacterEditor_data()
+{
+    QTest::addColumn<QString>("file"); // below the base pack's data/chars
+    QTest::addColumn<QString>("bar");
+    QTest::addColumn<QByteArray>("was");
+    QTest::addColumn<QByteArray>("now");
+    QTest::newRow("character sheet")
+        << "guard.ch_sht.txt"
+        << "sheetChangeBar" << QByteArray("body: 4") << QByteArray("body: 6");
+    QTest::newRow("equipment sheet")
+        << "guard_kit.eq_sht.txt"
+        << "equipmentSheetChangeBar" << QByteArray("\"pistol\"") << QByteArray("\"lantern\"");
+}
+
+// The sheets the character editor shows are documents of their files: another program's change
+// is seen through the watch alone, told above the sheets and read into the form, under the
+// character's own edits, which stay unsaved on the character's history; closing asks about the
+// character only, and leaves the sheet as the other program wrote it.
+void TestDocumentViews::sheetsOfTheCharacterEditor()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, bar);
+    QFETCH(QByteArray, was);
+    QFETCH(QByteArray, now);
+    ScriptedQuestionsInPlace questions;
+    questions->closeAnswer = DocumentQuestions::CloseAnswer::Discard;
+    auto *editor = qobject_cast<CharEditor *>(open("Character"));
+    QVERIFY(editor);
+    auto *told = editor->findChild<DocumentChangeBar *>(bar);
+    // On the page of its sheet.
+    QVERIFY(told && told->isHidden());
+    edit("Character", editor);
+    QTRY_VERIFY(editor->isWindowModified());
+    auto *name = editor->findChild<QLineEdit *>("characterNameLineEdit");
+    const QString typed = name->text();
+    Document *character = editor->document();
+
+    const QString path = m_work->path() + "/examples/base/data/chars/" + file;
+    const QByteArray theirs = readFile(path).replace(was, now);
+    QVERIFY(writeFile(path, theirs));
+    QTRY_VERIFY(!told->isHidden());
+    QVERIFY2(told->text().contains("read again"), qPrintable(told->text()));
+    if (bar == "sheetChangeBar") {
+        QCOMPARE(editor->findChild<QSpinBox *>("bodySpinBox")->value(), 6);
+    } else {
+        auto *tree = editor->findChild<QTreeWidget *>("equipSheetTree");
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QCOMPARE(tree->topLevelItem(0)->child(0)->text(0), "lantern");
+    }
+    QCOMPARE(name->text(), typed);
+    QVERIFY(character->isModified());
+    QVERIFY(editor->isWindowModified());
+    focus(name);
+    QTRY_COMPARE(DocumentRegistry::instance()->activeDocument(), character);
+
+    QPointer<QWidget> shown = editor;
+    editor->close();
+    QCOMPARE(questions->asked, QStringList { "close" });
+    QTRY_VERIFY(!shown || !shown->isVisible());
+    QCOMPARE(readFile(path), theirs);
 }
 
 QTEST_MAIN(TestDocumentViews)

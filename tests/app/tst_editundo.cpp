@@ -93,7 +93,7 @@ void TestEditUndo::cleanup()
 
 PropInstance *TestEditUndo::crate() const
 {
-    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
+    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
         if (prop->familyName == QLatin1String("crate"))
             return prop;
     }

@@ -199,7 +199,7 @@ void TestExamplesRoundTrip::sceneOpensQuietly()
     SceneDocument *scene = m_window->getActiveScene();
     QVERIFY(scene);
     QVERIFY(m_window->getMapView());
-    QCOMPARE(m_window->getMapView()->sceneMap()->propInstances.size(), 4);
+    QCOMPARE(m_window->getMapView()->sceneMap()->propInstances().size(), 4);
     QVERIFY(sceneGroup(scene, SceneDataKind::Actor)->rowCount() >= 2);
     QVERIFY(!m_window->isWindowModified());
 }

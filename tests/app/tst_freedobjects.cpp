@@ -5,6 +5,7 @@
 #include "appfixtures.h"
 #include "dialogscript.h"
 #include "documentcontroller.h"
+#include "examplestorywindow.h"
 #include "mainwindow.h"
 #include "mapitemkeys.h"
 #include "mapselection.h"
@@ -36,7 +37,7 @@
 #include <QUndoStack>
 #include <QtTest>
 
-class TestFreedObjects : public QObject
+class TestFreedObjects : public QObject, protected ExampleStoryWindow
 {
     Q_OBJECT
 
@@ -51,93 +52,36 @@ private slots:
     void tilesFreedTogetherLeaveTheRestAsItWas();
 
 private:
-    QString examples() const { return m_work->path() + "/examples"; }
-    QString story() const { return examples() + "/story"; }
-    void openWindow();
-    MapView *view() const { return m_window->getMapView(); }
-    SceneDocument *scene() const { return m_window->getActiveScene(); }
-    PropertyBrowser *dock() const { return m_window->findChild<PropertyBrowser *>(); }
-    QUndoStack *stack() const { return m_window->sceneDocument()->undoStack(); }
     PropInstance *mapProp(const QString &definition) const;
-    QPoint pointOf(const QGraphicsItem *item) const;
-    QPoint cellPoint(int x, int z) const;
-    void click(const QPoint &at);
     // Selects the object of the item with a click, as a user does; false when the dock does not
     // show it then.
     bool selectAndShow(QGraphicsItem *item, const void *object);
     // What the map or the dock shows that the scene's model does not hold: empty when nothing.
     QString shownButGone() const;
-
-    QTemporaryDir m_home;
-    QScopedPointer<QTemporaryDir> m_work;
-    QScopedPointer<MainWindow> m_window;
 };
 
 void TestFreedObjects::initTestCase()
 {
-    QVERIFY(m_home.isValid());
-    useTemporaryHome(m_home.path());
-    Q_INIT_RESOURCE(editor);
+    setUpHome();
 }
 
 void TestFreedObjects::init()
 {
-    m_work.reset(new QTemporaryDir);
-    QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/base", examples() + "/base"));
-    QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/story", story()));
+    copyExamples();
 }
 
 void TestFreedObjects::cleanup()
 {
-    m_window.reset();
-    resetWindowTestState();
-}
-
-void TestFreedObjects::openWindow()
-{
-    writeSettings({ { "duskwirelDir", story() }, { "activeScene", "dockside" } }, { examples() });
-    m_window.reset(new MainWindow(QString()));
-    m_window->resize(1300, 900);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.data()));
-    QVERIFY(view());
-    QCOMPARE(scene()->sceneName(), QStringLiteral("dockside"));
+    closeWindow();
 }
 
 PropInstance *TestFreedObjects::mapProp(const QString &definition) const
 {
-    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
+    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
         if (prop->instanceData && prop->instanceData->name() == definition.toStdString())
             return prop;
     }
     return nullptr;
-}
-
-QPoint TestFreedObjects::pointOf(const QGraphicsItem *item) const
-{
-    // A point where the map's own pick finds the item, not a clear pixel or an item in front.
-    const QRectF rect = item->sceneBoundingRect();
-    for (double fy : { 0.7, 0.5, 0.85, 0.3 }) {
-        for (double fx : { 0.5, 0.35, 0.65, 0.2, 0.8 }) {
-            const QPoint point = view()->mapFromScene(
-                QPointF(rect.left() + rect.width() * fx, rect.top() + rect.height() * fy));
-            if (view()->itemAtScenePoint(view()->mapToScene(point)) == item)
-                return point;
-        }
-    }
-    return view()->mapFromScene(rect.center());
-}
-
-QPoint TestFreedObjects::cellPoint(int x, int z) const
-{
-    return view()->mapFromScene(QPointF(MapView::gridToScene(x, z)));
-}
-
-void TestFreedObjects::click(const QPoint &at)
-{
-    QWidget *viewport = view()->viewport();
-    QTest::mouseMove(viewport, at);
-    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
 }
 
 bool TestFreedObjects::selectAndShow(QGraphicsItem *item, const void *object)
@@ -236,7 +180,7 @@ void TestFreedObjects::removalLeavesNothingFreedOnShow()
                 ProjectFileIndex::instance()->getProjectFile(family + ".pb").packId + "||" + family;
             dropAsset(view()->viewport(), asset, cellPoint(9, 8));
             PropInstance *dropped = nullptr;
-            for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
+            for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
                 if (prop->position == QVector3(9, 0, 8))
                     dropped = prop;
             }
@@ -413,7 +357,7 @@ void TestFreedObjects::tilesFreedTogetherLeaveTheRestAsItWas()
     openWindow();
     stack()->clear();
     QList<QGraphicsItem *> doomed;
-    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
+    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
         if (doomed.size() < 2)
             doomed.append(view()->tileOf(prop));
     }
@@ -421,9 +365,9 @@ void TestFreedObjects::tilesFreedTogetherLeaveTheRestAsItWas()
     view()->selectItems(doomed);
     DialogScript sure({ DialogScript::press("Yes") });
     QTest::keyClick(view()->viewport(), Qt::Key_Delete);
-    QCOMPARE(view()->sceneMap()->propInstances.size(), 2);
+    QCOMPARE(view()->sceneMap()->propInstances().size(), 2);
     // Outlines made after the hidden tiles, so that they stand after them in the scene.
-    PropInstance *kept = view()->sceneMap()->propInstances.first();
+    PropInstance *kept = view()->sceneMap()->propInstances().first();
     QVERIFY(selectAndShow(view()->tileOf(kept), kept));
     const QList<QGraphicsLineItem *> outlines = view()->selectionOutlines();
     QVERIFY(!outlines.isEmpty());

@@ -359,7 +359,7 @@ void TestLongTexts::openEditSave()
         const bool inspection = field == "inspection text";
         PropInstance *prop = nullptr;
         for (PropInstance *candidate :
-             std::as_const(m_window->getMapView()->sceneMap()->propInstances)) {
+             std::as_const(m_window->getMapView()->sceneMap()->propInstances())) {
             if (candidate && candidate->instanceData
                 && (inspection
                         ? candidate->instanceData->name() == "barrel"

@@ -468,7 +468,7 @@ QString TestMapUndo::placedState() const
                          .arg(prop->orientation)
                          .arg(prop->lod));
     };
-    for (const PropInstance *prop : std::as_const(view()->sceneMap()->propInstances))
+    for (const PropInstance *prop : std::as_const(view()->sceneMap()->propInstances()))
         describe(prop);
     for (int row = 0; row < scene()->actors().actorCount(); ++row)
         describe(scene()->actors().getActorAt(row));
@@ -480,7 +480,7 @@ QString TestMapUndo::danglingReference() const
 {
     QApplication::processEvents();
     QSet<const void *> live;
-    for (const PropInstance *prop : std::as_const(view()->sceneMap()->propInstances))
+    for (const PropInstance *prop : std::as_const(view()->sceneMap()->propInstances()))
         live.insert(prop);
     for (int row = 0; row < scene()->actors().actorCount(); ++row)
         live.insert(scene()->actors().getActorAt(row));
@@ -652,7 +652,7 @@ void TestMapUndo::jumpInHistory(int row, const QStringList &states)
 PropInstance *TestMapUndo::propOf(const char *definition) const
 {
     PropInstance *found = nullptr;
-    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
+    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
         if (prop->propDefId == QLatin1String(definition))
             found = prop;
     }
@@ -685,7 +685,7 @@ void TestMapUndo::undoHistoryJumpsAcrossMapSteps()
         return true;
     };
     auto findProp = [&](const QString &family) -> PropInstance * {
-        for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
+        for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
             if (prop->familyName == family)
                 return prop;
         }
@@ -909,7 +909,7 @@ void TestMapUndo::deletesAndPastesFollowAcrossJumps()
     // Every crate by Select Similar, with the region and the route's middle node: copied and
     // deleted, then pasted twice.
     PropInstance *crate = nullptr;
-    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
+    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
         if (prop->propDefId == "crate")
             crate = prop;
     }
@@ -1119,7 +1119,7 @@ void TestMapUndo::viewStatesFollowUndoAndReopen()
     QFETCH(bool, hiddenLevel);
     openExamples();
     PropInstance *crate = nullptr;
-    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
+    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
         if (prop->propDefId == "crate")
             crate = prop;
     }

@@ -81,7 +81,7 @@ void TestMapUndoPaste::cleanup()
 QList<PropInstance *> TestMapUndoPaste::crates() const
 {
     QList<PropInstance *> found;
-    for (PropInstance *prop : view()->sceneMap()->propInstances) {
+    for (PropInstance *prop : view()->sceneMap()->propInstances()) {
         if (prop->propDefId.endsWith(QLatin1String("crate")))
             found.append(prop);
     }
@@ -243,7 +243,7 @@ void TestMapUndoPaste::pastePlacement()
         QTest::keyClick(m_window.data(), Qt::Key_V, Qt::ControlModifier);
         QVERIFY2(script.done(), qPrintable(script.texts().join(QLatin1Char('\n'))));
     }
-    QCOMPARE(view()->sceneMap()->extent, extent);
+    QCOMPARE(view()->sceneMap()->extent(), extent);
     if (landed.isEmpty()) {
         // Refused: no step, nothing marked.
         QCOMPARE(stack()->index(), index);
@@ -264,7 +264,7 @@ void TestMapUndoPaste::pastePlacement()
 
     // Undo takes the copies and the larger map away together.
     stack()->undo();
-    QCOMPARE(view()->sceneMap()->extent, ExampleExtent);
+    QCOMPARE(view()->sceneMap()->extent(), ExampleExtent);
     QCOMPARE(crates().size(), 2);
     windowAction(*m_window, "actionSave")->trigger();
     QCOMPARE(savedCells("crate", &written), before);
@@ -279,7 +279,7 @@ void TestMapUndoPaste::pasteBesidePropsFarApart()
     const QList<PropInstance *> found = crates();
     QCOMPARE(found.size(), 2);
     PropInstance *far = nullptr;
-    for (PropInstance *prop : view()->sceneMap()->propInstances) {
+    for (PropInstance *prop : view()->sceneMap()->propInstances()) {
         if (!found.contains(prop))
             far = prop;
     }
@@ -287,7 +287,7 @@ void TestMapUndoPaste::pasteBesidePropsFarApart()
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.data()));
     view()->setFocus();
-    view()->sceneMap()->extent = QRect();
+    view()->sceneMap()->setExtent(QRect());
     far->setPosition(QVector3(5000, 0, 5000));
     view()->selectItems({ mapTileOf(found.at(0)), mapTileOf(found.at(1)), mapTileOf(far) });
     windowAction(*m_window, "actionCopy")->trigger();

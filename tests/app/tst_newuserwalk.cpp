@@ -133,7 +133,7 @@ void TestNewUserWalk::cleanup()
 
 PropInstance *TestNewUserWalk::mapProp(const QString &definition) const
 {
-    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
+    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
         if (prop->propDefId == definition)
             return prop;
     }
@@ -175,7 +175,7 @@ void TestNewUserWalk::propsGoByTheirNames()
     const QString fullId = barrel->contentPackId + QStringLiteral("||barrel");
     dropAsset(view()->viewport(), fullId, cellPoint(2, 2));
     PropInstance *dropped = nullptr;
-    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
+    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
         if (prop != barrel && prop->propDefId == "barrel")
             dropped = prop;
     }

@@ -68,7 +68,7 @@ QString TestPackReopen::ownershipFaults() const
     };
     for (int row = 0; row < scene->actors().actorCount(); ++row)
         own(scene->actors().getActorAt(row), "actor");
-    for (const PropInstance *prop : std::as_const(scene->sceneMap()->propInstances))
+    for (const PropInstance *prop : std::as_const(scene->sceneMap()->propInstances()))
         own(prop, "map prop");
     return faults.join(QLatin1Char('\n'));
 }
@@ -99,10 +99,10 @@ void TestPackReopen::reopenedSceneOwnsEachObjectOnce()
     QVERIFY(assets);
     assets->findChild<QAction *>(QStringLiteral("actionLarge_Icons"))->trigger();
     const QString lampPack = ProjectFileIndex::instance()->getProjectFile("street_lamp.pb").packId;
-    const int props = scene->sceneMap()->propInstances.size();
+    const int props = scene->sceneMap()->propInstances().size();
     dropAsset(view->viewport(), lampPack + "||street_lamp",
               view->mapFromScene(QPointF(MapView::gridToScene(5, 5))));
-    QCOMPARE(scene->sceneMap()->propInstances.size(), props + 1);
+    QCOMPARE(scene->sceneMap()->propInstances().size(), props + 1);
     if (!opened.isEmpty()) {
         // Whatever opens is closed again, unchanged.
         DialogScript script({ [](QWidget *modal) {
@@ -141,7 +141,7 @@ void TestPackReopen::reopenedSceneOwnsEachObjectOnce()
     scene = m_window->getActiveScene();
     QCOMPARE(scene->actors().actorCount(), actors);
     QCOMPARE(ownershipFaults(), QString());
-    QCOMPARE(scene->sceneMap()->propInstances.size(), props);
+    QCOMPARE(scene->sceneMap()->propInstances().size(), props);
 }
 
 QTEST_MAIN(TestPackReopen)

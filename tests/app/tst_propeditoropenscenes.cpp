@@ -45,7 +45,7 @@ void TestPropEditorOpenScenes::savedDefinitionReachesEveryOpenScene()
     QVERIFY(openExampleWindow(DUSKWIREL_SOURCE_DIR, m_work, m_window));
     SceneDocument *shown = m_window->getActiveScene();
     PropInstance *shownCrate = nullptr;
-    for (PropInstance *prop : std::as_const(shown->sceneMap()->propInstances)) {
+    for (PropInstance *prop : std::as_const(shown->sceneMap()->propInstances())) {
         if (prop && prop->propDefId == QLatin1String("crate"))
             shownCrate = prop;
     }

@@ -332,7 +332,7 @@ QList<QGraphicsItem *> TestRandomSession::objectItems() const
     SceneDocument *scene = m_window->getActiveScene();
     if (!view)
         return items;
-    for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances))
+    for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances()))
         items.append(mapTileOf(prop));
     for (int row = 0; row < scene->actors().actorCount(); ++row) {
         if (PropInstance *actor = scene->actors().getActorAt(row); actor && mapTileOf(actor))
@@ -662,7 +662,7 @@ QString TestRandomSession::selectOnMap(bool actor)
                 tiles.append(mapTileOf(prop));
         }
     } else {
-        for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances)) {
+        for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances())) {
             if (mapTileOf(prop))
                 tiles.append(mapTileOf(prop));
         }
@@ -868,7 +868,7 @@ QString TestRandomSession::editInteractions()
         return QStringLiteral("interactions: %1no map").arg(reopened);
     // A map whose props went gets one first, as a user would place one to edit.
     QString dropped = reopened;
-    if (view->sceneMap()->propInstances.isEmpty()) {
+    if (view->sceneMap()->propInstances().isEmpty()) {
         const QString id = ProjectFileIndex::instance()->getProjectFile("crate.pb").packId
             + QStringLiteral("||crate");
         ::dropAsset(view->viewport(), id, randomMapPoint());
@@ -980,7 +980,7 @@ QString TestRandomSession::checkWindow() const
         }
         if (view->hoverItem() && !onMap.contains(view->hoverItem()))
             return QStringLiteral("the hover item is no longer on the map");
-        for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances)) {
+        for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances())) {
             live.insert(prop);
             owners.insert(prop->uniqueId);
         }

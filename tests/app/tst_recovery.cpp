@@ -264,7 +264,7 @@ void RecoveryChild::edit()
     });
     openWindow();
     window = m_window.data();
-    QCOMPARE(m_window->getMapView()->sceneMap()->propInstances.size(), 4);
+    QCOMPARE(m_window->getMapView()->sceneMap()->propInstances().size(), 4);
     QVERIFY(dropCrate(*m_window));
     QVERIFY(m_window->isSceneModified());
 
@@ -313,7 +313,7 @@ void RecoveryChild::newScene()
     QVERIFY2(modals.unexpected.isEmpty(), qPrintable(modals.unexpected.join('\n')));
     QVERIFY(m_window->getActiveScene()->filePath().isEmpty());
     QVERIFY(m_window->getMapView());
-    QCOMPARE(m_window->getMapView()->sceneMap()->propInstances.size(), 0);
+    QCOMPARE(m_window->getMapView()->sceneMap()->propInstances().size(), 0);
     QVERIFY(dropCrate(*m_window, 1, 1));
     QVERIFY(m_window->isSceneModified());
     say("EDITED");
@@ -419,7 +419,7 @@ void RecoveryChild::recover()
 
     // Every edit is back, unsaved.
     QVERIFY(m_window->getMapView());
-    QCOMPARE(m_window->getMapView()->sceneMap()->propInstances.size(), 5);
+    QCOMPARE(m_window->getMapView()->sceneMap()->propInstances().size(), 5);
     QVERIFY(m_window->isSceneModified());
     ConversationEditor *conversation = nullptr;
     QTRY_VERIFY((conversation = m_window->findChild<ConversationEditor *>())
@@ -451,7 +451,7 @@ void RecoveryChild::discard()
     QVERIFY(m_dialogRows.at(1).startsWith(QLatin1String("Quest Item: ")));
     QVERIFY(m_dialogRows.at(2).startsWith(QLatin1String("Scene: ")));
     QVERIFY(!m_window->isSceneModified());
-    QCOMPARE(m_window->getMapView()->sceneMap()->propInstances.size(), 4);
+    QCOMPARE(m_window->getMapView()->sceneMap()->propInstances().size(), 4);
     QVERIFY(!m_window->findChild<ConversationEditor *>());
     QVERIFY(!m_window->findChild<QuestItemEditor *>());
     RecoveryStore *store = RecoveryStore::instance();
@@ -720,8 +720,8 @@ void TestRecovery::sceneRecoveredOverChangedFiles()
         // The crates stay in the scene, set aside as missing as an open sets them aside.
         MapView *view = window->getMapView();
         QVERIFY(view->sceneMap()->unplacedProps());
-        QVERIFY(view->sceneMap()->propInstances.size() < 5);
-        QCOMPARE(view->sceneMap()->propInstances.size()
+        QVERIFY(view->sceneMap()->propInstances().size() < 5);
+        QCOMPARE(view->sceneMap()->propInstances().size()
                      + view->sceneMap()->unplacedProps()->props_size(),
                  5);
         // The box names the map as its pack holds it, not by where the pack lies.
@@ -734,7 +734,7 @@ void TestRecovery::sceneRecoveredOverChangedFiles()
         QVERIFY2(!missing->contains(work.path()), qPrintable(*missing));
         return;
     }
-    QCOMPARE(window->getMapView()->sceneMap()->propInstances.size(), 5);
+    QCOMPARE(window->getMapView()->sceneMap()->propInstances().size(), 5);
 
     // The save asks first; Cancel leaves the disk as it was, Save writes the recovered map.
     QStringList asked;
@@ -813,7 +813,7 @@ void TestRecovery::neverSavedSceneRecovered()
     QVERIFY2(rows.at(0).startsWith(QLatin1String("Scene: ")), qPrintable(rows.at(0)));
     QVERIFY(window->getActiveScene()->filePath().isEmpty());
     QVERIFY(window->getMapView());
-    QCOMPARE(window->getMapView()->sceneMap()->propInstances.size(), 1);
+    QCOMPARE(window->getMapView()->sceneMap()->propInstances().size(), 1);
     // Recovered as the first step over the new scene, which had no map: Undo goes back to
     // that, Redo brings the recovered map again.
     QUndoStack *stack = window->sceneDocument()->undoStack();
@@ -825,7 +825,7 @@ void TestRecovery::neverSavedSceneRecovered()
     QVERIFY(window->isSceneModified());
     stack->redo();
     QVERIFY(window->getMapView());
-    QCOMPARE(window->getMapView()->sceneMap()->propInstances.size(), 1);
+    QCOMPARE(window->getMapView()->sceneMap()->propInstances().size(), 1);
     QVERIFY(window->getMapView()->grab().width() > 0);
     QCOMPARE(originals(work.path()), before);
     window.reset();
@@ -884,7 +884,7 @@ void TestRecovery::slicedSceneCopyIsTheWholeEncoding()
     QVERIFY(undo && redo);
     const auto select = [view](int index) {
         return [view, index] {
-            PropInstance *prop = *std::next(view->sceneMap()->propInstances.cbegin(), index);
+            PropInstance *prop = *std::next(view->sceneMap()->propInstances().cbegin(), index);
             view->selectItems({ static_cast<QGraphicsItem *>(mapTileOf(prop)) });
             view->setFocus();
         };
@@ -893,7 +893,7 @@ void TestRecovery::slicedSceneCopyIsTheWholeEncoding()
     const auto trigger = [](QAction *action) { return [action] { action->trigger(); }; };
     // Each edit comes while a copy is being taken, some slices after it started (a null
     // entry lets a slice go by).
-    const qsizetype props = view->sceneMap()->propInstances.size();
+    const qsizetype props = view->sceneMap()->propInstances().size();
     // A move first, outside any copy: its copy comes an interval later.
     select(10)();
     key(Qt::Key_Right)();
@@ -917,7 +917,7 @@ void TestRecovery::slicedSceneCopyIsTheWholeEncoding()
     driver.start();
     QTRY_VERIFY_WITH_TIMEOUT(edits.isEmpty() && !scene->copying(), 20000);
     driver.stop();
-    QCOMPARE(view->sceneMap()->propInstances.size(), props - 1);
+    QCOMPARE(view->sceneMap()->propInstances().size(), props - 1);
     RecoveryStore::instance()->flush();
 
     const RecoveryCopy copy = RecoveryStore::readCopy(scene->copyPath());

@@ -6,6 +6,8 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "conversationeditor.h"
+#include "document.h"
+#include "documentview.h"
 #include "interactioneditor.h"
 #include "mainwindow.h"
 #include "mapview.h"
@@ -221,7 +223,7 @@ void TestRecoveryKinds::failedSave()
         QVERIFY(dropCrate(*window));
         windowAction(*window, "actionSave")->trigger();
         QVERIFY2(window->isSceneModified(), qPrintable(modals.boxes.join('\n')));
-        QCOMPARE(window->getMapView()->sceneMap()->propInstances.size(), 5);
+        QCOMPARE(window->getMapView()->sceneMap()->propInstances().size(), 5);
     } else if (document == QLatin1String("conversation")) {
         QVERIFY(doubleClickRow(dockTree(*window, "storyDataDockWidget"),
                                QStringList { "Dock Guard Greeting", "dock_guard_greeting" }));
@@ -414,10 +416,19 @@ void TestRecoveryKinds::recoverEditorBesideTheWindow()
         QCOMPARE(sent.nuyen(), 650);
     } else {
         auto *interaction = static_cast<InteractionEditor *>(editor.data());
-        QCOMPARE(interaction->findChild<QComboBox *>("InteractionTypeBox")->currentIndex(), 1);
+        auto *type = interaction->findChild<QComboBox *>("InteractionTypeBox");
+        QCOMPARE(type->currentIndex(), 1);
         QCOMPARE(interaction->findChild<QLineEdit *>("rollOverText")->text(),
                  QStringLiteral("Night Door"));
         QVERIFY(interaction->hasChanges());
+        // One step over the stored interaction, its type with it: Undo goes back, Redo again.
+        QUndoStack *edits = DocumentView::of(interaction)->document()->undoStack();
+        edits->undo();
+        QVERIFY(type->currentIndex() != 1);
+        edits->redo();
+        QCOMPARE(type->currentIndex(), 1);
+        QCOMPARE(interaction->findChild<QLineEdit *>("rollOverText")->text(),
+                 QStringLiteral("Night Door"));
         // OK stores the edits into the scene.
         QUndoStack *sceneSteps = window->sceneDocument()->undoStack();
         const int stepsBefore = sceneSteps->count();
@@ -425,7 +436,8 @@ void TestRecoveryKinds::recoverEditorBesideTheWindow()
         QTRY_VERIFY(!editor);
         QCOMPARE(sceneSteps->count(), stepsBefore + 1);
         const PropInstance *crate = nullptr;
-        for (PropInstance *prop : std::as_const(window->getMapView()->sceneMap()->propInstances)) {
+        for (PropInstance *prop :
+             std::as_const(window->getMapView()->sceneMap()->propInstances())) {
             if (prop->instanceData->name() == "crate")
                 crate = prop;
         }

@@ -286,7 +286,7 @@ void TestRenamesThroughWindow::renameReachesTheOpenScene()
     QVERIFY(openSceneText().contains(oldQuoted));
     const QByteArray sceneBefore = readFile(sceneFile());
     const QByteArray mapBefore = readFile(mapFile());
-    const qsizetype placed = scene->sceneMap()->propInstances.size();
+    const qsizetype placed = scene->sceneMap()->propInstances().size();
     const QByteArray convoBefore = readFile(convoFile());
     const QString topicFile = story() + "/data/topics/dockside.topic.txt";
     const QByteArray topicBefore = readFile(topicFile);
@@ -319,7 +319,7 @@ void TestRenamesThroughWindow::renameReachesTheOpenScene()
     QVERIFY(!openSceneText().contains(oldQuoted));
     QCOMPARE(readFile(sceneFile()), sceneBefore);
     QCOMPARE(readFile(mapFile()), mapBefore);
-    QCOMPARE(scene->sceneMap()->propInstances.size(), placed);
+    QCOMPARE(scene->sceneMap()->propInstances().size(), placed);
     QVERIFY(!scene->sceneMap()->unplacedProps());
     // So did the open conversation, its file left as it was.
     if (conversation) {
@@ -335,7 +335,7 @@ void TestRenamesThroughWindow::renameReachesTheOpenScene()
         scene->undoStack()->undo();
         QVERIFY2(none.done(), qPrintable(none.texts().join('\n')));
     }
-    QCOMPARE(scene->sceneMap()->propInstances.size(), placed);
+    QCOMPARE(scene->sceneMap()->propInstances().size(), placed);
     QVERIFY(openSceneText().contains(oldQuoted));
     QVERIFY(!openSceneText().contains(newQuoted));
     QVERIFY(!scene->isModified());
@@ -474,9 +474,9 @@ void TestRenamesThroughWindow::renameThenLeave()
     }
     const QMap<QString, QByteArray> before = packFiles();
     // Every prop of the map stays placed and shown.
-    const qsizetype placed = scene->sceneMap()->propInstances.size();
+    const qsizetype placed = scene->sceneMap()->propInstances().size();
     const auto allPlaced = [&] {
-        return m_window->sceneDocument()->sceneMap()->propInstances.size() == placed
+        return m_window->sceneDocument()->sceneMap()->propInstances().size() == placed
             && !m_window->sceneDocument()->sceneMap()->unplacedProps();
     };
 

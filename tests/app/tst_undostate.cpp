@@ -126,7 +126,7 @@ void TestUndoState::openExamples()
 
 PropInstance *TestUndoState::crate() const
 {
-    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
+    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
         if (prop->familyName == QLatin1String("crate"))
             return prop;
     }
@@ -342,7 +342,7 @@ void TestUndoState::editKeysInAFloatingEditorLeaveTheMap()
     QTest::keyClick(view(), Qt::Key_Right);
     QTest::keyClick(m_window.data(), Qt::Key_S, Qt::ControlModifier);
     QVERIFY(!m_window->isWindowModified());
-    const int props = view()->sceneMap()->propInstances.size();
+    const int props = view()->sceneMap()->propInstances().size();
     const int steps = m_window->sceneDocument()->undoStack()->index();
 
     auto *editor =
@@ -359,7 +359,7 @@ void TestUndoState::editKeysInAFloatingEditorLeaveTheMap()
     QTRY_COMPARE(QApplication::focusWidget(), tree);
     QTest::keyClick(tree, Qt::Key(key), Qt::ControlModifier);
 
-    QCOMPARE(view()->sceneMap()->propInstances.size(), props);
+    QCOMPARE(view()->sceneMap()->propInstances().size(), props);
     QVERIFY(prop->position != start);
     QCOMPARE(m_window->sceneDocument()->undoStack()->index(), steps);
     QVERIFY(!m_window->isWindowModified());
@@ -464,7 +464,7 @@ QString TestUndoState::sceneState() const
     std::string text;
     google::protobuf::TextFormat::PrintToString(*scene, &text);
     QStringList props;
-    for (const PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
+    for (const PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
         props.append(QStringLiteral("%1 %2 %3,%4,%5 %6 %7")
                          .arg(prop->uniqueId)
                          .arg(prop->familyName)
@@ -898,7 +898,7 @@ void TestUndoState::stepsOnTheSelectionKeepTheirObjects()
     PropInstance *prop = crate();
     QVERIFY(prop);
     const QVector3 start = prop->position;
-    const int props = view()->sceneMap()->propInstances.size();
+    const int props = view()->sceneMap()->propInstances().size();
     clickCrate();
     QTest::keyClick(view(), Qt::Key_Right);
     const QVector3 moved = prop->position;
@@ -913,16 +913,16 @@ void TestUndoState::stepsOnTheSelectionKeepTheirObjects()
     clickCrate();
     const int uniqueId = prop->uniqueId;
     QTest::keyClick(view(), Qt::Key_Delete);
-    QCOMPARE(view()->sceneMap()->propInstances.size(), props - 1);
+    QCOMPARE(view()->sceneMap()->propInstances().size(), props - 1);
     windowAction(*m_window, "actionUndo")->trigger();
-    QCOMPARE(view()->sceneMap()->propInstances.size(), props);
+    QCOMPARE(view()->sceneMap()->propInstances().size(), props);
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QVERIFY(view()->selectedItems().isEmpty());
     windowAction(*m_window, "actionRedo")->trigger();
-    QCOMPARE(view()->sceneMap()->propInstances.size(), props - 1);
-    QVERIFY(!view()->sceneMap()->propInstances.contains(uniqueId));
+    QCOMPARE(view()->sceneMap()->propInstances().size(), props - 1);
+    QVERIFY(!view()->sceneMap()->propInstances().contains(uniqueId));
     windowAction(*m_window, "actionUndo")->trigger();
-    QVERIFY(view()->sceneMap()->propInstances.contains(uniqueId));
+    QVERIFY(view()->sceneMap()->propInstances().contains(uniqueId));
 }
 
 QTEST_MAIN(TestUndoState)

@@ -9,6 +9,7 @@
 #include "contentpackdialoghooks.h"
 #include "contentpackitem.h"
 #include "dialogscript.h"
+#include "examplestorywindow.h"
 #include "mainwindow.h"
 #include "mapview.h"
 #include "modalwatcher.h"
@@ -25,6 +26,7 @@
 #include "scenecontentsview.h"
 #include "scenedatatree.h"
 #include "scenedocument.h"
+#include "scenemap.h"
 #include "scenetreeview.h"
 #include "storydataview.h"
 #include "testfiles.h"
@@ -79,7 +81,7 @@ QtProperty *rowNamed(PropertyBrowser *dock, const QString &name)
 
 } // namespace
 
-class TestWindowMends : public QObject
+class TestWindowMends : public QObject, protected ExampleStoryWindow
 {
     Q_OBJECT
 
@@ -130,8 +132,6 @@ private slots:
     void stepsThatChangeNothing();
 
 private:
-    QString examples() const { return m_work->path() + "/examples"; }
-    QString story() const { return examples() + "/story"; }
     QString mapFile(const QString &name) const
     {
         return story() + "/data/maps/" + name + ".qvm.txt";
@@ -140,15 +140,7 @@ private:
     {
         return story() + "/data/scenes/" + name + ".qvt.txt";
     }
-    void openWindow();
-    MapView *view() const { return m_window->getMapView(); }
-    SceneDocument *scene() const { return m_window->getActiveScene(); }
-    PropertyBrowser *dock() const { return m_window->findChild<PropertyBrowser *>(); }
-    QUndoStack *stack() const { return m_window->sceneDocument()->undoStack(); }
     PropInstance *mapProp(const QString &family, int nth = 0) const;
-    QPoint pointOf(QGraphicsItem *item) const;
-    QPoint cellPoint(int x, int z) const;
-    void click(const QPoint &at, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // The prop dropped, or null.
     PropInstance *dropProp(const QString &family, int x, int z);
     // Selects the crate at (3, 0, 4) and moves it one cell: the scene is modified.
@@ -159,78 +151,30 @@ private:
     }
     // Makes the Scene Contents row whose text starts so current with a click, as a user does.
     void clickContentsRow(QStandardItem *group, const QString &start);
-
-    QTemporaryDir m_home;
-    QScopedPointer<QTemporaryDir> m_work;
-    QScopedPointer<MainWindow> m_window;
 };
 
 void TestWindowMends::initTestCase()
 {
-    QVERIFY(m_home.isValid());
-    useTemporaryHome(m_home.path());
-    Q_INIT_RESOURCE(editor);
+    setUpHome();
 }
 
 void TestWindowMends::init()
 {
-    m_work.reset(new QTemporaryDir);
-    QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/base", examples() + "/base"));
-    QVERIFY(copyTree(DUSKWIREL_SOURCE_DIR "/examples/story", story()));
+    copyExamples();
 }
 
 void TestWindowMends::cleanup()
 {
-    m_window.reset();
-    resetWindowTestState();
-}
-
-void TestWindowMends::openWindow()
-{
-    writeSettings({ { "duskwirelDir", story() }, { "activeScene", "dockside" } }, { examples() });
-    m_window.reset(new MainWindow(QString()));
-    m_window->resize(1300, 900);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.data()));
-    QVERIFY(view());
-    QCOMPARE(scene()->sceneName(), QStringLiteral("dockside"));
+    closeWindow();
 }
 
 PropInstance *TestWindowMends::mapProp(const QString &family, int nth) const
 {
-    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
+    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
         if (prop->familyName == family && nth-- == 0)
             return prop;
     }
     return nullptr;
-}
-
-QPoint TestWindowMends::pointOf(QGraphicsItem *item) const
-{
-    // A point where the map's own pick finds the item: on its art, not over a clear pixel or
-    // another item in front.
-    const QRectF rect = item->sceneBoundingRect();
-    for (double fy : { 0.7, 0.5, 0.85, 0.3 }) {
-        for (double fx : { 0.5, 0.35, 0.65, 0.2, 0.8 }) {
-            const QPoint point = view()->mapFromScene(
-                QPointF(rect.left() + rect.width() * fx, rect.top() + rect.height() * fy));
-            if (view()->itemAtScenePoint(view()->mapToScene(point)) == item)
-                return point;
-        }
-    }
-    return view()->mapFromScene(rect.center());
-}
-
-QPoint TestWindowMends::cellPoint(int x, int z) const
-{
-    return view()->mapFromScene(QPointF(MapView::gridToScene(x, z)));
-}
-
-void TestWindowMends::click(const QPoint &at, Qt::KeyboardModifiers modifiers)
-{
-    QWidget *viewport = view()->viewport();
-    QTest::mouseMove(viewport, at);
-    QTest::mouseClick(viewport, Qt::LeftButton, modifiers, at);
 }
 
 PropInstance *TestWindowMends::dropProp(const QString &family, int x, int z)
@@ -238,7 +182,7 @@ PropInstance *TestWindowMends::dropProp(const QString &family, int x, int z)
     const QString id =
         ProjectFileIndex::instance()->getProjectFile(family + ".pb").packId + "||" + family;
     dropAsset(view()->viewport(), id, cellPoint(x, z));
-    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
+    for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
         // The instance names its definition (the family comes from the definition's image).
         if (prop->instanceData && prop->instanceData->name() == family.toStdString()
             && prop->position == QVector3(x, 0, z))
@@ -381,7 +325,7 @@ void TestWindowMends::linkMapAsksWhileTheOldLinkStands()
     QCOMPARE(saved.props(0).gridpoint().z(), 5.0f);
     QCOMPARE(scene()->mapName(), QStringLiteral("pier"));
     QCOMPARE(m_window->getActiveMapName(), QStringLiteral("pier"));
-    QCOMPARE(view()->sceneMap()->propInstances.size(), 1);
+    QCOMPARE(view()->sceneMap()->propInstances().size(), 1);
     QCOMPARE(CommandContext::sceneMapView(scene()), view());
 }
 
@@ -521,16 +465,16 @@ void TestWindowMends::dockLetsGoOfAPropThatGoes()
 {
     openWindow();
     stack()->clear();
-    const int before = int(view()->sceneMap()->propInstances.size());
+    const int before = int(view()->sceneMap()->propInstances().size());
     PropInstance *dropped = dropProp("crate", 9, 8);
     QVERIFY(dropped);
-    QCOMPARE(view()->sceneMap()->propInstances.size(), before + 1);
+    QCOMPARE(view()->sceneMap()->propInstances().size(), before + 1);
     click(pointOf(mapTileOf(dropped)));
     QCOMPARE(dock()->selectedPropInstance(), dropped);
 
-    while (view()->sceneMap()->propInstances.size() > before && stack()->canUndo())
+    while (view()->sceneMap()->propInstances().size() > before && stack()->canUndo())
         stack()->undo();
-    QCOMPARE(view()->sceneMap()->propInstances.size(), before);
+    QCOMPARE(view()->sceneMap()->propInstances().size(), before);
     // The dock shows nothing: no row is left to type into.
     QCOMPARE(dock()->selectedPropInstance(), nullptr);
     QVERIFY(dock()->variantManager()->properties().isEmpty());
@@ -601,7 +545,7 @@ void TestWindowMends::removalsLeaveSelectionAndHover()
         QApplication::sendEvent(view()->viewport(), &move);
         QCOMPARE(view()->hoverItem(), mapTileOf(dropped));
         stack()->undo();
-        QVERIFY(!view()->sceneMap()->propInstances.values().contains(dropped));
+        QVERIFY(!view()->sceneMap()->propInstances().values().contains(dropped));
     }
     QVERIFY(view()->selectedItems().isEmpty());
     QCOMPARE(view()->hoverItem(), nullptr);
@@ -734,7 +678,7 @@ void TestWindowMends::keysReachTheMapView()
     QTest::keyClick(toolbar, Qt::Key_Right);
     QCOMPARE(barrel->position, QVector3(6, 0, 8));
     QTest::keyClick(toolbar, Qt::Key_Delete);
-    QVERIFY(!view()->sceneMap()->propInstances.values().contains(barrel));
+    QVERIFY(!view()->sceneMap()->propInstances().values().contains(barrel));
 }
 
 void TestWindowMends::mapNamesWithDots_data()
@@ -755,7 +699,13 @@ void TestWindowMends::mapNamesWithDots()
     QFETCH(bool, saved);
     openWindow();
     DialogScript script({ DialogScript::press("OK") });
-    QCOMPARE(view()->saveMap(name, true), saved);
+    // What the scene's save checks of its map's name (the window's box tells why not), then
+    // the map's write.
+    SceneMap *map = view()->sceneMap();
+    QString why;
+    QCOMPARE(scene()->confirmMapWrite(map, name)
+                 && map->save(map->savePath(name, true), true, &why),
+             saved);
     QCOMPARE(script.shown(), saved ? 0 : 1);
     if (saved) {
         const auto written = parsed<ruravor::MapDef>(readFile(mapFile(name)));
@@ -1027,7 +977,7 @@ void TestWindowMends::placementsStayOnTheMap()
     QCOMPARE(view()->mapExtent(), QRect(1, 1, 9, 9));
 
     // Saved, the map states bounds that hold every prop, and its check passes.
-    QVERIFY(view()->saveMap("dockside", true));
+    QVERIFY(saveScene(scene()));
     ruravor::MapDef saved = parsed<ruravor::MapDef>(readFile(mapFile("dockside")));
     QCOMPARE(saved.minx(), 1);
     QCOMPARE(saved.minz(), 1);
@@ -1170,7 +1120,7 @@ void TestWindowMends::placementsAndTheSavedExtent()
     const QRect opened(1, 1, 9, 8);
     QCOMPARE(view()->mapExtent(), opened);
     const auto savedExtent = [this] {
-        if (!view()->saveMap("dockside", true))
+        if (!saveScene(scene()))
             return QRect();
         const ruravor::MapDef saved = parsed<ruravor::MapDef>(readFile(mapFile("dockside")));
         return QRect(saved.minx(), saved.minz(), saved.numx(), saved.numz());
@@ -1182,7 +1132,7 @@ void TestWindowMends::placementsAndTheSavedExtent()
     QVERIFY(crate);
     QCOMPARE(crate->position, QVector3(3, 0, 4));
     QSet<int> before;
-    for (const PropInstance *prop : std::as_const(view()->sceneMap()->propInstances))
+    for (const PropInstance *prop : std::as_const(view()->sceneMap()->propInstances()))
         before.insert(prop->uniqueId);
     // Where the key takes the object from: one step before the cell.
     const QVector3 keyStep = key == Qt::Key_Up ? QVector3(-1, 0, 0)
@@ -1283,7 +1233,7 @@ void TestWindowMends::placementsAndTheSavedExtent()
         if (position)
             QCOMPARE(position(), was);
         QCOMPARE(crate->orientation, facing);
-        QCOMPARE(view()->sceneMap()->propInstances.size(), before.size());
+        QCOMPARE(view()->sceneMap()->propInstances().size(), before.size());
         QCOMPARE(scene()->mapObjects().regionCount(), regions);
         QCOMPARE(int(scene()->mapObjects().patrolRoutes().size()), routes);
         QCOMPARE(scene()->actors().actorCount(), actors);
@@ -1311,7 +1261,7 @@ void TestWindowMends::placementsAndTheSavedExtent()
             QCOMPARE(crate->orientation, int(ruravor::ORIENTATION_E));
     } else {
         PropInstance *made = nullptr;
-        for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances)) {
+        for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
             if (!before.contains(prop->uniqueId))
                 made = prop;
         }
@@ -1328,7 +1278,7 @@ void TestWindowMends::placementsAndTheSavedExtent()
     if (position)
         QCOMPARE(position(), was);
     QCOMPARE(crate->orientation, facing);
-    QCOMPARE(view()->sceneMap()->propInstances.size(), before.size());
+    QCOMPARE(view()->sceneMap()->propInstances().size(), before.size());
     QCOMPARE(savedExtent(), opened);
     stack()->redo();
     QCOMPARE(view()->mapExtent(), extent);
@@ -1427,7 +1377,7 @@ void TestWindowMends::dropHandsUndoToTheScene()
     m_window->activateWindow();
     list->setFocus(Qt::MouseFocusReason);
     QTRY_COMPARE(QApplication::focusWidget(), list);
-    const int before = int(view()->sceneMap()->propInstances.size());
+    const int before = int(view()->sceneMap()->propInstances().size());
 
     PropInstance *barrel = dropProp("barrel", 6, 6);
     QVERIFY(barrel);
@@ -1451,8 +1401,8 @@ void TestWindowMends::dropHandsUndoToTheScene()
     } else {
         windowAction(*m_window, "actionUndo")->trigger();
     }
-    QVERIFY(!view()->sceneMap()->propInstances.contains(dropped));
-    QCOMPARE(int(view()->sceneMap()->propInstances.size()), before);
+    QVERIFY(!view()->sceneMap()->propInstances().contains(dropped));
+    QCOMPARE(int(view()->sceneMap()->propInstances().size()), before);
     QVERIFY(!m_window->isWindowModified());
 }
 

@@ -1,7 +1,10 @@
+#include "characterinstancedocument.h"
+#include "charactersheetdocument.h"
 #include "chareditor.h"
 #include "charfixtures.h"
 #include "contentindex.h"
 #include "contentpackdialoghooks.h"
+#include "documentcontroller.h"
 #include "documentcontrollerchecks.h"
 #include "mainwindow.h"
 #include "propertybrowser/qtpropertybrowser.h"
@@ -487,8 +490,13 @@ void TestCharEditorSheets::sheetOntoAnotherSourceOfItsOutput()
 void TestCharEditorSheets::sheetChangedOnDiskAsks_data()
 {
     QTest::addColumn<QString>("answer");
+    // The change is seen under the save's name box: the save asks, and the sheet is read
+    // again only once the save is over.
     QTest::newRow("Cancel") << "Cancel";
     QTest::newRow("Save") << "Save";
+    // The change is seen first: the sheet is read again, and the save asks only what it
+    // replaces.
+    QTest::newRow("seen first") << "seen first";
 }
 
 void TestCharEditorSheets::sheetChangedOnDiskAsks()
@@ -497,29 +505,67 @@ void TestCharEditorSheets::sheetChangedOnDiskAsks()
     const QString path = m_fixture->story() + "/data/chars/local.ch_sht.txt";
     std::unique_ptr<CharEditor> editor(
         open("character_sheet_id: 'local' character_mod { stats { body: 1 } }"));
+    auto *bar = editor->findChild<QWidget *>("sheetChangeBar");
+    QVERIFY(bar && !bar->isVisible());
+    QCOMPARE(editor->sheetDocument()->filePath(), QDir::cleanPath(path));
     // Another editor writes the sheet while this one shows it.
     const QByteArray theirs = readFile(path) + "char_name: \"Written Elsewhere\"\n";
     QVERIFY(writeFile(path, theirs));
+    if (answer == "seen first") {
+        // Told through the watch: the form shows their sheet, the instance's edits stay.
+        QTRY_VERIFY(bar->isVisible());
+        QCOMPARE(editor->sheetDocument()->content().char_name(), "Written Elsewhere");
+        QCOMPARE(editor->getCharacterInstance()->character_mod().stats().body(), 1);
+        QCOMPARE(editor->document()->isModified(), false);
+    }
     QString changed;
-    QList<ModalSteps::Step> answers { ModalSteps::type("local") };
+    // The change is noticed while the name is asked: the sheet is not read under the box.
+    const ModalSteps::Step typed = ModalSteps::type("local");
+    bool readUnderTheBox = false;
+    QList<ModalSteps::Step> answers { [&, typed](QWidget *dialog) {
+        DocumentController::instance()->checkFiles();
+        readUnderTheBox = editor->sheetDocument()->content().char_name() == "Written Elsewhere"
+            && answer != "seen first";
+        typed(dialog);
+    } };
     if (answer == "Cancel") {
         answers << ModalSteps::press(QMessageBox::Cancel, &changed);
-    } else {
+    } else if (answer == "Save") {
         answers << ModalSteps::press(QMessageBox::Save, &changed)
                 << ModalSteps::pressNamed("Replace");
+    } else {
+        answers << ModalSteps::pressNamed("Replace");
     }
     ModalSteps steps(answers);
     click(child<QToolButton>(editor.get(), "charSheetSave"));
     QCOMPARE(steps.left(), 0);
+    QVERIFY(!readUnderTheBox);
+    if (answer == "seen first") {
+        QCOMPARE(steps.titles().size(), 2);
+        QVERIFY(!steps.titles().contains("File Changed on Disk"));
+        QCOMPARE(readText<ruravor::Character>(path).stats().body(), 3);
+        QCOMPARE(readText<ruravor::Character>(path).char_name(), "Written Elsewhere");
+        return;
+    }
     QCOMPARE(steps.titles().at(1), QString("File Changed on Disk"));
     QVERIFY2(changed.contains("local.ch_sht.txt"), qPrintable(changed));
     if (answer == "Cancel") {
+        // Nothing written, nothing of the form lost; the sheet is read again after the save.
         QCOMPARE(readFile(path), theirs);
         QCOMPARE(editor->getCharacterInstance()->character_mod().stats().body(), 1);
+        QTRY_VERIFY(bar->isVisible());
+        QCOMPARE(editor->sheetDocument()->content().char_name(), "Written Elsewhere");
+        QCOMPARE(editor->getCharacterInstance()->character_mod().stats().body(), 1);
+        // The override still shows over their sheet.
+        QVERIFY(child<QLabel>(editor.get(), "charSheetModified")->isVisible());
         return;
     }
     QCOMPARE(readText<ruravor::Character>(path).stats().body(), 3);
     QCOMPARE(readText<ruravor::Character>(path).char_name(), "");
+    // What was written is the sheet shown: nothing more is told of it.
+    QCOMPARE(editor->sheetDocument()->content().stats().body(), 3);
+    QTest::qWait(300);
+    QVERIFY(!bar->isVisible());
 }
 
 void TestCharEditorSheets::sheetThroughTheController_data()

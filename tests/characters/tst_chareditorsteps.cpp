@@ -5,6 +5,7 @@
 #include "dialogscript.h"
 #include "documentchangebar.h"
 #include "documentregistry.h"
+#include "documentview.h"
 #include "hiringfixture.h"
 #include "mainwindow.h"
 #include "openscenefile.h"
@@ -369,8 +370,8 @@ void TestCharEditorSteps::recoveredActorEditorsOpenTogether()
     for (CharEditor *editor : editors) {
         QVERIFY(editor->isVisible() && !editor->isModal());
         QVERIFY(editor->hasChanges());
-        // An actor's character has no file of its own to be told about.
-        QVERIFY(!editor->findChild<DocumentChangeBar *>());
+        // An actor's character has no file of its own to be told about (its sheets have).
+        QVERIFY(DocumentView::of(editor) && !DocumentView::of(editor)->bar());
         auto *name = child<QLineEdit>(editor, "characterNameLineEdit");
         names << name->text();
         const int steps = editor->document()->undoStack()->count();

@@ -71,13 +71,13 @@ void TestRosterPrerequisites::popup()
     QFETCH(bool, keyboard);
 
     ScenePropertyDialog scene(nullptr);
-    scene.hiring.addCharacter("pa", "merc", character("m-1", ruravor::HiringType_Hireable));
-    scene.hiring.addCharacter("pa", "boss", character("b-1", ruravor::HiringType_Forced));
-    scene.rosterOverrideIds = { "boss" };
-    scene.overridePrerequisites.insert("merc", new ruravor::TsBlock);
-    auto *bossBlock = new ruravor::TsBlock;
-    bossBlock->add_ops()->set_functionname("Has Money");
-    scene.overridePrerequisites.insert("boss", bossBlock);
+    scene.hiringTables().addCharacter("pa", "merc", character("m-1", ruravor::HiringType_Hireable));
+    scene.hiringTables().addCharacter("pa", "boss", character("b-1", ruravor::HiringType_Forced));
+    scene.setRosterOverrideIds({ "boss" });
+    scene.setOverridePrerequisites("merc", ruravor::TsBlock());
+    ruravor::TsBlock bossBlock;
+    bossBlock.add_ops()->set_functionname("Has Money");
+    scene.setOverridePrerequisites("boss", bossBlock);
 
     RosterOverrideTable table;
     table.sceneDialog = &scene;
@@ -116,11 +116,11 @@ void TestRosterPrerequisites::popup()
     QVERIFY(showsIcon(cell, RosterItemDelegate::scriptBlockIcon()));
     QVERIFY(table.getCheckedIds().contains(id));
     QVERIFY(table.modified);
-    const ruravor::TsBlock *stored = scene.overridePrerequisites.value(id);
+    const ruravor::TsBlock *stored = scene.overridePrerequisites(id);
     QVERIFY(stored);
     QCOMPARE(stored->ops_size(), 1);
     QCOMPARE(stored->ops(0).functionname(), "No Condition");
-    QCOMPARE(scene.overridePrerequisites.value("boss")->ops_size(), 1);
+    QCOMPARE(scene.overridePrerequisites("boss")->ops_size(), 1);
 }
 
 QTEST_MAIN(TestRosterPrerequisites)

@@ -7,6 +7,7 @@
 #include "contentpackdialoghooks.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "documentcontroller.h"
 #include "mainwindow.h"
 #include "mapview.h"
 #include "ruravor.pb.h"
@@ -15,6 +16,7 @@
 #include "scenedatamodel.h"
 #include "scenedataview.h"
 #include "scenedocument.h"
+#include "scenemap.h"
 #include "standardfolders.h"
 #include "testfiles.h"
 #include "zip/zip.h"
@@ -243,4 +245,24 @@ QStandardItem *sceneGroup(SceneDocument *scene, SceneDataKind kind)
 {
     QStandardItem *group = contentsRows(scene)->group(kind);
     return group ? group : dataRows(scene)->group(kind);
+}
+
+bool saveScene(SceneDocument *scene, const QString &sceneFile)
+{
+    if (!scene)
+        return false;
+    DocumentController *controller = DocumentController::instance();
+    if (!scene->filePath().isEmpty() || sceneFile.isEmpty())
+        return controller->save(scene);
+    return controller->saveAs(scene, sceneFile);
+}
+
+bool writeOpenMap(MapView *view, const QString &name)
+{
+    const SceneMap *map = view ? view->sceneMap() : nullptr;
+    QString why;
+    if (map && map->save(map->savePath(name, true), true, &why))
+        return true;
+    qWarning().noquote() << "the map was not written:" << why;
+    return false;
 }

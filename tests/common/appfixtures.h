@@ -14,6 +14,7 @@
 #include <QVariantMap>
 
 class ContentBrowserView;
+class MapView;
 class PropInstance;
 class QStandardItem;
 class SceneContentsModel;
@@ -91,3 +92,10 @@ Tile *mapTileOf(const PropInstance *instance);
 SceneContentsModel *contentsRows(SceneDocument *scene);
 SceneDataModel *dataRows(SceneDocument *scene);
 QStandardItem *sceneGroup(SceneDocument *scene, SceneDataKind kind);
+
+// Saves the scene as File > Save Scene does, through the document controller: the scene's file
+// and its map's. A scene of no file yet (a map window's) is saved as sceneFile.
+bool saveScene(SceneDocument *scene, const QString &sceneFile = QString());
+// The open map written under that name as the scene's save writes its map: for a map window,
+// whose scene has no file to save with yet.
+bool writeOpenMap(MapView *view, const QString &name);

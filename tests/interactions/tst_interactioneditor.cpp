@@ -11,6 +11,7 @@
 #include "propertybrowser/qtvariantproperty.h"
 #include "propertyrows.h"
 #include "propinstance.h"
+#include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "testfiles.h"
@@ -64,6 +65,20 @@ ruravor::InteractionBehaviorRoot parsedRoot(const QString &text)
     if (!parser.ParseFromString(text.toStdString(), &root))
         qWarning() << "Unparsable root:" << text;
     return root;
+}
+
+// A copy of an editor of the open scene with that interaction of the first type, as the store
+// reads it back.
+RecoveryCopy copyOf(const ruravor::InteractionBehaviorRoot &root, const MainWindow &window)
+{
+    RecoveryCopy copy;
+    copy.packId = window.getActiveProjectId();
+    copy.packPath = window.getActiveProjectPath();
+    copy.parts = { RecoverySource::part(
+        QString::fromStdString(root.GetTypeName()), window.getActiveScene()->filePath(),
+        QByteArray::fromStdString(root.SerializePartialAsString())) };
+    copy.extra = { QStringLiteral("1") };
+    return copy;
 }
 
 template<class T> T *child(QWidget *parent, const char *name)
@@ -321,7 +336,7 @@ PropInstance *TestInteractionEditor::target() const
 {
     // Unique ids are given out afresh at loading: the stored identifier finds the prop, or its
     // name when it was stored without one.
-    for (PropInstance *prop : std::as_const(m_window->getMapView()->sceneMap()->propInstances)) {
+    for (PropInstance *prop : std::as_const(m_window->getMapView()->sceneMap()->propInstances())) {
         if (prop && prop->instanceData
             && (prop->instanceData->idref().id() == TargetId || prop->displayName == "Target"))
             return prop;
@@ -646,9 +661,9 @@ void TestInteractionEditor::recoveredEditorOutlivesItsProp()
     openOn("isEnabled: true interactionRadius: 4");
     if (QTest::currentTestFailed())
         return;
-    const ruravor::InteractionBehaviorRoot edited =
-        parsedRoot("isEnabled: true interaction_info_text: \"Night Door\"");
-    m_window->findChild<PropertyBrowser *>()->editInteractions(target(), &edited, 1);
+    const RecoveryCopy copy =
+        copyOf(parsedRoot("isEnabled: true interaction_info_text: \"Night Door\""), *m_window);
+    QVERIFY(m_window->findChild<PropertyBrowser *>()->editInteractions(target(), &copy));
     QPointer<InteractionEditor> editor = m_window->findChild<InteractionEditor *>();
     QVERIFY(editor && editor->isVisible() && !editor->isModal());
     QVERIFY(!QApplication::activeModalWidget());
@@ -699,9 +714,9 @@ void TestInteractionEditor::recoveredEditorClosesBeforeTheWindow()
         return;
     const QString mapFile = story() + "/data/maps/dockside.qvm.txt";
     const QByteArray mapBefore = readFile(mapFile);
-    const ruravor::InteractionBehaviorRoot edited =
-        parsedRoot("isEnabled: true interaction_info_text: \"Night Door\"");
-    m_window->findChild<PropertyBrowser *>()->editInteractions(target(), &edited, 1);
+    const RecoveryCopy copy =
+        copyOf(parsedRoot("isEnabled: true interaction_info_text: \"Night Door\""), *m_window);
+    QVERIFY(m_window->findChild<PropertyBrowser *>()->editInteractions(target(), &copy));
     QPointer<InteractionEditor> editor = m_window->findChild<InteractionEditor *>();
     QVERIFY(editor && editor->isVisible() && !editor->isModal());
     typeInto(child<QLineEdit>(editor, "rollOverText"), "Night Gate");

@@ -122,7 +122,7 @@ private:
     QMap<int, Placement> placements() const
     {
         QMap<int, Placement> result;
-        for (PropInstance *prop : view()->sceneMap()->propInstances)
+        for (PropInstance *prop : view()->sceneMap()->propInstances())
             result.insert(prop->uniqueId, { prop->position, prop->orientation, prop->lod });
         return result;
     }
@@ -178,7 +178,7 @@ void TestCommands::initTestCase()
 void TestCommands::init()
 {
     QVERIFY(m_window->openMapWindow(packPath("data/maps/wharf.qvm.txt"), PackId));
-    QCOMPARE(view()->sceneMap()->propInstances.size(), 2);
+    QCOMPARE(view()->sceneMap()->propInstances().size(), 2);
     QCOMPARE(CommandContext::sceneMapView(scene()), view());
     stack()->clear();
 }
@@ -211,7 +211,7 @@ void TestCommands::editSessionUndoesAndRedoes()
         new CommandPropInstanceAdd(scene(), &m_crate, PackId, QVector3(2, 0, 2), false, nullptr);
     m_window->pushUndoCommand(add);
     m_window->endUndoMacro();
-    PropInstance *dropped = view()->sceneMap()->propInstances.value(add->createdId);
+    PropInstance *dropped = view()->sceneMap()->propInstances().value(add->createdId());
     QVERIFY(dropped);
     QCOMPARE(dropped->position, QVector3(2, 0, 2));
     step();
@@ -249,7 +249,7 @@ void TestCommands::editSessionUndoesAndRedoes()
 
     m_window->pushUndoCommand(
         new CommandPropInstanceDeleteActive(scene(), CommandContext::selectedMapObjects()));
-    QCOMPARE(view()->sceneMap()->propInstances.size(), 3);
+    QCOMPARE(view()->sceneMap()->propInstances().size(), 3);
     step();
 
     QCOMPARE(stack()->count(), states.size() - 1);
@@ -268,7 +268,7 @@ void TestCommands::editSessionUndoesAndRedoes()
         QCOMPARE(placements(), states.at(i));
     }
 
-    QVERIFY(view()->saveMap(QStringLiteral("session"), true));
+    QVERIFY(writeOpenMap(view(), QStringLiteral("session")));
     std::unique_ptr<ruravor::MapDef> saved(
         MainWindow::loadMapDef(packPath("data/maps/session.qvm.txt"), ContentPackLocation()));
     QVERIFY(saved);
@@ -281,7 +281,7 @@ void TestCommands::editSessionUndoesAndRedoes()
 
 void TestCommands::deleteUndoKeepsIdsAndReferences()
 {
-    PropInstance *first = view()->sceneMap()->propInstances.first();
+    PropInstance *first = view()->sceneMap()->propInstances().first();
     const int uid = first->uniqueId;
     const std::string idRef = first->instanceData->idref().id();
     // A teleporter that leads to a region deleted along with the prop.
@@ -296,14 +296,14 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     view()->addToSelection(view()->regionItems(target->uniqueId)->anchorItem);
     m_window->pushUndoCommand(
         new CommandPropInstanceDeleteActive(scene(), CommandContext::selectedMapObjects()));
-    QVERIFY(!view()->sceneMap()->propInstances.contains(uid));
+    QVERIFY(!view()->sceneMap()->propInstances().contains(uid));
     QVERIFY(!scene()->mapObjects().findRegion(regionIdRef));
     // Gone from the model and the map's items, not only from the map's list.
     QVERIFY(!scene()->sceneModel()->placedObject(uid));
     QVERIFY(!view()->tileFor(uid));
 
     stack()->undo();
-    PropInstance *restored = view()->sceneMap()->propInstances.value(uid);
+    PropInstance *restored = view()->sceneMap()->propInstances().value(uid);
     QVERIFY(restored);
     QCOMPARE(restored->instanceData->idref().id(), idRef);
     QCOMPARE(scene()->sceneModel()->placedObject(uid), static_cast<PlacedObject *>(restored));
@@ -319,13 +319,13 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     // Redone with nothing selected, the same objects go again, and come back.
     view()->clearSelection();
     stack()->redo();
-    QVERIFY(!view()->sceneMap()->propInstances.contains(uid));
+    QVERIFY(!view()->sceneMap()->propInstances().contains(uid));
     QVERIFY(!scene()->mapObjects().findRegion(regionIdRef));
     stack()->undo();
-    QVERIFY(view()->sceneMap()->propInstances.contains(uid));
+    QVERIFY(view()->sceneMap()->propInstances().contains(uid));
     QVERIFY(scene()->mapObjects().findRegion(regionIdRef));
 
-    QVERIFY(view()->saveMap(QStringLiteral("restored"), true));
+    QVERIFY(writeOpenMap(view(), QStringLiteral("restored")));
     std::unique_ptr<ruravor::MapDef> saved(
         MainWindow::loadMapDef(packPath("data/maps/restored.qvm.txt"), ContentPackLocation()));
     QVERIFY(saved);
@@ -338,7 +338,7 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     stack()->redo();
     stack()->clear();
     QVERIFY(!scene()->sceneModel()->placedObject(uid));
-    QVERIFY(!view()->sceneMap()->propInstances.contains(uid));
+    QVERIFY(!view()->sceneMap()->propInstances().contains(uid));
 }
 
 void TestCommands::regionIconResizesAnchorMoves()
@@ -394,7 +394,7 @@ void TestCommands::tilesRedrawWhatAStepChanged()
         m_window->refreshContentPack();
     };
     eastPicture(ruravor::ORIENTATION_E);
-    PropInstance *crate = view()->sceneMap()->propInstances.first();
+    PropInstance *crate = view()->sceneMap()->propInstances().first();
     struct Look
     {
         QString picture;
@@ -459,8 +459,8 @@ void TestCommands::tilesRedrawWhatAStepChanged()
 
 void TestCommands::deletingPartOfTheSelectionKeepsTheRest()
 {
-    PropInstance *first = view()->sceneMap()->propInstances.first();
-    PropInstance *second = view()->sceneMap()->propInstances.last();
+    PropInstance *first = view()->sceneMap()->propInstances().first();
+    PropInstance *second = view()->sceneMap()->propInstances().last();
     select(mapTileOf(first));
     const QList<MapObjectRef> firstOnly = CommandContext::selectedMapObjects();
     // Both selected, the second outlined first; only the first is deleted.
@@ -478,8 +478,8 @@ void TestCommands::deletingPartOfTheSelectionKeepsTheRest()
 
 void TestCommands::deletedTileWaitsUnseen()
 {
-    PropInstance *first = view()->sceneMap()->propInstances.first();
-    PropInstance *second = view()->sceneMap()->propInstances.last();
+    PropInstance *first = view()->sceneMap()->propInstances().first();
+    PropInstance *second = view()->sceneMap()->propInstances().last();
     const int uid = first->uniqueId;
     Tile *tile = mapTileOf(first);
     const QPointF onTile = tile->sceneBoundingRect().center();
@@ -533,7 +533,7 @@ void TestCommands::deletedTileWaitsUnseen()
         view()->setOverdrawMode(round == 1);
 
         stack()->undo();
-        QCOMPARE(view()->sceneMap()->propInstances.value(uid), first);
+        QCOMPARE(view()->sceneMap()->propInstances().value(uid), first);
         QCOMPARE(mapTileOf(first), tile);
         QCOMPARE(tilesOfFirst(false), 1);
         QCOMPARE(tilesOfFirst(true), 1);
@@ -556,7 +556,7 @@ void TestCommands::stepsTellTheModelOnce()
 {
     // Both props and a region between them: the props come and go in one signal of the model
     // each way, and the selection keeps its order.
-    const QList<PropInstance *> props = view()->sceneMap()->propInstances.values();
+    const QList<PropInstance *> props = view()->sceneMap()->propInstances().values();
     RegionData *region = scene()->mapObjects().addRegion(QVector3(1, 0, 1), nullptr, false);
     QVERIFY(region);
     const QList<int> order { props.at(0)->uniqueId, region->uniqueId, props.at(1)->uniqueId };
@@ -604,17 +604,17 @@ void TestCommands::stepsTellTheModelOnce()
     removed.clear();
     stack()->undo();
     QCOMPARE(placedSignals(removed).size(), 1);
-    QCOMPARE(view()->sceneMap()->propInstances.size(), 2);
+    QCOMPARE(view()->sceneMap()->propInstances().size(), 2);
     stack()->redo();
     QCOMPARE(placedSignals(added).size(), 1);
-    QCOMPARE(view()->sceneMap()->propInstances.size(), 4);
+    QCOMPARE(view()->sceneMap()->propInstances().size(), 4);
     for (int id : pasted)
         QVERIFY(CommandContext::findItem(id));
 }
 
 void TestCommands::commandsIgnoreAnotherMap()
 {
-    PropInstance *first = view()->sceneMap()->propInstances.first();
+    PropInstance *first = view()->sceneMap()->propInstances().first();
     select(mapTileOf(first));
     m_window->pushUndoCommand(new CommandPropInstanceMove(
         scene(), CommandContext::selectedMapObjects(), QVector3(1, 0, 0), false));
@@ -648,17 +648,17 @@ void TestCommands::viewlessDefinitionIsNotPlaced()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot place"));
     m_window->pushUndoCommand(
         new CommandPropInstanceAdd(scene(), &hollow, PackId, QVector3(1, 0, 1), false, nullptr));
-    QCOMPARE(view()->sceneMap()->propInstances.size(), 2);
+    QCOMPARE(view()->sceneMap()->propInstances().size(), 2);
     stack()->undo();
     stack()->redo();
-    QCOMPARE(view()->sceneMap()->propInstances.size(), 2);
+    QCOMPARE(view()->sceneMap()->propInstances().size(), 2);
 }
 
 void TestCommands::clipboardFreesItsCopies()
 {
     HeldMapObjects *clipboard = &m_window->mapClipboard()->props();
     QAction *copy = m_window->findChild<QAction *>(QStringLiteral("actionCopy"));
-    PropInstance *crate = view()->sceneMap()->propInstances.first();
+    PropInstance *crate = view()->sceneMap()->propInstances().first();
     select(mapTileOf(crate));
     copy->trigger();
     QCOMPARE(clipboard->size(), 1);
@@ -685,7 +685,7 @@ void TestCommands::clipboardFreesItsCopies()
 
 void TestCommands::characterInstanceCommands()
 {
-    PropInstance *prop = view()->sceneMap()->propInstances.first();
+    PropInstance *prop = view()->sceneMap()->propInstances().first();
     const int uid = prop->uniqueId;
     QVERIFY(!prop->instanceData->has_character_instance());
     ruravor::CharacterInstance edited;
@@ -720,7 +720,7 @@ void TestCommands::characterInstanceCommands()
              edited.SerializeAsString());
 
     // A message without a character instance gets an empty one at construction.
-    PropInstance *other = view()->sceneMap()->propInstances.last();
+    PropInstance *other = view()->sceneMap()->propInstances().last();
     m_window->pushUndoCommand(new CommandCharInstanceModify(scene(), other, renamed));
     stack()->undo();
     QVERIFY(other->instanceData->has_character_instance());
@@ -731,7 +731,7 @@ void TestCommands::characterInstanceCommands()
     m_window->pushUndoCommand(
         new CommandPropInstanceDeleteActive(scene(), CommandContext::selectedMapObjects()));
     stack()->undo();
-    PropInstance *restored = view()->sceneMap()->propInstances.value(uid);
+    PropInstance *restored = view()->sceneMap()->propInstances().value(uid);
     QVERIFY(restored);
     stack()->setIndex(0);
     QVERIFY(!restored->instanceData->has_character_instance());
@@ -745,7 +745,7 @@ void TestCommands::characterInstanceCommands()
     QVERIFY(m_window->openMapWindow(packPath("data/maps/other.qvm.txt"), PackId));
     stack()->setIndex(0);
     stack()->setIndex(stack()->count());
-    for (PropInstance *onOther : std::as_const(view()->sceneMap()->propInstances))
+    for (PropInstance *onOther : std::as_const(view()->sceneMap()->propInstances()))
         QVERIFY(!onOther->instanceData->has_character_instance());
 }
 
@@ -825,8 +825,8 @@ void TestCommands::regionsAndRoutesOnTheMap()
 
 void TestCommands::refreshThatLosesADefinition()
 {
-    PropInstance *first = view()->sceneMap()->propInstances.first();
-    PropInstance *second = view()->sceneMap()->propInstances.last();
+    PropInstance *first = view()->sceneMap()->propInstances().first();
+    PropInstance *second = view()->sceneMap()->propInstances().last();
     select(mapTileOf(first));
     // The Edit menu acts on the map the user works in.
     view()->setFocus();
@@ -858,7 +858,7 @@ void TestCommands::refreshThatLosesADefinition()
     view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionPaste"))->trigger();
     QCOMPARE(view()->selectedItems().size(), 1);
-    QVERIFY(view()->saveMap(QStringLiteral("lost"), true));
+    QVERIFY(writeOpenMap(view(), QStringLiteral("lost")));
     std::unique_ptr<ruravor::MapDef> saved(
         MainWindow::loadMapDef(packPath("data/maps/lost.qvm.txt"), ContentPackLocation()));
     QVERIFY(saved);
@@ -885,7 +885,7 @@ void TestCommands::editsAcrossTwoMaps()
         node->mutable_position()->set_z(9.0f);
     }
     RouteData *route = scene()->mapObjects().addPatrolRoute(&stored);
-    PropInstance *prop = view()->sceneMap()->propInstances.first();
+    PropInstance *prop = view()->sceneMap()->propInstances().first();
 
     m_window->beginUndoMacro(QStringLiteral("Add Selected"));
     m_window->getMapView()->clearSelection();
@@ -928,7 +928,7 @@ void TestCommands::editsAcrossTwoMaps()
     // The Edit menu acts on the map the user works in.
     view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionPaste"))->trigger();
-    QCOMPARE(view()->sceneMap()->propInstances.size(), other.size() + 1);
+    QCOMPARE(view()->sceneMap()->propInstances().size(), other.size() + 1);
     // The pasted actor is the new scene's only one.
     QCOMPARE(scene()->actors().actorCount(), 1);
 }
@@ -952,7 +952,7 @@ void TestCommands::customPropertyKinds()
 {
     QFETCH(int, typeId);
     QFETCH(QVariant, value);
-    PropInstance *prop = view()->sceneMap()->propInstances.first();
+    PropInstance *prop = view()->sceneMap()->propInstances().first();
     const int before = prop->instanceData->properties_size();
     m_window->pushUndoCommand(
         new CommandPropInstanceLocalPropertyAdd(scene(), prop, QStringLiteral("p"), typeId, value));
@@ -979,7 +979,7 @@ void TestCommands::customPropertyKinds()
 
 void TestCommands::removeSwapsWithLast()
 {
-    PropInstance *prop = view()->sceneMap()->propInstances.first();
+    PropInstance *prop = view()->sceneMap()->propInstances().first();
     for (const char *name : { "A", "B", "C" }) {
         m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyAdd(
             scene(), prop, QString::fromLatin1(name), QMetaType::Int, QVariant()));
@@ -999,7 +999,7 @@ void TestCommands::removeSwapsWithLast()
 
 void TestCommands::tagsKeepTheirList()
 {
-    PropInstance *prop = view()->sceneMap()->propInstances.first();
+    PropInstance *prop = view()->sceneMap()->propInstances().first();
     prop->instanceData->clear_idref();
     prop->instanceData->add_generaltags("north, gate");
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
@@ -1018,7 +1018,7 @@ void TestCommands::tagsKeepTheirList()
 
 void TestCommands::lightColorClearsHex()
 {
-    PropInstance *prop = view()->sceneMap()->propInstances.first();
+    PropInstance *prop = view()->sceneMap()->propInstances().first();
     ruravor::ColorValue *color = prop->instanceData->mutable_light()->mutable_color();
     color->set_hex("#00ff00");
     color->set_a(0.5f);
@@ -1030,7 +1030,7 @@ void TestCommands::lightColorClearsHex()
     stack()->undo();
     QCOMPARE(prop->instanceData->light().color().hex(), std::string("#00ff00"));
 
-    PropInstance *plain = view()->sceneMap()->propInstances.last();
+    PropInstance *plain = view()->sceneMap()->propInstances().last();
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
         scene(), plain, QStringLiteral("Light Radius"), 4.0));
     QCOMPARE(plain->instanceData->light().range(), 4.0f);
@@ -1055,7 +1055,7 @@ void TestCommands::propNameHoverText()
     ContentPackLocation base;
     base.name = QStringLiteral("Base");
     ContentPackRegistry()->insert(QStringLiteral("basepack"), base);
-    PropInstance *prop = view()->sceneMap()->propInstances.first();
+    PropInstance *prop = view()->sceneMap()->propInstances().first();
     prop->contentPackId = packId;
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
         scene(), prop, QStringLiteral("Prop Name"), QStringLiteral("Crate")));
@@ -1093,7 +1093,7 @@ void TestCommands::stepsOutliveTheirView()
         return ids;
     };
     const MapObjectRef first { SceneObjectKind::PlacedObject,
-                               view()->sceneMap()->propInstances.firstKey() };
+                               view()->sceneMap()->propInstances().firstKey() };
     ruravor::PropDef guard = m_crate;
     guard.set_maplayer(ruravor::MAPLAYER_CHARACTERS);
     QUndoCommand *command = nullptr;
@@ -1152,7 +1152,7 @@ void TestCommands::deletedPropsLeaveTheListsUntilUndone()
     writeFile(path, textOf(map));
     QVERIFY(m_window->openMapWindow(path, PackId));
     stack()->clear();
-    const QList<int> ids = view()->sceneMap()->propInstances.keys();
+    const QList<int> ids = view()->sceneMap()->propInstances().keys();
     QCOMPARE(ids.size(), 3);
     const auto listed = [this](bool lit) {
         QList<int> result;

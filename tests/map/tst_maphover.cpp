@@ -147,7 +147,7 @@ void TestMapHover::initTestCase()
     m_window->openContentPack(packPath(QString()).chopped(1), false);
     QCOMPARE(m_window->getActiveProjectId(), PackId);
     QVERIFY(m_window->openMapWindow(packPath("data/maps/crowd.qvm.txt"), PackId));
-    QCOMPARE(view()->sceneMap()->propInstances.size(), 400);
+    QCOMPARE(view()->sceneMap()->propInstances().size(), 400);
     view()->resize(900, 700);
 }
 
@@ -266,7 +266,7 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
     }
     RouteData *route = scene()->mapObjects().addPatrolRoute(&stored);
     QCOMPARE(route->nodes.size(), 4);
-    const QList<PropInstance *> props = view()->sceneMap()->propInstances.values();
+    const QList<PropInstance *> props = view()->sceneMap()->propInstances().values();
     for (int i = 0; i < props.size(); i += 9)
         mapTileOf(props.at(i))->setWarningBadgeVisible(true);
     comparePicks("regions, route and badges");
@@ -321,7 +321,7 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
     // The Edit menu acts on the map the user works in.
     view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionPaste"))->trigger();
-    QVERIFY(view()->sceneMap()->propInstances.size() > 400);
+    QVERIFY(view()->sceneMap()->propInstances().size() > 400);
     comparePicks("pasted");
     if (QTest::currentTestFailed())
         return;
@@ -333,7 +333,7 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
     const int steps = stack()->index();
     for (int i = 0; i < steps; ++i)
         stack()->undo();
-    QCOMPARE(view()->sceneMap()->propInstances.size(), 400);
+    QCOMPARE(view()->sceneMap()->propInstances().size(), 400);
     comparePicks("all undone");
     if (QTest::currentTestFailed())
         return;
@@ -362,7 +362,7 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
     // Removed objects leave the pick.
     QList<MapObjectRef> removed { { SceneObjectKind::Region, camera->uniqueId },
                                   { SceneObjectKind::RouteNode, route->nodes.at(0)->uniqueId } };
-    const QList<PropInstance *> left = view()->sceneMap()->propInstances.values();
+    const QList<PropInstance *> left = view()->sceneMap()->propInstances().values();
     for (int i = 1; i < 60; i += 2)
         removed.append({ SceneObjectKind::PlacedObject, left.at(i)->uniqueId });
     scene()->mapObjects().takeMapObjects(removed);

@@ -8,6 +8,7 @@
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
+#include "scenemap.h"
 #include "scenetreeview.h"
 #include "testfiles.h"
 #include "tile.h"
@@ -258,7 +259,7 @@ void TestMapView::emptyMapBoundsAndCentre()
     const QPointF centre = view.mapToScene(view.viewport()->rect().center());
     QVERIFY2(qAbs(centre.x()) <= 1 && qAbs(centre.y()) <= 1,
              qPrintable(QString::number(centre.x())));
-    QCOMPARE(view.sceneMap()->mapsFolder, packPath("data/maps"));
+    QCOMPARE(view.sceneMap()->mapsFolder(), packPath("data/maps"));
 }
 
 void TestMapView::zoomSteps_data()
@@ -772,14 +773,14 @@ void TestMapView::missingDefinitionsFailTheLoad()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^LoadMap .*FAILED!!!$"));
     MapView other;
     QVERIFY(!other.loadMap(packPath("data/maps/none.qvm.txt"), PackId));
-    QVERIFY(other.sceneMap()->propInstances.isEmpty());
+    QVERIFY(other.sceneMap()->propInstances().isEmpty());
 }
 
 void TestMapView::saveKeepsFieldsAndStaysInPack_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("saved");
-    // The box's last line: why the map was not written.
+    // Why the map may not be written.
     QTest::addColumn<QString>("why");
     const QString notPlain = QStringLiteral("\"%1\" is not a plain file name.");
     QTest::newRow("plain name") << "market" << true << QString();
@@ -809,16 +810,20 @@ void TestMapView::saveKeepsFieldsAndStaysInPack()
     QVERIFY(view.loadMap(folder + QStringLiteral("/market.qvm.txt"), PackId));
     QVERIFY(view.mapReady());
     const QStringList before = fileTree(packPath(""));
-    BoxCollector boxes;
-    QCOMPARE(view.saveMap(name, false), saved);
+    // What a scene's save checks and writes of its map.
+    const QString pack = m_window->getActiveProjectPath();
+    const auto write = [&pack](const SceneMap *map, const QString &mapName, bool asText,
+                               QString *reason) {
+        return map->mayWrite(mapName, pack, reason)
+            && map->save(map->savePath(mapName, asText), asText, reason);
+    };
+    QString reason;
+    QCOMPARE(write(view.sceneMap(), name, false, &reason), saved);
     if (!saved) {
-        QCOMPARE(boxes.texts.size(), 1);
-        QVERIFY(boxes.texts.first().startsWith(QStringLiteral("Error saving map! \n")));
-        QCOMPARE(boxes.texts.first().section(QLatin1Char('\n'), -1), why);
+        QCOMPARE(reason, why);
         QCOMPARE(fileTree(packPath("")), before);
         return;
     }
-    QCOMPARE(boxes.texts.size(), 0);
     const QString file = folder + QStringLiteral("/market.qvm.bytes");
     QVERIFY(QFile::exists(file));
     ruravor::MapDef written;
@@ -837,9 +842,9 @@ void TestMapView::saveKeepsFieldsAndStaysInPack()
     writeFile(elsewhere.path() + QStringLiteral("/market.qvm.txt"), textOf(map));
     MapView outside;
     QVERIFY(outside.loadMap(elsewhere.path() + QStringLiteral("/market.qvm.txt"), PackId));
-    QVERIFY(!outside.saveMap(QStringLiteral("market"), true));
-    QVERIFY(!QFile::exists(elsewhere.path() + QStringLiteral("/market.qvm.bytes")));
-    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY(!write(outside.sceneMap(), QStringLiteral("market"), true, &reason));
+    QVERIFY(reason.contains(QStringLiteral("lies outside the pack's data/maps folder")));
+    QCOMPARE(readFile(elsewhere.path() + QStringLiteral("/market.qvm.txt")), textOf(map));
 }
 
 void TestMapView::loadPlacesPropsAndSavesThem()
@@ -866,9 +871,9 @@ void TestMapView::loadPlacesPropsAndSavesThem()
     writeFile(folder + QStringLiteral("/quay.qvm.txt"), textOf(map));
     MapView view;
     QVERIFY(view.loadMap(folder + QStringLiteral("/quay.qvm.txt"), PackId));
-    QCOMPARE(view.sceneMap()->propInstances.size(), 5);
+    QCOMPARE(view.sceneMap()->propInstances().size(), 5);
     QList<double> depths;
-    for (PropInstance *instance : std::as_const(view.sceneMap()->propInstances))
+    for (PropInstance *instance : std::as_const(view.sceneMap()->propInstances()))
         depths.append(view.tileOf(instance)->zValue());
     QCOMPARE(depths, (QList<double> { 0, 27, 27, 18, 547 }));
     QCOMPARE(view.minX(), 0);
@@ -876,15 +881,19 @@ void TestMapView::loadPlacesPropsAndSavesThem()
 
     // Picking passes over dimmed layers.
     const QPointF onProp =
-        view.tileOf(view.sceneMap()->propInstances.first())->sceneBoundingRect().center();
+        view.tileOf(view.sceneMap()->propInstances().first())->sceneBoundingRect().center();
     QVERIFY(view.itemAtScenePoint(onProp));
     view.toggleLayerVisibility(ruravor::MAPLAYER_PROPS);
-    QCOMPARE(view.tileOf(view.sceneMap()->propInstances.first())->opacity(), 0.15);
+    QCOMPARE(view.tileOf(view.sceneMap()->propInstances().first())->opacity(), 0.15);
     QVERIFY(!view.itemAtScenePoint(onProp));
     view.toggleLayerVisibility(ruravor::MAPLAYER_PROPS);
-    QCOMPARE(view.tileOf(view.sceneMap()->propInstances.first())->opacity(), 1.0);
+    QCOMPARE(view.tileOf(view.sceneMap()->propInstances().first())->opacity(), 1.0);
 
-    QVERIFY(view.saveMap(QStringLiteral("quay"), true));
+    QString why;
+    QVERIFY(
+        view.sceneMap()->mayWrite(QStringLiteral("quay"), m_window->getActiveProjectPath(), &why));
+    QVERIFY2(view.sceneMap()->save(folder + QStringLiteral("/quay.qvm.txt"), true, &why),
+             qPrintable(why));
     ruravor::MapDef written;
     QVERIFY(google::protobuf::TextFormat::ParseFromString(
         readFile(folder + QStringLiteral("/quay.qvm.txt")).toStdString(), &written));
@@ -917,7 +926,7 @@ void TestMapView::pickFollowsTheImageShape()
     m_window->refreshContentPack();
     MapView view;
     QVERIFY(view.loadMap(packPath("data/maps/comb.qvm.txt"), PackId));
-    Tile *tile = view.tileOf(view.sceneMap()->propInstances.first());
+    Tile *tile = view.tileOf(view.sceneMap()->propInstances().first());
 
     // The pick agrees with the scene's own shape test everywhere, on and between pixel edges.
     const QRectF area = tile->sceneBoundingRect().adjusted(-2, -2, 2, 2);
@@ -945,7 +954,7 @@ void TestMapView::badgeShownLateTakesThePropsLook()
     m_window->refreshContentPack();
     MapView view;
     QVERIFY(view.loadMap(packPath("data/maps/cover.qvm.txt"), PackId));
-    PropInstance *prop = view.sceneMap()->propInstances.first();
+    PropInstance *prop = view.sceneMap()->propInstances().first();
     Tile *tile = view.tileOf(prop);
     view.setCoverShown(true);
     QVERIFY(!tile->childItems().isEmpty());
@@ -1083,7 +1092,7 @@ void TestMapView::closingLetsTheSceneGoOfItsProps()
 
     // What only the closed map referred to goes; the scene's own tag stays.
     m_window->closeMapWindow();
-    QVERIFY(scene->sceneMap()->propInstances.isEmpty());
+    QVERIFY(scene->sceneMap()->propInstances().isEmpty());
     QCOMPARE(tagTexts(), (tagsBefore + QStringList { "quay" }));
     const SceneNameUses &uses = scene->sceneModel()->nameUses();
     QCOMPARE(uses.total(SceneNameKind::Tag), refsBefore + 1);

@@ -243,7 +243,7 @@ void TestMapViewInput::init()
     QVERIFY(m_window->openMapWindow(packPath("data/maps/quay.qvm.txt"), PackId));
     m_view = m_window->getMapView();
     QVERIFY(m_view);
-    m_props = m_view->sceneMap()->propInstances.values();
+    m_props = m_view->sceneMap()->propInstances().values();
     QCOMPARE(m_props.size(), 3);
     m_view->centerOn(QPointF(MapView::gridToScene(4, 4)));
     history()->clear();
@@ -256,7 +256,7 @@ void TestMapViewInput::cleanup()
     m_window->sceneDocument()->undoStack()->setClean();
     // Some tests make props actors for their questions; the scene lets go of them as props.
     if (m_view) {
-        for (PropInstance *prop : std::as_const(m_view->sceneMap()->propInstances))
+        for (PropInstance *prop : std::as_const(m_view->sceneMap()->propInstances()))
             prop->isActor = false;
     }
     m_window->closeMapWindow();
@@ -464,7 +464,7 @@ void TestMapViewInput::rotateKeyCycles()
     QApplication::sendEvent(m_view->viewport(), &drop);
     history()->clear();
     PropInstance *turn = nullptr;
-    for (PropInstance *prop : std::as_const(m_view->sceneMap()->propInstances))
+    for (PropInstance *prop : std::as_const(m_view->sceneMap()->propInstances()))
         if (prop->familyName == QLatin1String("turn"))
             turn = prop;
     QVERIFY(turn);
@@ -768,7 +768,7 @@ void TestMapViewInput::editUndoRedoSave()
     view->centerOn(QPointF(MapView::gridToScene(4, 4)));
     history()->clear();
     PropInstance *red = nullptr;
-    for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances))
+    for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances()))
         if (prop->position.x == 4 && prop->position.z == 4)
             red = prop;
     QVERIFY(red);
@@ -796,10 +796,10 @@ void TestMapViewInput::editUndoRedoSave()
         QDropEvent drop(point, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &drop);
     }
-    QCOMPARE(view->sceneMap()->propInstances.size(), 5);
+    QCOMPARE(view->sceneMap()->propInstances().size(), 5);
     auto lights = [view] {
         int count = 0;
-        for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances))
+        for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances()))
             if (prop->instanceData->has_light() && prop->instanceData->light().range() == 5.0f)
                 ++count;
         return count;
@@ -809,7 +809,7 @@ void TestMapViewInput::editUndoRedoSave()
     const int steps = history()->index();
     while (history()->canUndo())
         history()->undo();
-    QCOMPARE(view->sceneMap()->propInstances.size(), 3);
+    QCOMPARE(view->sceneMap()->propInstances().size(), 3);
     QCOMPARE(red->position, QVector3(4, 0, 4));
     // The mouse rests on empty ground: the click's selection comes back as it was made.
     const QPoint away = view->mapFromScene(QPointF(MapView::gridToScene(0, -6)));
@@ -817,11 +817,11 @@ void TestMapViewInput::editUndoRedoSave()
     while (history()->canRedo())
         history()->redo();
     QCOMPARE(history()->index(), steps);
-    QCOMPARE(view->sceneMap()->propInstances.size(), 5);
+    QCOMPARE(view->sceneMap()->propInstances().size(), 5);
     QCOMPARE(red->position, QVector3(5, 0, 5));
     QCOMPARE(lights(), 1);
 
-    QVERIFY(view->saveMap(QStringLiteral("quay"), true));
+    QVERIFY(writeOpenMap(view, QStringLiteral("quay")));
     ruravor::MapDef written;
     QVERIFY(google::protobuf::TextFormat::ParseFromString(readFile(path).toStdString(), &written));
     QCOMPARE(written.props_size(), 5);
@@ -860,7 +860,7 @@ void TestMapViewInput::keySession()
     };
     auto state = [&] {
         State now { history()->index(), {}, {} };
-        for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances))
+        for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances()))
             now.props.insert(prop->uniqueId,
                              { prop->position.x, prop->position.y, prop->position.z,
                                double(prop->orientation), double(prop->lod) });
@@ -879,7 +879,7 @@ void TestMapViewInput::keySession()
     QDropEvent drop(dropPoint, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &drop);
     PropInstance *turn = nullptr;
-    for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances))
+    for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances()))
         if (prop->familyName == QLatin1String("turn"))
             turn = prop;
     QVERIFY(turn);
@@ -924,7 +924,7 @@ void TestMapViewInput::keySession()
     states.append(state());
     const int pastedId = pasted->uniqueId;
     QTest::keyClick(view, Qt::Key_Delete);
-    QVERIFY(!view->sceneMap()->propInstances.contains(pastedId));
+    QVERIFY(!view->sceneMap()->propInstances().contains(pastedId));
     states.append(state());
 
     QStringList texts;
@@ -945,7 +945,7 @@ void TestMapViewInput::keySession()
     for (const State &expected : std::as_const(states))
         check(expected);
 
-    QVERIFY(view->saveMap(QStringLiteral("quay"), true));
+    QVERIFY(writeOpenMap(view, QStringLiteral("quay")));
     ruravor::MapDef written;
     QVERIFY(google::protobuf::TextFormat::ParseFromString(readFile(path).toStdString(), &written));
     QCOMPARE(written.props_size(), 4);

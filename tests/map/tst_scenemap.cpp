@@ -104,9 +104,9 @@ void TestSceneMap::propsSetAsideAreWrittenBack()
     QCOMPARE(map.unplacedProps()->props_size(), 3);
 
     QVERIFY(map.place(path, std::move(rest)));
-    QVERIFY(map.propInstances.isEmpty());
-    QCOMPARE(map.mapPath, path);
-    QCOMPARE(map.mapsFolder, QFileInfo(path).path());
+    QVERIFY(map.propInstances().isEmpty());
+    QCOMPARE(map.mapPath(), path);
+    QCOMPARE(map.mapsFolder(), QFileInfo(path).path());
     // The fields as loaded and the props as stored, in their order; the stated bounds hold
     // the props set aside, so they stay.
     ruravor::MapDef written;
@@ -142,22 +142,22 @@ void TestSceneMap::extentIsTheStatedBounds()
     SceneMap map;
     auto message = std::make_unique<ruravor::MapDef>(mapOf(fields.constData()));
     QVERIFY(map.place(m_dir->filePath(QStringLiteral("quay.qvm.txt")), std::move(message)));
-    QCOMPARE(map.extent, extent);
+    QCOMPARE(map.extent(), extent);
     // A new map in place of it starts over.
     map.reset();
-    QCOMPARE(map.extent, QRect());
-    QCOMPARE(map.mapPath, QString());
+    QCOMPARE(map.extent(), QRect());
+    QCOMPARE(map.mapPath(), QString());
 }
 
 void TestSceneMap::saveGivesTheReason()
 {
     SceneMap map;
-    map.mapsFolder = m_dir->filePath(QStringLiteral("maps"));
+    map.setMapsFolder(m_dir->filePath(QStringLiteral("maps")));
     QCOMPARE(map.savePath(QString(), true), QString());
     const QString text = map.savePath(QStringLiteral("quay"), true);
-    QCOMPARE(text, map.mapsFolder + QStringLiteral("/quay.qvm.txt"));
+    QCOMPARE(text, map.mapsFolder() + QStringLiteral("/quay.qvm.txt"));
     QCOMPARE(map.savePath(QStringLiteral("quay"), false),
-             map.mapsFolder + QStringLiteral("/quay.qvm.bytes"));
+             map.mapsFolder() + QStringLiteral("/quay.qvm.bytes"));
     QVERIFY(map.place(text, std::make_unique<ruravor::MapDef>(mapOf("name: \"quay\""))));
 
     QString why;

@@ -126,7 +126,8 @@ private:
     {
         static const QList<QPoint> cells { { 9, 1 }, { 1, 9 }, { 9, 9 }, { 5, 1 } };
         const QPoint cell = cells.value(number - 1);
-        for (PropInstance *prop : std::as_const(m_window->getMapView()->sceneMap()->propInstances))
+        for (PropInstance *prop :
+             std::as_const(m_window->getMapView()->sceneMap()->propInstances()))
             if (int(prop->position.x) == cell.x() && int(prop->position.z) == cell.y())
                 return prop;
         return nullptr;

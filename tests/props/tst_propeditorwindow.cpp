@@ -21,6 +21,7 @@
 #include "ruravor.pb.h"
 #include "savefailure.h"
 #include "scenedocument.h"
+#include "scenemap.h"
 #include "tile.h"
 
 #include <google/protobuf/text_format.h>
@@ -566,8 +567,8 @@ void TestPropEditorWindow::renameAndDeleteWithTheMapOpen()
     const QString dock = activeFile("data/maps/dock.qvm.txt");
     QVERIFY(m_window->openMapWindow(dock, PropPacks::ActiveId));
     MapView *view = m_window->getMapView();
-    QCOMPARE(view->sceneMap()->propInstances.size(), 1);
-    PropInstance *crate = view->sceneMap()->propInstances.first();
+    QCOMPARE(view->sceneMap()->propInstances().size(), 1);
+    PropInstance *crate = view->sceneMap()->propInstances().first();
     const int crateId = crate->uniqueId;
     const QByteArray onDisk = readFile(dock);
     QUndoStack *undo = m_window->sceneDocument()->undoStack();
@@ -602,16 +603,16 @@ void TestPropEditorWindow::renameAndDeleteWithTheMapOpen()
     }
     if (answer == "No") {
         QVERIFY(QFile::exists(activeFile("data/props/ts_crate_big.pb.txt")));
-        QCOMPARE(view->sceneMap()->propInstances.value(crateId), crate);
+        QCOMPARE(view->sceneMap()->propInstances().value(crateId), crate);
         QVERIFY(!m_window->isWindowModified());
         return;
     }
     QVERIFY(m_window->isWindowModified());
     if (remove) {
-        QVERIFY(!view->sceneMap()->propInstances.contains(crateId));
+        QVERIFY(!view->sceneMap()->propInstances().contains(crateId));
         QVERIFY(!QFile::exists(activeFile("data/props/ts_crate_big.pb.txt")));
     } else {
-        QCOMPARE(view->sceneMap()->propInstances.value(crateId), crate);
+        QCOMPARE(view->sceneMap()->propInstances().value(crateId), crate);
         QCOMPARE(crate->propDefId, QStringLiteral("ts_crate_huge"));
         // Its custom property naming the definition follows, as in a map on disk.
         QCOMPARE(crate->instanceData->properties(0).string_value(), std::string("ts_crate_huge"));
@@ -619,15 +620,18 @@ void TestPropEditorWindow::renameAndDeleteWithTheMapOpen()
     // Undo gives the map back as it was; redo does the edit again, and saving writes it.
     while (undo->canUndo())
         undo->undo();
-    QVERIFY(view->sceneMap()->propInstances.contains(crateId));
-    QCOMPARE(view->sceneMap()->propInstances.value(crateId)->instanceData->name(),
+    QVERIFY(view->sceneMap()->propInstances().contains(crateId));
+    QCOMPARE(view->sceneMap()->propInstances().value(crateId)->instanceData->name(),
              std::string("ts_crate_big"));
-    QCOMPARE(
-        view->sceneMap()->propInstances.value(crateId)->instanceData->properties(0).string_value(),
-        std::string("ts_crate_big"));
+    QCOMPARE(view->sceneMap()
+                 ->propInstances()
+                 .value(crateId)
+                 ->instanceData->properties(0)
+                 .string_value(),
+             std::string("ts_crate_big"));
     while (undo->canRedo())
         undo->redo();
-    QVERIFY(view->saveMap("dock", true));
+    QVERIFY(writeOpenMap(view, "dock"));
     const auto saved = parsed<ruravor::MapDef>(readFile(dock));
     QCOMPARE(placedNames(saved), remove ? QStringList() : QStringList { "ts_crate_huge@7" });
     if (!remove)
@@ -746,7 +750,7 @@ void TestPropEditorWindow::renameWithTheMapOpenThen()
     const QByteArray dockBefore = readFile(dock);
     const auto onTheMap = [&] {
         QStringList names;
-        for (const PropInstance *prop : std::as_const(view->sceneMap()->propInstances))
+        for (const PropInstance *prop : std::as_const(view->sceneMap()->propInstances()))
             names << QString::fromStdString(prop->instanceData->name());
         return names;
     };
@@ -776,7 +780,7 @@ void TestPropEditorWindow::renameWithTheMapOpenThen()
         return;
     }
     if (then == "save") {
-        QVERIFY(view->saveMap("dock", true));
+        QVERIFY(writeOpenMap(view, "dock"));
     } else {
         QString question;
         ModalSteps discard({ answerBox(&question, "Discard") });
@@ -867,7 +871,7 @@ void TestPropEditorWindow::savingOneDefinitionLeavesItsFamilyAlone()
     QCOMPARE(PropEditor::editPropDef(item("ts_crate_twin")), 1);
     QVERIFY(steps.done());
     QMap<QString, QString> shown; // identifier to the definition's name
-    for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances))
+    for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances()))
         shown.insert(QString::fromStdString(prop->instanceData->name()),
                      QString::fromStdString(prop->propDef->ui_name()));
     QCOMPARE(shown,
@@ -1317,7 +1321,7 @@ void TestPropEditorWindow::openDockWithCrateSelected(PropInstance **crate)
     QVERIFY(m_window->openMapWindow(activeFile("data/maps/dock.qvm.txt"), PropPacks::ActiveId));
     MapView *view = m_window->getMapView();
     PropInstance *found = nullptr;
-    for (PropInstance *instance : std::as_const(view->sceneMap()->propInstances))
+    for (PropInstance *instance : std::as_const(view->sceneMap()->propInstances()))
         if (instance->instanceData->name() == "ts_crate_big")
             found = instance;
     QVERIFY(found && mapTileOf(found));

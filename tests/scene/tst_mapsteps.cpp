@@ -334,12 +334,12 @@ QString TestMapSteps::savedForm() const
     const auto message = [](const google::protobuf::Message &stored) {
         return QString::fromStdString(stored.ShortDebugString());
     };
-    QList<int> props = m_scene->sceneMap()->propInstances.keys();
+    QList<int> props = m_scene->sceneMap()->propInstances().keys();
     std::sort(props.begin(), props.end());
     for (int id : std::as_const(props))
         lines << QStringLiteral("prop %1 %2")
                      .arg(id)
-                     .arg(message(*m_scene->sceneMap()->propInstances.value(id)->instanceData));
+                     .arg(message(*m_scene->sceneMap()->propInstances().value(id)->instanceData));
     for (int row = 0; row < m_scene.get()->mapObjects().regionCount(); ++row) {
         const RegionData *region = m_scene->mapObjects().getRegionAt(row);
         const std::unique_ptr<ruravor::RegionDef> stored(region->toRegionDef());
@@ -555,19 +555,19 @@ void TestMapSteps::addStepWithoutView()
     const QString saved = savedForm();
 
     m_scene->pushStep(add);
-    const int id = add->createdId;
+    const int id = add->createdId();
     QVERIFY(id != 0);
     QCOMPARE(model->placedObjects().size(), before.size() + 1);
     auto *placed = static_cast<PropInstance *>(model->placedObject(id));
     QVERIFY(placed);
     QCOMPARE(placed->isActor, actor);
     QCOMPARE(placed->position, QVector3(5, 0, 7));
-    QCOMPARE(m_scene->sceneMap()->propInstances.contains(id), !actor);
+    QCOMPARE(m_scene->sceneMap()->propInstances().contains(id), !actor);
     const QString added = savedForm();
 
     stack()->undo();
     QCOMPARE(model->placedObjects().keys(), before);
-    QVERIFY(!m_scene->sceneMap()->propInstances.contains(id));
+    QVERIFY(!m_scene->sceneMap()->propInstances().contains(id));
     QCOMPARE(savedForm(), saved);
     stack()->redo();
     QVERIFY(model->placedObject(id));

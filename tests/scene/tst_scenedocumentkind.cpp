@@ -88,7 +88,7 @@ DocumentKindCase sceneCase()
         SceneDocument::State before = mapDocument->takeState();
         // The props take numbers of this run as they are placed: the second crate has the
         // higher.
-        const QMap<int, PropInstance *> &props = sceneOf(document)->sceneMap()->propInstances;
+        const QMap<int, PropInstance *> &props = sceneOf(document)->sceneMap()->propInstances();
         QVERIFY(props.size() == 2);
         PropInstance *crate = props.last();
         crate->setPosition(QVector3(6, 0, 5));
@@ -272,8 +272,8 @@ void TestSceneDocumentKind::mapOpensWithoutAWindow()
     QVERIFY2(document, qPrintable(why));
     SceneDocument *scene = sceneOf(document.get());
     QVERIFY(scene->hasMap());
-    QCOMPARE(scene->sceneMap()->propInstances.size(), 2);
-    for (PropInstance *prop : std::as_const(scene->sceneMap()->propInstances)) {
+    QCOMPARE(scene->sceneMap()->propInstances().size(), 2);
+    for (PropInstance *prop : std::as_const(scene->sceneMap()->propInstances())) {
         QVERIFY(prop->tagsNoted);
         QCOMPARE(prop->sceneModel(), scene->sceneModel());
     }
@@ -298,7 +298,7 @@ void TestSceneDocumentKind::mapTellsWhatAViewFollows()
     SceneDocument scene;
     scene.editorLibraries()->load();
     QStringList told;
-    const auto props = [&scene] { return QString::number(scene.sceneMap()->propInstances.size()); };
+    const auto props = [&scene] { return QString::number(scene.sceneMap()->propInstances().size()); };
     connect(&scene, &SceneDocument::mapOpening, this, [&] { told << "opening " + props(); });
     connect(&scene, &SceneDocument::mapOpened, this,
             [&](const QString &packId) { told << "opened " + props() + ' ' + packId; });
@@ -309,7 +309,7 @@ void TestSceneDocumentKind::mapTellsWhatAViewFollows()
             [&](const QString &name, const QString &) { told << "map " + name; });
 
     QVERIFY(scene.openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")));
-    const int placed = int(scene.sceneMap()->propInstances.size());
+    const int placed = int(scene.sceneMap()->propInstances().size());
     QVERIFY(placed > 0);
     QVERIFY(told.contains("opening 0"));
     QVERIFY(told.contains("opened " + QString::number(placed) + " 65f2a1c0643431a51c000102"));
@@ -319,7 +319,7 @@ void TestSceneDocumentKind::mapTellsWhatAViewFollows()
     told.clear();
     scene.closeSceneMap();
     QCOMPARE(told, QStringList { "closing " + QString::number(placed) });
-    QVERIFY(scene.sceneMap()->propInstances.isEmpty());
+    QVERIFY(scene.sceneMap()->propInstances().isEmpty());
 }
 
 void TestSceneDocumentKind::useExamplePacks(const QString &root)

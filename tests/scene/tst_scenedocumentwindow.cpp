@@ -63,7 +63,7 @@ QString differences(const google::protobuf::Message &expected,
 // finds it and Scene Contents has its row; then how many objects the model holds.
 QStringList placedProps(SceneDocument *scene)
 {
-    const auto &props = scene->sceneMap()->propInstances;
+    const auto &props = scene->sceneMap()->propInstances();
     QList<int> ids = props.keys();
     std::sort(ids.begin(), ids.end());
     QStringList rows;
@@ -521,24 +521,24 @@ void TestSceneDocumentWindow::propOnTheCharacterLayerIsRemovedAsAProp()
 {
     QVERIFY(openDockside());
     MapView *view = CommandContext::sceneMapView(shownScene());
-    QVERIFY(view && !view->sceneMap()->propInstances.isEmpty());
-    const PropInstance *placed = view->sceneMap()->propInstances.first();
+    QVERIFY(view && !view->sceneMap()->propInstances().isEmpty());
+    const PropInstance *placed = view->sceneMap()->propInstances().first();
     ruravor::PropDef def(*placed->propDef);
     def.set_maplayer(ruravor::MAPLAYER_CHARACTERS);
     auto *prop = new PropInstance(&def, placed->contentPackId, nullptr, true, false, nullptr);
     view->showPropInstance(prop, QVector3(2, 0, 2), 2);
     shownScene()->mapObjects().placeMapProp(prop, QVector3(2, 0, 2), 2, view->sceneMap(), true);
     const int actors = sceneGroup(shownScene(), SceneDataKind::Actor)->rowCount();
-    const auto props = view->sceneMap()->propInstances.size();
-    QVERIFY(view->sceneMap()->propInstances.values().contains(prop));
+    const auto props = view->sceneMap()->propInstances().size();
+    QVERIFY(view->sceneMap()->propInstances().values().contains(prop));
 
     QCOMPARE(shownScene()
                  ->mapObjects()
                  .takeMapObjects({ { SceneObjectKind::PlacedObject, prop->uniqueId } })
                  .size(),
              1);
-    QCOMPARE(view->sceneMap()->propInstances.size(), props - 1);
-    QVERIFY(!view->sceneMap()->propInstances.values().contains(prop));
+    QCOMPARE(view->sceneMap()->propInstances().size(), props - 1);
+    QVERIFY(!view->sceneMap()->propInstances().values().contains(prop));
     QCOMPARE(sceneGroup(shownScene(), SceneDataKind::Actor)->rowCount(), actors);
 }
 
@@ -610,7 +610,7 @@ void TestSceneDocumentWindow::mapOpensTheSameWithAndWithoutTheWindow()
     QCOMPARE(withWindow.size(), 5);
     MapView *view = m_window->getMapView();
     QVERIFY(view && view->sceneMap() == shownScene()->sceneMap());
-    for (PropInstance *prop : std::as_const(shownScene()->sceneMap()->propInstances)) {
+    for (PropInstance *prop : std::as_const(shownScene()->sceneMap()->propInstances())) {
         QVERIFY(mapTileOf(prop));
         QCOMPARE(view->tileFor(prop->uniqueId), mapTileOf(prop));
         QCOMPARE(mapTileOf(prop)->scene(), view->mapScene());
@@ -619,7 +619,7 @@ void TestSceneDocumentWindow::mapOpensTheSameWithAndWithoutTheWindow()
     for (QGraphicsItem *item : view->mapScene()->items())
         tiles += item->type() == MapView::TileType && !item->parentItem();
     QCOMPARE(tiles,
-             shownScene()->sceneMap()->propInstances.size()
+             shownScene()->sceneMap()->propInstances().size()
                  + sceneGroup(shownScene(), SceneDataKind::Actor)->rowCount());
 
     // The window goes; the same packs serve a scene document of its own.
@@ -802,7 +802,7 @@ void TestSceneDocumentWindow::savedFilesDoNotDependOnTheView()
         shownScene()->mapObjects().addPathNode(QVector3(x, 0, 6));
     shownScene()->mapObjects().removePathNode(0);
     shownScene()->mapObjects().addRegion(QVector3(4, 0, 2), nullptr, false);
-    PropInstance *crate = shownScene()->sceneMap()->propInstances.first();
+    PropInstance *crate = shownScene()->sceneMap()->propInstances().first();
     crate->setPosition(QVector3(3, 0, 7));
     shownScene()->sceneModel()->placedObjectChanged(crate->uniqueId);
     QVERIFY(m_window->saveScene());
@@ -842,7 +842,7 @@ void TestSceneDocumentWindow::mapViewFollowsTheDocument()
     first->closeSceneMap();
     QVERIFY(!firstView && !m_window->getMapView());
     QVERIFY(!first->mapViewLink());
-    QVERIFY(first->sceneMap()->propInstances.isEmpty());
+    QVERIFY(first->sceneMap()->propInstances().isEmpty());
     QVERIFY(openDockside());
     firstView = m_window->getMapView();
     QVERIFY(firstView && firstView->sceneDocument() == first);
@@ -857,7 +857,7 @@ void TestSceneDocumentWindow::mapViewFollowsTheDocument()
     QVERIFY(view && view->sceneDocument() == second);
     QCOMPARE(m_window->findChildren<MapView *>().size(), 1);
     QCOMPARE(CommandContext::sceneMapView(second), view);
-    for (PropInstance *prop : std::as_const(second->sceneMap()->propInstances)) {
+    for (PropInstance *prop : std::as_const(second->sceneMap()->propInstances())) {
         const Tile *tile = view->tileFor(prop->uniqueId);
         QVERIFY(tile && tile->owner == prop && tile->scene() == view->mapScene());
     }

@@ -455,7 +455,7 @@ void TestSceneRecords::eachChange()
     QVERIFY2(saved, qPrintable(saved.reason));
     // Undone and done again, the change saves the same bytes.
     const QString sceneFile = scene->filePath();
-    const QString mapFile = scene->sceneMap()->mapPath;
+    const QString mapFile = scene->sceneMap()->mapPath();
     const QByteArray savedScene = readFile(sceneFile);
     const QByteArray savedMap = readFile(mapFile);
     stack->undo();

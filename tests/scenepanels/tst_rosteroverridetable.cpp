@@ -88,13 +88,13 @@ void TestRosterOverrideTable::initTestCase()
 void TestRosterOverrideTable::init()
 {
     m_dialog = new ScenePropertyDialog(nullptr);
-    HiringTables &hiring = m_dialog->hiring;
+    HiringTables &hiring = m_dialog->hiringTables();
     hiring.addCharacter("pa", "civ", character("", ruravor::HiringType_None, "Civ"));
     hiring.addCharacter("pa", "merc", character("m-1", ruravor::HiringType_Hireable, "Merc"));
     hiring.addCharacter("pb", "boss", character("b-1", ruravor::HiringType_Forced, "Boss"));
-    m_dialog->rosterOverrideIds = { "boss", "gone" };
-    m_dialog->overridePrerequisites.insert("boss", new ruravor::TsBlock(conditions(1)));
-    m_dialog->overridePrerequisites.insert("merc", new ruravor::TsBlock(conditions(0)));
+    m_dialog->setRosterOverrideIds({ "boss", "gone" });
+    m_dialog->setOverridePrerequisites("boss", conditions(1));
+    m_dialog->setOverridePrerequisites("merc", conditions(0));
 }
 
 void TestRosterOverrideTable::cleanup()
@@ -180,11 +180,11 @@ void TestRosterOverrideTable::minimumSize()
     const std::string name(size_t(nameLength), 'w');
     for (int i = 0; i < rows; ++i) {
         const QByteArray id = "extra" + QByteArray::number(i);
-        m_dialog->hiring.addCharacter("pa", id,
-                                      character(id.constData(), ruravor::HiringType_None));
+        m_dialog->hiringTables().addCharacter("pa", id,
+                                              character(id.constData(), ruravor::HiringType_None));
     }
-    m_dialog->hiring.addCharacter("pa", "wide",
-                                  character("wide", ruravor::HiringType_None, name.c_str()));
+    m_dialog->hiringTables().addCharacter(
+        "pa", "wide", character("wide", ruravor::HiringType_None, name.c_str()));
     const std::unique_ptr<RosterOverrideTable> table = openTable();
     QCOMPARE(table->minimumSize(), minimum);
 }
@@ -219,7 +219,7 @@ void TestRosterOverrideTable::acceptedPrerequisites()
     QVERIFY(showsIcon(cell, icon));
     QCOMPARE(table->getCheckedIds(), checked);
     QVERIFY(table->modified);
-    const ruravor::TsBlock *stored = m_dialog->overridePrerequisites.value(id, nullptr);
+    const ruravor::TsBlock *stored = m_dialog->overridePrerequisites(id);
     QVERIFY(stored);
     QCOMPARE(stored->ops_size(), calls);
 }
@@ -253,7 +253,7 @@ void TestRosterOverrideTable::prerequisitesCellOpensNoEditor()
     QVERIFY(opened);
     QVERIFY(!view->indexWidget(table->model->index(1, 3)));
     QVERIFY(!table->modified);
-    QCOMPARE(m_dialog->overridePrerequisites.value("boss")->ops_size(), 1);
+    QCOMPARE(m_dialog->overridePrerequisites("boss")->ops_size(), 1);
     QVERIFY(!delegate->createEditor(view->viewport(), QStyleOptionViewItem(),
                                     table->model->index(1, 0)));
 }
@@ -282,13 +282,13 @@ void TestRosterOverrideTable::dialogTakesTheTableBack()
     });
     QTest::mouseClick(m_dialog->findChild<QToolButton *>("hiringOverridesButton"), Qt::LeftButton);
 
-    QCOMPARE(m_dialog->modified, accept);
+    QCOMPARE(m_dialog->isModified(), accept);
     // "gone" has no row (its character is not loaded): it stays an override.
-    QCOMPARE(m_dialog->rosterOverrideIds,
+    QCOMPARE(m_dialog->rosterOverrideIds(),
              (accept ? QStringList { "merc", "gone" } : QStringList { "boss", "gone" }));
     // A rejected table leaves the blocks as they were before it opened.
-    QCOMPARE(m_dialog->overridePrerequisites.value("merc")->ops_size(), accept ? 2 : 0);
-    QCOMPARE(m_dialog->overridePrerequisites.value("boss")->ops_size(), 1);
+    QCOMPARE(m_dialog->overridePrerequisites("merc")->ops_size(), accept ? 2 : 0);
+    QCOMPARE(m_dialog->overridePrerequisites("boss")->ops_size(), 1);
     const std::unique_ptr<ruravor::CharacterRoster> back(m_dialog->rosterOverrides());
     QCOMPARE(back->roster_entries_size(), 2);
     QCOMPARE(back->roster_entries(0).hiring_conditions().ops_size(), accept ? 2 : 1);
@@ -326,8 +326,8 @@ void TestRosterOverrideTable::okWithoutAChangeChangesNothing()
     });
     QTest::mouseClick(m_dialog->findChild<QToolButton *>("hiringOverridesButton"), Qt::LeftButton);
 
-    QVERIFY(!m_dialog->modified);
-    QCOMPARE(m_dialog->rosterOverrideIds, (QStringList { "boss", "gone" }));
+    QVERIFY(!m_dialog->isModified());
+    QCOMPARE(m_dialog->rosterOverrideIds(), (QStringList { "boss", "gone" }));
     const std::unique_ptr<ruravor::CharacterRoster> back(m_dialog->rosterOverrides());
     QCOMPARE(back->roster_entries_size(), 2);
     QCOMPARE(back->roster_entries(1).reference_id(), std::string("gone"));

@@ -199,7 +199,7 @@ QStringList listTexts(QListWidget *list)
 QStringList offeredDisguises(ScenePropertyDialog *dialog)
 {
     QStringList ids;
-    const QList<QAction *> actions = dialog->disguiseMenu->actions();
+    const QList<QAction *> actions = dialog->disguiseMenu()->actions();
     if (actions.size() == 1 && actions.first()->menu()) {
         for (QAction *action : actions.first()->menu()->actions())
             ids.append(action->text());
@@ -369,7 +369,7 @@ void TestScenePropertyDialog::runDialog(const Steps &steps)
         steps(dialog);
         // A step that failed leaves the dialog open: close it without the discard question.
         if (dialog->isVisible()) {
-            dialog->modified = false;
+            dialog->setModified(false);
             dialog->reject();
         }
     });
@@ -397,7 +397,7 @@ void TestScenePropertyDialog::okAtOnceSavesTheSameScene()
     QVERIFY(!before.isEmpty());
     m_window->sceneDocument()->undoStack()->setClean();
     runDialog([](ScenePropertyDialog *dialog) {
-        QVERIFY(!dialog->modified);
+        QVERIFY(!dialog->isModified());
         QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     });
     QVERIFY(!m_window->isWindowModified());
@@ -427,9 +427,9 @@ void TestScenePropertyDialog::opensAsLoaded()
         auto *second = child<QComboBox>(dialog, "forcedHiringComboBox_2");
         QCOMPARE(second->findText("runner_c"), -1);
         // Cost warning off: the stored average stays, its widgets hidden.
-        QCOMPARE(dialog->hiringAverageCost, 999);
+        QCOMPARE(dialog->hiringAverageCost(), 999);
         QVERIFY(child<QWidget>(dialog, "rosterCostSpinBox")->isHidden());
-        QCOMPARE(dialog->rosterOverrideIds, (QStringList { "dock_guard", "runner_a" }));
+        QCOMPARE(dialog->rosterOverrideIds(), (QStringList { "dock_guard", "runner_a" }));
 
         QCOMPARE(listTexts(child<QListWidget>(dialog, "disguiseList")),
                  (QStringList { "disguise_coat", "ghost_suit" }));
@@ -453,7 +453,7 @@ void TestScenePropertyDialog::opensAsLoaded()
         dimensions->clearSelection();
         QVERIFY(!remove->isEnabled());
 
-        QVERIFY(!dialog->modified);
+        QVERIFY(!dialog->isModified());
         QCOMPARE(cancelAnswering(dialog, QMessageBox::Yes), QString());
     });
 }
@@ -487,7 +487,7 @@ void TestScenePropertyDialog::derivedValuesOnOpen()
     ScenePropsFixture::writeScene(m_story, def);
     QVERIFY(scene()->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")));
     runDialog([&](ScenePropertyDialog *dialog) {
-        QVERIFY(!dialog->modified);
+        QVERIFY(!dialog->isModified());
         QCOMPARE(child<QSpinBox>(dialog, "hiringSlotsSpinBox")->value(), slotsBack);
         auto *cost = child<QSpinBox>(dialog, "rosterCostSpinBox");
         QCOMPARE(!cost->isHidden(), warning);
@@ -606,12 +606,12 @@ void TestScenePropertyDialog::cancelAsksAfterEachChange()
             QVERIFY(!dialog->isVisible());
             return;
         }
-        QVERIFY(dialog->modified);
+        QVERIFY(dialog->isModified());
         // Cancel in the box keeps the dialog open with the edit in place.
         QCOMPARE(cancelAnswering(dialog, QMessageBox::Cancel),
                  QStringLiteral("Confirm Discard | Are you sure you want to discard changes?"));
         QVERIFY(dialog->isVisible());
-        QVERIFY(dialog->modified);
+        QVERIFY(dialog->isModified());
         QVERIFY(!cancelAnswering(dialog, QMessageBox::Yes).isEmpty());
         QVERIFY(!dialog->isVisible());
     });
@@ -806,7 +806,7 @@ void TestScenePropertyDialog::dimensions()
         click(dialog, "DimensionRemoveButton");
         QCOMPARE(table->model()->rowCount(), 4);
         // After a removal nothing is selected: an edit of "Default" still leaves its name.
-        QCOMPARE(dialog->selectedDimensionRow, -1);
+        QCOMPARE(dialog->selectedDimensionRow(), -1);
         table->model()->setData(table->model()->index(0, 0), "Main");
         QCOMPARE(table->model()->index(0, 0).data().toString(), QStringLiteral("Default"));
         // A key on the name cell starts an edit with that key; it is undone too.
@@ -918,11 +918,11 @@ void TestScenePropertyDialog::forcedHires()
         QCOMPARE(dialog->hiringSlotCount(), 3);
         // With every slot in use there is nothing to add, and nothing changes.
         QVERIFY(!child<QWidget>(dialog, "addForcedHiringButton")->isEnabled());
-        dialog->modified = false;
+        dialog->setModified(false);
         QMetaObject::invokeMethod(dialog, "on_addForcedHiringButton_clicked");
-        QVERIFY(!dialog->modified);
+        QVERIFY(!dialog->isModified());
         QCOMPARE(spin->value(), 3);
-        dialog->modified = true;
+        dialog->setModified(true);
 
         // A runner chosen in a slot leaves the other used slots' lists.
         auto *second = child<QComboBox>(dialog, combos[1]);
@@ -968,11 +968,11 @@ void TestScenePropertyDialog::hiringPacksAndRoster()
             });
             click(dialog, "hiringContentPacksButton");
         }
-        QVERIFY(dialog->modified);
-        QStringList chosen = dialog->hiringContentPacks.keys();
+        QVERIFY(dialog->isModified());
+        QStringList chosen = dialog->hiringContentPacks().keys();
         chosen.sort();
         QCOMPARE(chosen, (QStringList { ScenePropsFixture::StoryId, ScenePropsFixture::MercsBId }));
-        QCOMPARE(dialog->hiringContentPacks.value(ScenePropsFixture::MercsBId),
+        QCOMPARE(dialog->hiringContentPacks().value(ScenePropsFixture::MercsBId),
                  QStringLiteral("Mercs"));
         {
             ModalDriver view([&](QWidget *modal) {
@@ -1031,13 +1031,13 @@ void TestScenePropertyDialog::overrideTable()
             // Prerequisites accepted for runner_b: its row is checked.
             const int row = int(ids.indexOf("runner_b"));
             overrides->findChild<RosterItemDelegate *>()->applyPrerequisites(
-                model->index(row, 3), ruravor::TsBlock(dialog->hiringPrereqConditions));
+                model->index(row, 3), ruravor::TsBlock(dialog->hiringPrerequisites()));
             QTest::mouseClick(
                 child<QDialogButtonBox>(modal, "buttonBox")->button(QDialogButtonBox::Ok),
                 Qt::LeftButton);
         });
         click(dialog, "hiringOverridesButton");
-        QVERIFY(dialog->modified);
+        QVERIFY(dialog->isModified());
         QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     });
     // Hireable and forced first, pack after pack; the nameless runner shows its sheet's name.
@@ -1072,7 +1072,7 @@ void TestScenePropertyDialog::prerequisitesAreACopy()
             });
             click(dialog, "hiringPrerequisitesButton");
         }
-        QVERIFY(!dialog->modified);
+        QVERIFY(!dialog->isModified());
         {
             // The stored conditions reach the popup and come back unchanged, a call the
             // library lacks included.
@@ -1085,9 +1085,9 @@ void TestScenePropertyDialog::prerequisitesAreACopy()
             });
             click(dialog, "hiringPrerequisitesButton");
         }
-        QVERIFY(!dialog->modified);
-        QCOMPARE(dialog->hiringPrereqConditions.ops_size(), 1);
-        QCOMPARE(dialog->hiringPrereqConditions.ops(0).functionname(),
+        QVERIFY(!dialog->isModified());
+        QCOMPARE(dialog->hiringPrerequisites().ops_size(), 1);
+        QCOMPARE(dialog->hiringPrerequisites().ops(0).functionname(),
                  std::string("Team Is Strong"));
         dialog->setHiringPrerequisites(edited);
         QVERIFY(!cancelAnswering(dialog, QMessageBox::Yes).isEmpty());
@@ -1360,7 +1360,7 @@ void TestScenePropertyDialog::hiringPackChoiceKeepsWhatItCannotShow()
     ScenePropsFixture::writeScene(m_story, def);
     QVERIFY(scene()->openScene(ProjectFileIndex::instance()->getProjectFile("dockside.qvt")));
     const auto chosen = [](ScenePropertyDialog *dialog) {
-        QStringList ids = dialog->hiringContentPacks.keys();
+        QStringList ids = dialog->hiringContentPacks().keys();
         ids.sort();
         return ids;
     };
@@ -1382,11 +1382,11 @@ void TestScenePropertyDialog::hiringPackChoiceKeepsWhatItCannotShow()
         // Cancel takes nothing from the table.
         choose(QDialogButtonBox::Cancel);
         QCOMPARE(chosen(dialog), stored);
-        QVERIFY(!dialog->modified);
+        QVERIFY(!dialog->isModified());
         // OK takes the marks; the pack the table could not show stays chosen.
         choose(QDialogButtonBox::Ok);
         QCOMPARE(chosen(dialog), (QStringList { ScenePropsFixture::MercsBId, "unloaded-pack" }));
-        QVERIFY(dialog->modified);
+        QVERIFY(dialog->isModified());
         QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     });
     QCOMPARE(settings().hireFromContentPacks,
@@ -1405,7 +1405,7 @@ void TestScenePropertyDialog::returnCommitsTheField()
         QTest::keyClicks(title, "!");
         QTest::keyClick(title, Qt::Key_Return);
         QVERIFY(dialog->isVisible());
-        QCOMPARE(dialog->sceneTitle, QStringLiteral("Dockside!"));
+        QCOMPARE(dialog->sceneTitle(), QStringLiteral("Dockside!"));
 
         showTab(dialog, "hiringTab");
         auto *slotCount = child<QSpinBox>(dialog, "hiringSlotsSpinBox");

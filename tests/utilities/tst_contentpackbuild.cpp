@@ -342,6 +342,9 @@ private slots:
 
 private:
     void writeMinePack(const QString &root);
+    // Dates the sources a minute before the outputs and the outputs a minute back, so that a
+    // later build sees only what a test touches; the outputs' time.
+    static QDateTime agedTrees(const QString &source, const QString &output);
     QString workPath(const QString &relative) const { return m_work->path() + "/" + relative; }
 
     QTemporaryDir m_home;
@@ -407,6 +410,14 @@ void TestContentPackBuild::writeMinePack(const QString &root)
     writeFile(root + "/resources/locale/de/Strings.po", "msgid \"\"\n");
     writeFile(root + "/readme.txt", "Read me.\n");
     writeFile(root + "/resources/locale/de/Strings.mo", QByteArray("\xde\x12\x04\x95", 4));
+}
+
+QDateTime TestContentPackBuild::agedTrees(const QString &source, const QString &output)
+{
+    const QDateTime built = QDateTime::currentDateTime().addSecs(-60);
+    setTreeModificationTime(source, built.addSecs(-60));
+    setTreeModificationTime(output, built);
+    return built;
 }
 
 void TestContentPackBuild::outputNames_data()
@@ -535,9 +546,7 @@ void TestContentPackBuild::secondRunRewritesNothing()
     writeMinePack(source);
     QVERIFY(BuildContentPack(source, output, commandLineOptions()));
 
-    const QDateTime built = QDateTime::currentDateTime().addSecs(-60);
-    setTreeModificationTime(source, built.addSecs(-60));
-    setTreeModificationTime(output, built);
+    agedTrees(source, output);
     const auto before = modificationTimes(output);
 
     MessageCapture capture;
@@ -586,9 +595,7 @@ void TestContentPackBuild::writingBuildLeavesRecord()
     options.deleteStale = before == "stale";
     if (before != "new folder") {
         QVERIFY(BuildContentPack(source, output, options));
-        const QDateTime built = QDateTime::currentDateTime().addSecs(-60);
-        setTreeModificationTime(source, built.addSecs(-60));
-        setTreeModificationTime(output, built);
+        agedTrees(source, output);
         if (before == "edited")
             writeFile(source + "/data/items/Pistol.item.txt", "id: \"pistol\"\napCost: 3\n");
         else
@@ -641,9 +648,7 @@ void TestContentPackBuild::touchedSourceIsTheOnlyOneRebuilt()
     writeMinePack(source);
     QVERIFY(BuildContentPack(source, output, commandLineOptions()));
 
-    const QDateTime built = QDateTime::currentDateTime().addSecs(-60);
-    setTreeModificationTime(source, built.addSecs(-60));
-    setTreeModificationTime(output, built);
+    const QDateTime built = agedTrees(source, output);
     // Newer within the second its output was written, newer by a millisecond, or of the same
     // time (which cannot say which came first): changed. Older by a millisecond: up to date.
     setModificationTime(source + "/data/props/crate.pb.txt", built.addMSecs(900));
@@ -688,9 +693,7 @@ void TestContentPackBuild::plainRebuildRewritesOnlyChangedOutputs()
     options.keepRecord = true;
     QVERIFY(BuildContentPack(source, output, options));
 
-    const QDateTime built = QDateTime::currentDateTime().addSecs(-60);
-    setTreeModificationTime(source, built.addSecs(-60));
-    setTreeModificationTime(output, built);
+    const QDateTime built = agedTrees(source, output);
     // One source changed, one output changed by hand, and a stopped build's temporary file.
     writeFile(source + "/data/items/Pistol.item.txt", "id: \"pistol\"\napCost: 3\n");
     setModificationTime(source + "/data/items/Pistol.item.txt", built.addSecs(-60));
@@ -775,9 +778,7 @@ void TestContentPackBuild::onlyABuildThatWroteFlushes()
     QVERIFY(BuildContentPack(source, output, options));
     QCOMPARE(fileSystemFlushes.load(), 1);
 
-    const QDateTime built = QDateTime::currentDateTime().addSecs(-60);
-    setTreeModificationTime(source, built.addSecs(-60));
-    setTreeModificationTime(output, built);
+    const QDateTime built = agedTrees(source, output);
     // Manifests are written after the outputs they list.
     for (const QString folder : { "/art", "/data" })
         setModificationTime(output + folder + "/manifest.mf.bytes", built.addSecs(1));
@@ -850,9 +851,7 @@ void TestContentPackBuild::manifestSizesAfterARebuild()
     writeImage(source + "/art/props/door.png", 4, 4, Qt::red);
     QVERIFY(BuildContentPack(source, output, commandLineOptions()));
 
-    const QDateTime built = QDateTime::currentDateTime().addSecs(-60);
-    setTreeModificationTime(source, built.addSecs(-60));
-    setTreeModificationTime(output, built);
+    const QDateTime built = agedTrees(source, output);
     writeFile(source + "/data/props/b/door.pb.txt", "ui_name: \"A much longer name for B\"\n");
     setModificationTime(source + "/data/props/b/door.pb.txt", built.addSecs(2));
     QVERIFY(BuildContentPack(source, output, commandLineOptions()));
@@ -902,9 +901,7 @@ void TestContentPackBuild::manifestsFollowTheOutputs()
     options.deleteStale = deleteStale;
     QVERIFY(BuildContentPack(source, output, options));
 
-    const QDateTime built = QDateTime::currentDateTime().addSecs(-60);
-    setTreeModificationTime(source, built.addSecs(-60));
-    setTreeModificationTime(output, built);
+    const QDateTime built = agedTrees(source, output);
     const QDateTime manifestTime = built.addSecs(1);
     const QStringList manifests { output + "/art/manifest.mf.bytes",
                                   output + "/data/manifest.mf.bytes" };
@@ -1096,9 +1093,7 @@ void TestContentPackBuild::rebuildIntoOutputBesideTheSource()
     QVERIFY(BuildContentPack(source, output, commandLineOptions()));
     QVERIFY(QFileInfo::exists(output + "/project.cpack.bytes"));
 
-    const QDateTime built = QDateTime::currentDateTime().addSecs(-60);
-    setTreeModificationTime(source, built.addSecs(-60));
-    setTreeModificationTime(output, built);
+    const QDateTime built = agedTrees(source, output);
     setModificationTime(source + "/data/items/Pistol.item.txt", built.addSecs(2));
 
     MessageCapture capture;
@@ -1371,9 +1366,7 @@ void TestContentPackBuild::hiResArtIsGeneratedAndReplacesThePackImage()
              (QStringList { "portraits/face.png", "props/Crate.png" }));
 
     // Up to date with its 4x source: nothing is generated again, even with a newer pack image.
-    const QDateTime built = QDateTime::currentDateTime().addSecs(-60);
-    setTreeModificationTime(hiRes, built.addSecs(-60));
-    setTreeModificationTime(output, built);
+    const QDateTime built = agedTrees(hiRes, output);
     writeImage(source + "/art/props/Crate.png", 4, 4, Qt::yellow);
     const QByteArray packImage = readFile(source + "/art/props/Crate.png");
     capturedMessages.clear();
