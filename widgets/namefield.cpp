@@ -108,13 +108,19 @@ void NameRuleDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) 
         // Left with a refused name: the name stays typed, on its row, until taken or dropped.
         m_refusedRow = index;
         m_refusedText = field->text();
-        QTimer::singleShot(0, view, [this, view, row = m_refusedRow] {
+        auto *self = const_cast<NameRuleDelegate *>(this);
+        QTimer::singleShot(0, self, [this, view, row = m_refusedRow] {
             if (row != m_refusedRow)
                 return;
-            if (view && view->isVisible() && row.isValid())
-                view->edit(row);
-            else
-                m_refusedRow = QPersistentModelIndex();
+            // Back on its row (which closes a field opened on another), the field that opens
+            // takes the name (setEditorData).
+            if (view && view->isVisible() && row.isValid()) {
+                view->setCurrentIndex(row);
+                if (!view->indexWidget(row))
+                    view->edit(row);
+            }
+            m_refusedRow = QPersistentModelIndex();
+            m_refusedText.clear();
         });
     }
     QStyledItemDelegate::destroyEditor(editor, index);
