@@ -178,6 +178,11 @@ private:
     QSize opaqueSizeOf(const ruravor::TextureRef &texture);
     // Forgets one counted instance.
     void uncount(int uniqueId);
+    // Forgets the counted ones of many, each texture's record settled once.
+    void uncount(const QList<int> &uniqueIds);
+    // After instances of usage's texture were uncounted: drops the record when none is left,
+    // or points it at the latest still counted.
+    void settleUsage(QMap<QString, PropUsage>::iterator record);
     void selectPlacedObject(PropInstance *object);
 
     // Where each counted instance is counted: its texture key, its add sequence and its own
@@ -190,6 +195,9 @@ private:
         bool hasFxScript = false;
     };
     QHash<int, CountedProp> countedProps;
+    // Takes a counted instance out of the counts but for its texture's record; false when it
+    // was not counted.
+    bool takeCounted(int uniqueId, CountedProp &prop);
     qint64 usageSequence = 0;
     QHash<QString, QSize> opaqueSizes;
     // A texture's file name and opaque size, by its stored file name and flips: looked up once
@@ -258,6 +266,7 @@ private:
     bool cellsStale = true;
     void placeCells(int uniqueId, const PropInstance *prop);
     void dropCells(int uniqueId);
+    void dropCells(const QList<int> &uniqueIds);
     // The cells the map's props cover, as SceneMap::propBounds gives them; false for none.
     bool propExtent(const SceneMap *map, int &lowX, int &highX, int &lowZ, int &highZ);
     bool rateAfterChange = false;

@@ -137,11 +137,9 @@ void SceneAnalysisView::watchSceneModel(SceneModel *model)
             [this, placed](SceneObjectKind kind, const QList<int> &ids) {
                 if (!placed(kind))
                     return;
-                for (int id : ids) {
-                    dropCells(id);
-                    if (!countedProps.isEmpty())
-                        uncount(id);
-                }
+                dropCells(ids);
+                if (!countedProps.isEmpty())
+                    uncount(ids);
             });
     // A turn may show another image and a level counts apart: the props are counted again
     // after the change where either differs.
@@ -245,6 +243,21 @@ void SceneAnalysisView::dropCells(int uniqueId)
     }
 }
 
+void SceneAnalysisView::dropCells(const QList<int> &uniqueIds)
+{
+    // Most of the map leaving: the rest is placed again from the map when next asked, which
+    // walks fewer props than dropping these one by one.
+    if (2 * qsizetype(uniqueIds.size()) > propCells.size() && !propCells.isEmpty()) {
+        propCells.clear();
+        for (std::map<int, int> &ends : cellEnds)
+            ends.clear();
+        cellsStale = true;
+        return;
+    }
+    for (int id : uniqueIds)
+        dropCells(id);
+}
+
 bool SceneAnalysisView::propExtent(const SceneMap *map, int &lowX, int &highX, int &lowZ,
                                    int &highZ)
 {
@@ -294,18 +307,25 @@ void SceneAnalysisView::rateStaleActors()
         analyzeActors(false);
 }
 
-void SceneAnalysisView::uncount(int uniqueId)
+bool SceneAnalysisView::takeCounted(int uniqueId, CountedProp &prop)
 {
     const auto counted = countedProps.constFind(uniqueId);
     if (counted == countedProps.cend())
-        return;
-    const CountedProp prop = counted.value();
+        return false;
+    prop = counted.value();
     countedProps.erase(counted);
     ++usageChanges;
     --propCount;
     if (prop.hasFxScript)
         --vfxPropCount;
+    return true;
+}
 
+void SceneAnalysisView::uncount(int uniqueId)
+{
+    CountedProp prop;
+    if (!takeCounted(uniqueId, prop))
+        return;
     auto record = propUsage.find(prop.key);
     if (record == propUsage.end())
         return;
@@ -313,6 +333,45 @@ void SceneAnalysisView::uncount(int uniqueId)
     if (prop.hasFxScript)
         --usage.fxCount;
     --usage.count;
+    settleUsage(record);
+}
+
+void SceneAnalysisView::uncount(const QList<int> &uniqueIds)
+{
+    // A counted prop's key shares its text with its texture's facts: props of one texture
+    // are gathered by that text's address, not by comparing names, and each record is then
+    // found and settled once.
+    struct Gone
+    {
+        QString key;
+        int count = 0;
+        int fxCount = 0;
+    };
+    QHash<const QChar *, Gone> gone;
+    CountedProp prop;
+    for (int id : uniqueIds) {
+        if (!takeCounted(id, prop))
+            continue;
+        Gone &texture = gone[prop.key.constData()];
+        if (texture.count++ == 0)
+            texture.key = prop.key;
+        if (prop.hasFxScript)
+            ++texture.fxCount;
+    }
+    for (const Gone &texture : std::as_const(gone)) {
+        auto record = propUsage.find(texture.key);
+        if (record == propUsage.end())
+            continue;
+        PropUsage &usage = record.value();
+        usage.fxCount -= texture.fxCount;
+        usage.count -= texture.count;
+        settleUsage(record);
+    }
+}
+
+void SceneAnalysisView::settleUsage(QMap<QString, PropUsage>::iterator record)
+{
+    PropUsage &usage = record.value();
     if (usage.count < 1) {
         propUsage.erase(record);
         return;

@@ -11,7 +11,6 @@
 #include <QUndoCommand>
 
 class Document;
-
 class QUndoStack;
 
 namespace google::protobuf {

@@ -382,6 +382,8 @@ private:
     QHash<PropInstance *, FamilyMembership> memberFamily;
     void countFamilyMember(const FamilyMembership &membership, int change);
     void forgetFamilyMember(PropInstance *instance);
+    // As forgetFamilyMember for each, a family's counts found once for a run of its members.
+    void forgetFamilyMembers(const QList<PropInstance *> &instances);
     // Uses of a family per level of detail 0 to 3.
     void familyUseCounts(const QString &familyName, int counts[4]) const;
     // Whether the point lies in the item's shape. A pixmap item's mask shape is tested on

@@ -84,6 +84,36 @@ void MapView::forgetFamilyMember(PropInstance *instance)
     memberFamily.erase(found);
 }
 
+void MapView::forgetFamilyMembers(const QList<PropInstance *> &instances)
+{
+    // The props of one step are most often placed family by family: a run of one family
+    // finds its counts once rather than hashing the name for each prop.
+    std::array<int, 4> *counts = nullptr;
+    const QString *countsFamily = nullptr;
+    for (PropInstance *instance : instances) {
+        const auto found = memberFamily.constFind(instance);
+        if (found == memberFamily.cend())
+            continue;
+        const FamilyMembership membership = found.value();
+        memberFamily.erase(found);
+        if (membership.lod < 0 || membership.lod >= 4)
+            continue;
+        if (!counts || *countsFamily != membership.family) {
+            // Found or made as countFamilyMember would; the row stays while the run lasts,
+            // since nothing else is added to the counts meanwhile.
+            const auto row = familyLodCounts.find(membership.family);
+            if (row == familyLodCounts.end()) {
+                countFamilyMember(membership, -1);
+                counts = nullptr;
+                continue;
+            }
+            counts = &row.value();
+            countsFamily = &row.key();
+        }
+        --(*counts)[membership.lod];
+    }
+}
+
 void MapView::propLodChanged(PropInstance *instance)
 {
     const auto found = memberFamily.find(instance);
@@ -683,9 +713,13 @@ void MapView::watchSceneModel(SceneModel *model)
                     // A prop or actor that leaves may come back with an undo: its tile waits,
                     // hidden, until the prop is shown again or is found freed. The property dock
                     // hears it from the model itself.
+                    QList<PropInstance *> members;
+                    members.reserve(shown.size());
+                    for (const auto &entry : std::as_const(shown))
+                        members.append(entry.first);
+                    forgetFamilyMembers(members);
                     bool light = false;
                     for (const auto &[instance, tile] : std::as_const(shown)) {
-                        forgetFamilyMember(instance);
                         parkTile(instance, tile);
                         light = light
                             || (instance->instanceData && instance->instanceData->has_light());
@@ -720,7 +754,15 @@ void MapView::watchSceneModel(SceneModel *model)
 
 void MapView::dropFromSelection(const void *object)
 {
-    if (object && (!m_selectedItems.isEmpty() || m_hoverItem))
+    if (!object || (m_selectedItems.isEmpty() && !m_hoverItem))
+        return;
+    // A step parks thousands of tiles, most neither selected nor hovered: those are passed
+    // over without making a set for each.
+    const auto ownedBy = [object](const QGraphicsItem *item) {
+        return MapItemKeys::owner(item) == object;
+    };
+    if ((m_hoverItem && ownedBy(m_hoverItem))
+        || std::any_of(m_selectedItems.cbegin(), m_selectedItems.cend(), ownedBy))
         dropFromSelection(QSet<const void *> { object });
 }
 

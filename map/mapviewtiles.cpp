@@ -370,11 +370,13 @@ void MapView::showActorMarks(PropInstance *instance)
 
 void MapView::showChangedObjects(SceneObjectKind kind, const QList<int> &ids)
 {
-    // The objects as the items' keys name them.
+    // The objects as the items' keys name them; the tiles of changed props as they were found.
     QSet<const void *> changed;
+    QSet<const QGraphicsItem *> changedTiles;
     switch (kind) {
     case SceneObjectKind::PlacedObject: {
         bool light = false;
+        changedTiles.reserve(ids.size());
         for (int id : ids) {
             auto *instance = static_cast<PropInstance *>(m_sceneModel->placedObject(id));
             Tile *tile = tileOf(instance);
@@ -390,6 +392,7 @@ void MapView::showChangedObjects(SceneObjectKind kind, const QList<int> &ids)
                 tile->renewHoverText();
             light = light || (instance->instanceData && instance->instanceData->has_light());
             changed.insert(instance);
+            changedTiles.insert(tile);
         }
         // Lights are drawn over the whole scene.
         if (light && m_mapScene)
@@ -430,7 +433,11 @@ void MapView::showChangedObjects(SceneObjectKind kind, const QList<int> &ids)
     if (changed.isEmpty() || m_selectedItems.isEmpty())
         return;
     for (QGraphicsItem *item : std::as_const(m_selectedItems)) {
-        if (changed.contains(MapItemKeys::owner(item)))
+        // A changed prop's tile is this view's, just found: highlighted without finding it
+        // again.
+        if (m_mapScene && item->scene() == m_mapScene && changedTiles.contains(item))
+            highlightTile(static_cast<Tile *>(item), 2);
+        else if (changed.contains(MapItemKeys::owner(item)))
             HighlightMapItem(item, 2);
     }
     updateSelectionBoxes(true);

@@ -24,6 +24,7 @@
 #include "triggerviews.h"
 
 #include <cmath>
+#include <numeric>
 #include <google/protobuf/text_format.h>
 #include <memory>
 
@@ -250,8 +251,10 @@ private:
     {
         int lowX = 0, highX = 0, lowZ = 0, highZ = 0;
         view()->sceneMap()->propBounds(lowX, highX, lowZ, highZ);
-        const int x = highX + 1 - lowX;
-        const int z = highZ + 1 - lowZ;
+        // A map without props has no extent.
+        const bool empty = view()->sceneMap()->propInstances().isEmpty();
+        const int x = empty ? 0 : highX + 1 - lowX;
+        const int z = empty ? 0 : highZ + 1 - lowZ;
         return QStringLiteral("Total map dimensions are %1 x %2, (%3 tiles)")
             .arg(x)
             .arg(z)
@@ -1070,6 +1073,10 @@ void TestSceneAnalysisWindow::mapStepsKeepTheCounts_data()
     QTest::newRow("level of detail") << QStringList { "lod" } << 5 << 3;
     QTest::newRow("paste") << QStringList { "paste" } << 7 << 3;
     QTest::newRow("delete") << QStringList { "delete" } << 2 << 3;
+    // Most of the map at once: the dock places the rest again rather than dropping each.
+    QTest::newRow("delete every prop") << QStringList { "delete all" } << 0 << 3;
+    QTest::newRow("paste, then delete every prop")
+        << QStringList { "paste", "delete all" } << 0 << 3;
     QTest::newRow("every step, undone and redone at once")
         << QStringList { "add prop",  "rotate", "move",   "paste",
                          "add actor", "rotate", "delete", "lod" }
@@ -1095,9 +1102,21 @@ void TestSceneAnalysisWindow::mapStepsKeepTheCounts()
         for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
             if (prop->isActor)
                 continue;
-            ++uses[mapTileOf(prop)->getImageFileName()];
+            // Each prop the map holds is shown, by its one tile.
+            const Tile *tile = mapTileOf(prop);
+            if (!tile || !tile->isVisible())
+                return false;
+            ++uses[tile->getImageFileName()];
             effects += prop->getFxScript() ? 1 : 0;
         }
+        // And by none besides: no tile shown twice, none of a prop gone.
+        int tiles = 0;
+        for (const QGraphicsItem *item : view()->scene()->items()) {
+            const auto *tile = qgraphicsitem_cast<const Tile *>(item);
+            tiles += tile && tile->isVisible() && tile->owner && !tile->owner->isActor ? 1 : 0;
+        }
+        if (tiles != std::accumulate(uses.cbegin(), uses.cend(), 0))
+            return false;
         QMap<QString, int> counted;
         for (auto it = dock->propUsage.cbegin(); it != dock->propUsage.cend(); ++it)
             counted.insert(it.key(), it.value().count);
@@ -1139,6 +1158,15 @@ void TestSceneAnalysisWindow::mapStepsKeepTheCounts()
             CommandContext::copyToClipboard(CommandContext::selectedMapObjects());
             m_window->pushUndoCommand(new CommandPropInstancePaste(
                 scene(), *CommandContext::clipboard(), CommandContext::clipboardOffset()));
+        } else if (step == "delete all") {
+            QList<PropInstance *> props;
+            for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
+                if (!prop->isActor)
+                    props.append(prop);
+            }
+            select(props);
+            m_window->pushUndoCommand(
+                new CommandPropInstanceDeleteActive(scene(), CommandContext::selectedMapObjects()));
         } else if (step == "delete") {
             select({ propNamed("sign"), propNamed("crate"), propNamed("sparkcrate") });
             m_window->pushUndoCommand(

@@ -292,6 +292,25 @@ void TestMapViewInput::hoverStatusTextAndCounts()
     QVERIFY(!m_view->hoverText()->isVisible());
     QCOMPARE(m_view->tileOf(m_props.at(0))->highlightState(), 0);
 
+    // A delete of several families at once leaves the counts of what stays; its undo and redo
+    // give each back.
+    const auto usesOfFirst = [&] {
+        QTest::mouseMove(viewport, cellPoint(3, -2));
+        QTest::mouseMove(viewport, propPoint(0));
+        const QString text = m_view->hoverText()->text();
+        return text.mid(text.lastIndexOf(QLatin1Char('\n')) + 1);
+    };
+    m_view->selectItems(tilesOf({ 1, 2 }));
+    QTest::keyClick(m_view, Qt::Key_Delete);
+    QCOMPARE(usesOfFirst(), QStringLiteral("Uses: 1 [1, 0, 0, 0]"));
+    history()->undo();
+    QCOMPARE(usesOfFirst(), QStringLiteral("Uses: 2 [1, 0, 1, 0]"));
+    history()->redo();
+    QCOMPARE(usesOfFirst(), QStringLiteral("Uses: 1 [1, 0, 0, 0]"));
+    history()->undo();
+    history()->clear();
+    QTest::mouseMove(viewport, cellPoint(3, -2));
+
     // The counts follow removals and level changes.
     PropInstance *removed = m_props.takeAt(1);
     QVERIFY(m_view->removePropInstance(removed));
