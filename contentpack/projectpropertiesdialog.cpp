@@ -1,5 +1,6 @@
 #include "projectpropertiesdialog.h"
 
+#include "closequestion.h"
 #include "addproperty.h"
 #include "contentfile.h"
 #include "contentpackdialoghooks.h"
@@ -322,7 +323,9 @@ bool ProjectPropertiesDialog::savePreviewImage()
 void ProjectPropertiesDialog::done(int result)
 {
     if (result == QDialog::Rejected && (projectChanged || storyChanged)) {
-        if (!ConfirmDiscard(ContentPackDialogHooks::dialogParent()))
+        // A second Cancel while the question is open (a double click) asks nothing again.
+        const CloseQuestion question(this);
+        if (!question.mayAsk() || !ConfirmDiscard(ContentPackDialogHooks::dialogParent()))
             return;
     }
     QDialog::done(result);

@@ -41,11 +41,12 @@ void MapView::copyTiles()
 
 void MapView::cutTiles()
 {
+    // A cut of nothing keeps the clipboard as it was.
     const QList<MapObjectRef> objects = selectedObjects();
-    CommandContext::copyToClipboard(objects);
     SceneDocument *document = sceneDocument();
     if (objects.isEmpty() || !document)
         return;
+    CommandContext::copyToClipboard(objects);
     document->beginMacro(tr("Cut Props"));
     document->pushStep(new CommandPropInstanceDeleteActive(document, objects));
     document->endMacro();

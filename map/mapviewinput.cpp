@@ -366,10 +366,12 @@ void MapView::rotateSelection(int orientation)
 
 void MapView::duplicateSelection()
 {
-    if (!m_document)
+    // Nothing selected duplicates nothing: no step, and the clipboard keeps what it holds.
+    const QList<MapObjectRef> objects = selectedObjects();
+    if (!m_document || objects.isEmpty())
         return;
     m_document->beginMacro(tr("Duplicate"));
-    CommandContext::copyToClipboard(selectedObjects());
+    CommandContext::copyToClipboard(objects);
     HeldMapObjects copies = CommandContext::clipboard()->copy(true);
     clearSelection();
     // The copies stand on the originals, which the drag then takes away.

@@ -338,7 +338,7 @@ bool DocumentController::readAgain(Document *document, QWidget *parent)
     if (!document->reloadAsStep(&why)) {
         m_questions->refuse(tr("Reload"),
                             tr("%1 could not be read again: %2\nWhat is open stays as it was.")
-                                .arg(QDir::toNativeSeparators(document->filePath()), why),
+                                .arg(ContentRename::shownPath(document->filePath()), why),
                             parent);
         return false;
     }

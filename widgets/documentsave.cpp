@@ -62,7 +62,7 @@ bool AskSaveOverChangedFiles(const QStringList &paths, QWidget *parent)
         return true;
     QStringList lines;
     for (const QString &path : paths) {
-        const QString shown = QDir::toNativeSeparators(path);
+        const QString shown = ContentRename::shownPath(path);
         lines.append(QFileInfo::exists(path)
                          ? QObject::tr("%1 was changed by another program.").arg(shown)
                          : QObject::tr("%1 was renamed or deleted.").arg(shown));

@@ -104,7 +104,10 @@ void TestScenePlainSave::changedOnDisk()
     const QString question = script.texts().value(0);
     QVERIFY2(
         question.startsWith("File Changed on Disk")
-            && question.contains(QDir::toNativeSeparators(file))
+            // The file by its path in its pack, as every question names it.
+            && question.contains(QDir::toNativeSeparators(
+                file.mid(file.lastIndexOf(QLatin1String("/data/")) + 1)))
+            && !question.contains(QDir::toNativeSeparators(file))
             && question.contains(change == "changed" ? "was changed" : "was renamed or deleted"),
         qPrintable(question));
 

@@ -1080,8 +1080,9 @@ void TestConversationEditor::olderCopyNeverOverwritesSilently()
     QCOMPARE(save(first).size(), 0);
     select(second, "N");
     typeAtEnd(child<LongTextField>(second, "dialogueTextEdit"), " second");
+    // Named by its path in its pack.
     const QString changed = "File Changed on Disk | "
-        + QDir::toNativeSeparators(convos() + "three.convo.txt")
+        + QDir::toNativeSeparators(QStringLiteral("data/convos/three.convo.txt"))
         + " was changed by another program.\nSave over it anyway?";
     QCOMPARE(save(second, { "Cancel" }), QStringList({ changed }));
     QCOMPARE(nodeTexts(readConversation(convos() + "three.convo.txt")),
