@@ -343,7 +343,29 @@ void ScenePropertyDialog::done(int result)
         if (!ConfirmDiscard(owner))
             return;
     }
+    if (result == QDialog::Accepted && !dimensionNamesDistinct())
+        return;
     QDialog::done(result);
+}
+
+bool ScenePropertyDialog::dimensionNamesDistinct()
+{
+    // The names are taken together: a swap may pass through two rows of one name, but OK
+    // takes none twice.
+    QSet<QString> seen;
+    for (const ruravor::DimensionInformation *dimension : std::as_const(m_sceneDimensions)) {
+        const QString name = FromStdString(dimension->dimension_name());
+        if (!seen.contains(name)) {
+            seen.insert(name);
+            continue;
+        }
+        ui->tabWidget->setCurrentWidget(ui->sceneDimensionsTab);
+        QMessageBox::warning(this, tr("Scene Dimensions"),
+                             NameRule::sceneName(SceneNameKind::Dimension, name,
+                                                 [](const QString &) { return true; }));
+        return false;
+    }
+    return true;
 }
 
 void ScenePropertyDialog::keyPressEvent(QKeyEvent *event)

@@ -209,6 +209,8 @@ private:
     void setKarmaFromCombo(int *member, QComboBox *combo, int index);
     // Every result the dialog hands back, in one comparable form.
     QByteArray resultState() const;
+    // No two dimensions share a name; else says so, on their page, and false.
+    bool dimensionNamesDistinct();
     // Edits a copy of block in the trigger popup; the edited block when the popup is accepted,
     // null when it is not.
     std::unique_ptr<ruravor::TsBlock> runConditionsPopup(const ruravor::TsBlock &block);

@@ -1,5 +1,7 @@
 #include "teammatrixdelegate.h"
 
+#include "namerule.h"
+#include "scenenamewalk.h"
 #include "teamrelationmatrix.h"
 
 #include <QComboBox>
@@ -38,7 +40,15 @@ const QPixmap &relationPixmap(int value)
 } // namespace
 
 TeamMatrixDelegate::TeamMatrixDelegate(QObject *parent)
-    : QStyledItemDelegate(parent)
+    : NameRuleDelegate(
+          [](const QModelIndex &index) -> NameRefusal {
+              if (kindOf(index) != CellKind::Name)
+                  return {};
+              return [](const QString &name) {
+                  return NameRule::sceneName(SceneNameKind::Team, name, {});
+              };
+          },
+          parent)
 {
 }
 
@@ -79,7 +89,7 @@ QWidget *TeamMatrixDelegate::createEditor(QWidget *parent, const QStyleOptionVie
     case CellKind::Diagonal:
         return nullptr;
     case CellKind::Name: {
-        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        QWidget *editor = NameRuleDelegate::createEditor(parent, option, index);
         if (editor)
             editor->setFocusPolicy(Qt::StrongFocus);
         return editor;
@@ -102,7 +112,7 @@ void TeamMatrixDelegate::setEditorData(QWidget *editor, const QModelIndex &index
     case CellKind::Diagonal:
         return;
     case CellKind::Name:
-        QStyledItemDelegate::setEditorData(editor, index);
+        NameRuleDelegate::setEditorData(editor, index);
         return;
     case CellKind::Relation:
         if (auto *combo = qobject_cast<QComboBox *>(editor))
@@ -119,14 +129,17 @@ void TeamMatrixDelegate::setModelData(QWidget *editor, QAbstractItemModel *model
         return;
     case CellKind::Name: {
         auto *line = qobject_cast<QLineEdit *>(editor);
-        // An editor opens on every move of the current cell: only a new name is an edit.
-        if (!line || line->text() == index.data().toString())
+        const auto *rule = line ? qobject_cast<const NameValidator *>(line->validator()) : nullptr;
+        const QString name = line ? line->text().trimmed() : QString();
+        // An editor opens on every move of the current cell: only a new name is an edit; a
+        // refused one never reaches the matrix.
+        if (!line || name == index.data().toString() || (rule && !rule->reason(name).isEmpty()))
             return;
         // Row and column titles name the same team.
-        model->setData(model->index(index.column(), index.row()), line->text());
+        model->setData(model->index(index.column(), index.row()), name);
+        model->setData(index, name);
         if (matrix)
             matrix->markModified();
-        QStyledItemDelegate::setModelData(editor, model, index);
         return;
     }
     case CellKind::Relation: {

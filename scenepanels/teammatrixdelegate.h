@@ -1,13 +1,15 @@
 #pragma once
 
-#include <QStyledItemDelegate>
+#include "namefield.h"
 
 class QTableView;
 class TeamRelationMatrix;
 
 // Draws and edits the cells of the team relation matrix: nothing on the diagonal, plain text
 // with a line edit for the team names, an icon with a Neutral/Enemy combo box for relations.
-class TeamMatrixDelegate : public QStyledItemDelegate
+// A team's name follows the scene names' rule; the names are taken together at OK, so no
+// cell is refused for a name another row has meanwhile.
+class TeamMatrixDelegate : public NameRuleDelegate
 {
 public:
     explicit TeamMatrixDelegate(QObject *parent = nullptr);

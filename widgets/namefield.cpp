@@ -1,8 +1,27 @@
 #include "namefield.h"
 
+#include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
 #include <QToolTip>
+
+#include <utility>
+
+namespace {
+
+// Set on a field whose edit Escape dropped: its name is not kept.
+const char *const droppedProperty = "nameRuleDropped";
+
+const NameValidator *nameValidatorOf(QWidget *editor)
+{
+    auto *field = qobject_cast<QLineEdit *>(editor);
+    return field ? qobject_cast<const NameValidator *>(field->validator()) : nullptr;
+}
+
+} // namespace
 
 NameValidator::NameValidator(NameRefusal refusal, QObject *parent)
     : QValidator(parent)
@@ -58,12 +77,60 @@ QWidget *NameRuleDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
     return editor;
 }
 
+void NameRuleDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    QStyledItemDelegate::setEditorData(editor, index);
+    auto *field = qobject_cast<QLineEdit *>(editor);
+    if (!field || !m_refusedRow.isValid() || m_refusedRow != index)
+        return;
+    field->setText(std::exchange(m_refusedText, QString()));
+    m_refusedRow = QPersistentModelIndex();
+}
+
+bool NameRuleDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+        object->setProperty(droppedProperty, true);
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+void NameRuleDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const
+{
+    const NameValidator *validator = nameValidatorOf(editor);
+    auto *field = qobject_cast<QLineEdit *>(editor);
+    // The view's viewport holds the field.
+    QWidget *viewport = editor->parentWidget();
+    QPointer<QAbstractItemView> view =
+        qobject_cast<QAbstractItemView *>(viewport ? viewport->parentWidget() : nullptr);
+    if (validator && view && index.isValid() && !editor->property(droppedProperty).toBool()
+        && !validator->reason(field->text()).isEmpty()) {
+        // Left with a refused name: the name stays typed, on its row, until taken or dropped.
+        m_refusedRow = index;
+        m_refusedText = field->text();
+        auto *self = const_cast<NameRuleDelegate *>(this);
+        QTimer::singleShot(0, self, [this, view, row = m_refusedRow] {
+            if (row != m_refusedRow)
+                return;
+            // Back on its row (which closes a field opened on another), the field that opens
+            // takes the name (setEditorData).
+            if (view && view->isVisible() && row.isValid()) {
+                view->setCurrentIndex(row);
+                if (!view->indexWidget(row))
+                    view->edit(row);
+            }
+            m_refusedRow = QPersistentModelIndex();
+            m_refusedText.clear();
+        });
+    }
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
 void NameRuleDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
                                     const QModelIndex &index) const
 {
     auto *field = qobject_cast<QLineEdit *>(editor);
-    const auto *validator =
-        field ? qobject_cast<const NameValidator *>(field->validator()) : nullptr;
+    const NameValidator *validator = nameValidatorOf(editor);
     if (!validator) {
         QStyledItemDelegate::setModelData(editor, model, index);
         return;

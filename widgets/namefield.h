@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 #include <QValidator>
 
@@ -33,7 +34,8 @@ private:
 NameValidator *AttachNameRule(QLineEdit *field, NameRefusal refusal, QLabel *reasonLabel = nullptr);
 
 // Item views' names edited in place: rows that have a rule get a field with it, and only a
-// name the rule takes reaches the model (trimmed).
+// name the rule takes reaches the model (trimmed). A field left with a refused name (another
+// row or widget clicked) opens again on its row with the name typed; Escape drops it.
 class NameRuleDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -46,9 +48,17 @@ public:
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model,
                       const QModelIndex &index) const override;
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
 
 private:
     RuleOf m_ruleOf;
+    // The row whose field closed on a refused name, and that name, until the field opens again.
+    mutable QPersistentModelIndex m_refusedRow;
+    mutable QString m_refusedText;
 };

@@ -942,14 +942,18 @@ void TestSceneDataDock::emptiedNameGoesBack_data()
 {
     QTest::addColumn<int>("group"); // 0 variables, 1 events
     QTest::addColumn<QString>("name");
-    QTest::newRow("variable") << 0 << "alarm";
-    QTest::newRow("event") << 1 << "Siren";
+    QTest::addColumn<bool>("clickAway"); // another row clicked in place of Return
+    QTest::newRow("variable") << 0 << "alarm" << false;
+    QTest::newRow("event") << 1 << "Siren" << false;
+    QTest::newRow("variable, another row clicked") << 0 << "alarm" << true;
+    QTest::newRow("event, another row clicked") << 1 << "Siren" << true;
 }
 
 void TestSceneDataDock::emptiedNameGoesBack()
 {
     QFETCH(int, group);
     QFETCH(QString, name);
+    QFETCH(bool, clickAway);
     SceneDocument *scene = m_fixture->scene();
     SceneDataView *view = m_fixture->dataView();
     QStandardItem *item = row(group == 0 ? sceneGroup(scene, SceneDataKind::Variable)
@@ -964,7 +968,25 @@ void TestSceneDataDock::emptiedNameGoesBack()
     QVERIFY(editor);
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("  "));
-    QTest::keyClick(editor, Qt::Key_Return);
+    if (clickAway) {
+        // Left for another row, the field comes back on its row with the name typed;
+        // Escape drops it.
+        clickRow(view, sceneGroup(scene, SceneDataKind::Goal));
+        settle();
+        settle();
+        QLineEdit *open = nullptr;
+        for (QLineEdit *field : view->sceneDataTree->viewport()->findChildren<QLineEdit *>()) {
+            if (field->isVisible())
+                open = field;
+        }
+        QVERIFY(open);
+        QCOMPARE(open->text(), QStringLiteral("  "));
+        QCOMPARE(view->sceneDataTree->currentIndex(), viewIndex(view, item));
+        QCOMPARE(item->text(), name);
+        QTest::keyClick(open, Qt::Key_Escape);
+    } else {
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
     settle();
 
     QCOMPARE(item->text(), name);

@@ -1103,7 +1103,7 @@ void TestScenePropertyDialog::prerequisitesAreACopy()
     QCOMPARE(settings().hiringPrereqDescription, QStringLiteral("Bring muscle!"));
 }
 
-enum class NameEdit { Renamed, Swapped, DimensionRemoved, TeamRemoved };
+enum class NameEdit { Renamed, Swapped, SwapRefusedHalfway, DimensionRemoved, TeamRemoved };
 Q_DECLARE_METATYPE(NameEdit)
 
 void TestScenePropertyDialog::objectsFollowTeamsAndDimensions_data()
@@ -1121,6 +1121,11 @@ void TestScenePropertyDialog::objectsFollowTeamsAndDimensions_data()
     QTest::newRow("dimension names swapped")
         << NameEdit::Swapped << "Gangers"
         << "Alpha" << QStringList { "Alpha", "Beta" } << QStringList() << QStringList();
+    // OK between the two halves of the swap takes no name twice: it says so and stays open.
+    QTest::newRow("dimension swap, OK halfway")
+        << NameEdit::SwapRefusedHalfway << "Gangers"
+        << "Alpha" << QStringList { "Alpha", "Beta" } << QStringList()
+        << QStringList { "Scene Dimensions: The scene has a dimension named \"Beta\" already" };
     // A removed name is not guessed: the guard and the script keep it, and the user is told,
     // before the removal (asked) and after OK.
     QTest::newRow("dimension removed")
@@ -1164,6 +1169,13 @@ void TestScenePropertyDialog::objectsFollowTeamsAndDimensions()
             break;
         case NameEdit::Swapped:
             typeIntoCell(dimensionTable(dialog), 1, 0, "Beta");
+            typeIntoCell(dimensionTable(dialog), 2, 0, "Alpha");
+            break;
+        case NameEdit::SwapRefusedHalfway:
+            typeIntoCell(dimensionTable(dialog), 1, 0, "Beta");
+            QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+            QTRY_COMPARE(boxes.boxes.size(), 1);
+            QVERIFY(dialog->isVisible());
             typeIntoCell(dimensionTable(dialog), 2, 0, "Alpha");
             break;
         case NameEdit::DimensionRemoved:

@@ -173,6 +173,34 @@ void TestTeamRelationMatrix::renamingATitleRenamesItsTwin()
     settle();
     QCOMPARE(m_matrix->teamRelations().teamNames,
              (QStringList { "Duskwirelners", "Syndicate", "Zuro", "Civilians" }));
+
+    // A name the team rule refuses (none) reaches neither title; the field stays open with it
+    // typed and its reason, also once another cell is clicked; Escape drops it.
+    clickCell(2, 0);
+    editor = table()->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+    QVERIFY(editor->isVisible());
+    QVERIFY(!editor->toolTip().isEmpty());
+    QTest::keyClicks(editor, " ");
+    clickCell(3, 1);
+    QTest::qWait(20);
+    settle();
+    QLineEdit *open = nullptr;
+    for (QLineEdit *field : table()->viewport()->findChildren<QLineEdit *>()) {
+        if (field->isVisible())
+            open = field;
+    }
+    QVERIFY(open);
+    QCOMPARE(open->text(), QStringLiteral(" "));
+    QTest::keyClick(open, Qt::Key_Escape);
+    settle();
+    QCOMPARE(m_matrix->teamRelations().teamNames,
+             (QStringList { "Duskwirelners", "Syndicate", "Zuro", "Civilians" }));
+    QCOMPARE(m_matrix->relationModel->index(0, 2).data().toString(), QStringLiteral("Syndicate"));
 }
 
 void TestTeamRelationMatrix::relationIsEditedOneWay()

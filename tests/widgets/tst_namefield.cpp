@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTreeView>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -49,6 +50,8 @@ class TestNameField : public QObject
 private slots:
     void ruleOnBothFields_data();
     void ruleOnBothFields();
+    void refusedFieldLeft_data();
+    void refusedFieldLeft();
 };
 
 void TestNameField::ruleOnBothFields_data()
@@ -125,6 +128,73 @@ void TestNameField::ruleOnBothFields()
         QCOMPARE(editor->text(), name);
         QCOMPARE(editor->toolTip(), why);
     }
+}
+
+void TestNameField::refusedFieldLeft_data()
+{
+    QTest::addColumn<QString>("leave");
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("another row clicked") << "row" << true;
+    QTest::newRow("another widget clicked") << "widget" << true;
+    QTest::newRow("Escape") << "escape" << false;
+}
+
+// A row's field left with a refused name: clicking elsewhere opens it again with the name
+// typed and its reason; Escape drops the name. The row keeps its name either way, and a name
+// the rule takes, typed then, reaches it.
+void TestNameField::refusedFieldLeft()
+{
+    QFETCH(QString, leave);
+    QFETCH(bool, kept);
+    const NameRefusal rule = ruleOf(QStringLiteral("variable"));
+    QStandardItemModel model;
+    model.appendRow(new QStandardItem(QStringLiteral("pierOld")));
+    model.appendRow(new QStandardItem(QStringLiteral("gateOld")));
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *view = new QTreeView;
+    auto *other = new QLineEdit;
+    layout->addWidget(view);
+    layout->addWidget(other);
+    view->setModel(&model);
+    view->setItemDelegate(new NameRuleDelegate([&](const QModelIndex &) { return rule; }, view));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    view->setFocus();
+    view->setCurrentIndex(model.index(0, 0));
+    QTest::keyClick(view, Qt::Key_F2);
+    QPointer<QLineEdit> editor = view->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    retype(editor, QStringLiteral("pier open"));
+
+    if (leave == QLatin1String("row"))
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(model.index(1, 0)).center());
+    else if (leave == QLatin1String("widget"))
+        QTest::mouseClick(other, Qt::LeftButton);
+    else
+        QTest::keyClick(editor, Qt::Key_Escape);
+    QTest::qWait(20);
+    QCOMPARE(model.item(0)->text(), QStringLiteral("pierOld"));
+    QLineEdit *open = nullptr;
+    for (QLineEdit *field : view->viewport()->findChildren<QLineEdit *>()) {
+        if (field->isVisible())
+            open = field;
+    }
+    if (!kept) {
+        QVERIFY(!open);
+        return;
+    }
+    QVERIFY(open);
+    QCOMPARE(view->visualRect(model.index(0, 0)).contains(open->geometry().center()), true);
+    QCOMPARE(open->text(), QStringLiteral("pier open"));
+    QVERIFY(!open->toolTip().isEmpty());
+    retype(open, QStringLiteral("pier_open"));
+    QTest::keyClick(open, Qt::Key_Return);
+    QTest::qWait(20);
+    QCOMPARE(model.item(0)->text(), QStringLiteral("pier_open"));
+    QCOMPARE(model.item(1)->text(), QStringLiteral("gateOld"));
 }
 
 QTEST_MAIN(TestNameField)
