@@ -707,7 +707,7 @@ void MainWindow::refreshClipboardPropDefs()
 {
     // A family that no longer resolves keeps its definition; one warning names them all.
     CommandContext::beginPropDefRefresh();
-    CommandContext::refreshPropDefs(m_mapClipboard.props());
+    CommandContext::refreshPropDefs(m_sceneDocument, m_mapClipboard.props());
     PropDefRefreshes::instance()->announce();
     CommandContext::endPropDefRefresh();
 }

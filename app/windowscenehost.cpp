@@ -1,13 +1,9 @@
 #include "windowscenehost.h"
 
 #include "contentpack.h"
-#include "contentpackitem.h"
 #include "mainwindow.h"
-#include "propinstance.h"
-#include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "sceneeditorlibraries.h"
-#include "scenemap.h"
 #include "stringinputdialog.h"
 #include "windowhelpers.h"
 
@@ -34,52 +30,14 @@ QMessageBox::StandardButton askSaveCopy(QWidget *parent, const QString &title, c
         QMessageBox::Save | QMessageBox::Cancel, QMessageBox::NoButton);
 }
 
-// What the scene's map asks of the window: its pack, where saves go and the pack's definitions.
-SceneMap::EditorSource windowMapSource()
-{
-    SceneMap::EditorSource source;
-    source.packPath = [] {
-        const EditorWindow *window = EditorWindow::instance();
-        return window ? window->getActiveProjectPath() : QString();
-    };
-    source.savesIntoPack = [] {
-        const EditorWindow *window = EditorWindow::instance();
-        return window && !window->isActiveSceneLocked() && window->isActiveMapLocked();
-    };
-    source.hasPack = [] {
-        const EditorWindow *window = EditorWindow::instance();
-        return window && window->getContentPack();
-    };
-    source.placeableDefinition = [](const QString &family,
-                                    QString *packId) -> const ruravor::PropDef * {
-        const EditorWindow *window = EditorWindow::instance();
-        ContentPack *pack = window ? window->getContentPack() : nullptr;
-        ContentPackItem *item = pack
-            ? pack->itemFromIndex(pack->getItem(family, ruravor::PropDef::descriptor()))
-            : nullptr;
-        if (!item || !item->ensureLoaded())
-            return nullptr;
-        const auto *definition = static_cast<const ruravor::PropDef *>(item->message);
-        if (!PropInstance::isPlaceable(definition))
-            return nullptr;
-        if (packId)
-            *packId = item->packId;
-        return definition;
-    };
-    return source;
-}
 } // namespace
 
 WindowSceneHost::WindowSceneHost(MainWindow *window)
     : m_window(window)
 {
-    SceneMap::setEditorSource(windowMapSource());
 }
 
-WindowSceneHost::~WindowSceneHost()
-{
-    SceneMap::setEditorSource({});
-}
+WindowSceneHost::~WindowSceneHost() = default;
 
 ContentPack *WindowSceneHost::contentPack() const
 {

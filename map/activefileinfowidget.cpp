@@ -1,20 +1,10 @@
 #include "activefileinfowidget.h"
 
-#include "editorcontext.h"
 #include "ui_activefileinfowidget.h"
 
-namespace {
-
-// Data of another pack is only ever saved as a copy into the active one.
-bool isOtherPack(const QString &packId)
-{
-    return !packId.isEmpty() && packId != EditorContext::instance()->activeProjectId();
-}
-
-} // namespace
-
-ActiveFileInfoWidget::ActiveFileInfoWidget(QWidget *parent)
+ActiveFileInfoWidget::ActiveFileInfoWidget(QWidget *parent, const QString &activePackId)
     : QWidget(parent, Qt::WindowFlags())
+    , m_activePackId(activePackId)
     , ui(new Ui::ActiveFileInfoWidget)
 {
     ui->setupUi(this);
@@ -56,6 +46,12 @@ void ActiveFileInfoWidget::setMap(QString name, QString packId)
     m_mapLocked = isOtherPack(packId);
     ui->MapLockLbl->setVisible(m_mapLocked);
     adjustSize();
+}
+
+bool ActiveFileInfoWidget::isOtherPack(const QString &packId) const
+{
+    // Data of another pack is only ever saved as a copy into the active one.
+    return !packId.isEmpty() && packId != m_activePackId;
 }
 
 void ActiveFileInfoWidget::setModified(bool modified)

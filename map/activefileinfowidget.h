@@ -13,7 +13,8 @@ class ActiveFileInfoWidget : public QWidget
     Q_OBJECT
 
 public:
-    explicit ActiveFileInfoWidget(QWidget *parent);
+    // activePackId: the pack the scene is edited in, against which a scene or map is locked.
+    ActiveFileInfoWidget(QWidget *parent, const QString &activePackId);
     ~ActiveFileInfoWidget() override;
 
     void setProjectName(QString name);
@@ -25,6 +26,8 @@ public:
     bool isMapLocked() const { return m_mapLocked; }
 
 private:
+    bool isOtherPack(const QString &packId) const;
+    QString m_activePackId;
     QString m_projectName;
     QString m_sceneName;
     QString m_mapName;

@@ -192,9 +192,11 @@ void CommandContext::placedObjectsChanged(SceneDocument *scene, const QList<int>
     model->placedObjectsChanged(placed);
 }
 
-std::shared_ptr<const ruravor::PropDef> CommandContext::findPropDef(const QString &identifier)
+std::shared_ptr<const ruravor::PropDef> CommandContext::findPropDef(const SceneDocument *scene,
+                                                                    const QString &identifier)
 {
-    const ruravor::PropDef *definition = SceneMap::placeableDefinition(identifier);
+    const ruravor::PropDef *definition =
+        scene ? scene->sceneMap()->placeableDefinition(identifier) : nullptr;
     return definition ? PropInstance::sharedPropDef(definition) : nullptr;
 }
 
@@ -356,11 +358,11 @@ void CommandContext::endPropDefRefresh()
     g_missingFamilies.clear();
 }
 
-void CommandContext::refreshPropDefs(const HeldMapObjects &held)
+void CommandContext::refreshPropDefs(const SceneDocument *scene, const HeldMapObjects &held)
 {
     beginPropDefRefresh();
     for (PropInstance *prop : held.props()) {
-        if (auto def = findPropDef(prop->propDefId))
+        if (auto def = findPropDef(scene, prop->propDefId))
             prop->setPropDef(def);
         else
             notePropDefMissing(prop->propDefId);

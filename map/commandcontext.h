@@ -76,9 +76,11 @@ public:
     // The scene's placed prop or actor of that number; null without a scene or when none has it.
     static PropInstance *placedProp(SceneDocument *scene, int uniqueId);
 
-    // A definition of the content-pack model by identifier, as a copy the caller shares;
-    // null when the model has none (or it has no views, so it cannot be placed).
-    static std::shared_ptr<const ruravor::PropDef> findPropDef(const QString &identifier);
+    // A definition of the scene's pack model by identifier, as a copy the caller shares;
+    // null without a scene or when the model has none (or it has no views, so it cannot be
+    // placed).
+    static std::shared_ptr<const ruravor::PropDef> findPropDef(const SceneDocument *scene,
+                                                               const QString &identifier);
 
     // The map view of a scene document (null without one), its graphics scene, and the
     // scene point of a grid cell's centre.
@@ -109,9 +111,10 @@ public:
     // The prop or actor behind an item, or null (regions, path nodes, empty instances).
     static PropInstance *propOf(const QGraphicsItem *item);
 
-    // Gives held props and actors their definitions again by identifier; one that no longer
-    // resolves keeps its definition, and all such names go in one warning.
-    static void refreshPropDefs(const HeldMapObjects &held);
+    // Gives held props and actors their definitions again by identifier, as the scene finds
+    // them; one that no longer resolves keeps its definition, and all such names go in one
+    // warning.
+    static void refreshPropDefs(const SceneDocument *scene, const HeldMapObjects &held);
     // A refresh of every holder of definitions (view, clipboard, commands) between these two
     // calls reports its lost families in one warning at the end.
     static void beginPropDefRefresh();

@@ -124,7 +124,7 @@ void CommandPropInstanceAdd::handlePropDefRefresh()
     if (!m_scene)
         return;
     const QString identifier = m_propDefId.isEmpty() ? m_propFamilyName : m_propDefId;
-    if (auto refreshed = CommandContext::findPropDef(identifier))
+    if (auto refreshed = CommandContext::findPropDef(m_scene, identifier))
         m_propDef = refreshed;
     else
         CommandContext::notePropDefMissing(identifier);

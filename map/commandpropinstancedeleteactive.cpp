@@ -40,5 +40,5 @@ void CommandPropInstanceDeleteActive::undo()
 
 void CommandPropInstanceDeleteActive::handlePropDefRefresh()
 {
-    CommandContext::refreshPropDefs(m_held);
+    CommandContext::refreshPropDefs(m_scene, m_held);
 }

@@ -54,5 +54,5 @@ void CommandPropInstancePaste::undo()
 
 void CommandPropInstancePaste::handlePropDefRefresh()
 {
-    CommandContext::refreshPropDefs(m_held);
+    CommandContext::refreshPropDefs(m_scene, m_held);
 }

@@ -101,6 +101,11 @@ SceneDocument *MapView::sceneDocument() const
     return m_document;
 }
 
+QString MapView::activePackId() const
+{
+    return m_document ? m_document->activePackId() : QString();
+}
+
 QList<PropInstance *> MapView::standingActors() const
 {
     return m_document ? m_document->sceneMap()->standingActors() : QList<PropInstance *>();
@@ -179,7 +184,7 @@ MapView::MapView(QWidget *parent, SceneDocument *document)
     m_showCompass = true;
     positionCompass();
 
-    m_fileInfoWidget = new ActiveFileInfoWidget(this);
+    m_fileInfoWidget = new ActiveFileInfoWidget(this, activePackId());
     m_fileInfoWidget->move(5, 5);
     m_fileInfoWidget->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_showFileInfo = true;

@@ -28,6 +28,7 @@ class MapSelection;
 class PropInstance;
 class SceneDocument;
 class RegionItems;
+class RouteData;
 class RouteNodeItems;
 class SceneModel;
 enum class SceneObjectKind;
@@ -73,6 +74,9 @@ public:
     SceneMap *sceneMap() const { return m_map; }
     // The scene the view shows; null for a view of a map of its own.
     SceneDocument *sceneDocument() const;
+    // The pack the scene is edited in (SceneDocument::activePackId); empty for a view of a map
+    // of its own.
+    QString activePackId() const;
     // The cells the map covers (SceneMap::extent).
     QRect mapExtent() const;
     // How far above or below the ground a placement may put a prop, in cells.
@@ -187,6 +191,10 @@ public:
     PropInstance *propInstanceOfItem(QGraphicsItem *item) const;
     void showSelectionArea();
     void updateSelectionBoxes(bool show);
+    // The route new path nodes go to: view state, never an undo step. Null for a new route at
+    // the next node; the view lets go of it when the model says the route goes.
+    RouteData *activePatrolRoute() const;
+    void setActivePatrolRoute(RouteData *route);
 
     // --- Layers, level of detail, overdraw ---
     void toggleLayerVisibility(int layer);
@@ -354,6 +362,8 @@ private:
     MapSelection *m_selection = nullptr;
     QList<QGraphicsItem *> m_selectedItems;
     QPointer<SceneModel> m_sceneModel;
+    // The active route's number; 0 for none.
+    int m_activeRouteId = 0;
     // Dims or restores one layer's items, leaving the level of detail to the caller.
     void dimLayer(int layer, int state);
     std::unique_ptr<SceneMap> m_ownMap;

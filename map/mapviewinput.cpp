@@ -651,6 +651,7 @@ void MapView::watchSceneModel(SceneModel *model)
         disconnect(m_sceneModel, nullptr, this, nullptr);
     // The items drawn stand for the other model's objects.
     dropSceneObjects();
+    m_activeRouteId = 0;
     m_sceneModel = model;
     if (!model)
         return;
@@ -749,6 +750,8 @@ void MapView::watchSceneModel(SceneModel *model)
                 if (kind == SceneObjectKind::Route) {
                     for (int id : ids)
                         dropFromSelection(m_sceneModel->route(id));
+                    if (ids.contains(m_activeRouteId))
+                        m_activeRouteId = 0;
                     return;
                 }
             });

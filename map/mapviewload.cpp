@@ -29,7 +29,7 @@ using namespace MapViewLinks;
 bool MapView::loadMap(const QString &path, const QString &contentPackId)
 {
     QString why;
-    std::unique_ptr<ruravor::MapDef> map = SceneMap::read(path, contentPackId, &why);
+    std::unique_ptr<ruravor::MapDef> map = m_map->read(path, contentPackId, &why);
     if (!why.isEmpty()) {
         QMessageBox box(QMessageBox::Critical, tr("Duskwirel Editor Error"), why);
         box.exec();

@@ -167,5 +167,20 @@ void MapView::renumberSceneObject(SceneObjectKind kind, int oldId, int newId)
         rekey(m_nodeItems, oldId, newId);
     } else if (kind == SceneObjectKind::PlacedObject) {
         renumberTile(oldId, newId);
+    } else if (kind == SceneObjectKind::Route && m_activeRouteId == oldId) {
+        m_activeRouteId = newId;
     }
+}
+
+RouteData *MapView::activePatrolRoute() const
+{
+    return m_sceneModel && m_activeRouteId ? m_sceneModel->route(m_activeRouteId) : nullptr;
+}
+
+void MapView::setActivePatrolRoute(RouteData *route)
+{
+    // Only a route of the scene the view shows.
+    m_activeRouteId = route && m_sceneModel && m_sceneModel->route(route->uniqueId) == route
+        ? route->uniqueId
+        : 0;
 }

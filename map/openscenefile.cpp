@@ -2,7 +2,6 @@
 
 #include "contentfile.h"
 #include "contentpackregistry.h"
-#include "editorwindow.h"
 #include "scenedocument.h"
 
 #include <QDir>
@@ -11,8 +10,8 @@ QString OpenSceneFile(const SceneDocument *scene)
 {
     if (!scene || scene->sceneName().isEmpty())
         return QString();
-    const EditorWindow *window = EditorWindow::instance();
-    const bool binary = window && ContentPackRegistry()->value(window->getActiveProjectId()).binary;
+    // The scene is saved into the pack it is edited in, in that pack's form.
+    const bool binary = ContentPackRegistry()->value(scene->activePackId()).binary;
     return QDir::cleanPath(scene->scenesFolder() + QLatin1Char('/') + scene->sceneName()
                            + QLatin1String(".qvt") + DataFileExtension(binary));
 }

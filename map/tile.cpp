@@ -2,7 +2,6 @@
 
 #include "charactersheetlookup.h"
 #include "contentpackregistry.h"
-#include "editorcontext.h"
 #include "imagecache.h"
 #include "imagegeometry.h"
 #include "maphighlight.h"
@@ -29,13 +28,6 @@
 namespace {
 
 const double kCellEdge = 44.721;
-
-QString activeProjectId()
-{
-    if (const EditorContext *context = EditorContext::instance())
-        return context->activeProjectId();
-    return QString();
-}
 
 // The pack's own colour with the overdraw silhouette colour in place of its pixels.
 QPixmap overdrawTint(const QPixmap &source)
@@ -213,7 +205,7 @@ QString Tile::buildHoverText() const
     if (!owner)
         return QString();
     QString suffix;
-    if (owner->contentPackId != activeProjectId()) {
+    if (owner->contentPackId != (mapView ? mapView->activePackId() : QString())) {
         const ContentPackLocation location =
             ContentPackRegistry()->value(owner->contentPackId, ContentPackLocation());
         suffix = QStringLiteral(" [%1]").arg(location.name);

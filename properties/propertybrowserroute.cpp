@@ -1,4 +1,5 @@
 #include "commandcontext.h"
+#include "mapview.h"
 #include "objectnamesrevision.h"
 #include "propertybrowser.h"
 #include "propertybrowser/qtpropertybrowser.h"
@@ -46,8 +47,9 @@ void PropertyBrowser::showPatrolRoute(RouteData *route)
     }
     clearSelectedItem();
     holdShown(SceneObjectKind::Route, route->uniqueId, route->sceneModel());
-    if (SceneDocument *scene = this->scene())
-        scene->mapObjects().setActivePatrolRoute(route);
+    // New path nodes of Scene Contents go to the route shown.
+    if (MapView *view = CommandContext::sceneMapView(scene()))
+        view->setActivePatrolRoute(route);
 
     // An unnamed object still gets its group: the rows hang below it.
     beginPage(PatrolRoutePage, QString());
@@ -131,13 +133,11 @@ void PropertyBrowser::selectedPathValueChanged(QtProperty *property, const QVari
             route.canMoveBeyondNode = value.toBool();
             break;
         case NumberOfNodes: {
-            // The scene adds to and removes from its current route: make sure it is this one.
-            objects.setActivePatrolRoute(&route);
             int count = int(route.nodes.size());
             for (; count < wanted; ++count)
-                objects.addPathNode(centre);
+                objects.addPathNode(&route, centre);
             for (; count > wanted; --count)
-                objects.removePathNode(count - 1);
+                objects.removePathNode(&route, count - 1);
             break;
         }
         }

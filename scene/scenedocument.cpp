@@ -27,6 +27,26 @@
 #include <QFileInfo>
 #include <QUndoStack>
 
+namespace {
+
+// The pack model's definition of a family whose props can be placed, and the pack that holds
+// it; null otherwise.
+const ruravor::PropDef *placeableInPack(ContentPack *pack, const QString &family, QString *packId)
+{
+    ContentPackItem *item =
+        pack ? pack->itemFromIndex(pack->getItem(family, ruravor::PropDef::descriptor())) : nullptr;
+    if (!item || !item->ensureLoaded())
+        return nullptr;
+    const auto *definition = static_cast<const ruravor::PropDef *>(item->message);
+    if (!PropInstance::isPlaceable(definition))
+        return nullptr;
+    if (packId)
+        *packId = item->packId;
+    return definition;
+}
+
+} // namespace
+
 SceneDocument::SceneDocument(QObject *parent, ActivePack activePack)
     : Document(kindName(), parent)
     , m_activePack(std::move(activePack))
@@ -35,6 +55,18 @@ SceneDocument::SceneDocument(QObject *parent, ActivePack activePack)
     , m_libraries(std::make_unique<SceneEditorLibraries>())
 {
     setUpSteps();
+    // The map's pack, where its saves go and its definitions: this scene's, as its host gives
+    // the pack model.
+    SceneMap::EditorSource source;
+    source.packPath = m_activePack.path;
+    source.savesIntoPack = [this] {
+        return m_host && !m_host->isSceneLocked() && m_host->isMapLocked();
+    };
+    source.hasPack = [this] { return m_host && m_host->contentPack(); };
+    source.placeableDefinition = [this](const QString &family, QString *packId) {
+        return placeableInPack(m_host ? m_host->contentPack() : nullptr, family, packId);
+    };
+    m_sceneMap->setEditorSource(std::move(source));
     // The map is saved wide enough for this scene's own actors.
     m_sceneMap->setStandingActors([this] {
         QList<PropInstance *> standing;
@@ -84,7 +116,6 @@ void SceneDocument::clearKeepingFile()
     m_mapName.clear();
     m_mapProjectId = m_activePack.id;
     m_model->setSettings(SceneSettings());
-    m_mapObjects.setActivePatrolRoute(nullptr);
     m_actors.forgetSheetNames();
     setDefaultFactions();
     clearScene();

@@ -115,7 +115,7 @@ bool SceneDocument::reload(QString *why)
     const ProjectFile mapRecord =
         ProjectFileIndex::instance()->getProjectFile(linkedMap + QLatin1String(".qvm"));
     QString failure;
-    if (!SceneMap::read(mapRecord.path, mapRecord.packId, &failure)) {
+    if (!m_sceneMap->read(mapRecord.path, mapRecord.packId, &failure)) {
         *why = failure.isEmpty() ? tr("its map \"%1\" cannot be read").arg(linkedMap) : failure;
         return false;
     }

@@ -132,7 +132,7 @@ bool SceneDocument::openMap(const QString &path, const QString &packId, bool ask
     if (!windowed && path.isEmpty())
         return false;
     // Read before the open map goes: one that cannot be opened leaves that map as it was.
-    std::unique_ptr<ruravor::MapDef> map = SceneMap::read(path, packId, &m_mapFailure);
+    std::unique_ptr<ruravor::MapDef> map = m_sceneMap->read(path, packId, &m_mapFailure);
     if (!map) {
         if (windowed) {
             // The window's box tells it; the load has nothing more to say.
@@ -488,31 +488,31 @@ RouteData *SceneMapObjects::addPatrolRoute(const ruravor::PathRoute *route)
     return added;
 }
 
-RouteNodeData *SceneMapObjects::addPathNode(const QVector3 &position, int index)
+RouteNodeData *SceneMapObjects::addPathNode(RouteData *route, const QVector3 &position, int index)
 {
-    if (!m_activePatrolRoute)
-        m_activePatrolRoute = addPatrolRoute(nullptr);
-    auto *node = new RouteNodeData(nullptr, m_activePatrolRoute);
+    if (!route)
+        return nullptr;
+    auto *node = new RouteNodeData(nullptr, route);
     node->position = position;
-    QList<RouteNodeData *> &nodes = m_activePatrolRoute->nodes;
+    QList<RouteNodeData *> &nodes = route->nodes;
     if (index >= 0 && index <= nodes.size())
         nodes.insert(index, node);
     else
         nodes.append(node);
-    renumberRoute(m_activePatrolRoute);
+    renumberRoute(route);
     m_model->addObjects({ node });
     return node;
 }
 
-void SceneMapObjects::removePathNode(int index)
+void SceneMapObjects::removePathNode(RouteData *route, int index)
 {
-    if (!m_activePatrolRoute || index < 0 || index >= m_activePatrolRoute->nodes.size())
+    if (!route || index < 0 || index >= route->nodes.size())
         return;
-    RouteNodeData *node = m_activePatrolRoute->nodes.at(index);
+    RouteNodeData *node = route->nodes.at(index);
     m_model->removeObjects({ node });
-    m_activePatrolRoute->nodes.removeAt(index);
+    route->nodes.removeAt(index);
     delete node;
-    renumberRoute(m_activePatrolRoute);
+    renumberRoute(route);
 }
 
 void SceneMapObjects::deleteRegion(RegionData *region)
@@ -523,8 +523,6 @@ void SceneMapObjects::deleteRegion(RegionData *region)
 
 void SceneMapObjects::deletePatrolRoute(RouteData *route)
 {
-    if (route == m_activePatrolRoute)
-        m_activePatrolRoute = nullptr;
     m_model->removeObjects(routeObjects(route));
     delete route;
 }
@@ -538,7 +536,6 @@ void SceneMapObjects::removeRegion(RegionData *region)
 
 void SceneMapObjects::removePatrolRoute(RouteData *route)
 {
-    m_activePatrolRoute = nullptr;
     if (!route)
         return;
     deletePatrolRoute(route);
@@ -569,7 +566,6 @@ void SceneMapObjects::clearRegions()
 
 void SceneMapObjects::clearPatrolRoutes()
 {
-    m_activePatrolRoute = nullptr;
     while (RouteData *route = getPatrolRouteAt(0))
         deletePatrolRoute(route);
 }

@@ -94,8 +94,6 @@ void SceneMapObjects::restoreState(const SceneMapState &state)
         QHash<QString, RouteData *> current;
         for (int i = 0; i < routes.size(); ++i)
             current.insert(keys.at(i), routes.at(i));
-        const QString activeKey =
-            m_activePatrolRoute ? current.key(m_activePatrolRoute, QString()) : QString();
         for (auto entry = state.routes.cbegin(); entry != state.routes.cend(); ++entry) {
             if (RouteData *old = current.take(entry.key()))
                 deletePatrolRoute(old);
@@ -107,9 +105,6 @@ void SceneMapObjects::restoreState(const SceneMapState &state)
             for (int i = 0; i < route->nodes.size() && i < ids.size(); ++i)
                 route->nodes.at(i)->setUniqueId(ids.at(i));
             current.insert(entry.key(), route);
-            // New nodes go to the route they went to before.
-            if (!activeKey.isEmpty() && entry.key() == activeKey)
-                m_activePatrolRoute = route;
         }
         QList<int> order;
         for (const QString &key : state.routeOrder) {

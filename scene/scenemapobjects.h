@@ -72,9 +72,10 @@ public:
     RegionData *addRegion(const QVector3 &anchor, const ruravor::RegionDef *region,
                           bool keepIdentifiers);
     RouteData *addPatrolRoute(const ruravor::PathRoute *route);
-    // index: the node's place in the active route; -1 (or out of range) appends it.
-    RouteNodeData *addPathNode(const QVector3 &position, int index = -1);
-    void removePathNode(int index);
+    // A node of route at position; index: its place in the route, -1 (or out of range)
+    // appends it. Null without a route.
+    RouteNodeData *addPathNode(RouteData *route, const QVector3 &position, int index = -1);
+    void removePathNode(RouteData *route, int index);
     void removeRegion(RegionData *region);
     void removePatrolRoute(RouteData *route);
     void clearRegions();
@@ -83,10 +84,6 @@ public:
     // holds put back under their unique numbers (those it holds as absent removed).
     SceneMapState captureState() const;
     void restoreState(const SceneMapState &state);
-
-    // The route new path nodes go to; null for a new route at the next node.
-    RouteData *activePatrolRoute() const { return m_activePatrolRoute; }
-    void setActivePatrolRoute(RouteData *route) { m_activePatrolRoute = route; }
 
 private:
     // The scene's own parts.
@@ -105,5 +102,4 @@ private:
     SceneDocument &m_scene;
     // The scene's model, which lives as long as the scene.
     SceneModel *const m_model;
-    RouteData *m_activePatrolRoute = nullptr;
 };

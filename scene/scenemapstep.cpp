@@ -246,8 +246,7 @@ CommandSceneMapChange *CommandSceneMapChange::addRoute(SceneDocument *document, 
                                                        const QVector3 &cell)
 {
     return new CommandSceneMapChange(document, text, [cell](SceneMapObjects &objects) {
-        objects.setActivePatrolRoute(objects.addPatrolRoute(nullptr));
-        objects.addPathNode(cell);
+        objects.addPathNode(objects.addPatrolRoute(nullptr), cell);
     });
 }
 
@@ -272,8 +271,8 @@ CommandSceneMapChange *CommandSceneMapChange::addPathNode(SceneDocument *documen
     const QString key = route ? routeKey(document, route) : QString();
     auto *command =
         new CommandSceneMapChange(document, text, [key, cell](SceneMapObjects &objects) {
-            objects.setActivePatrolRoute(key.isEmpty() ? nullptr : routeByKey(objects, key));
-            objects.addPathNode(cell);
+            RouteData *found = key.isEmpty() ? nullptr : routeByKey(objects, key);
+            objects.addPathNode(found ? found : objects.addPatrolRoute(nullptr), cell);
         });
     command->watch(route);
     return command;

@@ -29,7 +29,7 @@ public:
                                             const QVector3 &anchor);
     static CommandSceneMapChange *removeRegion(SceneDocument *document, const QString &text,
                                                const RegionData *region);
-    // A new route, its first node at cell, the route new nodes go to.
+    // A new route, its first node at cell.
     static CommandSceneMapChange *addRoute(SceneDocument *document, const QString &text,
                                            const QVector3 &cell);
     static CommandSceneMapChange *removeRoute(SceneDocument *document, const QString &text,

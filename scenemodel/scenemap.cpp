@@ -29,11 +29,9 @@ using namespace MapViewLinks;
 
 namespace {
 
-SceneMap::EditorSource editorSource;
-
-bool editorHasPack()
+bool editorHasPack(const SceneMap::EditorSource &source)
 {
-    return editorSource.hasPack && editorSource.hasPack();
+    return source.hasPack && source.hasPack();
 }
 
 // The definitions of the families a map places, each looked up once: in the window's
@@ -41,8 +39,9 @@ bool editorHasPack()
 class PlaceableDefinitions
 {
 public:
-    PlaceableDefinitions()
-        : m_inPack(editorHasPack())
+    explicit PlaceableDefinitions(const SceneMap &map)
+        : m_map(map)
+        , m_inPack(editorHasPack(map.editorSource()))
     {
     }
 
@@ -69,7 +68,7 @@ private:
     {
         if (m_inPack) {
             Found found;
-            found.definition = SceneMap::placeableDefinition(family, &found.packId);
+            found.definition = m_map.placeableDefinition(family, &found.packId);
             return found;
         }
         ProjectFile record;
@@ -83,6 +82,7 @@ private:
         return { m_read.back().get(), record.packId };
     }
 
+    const SceneMap &m_map;
     bool m_inPack;
     QHash<QString, Found> m_found;
     std::vector<std::unique_ptr<ruravor::PropDef>> m_read;
@@ -130,22 +130,25 @@ void SceneMap::reset()
     ++m_generation;
     m_mapPath.clear();
     m_mapsFolder.clear();
-    if (editorSource.packPath)
-        if (const QString pack = editorSource.packPath(); !pack.isEmpty())
-            m_mapsFolder = pack + QStringLiteral("/data/maps");
+    if (!m_source.packPath.isEmpty())
+        m_mapsFolder = m_source.packPath + QStringLiteral("/data/maps");
 }
 
 // --- Reading ---
 
-void SceneMap::setEditorSource(const EditorSource &source)
+void SceneMap::setEditorSource(EditorSource source)
 {
-    editorSource = source;
+    m_source = std::move(source);
+    // A map not opened yet saves into the pack now given.
+    if (m_mapPath.isEmpty())
+        m_mapsFolder = m_source.packPath.isEmpty() ? QString()
+                                                 : m_source.packPath + QStringLiteral("/data/maps");
 }
 
-const ruravor::PropDef *SceneMap::placeableDefinition(const QString &family, QString *packId)
+const ruravor::PropDef *SceneMap::placeableDefinition(const QString &family, QString *packId) const
 {
-    return editorSource.placeableDefinition && !family.isEmpty()
-        ? editorSource.placeableDefinition(family, packId)
+    return m_source.placeableDefinition && !family.isEmpty()
+        ? m_source.placeableDefinition(family, packId)
         : nullptr;
 }
 
@@ -155,7 +158,7 @@ QList<PropInstance *> SceneMap::standingActors() const
 }
 
 std::unique_ptr<ruravor::MapDef> SceneMap::read(const QString &path, const QString &contentPackId,
-                                                QString *why)
+                                                QString *why) const
 {
     qDebug() << "loading Map..." << path;
     const ContentPackLocation location =
@@ -172,8 +175,8 @@ std::unique_ptr<ruravor::MapDef> SceneMap::read(const QString &path, const QStri
     return check(path, std::move(map), why);
 }
 
-std::unique_ptr<ruravor::MapDef> SceneMap::check(const QString &path,
-                                                 std::unique_ptr<ruravor::MapDef> map, QString *why)
+std::unique_ptr<ruravor::MapDef>
+SceneMap::check(const QString &path, std::unique_ptr<ruravor::MapDef> map, QString *why) const
 {
     if (why)
         why->clear();
@@ -181,7 +184,7 @@ std::unique_ptr<ruravor::MapDef> SceneMap::check(const QString &path,
         return nullptr;
     // A prop whose definition cannot be placed would be lost at the next save, so such a map
     // is not opened at all. Each family is looked up once, not once per prop.
-    PlaceableDefinitions definitions;
+    PlaceableDefinitions definitions(*this);
     QSet<QString> checked;
     QSet<QString> missing;
     for (const ruravor::PropInstance &stored : map->props()) {
@@ -213,7 +216,7 @@ std::unique_ptr<ruravor::MapDef> SceneMap::setAsideUnplaceable(const QString &pa
         warning->clear();
     if (!map)
         return nullptr;
-    PlaceableDefinitions definitions;
+    PlaceableDefinitions definitions(*this);
     QHash<QString, bool> placeable;
     auto aside = std::make_unique<ruravor::MapDef>();
     google::protobuf::RepeatedPtrField<ruravor::PropInstance> props;
@@ -275,7 +278,7 @@ bool SceneMap::place(const QString &path, std::unique_ptr<ruravor::MapDef> map,
     begin(path, *map);
     // One copy of each definition for all its props, not one per prop.
     QHash<const ruravor::PropDef *, PropInstance::PropDefPtr> shared;
-    PlaceableDefinitions definitions;
+    PlaceableDefinitions definitions(*this);
     for (int i = 0; i < map->props_size(); ++i) {
         ruravor::PropInstance &stored = *map->mutable_props(i);
         QString packId;
@@ -309,7 +312,7 @@ bool SceneMap::place(const QString &path, std::unique_ptr<ruravor::MapDef> map,
 void SceneMap::refreshDefinitions(const std::function<void(const QString &)> &missing,
                                   const std::function<void(int)> &refreshed) const
 {
-    const bool inPack = editorHasPack();
+    const bool inPack = editorHasPack(m_source);
     int count = 0;
     // One copy of each definition for all its props.
     QHash<const ruravor::PropDef *, PropInstance::PropDefPtr> shared;
@@ -612,8 +615,8 @@ QString SceneMap::savePath(const QString &mapName, bool asText) const
     if (mapName.isEmpty())
         return QString();
     QString folder = m_mapsFolder;
-    if (editorSource.savesIntoPack && editorSource.savesIntoPack())
-        folder = editorSource.packPath() + QStringLiteral("/data/maps");
+    if (m_source.savesIntoPack && m_source.savesIntoPack())
+        folder = m_source.packPath + QStringLiteral("/data/maps");
     return folder + QLatin1Char('/') + mapName
         + (asText ? QStringLiteral(".qvm.txt") : QStringLiteral(".qvm.bytes"));
 }

@@ -42,11 +42,12 @@ public:
     // --- Reading ---
     // The map file's message when it can be opened: it reads and every prop of it can be
     // placed. Null when not, with why the text to show (empty when the read has told it).
-    static std::unique_ptr<ruravor::MapDef> read(const QString &path, const QString &contentPackId,
-                                                 QString *why);
+    // Definitions are found as editorSource() says.
+    std::unique_ptr<ruravor::MapDef> read(const QString &path, const QString &contentPackId,
+                                          QString *why) const;
     // read's check of a map message read elsewhere (a recovery copy).
-    static std::unique_ptr<ruravor::MapDef>
-    check(const QString &path, std::unique_ptr<ruravor::MapDef> map, QString *why);
+    std::unique_ptr<ruravor::MapDef>
+    check(const QString &path, std::unique_ptr<ruravor::MapDef> map, QString *why) const;
     // For a map read elsewhere (a state of the scene put back): the props whose definitions
     // no pack in use holds are taken out of it and kept here as stored, to be saved and copied
     // with the map though not shown; warning then names them. The rest is returned.
@@ -55,26 +56,27 @@ public:
                                                          QString *warning);
     // The props set aside, as a map message's props; null when there are none.
     const ruravor::MapDef *unplacedProps() const { return unplaced.get(); }
-    // What a map asks of the editor it is open in. The scene layer sets it at static init;
+    // What a map asks of the scene it is open in, which its document gives it when made;
     // without one, or without a pack, definitions come from the file index of the packs in use.
     struct EditorSource
     {
-        // The folder of the pack the editor works in; empty without one.
-        QString (*packPath)() = nullptr;
+        // The folder of the pack the scene is edited in; empty without one.
+        QString packPath;
         // A save writes the map into that pack rather than its own folder.
-        bool (*savesIntoPack)() = nullptr;
-        // The editor has a pack whose model holds the definitions.
-        bool (*hasPack)() = nullptr;
+        std::function<bool()> savesIntoPack;
+        // The scene has a pack whose model holds the definitions.
+        std::function<bool()> hasPack;
         // That model's definition of a family whose props can be placed (it loads and has a
         // view to draw) and the pack that holds it; null otherwise.
-        const ruravor::PropDef *(*placeableDefinition)(const QString &family,
-                                                       QString *packId) = nullptr;
+        std::function<const ruravor::PropDef *(const QString &family, QString *packId)>
+            placeableDefinition;
     };
-    static void setEditorSource(const EditorSource &source);
-    // The editor pack's definition of a family whose props can be placed, and its pack; null
-    // when it has none or there is no pack.
-    static const ruravor::PropDef *placeableDefinition(const QString &family,
-                                                       QString *packId = nullptr);
+    void setEditorSource(EditorSource source);
+    const EditorSource &editorSource() const { return m_source; }
+    // The pack's definition of a family whose props can be placed, and its pack; null when it
+    // has none or there is no pack.
+    const ruravor::PropDef *placeableDefinition(const QString &family,
+                                                QString *packId = nullptr) const;
     // The actors of the scene the map is open in, which stand on the map too (a save widens
     // the map to hold them); none until that scene gives them.
     using ActorSource = std::function<QList<PropInstance *>()>;
@@ -185,4 +187,5 @@ private:
     QString m_mapPath;
     int m_generation = 0;
     ActorSource m_standingActors;
+    EditorSource m_source;
 };

@@ -4,6 +4,7 @@
 #include "commandpropinstanceadd.h"
 #include "commandpropinstancedeleteactive.h"
 #include "editorwindow.h"
+#include "mapview.h"
 #include "propinstance.h"
 #include "regiondata.h"
 #include "reporter.h"
@@ -127,7 +128,8 @@ bool acceptNewObject(SceneDocument *document, const QVector3 &cell, const QRect 
 }
 
 // A region, route or path node made at the new object's cell, with the larger map it needs
-// in the same step; nothing when there is no cell or the user keeps the map as it is.
+// in the same step; nothing when there is no cell or the user keeps the map as it is. A route
+// the step made becomes the one the map view adds new path nodes to.
 void createMapObject(SceneDocument *document,
                      const std::function<QRect(const QVector3 &)> &cellsNeeded, const QString &what,
                      const std::function<CommandSceneMapChange *(const QVector3 &)> &make)
@@ -136,7 +138,17 @@ void createMapObject(SceneDocument *document,
     QRect extent;
     if (!cell || !acceptNewObject(document, *cell, cellsNeeded(*cell), what, &extent))
         return;
+    const QList<RouteData *> before = document->mapObjects().patrolRoutes();
     CommandSceneMapChange::pushWithExtent(document, make(*cell), extent);
+    MapView *view = CommandContext::sceneMapView(document);
+    if (!view)
+        return;
+    for (RouteData *route : document->mapObjects().patrolRoutes()) {
+        if (!before.contains(route)) {
+            view->setActivePatrolRoute(route);
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -393,9 +405,10 @@ void SceneContentsView::on_actionCreate_Path_Node_triggered()
     SceneDocument *document = m_document;
     createMapObject(document, SceneMap::nodeCellsNeeded, tr("The new path node"),
                     [document](const QVector3 &cell) {
+                        const MapView *view = CommandContext::sceneMapView(document);
                         return CommandSceneMapChange::addPathNode(
                             document, tr("Add Path Node"),
-                            document->mapObjects().activePatrolRoute(), cell);
+                            view ? view->activePatrolRoute() : nullptr, cell);
                     });
 }
 

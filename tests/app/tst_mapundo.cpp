@@ -86,6 +86,7 @@ private slots:
     void aJumpShowsWhatStepsShow();
     void viewStatesFollowUndoAndReopen_data();
     void viewStatesFollowUndoAndReopen();
+    void activeRouteIsTheViews();
 
 private:
     void openExamples();
@@ -1186,6 +1187,39 @@ void TestMapUndo::viewStatesFollowUndoAndReopen()
     for (const QGraphicsItem *item : items)
         QVERIFY(MapItemKeys::uniqueId(item) != id || MapItemKeys::layer(item) > 10);
     view()->viewport()->grab();
+}
+
+// The route new path nodes go to is the map view's: the route made last or shown in the
+// Properties dock. A step that takes it away lets it go, and the next node then starts a route
+// of its own.
+void TestMapUndo::activeRouteIsTheViews()
+{
+    openExamples();
+    SceneDocument *document = scene();
+    const int routes = document->mapObjects().patrolRouteCount();
+    contentsAction("actionCreate_Path_Route")->trigger();
+    RouteData *made = view()->activePatrolRoute();
+    QVERIFY(made && document->mapObjects().patrolRoutes().contains(made));
+    contentsAction("actionCreate_Path_Node")->trigger();
+    QCOMPARE(made->nodes.size(), 2);
+
+    contentsAction("actionCreate_Path_Route")->trigger();
+    RouteData *second = view()->activePatrolRoute();
+    QVERIFY(second && second != made);
+    m_window->showPatrolRouteProperties(made);
+    QCOMPARE(view()->activePatrolRoute(), made);
+    contentsAction("actionCreate_Path_Node")->trigger();
+    QCOMPARE(made->nodes.size(), 3);
+    QCOMPARE(second->nodes.size(), 1);
+
+    while (document->mapObjects().patrolRouteCount() > routes)
+        stack()->undo();
+    QVERIFY(!view()->activePatrolRoute());
+    contentsAction("actionCreate_Path_Node")->trigger();
+    QCOMPARE(document->mapObjects().patrolRouteCount(), routes + 1);
+    RouteData *fresh = view()->activePatrolRoute();
+    QVERIFY(fresh && fresh->nodes.size() == 1);
+    QCOMPARE(QString(), danglingReference());
 }
 
 QTEST_MAIN(TestMapUndo)

@@ -53,7 +53,8 @@ void TestPropEditorOpenScenes::savedDefinitionReachesEveryOpenScene()
 
     // A second scene open beside the window's, with a crate of its own.
     SceneDocument other;
-    const ruravor::PropDef *definition = SceneMap::placeableDefinition(QStringLiteral("crate"));
+    const ruravor::PropDef *definition =
+        shown->sceneMap()->placeableDefinition(QStringLiteral("crate"));
     QVERIFY(definition);
     ruravor::PropInstance message;
     message.set_name("crate");

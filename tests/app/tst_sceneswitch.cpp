@@ -1,16 +1,22 @@
 // Two scenes opened one after the other in the window: each is a document of its own, and
 // nothing of the first reaches the second.
 #include "appfixtures.h"
+#include "characterinstancedocument.h"
+#include "chareditor.h"
 #include "commandcontext.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "conversationeditor.h"
+#include "crewdialog.h"
 #include "dialogscript.h"
 #include "mainwindow.h"
 #include "mapview.h"
 #include "propertybrowser.h"
+#include "propinstance.h"
+#include "ruravor.pb.h"
 #include "recoverystore.h"
 #include "scenedatatrigger.h"
+#include "sceneactorlist.h"
 #include "scenedocument.h"
 #include "scenemap.h"
 #include "scenemodel.h"
@@ -28,6 +34,7 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -48,6 +55,8 @@ private slots:
     void sceneThatDoesNotOpenLeavesTheOneShown();
     void editorsLeftOpenFollowTheScene_data();
     void editorsLeftOpenFollowTheScene();
+    void guardedEditorsLetTheSceneGo_data();
+    void guardedEditorsLetTheSceneGo();
 
 private:
     // Open Scene, picking the scene of that name; a question about unsaved work is answered
@@ -299,6 +308,94 @@ void TestSceneSwitch::editorsLeftOpenFollowTheScene()
         pad->close();
     }
     QCOMPARE(now->undoStack()->count(), steps);
+}
+
+void TestSceneSwitch::guardedEditorsLetTheSceneGo_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::newRow("crew dialog") << "crew";
+    QTest::newRow("character editor") << "character";
+}
+
+// An editor that holds the scene it was opened for, left open while another scene opens: it
+// shows nothing of the scene that went and edits nothing of the new one.
+void TestSceneSwitch::guardedEditorsLetTheSceneGo()
+{
+    QFETCH(QString, editor);
+    QPointer<SceneDocument> first = m_window->sceneDocument();
+    ruravor::StoryDef story;
+    for (const char *id : { "A", "B" }) {
+        ruravor::CrewEntry *crew = story.add_crew_list();
+        crew->set_id(id);
+        crew->set_name(id);
+        crew->mutable_prerequisites()->add_ops()->set_functionname("Has Money");
+    }
+    std::unique_ptr<crewdialog> crews;
+    QPointer<CharEditor> character;
+    const auto pickCrew = [&crews](int row) -> SceneDataTrigger * {
+        auto *list = crews->findChild<QListWidget *>("crewList");
+        QListWidgetItem *item = list ? list->item(row) : nullptr;
+        if (!item)
+            return nullptr;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+        return crews->findChild<SceneDataTrigger *>();
+    };
+    PropInstance *guard = nullptr;
+    for (int row = 0; row < first->actors().actorCount(); ++row) {
+        PropInstance *actor = first->actors().getActorAt(row);
+        if (actor && actor->instanceData && actor->instanceData->has_character_instance())
+            guard = actor;
+    }
+    QVERIFY(guard);
+    if (editor == "crew") {
+        crews = std::make_unique<crewdialog>(m_window.data(), &story, first);
+        crews->show();
+        QVERIFY(QTest::qWaitForWindowExposed(crews.get()));
+        SceneDataTrigger *shown = pickCrew(0);
+        QVERIFY(shown && shown->trigger());
+        QCOMPARE(shown->trigger()->scene(), first.data());
+    } else {
+        character = new CharEditor(guard->instanceData, guard->familyName, m_window.data(),
+                                   QString(), first);
+        character->setAttribute(Qt::WA_DeleteOnClose);
+        character->show();
+        QVERIFY(QTest::qWaitForWindowExposed(character.data()));
+        QVERIFY(character->document());
+    }
+
+    openScene(QStringLiteral("harbour"));
+    QTRY_VERIFY(!first);
+    SceneDocument *now = m_window->sceneDocument();
+    QVERIFY(now && now->sceneName() == QStringLiteral("harbour"));
+    const int steps = now->undoStack()->count();
+
+    if (editor == "crew") {
+        // The prerequisites shown before and after read no scene: not the one that went, not
+        // the new one, which the dialog was not opened for.
+        SceneDataTrigger *shown = crews->findChild<SceneDataTrigger *>();
+        QVERIFY(shown && shown->trigger());
+        QCOMPARE(shown->trigger()->scene(), nullptr);
+        shown = pickCrew(1);
+        QVERIFY(shown && shown->trigger());
+        QCOMPARE(shown->trigger()->scene(), nullptr);
+        crews->reject();
+    } else {
+        // The editor's character stays the first scene's guard: a prefab chosen is a step of
+        // its own document, never of the new scene.
+        QVERIFY(character->document()->sceneFile().endsWith(QStringLiteral("/dockside.qvt.txt")));
+        const int own = character->document()->undoStack()->count();
+        const QList<QAction *> actions = character->findChildren<QAction *>();
+        for (QAction *action : actions) {
+            if (!action->data().toString().isEmpty()) {
+                action->trigger();
+                break;
+            }
+        }
+        QVERIFY(character->document()->undoStack()->count() >= own);
+        delete character.data();
+    }
+    QCOMPARE(now->undoStack()->count(), steps);
+    QVERIFY(!now->isModified());
 }
 
 QTEST_MAIN(TestSceneSwitch)

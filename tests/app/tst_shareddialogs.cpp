@@ -515,7 +515,7 @@ void TestSharedDialogs::showTableTwoItemsForOneCell()
 void TestSharedDialogs::overlayStartsPlain()
 {
     QWidget view;
-    ActiveFileInfoWidget overlay(&view);
+    ActiveFileInfoWidget overlay(&view, QString());
     QCOMPARE(labelText(&overlay, "ProjectNameLbl"), QStringLiteral("Scene:"));
     QCOMPARE(labelText(&overlay, "SceneNameTxt"), QStringLiteral("New Scene"));
     QCOMPARE(labelText(&overlay, "MapNameTxt"), QStringLiteral("New Map"));
@@ -537,7 +537,7 @@ void TestSharedDialogs::overlayStartsPlain()
 void TestSharedDialogs::overlayTexts()
 {
     QWidget view;
-    ActiveFileInfoWidget overlay(&view);
+    ActiveFileInfoWidget overlay(&view, QString());
     overlay.setProjectName(QString());
     QCOMPARE(labelText(&overlay, "ProjectNameTxt"), QStringLiteral("[NO CONTENT PACK]"));
     overlay.setProjectName(QStringLiteral("Story"));
@@ -550,19 +550,23 @@ void TestSharedDialogs::overlayTexts()
 
 void TestSharedDialogs::overlayLocks_data()
 {
+    QTest::addColumn<QString>("activePack");
     QTest::addColumn<QString>("packId");
     QTest::addColumn<bool>("locked");
-    // No content pack is active in this window, so any id names another pack.
-    QTest::newRow("no owner") << QString() << false;
-    QTest::newRow("another pack") << "518d7671643431b03f0041a8" << true;
+    QTest::newRow("no owner") << QString() << QString() << false;
+    // Without an active pack any id names another pack.
+    QTest::newRow("another pack, none active") << QString() << "518d7671643431b03f0041a8" << true;
+    QTest::newRow("another pack") << "story" << "518d7671643431b03f0041a8" << true;
+    QTest::newRow("the scene's own pack") << "story" << "story" << false;
 }
 
 void TestSharedDialogs::overlayLocks()
 {
+    QFETCH(QString, activePack);
     QFETCH(QString, packId);
     QFETCH(bool, locked);
     QWidget view;
-    ActiveFileInfoWidget overlay(&view);
+    ActiveFileInfoWidget overlay(&view, activePack);
     view.show();
     overlay.setScene(QStringLiteral("Intro"), packId);
     overlay.setMap(QStringLiteral("Harbor"), packId);
@@ -579,7 +583,7 @@ void TestSharedDialogs::overlayLocks()
 void TestSharedDialogs::overlayModifiedShrinks()
 {
     QWidget view;
-    ActiveFileInfoWidget overlay(&view);
+    ActiveFileInfoWidget overlay(&view, QString());
     overlay.setModified(true);
     QCOMPARE(labelText(&overlay, "ModifiedTxt"), QStringLiteral("*MODIFIED"));
     const int wide = overlay.width();

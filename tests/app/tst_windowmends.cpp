@@ -523,10 +523,9 @@ void TestWindowMends::removalsLeaveSelectionAndHover()
         windowAction(*m_window, "actionClear_Scene_Data")->trigger();
         QCOMPARE(sceneGroup(scene(), SceneDataKind::Actor)->rowCount(), 0);
     } else if (removal == "nodes") {
-        scene()->mapObjects().setActivePatrolRoute(nullptr);
+        RouteData *route = scene()->mapObjects().addPatrolRoute(nullptr);
         for (int x : { 2, 4, 6 })
-            scene()->mapObjects().addPathNode(QVector3(x, 0, 10));
-        RouteData *route = scene()->mapObjects().activePatrolRoute();
+            scene()->mapObjects().addPathNode(route, QVector3(x, 0, 10));
         QVERIFY(route && route->nodes.size() == 3);
         m_window->getMapView()->addToSelection(
             view()->routeNodeItems(route->nodes.at(2)->uniqueId)->iconItem);

@@ -259,7 +259,8 @@ void TestMapView::emptyMapBoundsAndCentre()
     const QPointF centre = view.mapToScene(view.viewport()->rect().center());
     QVERIFY2(qAbs(centre.x()) <= 1 && qAbs(centre.y()) <= 1,
              qPrintable(QString::number(centre.x())));
-    QCOMPARE(view.sceneMap()->mapsFolder(), packPath("data/maps"));
+    // A map of its own, of no scene, is given no pack: it has no folder until one is read.
+    QCOMPARE(view.sceneMap()->mapsFolder(), QString());
 }
 
 void TestMapView::zoomSteps_data()

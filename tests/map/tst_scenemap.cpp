@@ -79,7 +79,7 @@ void TestSceneMap::readRefusesWhatCannotBePlaced()
     const QString path = m_dir->filePath(QStringLiteral("pack/data/maps/quay.qvm.txt"));
     QVERIFY(writeFile(path, content));
     QString said = QStringLiteral("not cleared");
-    const std::unique_ptr<ruravor::MapDef> map = SceneMap::read(path, QString(), &said);
+    const std::unique_ptr<ruravor::MapDef> map = SceneMap().read(path, QString(), &said);
     QCOMPARE(bool(map), opens);
     if (why.isEmpty())
         QCOMPARE(said, QString());

@@ -329,10 +329,10 @@ void TestPropertyBrowserPagesMap::routeRowsAndEdits()
     const auto stored = parsed<ruravor::PathRoute>(R"(name: "Watch" pathType: 1
         nodes { position { x: 1 z: 1 } } nodes { position { x: 2 z: 1 } })");
     RouteData *route = scene()->mapObjects().addPatrolRoute(&stored);
-    scene()->mapObjects().setActivePatrolRoute(nullptr);
+    CommandContext::sceneMapView(scene())->setActivePatrolRoute(nullptr);
     m_dock->showPatrolRoute(route);
     showDock();
-    QCOMPARE(scene()->mapObjects().activePatrolRoute(), route);
+    QCOMPARE(CommandContext::sceneMapView(scene())->activePatrolRoute(), route);
     QCOMPARE(rows(*m_dock),
              QStringList({ "Watch", "  Path Name", "  Path Type", "  Allow Movement Beyond Node",
                            "  Number of Nodes" }));
@@ -367,7 +367,7 @@ void TestPropertyBrowserPagesMap::routeNodeCount()
     RouteData *other = scene()->mapObjects().addPatrolRoute(&stored);
     m_dock->showPatrolRoute(route);
     showDock();
-    scene()->mapObjects().setActivePatrolRoute(other);
+    CommandContext::sceneMapView(scene())->setActivePatrolRoute(other);
 
     QVERIFY(typeInto(*m_dock, "Number of Nodes", "5"));
     QCOMPARE(route->nodes.size(), 5);

@@ -477,8 +477,8 @@ void TestSceneDocumentWindow::mapItemsMoveCopyAndRemove()
     QCOMPARE(shownScene()->mapObjects().findMapItemByUniqueId(guard->uniqueId), mapTileOf(guard));
 
     // A node kept for undo outlives its route: pasting it starts a new route.
-    RouteNodeData *node = shownScene()->mapObjects().addPathNode(QVector3(2, 0, 3));
-    RouteData *route = shownScene()->mapObjects().activePatrolRoute();
+    RouteData *route = shownScene()->mapObjects().addPatrolRoute(nullptr);
+    RouteNodeData *node = shownScene()->mapObjects().addPathNode(route, QVector3(2, 0, 3));
     QVERIFY(
         route
         && CommandContext::sceneMapView(shownScene())->routeNodeItems(node->uniqueId)->iconItem);
@@ -545,11 +545,10 @@ void TestSceneDocumentWindow::propOnTheCharacterLayerIsRemovedAsAProp()
 void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
 {
     QVERIFY(openDockside());
-    shownScene()->mapObjects().setActivePatrolRoute(nullptr);
     const QList<QVector3> places { QVector3(1, 0, 1), QVector3(2, 0, 2), QVector3(3, 0, 3) };
+    RouteData *route = shownScene()->mapObjects().addPatrolRoute(nullptr);
     for (const QVector3 &place : places)
-        shownScene()->mapObjects().addPathNode(place);
-    RouteData *route = shownScene()->mapObjects().activePatrolRoute();
+        shownScene()->mapObjects().addPathNode(route, place);
     QVERIFY(route);
     const auto positions = [route] {
         QList<QVector3> list;
@@ -573,7 +572,7 @@ void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
     QCOMPARE(route->nodes.at(1)->index, 1);
 
     // Two neighbours deleted together come back in their order.
-    shownScene()->mapObjects().addPathNode(QVector3(4, 0, 4));
+    shownScene()->mapObjects().addPathNode(route, QVector3(4, 0, 4));
     const QList<QVector3> four = positions();
     CommandContext::sceneMapView(shownScene())
         ->selectItems({ CommandContext::sceneMapView(shownScene())
@@ -672,15 +671,13 @@ void TestSceneDocumentWindow::regionsAndRoutesOutliveTheMapView()
     kept->placeFarCorner();
     kept->tellChanged();
     shownScene()->mapObjects().removeRegion(gone);
-    shownScene()->mapObjects().setActivePatrolRoute(nullptr);
+    RouteData *route = shownScene()->mapObjects().addPatrolRoute(nullptr);
     for (int x : { 1, 3, 5 })
-        shownScene()->mapObjects().addPathNode(QVector3(x, 0, 7));
-    RouteData *route = shownScene()->mapObjects().activePatrolRoute();
+        shownScene()->mapObjects().addPathNode(route, QVector3(x, 0, 7));
     QVERIFY(route && route->nodes.size() == 3);
     route->name = QStringLiteral("Rounds");
     route->tellChanged();
-    shownScene()->mapObjects().setActivePatrolRoute(route);
-    shownScene()->mapObjects().removePathNode(0);
+    shownScene()->mapObjects().removePathNode(route, 0);
     const std::unique_ptr<ruravor::SceneDef> saved(shownScene()->toSceneDef());
     QCOMPARE(saved->regions_size(), 1);
     QCOMPARE(saved->regions(0).position().width(), 2.0f);
@@ -797,10 +794,10 @@ void TestSceneDocumentWindow::savedFilesDoNotDependOnTheView()
     QVERIFY(openDockside());
     const QByteArray storedMap = readFile(map());
     m_window->closeMapView();
-    shownScene()->mapObjects().setActivePatrolRoute(nullptr);
+    RouteData *route = shownScene()->mapObjects().addPatrolRoute(nullptr);
     for (int x : { 2, 4, 6 })
-        shownScene()->mapObjects().addPathNode(QVector3(x, 0, 6));
-    shownScene()->mapObjects().removePathNode(0);
+        shownScene()->mapObjects().addPathNode(route, QVector3(x, 0, 6));
+    shownScene()->mapObjects().removePathNode(route, 0);
     shownScene()->mapObjects().addRegion(QVector3(4, 0, 2), nullptr, false);
     PropInstance *crate = shownScene()->sceneMap()->propInstances().first();
     crate->setPosition(QVector3(3, 0, 7));

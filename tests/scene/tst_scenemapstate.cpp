@@ -112,12 +112,11 @@ void TestSceneMapState::restoreGivesBackTheObjects()
     } else if (change == "edit") {
         m_scene->mapObjects().getRegionAt(1)->name = QStringLiteral("Harbour");
         m_scene->mapObjects().getRegionAt(1)->tellChanged();
-        m_scene->mapObjects().setActivePatrolRoute(m_scene->mapObjects().getPatrolRouteAt(1));
-        m_scene->mapObjects().removePathNode(0);
+        m_scene->mapObjects().removePathNode(m_scene->mapObjects().getPatrolRouteAt(1), 0);
     } else if (change == "add") {
         m_scene->mapObjects().addRegion(QVector3(5, 0, 5), nullptr, true);
-        m_scene->mapObjects().setActivePatrolRoute(nullptr);
-        m_scene->mapObjects().addPathNode(QVector3(1, 0, 1));
+        m_scene->mapObjects().addPathNode(m_scene->mapObjects().addPatrolRoute(nullptr),
+                                          QVector3(1, 0, 1));
     }
     const SceneMapState now = m_scene->mapObjects().captureState();
     const QString changed = describe(now);

@@ -296,8 +296,7 @@ const QList<Change> &changes()
                   s, "Delete Path Node", s->mapObjects().getPatrolRouteAt(0),
                   [](RouteData &route, SceneMapObjects &objects) {
                       route.canMoveBeyondNode = true;
-                      objects.setActivePatrolRoute(&route);
-                      objects.removePathNode(0);
+                      objects.removePathNode(&route, 0);
                   }));
           },
           [](const SceneDocument *s) {

@@ -57,13 +57,28 @@ void TestSceneReach::noFileBelowTheWindowReachesItsScene_data()
     QTest::newRow("the scene document reading the window's pack")
         << QStringLiteral(R"(EditorContext::instance\(\)\s*->\s*activeProject)")
         << QStringLiteral("scene/scenedocument");
+    // The map's pack, where its saves go and its definitions are what its document gives it.
+    QTest::newRow("a process-wide map source") << QStringLiteral(
+        R"((^|[=(,!]|return)\s*SceneMap::(setEditorSource|placeableDefinition)\s*\()")
+                                               << QString();
+    QTest::newRow("a map tile reading the window's pack")
+        << QStringLiteral(R"(EditorContext::instance\s*\()") << QStringLiteral("map/tile");
+    QTest::newRow("the map's file strip reading the window's pack")
+        << QStringLiteral(R"(EditorContext::instance\s*\()")
+        << QStringLiteral("map/activefileinfowidget");
+    QTest::newRow("the open scene's file named by the window's pack")
+        << QStringLiteral(R"(EditorWindow::instance\s*\(|getActiveProjectId\s*\()")
+        << QStringLiteral("map/openscenefile");
+    // The route new path nodes go to is the map view's state, not the scene's.
+    QTest::newRow("the active route kept by the scene")
+        << QStringLiteral(R"(mapObjects\(\)\s*\.\s*(setA|a)ctivePatrolRoute)") << QString();
 }
 
 void TestSceneReach::noFileBelowTheWindowReachesItsScene()
 {
     QFETCH(QString, call);
     QFETCH(QString, folder);
-    const QRegularExpression calls(call);
+    const QRegularExpression calls(call, QRegularExpression::MultilineOption);
     const QHash<QString, QString> sources = productSourcesBelowTheWindow();
     QVERIFY(sources.contains(QStringLiteral("map/mapview.cpp")));
     QStringList reaching;
