@@ -8,6 +8,7 @@
 #include "contentpackdialoghooks.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "contentrename.h"
 #include "dialogfixtures.h"
 #include "dialogscript.h"
 #include "document.h"
@@ -386,7 +387,11 @@ void TestWritePaths::packFileWrites()
              qPrintable(seen.boxes.join(QLatin1Char('\n')) + QStringLiteral("\non disk: ")
                         + QString::fromUtf8(QFileInfo::exists(file) ? readFile(file) : "(none)")));
     for (int i = 0; i < boxes.size(); ++i) {
-        const QString expected = QString(boxes.at(i)).replace(QLatin1String("%1"), shown);
+        // The question names the file by its path in its pack; a failed save by its whole path.
+        const bool question = boxes.at(i).startsWith(QLatin1String("File Changed on Disk"));
+        const QString expected = QString(boxes.at(i))
+                                     .replace(QLatin1String("%1"),
+                                              question ? ContentRename::shownPath(file) : shown);
         QVERIFY2(seen.boxes.at(i).startsWith(expected), qPrintable(seen.boxes.at(i)));
         if (expected.startsWith(FailedTitle))
             QVERIFY2(seen.informative.at(i).contains(QRegularExpression(
