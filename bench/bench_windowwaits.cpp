@@ -252,7 +252,8 @@ int main(int argc, char **argv)
 
         const int top = stack->index();
         deleteAll.ms << waitMs([&] { QTest::keyClick(view, Qt::Key_Delete); });
-        const bool deleted = stack->index() == top + 1 && view->sceneMap()->propInstances().isEmpty();
+        const bool deleted =
+            stack->index() == top + 1 && view->sceneMap()->propInstances().isEmpty();
         undoDelete.ms << waitMs([&] { QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier); });
         const bool undone = stack->index() == top && !view->sceneMap()->propInstances().isEmpty();
         redoDelete.ms << waitMs(

@@ -1,7 +1,7 @@
 #include "projectpropertiesdialog.h"
 
-#include "closequestion.h"
 #include "addproperty.h"
+#include "closequestion.h"
 #include "contentfile.h"
 #include "contentpackdialoghooks.h"
 #include "contentpackfiles.h"

@@ -141,8 +141,9 @@ void SceneMap::setEditorSource(EditorSource source)
     m_source = std::move(source);
     // A map not opened yet saves into the pack now given.
     if (m_mapPath.isEmpty())
-        m_mapsFolder = m_source.packPath.isEmpty() ? QString()
-                                                 : m_source.packPath + QStringLiteral("/data/maps");
+        m_mapsFolder = m_source.packPath.isEmpty()
+            ? QString()
+            : m_source.packPath + QStringLiteral("/data/maps");
 }
 
 const ruravor::PropDef *SceneMap::placeableDefinition(const QString &family, QString *packId) const

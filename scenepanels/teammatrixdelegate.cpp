@@ -41,14 +41,14 @@ const QPixmap &relationPixmap(int value)
 
 TeamMatrixDelegate::TeamMatrixDelegate(QObject *parent)
     : NameRuleDelegate(
-          [](const QModelIndex &index) -> NameRefusal {
-              if (kindOf(index) != CellKind::Name)
-                  return {};
-              return [](const QString &name) {
-                  return NameRule::sceneName(SceneNameKind::Team, name, {});
-              };
-          },
-          parent)
+        [](const QModelIndex &index) -> NameRefusal {
+            if (kindOf(index) != CellKind::Name)
+                return {};
+            return [](const QString &name) {
+                return NameRule::sceneName(SceneNameKind::Team, name, {});
+            };
+        },
+        parent)
 {
 }
 

@@ -1,5 +1,7 @@
 #include "namefield.h"
 
+#include <utility>
+
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -7,8 +9,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QToolTip>
-
-#include <utility>
 
 namespace {
 

@@ -24,9 +24,9 @@
 #include "triggerviews.h"
 
 #include <cmath>
-#include <numeric>
 #include <google/protobuf/text_format.h>
 #include <memory>
+#include <numeric>
 
 #include <QIcon>
 #include <QImage>

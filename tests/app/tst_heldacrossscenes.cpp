@@ -47,7 +47,6 @@ private:
     void copyTheCrate();
     // The mouse over that cell, then Paste.
     void pasteOver(int x, int z);
-    void openScene(const QString &name);
 
     QScopedPointer<QTemporaryDir> m_work;
     QScopedPointer<MainWindow> m_window;
@@ -104,33 +103,6 @@ void TestHeldAcrossScenes::pasteOver(int x, int z)
     windowAction(*m_window, "actionPaste")->trigger();
 }
 
-void TestHeldAcrossScenes::openScene(const QString &name)
-{
-    QTimer answerer;
-    answerer.setInterval(10);
-    connect(&answerer, &QTimer::timeout, this, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            QAbstractButton *button = box->button(QMessageBox::Discard);
-            QTest::mouseClick(button ? button : box->buttons().first(), Qt::LeftButton);
-            return;
-        }
-        auto *dialog = qobject_cast<QDialog *>(modal);
-        auto *files = dialog ? dialog->findChild<QComboBox *>("fileDropdown") : nullptr;
-        if (!files)
-            return;
-        const int row = files->findText(name, Qt::MatchContains);
-        if (row < 0) {
-            dialog->reject();
-            return;
-        }
-        files->setCurrentIndex(row);
-        dialog->accept();
-    });
-    answerer.start();
-    windowAction(*m_window, "actionOpen_Scene")->trigger();
-}
-
 void TestHeldAcrossScenes::duplicateOfNothingIsNoStep_data()
 {
     QTest::addColumn<int>("key");
@@ -182,7 +154,7 @@ void TestHeldAcrossScenes::copyPastedIntoTheNextScene()
     if (QTest::currentTestFailed())
         return;
     const QPointer<SceneDocument> first = scene();
-    openScene("harbour");
+    openSceneThrough(*m_window, "harbour");
     QTRY_COMPARE(scene()->sceneName(), QStringLiteral("harbour"));
     QVERIFY(scene() != first.data());
     const int crateCount = int(crates().size());

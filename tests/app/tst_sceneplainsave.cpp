@@ -105,8 +105,8 @@ void TestScenePlainSave::changedOnDisk()
     QVERIFY2(
         question.startsWith("File Changed on Disk")
             // The file by its path in its pack, as every question names it.
-            && question.contains(QDir::toNativeSeparators(
-                file.mid(file.lastIndexOf(QLatin1String("/data/")) + 1)))
+            && question.contains(
+                QDir::toNativeSeparators(file.mid(file.lastIndexOf(QLatin1String("/data/")) + 1)))
             && !question.contains(QDir::toNativeSeparators(file))
             && question.contains(change == "changed" ? "was changed" : "was renamed or deleted"),
         qPrintable(question));

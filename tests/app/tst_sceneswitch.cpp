@@ -13,10 +13,10 @@
 #include "mapview.h"
 #include "propertybrowser.h"
 #include "propinstance.h"
-#include "ruravor.pb.h"
 #include "recoverystore.h"
-#include "scenedatatrigger.h"
+#include "ruravor.pb.h"
 #include "sceneactorlist.h"
+#include "scenedatatrigger.h"
 #include "scenedocument.h"
 #include "scenemap.h"
 #include "scenemodel.h"
@@ -61,7 +61,6 @@ private slots:
 private:
     // Open Scene, picking the scene of that name; a question about unsaved work is answered
     // with answer.
-    void openScene(const QString &name, QMessageBox::StandardButton answer = QMessageBox::Discard);
     // One step on the scene: its title.
     void retitle(SceneDocument *scene, const QString &title);
 
@@ -102,35 +101,6 @@ void TestSceneSwitch::cleanup()
     m_work.reset();
 }
 
-void TestSceneSwitch::openScene(const QString &name, QMessageBox::StandardButton answer)
-{
-    // The question about unsaved work, if any, then the file picker, then a box that says why
-    // the scene did not open: each answered as it comes.
-    QTimer answerer;
-    answerer.setInterval(10);
-    connect(&answerer, &QTimer::timeout, this, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            QAbstractButton *button = box->button(answer);
-            QTest::mouseClick(button ? button : box->buttons().first(), Qt::LeftButton);
-            return;
-        }
-        auto *dialog = qobject_cast<QDialog *>(modal);
-        auto *files = dialog ? dialog->findChild<QComboBox *>("fileDropdown") : nullptr;
-        if (!files)
-            return;
-        const int row = files->findText(name, Qt::MatchContains);
-        if (row < 0) {
-            dialog->reject();
-            return;
-        }
-        files->setCurrentIndex(row);
-        dialog->accept();
-    });
-    answerer.start();
-    windowAction(*m_window, "actionOpen_Scene")->trigger();
-}
-
 void TestSceneSwitch::retitle(SceneDocument *scene, const QString &title)
 {
     SceneRecordEdit step(scene, QStringLiteral("Edit Scene Properties"));
@@ -166,7 +136,7 @@ void TestSceneSwitch::eachOpenedSceneIsItsOwnDocument()
     QVERIFY(QFile::exists(firstCopy));
     QPointer<MapView> firstView = m_window->getMapView();
 
-    openScene(second);
+    openSceneThrough(*m_window, second);
 
     // The first document went with its steps, its copy and its map view.
     QTRY_VERIFY(!first);
@@ -213,7 +183,7 @@ void TestSceneSwitch::sceneThatDoesNotOpenLeavesTheOneShown()
     SceneDocument *shown = m_window->sceneDocument();
     MapView *view = m_window->getMapView();
 
-    openScene(QStringLiteral("harbour"), QMessageBox::Ok);
+    openSceneThrough(*m_window, QStringLiteral("harbour"), QMessageBox::Ok);
 
     // The box said why; the scene and its map view are the ones shown before.
     QCOMPARE(m_window->sceneDocument(), shown);
@@ -267,7 +237,7 @@ void TestSceneSwitch::editorsLeftOpenFollowTheScene()
     }
 
     if (how == "open") {
-        openScene(QStringLiteral("harbour"));
+        openSceneThrough(*m_window, QStringLiteral("harbour"));
     } else {
         DialogScript script({ DialogScript::press("Create New Map") });
         windowAction(*m_window, "actionNew_Scene")->trigger();
@@ -337,7 +307,8 @@ void TestSceneSwitch::guardedEditorsLetTheSceneGo()
         QListWidgetItem *item = list ? list->item(row) : nullptr;
         if (!item)
             return nullptr;
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(item).center());
         return crews->findChild<SceneDataTrigger *>();
     };
     PropInstance *guard = nullptr;
@@ -363,7 +334,7 @@ void TestSceneSwitch::guardedEditorsLetTheSceneGo()
         QVERIFY(character->document());
     }
 
-    openScene(QStringLiteral("harbour"));
+    openSceneThrough(*m_window, QStringLiteral("harbour"));
     QTRY_VERIFY(!first);
     SceneDocument *now = m_window->sceneDocument();
     QVERIFY(now && now->sceneName() == QStringLiteral("harbour"));

@@ -556,8 +556,10 @@ void TestSharedDialogs::overlayLocks_data()
     QTest::newRow("no owner") << QString() << QString() << false;
     // Without an active pack any id names another pack.
     QTest::newRow("another pack, none active") << QString() << "518d7671643431b03f0041a8" << true;
-    QTest::newRow("another pack") << "story" << "518d7671643431b03f0041a8" << true;
-    QTest::newRow("the scene's own pack") << "story" << "story" << false;
+    QTest::newRow("another pack") << "story"
+                                  << "518d7671643431b03f0041a8" << true;
+    QTest::newRow("the scene's own pack") << "story"
+                                          << "story" << false;
 }
 
 void TestSharedDialogs::overlayLocks()

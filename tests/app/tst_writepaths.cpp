@@ -15,8 +15,8 @@
 #include "documentcontroller.h"
 #include "documentregistry.h"
 #include "mainwindow.h"
-#include "objectid.h"
 #include "modalwatcher.h"
+#include "objectid.h"
 #include "packdocuments.h"
 #include "packwrites.h"
 #include "propeditor.h"
@@ -28,15 +28,15 @@
 #include <google/protobuf/text_format.h>
 #include <memory>
 
-#include <QDir>
-#include <QFileInfo>
-#include <QRegularExpression>
-#include <QToolButton>
-#include <QUndoStack>
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTableView>
+#include <QToolButton>
+#include <QUndoStack>
 #include <QtTest>
 
 namespace {
@@ -59,8 +59,8 @@ ruravor::PropDef crate(const char *name)
     return definition;
 }
 
-const QString Changed =
-    QStringLiteral("File Changed on Disk | %1 was changed by another program.\nSave over it anyway?");
+const QString Changed = QStringLiteral(
+    "File Changed on Disk | %1 was changed by another program.\nSave over it anyway?");
 const QString FailedTitle = QStringLiteral("Duskwirel Editor Error | ");
 
 } // namespace
@@ -143,16 +143,16 @@ void TestWritePaths::packFileWrites_data()
         // The template is made anew from the pack each time: another program's copy is
         // replaced, as the file is the command's own output.
         // Each row of the table is the document of its file.
-        { "raw data editor save",
-          FailedTitle + QStringLiteral("The row of \""), QString(), true },
+        { "raw data editor save", FailedTitle + QStringLiteral("The row of \""), QString(), true },
         // The run meshes each definition as its file holds it now.
         { "image meshes",
           FailedTitle
-              + QStringLiteral("Generate Image Meshes: the meshes of 1 prop(s) could not be saved."),
+              + QStringLiteral(
+                  "Generate Image Meshes: the meshes of 1 prop(s) could not be saved."),
           QString(), false },
         { "localisation template",
-          FailedTitle + QStringLiteral("The localization template could not be saved."),
-          extracted, false },
+          FailedTitle + QStringLiteral("The localization template could not be saved."), extracted,
+          false },
     };
     for (const Path &path : paths) {
         const QStringList done = path.done.isEmpty() ? QStringList() : QStringList { path.done };
@@ -183,8 +183,8 @@ void TestWritePaths::packFileWrites_data()
     // then met in each way, and the delete undone. Putting the map back over another
     // program's change or delete is asked, Cancel (the default) keeping theirs.
     const char *deleted = "prop definition delete undone";
-    QTest::addRow("%s, no outside change", deleted) << deleted << "unchanged" << QStringList()
-                                                    << Before << false;
+    QTest::addRow("%s, no outside change", deleted)
+        << deleted << "unchanged" << QStringList() << Before << false;
     QTest::addRow("%s, changed by another program", deleted)
         << deleted << "changed" << QStringList { Changed } << Theirs << false;
     QTest::addRow("%s, deleted by another program", deleted)
@@ -194,8 +194,8 @@ void TestWritePaths::packFileWrites_data()
         << Gone << false;
     QTest::addRow("%s, read-only folder", deleted)
         << deleted << "read-only"
-        << QStringList { FailedTitle + QStringLiteral("The files could not be put back.") }
-        << Ours << false;
+        << QStringList { FailedTitle + QStringLiteral("The files could not be put back.") } << Ours
+        << false;
 }
 
 void TestWritePaths::editRifle(MainWindow &window, const std::function<void()> &outside)
@@ -207,7 +207,8 @@ void TestWritePaths::editRifle(MainWindow &window, const std::function<void()> &
     // A closed combo box picks the item whose text starts with the typed letter.
     types->view()->keyboardSearch(QString());
     QTest::keyClick(types, 'I');
-    QAbstractItemModel *rows = dialog->findChild<QTableView *>(QStringLiteral("tableView"))->model();
+    QAbstractItemModel *rows =
+        dialog->findChild<QTableView *>(QStringLiteral("tableView"))->model();
     int maxAmmo = -1;
     for (int column = 0; column < rows->columnCount(); ++column) {
         if (rows->headerData(column, Qt::Horizontal).toString() == QLatin1String("maxAmmo"))
@@ -232,12 +233,11 @@ void TestWritePaths::deleteThenUndo(MainWindow &window, const QString &map,
     {
         // The editor's Delete, then its question answered Yes.
         SeenBox question;
-        DialogScript steps({ [](QWidget *dialog) {
-                                dialog->findChild<QToolButton *>(
-                                          QStringLiteral("deletePropButton"))
-                                    ->click();
-                            },
-                             answerBox(&question, QStringLiteral("Yes")) });
+        DialogScript steps(
+            { [](QWidget *dialog) {
+                 dialog->findChild<QToolButton *>(QStringLiteral("deletePropButton"))->click();
+             },
+              answerBox(&question, QStringLiteral("Yes")) });
         PropEditor::editPropDef(item);
         QVERIFY2(steps.done(), qPrintable(steps.texts().join(QLatin1Char('\n'))));
     }
@@ -305,10 +305,10 @@ void TestWritePaths::packFileWrites()
                                : m_packs->projectFile();
     const QByteArray before = readFile(file);
     QByteArray theirs = story ? m_packs->theirStory()
-        : localisation              ? QByteArray("their template\n")
-        : meshes                    ? textOf(crate("Crate, changed elsewhere"))
-        : raw                       ? textOf(rifleItem(99))
-                                    : m_packs->theirProject();
+        : localisation        ? QByteArray("their template\n")
+        : meshes              ? textOf(crate("Crate, changed elsewhere"))
+        : raw                 ? textOf(rifleItem(99))
+                              : m_packs->theirProject();
 
     MainWindow window { QString() };
     window.show();
@@ -389,15 +389,15 @@ void TestWritePaths::packFileWrites()
     for (int i = 0; i < boxes.size(); ++i) {
         // The question names the file by its path in its pack; a failed save by its whole path.
         const bool question = boxes.at(i).startsWith(QLatin1String("File Changed on Disk"));
-        const QString expected = QString(boxes.at(i))
-                                     .replace(QLatin1String("%1"),
-                                              question ? ContentRename::shownPath(file) : shown);
+        const QString expected =
+            QString(boxes.at(i))
+                .replace(QLatin1String("%1"), question ? ContentRename::shownPath(file) : shown);
         QVERIFY2(seen.boxes.at(i).startsWith(expected), qPrintable(seen.boxes.at(i)));
         if (expected.startsWith(FailedTitle))
-            QVERIFY2(seen.informative.at(i).contains(QRegularExpression(
-                         QRegularExpression::escape(shown) + QStringLiteral("\nReason: .*")
-                         + reason)),
-                     qPrintable(seen.informative.at(i)));
+            QVERIFY2(
+                seen.informative.at(i).contains(QRegularExpression(
+                    QRegularExpression::escape(shown) + QStringLiteral("\nReason: .*") + reason)),
+                qPrintable(seen.informative.at(i)));
     }
 
     // What is on disk.

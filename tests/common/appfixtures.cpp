@@ -24,8 +24,11 @@
 #include <google/protobuf/text_format.h>
 #include <memory>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -34,6 +37,7 @@
 #include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 ruravor::ProjectDef projectDef(const QString &id, const QString &name,
@@ -265,4 +269,33 @@ bool writeOpenMap(MapView *view, const QString &name)
         return true;
     qWarning().noquote() << "the map was not written:" << why;
     return false;
+}
+
+void openSceneThrough(MainWindow &window, const QString &name, QMessageBox::StandardButton answer)
+{
+    // The question about unsaved work, if any, then the file picker, then a box that says why
+    // the scene did not open: each answered as it comes.
+    QTimer answerer;
+    answerer.setInterval(10);
+    QObject::connect(&answerer, &QTimer::timeout, &window, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            QAbstractButton *button = box->button(answer);
+            QTest::mouseClick(button ? button : box->buttons().first(), Qt::LeftButton);
+            return;
+        }
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        auto *files = dialog ? dialog->findChild<QComboBox *>("fileDropdown") : nullptr;
+        if (!files)
+            return;
+        const int row = files->findText(name, Qt::MatchContains);
+        if (row < 0) {
+            dialog->reject();
+            return;
+        }
+        files->setCurrentIndex(row);
+        dialog->accept();
+    });
+    answerer.start();
+    windowAction(window, "actionOpen_Scene")->trigger();
 }

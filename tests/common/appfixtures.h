@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMessageBox>
 #include <QModelIndex>
 #include <QPair>
 #include <QScopedPointer>
@@ -70,6 +71,10 @@ void resetWindowTestState();
 QStringList readWorkingDirectories();
 
 QAction *windowAction(MainWindow &window, const char *name);
+// File > Open Scene of the scene whose name holds name, each box on the way (unsaved work, a
+// failed open) answered with answer; a picker without it is cancelled.
+void openSceneThrough(MainWindow &window, const QString &name,
+                      QMessageBox::StandardButton answer = QMessageBox::Discard);
 // The dock's top-level row (a proxy index) that shows the file, or an invalid index.
 QModelIndex dockRowOf(ContentBrowserView *dock, const QString &path);
 // The entry of that object name in the context menu of the dock's row that shows the file, as

@@ -2,8 +2,8 @@
 
 #include "contentpack.h"
 #include "dialogfixtures.h"
-#include "objectid.h"
 #include "mainwindow.h"
+#include "objectid.h"
 #include "ruravor.pb.h"
 #include "standardfolders.h"
 #include "testfiles.h"
@@ -75,8 +75,7 @@ QByteArray PackWrites::theirStory() const
     return textOf(changed);
 }
 
-void PackWrites::run(MainWindow &window, const QString &which,
-                     const std::function<void()> &outside)
+void PackWrites::run(MainWindow &window, const QString &which, const std::function<void()> &outside)
 {
     if (which == QLatin1String("publish")) {
         outside();

@@ -7,14 +7,14 @@
 #include "projectpropertiesdialog.h"
 #include "testfiles.h"
 
+#include <memory>
+
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <memory>
 
 class TestPropertiesSecondClose : public QObject
 {

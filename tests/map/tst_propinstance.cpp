@@ -6,8 +6,8 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "sceneeditorlibraries.h"
-#include "sceneplacement.h"
 #include "scenemodel.h"
+#include "sceneplacement.h"
 #include "testfiles.h"
 #include "tile.h"
 

@@ -298,7 +298,9 @@ void TestSceneDocumentKind::mapTellsWhatAViewFollows()
     SceneDocument scene;
     scene.editorLibraries()->load();
     QStringList told;
-    const auto props = [&scene] { return QString::number(scene.sceneMap()->propInstances().size()); };
+    const auto props = [&scene] {
+        return QString::number(scene.sceneMap()->propInstances().size());
+    };
     connect(&scene, &SceneDocument::mapOpening, this, [&] { told << "opening " + props(); });
     connect(&scene, &SceneDocument::mapOpened, this,
             [&](const QString &packId) { told << "opened " + props() + ' ' + packId; });
