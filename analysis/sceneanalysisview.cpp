@@ -1,3 +1,4 @@
+// The scene analysis dock itself: its scene, the refresh, the summary bars and the detail tree.
 #include "sceneanalysisview.h"
 
 #include "editorcontext.h"

@@ -1,3 +1,4 @@
+// The scene analysis of the actors: their character sheets and outfits read once a run.
 #include "contentfile.h"
 #include "contentpackregistry.h"
 #include "projectfileindex.h"

@@ -1,3 +1,4 @@
+// The scene analysis of the map: prop usage and textures, rated again from the model's signals.
 #include "editorwindow.h"
 #include "mapviewlinks.h"
 #include "propinstance.h"

@@ -1,3 +1,4 @@
+// The scene analysis dock's clicks: a row of the tree selects its object on the map.
 #include "commandcontext.h"
 #include "editorwindow.h"
 #include "mapview.h"

@@ -1,3 +1,4 @@
+// The scene analysis dock's detail tree: its categories and cost rows, and their totals.
 #include "sceneanalysisview.h"
 
 #include <algorithm>

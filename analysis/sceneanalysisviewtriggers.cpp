@@ -1,3 +1,4 @@
+// The scene analysis of the triggers: what each trigger's scripts cost.
 #include "ruravor.pb.h"
 #include "sceneanalysisview.h"
 #include "scenedocument.h"

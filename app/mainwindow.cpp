@@ -1,3 +1,4 @@
+// The main window itself: made and torn down, its status bar, progress, boxes and next ids.
 #include "mainwindow.h"
 
 #include "browserhooks.h"

@@ -5,7 +5,7 @@
 #include "editorcontext.h"
 #include "editorwindow.h"
 #include "mapclipboard.h"
-#include "propertybrowser/qvector3.h"
+#include "qvector3.h"
 #include "reporter.h"
 
 #include <functional>

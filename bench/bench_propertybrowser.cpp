@@ -19,7 +19,7 @@
 #include "contentpackregistry.h"
 #include "mainwindow.h"
 #include "propertybrowser.h"
-#include "propertybrowser/qtpropertybrowser.h"
+#include "qtpropertybrowser.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 

@@ -13,7 +13,7 @@
 
 #include "benchsupport.h"
 #include "editorcontext.h"
-#include "propertybrowser/qvector3.h"
+#include "qvector3.h"
 #include "ruravor.pb.h"
 #include "scenecontentsmodel.h"
 #include "scenecontentsview.h"

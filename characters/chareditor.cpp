@@ -1,3 +1,4 @@
+// The character editor itself: its form, statistics, karma and template, and its close.
 #include "chareditor.h"
 
 #include "addproperty.h"
@@ -19,7 +20,7 @@
 #include "imagecache.h"
 #include "imagedropdowndialog.h"
 #include "projectfileindex.h"
-#include "propertybrowser/qtpropertybrowser.h"
+#include "qtpropertybrowser.h"
 #include "scenedocument.h"
 #include "stringconversion.h"
 #include "stringinputdialog.h"

@@ -1,3 +1,4 @@
+// The character editor's equipment: the sheet tree, the item list and the cyberware slots.
 #include "chareditor.h"
 #include "chareditorhelpers.h"
 #include "editorwindow.h"

@@ -1,7 +1,7 @@
 // The character editor's custom properties: the instance's own values by name and type.
 #include "addproperty.h"
 #include "chareditor.h"
-#include "propertybrowser/qtpropertybrowser.h"
+#include "qtpropertybrowser.h"
 #include "stringconversion.h"
 #include "ui_chareditor.h"
 

@@ -1,3 +1,4 @@
+// The character editor's character and equipment sheets: their files, choice, revert and save.
 #include "charactersheetdocument.h"
 #include "charactersheetlookup.h"
 #include "chareditor.h"

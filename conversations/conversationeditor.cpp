@@ -1,3 +1,4 @@
+// The conversation editor itself: the tree over its document, the item editors and the speakers.
 #include "conversationeditor.h"
 
 #include "charactersheetlookup.h"

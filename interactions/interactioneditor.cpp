@@ -1,3 +1,4 @@
+// The interaction editor itself: the form of each interaction type and its matrix node rows.
 #include "interactioneditor.h"
 
 #include "closequestion.h"

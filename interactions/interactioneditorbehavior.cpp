@@ -1,3 +1,4 @@
+// The interaction editor's behavior: read into the form, built back from it, and compared.
 #include "interactiondocument.h"
 #include "interactioneditor.h"
 #include "matrixnodehackableobjectentry.h"

@@ -1,3 +1,4 @@
+// The interaction editor's choice lists: items, dimensions, sounds, conversations, scenes, objects.
 #include "charactersheetlookup.h"
 #include "commandcontext.h"
 #include "contentfile.h"

@@ -1,8 +1,8 @@
 #include "commandcustomproperties.h"
 
-#include "propertybrowser/qdimension.h"
-#include "propertybrowser/qtvariantpropertymanager.h"
-#include "propertybrowser/qvector3.h"
+#include "qdimension.h"
+#include "qtvariantpropertymanager.h"
+#include "qvector3.h"
 #include "ruravor.pb.h"
 
 const ruravor::CustomProperty *CommandCustomProperties::find(const ruravor::PropInstance &message,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "mapextentchange.h"
-#include "propertybrowser/qvector3.h"
+#include "qvector3.h"
 #include "ruravor.pb.h"
 
 #include <memory>

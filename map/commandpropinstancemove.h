@@ -2,7 +2,7 @@
 
 #include "mapextentchange.h"
 #include "mapobjectedits.h"
-#include "propertybrowser/qvector3.h"
+#include "qvector3.h"
 
 #include <QList>
 #include <QUndoCommand>

@@ -3,7 +3,7 @@
 #include "heldmapobjects.h"
 #include "mapextentchange.h"
 #include "mapobjectedits.h"
-#include "propertybrowser/qvector3.h"
+#include "qvector3.h"
 
 #include <QList>
 #include <QObject>

@@ -1,3 +1,4 @@
+// The map view itself: made and torn down, grid and scene positions, extent, zoom and drawing.
 #include "mapview.h"
 
 #include "activefileinfowidget.h"

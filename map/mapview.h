@@ -1,7 +1,7 @@
 #pragma once
 
 #include "mapobjectedits.h"
-#include "platform/propertybrowser/qvector3.h"
+#include "qvector3.h"
 #include "scenemap.h"
 #include "sceneviewlink.h"
 

@@ -1,3 +1,4 @@
+// The map view's Cut, Copy and Paste, and the area selection they act on.
 #include "commandcontext.h"
 #include "commandpropinstancedeleteactive.h"
 #include "commandpropinstancepaste.h"

@@ -1,3 +1,4 @@
+// The map view's input (mouse, keys, drag and drop) and its following of the scene's model.
 #include "commandcontext.h"
 #include "commandpropinstanceadd.h"
 #include "commandpropinstancedeleteactive.h"

@@ -1,3 +1,4 @@
+// The map view's load of a map: its props shown as the model holds them, with progress.
 #include "mapitemindex.h"
 #include "mapview.h"
 #include "mapviewshared.h"

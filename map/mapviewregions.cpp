@@ -1,3 +1,4 @@
+// The map view's regions and routes: their items made, dropped and renumbered by number.
 #include "mapitemkeys.h"
 #include "mapselection.h"
 #include "mapview.h"

@@ -1,3 +1,4 @@
+// The map view's selection: objects by kind and number, and the items that show it.
 #include "commandcontext.h"
 #include "maphighlight.h"
 #include "mapitemkeys.h"

@@ -1,3 +1,4 @@
+// The map view's tiles: made, placed, dimmed, highlighted, parked and freed by number.
 #include "maphighlight.h"
 #include "mapitemindex.h"
 #include "mapitemkeys.h"

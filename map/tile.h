@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/propertybrowser/qvector3.h"
+#include "qvector3.h"
 
 #include <memory>
 

@@ -1,3 +1,4 @@
+// The prop editor itself: the definition it opens, its views, brushes and flags.
 #include "propeditor.h"
 
 #include "closequestion.h"
@@ -19,9 +20,9 @@
 #include "imagemesher.h"
 #include "mapview.h"
 #include "propdefinstances.h"
-#include "propertybrowser/qttreepropertybrowser.h"
-#include "propertybrowser/qtvarianteditorfactory.h"
-#include "propertybrowser/qtvariantpropertymanager.h"
+#include "qttreepropertybrowser.h"
+#include "qtvarianteditorfactory.h"
+#include "qtvariantpropertymanager.h"
 #include "propinstance.h"
 #include "propmapview.h"
 #include "recoverystore.h"

@@ -18,7 +18,7 @@
 #include "nameservice.h"
 #include "propdefinstances.h"
 #include "propeditor.h"
-#include "propertybrowser/qtvariantproperty.h"
+#include "qtvariantproperty.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "mapobjectedits.h"
-#include "propertybrowser/qvector3.h"
+#include "qvector3.h"
 
 #include <memory>
 #include <vector>

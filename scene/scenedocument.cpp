@@ -1,3 +1,4 @@
+// The scene document itself: made, cleared and new, and the lookups of its parts by row.
 #include "scenedocument.h"
 
 #include "contentpack.h"

@@ -1,7 +1,8 @@
+// The scene's actors (SceneActorList): added, placed, cloned, moved, removed and redrawn.
 #include "charactersheetlookup.h"
 #include "contentpack.h"
 #include "objectid.h"
-#include "propertybrowser/qvector3.h"
+#include "qvector3.h"
 #include "propinstance.h"
 #include "regiondata.h"
 #include "routedata.h"

@@ -1,9 +1,10 @@
+// The scene document's load: its file read, its map linked and its map view given the items.
 #include "charactersheetlookup.h"
 #include "contentfile.h"
 #include "contentindex.h"
 #include "contentpackregistry.h"
 #include "projectfileindex.h"
-#include "propertybrowser/qvector3.h"
+#include "qvector3.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"

@@ -1,9 +1,10 @@
+// The scene's map objects (SceneMapObjects): the placed props, regions and routes, and the map.
 #include "contentfile.h"
 #include "contentpackregistry.h"
 #include "heldmapobjects.h"
 #include "mapobjectedits.h"
 #include "projectfileindex.h"
-#include "propertybrowser/qvector3.h"
+#include "qvector3.h"
 #include "propinstance.h"
 #include "regiondata.h"
 #include "routedata.h"

@@ -2,7 +2,7 @@
 // the objects a step puts back.
 
 #include "objectnamesrevision.h"
-#include "propertybrowser/qvector3.h"
+#include "qvector3.h"
 #include "regiondata.h"
 #include "routedata.h"
 #include "ruravor.pb.h"

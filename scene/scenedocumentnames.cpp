@@ -1,3 +1,4 @@
+// The scene's names (SceneNames): their uses in objects and conversations, renames and removals.
 #include "contentfile.h"
 #include "contentindex.h"
 #include "contentpack.h"

@@ -1,3 +1,4 @@
+// The scene document's save: the targets of scene and map, the questions and the written form.
 #include "contentfile.h"
 #include "contentindex.h"
 #include "contentpack.h"

@@ -1,3 +1,4 @@
+// The scene's names in its scripts (SceneNames): counted, bound to the libraries and renamed.
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "propinstance.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "propertybrowser/qvector3.h"
+#include "qvector3.h"
 #include "sceneobject.h"
 
 #include <QList>

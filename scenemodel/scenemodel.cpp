@@ -1,3 +1,4 @@
+// The scene model itself: objects held by number, added, removed, changed and told of.
 #include "scenemodel.h"
 
 #include "placedobject.h"

@@ -1,3 +1,4 @@
+// The scene model's data lists: variables, events, goals, teams and dimensions.
 #include "ruravor.pb.h"
 #include "scenemodel.h"
 #include "stringconversion.h"

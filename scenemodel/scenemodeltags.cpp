@@ -1,3 +1,4 @@
+// The scene model's tags, each from its first use to its last.
 #include "scenemodel.h"
 
 #include <QSet>

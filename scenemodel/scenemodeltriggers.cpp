@@ -1,3 +1,4 @@
+// The scene model's triggers as stored, by identifier and in saving order.
 #include "ruravor.pb.h"
 #include "scenemodel.h"
 #include "stringconversion.h"

@@ -1,3 +1,4 @@
+// The Scene Data dock itself: its scene, filter and editor area.
 #include "scenedataview.h"
 
 #include "editorwindow.h"

@@ -1,3 +1,4 @@
+// The Scene Data dock's items: triggers, variables, tags, events and goals made, edited, renamed.
 #include "addproperty.h"
 #include "commandtriggermove.h"
 #include "editorwindow.h"

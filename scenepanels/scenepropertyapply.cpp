@@ -1,3 +1,4 @@
+// Scene Properties' results handed to the scene as one step.
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemodel.h"

@@ -1,3 +1,4 @@
+// Scene Properties itself: filled from the scene, and its pages' edits of the copies.
 #include "scenepropertydialog.h"
 
 #include "closequestion.h"

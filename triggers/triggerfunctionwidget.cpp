@@ -1,3 +1,4 @@
+// The trigger function widget itself: the function shown as a sentence of labels and values.
 #include "triggerfunctionwidget.h"
 
 #include "imagedropdowndialog.h"

@@ -7,7 +7,7 @@
 #include "mapview.h"
 #include "projectfileindex.h"
 #include "propeditor.h"
-#include "propertybrowser/qtvariantproperty.h"
+#include "qtvariantproperty.h"
 #include "propertyrows.h"
 #include "propinstance.h"
 #include "recoverydialog.h"

@@ -12,7 +12,7 @@
 #include "mapview.h"
 #include "projectfileindex.h"
 #include "propertybrowser.h"
-#include "propertybrowser/qtvariantpropertymanager.h"
+#include "qtvariantpropertymanager.h"
 #include "propinstance.h"
 #include "regiondata.h"
 #include "regionitems.h"

@@ -33,7 +33,7 @@
 #include "mapview.h"
 #include "projectfileindex.h"
 #include "propertybrowser.h"
-#include "propertybrowser/qtpropertybrowser.h"
+#include "qtpropertybrowser.h"
 #include "propinstance.h"
 #include "questitemeditor.h"
 #include "randomanswerer.h"

@@ -9,7 +9,7 @@
 #include "documentregistry.h"
 #include "mainwindow.h"
 #include "modalwatcher.h"
-#include "propertybrowser/qtvariantproperty.h"
+#include "qtvariantproperty.h"
 #include "propertyrows.h"
 #include "questitemeditor.h"
 #include "ruravor.pb.h"

@@ -16,7 +16,7 @@
 #include "projectfileindex.h"
 #include "propeditor.h"
 #include "propertybrowser.h"
-#include "propertybrowser/qtpropertybrowser.h"
+#include "qtpropertybrowser.h"
 #include "propinstance.h"
 #include "referencechecks.h"
 #include "regiondata.h"

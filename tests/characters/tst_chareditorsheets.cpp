@@ -7,7 +7,7 @@
 #include "documentcontroller.h"
 #include "documentcontrollerchecks.h"
 #include "mainwindow.h"
-#include "propertybrowser/qtpropertybrowser.h"
+#include "qtpropertybrowser.h"
 #include "ruravor.pb.h"
 #include "savefailure.h"
 #include "scenedocument.h"

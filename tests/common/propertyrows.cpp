@@ -1,7 +1,7 @@
 #include "propertyrows.h"
 
-#include "propertybrowser/qttreepropertybrowser.h"
-#include "propertybrowser/qtvariantproperty.h"
+#include "qttreepropertybrowser.h"
+#include "qtvariantproperty.h"
 
 #include <functional>
 

@@ -1,5 +1,5 @@
 // Values, managers and the variant manager of the property-browser layer, without widgets.
-#include "propertybrowser/qtpropertybrowser.h"
+#include "qtpropertybrowser.h"
 
 #include <cmath>
 #include <limits>

@@ -1,5 +1,5 @@
 // The tree browser, the editors and the property dock form, driven as a user would.
-#include "propertybrowser/qtpropertybrowser.h"
+#include "qtpropertybrowser.h"
 #include "ui_propertybrowser.h"
 
 #include <QApplication>

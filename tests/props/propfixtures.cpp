@@ -2,8 +2,8 @@
 
 #include "dialogscript.h"
 #include "mainwindow.h"
-#include "propertybrowser/qttreepropertybrowser.h"
-#include "propertybrowser/qtvariantproperty.h"
+#include "qttreepropertybrowser.h"
+#include "qtvariantproperty.h"
 #include "propertyrows.h"
 #include "ruravor.pb.h"
 #include "standardfolders.h"

@@ -6,7 +6,7 @@
 #include "maphighlight.h"
 #include "mapview.h"
 #include "projectfileindex.h"
-#include "propertybrowser/qvector3.h"
+#include "qvector3.h"
 #include "propinstance.h"
 #include "regiondata.h"
 #include "regionitems.h"

@@ -1,7 +1,7 @@
 #include "appfixtures.h"
 #include "contentpackregistry.h"
 #include "namechanges.h"
-#include "propertybrowser/qvector3.h"
+#include "qvector3.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenecontentsmodel.h"

@@ -6,7 +6,7 @@
 #include "documentkindchecks.h"
 #include "editorcontext.h"
 #include "projectfileindex.h"
-#include "propertybrowser/qvector3.h"
+#include "qvector3.h"
 #include "propinstance.h"
 #include "reporter.h"
 #include "ruravor.pb.h"

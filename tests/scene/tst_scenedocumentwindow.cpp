@@ -10,7 +10,7 @@
 #include "mapview.h"
 #include "namechanges.h"
 #include "projectfileindex.h"
-#include "propertybrowser/qvector3.h"
+#include "qvector3.h"
 #include "propinstance.h"
 #include "regiondata.h"
 #include "regionitems.h"

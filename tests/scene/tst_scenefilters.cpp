@@ -1,5 +1,5 @@
 #include "appfixtures.h"
-#include "propertybrowser/qvector3.h"
+#include "qvector3.h"
 #include "ruravor.pb.h"
 #include "scenecontentsmodel.h"
 #include "scenecontentssortfilterproxymodel.h"

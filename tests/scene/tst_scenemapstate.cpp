@@ -1,5 +1,5 @@
 #include "appfixtures.h"
-#include "propertybrowser/qvector3.h"
+#include "qvector3.h"
 #include "regiondata.h"
 #include "routedata.h"
 #include "ruravor.pb.h"

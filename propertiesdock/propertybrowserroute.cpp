@@ -1,8 +1,9 @@
+// The property browser's page of a patrol route and its path nodes.
 #include "commandcontext.h"
 #include "mapview.h"
 #include "objectnamesrevision.h"
 #include "propertybrowser.h"
-#include "propertybrowser/qtpropertybrowser.h"
+#include "qtpropertybrowser.h"
 #include "routedata.h"
 #include "scenedocument.h"
 #include "scenemap.h"

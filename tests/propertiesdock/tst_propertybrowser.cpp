@@ -1,5 +1,5 @@
 #include "propertybrowser.h"
-#include "propertybrowser/qtpropertybrowser.h"
+#include "qtpropertybrowser.h"
 #include "ruravor.pb.h"
 #include "ui_propertybrowser.h"
 

@@ -1,6 +1,7 @@
+// The property browser's page of the map's lighting, set through the scene's settings.
 #include "commandscenesettings.h"
 #include "propertybrowser.h"
-#include "propertybrowser/qtpropertybrowser.h"
+#include "qtpropertybrowser.h"
 #include "scenedocument.h"
 #include "scenesettings.h"
 

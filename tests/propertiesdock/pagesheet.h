@@ -3,7 +3,7 @@
 // Reading and editing a shown property dock as a user does: rows by the names on screen, the
 // value cell clicked, typed into, Return.
 #include "propertybrowser.h"
-#include "propertybrowser/qtpropertybrowser.h"
+#include "qtpropertybrowser.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>

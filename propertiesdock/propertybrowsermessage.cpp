@@ -1,5 +1,6 @@
+// The property browser's page of a stored message, field by field.
 #include "propertybrowser.h"
-#include "propertybrowser/qtpropertybrowser.h"
+#include "qtpropertybrowser.h"
 #include "reflection.h"
 #include "stringconversion.h"
 #include "ui_propertybrowser.h"

@@ -1,6 +1,7 @@
+// The property browser's page of the scratchpad's values.
 #include "propertybrowser.h"
-#include "propertybrowser/qtpropertybrowser.h"
-#include "propertybrowser/qtvariantpropertymanager.h"
+#include "qtpropertybrowser.h"
+#include "qtvariantpropertymanager.h"
 #include "ruravor.pb.h"
 #include "scratchpaddocument.h"
 #include "stringconversion.h"

@@ -1,4 +1,4 @@
-#include "../properties/pagesheet.h"
+#include "../propertiesdock/pagesheet.h"
 #include "contentfile.h"
 #include "contentpackregistry.h"
 #include "documentcontrollerchecks.h"

@@ -1,3 +1,4 @@
+// The property browser's page of a placed prop or actor, and its character and interaction editors.
 #include "addproperty.h"
 #include "characterinstancedocument.h"
 #include "charactersheetlookup.h"
@@ -23,7 +24,7 @@
 #include "interactioneditor.h"
 #include "openscenefile.h"
 #include "propertybrowser.h"
-#include "propertybrowser/qtpropertybrowser.h"
+#include "qtpropertybrowser.h"
 #include "propinstance.h"
 #include "recoverystore.h"
 #include "reporter.h"

@@ -1,8 +1,9 @@
+// The property browser's page of a region.
 #include "commandcontext.h"
 #include "contentpackfiles.h"
 #include "objectnamesrevision.h"
 #include "propertybrowser.h"
-#include "propertybrowser/qtpropertybrowser.h"
+#include "qtpropertybrowser.h"
 #include "regiondata.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"

@@ -5,7 +5,7 @@
 #include "mapview.h"
 #include "projectfileindex.h"
 #include "propertybrowser.h"
-#include "propertybrowser/qtpropertybrowser.h"
+#include "qtpropertybrowser.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "sceneanalysisview.h"

@@ -1,7 +1,8 @@
+// The property browser itself: the sheet, its filter and what it holds while it shows it.
 #include "propertybrowser.h"
 
 #include "commandpropinstancelocalpropertyadd.h"
-#include "propertybrowser/qtpropertybrowser.h"
+#include "qtpropertybrowser.h"
 #include "propinstance.h"
 #include "regiondata.h"
 #include "routedata.h"
