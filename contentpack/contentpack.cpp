@@ -218,7 +218,14 @@ void ContentPack::refresh()
     progressCount = 0;
     progressValue = 0;
     beginResetModel();
+    // Freed once the scan is done: a file unchanged since it was read is not parsed again.
+    const QList<ContentPackItem *> earlier = items;
+    items.clear();
     deleteItems();
+    for (ContentPackItem *item : earlier) {
+        if (item && item->message && !item->zipped)
+            earlierItems.insert(item->getFilePath(), item);
+    }
     ProjectFileIndex::instance()->clearFiles();
 
     const ContentPackRegistryTable registry = *ContentPackRegistry();
@@ -245,6 +252,9 @@ void ContentPack::refresh()
         else
             loadFolder(rootPath, record);
     }
+
+    earlierItems.clear();
+    qDeleteAll(earlier);
 
     // Rows replaced by later files were only marked: drop them in one pass.
     if (removedRows > 0)
@@ -379,6 +389,8 @@ void ContentPack::addFile(const ContentPackLocation &record, const QString &path
     if (item->itemType != 0)
         EditorContext::instance()->registerItemType(item->itemType);
 
+    if (!earlierItems.isEmpty())
+        item->takeLoadedFrom(earlierItems.value(item->getFilePath()));
     item->ensureLoaded();
     rowOfKey.insert(key, int(items.size()));
     items.append(item);

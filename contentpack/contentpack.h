@@ -111,6 +111,9 @@ private:
     QList<IdEntry> idEntries;
     // During a scan: the row of each file key, so a later file of the same name replaces it.
     QHash<QString, int> rowOfKey;
+    // During a refresh: the items of the scan before by path, whose messages the new items
+    // take where the file has not changed.
+    QHash<QString, ContentPackItem *> earlierItems;
     int removedRows = 0;
     int progressValue = 0;
     bool refreshing = false;

@@ -81,6 +81,8 @@ bool ContentPackItem::load()
     const ContentPackLocation location = ContentPackRegistry()->value(packId);
     // A reload replaces the message the item owns.
     delete message;
+    // Taken before the read: a change made while it reads shows at the next refresh.
+    loadedStamp = zipped ? FileStamp() : FileStamp::of(getFilePath());
     message = LoadProtobufFile(getFilePath(), type, location, false);
     if (!message) {
         loadFailed = true;
@@ -148,6 +150,25 @@ bool ContentPackItem::ensureLoaded()
     if (loadFailed)
         return false;
     return load();
+}
+
+bool ContentPackItem::takeLoadedFrom(ContentPackItem *earlier)
+{
+    if (!earlier || earlier == this || message || zipped || earlier->zipped || !earlier->message
+        || earlier->type != type || earlier->binary != binary || !earlier->loadedStamp.exists
+        || earlier->getFilePath() != getFilePath()
+        || earlier->loadedStamp.changedOnDisk(getFilePath()))
+        return false;
+    message = earlier->message;
+    earlier->message = nullptr;
+    loadedStamp = earlier->loadedStamp;
+    loadFailed = false;
+    name = earlier->name;
+    group = earlier->group;
+    category = earlier->category;
+    itemType = earlier->itemType;
+    tagField = earlier->tagField;
+    return true;
 }
 
 QString ContentPackItem::getFilePath() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filestamp.h"
+
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
@@ -29,6 +31,9 @@ public:
     bool load();
     // Loads once; a failed load is not tried again. Whether the message is available.
     bool ensureLoaded();
+    // Takes the message an item of the same file read before, and what load took from it,
+    // when the file is still as it was read then: a refresh parses only what changed.
+    bool takeLoadedFrom(ContentPackItem *earlier);
     // rootPath + folder + "/" + fileName; inside an archive for a zipped pack.
     QString getFilePath() const;
     static QString filePath(const QString &rootPath, const QString &folder,
@@ -68,6 +73,8 @@ public:
     QString name;
     int itemType = 0; // the ruravor::ItemType of an item definition; 0 otherwise
     const google::protobuf::FieldDescriptor *tagField = nullptr;
+    // The file as the message was read from it; none inside an archive.
+    FileStamp loadedStamp;
 
 private:
     QString idGroup; // the group the identifier gives

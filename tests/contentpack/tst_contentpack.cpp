@@ -6,6 +6,7 @@
 #include "testfiles.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -70,6 +71,7 @@ private slots:
     void folderScanOrderAndProgress();
     void progressAdvancesEvery250Files();
     void activePackShadowsDependency();
+    void refreshReadsOnlyChangedFiles();
     void dottedNamesAreTheirOwnIdentifiers();
     void questItemsAndIndexOnlyFiles();
     void archivePack();
@@ -263,6 +265,44 @@ void TestContentPack::activePackShadowsDependency()
     model.refresh();
     QCOMPARE(column(model, 1), QStringList({ "table", "Chair" }));
     QCOMPARE(recordsOf("chair.pb").size(), 2);
+}
+
+void TestContentPack::refreshReadsOnlyChangedFiles()
+{
+    const QString folder = packFolder("Act") + "/data/props/";
+    writeMessage(folder + "chair.pb.txt", prop("Old chair"));
+    writeMessage(folder + "table.pb.txt", prop("Table"));
+    writeMessage(folder + "stool.pb.txt", prop("Stool"));
+    registerFolderPack("Act", packFolder("Act"));
+    ContentPack model;
+    model.addPack("Act", packFolder("Act"));
+    model.refresh();
+    const auto itemOf = [&](const char *id) {
+        return model.itemFromIndex(model.getItem(id, ruravor::PropDef::descriptor()));
+    };
+    const google::protobuf::Message *table = itemOf("table")->message;
+    QVERIFY(table);
+
+    // The same size, a later time: read again. Gone: no row. Untouched: the message as read.
+    writeMessage(folder + "chair.pb.txt", prop("New chair"));
+    QFile chair(folder + "chair.pb.txt");
+    QVERIFY(chair.open(QIODevice::ReadWrite));
+    QVERIFY(chair.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                              QFileDevice::FileModificationTime));
+    chair.close();
+    QVERIFY(QFile::remove(folder + "stool.pb.txt"));
+    model.refresh();
+    QCOMPARE(column(model, 2), QStringList({ "New chair", "Table" }));
+    QCOMPARE(itemOf("table")->message, table);
+    QVERIFY(!itemOf("stool"));
+
+    // A file that no longer reads is no longer shown with what it held.
+    QFile broken(folder + "table.pb.txt");
+    QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("ui_name: ");
+    broken.close();
+    model.refresh();
+    QVERIFY(!itemOf("table") || !itemOf("table")->message);
 }
 
 void TestContentPack::dottedNamesAreTheirOwnIdentifiers()
