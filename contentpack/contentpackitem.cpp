@@ -8,6 +8,7 @@
 #include "fileoperations.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
+#include "writtenmessages.h"
 
 #include <QDebug>
 
@@ -83,7 +84,11 @@ bool ContentPackItem::load()
     delete message;
     // Taken before the read: a change made while it reads shows at the next refresh.
     loadedStamp = zipped ? FileStamp() : FileStamp::of(getFilePath());
-    message = LoadProtobufFile(getFilePath(), type, location, false);
+    // A file a rename just wrote comes as written rather than parsed again.
+    std::unique_ptr<google::protobuf::Message> written =
+        zipped ? nullptr : WrittenMessages::take(getFilePath(), type);
+    message = written ? written.release()
+                      : LoadProtobufFile(getFilePath(), type, location, false);
     if (!message) {
         loadFailed = true;
         tagField = nullptr;

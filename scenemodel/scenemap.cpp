@@ -25,6 +25,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <google/protobuf/util/message_differencer.h>
+
 using namespace MapViewLinks;
 
 namespace {
@@ -317,16 +319,31 @@ void SceneMap::refreshDefinitions(const std::function<void(const QString &)> &mi
     int count = 0;
     // One copy of each definition for all its props.
     QHash<const ruravor::PropDef *, PropInstance::PropDefPtr> shared;
+    // Whether a prop's definition (shared by all props of one) already is the pack's: those
+    // props are left alone, compared once a pair rather than once a prop.
+    QHash<QPair<const void *, const void *>, bool> alike;
     // The views redraw the props from their models' signal, one for all of them.
     QHash<SceneModel *, QList<int>> changed;
     for (PropInstance *instance : std::as_const(m_propInstances)) {
         if (inPack) {
             if (const ruravor::PropDef *definition = placeableDefinition(instance->propDefId)) {
-                PropInstance::PropDefPtr &copy = shared[definition];
-                if (!copy)
-                    copy = PropInstance::sharedPropDef(definition);
-                if (instance->setPropDef(copy) && instance->sceneModel())
-                    changed[instance->sceneModel()].append(instance->uniqueId);
+                bool same = false;
+                if (const ruravor::PropDef *current = instance->propDef.get()) {
+                    const auto pair = qMakePair<const void *, const void *>(current, definition);
+                    auto found = alike.constFind(pair);
+                    if (found == alike.cend())
+                        found = alike.insert(pair,
+                                             google::protobuf::util::MessageDifferencer::Equals(
+                                                 *current, *definition));
+                    same = *found;
+                }
+                if (!same) {
+                    PropInstance::PropDefPtr &copy = shared[definition];
+                    if (!copy)
+                        copy = PropInstance::sharedPropDef(definition);
+                    if (instance->setPropDef(copy) && instance->sceneModel())
+                        changed[instance->sceneModel()].append(instance->uniqueId);
+                }
             } else {
                 missing(instance->propDefId);
             }

@@ -466,6 +466,9 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
     writer.expect(
         newPath, path == newPath || oneFile ? FileStamp::holding(before.value(path)) : FileStamp());
     writtenPaths << newPath;
+    // Each message as written, for the pack's refresh that follows the rename.
+    std::vector<WrittenMessages::Kept> messages;
+    messages.push_back({ newPath, FileStamp(), std::move(renamed) });
 
     for (const QString &file : std::as_const(referring)) {
         if (file == path)
@@ -498,6 +501,7 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
         writer.add(file, *message, !file.endsWith(QLatin1String(".bytes")));
         writer.expect(file, FileStamp::holding(before.value(file)));
         writtenPaths << file;
+        messages.push_back({ file, FileStamp(), std::move(message) });
     }
 
     // The renamed file first: a reference committed before a failure then names a file that
@@ -525,6 +529,13 @@ ContentRenameResult ContentRename::renameFile(const QString &path, const QString
         return result;
     }
     result.changedFiles = writtenPaths;
+    for (const DocumentFileWriter::Written &file : writer.written()) {
+        for (WrittenMessages::Kept &kept : messages) {
+            if (QDir::cleanPath(kept.path) == QDir::cleanPath(file.path))
+                kept.stamp = file.stamp;
+        }
+    }
+    WrittenMessages::keep(std::move(messages));
     for (const QString &file : std::as_const(writtenPaths)) {
         ContentRenameFileChange change;
         change.path = file;

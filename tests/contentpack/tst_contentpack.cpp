@@ -4,6 +4,7 @@
 #include "projectfileindex.h"
 #include "ruravor.pb.h"
 #include "testfiles.h"
+#include "writtenmessages.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -72,6 +73,7 @@ private slots:
     void progressAdvancesEvery250Files();
     void activePackShadowsDependency();
     void refreshReadsOnlyChangedFiles();
+    void refreshTakesWhatAStepWrote();
     void dottedNamesAreTheirOwnIdentifiers();
     void questItemsAndIndexOnlyFiles();
     void archivePack();
@@ -303,6 +305,41 @@ void TestContentPack::refreshReadsOnlyChangedFiles()
     broken.close();
     model.refresh();
     QVERIFY(!itemOf("table") || !itemOf("table")->message);
+}
+
+void TestContentPack::refreshTakesWhatAStepWrote()
+{
+    const QString folder = packFolder("Act") + "/data/props/";
+    writeMessage(folder + "chair.pb.txt", prop("Chair"));
+    writeMessage(folder + "table.pb.txt", prop("Table"));
+    registerFolderPack("Act", packFolder("Act"));
+    ContentPack model;
+    model.addPack("Act", packFolder("Act"));
+    model.refresh();
+    const auto itemOf = [&](const char *id) {
+        return model.itemFromIndex(model.getItem(id, ruravor::PropDef::descriptor()));
+    };
+
+    // Two files written by a step: one comes as written, the other was changed since.
+    writeMessage(folder + "chair.pb.txt", prop("Chair, written"));
+    writeMessage(folder + "table.pb.txt", prop("Table, written"));
+    std::vector<WrittenMessages::Kept> written;
+    auto chair = std::make_unique<ruravor::PropDef>(prop("Chair, written"));
+    const google::protobuf::Message *chairMessage = chair.get();
+    written.push_back({ folder + "chair.pb.txt", FileStamp::of(folder + "chair.pb.txt"),
+                        std::move(chair) });
+    written.push_back({ folder + "table.pb.txt", FileStamp::of(folder + "table.pb.txt"),
+                        std::make_unique<ruravor::PropDef>(prop("Table, written")) });
+    WrittenMessages::keep(std::move(written));
+    writeMessage(folder + "table.pb.txt", prop("Table, changed since"));
+    model.refresh();
+    QCOMPARE(itemOf("chair")->message, chairMessage);
+    QCOMPARE(column(model, 2), QStringList({ "Chair, written", "Table, changed since" }));
+
+    // Taken once: the next refresh keeps it as read, and a later change is read from disk.
+    writeMessage(folder + "chair.pb.txt", prop("Chair, rewritten"));
+    model.refresh();
+    QCOMPARE(column(model, 2), QStringList({ "Chair, rewritten", "Table, changed since" }));
 }
 
 void TestContentPack::dottedNamesAreTheirOwnIdentifiers()

@@ -98,6 +98,7 @@ private slots:
     void regionsAndRoutesOnTheMap_data();
     void regionsAndRoutesOnTheMap();
     void refreshThatLosesADefinition();
+    void refreshTellsOnlyChangedDefinitions();
     void editsAcrossTwoMaps();
     void customPropertyKinds_data();
     void customPropertyKinds();
@@ -868,6 +869,46 @@ void TestCommands::refreshThatLosesADefinition()
 
     writeFile(file, kept);
     m_window->refreshContentPack();
+}
+
+void TestCommands::refreshTellsOnlyChangedDefinitions()
+{
+    const QList<PropInstance *> crates = view()->sceneMap()->propInstances().values();
+    QCOMPARE(crates.size(), 2);
+    const ruravor::PropDef *before = crates.first()->propDef.get();
+    QSignalSpy told(scene()->sceneModel(), &SceneModel::objectsChanged);
+
+    // Nothing changed on disk: the props keep their definition and no view is told.
+    m_window->refreshContentPack();
+    QCOMPARE(crates.first()->propDef.get(), before);
+    for (const QList<QVariant> &signal : std::as_const(told))
+        QVERIFY(signal.at(0).value<SceneObjectKind>() != SceneObjectKind::PlacedObject);
+
+    // The definition moved to another layer: every prop of it takes it, its tile too.
+    const QString file = packPath("data/props/crate.pb.txt");
+    const QByteArray kept = readFile(file);
+    ruravor::PropDef raised = m_crate;
+    raised.set_maplayer(ruravor::MAPLAYER_WALLS);
+    writeFile(file, textOf(raised));
+    told.clear();
+    m_window->refreshContentPack();
+    QList<int> changed;
+    for (const QList<QVariant> &signal : std::as_const(told)) {
+        if (signal.at(0).value<SceneObjectKind>() == SceneObjectKind::PlacedObject)
+            changed << signal.at(1).value<QList<int>>();
+    }
+    std::sort(changed.begin(), changed.end());
+    QList<int> ids { crates.at(0)->uniqueId, crates.at(1)->uniqueId };
+    std::sort(ids.begin(), ids.end());
+    QCOMPARE(changed, ids);
+    for (PropInstance *crate : crates) {
+        QCOMPARE(crate->propDef->maplayer(), ruravor::MAPLAYER_WALLS);
+        QCOMPARE(mapTileOf(crate)->propDef, crate->propDef.get());
+    }
+
+    writeFile(file, kept);
+    m_window->refreshContentPack();
+    QCOMPARE(crates.first()->propDef->maplayer(), m_crate.maplayer());
 }
 
 void TestCommands::editsAcrossTwoMaps()
