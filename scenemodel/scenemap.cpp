@@ -329,7 +329,7 @@ void SceneMap::refreshDefinitions(const std::function<void(const QString &)> &mi
             if (const ruravor::PropDef *definition = placeableDefinition(instance->propDefId)) {
                 bool same = false;
                 if (const ruravor::PropDef *current = instance->propDef.get()) {
-                    const auto pair = qMakePair<const void *, const void *>(current, definition);
+                    const QPair<const void *, const void *> pair(current, definition);
                     auto found = alike.constFind(pair);
                     if (found == alike.cend())
                         found = alike.insert(pair,
