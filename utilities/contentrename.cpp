@@ -6,6 +6,7 @@
 #include "fileoperations.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
+#include "writtenmessages.h"
 
 #include <algorithm>
 #include <google/protobuf/descriptor.h>
