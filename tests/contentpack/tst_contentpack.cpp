@@ -44,6 +44,11 @@ QStringList column(const QAbstractItemModel &model, int column)
     return values;
 }
 
+ContentPackItem *propItem(const ContentPack &model, const char *id)
+{
+    return model.itemFromIndex(model.getItem(id, ruravor::PropDef::descriptor()));
+}
+
 QList<ProjectFile> recordsOf(const QString &key)
 {
     QList<ProjectFile> records;
@@ -88,6 +93,8 @@ private slots:
 
 private:
     QString packFolder(const QString &name) { return m_dir->path() + QLatin1Char('/') + name; }
+    // The pack "Act" with a prop definition of each ui name, read once.
+    void readProps(ContentPack *model, const QStringList &names);
 
     QTemporaryDir m_home;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -269,19 +276,24 @@ void TestContentPack::activePackShadowsDependency()
     QCOMPARE(recordsOf("chair.pb").size(), 2);
 }
 
+void TestContentPack::readProps(ContentPack *model, const QStringList &names)
+{
+    // Each file named by the last word: "Old chair" is chair.pb.txt.
+    const QString folder = packFolder("Act") + "/data/props/";
+    for (const QString &name : names)
+        writeMessage(folder + name.split(' ').last().toLower() + ".pb.txt",
+                     prop(name.toUtf8().constData()));
+    registerFolderPack("Act", packFolder("Act"));
+    model->addPack("Act", packFolder("Act"));
+    model->refresh();
+}
+
 void TestContentPack::refreshReadsOnlyChangedFiles()
 {
     const QString folder = packFolder("Act") + "/data/props/";
-    writeMessage(folder + "chair.pb.txt", prop("Old chair"));
-    writeMessage(folder + "table.pb.txt", prop("Table"));
-    writeMessage(folder + "stool.pb.txt", prop("Stool"));
-    registerFolderPack("Act", packFolder("Act"));
     ContentPack model;
-    model.addPack("Act", packFolder("Act"));
-    model.refresh();
-    const auto itemOf = [&](const char *id) {
-        return model.itemFromIndex(model.getItem(id, ruravor::PropDef::descriptor()));
-    };
+    readProps(&model, { "Old chair", "Table", "Stool" });
+    const auto itemOf = [&](const char *id) { return propItem(model, id); };
     const google::protobuf::Message *table = itemOf("table")->message;
     QVERIFY(table);
 
@@ -310,15 +322,9 @@ void TestContentPack::refreshReadsOnlyChangedFiles()
 void TestContentPack::refreshTakesWhatAStepWrote()
 {
     const QString folder = packFolder("Act") + "/data/props/";
-    writeMessage(folder + "chair.pb.txt", prop("Chair"));
-    writeMessage(folder + "table.pb.txt", prop("Table"));
-    registerFolderPack("Act", packFolder("Act"));
     ContentPack model;
-    model.addPack("Act", packFolder("Act"));
-    model.refresh();
-    const auto itemOf = [&](const char *id) {
-        return model.itemFromIndex(model.getItem(id, ruravor::PropDef::descriptor()));
-    };
+    readProps(&model, { "Chair", "Table" });
+    const auto itemOf = [&](const char *id) { return propItem(model, id); };
 
     // Two files written by a step: one comes as written, the other was changed since.
     writeMessage(folder + "chair.pb.txt", prop("Chair, written"));
