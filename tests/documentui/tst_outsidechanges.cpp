@@ -148,9 +148,12 @@ bool TestOutsideChanges::outside(const QString &pattern, const QString &path,
     if (pattern == "move aside, write")
         return QFile::rename(path, path + ".orig") && writeFile(path, bytes);
     if (pattern == "folder moved aside, written anew") {
-        // A checkout that replaces the folder: the old one aside, a new one with the file.
+        // A checkout that replaces the folder: the old one aside (out of its pack, where it
+        // would be content of its own), a new one with the file.
         const QString folder = QFileInfo(path).absolutePath();
-        if (!QDir().rename(folder, folder + ".orig"))
+        const QString aside =
+            QDir(folder).absoluteFilePath("../../../" + QFileInfo(folder).fileName() + ".orig");
+        if (!QDir().rename(folder, QDir::cleanPath(aside)))
             return false;
         QTest::qWait(300);
         return QDir().mkpath(folder) && writeFile(path, bytes);
