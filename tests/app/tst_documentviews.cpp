@@ -66,9 +66,6 @@ private slots:
 private:
     static void addKinds();
 
-    QTemporaryDir m_home;
-    QScopedPointer<QTemporaryDir> m_work;
-    QScopedPointer<MainWindow> m_window;
     EditorsBeside m_editors;
     QWidget *open(const QString &kind) { return m_editors.open(kind); }
     void edit(const QString &kind, QWidget *editor) { m_editors.edit(kind, editor); }
@@ -77,24 +74,17 @@ private:
 
 void TestDocumentViews::initTestCase()
 {
-    QVERIFY(m_home.isValid());
-    useTemporaryHome(m_home.path());
-    Q_INIT_RESOURCE(editor);
+    m_editors.setUpHome();
 }
 
 void TestDocumentViews::init()
 {
-    QVERIFY(openExampleWindow(DUSKWIREL_SOURCE_DIR, m_work, m_window, QSize(1300, 900)));
-    m_editors.use(m_window.data(), m_work->path());
+    m_editors.openWindow(DUSKWIREL_SOURCE_DIR);
 }
 
 void TestDocumentViews::cleanup()
 {
-    // The editors beside the window first: one may hold another.
-    EditorsBeside::closeAll();
-    m_window.reset();
-    Scratchpad::resetStatics();
-    resetWindowTestState();
+    m_editors.closeWindow();
 }
 
 void TestDocumentViews::addKinds()
@@ -142,15 +132,15 @@ void TestDocumentViews::frameOfEveryEditor()
     DocumentRegistry *registry = DocumentRegistry::instance();
     QTRY_COMPARE(registry->activeDocument(), document);
     QCOMPARE(registry->undoGroup()->activeStack(), steps);
-    QAction *undo = windowAction(*m_window, "actionUndo");
+    QAction *undo = windowAction(*m_editors.window(), "actionUndo");
     QCOMPARE(undo->text(), "&Undo " + steps->undoText());
-    QUndoView *history = m_window->findChild<QUndoView *>();
+    QUndoView *history = m_editors.window()->findChild<QUndoView *>();
     QVERIFY(history);
     QCOMPARE(history->stack(), steps);
     const int index = steps->index();
     undo->trigger();
     QCOMPARE(steps->index(), index - 1);
-    windowAction(*m_window, "actionRedo")->trigger();
+    windowAction(*m_editors.window(), "actionRedo")->trigger();
     QCOMPARE(steps->index(), index);
     QTRY_VERIFY(editor->isWindowModified());
 
@@ -212,7 +202,7 @@ void TestDocumentViews::closeQuestion()
     QPointer<Document> document = DocumentView::of(editor)->document();
     const QString path = document->filePath();
     const QByteArray before = path.isEmpty() ? QByteArray() : readFile(path);
-    const int sceneSteps = m_window->sceneDocument()->undoStack()->count();
+    const int sceneSteps = m_editors.window()->sceneDocument()->undoStack()->count();
     edit(kind, editor);
     QTRY_VERIFY(editor->isWindowModified());
 
@@ -221,7 +211,7 @@ void TestDocumentViews::closeQuestion()
         editor->close();
         QTRY_VERIFY(!editor);
         QCOMPARE(questions->asked, QStringList());
-        const bool closed = m_window->close();
+        const bool closed = m_editors.window()->close();
         QCOMPARE(questions->asked, QStringList { "close" });
         QCOMPARE(closed, given != DocumentQuestions::CloseAnswer::Cancel);
         QCOMPARE(Scratchpad::hasUnsavedEdits(), given == DocumentQuestions::CloseAnswer::Cancel);
@@ -244,7 +234,7 @@ void TestDocumentViews::closeQuestion()
     case DocumentQuestions::CloseAnswer::Discard:
         QTRY_VERIFY(!editor || !editor->isVisible());
         QCOMPARE(path.isEmpty() ? QByteArray() : readFile(path), before);
-        QCOMPARE(m_window->sceneDocument()->undoStack()->count(), sceneSteps);
+        QCOMPARE(m_editors.window()->sceneDocument()->undoStack()->count(), sceneSteps);
         break;
     case DocumentQuestions::CloseAnswer::Save:
         QTRY_VERIFY(!editor || !editor->isVisible());
@@ -295,7 +285,7 @@ void TestDocumentViews::sheetsOfTheCharacterEditor()
     const QString typed = name->text();
     Document *character = editor->document();
 
-    const QString path = m_work->path() + "/examples/base/data/chars/" + file;
+    const QString path = m_editors.work() + "/examples/base/data/chars/" + file;
     const QByteArray theirs = readFile(path).replace(was, now);
     QVERIFY(writeFile(path, theirs));
     QTRY_VERIFY(!told->isHidden());
@@ -338,18 +328,18 @@ void TestDocumentViews::sceneViews()
     const auto given = DocumentQuestions::CloseAnswer(answer);
     ScriptedQuestionsInPlace questions;
     questions->closeAnswer = given;
-    SceneDocument *scene = m_window->sceneDocument();
-    MapView *map = m_window->getMapView();
+    SceneDocument *scene = m_editors.window()->sceneDocument();
+    MapView *map = m_editors.window()->getMapView();
     QVERIFY(map);
     DocumentView *view = DocumentView::of(map);
     QVERIFY(view && view->document() == scene && view->bar());
     for (const char *dock : { "sceneDataDockWidget", "sceneContentsDockWidget" }) {
-        auto *widget = m_window->findChild<QWidget *>(dock);
+        auto *widget = m_editors.window()->findChild<QWidget *>(dock);
         QVERIFY2(widget && DocumentView::of(widget), dock);
         QCOMPARE(DocumentView::of(widget)->document(), scene);
     }
-    QVERIFY(!m_window->isWindowModified());
-    QVERIFY(m_window->windowTitle().contains("[*]"));
+    QVERIFY(!m_editors.window()->isWindowModified());
+    QVERIFY(m_editors.window()->windowTitle().contains("[*]"));
 
     const QString path = scene->filePath();
     const QByteArray before = readFile(path);
@@ -358,18 +348,18 @@ void TestDocumentViews::sceneViews()
     const QVector3 at = prop->position;
     prop->setPosition(QVector3(at.x + 1, at.y, at.z));
     scene->pushStateStep(QStringLiteral("Move Props"), std::move(was));
-    QTRY_VERIFY(m_window->isWindowModified());
+    QTRY_VERIFY(m_editors.window()->isWindowModified());
 
     focus(map);
     QUndoStack *steps = scene->undoStack();
     QTRY_COMPARE(DocumentRegistry::instance()->activeDocument(), scene);
-    QAction *undo = windowAction(*m_window, "actionUndo");
+    QAction *undo = windowAction(*m_editors.window(), "actionUndo");
     QCOMPARE(undo->text(), QStringLiteral("&Undo Move Props"));
-    QCOMPARE(m_window->findChild<QUndoView *>()->stack(), steps);
+    QCOMPARE(m_editors.window()->findChild<QUndoView *>()->stack(), steps);
     undo->trigger();
-    QTRY_VERIFY(!m_window->isWindowModified());
-    windowAction(*m_window, "actionRedo")->trigger();
-    QTRY_VERIFY(m_window->isWindowModified());
+    QTRY_VERIFY(!m_editors.window()->isWindowModified());
+    windowAction(*m_editors.window(), "actionRedo")->trigger();
+    QTRY_VERIFY(m_editors.window()->isWindowModified());
 
     // Another program's change of the scene's file, seen by the watch alone.
     DocumentChangeBar *bar = view->bar();
@@ -380,9 +370,9 @@ void TestDocumentViews::sceneViews()
     QCOMPARE(bar->text(), QStringLiteral("The file was changed on disk."));
     bar->findChild<QPushButton *>("keepMineButton")->click();
     QVERIFY(bar->isHidden());
-    QVERIFY(m_window->isWindowModified());
+    QVERIFY(m_editors.window()->isWindowModified());
 
-    const bool closed = m_window->close();
+    const bool closed = m_editors.window()->close();
     QCOMPARE(questions->asked, QStringList { "close" });
     QCOMPARE(closed, given != DocumentQuestions::CloseAnswer::Cancel);
     switch (given) {

@@ -1,5 +1,6 @@
 #include "editorsbeside.h"
 
+#include "appfixtures.h"
 #include "characterinstancedocument.h"
 #include "contentpack.h"
 #include "contentpackitem.h"
@@ -43,10 +44,24 @@ EditorsBeside::~EditorsBeside()
     CharEditor::saveAsTemplate = m_saver;
 }
 
-void EditorsBeside::use(MainWindow *window, const QString &work)
+void EditorsBeside::setUpHome()
 {
-    m_window = window;
-    m_work = work;
+    QVERIFY(m_home.isValid());
+    useTemporaryHome(m_home.path());
+    Q_INIT_RESOURCE(editor);
+}
+
+void EditorsBeside::openWindow(const QString &sourceDir)
+{
+    QVERIFY(openExampleWindow(sourceDir, m_work, m_window, QSize(1300, 900)));
+}
+
+void EditorsBeside::closeWindow()
+{
+    closeAll();
+    m_window.reset();
+    Scratchpad::resetStatics();
+    resetWindowTestState();
 }
 
 void EditorsBeside::closeAll()
@@ -90,7 +105,7 @@ QWidget *EditorsBeside::open(const QString &kind)
         document->setPack(topic->packId);
         if (!document->load(topic->getFilePath(), &why))
             qWarning() << why;
-        auto *dialog = new TopicEditorDialog(document, m_window);
+        auto *dialog = new TopicEditorDialog(document, m_window.data());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setModal(false);
         editor = dialog;
@@ -103,7 +118,7 @@ QWidget *EditorsBeside::open(const QString &kind)
         document->setPack(crate->packId);
         if (!document->load(crate->getFilePath(), &why))
             qWarning() << why;
-        auto *dialog = new PropEditor(document, m_window);
+        auto *dialog = new PropEditor(document, m_window.data());
         document->setParent(dialog);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         editor = dialog;
@@ -112,12 +127,12 @@ QWidget *EditorsBeside::open(const QString &kind)
         document->setPack(m_window->getActiveProjectId());
         if (!document->load(story() + "/data/chars/dock_guard.ch_inst.txt", &why))
             qWarning() << why;
-        auto *dialog = new CharEditor(document, "dock_guard", m_window, m_window->sceneDocument());
+        auto *dialog = new CharEditor(document, "dock_guard", m_window.data(), m_window->sceneDocument());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         editor = dialog;
     } else if (kind == "Interaction") {
         PropInstance *prop = m_window->getMapView()->sceneMap()->propInstances().value(0);
-        auto *dialog = new InteractionEditor(m_window->sceneDocument(), prop, m_window);
+        auto *dialog = new InteractionEditor(m_window->sceneDocument(), prop, m_window.data());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         editor = dialog;
     } else if (kind == "Scene") {
@@ -130,7 +145,7 @@ QWidget *EditorsBeside::open(const QString &kind)
         if (!DocumentController::instance()->saveAs(
                 pad, story() + "/data/scratchpad/night" + ScratchpadDocument::fileSuffix()))
             qWarning() << "the scratchpad was not saved";
-        editor = Scratchpad::openBeside(m_window, m_window->sceneDocument(), {});
+        editor = Scratchpad::openBeside(m_window.data(), m_window->sceneDocument(), {});
     }
     if (!editor)
         return nullptr;

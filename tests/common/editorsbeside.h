@@ -2,7 +2,9 @@
 
 #include "chareditor.h"
 
+#include <QScopedPointer>
 #include <QString>
+#include <QTemporaryDir>
 
 class ContentPackItem;
 class MainWindow;
@@ -12,8 +14,9 @@ namespace google::protobuf {
 class Descriptor;
 }
 
-// The editors of the example packs' files, opened beside a window on the examples
-// (openExampleWindow) as the user opens them, and edited as the user edits them: the kinds
+// A window on a fresh copy of the example packs for each test function (openExampleWindow, in a
+// temporary home), and the editors of its packs' files, opened beside it as the user opens them
+// and edited as the user edits them: the kinds
 // "Conversation", "Topic", "Quest Item", "Prop Definition", "Character", "Interaction",
 // "Scratchpad", and "Scene" (the window's map, the view of the scene it shows).
 class EditorsBeside
@@ -26,8 +29,13 @@ public:
     EditorsBeside(const EditorsBeside &) = delete;
     EditorsBeside &operator=(const EditorsBeside &) = delete;
 
-    // The window and the folder its packs were copied into, for the next test function.
-    void use(MainWindow *window, const QString &work);
+    // The temporary home, for initTestCase.
+    void setUpHome();
+    // The window of the next test function, for init; closeWindow goes with it in cleanup, the
+    // editors beside it first (one may hold another).
+    void openWindow(const QString &sourceDir);
+    void closeWindow();
+    MainWindow *window() const { return m_window.data(); }
     // The editor of the kind, shown; null when it did not open.
     QWidget *open(const QString &kind);
     // One edit as the user makes it, in the field the editor shows first.
@@ -36,12 +44,14 @@ public:
     static void closeAll();
     // Gives the widget the focus inside its active window, as a click on it does.
     static void focus(QWidget *widget);
-    QString story() const { return m_work + "/examples/story"; }
+    QString work() const { return m_work->path(); }
+    QString story() const { return work() + "/examples/story"; }
 
 private:
     ContentPackItem *item(const QString &id, const google::protobuf::Descriptor *type) const;
 
-    MainWindow *m_window = nullptr;
-    QString m_work;
+    QTemporaryDir m_home;
+    QScopedPointer<QTemporaryDir> m_work;
+    QScopedPointer<MainWindow> m_window;
     CharEditor::TemplateSaver m_saver;
 };

@@ -57,9 +57,6 @@ private:
     // What another program does to path, leaving bytes there (nothing for a deletion).
     static bool outside(const QString &pattern, const QString &path, const QByteArray &bytes);
 
-    QTemporaryDir m_home;
-    QScopedPointer<QTemporaryDir> m_work;
-    QScopedPointer<MainWindow> m_window;
     EditorsBeside m_editors;
     QWidget *open(const QString &kind) { return m_editors.open(kind); }
     void edit(const QString &kind, QWidget *editor) { m_editors.edit(kind, editor); }
@@ -68,24 +65,17 @@ private:
 
 void TestOutsideChanges::initTestCase()
 {
-    QVERIFY(m_home.isValid());
-    useTemporaryHome(m_home.path());
-    Q_INIT_RESOURCE(editor);
+    m_editors.setUpHome();
 }
 
 void TestOutsideChanges::init()
 {
-    QVERIFY(openExampleWindow(DUSKWIREL_SOURCE_DIR, m_work, m_window, QSize(1300, 900)));
-    m_editors.use(m_window.data(), m_work->path());
+    m_editors.openWindow(DUSKWIREL_SOURCE_DIR);
 }
 
 void TestOutsideChanges::cleanup()
 {
-    // The editors beside the window first: one may hold another.
-    EditorsBeside::closeAll();
-    m_window.reset();
-    Scratchpad::resetStatics();
-    resetWindowTestState();
+    m_editors.closeWindow();
 }
 
 const QStringList &TestOutsideChanges::kinds()
@@ -427,7 +417,7 @@ void TestOutsideChanges::sheetsSeenByTheWatch()
     QVERIFY(told && told->isHidden());
     edit("Character", editor);
     QTRY_VERIFY(editor->window()->isWindowModified());
-    const QString path = m_work->path() + "/examples/base/data/chars/" + file;
+    const QString path = m_editors.work() + "/examples/base/data/chars/" + file;
     const QByteArray theirs = readFile(path) + "\n# changed by another program\n";
     QVERIFY(outside(pattern, path, theirs));
     QTRY_VERIFY_WITH_TIMEOUT(!told->isHidden(), 3000);
@@ -471,7 +461,7 @@ void TestOutsideChanges::unreadableFileTellsNoFullPath()
     QVERIFY(!questions->asked.isEmpty());
     const QString told = questions->asked.last();
     QVERIFY2(told.startsWith("refused: Reload"), qPrintable(told));
-    QVERIFY2(!told.contains(m_work->path()), qPrintable(told));
+    QVERIFY2(!told.contains(m_editors.work()), qPrintable(told));
     QCOMPARE(document->isModified(), edited);
 }
 
