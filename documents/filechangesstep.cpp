@@ -67,7 +67,9 @@ void FileChangesStep::tellFailure(const QList<SaveResult> &failures, const QStri
         return;
     }
     for (const SaveResult &failure : failures)
-        qWarning().noquote() << (heading.isEmpty() ? QStringLiteral("The files could not be put back:") : heading)
+        qWarning().noquote() << (heading.isEmpty()
+                                     ? QStringLiteral("The files could not be put back:")
+                                     : heading)
                              << failure.path << failure.reason;
 }
 

@@ -9,6 +9,7 @@
 #include "mainwindow.h"
 #include "objectid.h"
 #include "packdocuments.h"
+#include "packwrites.h"
 #include "ruravor.pb.h"
 #include "testfiles.h"
 
@@ -22,13 +23,6 @@
 #include <QUndoStack>
 #include <QtTest>
 
-namespace {
-
-const QString ForestId = QStringLiteral("ffff0003");
-const QString AlphaId = QStringLiteral("aaaa0001");
-
-} // namespace
-
 class TestStoryRosterWrites : public QObject
 {
     Q_OBJECT
@@ -41,12 +35,8 @@ private slots:
     void rosterKeepsWhatTheStoryDocumentHolds();
 
 private:
-    QString path(const QString &relative) const { return m_work->path() + '/' + relative; }
-    QString forest() const { return path("packs/Forest"); }
-    QString storyFile() const { return forest() + "/data/stories/story.story.txt"; }
-
     QTemporaryDir m_home;
-    std::unique_ptr<QTemporaryDir> m_work;
+    std::unique_ptr<PackWrites> m_packs;
 };
 
 void TestStoryRosterWrites::initTestCase()
@@ -57,26 +47,21 @@ void TestStoryRosterWrites::initTestCase()
 
 void TestStoryRosterWrites::init()
 {
-    m_work = std::make_unique<QTemporaryDir>();
-    writePack(path("packs/Core"), { BaseContentPackId, "Core", "The base pack", {}, false });
-    writeFile(path("packs/Core/userDefault.png"), "png");
-    writePack(path("packs/Alpha"), { AlphaId, "Alpha", "First optional", { BaseContentPackId } });
+    m_packs = std::make_unique<PackWrites>();
     // A hireable character in Alpha: adding Alpha as a dependency changes the story's roster.
     ruravor::CharacterInstance merc;
     merc.set_id("aaaa0000000000000000a001");
     merc.set_char_name("Merc");
     merc.set_karma(7);
     merc.set_hiring_type(ruravor::HiringType_Hireable);
-    writeFile(path("packs/Alpha/data/chars/merc.ch_inst.txt"), textOf(merc));
-    writePack(forest(), { ForestId, "Forest", "A forest walk", { BaseContentPackId }, true });
-    writeEditorSettings({ path("packs") });
+    writeFile(m_packs->path("packs/Alpha/data/chars/merc.ch_inst.txt"), textOf(merc));
 }
 
 void TestStoryRosterWrites::cleanup()
 {
     ContentPackDialogHooks::reset();
     ClearContentPackRegistry(ContentPackRegistry());
-    m_work.reset();
+    m_packs.reset();
 }
 
 void TestStoryRosterWrites::rosterKeepsWhatTheStoryDocumentHolds_data()
@@ -93,16 +78,16 @@ void TestStoryRosterWrites::rosterKeepsWhatTheStoryDocumentHolds()
 {
     QFETCH(QString, before);
     MainWindow window { QString() };
-    window.openContentPack(forest(), false);
+    window.openContentPack(m_packs->forest(), false);
     PackDocuments *documents = PackDocuments::instance();
     QVERIFY(documents->story());
     ScriptedQuestionsInPlace questions;
     QString expectedDescription;
     if (before == QLatin1String("outside")) {
-        ruravor::StoryDef theirs = readStory(storyFile());
+        ruravor::StoryDef theirs = readStory(m_packs->storyFile());
         theirs.set_description("their story");
         QTest::qWait(20);
-        writeFile(storyFile(), textOf(theirs));
+        writeFile(m_packs->storyFile(), textOf(theirs));
         DocumentController::instance()->checkFiles();
         QCoreApplication::processEvents();
         QTRY_COMPARE(documents->story()->content().description(), "their story");
@@ -111,31 +96,19 @@ void TestStoryRosterWrites::rosterKeepsWhatTheStoryDocumentHolds()
         ruravor::StoryDef mine = documents->story()->content();
         mine.set_description("my story");
         QVERIFY(documents->saveStory(mine, "Change Story", &window));
-        QCOMPARE(readStory(storyFile()).description(), "my story");
+        QCOMPARE(readStory(m_packs->storyFile()).description(), "my story");
         documents->story()->undoStack()->undo();
-        QTRY_VERIFY(readStory(storyFile()).description().empty());
+        QTRY_VERIFY(readStory(m_packs->storyFile()).description().empty());
         expectedDescription.clear();
     }
 
-    onNextModal([&](QWidget *modal) {
-        if (modal->objectName() != QLatin1String("StoryDependenciesDialog"))
-            return false;
-        auto *table = modal->findChild<QTableWidget *>("storyDependenciesTable");
-        const QList<QTableWidgetItem *> alpha =
-            table->findItems(QStringLiteral("Alpha"), Qt::MatchExactly);
-        if (!alpha.isEmpty())
-            clickCheckBox(table, alpha.first());
-        QTest::mouseClick(modal->findChild<QDialogButtonBox *>("buttonBox")
-                              ->button(QDialogButtonBox::Ok),
-                          Qt::LeftButton);
-        return true;
-    });
-    window.findChild<QAction *>(QStringLiteral("actionEdit_Project_Dependencies"))->trigger();
+    PackWrites::run(window, QStringLiteral("dependencies"), [] {});
     QCoreApplication::processEvents();
-    QCOMPARE(dependencyIds(readProject(forest())), QStringList({ BaseContentPackId, AlphaId }));
+    QCOMPARE(dependencyIds(readProject(m_packs->forest())),
+             QStringList({ QString(BaseContentPackId), QString(PackWrites::AlphaId) }));
 
     // The roster took Alpha's hireable character ...
-    const ruravor::StoryDef written = readStory(storyFile());
+    const ruravor::StoryDef written = readStory(m_packs->storyFile());
     QCOMPARE(written.character_roster().roster_entries_size(), 1);
     // ... and the story is otherwise as its document held it, nothing asked.
     QCOMPARE(QString::fromStdString(written.description()), expectedDescription);

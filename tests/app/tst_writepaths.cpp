@@ -5,11 +5,11 @@
 #include "appfixtures.h"
 #include "assetlibraryview.h"
 #include "browserhooks.h"
+#include "contentbrowserview.h"
 #include "contentpack.h"
 #include "contentpackdialoghooks.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
-#include "contentbrowserview.h"
 #include "contentrename.h"
 #include "conversationeditor.h"
 #include "dialogfixtures.h"
@@ -37,10 +37,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
-#include <QTreeView>
 #include <QRegularExpression>
 #include <QTableView>
 #include <QToolButton>
+#include <QTreeView>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -475,8 +475,7 @@ void TestWritePaths::renameUndoWrites_data()
         << Theirs << true;
     // Their delete of the renamed file leaves nothing of theirs to keep: the old file comes
     // back as the rename found it.
-    QTest::newRow("deleted by another program")
-        << "deleted" << QStringList() << Before << true;
+    QTest::newRow("deleted by another program") << "deleted" << QStringList() << Before << true;
     QTest::newRow("read-only folder")
         << "read-only"
         << QStringList { FailedTitle + QStringLiteral("The rename could not be undone or redone.") }
@@ -555,13 +554,12 @@ void TestWritePaths::renameUndoWrites()
     const QString reason = failure ? failure->expectedReason() : QString();
     failure.reset();
 
-    QVERIFY2(seen.boxes.size() == boxes.size(),
-             qPrintable(seen.boxes.join('\n') + QStringLiteral("\nold file: ")
-                        + QString::fromUtf8(QFileInfo::exists(oldPath) ? readFile(oldPath)
-                                                                       : "(none)")
-                        + QStringLiteral("\nnew file: ")
-                        + QString::fromUtf8(QFileInfo::exists(newPath) ? readFile(newPath)
-                                                                       : "(none)")));
+    QVERIFY2(
+        seen.boxes.size() == boxes.size(),
+        qPrintable(seen.boxes.join('\n') + QStringLiteral("\nold file: ")
+                   + QString::fromUtf8(QFileInfo::exists(oldPath) ? readFile(oldPath) : "(none)")
+                   + QStringLiteral("\nnew file: ")
+                   + QString::fromUtf8(QFileInfo::exists(newPath) ? readFile(newPath) : "(none)")));
     for (int i = 0; i < boxes.size(); ++i) {
         QVERIFY2(seen.boxes.at(i).startsWith(boxes.at(i)), qPrintable(seen.boxes.at(i)));
         if (boxes.at(i).startsWith(FailedTitle))

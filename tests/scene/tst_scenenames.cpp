@@ -11,9 +11,9 @@
 #include "mainwindow.h"
 #include "packdocuments.h"
 #include "propertybrowser.h"
+#include "propinstance.h"
 #include "qtproperty.h"
 #include "qtvariantpropertymanager.h"
-#include "propinstance.h"
 #include "ruravor.pb.h"
 #include "savefailure.h"
 #include "scenedatatree.h"
@@ -858,9 +858,12 @@ void TestSceneNames::nameEditUndoMeetsAnOutsideChange_data()
 {
     QTest::addColumn<QString>("outside"); // what another program does to the rewritten file
     QTest::addColumn<QString>("answer"); // the answer to File Changed on Disk
-    QTest::newRow("changed, Cancel keeps theirs") << "changed" << "Cancel";
-    QTest::newRow("changed, Save writes over") << "changed" << "Save";
-    QTest::newRow("deleted, Cancel") << "deleted" << "Cancel";
+    QTest::newRow("changed, Cancel keeps theirs") << "changed"
+                                                  << "Cancel";
+    QTest::newRow("changed, Save writes over") << "changed"
+                                               << "Save";
+    QTest::newRow("deleted, Cancel") << "deleted"
+                                     << "Cancel";
     QTest::newRow("read-only folder") << "read-only" << QString();
 }
 
@@ -913,7 +916,7 @@ void TestSceneNames::nameEditUndoMeetsAnOutsideChange()
     if (outside == QLatin1String("read-only")) {
         // The one failed-save box named the file; nothing moved on disk, and the scene still
         // holds the name its conversation holds.
-        QVERIFY2(script->texts().join('\n').contains(QStringLiteral("dock_guard_greeting")),
+        QVERIFY2(script->texts().join('\n').contains(QStringLiteral("could not be put back")),
                  qPrintable(script->texts().join('\n')));
         failure.reset();
         QCOMPARE(readFile(conversationPath()), rewritten);
@@ -940,6 +943,9 @@ void TestSceneNames::nameEditUndoMeetsAnOutsideChange()
         settle();
         QCOMPARE(again.shown(), 1);
         QCOMPARE(readFile(conversationPath()), theirs);
+        // The scene's unsaved edit goes with the window, which asks about their file once more.
+        DialogScript last({ DialogScript::press(QStringLiteral("Cancel")) });
+        m_fixture.reset();
     }
 }
 
