@@ -106,7 +106,8 @@ public:
     // The registry's current reader of the active archive pack (a rescan replaces it); null
     // for a folder pack and while no pack is loaded.
     UnZip *getActiveProjectArchive() const override;
-    ruravor::StoryDef *getActiveStory() const override { return m_activeStory; }
+    // A folder pack's story as its document holds it; null while the pack has none.
+    const ruravor::StoryDef *getActiveStory() const override;
     QString getHirezArtDir() const override { return m_hirezArtDir; }
     QString getResizeCommand() const override { return m_resizeCommand; }
     MapView *getMapView() const override { return m_mapView; }
@@ -462,6 +463,7 @@ private:
     QStringList m_workingContentDirectories;
     ruravor::ProjectDef *m_activeProject = nullptr;
     UnZip *m_activeProjectArchive = nullptr;
+    // An archive's story, which no document holds; a folder pack's is its document's alone.
     ruravor::StoryDef *m_activeStory = nullptr;
     MapClipboard m_mapClipboard;
     int m_assetLibraryIconSize = 0;

@@ -687,15 +687,43 @@ bool MainWindow::saveProjectFile(ruravor::ProjectDef *newDef, const QString &ste
     return true;
 }
 
+namespace {
+
+// The story document of the pack, once it is open.
+StoryDocument *storyDocumentOf(const QString &packId)
+{
+    StoryDocument *story = PackDocuments::instance()->story();
+    return story && !packId.isEmpty() && story->packId() == packId ? story : nullptr;
+}
+
+} // namespace
+
+const ruravor::StoryDef *MainWindow::getActiveStory() const
+{
+    if (!m_activeProject || !m_activeProject->has_story())
+        return nullptr;
+    if (StoryDocument *document = storyDocumentOf(m_activeProjectId))
+        return &document->content();
+    return m_activeStory;
+}
+
 void MainWindow::setActiveStory(ruravor::StoryDef *story)
 {
+    const bool has = story != nullptr;
+    // What the document holds is the one copy of a folder pack's story: a copy kept here
+    // would be written back over another program's change or an Undo.
+    if (has && storyDocumentOf(m_activeProjectId)) {
+        if (story != m_activeStory)
+            delete story;
+        story = nullptr;
+    }
     if (story != m_activeStory)
         delete m_activeStory;
     m_activeStory = story;
     if (!m_activeProject)
         return;
-    m_activeProject->set_has_story(story != nullptr);
-    if (story)
+    m_activeProject->set_has_story(has);
+    if (has)
         rebuildStoryRoster();
     saveProjectFile(m_activeProject);
 }
@@ -735,9 +763,12 @@ void MainWindow::toggleUIForActiveProject()
 
 void MainWindow::rebuildStoryRoster()
 {
-    if (!m_activeStory || !m_activeProject)
+    const ruravor::StoryDef *current = getActiveStory();
+    if (!current)
         return;
-    const std::string before = m_activeStory->SerializePartialAsString();
+    // Made on what the story holds now.
+    ruravor::StoryDef story = *current;
+    const std::string before = story.SerializePartialAsString();
 
     // The packs of the roster, in its order: the dependencies, then the active pack. Entries
     // of a pack the model holds are made again from its hireable instances; a pack it does not
@@ -775,7 +806,7 @@ void MainWindow::rebuildStoryRoster()
         fresh[item->packId].append(entry);
     }
 
-    const ruravor::CharacterRoster old = m_activeStory->character_roster();
+    const ruravor::CharacterRoster old = story.character_roster();
     ruravor::CharacterRoster roster;
     *roster.mutable_confirm_prereqs() = old.confirm_prereqs();
     for (const QString &owner : std::as_const(owners)) {
@@ -791,19 +822,25 @@ void MainWindow::rebuildStoryRoster()
         }
     }
     if (roster.roster_entries_size() > 0 || roster.confirm_prereqs_size() > 0)
-        m_activeStory->mutable_character_roster()->Swap(&roster);
+        story.mutable_character_roster()->Swap(&roster);
     else
-        m_activeStory->clear_character_roster();
+        story.clear_character_roster();
+    if (story.SerializePartialAsString() == before)
+        return;
+    StoryDocument *document = storyDocumentOf(m_activeProjectId);
+    // An archive's story is never written: the window's copy takes the roster.
+    if (!document) {
+        if (m_activeStory)
+            m_activeStory->Swap(&story);
+        return;
+    }
 
     // Written only when it changed, and never into an archive or a read-only pack.
     const ContentPackLocation location = registeredLocation(m_activeProjectId);
-    if (m_activeStory->SerializePartialAsString() == before || m_activeProjectPath.isEmpty()
-        || location.zipped || m_activeProject->read_only())
+    if (m_activeProjectPath.isEmpty() || location.zipped || m_activeProject->read_only())
         return;
     // Through the story's document, as a step that follows from the dependencies.
-    PackDocuments *documents = PackDocuments::instance();
-    documents->openPack(m_activeProjectId);
-    documents->saveStory(*m_activeStory, tr("Update Hiring Roster"), this, nullptr, false);
+    PackDocuments::instance()->saveStory(story, tr("Update Hiring Roster"), this, nullptr, false);
 }
 
 // --- Editor data lists ---

@@ -438,7 +438,8 @@ void ContentBrowserView::removeFile(ContentPackItem *item)
     const QString path = item->getFilePath();
     // Edit > Undo in the dock puts it back, unless something wrote it again since.
     QString problem;
-    if (!FileDelete::remove(path, tr("Delete \"%1\"").arg(item->name), {}, &problem))
+    if (!FileDelete::remove(path, tr("Delete \"%1\"").arg(item->name), {}, &problem)
+        && !problem.isEmpty())
         QMessageBox::warning(DialogParent(), tr("Delete Asset"),
                              tr("%1 was not deleted.").arg(ContentRename::shownPath(path))
                                  + QLatin1Char('\n') + problem);

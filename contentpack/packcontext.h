@@ -36,7 +36,7 @@ public:
     virtual QString getActiveProjectId() const = 0;
     virtual ruravor::ProjectDef *getActiveProjectDef() const = 0;
     virtual UnZip *getActiveProjectArchive() const = 0;
-    virtual ruravor::StoryDef *getActiveStory() const = 0;
+    virtual const ruravor::StoryDef *getActiveStory() const = 0;
     virtual QString getHirezArtDir() const = 0;
     virtual QString getResizeCommand() const = 0;
     virtual ContentPack *getContentPack() const = 0;

@@ -4,6 +4,7 @@
 #include "editorcontext.h"
 
 #include <QDebug>
+#include <QUndoGroup>
 #include <QUndoStack>
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 struct Questions
 {
     std::function<bool(const QStringList &)> writeOver;
-    std::function<void(const SaveResult &)> failed;
+    std::function<void(const QList<SaveResult> &, const QString &)> failed;
 };
 
 Questions &questions()
@@ -21,10 +22,24 @@ Questions &questions()
     return set;
 }
 
+bool holds(const QUndoCommand *command, const QUndoCommand *step)
+{
+    if (!command)
+        return false;
+    if (command == step)
+        return true;
+    for (int i = 0; i < command->childCount(); ++i) {
+        if (holds(command->child(i), step))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
-void FileChangesStep::setQuestions(std::function<bool(const QStringList &)> writeOver,
-                                   std::function<void(const SaveResult &)> failed)
+void FileChangesStep::setQuestions(
+    std::function<bool(const QStringList &)> writeOver,
+    std::function<void(const QList<SaveResult> &, const QString &)> failed)
 {
     questions() = { std::move(writeOver), std::move(failed) };
 }
@@ -40,13 +55,22 @@ ContentRenameResult FileChangesStep::putBack(const QList<ContentRenameFileChange
     return result;
 }
 
-void FileChangesStep::tellFailure(const SaveResult &failure)
+void FileChangesStep::tellFailure(const SaveResult &failure, const QString &heading)
 {
-    if (questions().failed)
-        questions().failed(failure);
-    else
-        qWarning().noquote() << "The files could not be put back:" << failure.path
-                             << failure.reason;
+    tellFailure(QList<SaveResult> { failure }, heading);
+}
+
+void FileChangesStep::tellFailure(const QList<SaveResult> &failures, const QString &heading)
+{
+    if (questions().failed) {
+        questions().failed(failures, heading);
+        return;
+    }
+    for (const SaveResult &failure : failures)
+        qWarning().noquote() << (heading.isEmpty()
+                                     ? QStringLiteral("The files could not be put back:")
+                                     : heading)
+                             << failure.path << failure.reason;
 }
 
 FileChangesStep::FileChangesStep(QList<ContentRenameFileChange> changes, QUndoCommand *parent)
@@ -62,6 +86,36 @@ void FileChangesStep::pushOwn(const QString &text, QList<ContentRenameFileChange
     auto *step = new FileChangesStep(std::move(changes));
     step->setText(text);
     DocumentRegistry::instance()->fileSteps()->push(step);
+}
+
+void FileChangesStep::holdPlace(const QUndoCommand *step, bool back, bool *holding)
+{
+    DocumentRegistry *registry = DocumentRegistry::instance();
+    QList<QUndoStack *> stacks = registry->undoGroup()->stacks();
+    stacks << registry->fileSteps();
+    for (QUndoStack *stack : std::as_const(stacks)) {
+        int place = -1;
+        for (int i = 0; i < stack->count() && place < 0; ++i) {
+            if (holds(stack->command(i), step))
+                place = i;
+        }
+        if (place < 0)
+            continue;
+        // The stack moves its index once the command returns (a jump of many steps, past
+        // it): the history stops where the step still stands as it was.
+        const int at = back ? place + 1 : place;
+        QObject::connect(
+            stack, &QUndoStack::indexChanged, stack,
+            [stack, at, back, holding](int index) {
+                if (back ? index >= at : index <= at)
+                    return;
+                *holding = true;
+                stack->setIndex(at);
+                *holding = false;
+            },
+            Qt::SingleShotConnection);
+        return;
+    }
 }
 
 void FileChangesStep::undo()
@@ -80,5 +134,8 @@ void FileChangesStep::redo()
 
 void FileChangesStep::put(bool back)
 {
-    putBack(m_changes, back);
+    if (m_holding)
+        return;
+    if (!putBack(m_changes, back).ok)
+        holdPlace(this, back, &m_holding);
 }

@@ -24,10 +24,19 @@ public:
     static ContentRenameResult putBack(const QList<ContentRenameFileChange> &changes, bool back);
     // How the window asks whether to write over files changed since (true: write over them)
     // and tells of a failure. Without them, changed files stay and failures go to the log.
-    static void setQuestions(std::function<bool(const QStringList &changedFiles)> writeOver,
-                             std::function<void(const SaveResult &failure)> failed);
-    // Tells of a closed file that could not be written as a step put it, as setQuestions says.
-    static void tellFailure(const SaveResult &failure);
+    // failed: the files with their reasons, under heading (empty: the files could not be put
+    // back).
+    static void setQuestions(
+        std::function<bool(const QStringList &changedFiles)> writeOver,
+        std::function<void(const QList<SaveResult> &failures, const QString &heading)> failed);
+    // Tells of closed files that could not be written (or removed) as a step put them, as
+    // setQuestions says.
+    static void tellFailure(const SaveResult &failure, const QString &heading = QString());
+    static void tellFailure(const QList<SaveResult> &failures, const QString &heading = QString());
+    // For a step (or a step's child) whose files could not be put: once its history has moved
+    // past it, the history goes back to where it stood, with *holding set meanwhile so that
+    // the step does nothing as it is done (or undone) again. back: it was being undone.
+    static void holdPlace(const QUndoCommand *step, bool back, bool *holding);
 
     void undo() override;
     void redo() override;
@@ -37,4 +46,5 @@ private:
 
     QList<ContentRenameFileChange> m_changes;
     bool m_first = true;
+    bool m_holding = false;
 };

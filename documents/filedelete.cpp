@@ -54,25 +54,40 @@ bool FileDelete::remove(const QString &path, const QString &text,
                         QList<ContentRenameFileChange> changes, QString *problem,
                         const PushStep &pushInto)
 {
-    QString why = refusal(path);
-    if (why.isEmpty()) {
-        const QString failed =
-            QObject::tr("%1 could not be deleted.").arg(ContentRename::shownPath(path));
-        if (QFileInfo(path).isSymLink()) {
-            if (RemoveFile(path))
-                ContentIndex::instance()->removeFile(path);
-            else
-                why = failed;
-        } else {
-            ContentRenameFileChange gone;
-            if (ContentRename::removeFile(path, &gone))
-                changes.prepend(gone);
-            else
-                why = failed;
-        }
-    }
-    push(text, std::move(changes), pushInto);
+    const QString why = refusal(path);
     if (problem)
         *problem = why;
-    return why.isEmpty();
+    QString reason;
+    bool removed = false;
+    if (!why.isEmpty()) {
+        // Told by the caller.
+    } else if (QFileInfo(path).isSymLink()) {
+        removed = RemoveFile(path, &reason);
+        if (removed)
+            ContentIndex::instance()->removeFile(path);
+    } else {
+        ContentRenameFileChange gone;
+        removed = ContentRename::removeFile(path, &gone, &reason);
+        if (removed)
+            changes.prepend(gone);
+    }
+    if (removed) {
+        push(text, std::move(changes), pushInto);
+        return true;
+    }
+    // All or nothing: the rewrites made for it are put back (a step only if they cannot be).
+    const ContentRenameResult putBack = ContentRename::putBack(changes, true);
+    if (!putBack.changedFiles.isEmpty())
+        EditorContext::refreshContentPackSoon();
+    QList<SaveResult> failures;
+    if (why.isEmpty())
+        failures << SaveResult::failure(path, reason);
+    if (!putBack.ok) {
+        failures << SaveResult::failure(putBack.failedPath, putBack.error);
+        push(text, std::move(changes), pushInto);
+    }
+    if (!failures.isEmpty())
+        FileChangesStep::tellFailure(
+            failures, QObject::tr("%1 could not be deleted.").arg(ContentRename::shownPath(path)));
+    return false;
 }

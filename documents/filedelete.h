@@ -28,8 +28,10 @@ public:
     // Deletes the file at path, after the rewrites already made (changes, each noted before it
     // was written), as one step named text: through pushInto when given, else on the history
     // of the steps no document holds. A link is removed for good: it is no content to put
-    // back. False with *problem when refused or the file could not be removed: the rewrites
-    // are still one undoable step then, and the file stays.
+    // back. Either the file goes with its rewrites or neither does: refused (*problem says
+    // why, for the caller to tell) or not removed (*problem empty: the file and the system's
+    // reason were told in the one failed-save box), the rewrites are put back, and stay as a
+    // step only where they cannot be (told in that box too).
     static bool remove(const QString &path, const QString &text,
                        QList<ContentRenameFileChange> changes, QString *problem,
                        const PushStep &pushInto = {});

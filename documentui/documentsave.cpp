@@ -104,8 +104,10 @@ void AskAboutRenameReplays()
     // only when the user says so.
     FileChangesStep::setQuestions(
         [](const QStringList &paths) { return AskSaveOverChangedFiles(paths); },
-        [](const SaveResult &failure) {
-            ShowSaveFailure(failure, QObject::tr("The files could not be put back."));
+        [](const QList<SaveResult> &failures, const QString &heading) {
+            ShowSaveFailure(failures,
+                            heading.isEmpty() ? QObject::tr("The files could not be put back.")
+                                              : heading);
         });
 }
 

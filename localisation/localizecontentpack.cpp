@@ -127,13 +127,16 @@ bool localizeContentPack(const QString &packPath, const SceneEditorLibraries *li
                           .arg(names.join(QLatin1Char('\n')));
     }
     const QString title = QObject::tr("Content Pack Localization Failed");
+    bool templateFailed = false;
     if (errors != 0) {
         QString detail = localizationErrors();
         if (!leftOutText.isEmpty())
             detail += leftOutText + QLatin1Char('\n');
+        // The pack by its folder, as its user knows it, never by where that lies.
+        const QString shown = QFileInfo(QDir::cleanPath(packPath)).fileName();
         reporter->errorBox(title,
                            QObject::tr("Content Pack localization for %1 failed with %2 error(s).")
-                               .arg(packPath)
+                               .arg(shown)
                                .arg(errors),
                            detail);
         qWarning() << errors << "error(s)";
@@ -141,6 +144,7 @@ bool localizeContentPack(const QString &packPath, const SceneEditorLibraries *li
         // The one failed-save box: the template's file and the system's reason.
         DocumentController::instance()->questions()->tellSaveFailure(
             written, QObject::tr("The localization template could not be saved."), DialogParent());
+        templateFailed = true;
     } else if (!leftOut.isEmpty()) {
         reporter->warningBox(QObject::tr("Content Pack Localization"),
                              QObject::tr("The template was written without the texts of some "
@@ -150,5 +154,5 @@ bool localizeContentPack(const QString &packPath, const SceneEditorLibraries *li
     }
     reporter->endProgress();
     qDebug() << "Localization complete!:" << packPath;
-    return errors == 0;
+    return errors == 0 && !templateFailed;
 }

@@ -300,10 +300,3 @@ void ProtobufDirDialog::on_newButton_clicked()
     ui->tableView->setCurrentIndex(added);
     ui->tableView->scrollTo(added);
 }
-
-void ProtobufDirDialog::on_deleteButton_clicked()
-{
-    QMessageBox box;
-    box.setText(QStringLiteral("Not implemented yet."));
-    box.exec();
-}

@@ -50,7 +50,6 @@ private slots:
     void on_closeButton_clicked();
     void on_saveButton_clicked();
     void on_newButton_clicked();
-    void on_deleteButton_clicked();
 
 private:
     // Fills the table with the files of the combo box's type at index in the active pack.

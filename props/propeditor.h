@@ -2,6 +2,7 @@
 
 #include "contentindex.h"
 #include "propdefdocument.h"
+#include "saveresult.h"
 
 #include <functional>
 #include <string>
@@ -120,10 +121,12 @@ public:
     // writable packs (but those skipped): the props whose name resolves to that file, in any
     // letter case and sub-folder, never those that resolve to another pack's definition of the
     // same name. Each map is written in its own form. The maps that could not be read or written
-    // back; changes receives each map written, as it was and as it is.
+    // back (failures: each with the reason); changes receives each map written, as it was and
+    // as it is.
     static QStringList removePropFromMaps(const QString &definitionFile,
                                           const QStringList &skipped = {},
-                                          QList<ContentRenameFileChange> *changes = nullptr);
+                                          QList<ContentRenameFileChange> *changes = nullptr,
+                                          QList<SaveResult> *failures = nullptr);
 
     // Whether the document has changes not saved.
     bool isModified() const;

@@ -11,6 +11,7 @@
 #include "documentcontroller.h"
 #include "editorcontext.h"
 #include "editorwindow.h"
+#include "filechangesstep.h"
 #include "filedelete.h"
 #include "fileoperations.h"
 #include "imagecache.h"
@@ -18,8 +19,8 @@
 #include "nameservice.h"
 #include "propdefinstances.h"
 #include "propeditor.h"
-#include "qtvariantproperty.h"
 #include "propinstance.h"
+#include "qtvariantproperty.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "stringconversion.h"
@@ -276,7 +277,24 @@ void PropEditor::on_deletePropButton_clicked()
     // A definition that was never saved has no file and no placed instances.
     if (!propDefId.isEmpty()) {
         QList<ContentRenameFileChange> changes;
-        const QStringList failed = removePropFromMaps(file, open, &changes);
+        QList<SaveResult> failures;
+        const QStringList failed = removePropFromMaps(file, open, &changes, &failures);
+        if (!failed.isEmpty()) {
+            // All or nothing: the maps written so far are put back, and the definition, its
+            // open map and the editor stay as they were.
+            const ContentRenameResult putBack = ContentRename::putBack(changes, true);
+            if (!putBack.changedFiles.isEmpty())
+                EditorContext::refreshContentPackSoon();
+            if (!putBack.ok) {
+                failures << SaveResult::failure(putBack.failedPath, putBack.error);
+                FileDelete::push(tr("Delete Prop Definition"), changes);
+            }
+            FileChangesStep::tellFailure(
+                failures,
+                tr("The maps that place \"%1\" could not be updated: nothing was deleted.")
+                    .arg(shownName));
+            return;
+        }
         // The open map loses its props as an edit: marked modified, undoable, written by Ctrl+S.
         // Its Undo puts back the definition and the other maps too, so that the props it
         // brings back name a file that is there.
@@ -291,34 +309,19 @@ void PropEditor::on_deletePropButton_clicked()
                 mapScene->pushStep(filesStep);
                 mapScene->endMacro();
             };
-        // Kept while a map still places it, so that map still opens.
-        const bool removable = !root.isEmpty() && QFileInfo(file).isFile();
-        bool refused = false;
-        if (failed.isEmpty() && removable) {
+        if (!root.isEmpty() && QFileInfo(file).isFile()) {
             QString problem;
-            refused = !FileDelete::remove(file, tr("Delete Prop Definition"), changes, &problem,
-                                          pushInto);
-            if (refused)
-                QMessageBox::warning(this, tr("Delete Prop Definition"), problem);
+            // A refusal is told here; a removal that failed, in the one failed-save box.
+            if (!FileDelete::remove(file, tr("Delete Prop Definition"), changes, &problem,
+                                    pushInto)) {
+                if (!problem.isEmpty())
+                    QMessageBox::warning(this, tr("Delete Prop Definition"), problem);
+                // The definition stays: the editor stays open on it.
+                return;
+            }
         } else {
             FileDelete::push(tr("Delete Prop Definition"), changes, pushInto);
         }
-        if (!failed.isEmpty()) {
-            QStringList shownFailed;
-            for (const QString &path : failed)
-                shownFailed << ContentRename::shownPath(path);
-            QMessageBox::warning(
-                this, tr("Delete Prop Definition"),
-                tr("These maps could not be updated and may still hold "
-                   "instances of \"%1\":\n%2%3")
-                    .arg(shownName, listOf(shownFailed),
-                         removable
-                             ? tr("\n\nIts file is kept:\n%1").arg(ContentRename::shownPath(file))
-                             : QString()));
-        }
-        // The definition stays: the editor stays open on it.
-        if (refused)
-            return;
     }
     // Not a cancel: the caller's lists follow the delete.
     done(Deleted);
@@ -326,7 +329,8 @@ void PropEditor::on_deletePropButton_clicked()
 
 QStringList PropEditor::removePropFromMaps(const QString &definitionFile,
                                            const QStringList &skipped,
-                                           QList<ContentRenameFileChange> *changes)
+                                           QList<ContentRenameFileChange> *changes,
+                                           QList<SaveResult> *failures)
 {
     // The placed props that mean this file, by map: the index resolves each name in its map's
     // pack, so another pack's definition of the same name keeps its props.
@@ -357,6 +361,9 @@ QStringList PropEditor::removePropFromMaps(const QString &definitionFile,
             LoadProtobufFile(path, ruravor::MapDef::descriptor(), location));
         if (!message) {
             failed << path;
+            if (failures)
+                failures->append(SaveResult::failure(
+                    path, tr("The map could not be read: %1").arg(LastParseError())));
             continue;
         }
         auto *map = static_cast<ruravor::MapDef *>(message.get());
@@ -382,8 +389,10 @@ QStringList PropEditor::removePropFromMaps(const QString &definitionFile,
         }
         if (!removed)
             continue;
-        if (!ContentRename::rewrite(*map, &change)) {
+        if (const SaveResult saved = ContentRename::rewrite(*map, &change); !saved) {
             failed << path;
+            if (failures)
+                failures->append(saved);
             continue;
         }
         if (changes)

@@ -92,13 +92,15 @@ void SceneOutsideChange::tieTo(Document *scene)
     });
 }
 
-void SceneOutsideChange::move(bool after)
+bool SceneOutsideChange::move(bool after)
 {
     // Once the scene let go, the change stands where its files have it.
     if (m_sceneLetGo)
-        return;
+        return true;
+    if (!put(after))
+        return false;
     m_side = after;
-    put(after);
+    return true;
 }
 
 void SceneOutsideChange::lettingGo(Document *document)
@@ -148,13 +150,20 @@ SceneOutsideEdit::~SceneOutsideEdit()
     m_change->stepGone();
 }
 
+void SceneOutsideEdit::undo()
+{
+    if (!m_holding && !m_change->move(false))
+        FileChangesStep::holdPlace(this, true, &m_holding);
+}
+
 void SceneOutsideEdit::redo()
 {
     if (m_first) {
         m_first = false;
         return;
     }
-    m_change->move(true);
+    if (!m_holding && !m_change->move(true))
+        FileChangesStep::holdPlace(this, false, &m_holding);
 }
 
 // --- An open conversation ---
@@ -256,16 +265,16 @@ SceneConversationEdit::make(ConversationDocument *document,
     return made;
 }
 
-void SceneConversationEdit::put(bool after)
+bool SceneConversationEdit::put(bool after)
 {
     m_after = after;
     if (!m_file.isEmpty() && !adoptReopened(after)) {
         putInFile(after);
-        return;
+        return true;
     }
     ConversationDocument *document = m_document;
     if (!document)
-        return;
+        return true;
     bool changed = false;
     const auto one = [&](const Change &change) {
         if (!change.item)
@@ -285,7 +294,7 @@ void SceneConversationEdit::put(bool after)
             one(*it);
     }
     if (!changed)
-        return;
+        return true;
     // The document's own history holds no step of this: its clean mark follows the file.
     QUndoStack *stack = document->undoStack();
     if (after == m_cleanSide && m_cleanBefore && !*m_savedSince && stack->index() == m_indexBefore)
@@ -293,6 +302,7 @@ void SceneConversationEdit::put(bool after)
     else if (stack->isClean())
         stack->resetClean();
     document->noteChanged();
+    return true;
 }
 
 bool SceneConversationEdit::adoptReopened(bool after)
@@ -404,7 +414,7 @@ SceneFilesEdit::SceneFilesEdit(QList<ContentRenameFileChange> changes,
 
 SceneFilesEdit::~SceneFilesEdit() = default;
 
-void SceneFilesEdit::put(bool after)
+bool SceneFilesEdit::put(bool after)
 {
     // A file a conversation editor opened since takes the change in memory from then on, as
     // a conversation open at the edit does, rather than being written behind the editor.
@@ -418,9 +428,12 @@ void SceneFilesEdit::put(bool after)
             m_opened.push_back(std::move(edit));
         it = m_changes.erase(it);
     }
-    FileChangesStep::putBack(m_changes, !after);
+    // Nothing was written: the opened ones stay on the side the files are on.
+    if (!FileChangesStep::putBack(m_changes, !after).ok)
+        return false;
     for (const std::shared_ptr<SceneConversationEdit> &edit : m_opened)
         edit->put(after);
     if (m_followed)
         m_followed();
+    return true;
 }

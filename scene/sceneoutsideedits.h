@@ -32,8 +32,9 @@ class SceneOutsideChange : public DocumentTie,
                            public std::enable_shared_from_this<SceneOutsideChange>
 {
 public:
-    // Made after the change: it stands on the side after.
-    void move(bool after);
+    // Made after the change: it stands on the side after. False when its files could not be
+    // put there: it stays on the side it was.
+    bool move(bool after);
     // The scene whose step it is; its saves tell the side its files hold.
     void tieTo(Document *scene);
 
@@ -42,8 +43,8 @@ public:
 
 protected:
     friend class SceneOutsideEdit;
-    // after: as the edit left it; else as it was before.
-    virtual void put(bool after) = 0;
+    // after: as the edit left it; else as it was before. False when nothing could be put.
+    virtual bool put(bool after) = 0;
     // Another document than the scene let go (a conversation the change took in memory).
     virtual void otherLettingGo(Document *) { }
     // The change no longer stands where its step could move it: kept until the scene lets go
@@ -67,12 +68,14 @@ public:
                      QUndoCommand *parent = nullptr);
     ~SceneOutsideEdit() override;
 
-    void undo() override { m_change->move(false); }
+    void undo() override;
     void redo() override;
 
 private:
     std::shared_ptr<SceneOutsideChange> m_change;
     bool m_first = true;
+    // Set while the history goes back to where it stood after files that could not be put.
+    bool m_holding = false;
 };
 
 // A conversation open in its editor, changed in memory. Its own history keeps its steps: the
@@ -101,7 +104,7 @@ public:
     static ConversationDocument *openConversation(const QString &id);
 
 protected:
-    void put(bool after) override;
+    bool put(bool after) override;
 
 private:
     struct Change
@@ -146,7 +149,7 @@ public:
     ~SceneFilesEdit() override;
 
 protected:
-    void put(bool after) override;
+    bool put(bool after) override;
 
 private:
     QList<ContentRenameFileChange> m_changes;

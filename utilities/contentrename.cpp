@@ -903,10 +903,11 @@ ContentRename::HeldFile ContentRename::heldFile(const ContentRenameRecord &recor
     return file;
 }
 
-bool ContentRename::removeFile(const QString &path, ContentRenameFileChange *change)
+bool ContentRename::removeFile(const QString &path, ContentRenameFileChange *change,
+                               QString *reason)
 {
     *change = noteFile(path);
-    if (change->existedBefore && !RemoveFile(path))
+    if (change->existedBefore && !RemoveFile(path, reason))
         return false;
     ContentIndex::instance()->removeFile(path);
     noteAfter(change);

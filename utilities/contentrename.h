@@ -136,7 +136,8 @@ public:
     static void noteAfter(ContentRenameFileChange *change);
     // Removes a content file (or an image) of a pack, noting it in change so that an undo can
     // put it back (putBack); the index follows. False when it could not be removed.
-    static bool removeFile(const QString &path, ContentRenameFileChange *change);
+    static bool removeFile(const QString &path, ContentRenameFileChange *change,
+                           QString *reason = nullptr);
     // Puts each file the changes left (back), or found, to its other state byte for byte. The
     // files that anything else changed since are listed to overChanged: true puts them back all
     // the same, false (or no question) leaves them as they are (notChanged lists them). Nothing

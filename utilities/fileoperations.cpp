@@ -335,18 +335,24 @@ bool SyncFileSystem(const QString &path)
     return synced;
 }
 
-bool RemoveFile(const QString &path)
+bool RemoveFile(const QString &path, QString *reason)
 {
+    const auto refuse = [reason](const QString &why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
     if (LiesInsideArchive(path))
-        return false;
+        return refuse(QObject::tr("It lies inside an archive."));
     const QFileInfo info(path);
-    if (info.isSymLink())
-        return QFile::remove(path);
-    if (!info.exists())
+    if (!info.isSymLink() && !info.exists())
         return true;
-    if (info.isDir())
-        return false;
-    return QFile::remove(path);
+    if (!info.isSymLink() && info.isDir())
+        return refuse(QObject::tr("It is a folder."));
+    QFile file(path);
+    if (file.remove())
+        return true;
+    return refuse(file.errorString());
 }
 
 bool RemoveFolder(const QString &path)

@@ -49,8 +49,8 @@ QString WithoutContentFileExtensions(const QString &name);
 
 // Deletes a file (a link itself, never its target). True when it is gone or never existed;
 // false for a path inside an archive (which is left alone), for a folder, or when the
-// deletion fails.
-bool RemoveFile(const QString &path);
+// deletion fails, with the system's reason in *reason when given.
+bool RemoveFile(const QString &path, QString *reason = nullptr);
 
 // Deletes a folder with everything in it. False for a missing folder, a file, a path that
 // names an archive, or at the first entry that cannot be deleted. Symbolic links are removed

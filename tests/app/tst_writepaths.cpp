@@ -2,13 +2,16 @@
 // change, another program's change, another program's delete, and a folder that cannot be
 // written: the box shown (its default answer taken), the bytes left on disk (another program's
 // kept unless the user said otherwise), and the history and modified mark of the file's document.
+#include "appfixtures.h"
 #include "assetlibraryview.h"
 #include "browserhooks.h"
+#include "contentbrowserview.h"
 #include "contentpack.h"
 #include "contentpackdialoghooks.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "contentrename.h"
+#include "conversationeditor.h"
 #include "dialogfixtures.h"
 #include "dialogscript.h"
 #include "document.h"
@@ -33,9 +36,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QTableView>
 #include <QToolButton>
+#include <QTreeView>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -75,6 +80,8 @@ private slots:
     void cleanup();
     void packFileWrites_data();
     void packFileWrites();
+    void renameUndoWrites_data();
+    void renameUndoWrites();
 
 private:
     // Deletes the definition "crate" in its editor, calls outside, and undoes the delete;
@@ -446,11 +453,138 @@ void TestWritePaths::packFileWrites()
     if (propDelete) {
         QUndoStack *files = DocumentRegistry::instance()->fileSteps();
         QCOMPARE(files->count(), 1);
-        QCOMPARE(files->index(), 0);
+        // An Undo that could not put the files back leaves the history where it stood.
+        QCOMPARE(files->index(), how == QLatin1String("read-only") ? 1 : 0);
     }
     if (modified)
         // The window closes without saving what the row left unwritten.
         steps->setClean();
+}
+
+void TestWritePaths::renameUndoWrites_data()
+{
+    QTest::addColumn<QString>("how"); // what another program does to the renamed file
+    QTest::addColumn<QStringList>("boxes"); // "title | text" of each box, answered by default
+    // The old file after the Undo: "before" (as it was), "theirs" (their change under the old
+    // name), "gone" (neither file); "ours" (the Undo refused: the renamed file stays).
+    QTest::addColumn<QString>("disk");
+    QTest::addColumn<bool>("undone"); // the history took the step back
+    QTest::newRow("no outside change") << "unchanged" << QStringList() << Before << true;
+    QTest::newRow("changed by another program")
+        << "changed" << QStringList { QStringLiteral("Files Changed Since the Rename | ") }
+        << Theirs << true;
+    // Their delete of the renamed file leaves nothing of theirs to keep: the old file comes
+    // back as the rename found it.
+    QTest::newRow("deleted by another program") << "deleted" << QStringList() << Before << true;
+    QTest::newRow("read-only folder")
+        << "read-only"
+        << QStringList { FailedTitle + QStringLiteral("The rename could not be undone or redone.") }
+        << Ours << false;
+}
+
+// A conversation open in its editor, renamed from Story Data; another program then meets the
+// renamed file, and the editor's Undo takes the rename back: their change is never lost
+// unasked, and an Undo that cannot move the files leaves the history where it stood.
+void TestWritePaths::renameUndoWrites()
+{
+    QFETCH(QString, how);
+    QFETCH(QStringList, boxes);
+    QFETCH(QString, disk);
+    QFETCH(bool, undone);
+    const QString oldPath = m_packs->forest() + QStringLiteral("/data/convos/talk.convo.txt");
+    const QString newPath = m_packs->forest() + QStringLiteral("/data/convos/chat.convo.txt");
+    ruravor::Conversation talk;
+    talk.mutable_idref()->set_id("talk");
+    ruravor::ConversationNode *node = talk.add_nodes();
+    node->mutable_idref()->set_id("n1");
+    node->set_index(0);
+    node->set_text("Hello");
+    writeFile(oldPath, textOf(talk));
+    const QByteArray before = readFile(oldPath);
+
+    MainWindow window { QString() };
+    window.show();
+    window.openContentPack(m_packs->forest(), false);
+    auto *storyDock = window.findChild<ContentBrowserView *>(QStringLiteral("storyDataView"));
+    QVERIFY(storyDock);
+    QTRY_VERIFY(dockRowOf(storyDock, oldPath).isValid());
+    storyDock->findChild<QTreeView *>(QStringLiteral("treeView"))
+        ->setCurrentIndex(dockRowOf(storyDock, oldPath));
+    storyDock->findChild<QAction *>(QStringLiteral("actionEdit_Asset"))->trigger();
+    ConversationEditor *editor = nullptr;
+    QTRY_VERIFY((editor = window.findChild<ConversationEditor *>()) != nullptr);
+    Document *document = DocumentRegistry::instance()->find(oldPath);
+    QVERIFY(document);
+    {
+        std::unique_ptr<QMenu> menu(storyDock->createContextMenu(dockRowOf(storyDock, oldPath)));
+        QAction *rename = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->objectName() == QLatin1String("actionRename"))
+                rename = action;
+        }
+        QVERIFY(rename);
+        DialogScript script({ DialogScript::typeAndAccept(QStringLiteral("chat")),
+                              DialogScript::press(QStringLiteral("Yes")) });
+        rename->trigger();
+        QVERIFY2(script.done(), qPrintable(script.texts().join('\n')));
+    }
+    QVERIFY(QFileInfo::exists(newPath));
+    QVERIFY(!QFileInfo::exists(oldPath));
+    QUndoStack *steps = document->undoStack();
+    const int index = steps->index();
+    const QByteArray renamed = readFile(newPath);
+
+    std::unique_ptr<SaveFailure> failure;
+    if (how == QLatin1String("changed")) {
+        ruravor::Conversation theirs;
+        google::protobuf::TextFormat::ParseFromString(renamed.toStdString(), &theirs);
+        theirs.mutable_nodes(0)->set_text("Their hello");
+        QTest::qWait(20);
+        writeFile(newPath, textOf(theirs));
+    } else if (how == QLatin1String("deleted")) {
+        QVERIFY(QFile::remove(newPath));
+    } else if (how == QLatin1String("read-only")) {
+        failure = std::make_unique<SaveFailure>(how, newPath);
+        if (!failure->ready())
+            QSKIP(qPrintable(failure->skipReason()));
+    }
+    ModalWatcher seen;
+    steps->undo();
+    QCoreApplication::processEvents();
+    const QString reason = failure ? failure->expectedReason() : QString();
+    failure.reset();
+
+    QVERIFY2(
+        seen.boxes.size() == boxes.size(),
+        qPrintable(seen.boxes.join('\n') + QStringLiteral("\nold file: ")
+                   + QString::fromUtf8(QFileInfo::exists(oldPath) ? readFile(oldPath) : "(none)")
+                   + QStringLiteral("\nnew file: ")
+                   + QString::fromUtf8(QFileInfo::exists(newPath) ? readFile(newPath) : "(none)")));
+    for (int i = 0; i < boxes.size(); ++i) {
+        QVERIFY2(seen.boxes.at(i).startsWith(boxes.at(i)), qPrintable(seen.boxes.at(i)));
+        if (boxes.at(i).startsWith(FailedTitle))
+            QVERIFY2(seen.informative.at(i).contains(QRegularExpression(
+                         QRegularExpression::escape(QDir::toNativeSeparators(oldPath))
+                         + QStringLiteral("\nReason: .*") + reason)),
+                     qPrintable(seen.informative.at(i)));
+    }
+    if (disk == Ours) {
+        QCOMPARE(readFile(newPath), renamed);
+        QVERIFY(!QFileInfo::exists(oldPath));
+    } else {
+        QVERIFY(!QFileInfo::exists(newPath));
+        if (disk == Gone)
+            QVERIFY(!QFileInfo::exists(oldPath));
+        else if (disk == Before)
+            QCOMPARE(readFile(oldPath), before);
+        else
+            QVERIFY2(readFile(oldPath).contains("Their hello")
+                         && readFile(oldPath).contains("\"talk\""),
+                     readFile(oldPath).constData());
+    }
+    QCOMPARE(steps->index(), undone ? index - 1 : index);
+    // The editor stays on the file the history stands on.
+    QCOMPARE(document->filePath(), undone ? oldPath : newPath);
 }
 
 QTEST_MAIN(TestWritePaths)

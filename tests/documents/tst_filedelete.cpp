@@ -4,14 +4,18 @@
 #include "contentrename.h"
 #include "documentregistry.h"
 #include "editorcontext.h"
+#include "filechangesstep.h"
 #include "filedelete.h"
 #include "projectfileindex.h"
 #include "ruravor.pb.h"
+#include "savefailure.h"
+#include "saveresult.h"
 #include "testfiles.h"
 
 #include <functional>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
@@ -38,6 +42,7 @@ private slots:
     void deleteUndoRedo();
     void refusalsChangeNothing_data();
     void refusalsChangeNothing();
+    void failedRemovalPutsBackItsRewrites();
 
 private:
     // "mine" (active, writable) depends on "core" (read-only) and "side" (writable); packs of
@@ -45,7 +50,9 @@ private:
     void writePacks();
     QString root() const
     {
-        return m_dir.path() + '/' + QString(QTest::currentDataTag()).replace(' ', '_');
+        QString tag = QTest::currentDataTag();
+        return m_dir.path() + '/'
+            + (tag.isEmpty() ? QString(QTest::currentTestFunction()) : tag).replace(' ', '_');
     }
     QString mine(const QString &relative) const { return root() + "/Mine/" + relative; }
     QString core(const QString &relative) const { return root() + "/Core/" + relative; }
@@ -184,6 +191,44 @@ void TestFileDelete::refusalsChangeNothing()
     QCOMPARE(problem, asked);
     QCOMPARE(readFile(path), bytes);
     QCOMPARE(history->count(), stepsBefore);
+}
+
+// A file that cannot be removed (its folder read-only) after a map was rewritten for it: the
+// map is put back, no step is left, and the one failure names the file and the system's reason.
+void TestFileDelete::failedRemovalPutsBackItsRewrites()
+{
+    writePacks();
+    const QString path = mine("data/items/key.item.txt");
+    const QByteArray bytes = readFile(path);
+    const QString map = mine("data/maps/pier.qvm.txt");
+    const QByteArray mapBefore = readFile(map);
+    ContentRenameFileChange rewrite = ContentRename::noteFile(map);
+    writeFile(map, "# the map after the delete\n");
+    ContentRename::noteAfter(&rewrite);
+    QList<SaveResult> told;
+    QString heading;
+    FileChangesStep::setQuestions({}, [&](const QList<SaveResult> &failures, const QString &h) {
+        told = failures;
+        heading = h;
+    });
+    QUndoStack *history = DocumentRegistry::instance()->fileSteps();
+    history->clear();
+
+    SaveFailure failure(QStringLiteral("read-only"), path);
+    if (!failure.ready())
+        QSKIP(qPrintable(failure.skipReason()));
+    QString problem;
+    QVERIFY(!FileDelete::remove(path, QStringLiteral("Delete \"key\""), { rewrite }, &problem));
+    FileChangesStep::setQuestions({}, {});
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(readFile(path), bytes);
+    QCOMPARE(readFile(map), mapBefore);
+    QCOMPARE(history->count(), 0);
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first().path, path);
+    QVERIFY2(told.first().reason.contains(QRegularExpression(failure.expectedReason())),
+             qPrintable(told.first().reason));
+    QCOMPARE(heading, QStringLiteral("data/items/key.item.txt could not be deleted."));
 }
 
 QTEST_GUILESS_MAIN(TestFileDelete)

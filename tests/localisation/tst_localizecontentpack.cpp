@@ -262,10 +262,11 @@ void TestLocalizeContentPack::failedFileKeepsOldTemplate()
     ModalWatcher recorder;
     extract(window);
     QTRY_COMPARE(recorder.boxes.size(), 1);
+    // The pack by its folder's name, never by where it lies.
     QCOMPARE(recorder.boxes.at(0),
              QStringLiteral("Content Pack Localization Failed | Content Pack localization for "
-                            "%1 failed with 1 error(s). | File could not be loaded: %2\n\n")
-                 .arg(foo(), broken));
+                            "Foo failed with 1 error(s). | File could not be loaded: %1\n\n")
+                 .arg(broken));
     QCOMPARE(readFile(templatePath()), QByteArray("old template\r\n"));
 }
 
@@ -305,15 +306,18 @@ void TestLocalizeContentPack::unwritableTemplateIsReported()
 
     ScriptedQuestionsInPlace questions;
     ModalWatcher recorder;
-    extract(window);
     if (written) {
+        extract(window);
         QVERIFY(readFile(templatePath()).startsWith("# SOME DESCRIPTIVE TITLE."));
         QCOMPARE(questions->asked, QStringList());
         QCOMPARE(recorder.boxes.size(), 1);
         QVERIFY(recorder.boxes.first().startsWith(QStringLiteral("Content Pack Localization | ")));
         return;
     }
-    // The one failed-save box, nothing of the window's own.
+    // A template that could not be written is no success; the one failed-save box, nothing of
+    // the window's own.
+    QVERIFY(!localizeContentPack(window.getActiveProjectPath(),
+                                 window.getActiveScene()->editorLibraries()));
     QCOMPARE(questions->asked, QStringList { QStringLiteral("failed: ") + templatePath() });
     questions.checkFailure(templatePath(), *failure);
     QCOMPARE(recorder.boxes, QStringList());

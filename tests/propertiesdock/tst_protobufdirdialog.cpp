@@ -131,7 +131,7 @@ private slots:
     void searchAndNewUnderASearch();
     void enumCellsPickAValueName();
     void numberCellsKeepTheirDigits();
-    void deleteIsNotImplemented();
+    void offersNoDelete();
     void showsTheNewlyActivePack();
 
 private:
@@ -790,17 +790,15 @@ void TestProtobufDirDialog::numberCellsKeepTheirDigits()
     QTRY_COMPARE(cell(0, "hpDamageMod"), QStringLiteral("-1.0625"));
 }
 
-void TestProtobufDirDialog::deleteIsNotImplemented()
+// The table deletes no rows: it offers no Delete that would do nothing.
+void TestProtobufDirDialog::offersNoDelete()
 {
     openWindow("Raw");
     QVERIFY(openDialog());
     chooseType("Items");
-    table()->setCurrentIndex(table()->model()->index(0, 0));
-    BoxAnswers boxes({ QMessageBox::Ok });
-    click("deleteButton");
-    QCOMPARE(boxes.seen, QStringList({ "Not implemented yet." }));
-    QCOMPARE(table()->model()->rowCount(), 2);
-    QCOMPARE(QDir(pack("Raw/data/items")).entryList(QDir::Files).size(), 2);
+    QVERIFY(!m_dialog->findChild<QWidget *>(QStringLiteral("deleteButton")));
+    for (const QAbstractButton *button : m_dialog->findChildren<QAbstractButton *>())
+        QVERIFY2(!button->text().contains(QStringLiteral("Delete")), qPrintable(button->text()));
 }
 
 void TestProtobufDirDialog::showsTheNewlyActivePack()

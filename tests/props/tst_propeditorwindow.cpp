@@ -696,7 +696,9 @@ void TestPropEditorWindow::deleteUndoAfterAnOutsideChange()
         ModalSteps boxes(outside == "none" ? QList<std::function<void(QWidget *)>>()
                                            : QList<std::function<void(QWidget *)>> {
                                                answerBox(&box, answer.isEmpty() ? "OK" : answer) });
-        while (undo->canUndo())
+        // A failed Undo leaves the history where it stood: one try.
+        const int steps = undo->index();
+        for (int i = 0; i < steps; ++i)
             undo->undo();
         QVERIFY2(boxes.done(), qPrintable(box.text));
     }
@@ -709,6 +711,7 @@ void TestPropEditorWindow::deleteUndoAfterAnOutsideChange()
                      && box.informative.contains(QRegularExpression(reason)),
                  qPrintable(box.informative));
         QCOMPARE(readFile(harbour), harbourDeleted);
+        QVERIFY(undo->canUndo());
         return;
     }
     if (outside != "none") {

@@ -11,9 +11,9 @@
 #include "mainwindow.h"
 #include "packdocuments.h"
 #include "propertybrowser.h"
+#include "propinstance.h"
 #include "qtproperty.h"
 #include "qtvariantpropertymanager.h"
-#include "propinstance.h"
 #include "ruravor.pb.h"
 #include "savefailure.h"
 #include "scenedatatree.h"
@@ -30,11 +30,14 @@
 #include "triggermodel.h"
 
 #include <google/protobuf/text_format.h>
+#include <memory>
 
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -74,6 +77,8 @@ private slots:
     void nameEditIsOneStepWithItsConversation_data();
     void nameEditIsOneStepWithItsConversation();
     void interactionApplyKeepsCountsRight();
+    void nameEditUndoMeetsAnOutsideChange_data();
+    void nameEditUndoMeetsAnOutsideChange();
 
 private:
     QString conversationPath() const
@@ -846,6 +851,101 @@ void TestSceneNames::storyVariableRenameReachesConversations()
         QVERIFY(!editor->isModified());
         QVERIFY(QByteArray::fromStdString(editor->document()->conversation().DebugString())
                     .contains("\"harbor_ready\""));
+    }
+}
+
+void TestSceneNames::nameEditUndoMeetsAnOutsideChange_data()
+{
+    QTest::addColumn<QString>("outside"); // what another program does to the rewritten file
+    QTest::addColumn<QString>("answer"); // the answer to File Changed on Disk
+    QTest::newRow("changed, Cancel keeps theirs") << "changed"
+                                                  << "Cancel";
+    QTest::newRow("changed, Save writes over") << "changed"
+                                               << "Save";
+    QTest::newRow("deleted, Cancel") << "deleted"
+                                     << "Cancel";
+    QTest::newRow("read-only folder") << "read-only" << QString();
+}
+
+// A variable renamed in the scene rewrote the closed conversation; another program then
+// changes that file (or the folder stops taking writes) before the scene's Undo. The question's
+// answers do what they say, and a put-back that cannot be written leaves the scene and the
+// conversation agreeing (the step still to undo), as a rename's failed Undo does.
+void TestSceneNames::nameEditUndoMeetsAnOutsideChange()
+{
+    QFETCH(QString, outside);
+    QFETCH(QString, answer);
+    SceneDocument *scene = m_fixture->scene();
+    QUndoStack *stack = m_fixture->window()->sceneDocument()->undoStack();
+    const QByteArray fileBefore = readFile(conversationPath());
+    {
+        NextBox box(QMessageBox::Ok);
+        rename(SceneNameKind::Variable, QStringLiteral("alarm"), QStringLiteral("alert"));
+        QTRY_COMPARE(box.seen.size(), 1);
+    }
+    const QByteArray rewritten = readFile(conversationPath());
+    QVERIFY(rewritten != fileBefore);
+    const int index = stack->index();
+
+    QByteArray theirs;
+    std::unique_ptr<SaveFailure> failure;
+    if (outside == QLatin1String("changed")) {
+        ruravor::Conversation changed = conversationOnDisk();
+        changed.mutable_nodes(0)->set_comment("their note");
+        theirs = textOf(changed);
+        QTest::qWait(20);
+        QVERIFY(writeFile(conversationPath(), theirs));
+    } else if (outside == QLatin1String("deleted")) {
+        QVERIFY(QFile::remove(conversationPath()));
+    } else {
+        failure = std::make_unique<SaveFailure>(QStringLiteral("read-only"), conversationPath());
+        if (!failure->ready())
+            QSKIP(qPrintable(failure->skipReason()));
+    }
+
+    QList<DialogScript::Step> steps;
+    if (!answer.isEmpty())
+        steps << DialogScript::press(answer);
+    else
+        steps << DialogScript::press(QStringLiteral("OK"));
+    auto script = std::make_unique<DialogScript>(steps);
+    stack->undo();
+    settle();
+    QCOMPARE(script->shown(), 1);
+
+    if (outside == QLatin1String("read-only")) {
+        // The one failed-save box named the file; nothing moved on disk, and the scene still
+        // holds the name its conversation holds.
+        QVERIFY2(script->texts().join('\n').contains(QStringLiteral("could not be put back")),
+                 qPrintable(script->texts().join('\n')));
+        failure.reset();
+        QCOMPARE(readFile(conversationPath()), rewritten);
+        QCOMPARE(stack->index(), index);
+        QCOMPARE(namesIn(*barrel()->instanceData, SceneNameKind::Variable),
+                 QStringList { QStringLiteral("alert") });
+        return;
+    }
+    if (outside == QLatin1String("deleted")) {
+        // Cancel: nothing is put where another program deleted the file.
+        QVERIFY(!QFileInfo::exists(conversationPath()));
+    } else if (answer == QLatin1String("Cancel")) {
+        QCOMPARE(readFile(conversationPath()), theirs);
+    } else {
+        QCOMPARE(readFile(conversationPath()), fileBefore);
+    }
+    QCOMPARE(stack->index(), index - 1);
+    // Redo after the answer: another program's file is asked about again, never written over
+    // silently (Cancel again).
+    if (outside == QLatin1String("changed") && answer == QLatin1String("Cancel")) {
+        script.reset();
+        DialogScript again({ DialogScript::press(QStringLiteral("Cancel")) });
+        stack->redo();
+        settle();
+        QCOMPARE(again.shown(), 1);
+        QCOMPARE(readFile(conversationPath()), theirs);
+        // The scene's unsaved edit goes with the window, which asks about their file once more.
+        DialogScript last({ DialogScript::press(QStringLiteral("Cancel")) });
+        m_fixture.reset();
     }
 }
 
