@@ -86,6 +86,7 @@ private slots:
     void newTopicOntoAnotherAsks_data();
     void newTopicOntoAnotherAsks();
     void fileGoneSinceOpeningAsks();
+    void secondOkWhileAskingAsksNothing();
     void refusals_data();
     void refusals();
     void keywords_data();
@@ -421,6 +422,37 @@ void TestTopicEditor::fileGoneSinceOpeningAsks()
     QVERIFY2(seen.first().startsWith("File Changed on Disk | ")
                  && seen.first().contains("renamed or deleted"),
              qPrintable(seen.first()));
+    QVERIFY(!QFileInfo::exists(file));
+    QCOMPARE(readMessageFile<ruravor::Topic>(moved).title(), std::string("The Docks"));
+}
+
+// An OK while the first one's question is open (the rest of a double click) saves nothing and
+// asks nothing: the first answer stands.
+void TestTopicEditor::secondOkWhileAskingAsksNothing()
+{
+    ContentPackItem *item = topicItem("dockside");
+    QVERIFY(item);
+    const QString file = item->getFilePath();
+    const QString moved = topics() + "renamed.topic.txt";
+    QStringList seen;
+    ModalDriver driver([&](QWidget *modal) {
+        QVERIFY(QFile::rename(file, moved));
+        QTest::keyClicks(child<QLineEdit>(modal, "titleLineEdit"), " again");
+        {
+            DialogScript boxes({ [modal](QWidget *box) {
+                pressOk(modal);
+                DialogScript::press("Cancel")(box);
+            } });
+            pressOk(modal);
+            seen = boxes.texts();
+        }
+        QVERIFY(modal->isVisible());
+        BoxAnswers discard({ "Discard" });
+        static_cast<QDialog *>(modal)->reject();
+    });
+    QCOMPARE(TopicEditorDialog::openTopic(item), int(QDialog::Rejected));
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen.first().startsWith("File Changed on Disk"), qPrintable(seen.first()));
     QVERIFY(!QFileInfo::exists(file));
     QCOMPARE(readMessageFile<ruravor::Topic>(moved).title(), std::string("The Docks"));
 }
