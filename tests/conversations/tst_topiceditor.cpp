@@ -85,8 +85,8 @@ private slots:
     void savesToItsOwnFile();
     void newTopicOntoAnotherAsks_data();
     void newTopicOntoAnotherAsks();
+    void fileGoneSinceOpeningAsks_data();
     void fileGoneSinceOpeningAsks();
-    void secondOkWhileAskingAsksNothing();
     void refusals_data();
     void refusals();
     void keywords_data();
@@ -396,10 +396,19 @@ void TestTopicEditor::newTopicOntoAnotherAsks()
              std::string("New Pier"));
 }
 
+void TestTopicEditor::fileGoneSinceOpeningAsks_data()
+{
+    QTest::addColumn<bool>("secondOk");
+    QTest::newRow("OK") << false;
+    // The rest of a double click: it saves nothing and asks nothing, the first answer stands.
+    QTest::newRow("a second OK while the question is open") << true;
+}
+
 // The topic's file renamed away while the editor was open: OK asks before it writes the old
 // topic back, and Cancel writes nothing.
 void TestTopicEditor::fileGoneSinceOpeningAsks()
 {
+    QFETCH(bool, secondOk);
     ContentPackItem *item = topicItem("dockside");
     QVERIFY(item);
     const QString file = item->getFilePath();
@@ -409,38 +418,9 @@ void TestTopicEditor::fileGoneSinceOpeningAsks()
         QVERIFY(QFile::rename(file, moved));
         QTest::keyClicks(child<QLineEdit>(modal, "titleLineEdit"), " again");
         {
-            BoxAnswers answers({ "Cancel" });
-            pressOk(modal);
-            seen = answers.seen;
-        }
-        QVERIFY(modal->isVisible());
-        BoxAnswers discard({ "Discard" });
-        static_cast<QDialog *>(modal)->reject();
-    });
-    QCOMPARE(TopicEditorDialog::openTopic(item), int(QDialog::Rejected));
-    QCOMPARE(seen.size(), 1);
-    QVERIFY2(seen.first().startsWith("File Changed on Disk | ")
-                 && seen.first().contains("renamed or deleted"),
-             qPrintable(seen.first()));
-    QVERIFY(!QFileInfo::exists(file));
-    QCOMPARE(readMessageFile<ruravor::Topic>(moved).title(), std::string("The Docks"));
-}
-
-// An OK while the first one's question is open (the rest of a double click) saves nothing and
-// asks nothing: the first answer stands.
-void TestTopicEditor::secondOkWhileAskingAsksNothing()
-{
-    ContentPackItem *item = topicItem("dockside");
-    QVERIFY(item);
-    const QString file = item->getFilePath();
-    const QString moved = topics() + "renamed.topic.txt";
-    QStringList seen;
-    ModalDriver driver([&](QWidget *modal) {
-        QVERIFY(QFile::rename(file, moved));
-        QTest::keyClicks(child<QLineEdit>(modal, "titleLineEdit"), " again");
-        {
-            DialogScript boxes({ [modal](QWidget *box) {
-                pressOk(modal);
+            DialogScript boxes({ [modal, secondOk](QWidget *box) {
+                if (secondOk)
+                    pressOk(modal);
                 DialogScript::press("Cancel")(box);
             } });
             pressOk(modal);
@@ -452,7 +432,9 @@ void TestTopicEditor::secondOkWhileAskingAsksNothing()
     });
     QCOMPARE(TopicEditorDialog::openTopic(item), int(QDialog::Rejected));
     QCOMPARE(seen.size(), 1);
-    QVERIFY2(seen.first().startsWith("File Changed on Disk"), qPrintable(seen.first()));
+    QVERIFY2(seen.first().startsWith("File Changed on Disk: ")
+                 && seen.first().contains("renamed or deleted"),
+             qPrintable(seen.first()));
     QVERIFY(!QFileInfo::exists(file));
     QCOMPARE(readMessageFile<ruravor::Topic>(moved).title(), std::string("The Docks"));
 }
