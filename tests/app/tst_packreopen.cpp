@@ -1,7 +1,8 @@
 // The pack and its scene opened again (Content Pack Properties' OK) after a user's edits: the
 // scene that comes back owns each of its objects once, and nothing of the scene before stays.
-// A second object under a number in use is refused by the scene's model with a critical line,
-// which fails the test: letting the first go would leave it owned by nobody.
+// A second object under a number in use is refused by the scene (its model, or its actors before
+// the model) with a critical line, which fails the test: letting the first go would leave it
+// owned by nobody.
 #include "appfixtures.h"
 #include "assetlibraryview.h"
 #include "dialogscript.h"
@@ -50,7 +51,9 @@ QtMessageHandler TestPackReopen::s_previous = nullptr;
 void TestPackReopen::keepRefusals(QtMsgType type, const QMessageLogContext &context,
                                   const QString &message)
 {
-    if (s_refusals && type == QtCriticalMsg && message.startsWith(QLatin1String("SceneModel:")))
+    if (s_refusals && type == QtCriticalMsg
+        && (message.startsWith(QLatin1String("SceneModel:"))
+            || message.startsWith(QLatin1String("SceneActorList:"))))
         s_refusals->append(message);
     s_previous(type, context, message);
 }
