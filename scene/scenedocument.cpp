@@ -69,10 +69,8 @@ SceneDocument::SceneDocument(QObject *parent, ActivePack activePack)
         return m_host && !m_host->isSceneLocked() && m_host->isMapLocked();
     };
     source.hasPack = [this] { return m_host && m_host->contentPack(); };
-    source.placeableDefinition = [this](const QString &family, QString *packId,
-                                        QString *refused) {
-        return placeableInPack(m_host ? m_host->contentPack() : nullptr, family, packId,
-                               refused);
+    source.placeableDefinition = [this](const QString &family, QString *packId, QString *refused) {
+        return placeableInPack(m_host ? m_host->contentPack() : nullptr, family, packId, refused);
     };
     m_sceneMap->setEditorSource(std::move(source));
     // The map is saved wide enough for this scene's own actors.

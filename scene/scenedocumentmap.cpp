@@ -149,8 +149,8 @@ bool SceneDocument::openMap(const QString &path, const QString &packId, bool ask
     closeSceneMap();
     // The props of a definition refused for its grid stay out of sight, kept as stored.
     QString setAside;
-    map = m_sceneMap->setAsideUnplaceable(ContentRename::shownPath(path), std::move(map),
-                                          &setAside);
+    map =
+        m_sceneMap->setAsideUnplaceable(ContentRename::shownPath(path), std::move(map), &setAside);
     if (!setAside.isEmpty())
         warn(tr("Missing Prop Definitions"), setAside);
     if (!placeMapData(path, packId, std::move(map)))

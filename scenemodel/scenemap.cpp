@@ -276,11 +276,12 @@ std::unique_ptr<ruravor::MapDef> SceneMap::setAsideUnplaceable(const QString &pa
         if (!refused.isEmpty())
             reasons << tr("These definitions are refused:\n\t%1")
                            .arg(refused.join(QStringLiteral("\n\t")));
-        *warning = tr("The map %1 places %2 prop(s) whose definitions cannot be used.\n\n%3\n\nThey are "
-                      "kept as stored and saved with the map, but not shown.")
-                       .arg(QDir::toNativeSeparators(path))
-                       .arg(unplaced->props_size())
-                       .arg(reasons.join(QStringLiteral("\n\n")));
+        *warning =
+            tr("The map %1 places %2 prop(s) whose definitions cannot be used.\n\n%3\n\nThey are "
+               "kept as stored and saved with the map, but not shown.")
+                .arg(QDir::toNativeSeparators(path))
+                .arg(unplaced->props_size())
+                .arg(reasons.join(QStringLiteral("\n\n")));
     }
     return map;
 }

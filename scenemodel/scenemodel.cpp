@@ -26,8 +26,7 @@ template<typename T> bool numberTaken(const QHash<int, T *> &held, const T *obje
     const T *holder = held.value(id);
     if (!holder || holder == object)
         return false;
-    qCritical("SceneModel: object number %d is held by another object; the second is refused",
-              id);
+    qCritical("SceneModel: object number %d is held by another object; the second is refused", id);
     return true;
 }
 

@@ -174,7 +174,8 @@ void TestSceneMap::definitionsWithHostileGridsAreSetAside()
     QVERIFY2(read, qPrintable(why));
     QCOMPARE(why, QString());
     QString warning;
-    std::unique_ptr<ruravor::MapDef> rest = map.setAsideUnplaceable(path, std::move(read), &warning);
+    std::unique_ptr<ruravor::MapDef> rest =
+        map.setAsideUnplaceable(path, std::move(read), &warning);
     QVERIFY(map.place(path, std::move(rest)));
     QCOMPARE(map.propInstances().size(), placed ? 2 : 1);
     if (placed) {
