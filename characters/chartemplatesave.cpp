@@ -1,6 +1,7 @@
 #include "chartemplatesave.h"
 
 #include "characterinstancedocument.h"
+#include "closequestion.h"
 #include "contentfile.h"
 #include "contentindex.h"
 #include "contentpack.h"
@@ -243,6 +244,11 @@ void CharTemplateSave::keyPressEvent(QKeyEvent *event)
 
 void CharTemplateSave::done(int result)
 {
+    // A second OK (the rest of a double click, or one while a question of the first is open)
+    // would save again and ask again over what the first wrote.
+    const CloseQuestion close(this);
+    if (!close.mayAsk())
+        return;
     if (result == QDialog::Accepted && !saveTemplate())
         return;
     QDialog::done(result);

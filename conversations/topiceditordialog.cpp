@@ -372,6 +372,11 @@ QString TopicEditorDialog::artFolder() const
 
 void TopicEditorDialog::trySave()
 {
+    // A second OK, while the first one's question is open or once it closed the dialog, would
+    // save and ask again.
+    const CloseQuestion close(this);
+    if (!close.mayAsk())
+        return;
     saveTopic();
 }
 

@@ -5,6 +5,7 @@
 #include "contentpackitem.h"
 #include "documentregistry.h"
 #include "objectid.h"
+#include "propgrid.h"
 #include "propinstance.h"
 #include "regiondata.h"
 #include "reporter.h"
@@ -32,15 +33,19 @@ namespace {
 
 // The pack model's definition of a family whose props can be placed, and the pack that holds
 // it; null otherwise.
-const ruravor::PropDef *placeableInPack(ContentPack *pack, const QString &family, QString *packId)
+const ruravor::PropDef *placeableInPack(ContentPack *pack, const QString &family, QString *packId,
+                                        QString *refused)
 {
     ContentPackItem *item =
         pack ? pack->itemFromIndex(pack->getItem(family, ruravor::PropDef::descriptor())) : nullptr;
     if (!item || !item->ensureLoaded())
         return nullptr;
     const auto *definition = static_cast<const ruravor::PropDef *>(item->message);
-    if (!PropInstance::isPlaceable(definition))
+    if (!PropInstance::isPlaceable(definition)) {
+        if (refused)
+            *refused = PropGridFault(*definition);
         return nullptr;
+    }
     if (packId)
         *packId = item->packId;
     return definition;
@@ -64,8 +69,8 @@ SceneDocument::SceneDocument(QObject *parent, ActivePack activePack)
         return m_host && !m_host->isSceneLocked() && m_host->isMapLocked();
     };
     source.hasPack = [this] { return m_host && m_host->contentPack(); };
-    source.placeableDefinition = [this](const QString &family, QString *packId) {
-        return placeableInPack(m_host ? m_host->contentPack() : nullptr, family, packId);
+    source.placeableDefinition = [this](const QString &family, QString *packId, QString *refused) {
+        return placeableInPack(m_host ? m_host->contentPack() : nullptr, family, packId, refused);
     };
     m_sceneMap->setEditorSource(std::move(source));
     // The map is saved wide enough for this scene's own actors.

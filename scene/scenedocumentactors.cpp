@@ -25,6 +25,19 @@ QStringList generalTags(const PropInstance *prop)
     return tags;
 }
 
+// The model refuses an object under a number another holds, and an actor it refused would be
+// nobody's to free: such an actor goes at once, said loudly (numbers replayed wrongly).
+bool takesItsNumber(const SceneModel *model, PropInstance *actor)
+{
+    if (!model->placedObject(actor->uniqueId))
+        return true;
+    qCritical("SceneActorList: object number %d is held by another object; the actor is not "
+              "placed",
+              actor->uniqueId);
+    delete actor;
+    return false;
+}
+
 } // namespace
 
 SceneActorList::SceneActorList(SceneDocument &scene)
@@ -193,6 +206,8 @@ PropInstance *SceneActorList::placeActor(const QVector3 &position, ruravor::Prop
                            PlacementIn(m_scene, false))
         : new PropInstance(shared, packId, message, true, true, characterInstance, QString(),
                            PlacementIn(m_scene, !message && !characterInstance));
+    if (!takesItsNumber(m_model, actor))
+        return nullptr;
     if (message && actor->instanceData)
         actor->keepStoredName(taken ? storedName : *message);
     actor->setGridPoint(position);
@@ -214,6 +229,8 @@ PropInstance *SceneActorList::cloneActor(PropInstance *source, bool keepIdentifi
     // A restored actor takes its number before its tags count under it.
     if (keepIdentifiers)
         copy->setUniqueId(source->uniqueId);
+    if (!takesItsNumber(m_model, copy))
+        return nullptr;
     const QStringList tags = generalTags(copy);
     m_scene.m_names.updateTagRefs(tags, tags, copy->instanceData,
                                   SceneNameUser::object(copy->uniqueId));

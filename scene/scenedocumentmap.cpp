@@ -1,6 +1,7 @@
 // The scene's map objects (SceneMapObjects): the placed props, regions and routes, and the map.
 #include "contentfile.h"
 #include "contentpackregistry.h"
+#include "contentrename.h"
 #include "heldmapobjects.h"
 #include "mapobjectedits.h"
 #include "projectfileindex.h"
@@ -146,6 +147,12 @@ bool SceneDocument::openMap(const QString &path, const QString &packId, bool ask
         return false;
     }
     closeSceneMap();
+    // The props of a definition refused for its grid stay out of sight, kept as stored.
+    QString setAside;
+    map =
+        m_sceneMap->setAsideUnplaceable(ContentRename::shownPath(path), std::move(map), &setAside);
+    if (!setAside.isEmpty())
+        warn(tr("Missing Prop Definitions"), setAside);
     if (!placeMapData(path, packId, std::move(map)))
         return false;
     // The map opened is a file of the document, also without a scene: a rename of what it

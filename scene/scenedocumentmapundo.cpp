@@ -94,9 +94,14 @@ void SceneMapObjects::restoreState(const SceneMapState &state)
         QHash<QString, RouteData *> current;
         for (int i = 0; i < routes.size(); ++i)
             current.insert(keys.at(i), routes.at(i));
+        // Every route the state replaces goes before any comes back: a key may now name
+        // another route (one of two with an id was deleted), whose nodes hold the numbers a
+        // route put back takes.
         for (auto entry = state.routes.cbegin(); entry != state.routes.cend(); ++entry) {
             if (RouteData *old = current.take(entry.key()))
                 deletePatrolRoute(old);
+        }
+        for (auto entry = state.routes.cbegin(); entry != state.routes.cend(); ++entry) {
             ruravor::PathRoute def;
             if (!entry.value() || !def.ParsePartialFromString(entry.value()->message))
                 continue;

@@ -3,6 +3,7 @@
 #include "charactersheetlookup.h"
 #include "imagegeometry.h"
 #include "objectid.h"
+#include "propgrid.h"
 #include "scenemodel.h"
 #include "uniqueids.h"
 
@@ -47,7 +48,7 @@ PlacedObject::~PlacedObject()
 
 bool PlacedObject::isPlaceable(const ruravor::PropDef *def)
 {
-    return def && def->views_size() > 0;
+    return def && def->views_size() > 0 && PropGridFault(*def).isEmpty();
 }
 
 int PlacedObject::editorLayer(const ruravor::PropDef &def, bool actor)

@@ -45,7 +45,8 @@ public:
     PlacedObject(const PlacedObject &) = delete;
     PlacedObject &operator=(const PlacedObject &) = delete;
 
-    // A definition can be placed only when it has at least one view.
+    // A definition can be placed only when it has at least one view and its grids fit on a
+    // map (PropGridFault).
     static bool isPlaceable(const ruravor::PropDef *propDef);
     // The layer the editor shows a prop on. The map tells actors, regions and route nodes
     // from props by their items' layers: an actor is on the character layer, and a prop

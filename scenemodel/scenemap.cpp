@@ -7,6 +7,7 @@
 #include "mapobjectedits.h"
 #include "mapviewlinks.h"
 #include "projectfileindex.h"
+#include "propgrid.h"
 #include "propinstance.h"
 #include "referencechecks.h"
 #include "regiondata.h"
@@ -48,14 +49,17 @@ public:
     }
 
     // The family's definition when its props can be placed, and the pack that holds it; null
-    // otherwise.
-    const ruravor::PropDef *find(const QString &family, QString *packId = nullptr)
+    // otherwise, with refused saying why when a pack holds a definition that cannot be.
+    const ruravor::PropDef *find(const QString &family, QString *packId = nullptr,
+                                 QString *refused = nullptr)
     {
         auto it = m_found.find(family);
         if (it == m_found.end())
             it = m_found.insert(family, lookUp(family));
         if (packId)
             *packId = it->packId;
+        if (refused)
+            *refused = it->refused;
         return it->definition;
     }
 
@@ -64,13 +68,14 @@ private:
     {
         const ruravor::PropDef *definition = nullptr;
         QString packId;
+        QString refused;
     };
 
     Found lookUp(const QString &family)
     {
         if (m_inPack) {
             Found found;
-            found.definition = m_map.placeableDefinition(family, &found.packId);
+            found.definition = m_map.placeableDefinition(family, &found.packId, &found.refused);
             return found;
         }
         ProjectFile record;
@@ -78,8 +83,12 @@ private:
             return {};
         std::unique_ptr<ruravor::PropDef> read(
             LoadPropDef(record.path, ContentPackRegistry()->value(record.packId)));
-        if (!PropInstance::isPlaceable(read.get()))
-            return {};
+        if (!PropInstance::isPlaceable(read.get())) {
+            Found found;
+            if (read)
+                found.refused = PropGridFault(*read);
+            return found;
+        }
         m_read.push_back(std::move(read));
         return { m_read.back().get(), record.packId };
     }
@@ -148,10 +157,13 @@ void SceneMap::setEditorSource(EditorSource source)
             : m_source.packPath + QStringLiteral("/data/maps");
 }
 
-const ruravor::PropDef *SceneMap::placeableDefinition(const QString &family, QString *packId) const
+const ruravor::PropDef *SceneMap::placeableDefinition(const QString &family, QString *packId,
+                                                      QString *refused) const
 {
+    if (refused)
+        refused->clear();
     return m_source.placeableDefinition && !family.isEmpty()
-        ? m_source.placeableDefinition(family, packId)
+        ? m_source.placeableDefinition(family, packId, refused)
         : nullptr;
 }
 
@@ -185,8 +197,9 @@ SceneMap::check(const QString &path, std::unique_ptr<ruravor::MapDef> map, QStri
         why->clear();
     if (!map)
         return nullptr;
-    // A prop whose definition cannot be placed would be lost at the next save, so such a map
-    // is not opened at all. Each family is looked up once, not once per prop.
+    // A prop whose definition no pack holds would be lost at the next save, so such a map is
+    // not opened at all; one whose definition is refused is set aside as it opens. Each family
+    // is looked up once, not once per prop.
     PlaceableDefinitions definitions(*this);
     QSet<QString> checked;
     QSet<QString> missing;
@@ -195,7 +208,8 @@ SceneMap::check(const QString &path, std::unique_ptr<ruravor::MapDef> map, QStri
         if (checked.contains(id))
             continue;
         checked.insert(id);
-        if (!definitions.find(id))
+        QString refused;
+        if (!definitions.find(id, nullptr, &refused) && refused.isEmpty())
             missing.insert(id);
     }
     if (missing.isEmpty())
@@ -220,34 +234,57 @@ std::unique_ptr<ruravor::MapDef> SceneMap::setAsideUnplaceable(const QString &pa
     if (!map)
         return nullptr;
     PlaceableDefinitions definitions(*this);
-    QHash<QString, bool> placeable;
+    // Each family once: placeable, or why its definition is refused (empty when none is held).
+    struct Family
+    {
+        bool placeable = false;
+        QString refused;
+    };
+    QHash<QString, Family> families;
     auto aside = std::make_unique<ruravor::MapDef>();
     google::protobuf::RepeatedPtrField<ruravor::PropInstance> props;
     props.Swap(map->mutable_props());
     for (ruravor::PropInstance &prop : props) {
         const QString id = QString::fromStdString(prop.name());
-        auto known = placeable.find(id);
-        if (known == placeable.end())
-            known = placeable.insert(id, definitions.find(id) != nullptr);
-        (known.value() ? map->add_props() : aside->add_props())->Swap(&prop);
+        auto known = families.find(id);
+        if (known == families.end()) {
+            Family family;
+            family.placeable = definitions.find(id, nullptr, &family.refused) != nullptr;
+            known = families.insert(id, family);
+        }
+        (known->placeable ? map->add_props() : aside->add_props())->Swap(&prop);
     }
     unplaced.reset();
     if (aside->props_size() == 0)
         return map;
     unplaced = std::move(aside);
-    QStringList names;
-    for (auto it = placeable.cbegin(); it != placeable.cend(); ++it) {
-        if (!it.value())
-            names.append(it.key());
+    QStringList missing;
+    QStringList refused;
+    for (auto it = families.cbegin(); it != families.cend(); ++it) {
+        if (it->placeable)
+            continue;
+        if (it->refused.isEmpty())
+            missing.append(it.key());
+        else
+            refused.append(tr("%1: %2").arg(it.key(), it->refused));
     }
-    std::sort(names.begin(), names.end());
-    if (warning)
-        *warning = tr("The map %1 places %2 prop(s) whose definitions no content pack in use "
-                      "holds:\n\t%3\n\nThey are kept as stored and saved with the map, but not "
-                      "shown.")
-                       .arg(QDir::toNativeSeparators(path))
-                       .arg(unplaced->props_size())
-                       .arg(names.join(QStringLiteral("\n\t")));
+    std::sort(missing.begin(), missing.end());
+    std::sort(refused.begin(), refused.end());
+    if (warning) {
+        QStringList reasons;
+        if (!missing.isEmpty())
+            reasons << tr("No content pack in use holds the definitions of:\n\t%1")
+                           .arg(missing.join(QStringLiteral("\n\t")));
+        if (!refused.isEmpty())
+            reasons << tr("These definitions are refused:\n\t%1")
+                           .arg(refused.join(QStringLiteral("\n\t")));
+        *warning =
+            tr("The map %1 places %2 prop(s) whose definitions cannot be used.\n\n%3\n\nThey are "
+               "kept as stored and saved with the map, but not shown.")
+                .arg(QDir::toNativeSeparators(path))
+                .arg(unplaced->props_size())
+                .arg(reasons.join(QStringLiteral("\n\n")));
+    }
     return map;
 }
 

@@ -40,17 +40,20 @@ public:
     void reset();
 
     // --- Reading ---
-    // The map file's message when it can be opened: it reads and every prop of it can be
-    // placed. Null when not, with why the text to show (empty when the read has told it).
-    // Definitions are found as editorSource() says.
+    // The map file's message when it can be opened: it reads and a pack in use holds the
+    // definition of every prop of it (one refused for its grid is set aside by
+    // setAsideUnplaceable). Null when not, with why the text to show (empty when the read has
+    // told it). Definitions are found as editorSource() says.
     std::unique_ptr<ruravor::MapDef> read(const QString &path, const QString &contentPackId,
                                           QString *why) const;
     // read's check of a map message read elsewhere (a recovery copy).
     std::unique_ptr<ruravor::MapDef>
     check(const QString &path, std::unique_ptr<ruravor::MapDef> map, QString *why) const;
-    // For a map read elsewhere (a state of the scene put back): the props whose definitions
-    // no pack in use holds are taken out of it and kept here as stored, to be saved and copied
-    // with the map though not shown; warning then names them. The rest is returned.
+    // For a map read elsewhere (a state of the scene put back), and for one read opened: the
+    // props whose definitions no pack in use holds, or whose definitions are refused (a grid
+    // no map can hold), are taken out of it and kept here as stored, to be saved and copied
+    // with the map though not shown; warning then names them, a refused one with why. The
+    // rest is returned.
     std::unique_ptr<ruravor::MapDef> setAsideUnplaceable(const QString &path,
                                                          std::unique_ptr<ruravor::MapDef> map,
                                                          QString *warning);
@@ -67,16 +70,18 @@ public:
         // The scene has a pack whose model holds the definitions.
         std::function<bool()> hasPack;
         // That model's definition of a family whose props can be placed (it loads and has a
-        // view to draw) and the pack that holds it; null otherwise.
-        std::function<const ruravor::PropDef *(const QString &family, QString *packId)>
+        // view to draw) and the pack that holds it; null otherwise, with refused saying why
+        // when the model holds a definition that cannot be placed (PropGridFault).
+        std::function<const ruravor::PropDef *(const QString &family, QString *packId,
+                                               QString *refused)>
             placeableDefinition;
     };
     void setEditorSource(EditorSource source);
     const EditorSource &editorSource() const { return m_source; }
     // The pack's definition of a family whose props can be placed, and its pack; null when it
-    // has none or there is no pack.
-    const ruravor::PropDef *placeableDefinition(const QString &family,
-                                                QString *packId = nullptr) const;
+    // has none or there is no pack, with refused as the source tells it.
+    const ruravor::PropDef *placeableDefinition(const QString &family, QString *packId = nullptr,
+                                                QString *refused = nullptr) const;
     // The actors of the scene the map is open in, which stand on the map too (a save widens
     // the map to hold them); none until that scene gives them.
     using ActorSource = std::function<QList<PropInstance *>()>;

@@ -16,17 +16,28 @@
 
 #include <QSet>
 
+namespace {
+
+// Two objects never share a number. Letting the one that holds it go would leave it owned by
+// nobody (an actor is the model's to free), so the newcomer is refused, loudly: the caller
+// that made a second object under a number in use is at fault.
+template<typename T> bool numberTaken(const QHash<int, T *> &held, const T *object, int id)
+{
+    const T *holder = held.value(id);
+    if (!holder || holder == object)
+        return false;
+    qCritical("SceneModel: object number %d is held by another object; the second is refused", id);
+    return true;
+}
+
+} // namespace
+
 template<typename T> bool SceneModel::hold(QHash<int, T *> &held, T *object)
 {
-    if (!object || object->m_model == this)
+    if (!object || object->m_model == this || ::numberTaken(held, object, object->uniqueId))
         return false;
     if (object->m_model)
         object->m_model->forget(object);
-    // Two objects never share a number; a stale holder of this one is let go.
-    if (T *holder = held.value(object->uniqueId)) {
-        holder->m_model = nullptr;
-        leaveOrder(holder);
-    }
     held.insert(object->uniqueId, object);
     object->m_model = this;
     return true;
@@ -42,16 +53,12 @@ template<typename T> void SceneModel::release(QHash<int, T *> &held, T *object, 
 template<typename T> void SceneModel::rekey(QHash<int, T *> &held, T *object, int oldId)
 {
     release(held, object, oldId);
-    if (T *holder = held.value(object->uniqueId); holder && holder != object) {
-        holder->m_model = nullptr;
-        leaveOrder(holder);
-    }
     held.insert(object->uniqueId, object);
 }
 
 template<typename T> void SceneModel::setUniqueId(T *object, int id)
 {
-    if (id == object->uniqueId)
+    if (id == object->uniqueId || (object->m_model && object->m_model->numberTaken(object, id)))
         return;
     const int old = object->uniqueId;
     object->uniqueId = id;
@@ -368,6 +375,17 @@ void SceneModel::leaveOrder(const PlacedObject *object)
 void SceneModel::leaveOrder(const SceneObject *object)
 {
     dropFromOrder(orderOf(object->m_kind), { object->uniqueId });
+}
+
+bool SceneModel::numberTaken(const PlacedObject *object, int id) const
+{
+    return ::numberTaken(m_placed, object, id);
+}
+
+bool SceneModel::numberTaken(const SceneObject *object, int id) const
+{
+    const QHash<int, SceneObject *> *held = const_cast<SceneModel *>(this)->table(object->m_kind);
+    return held && ::numberTaken(*held, object, id);
 }
 
 void SceneModel::renumber(PlacedObject *object, int oldId)

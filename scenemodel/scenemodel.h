@@ -307,7 +307,11 @@ private:
     template<typename T> bool hold(QHash<int, T *> &held, T *object);
     template<typename T> static void release(QHash<int, T *> &held, T *object, int id);
     template<typename T> void rekey(QHash<int, T *> &held, T *object, int oldId);
-    // Both kinds' setUniqueId: a registered object is found by its new number.
+    // Another object of the kind holds that number (said loudly: a caller's fault).
+    bool numberTaken(const PlacedObject *object, int id) const;
+    bool numberTaken(const SceneObject *object, int id) const;
+    // Both kinds' setUniqueId: a registered object is found by its new number; a number
+    // another registered object holds is refused.
     template<typename T> static void setUniqueId(T *object, int id);
 
     // An order with its ids' places for position(), made again at the first look after the

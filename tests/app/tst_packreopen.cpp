@@ -1,5 +1,8 @@
 // The pack and its scene opened again (Content Pack Properties' OK) after a user's edits: the
 // scene that comes back owns each of its objects once, and nothing of the scene before stays.
+// A second object under a number in use is refused by the scene (its model, or its actors before
+// the model) with a critical line, which fails the test: letting the first go would leave it
+// owned by nobody.
 #include "appfixtures.h"
 #include "assetlibraryview.h"
 #include "dialogscript.h"
@@ -31,20 +34,41 @@ private:
     // What of the scene is owned twice, by nobody, or by another model; empty when all is well.
     QString ownershipFaults() const;
 
+    // The scene models' refusals of a second object under a number in use, while one is set.
+    static QStringList *s_refusals;
+    static QtMessageHandler s_previous;
+    static void keepRefusals(QtMsgType type, const QMessageLogContext &context,
+                             const QString &message);
+
     QTemporaryDir m_home;
     QScopedPointer<QTemporaryDir> m_work;
     QScopedPointer<MainWindow> m_window;
 };
+
+QStringList *TestPackReopen::s_refusals = nullptr;
+QtMessageHandler TestPackReopen::s_previous = nullptr;
+
+void TestPackReopen::keepRefusals(QtMsgType type, const QMessageLogContext &context,
+                                  const QString &message)
+{
+    if (s_refusals && type == QtCriticalMsg
+        && (message.startsWith(QLatin1String("SceneModel:"))
+            || message.startsWith(QLatin1String("SceneActorList:"))))
+        s_refusals->append(message);
+    s_previous(type, context, message);
+}
 
 void TestPackReopen::initTestCase()
 {
     QVERIFY(m_home.isValid());
     useTemporaryHome(m_home.path());
     Q_INIT_RESOURCE(editor);
+    s_previous = qInstallMessageHandler(keepRefusals);
 }
 
 void TestPackReopen::cleanup()
 {
+    s_refusals = nullptr;
     m_window.reset();
     resetWindowTestState();
 }
@@ -87,6 +111,8 @@ void TestPackReopen::reopenedSceneOwnsEachObjectOnce_data()
 void TestPackReopen::reopenedSceneOwnsEachObjectOnce()
 {
     QFETCH(QString, opened);
+    QStringList refusals;
+    s_refusals = &refusals;
     QVERIFY(openExampleWindow(DUSKWIREL_SOURCE_DIR, m_work, m_window, QSize(1300, 900)));
     MapView *view = m_window->getMapView();
     QVERIFY(view);
@@ -95,6 +121,8 @@ void TestPackReopen::reopenedSceneOwnsEachObjectOnce()
     QVERIFY(actors > 0);
     QCOMPARE(ownershipFaults(), QString());
 
+    // Story Data shown or hidden (Ctrl+1) as the window had it.
+    windowAction(*m_window, "actionStory_Data")->trigger();
     auto *assets = m_window->findChild<AssetLibraryView *>();
     QVERIFY(assets);
     assets->findChild<QAction *>(QStringLiteral("actionLarge_Icons"))->trigger();
@@ -142,6 +170,7 @@ void TestPackReopen::reopenedSceneOwnsEachObjectOnce()
     QCOMPARE(scene->actors().actorCount(), actors);
     QCOMPARE(ownershipFaults(), QString());
     QCOMPARE(scene->sceneMap()->propInstances().size(), props);
+    QCOMPARE(refusals, QStringList());
 }
 
 QTEST_MAIN(TestPackReopen)

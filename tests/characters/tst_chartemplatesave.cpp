@@ -7,6 +7,7 @@
 #include "contentpack.h"
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
+#include "dialogscript.h"
 #include "documentcontrollerchecks.h"
 #include "hiringfixture.h"
 #include "mainwindow.h"
@@ -83,6 +84,8 @@ private slots:
     void externalPackWritesALocalCopy();
     void refusals_data();
     void refusals();
+    void secondOkAsksNothing_data();
+    void secondOkAsksNothing();
     void nullInstance();
     void characterEditorSavesThroughIt();
     void recoveredFile_data();
@@ -519,6 +522,52 @@ void TestCharTemplateSave::refusals()
     QCOMPARE(fileTree(packs), filesBefore);
     QCOMPARE(readFile(templates() + "/dup.ch_inst.txt"), templatesBefore);
     QVERIFY(instance.SerializeAsString() == before);
+}
+
+// An OK that comes after the first one saved, or while its question is open, saves nothing
+// and asks nothing: the first answer stands.
+void TestCharTemplateSave::secondOkAsksNothing_data()
+{
+    QTest::addColumn<bool>("whileAsking");
+    QTest::newRow("double click on OK") << false;
+    QTest::newRow("OK while the question is open") << true;
+}
+
+void TestCharTemplateSave::secondOkAsksNothing()
+{
+    QFETCH(bool, whileAsking);
+    ruravor::CharacterInstance instance = readInstance(active() + "/data/chars/hero.ch_inst.txt");
+    QStringList asked;
+    const int result = run(&instance, "hero", [&](CharTemplateSave *dialog) {
+        QPushButton *ok =
+            dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok);
+        if (whileAsking) {
+            choose(child<QComboBox>(dialog, "nameComboBox"), "other");
+        } else {
+            choose(child<QComboBox>(dialog, "nameComboBox"), "New");
+            QTest::keyClicks(child<QLineEdit>(dialog, "nameLineEdit"), "merc_a");
+        }
+        DialogScript steps({ [ok](QWidget *box) {
+            QTest::mouseClick(ok, Qt::LeftButton);
+            DialogScript::press("Replace")(box);
+        } });
+        // A double click as the window system gives it: press, release, double click, release.
+        QTest::mouseClick(ok, Qt::LeftButton);
+        if (!whileAsking) {
+            QTest::mouseDClick(ok, Qt::LeftButton);
+            QTest::mouseRelease(ok, Qt::LeftButton);
+        }
+        asked = steps.texts();
+    });
+    QCOMPARE(result, 1);
+    if (whileAsking) {
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().startsWith("Confirm Overwrite"), qPrintable(asked.first()));
+        QCOMPARE(readInstance(active() + "/data/chars/other.ch_inst.txt").char_name(), "Hero");
+    } else {
+        QCOMPARE(asked, QStringList());
+        QCOMPARE(readInstance(templates() + "/merc_a.ch_inst.txt").char_name(), "Hero");
+    }
 }
 
 void TestCharTemplateSave::nullInstance()

@@ -85,6 +85,7 @@ private slots:
     void savesToItsOwnFile();
     void newTopicOntoAnotherAsks_data();
     void newTopicOntoAnotherAsks();
+    void fileGoneSinceOpeningAsks_data();
     void fileGoneSinceOpeningAsks();
     void refusals_data();
     void refusals();
@@ -395,10 +396,19 @@ void TestTopicEditor::newTopicOntoAnotherAsks()
              std::string("New Pier"));
 }
 
+void TestTopicEditor::fileGoneSinceOpeningAsks_data()
+{
+    QTest::addColumn<bool>("secondOk");
+    QTest::newRow("OK") << false;
+    // The rest of a double click: it saves nothing and asks nothing, the first answer stands.
+    QTest::newRow("a second OK while the question is open") << true;
+}
+
 // The topic's file renamed away while the editor was open: OK asks before it writes the old
 // topic back, and Cancel writes nothing.
 void TestTopicEditor::fileGoneSinceOpeningAsks()
 {
+    QFETCH(bool, secondOk);
     ContentPackItem *item = topicItem("dockside");
     QVERIFY(item);
     const QString file = item->getFilePath();
@@ -408,9 +418,13 @@ void TestTopicEditor::fileGoneSinceOpeningAsks()
         QVERIFY(QFile::rename(file, moved));
         QTest::keyClicks(child<QLineEdit>(modal, "titleLineEdit"), " again");
         {
-            BoxAnswers answers({ "Cancel" });
+            DialogScript boxes({ [modal, secondOk](QWidget *box) {
+                if (secondOk)
+                    pressOk(modal);
+                DialogScript::press("Cancel")(box);
+            } });
             pressOk(modal);
-            seen = answers.seen;
+            seen = boxes.texts();
         }
         QVERIFY(modal->isVisible());
         BoxAnswers discard({ "Discard" });
@@ -418,7 +432,7 @@ void TestTopicEditor::fileGoneSinceOpeningAsks()
     });
     QCOMPARE(TopicEditorDialog::openTopic(item), int(QDialog::Rejected));
     QCOMPARE(seen.size(), 1);
-    QVERIFY2(seen.first().startsWith("File Changed on Disk | ")
+    QVERIFY2(seen.first().startsWith("File Changed on Disk: ")
                  && seen.first().contains("renamed or deleted"),
              qPrintable(seen.first()));
     QVERIFY(!QFileInfo::exists(file));

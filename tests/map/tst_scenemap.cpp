@@ -1,5 +1,7 @@
 // The map's data without a window or a view: read, checked, props set aside, placed, written
 // back and saved. No pack is in use, so every prop's family counts as missing.
+#include "projectfileindex.h"
+#include "propgrid.h"
 #include "ruravor.pb.h"
 #include "scenemap.h"
 #include "testfiles.h"
@@ -40,6 +42,8 @@ private slots:
     void readRefusesWhatCannotBePlaced_data();
     void readRefusesWhatCannotBePlaced();
     void propsSetAsideAreWrittenBack();
+    void definitionsWithHostileGridsAreSetAside_data();
+    void definitionsWithHostileGridsAreSetAside();
     void extentIsTheStatedBounds_data();
     void extentIsTheStatedBounds();
     void saveGivesTheReason();
@@ -120,6 +124,80 @@ void TestSceneMap::propsSetAsideAreWrittenBack()
     QVERIFY(plain);
     QCOMPARE(warning, QString());
     QVERIFY(!map.unplacedProps());
+}
+
+void TestSceneMap::definitionsWithHostileGridsAreSetAside_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("placed");
+    QTest::newRow("negative width") << -1 << 1 << false;
+    QTest::newRow("negative depth") << 1 << INT_MIN << false;
+    // A view with no cells stands on its one cell, as the prop editor stores it.
+    QTest::newRow("zero") << 0 << 0 << true;
+    QTest::newRow("huge") << INT_MAX << 1 << false;
+    QTest::newRow("just inside") << MaxPropGridSide << MaxPropGridSide << true;
+    QTest::newRow("just outside") << 1 << MaxPropGridSide + 1 << false;
+}
+
+// A pack holds the crate with that grid beside a sound barrel: the map opens, and a crate
+// refused is kept as stored, out of sight, named with why.
+void TestSceneMap::definitionsWithHostileGridsAreSetAside()
+{
+    QFETCH(int, width);
+    QFETCH(int, depth);
+    QFETCH(bool, placed);
+    const QString pack = m_dir->filePath(QStringLiteral("pack"));
+    const auto definition = [&](const char *name, int w, int d) {
+        return writeFile(pack + QStringLiteral("/data/props/%1.pb.txt").arg(name),
+                         QStringLiteral("ui_name: \"%1\" views { orientation: ORIENTATION_N "
+                                        "grid_data { width: %2 depth: %3 } }\n")
+                             .arg(name)
+                             .arg(w)
+                             .arg(d)
+                             .toUtf8());
+    };
+    QVERIFY(writeFile(pack + QStringLiteral("/project.cpack.txt"), "project_id: \"pack\"\n"));
+    QVERIFY(definition("crate", width, depth));
+    QVERIFY(definition("barrel", 1, 1));
+    ProjectFileIndex::instance()->clearFiles();
+    IndexContentPackFiles(pack, pack, QStringLiteral("pack"), false, false);
+    const QString path = pack + QStringLiteral("/data/maps/quay.qvm.txt");
+    QVERIFY(writeFile(path, textOf(mapOf(R"pb(
+        numX: 8 numZ: 8
+        props { name: "crate" gridPoint { x: 1 y: 0 z: 1 } orientation: ORIENTATION_N }
+        props { name: "barrel" gridPoint { x: 3 y: 0 z: 3 } orientation: ORIENTATION_N })pb"))));
+
+    SceneMap map;
+    QString why;
+    std::unique_ptr<ruravor::MapDef> read = map.read(path, QStringLiteral("pack"), &why);
+    QVERIFY2(read, qPrintable(why));
+    QCOMPARE(why, QString());
+    QString warning;
+    std::unique_ptr<ruravor::MapDef> rest =
+        map.setAsideUnplaceable(path, std::move(read), &warning);
+    QVERIFY(map.place(path, std::move(rest)));
+    QCOMPARE(map.propInstances().size(), placed ? 2 : 1);
+    if (placed) {
+        QCOMPARE(warning, QString());
+        QVERIFY(!map.unplacedProps());
+        ProjectFileIndex::instance()->clearFiles();
+        return;
+    }
+    QVERIFY2(warning.contains(QStringLiteral("These definitions are refused:\n\tcrate: its view 1 "
+                                             "has a grid of %1 x %2 cells, and a side has 0 "
+                                             "to %3")
+                                  .arg(width)
+                                  .arg(depth)
+                                  .arg(MaxPropGridSide)),
+             qPrintable(warning));
+    QVERIFY2(!warning.contains(QStringLiteral("barrel")), qPrintable(warning));
+    QCOMPARE(map.unplacedProps()->props_size(), 1);
+    // The crate is written back as it was stored.
+    ruravor::MapDef written;
+    map.writeMapDef(&written);
+    QCOMPARE(written.props_size(), 2);
+    ProjectFileIndex::instance()->clearFiles();
 }
 
 void TestSceneMap::extentIsTheStatedBounds_data()

@@ -20,6 +20,7 @@
 #include "triggerfunctionwidget.h"
 #include "triggermodel.h"
 #include "triggerviews.h"
+#include "uniqueids.h"
 
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -80,6 +81,8 @@ private slots:
     void newSceneClearsObjectsButKeepsDimensionsAndLibraries();
     void lookupsAndRowBounds();
     void tagReferences();
+    void actorUnderANumberInUseIsNotMade_data();
+    void actorUnderANumberInUseIsNotMade();
     void dataListEdits_data();
     void dataListEdits();
     void dataListUndoJumps();
@@ -527,6 +530,41 @@ void TestSceneDocumentData::tagListEdits_data()
     QTest::newRow("use removed, another keeps it")
         << "scene drops cargo"
         << "" << QStringList({ "guard", "cargo", "lookout" }) << QStringList({ "lookout" });
+}
+
+void TestSceneDocumentData::actorUnderANumberInUseIsNotMade_data()
+{
+    QTest::addColumn<bool>("clone");
+    QTest::newRow("placed") << false;
+    QTest::newRow("cloned with its identifiers") << true;
+}
+
+// Numbers replayed wrongly give a new actor one an actor of the scene holds: the model refuses
+// it, so it is not made at all rather than left to nobody; the first keeps its place and tags.
+void TestSceneDocumentData::actorUnderANumberInUseIsNotMade()
+{
+    QFETCH(bool, clone);
+    SceneDocument &s = *m_scene;
+    ruravor::PropDef definition = guardDefinition();
+    ruravor::PropInstance message;
+    message.add_generaltags("guard");
+    PropInstance *first = s.actors().addActor(QVector3(2, 0, 2), &definition, &message, nullptr);
+    QVERIFY(first);
+    const QStringList tags = checkedNames(s, SceneObjectKind::Tag);
+    PropInstance *second = nullptr;
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("object number \\d+ is held"));
+    if (clone) {
+        second = s.actors().cloneActor(first, true);
+    } else {
+        UniqueIdReplay ids({ first->uniqueId });
+        second = s.actors().addActor(QVector3(3, 0, 3), &definition, &message, nullptr);
+    }
+    QVERIFY(!second);
+    QCOMPARE(s.actors().actorCount(), 1);
+    QCOMPARE(s.actors().getActorAt(0), first);
+    QCOMPARE(first->sceneModel(), s.sceneModel());
+    QCOMPARE(s.sceneModel()->placedObject(first->uniqueId), first);
+    QCOMPARE(checkedNames(s, SceneObjectKind::Tag), tags);
 }
 
 // The scene's tags as the model's list without a window: a tag comes with its first user and

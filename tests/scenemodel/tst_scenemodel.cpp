@@ -118,6 +118,7 @@ private slots:
     void examplePropsRegisterAndSaveAsRead();
     void removalTellsWhileObjectsExist();
     void freedOrRenumberedObjectsStayConsistent();
+    void aSecondObjectUnderANumberInUseIsRefused();
     void batchTellsEachChangeOnceInOrder();
     void storedNamesFollowDataEditsOnly_data();
     void storedNamesFollowDataEditsOnly();
@@ -290,6 +291,36 @@ void TestSceneModel::freedOrRenumberedObjectsStayConsistent()
     model.reset();
     QVERIFY(!last->sceneModel());
     last.reset();
+}
+
+// Letting the first object go would leave an actor owned by nobody: the second is refused
+// and the first keeps its number, its place among the actors and its model.
+void TestSceneModel::aSecondObjectUnderANumberInUseIsRefused()
+{
+    const auto def = definitionWithViews({ ruravor::ORIENTATION_S });
+    SceneModel model;
+    auto actor = newProp(def, {}, true);
+    auto other = newProp(def, {}, true);
+    model.addPlacedObjects({ actor.get(), other.get() });
+    const QRegularExpression refusal(QStringLiteral("^SceneModel: object number"));
+
+    auto copy = newProp(def);
+    copy->setUniqueId(actor->uniqueId);
+    QTest::ignoreMessage(QtCriticalMsg, refusal);
+    model.addPlacedObject(copy.get());
+    QVERIFY(!copy->sceneModel());
+    QCOMPARE(model.placedObject(actor->uniqueId), actor.get());
+    QCOMPARE(actor->sceneModel(), &model);
+    QCOMPARE(model.actorOrder(), QList<int>({ actor->uniqueId, other->uniqueId }));
+
+    // A renumbering onto a number in use keeps the old one.
+    const int otherId = other->uniqueId;
+    QTest::ignoreMessage(QtCriticalMsg, refusal);
+    other->setUniqueId(actor->uniqueId);
+    QCOMPARE(other->uniqueId, otherId);
+    QCOMPARE(model.placedObject(otherId), other.get());
+    QCOMPARE(model.placedObject(actor->uniqueId), actor.get());
+    QCOMPARE(model.actorOrder(), QList<int>({ actor->uniqueId, otherId }));
 }
 
 void TestSceneModel::batchTellsEachChangeOnceInOrder()
