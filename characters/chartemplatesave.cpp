@@ -11,6 +11,7 @@
 #include "editorwindow.h"
 #include "fieldkeys.h"
 #include "fileoperations.h"
+#include "packcontext.h"
 #include "reporter.h"
 #include "ruravor.pb.h"
 #include "standardfolders.h"
@@ -31,11 +32,6 @@
 namespace {
 
 // The main window while one runs; never made here.
-EditorWindow *mainWindow()
-{
-    return EditorWindow::instance();
-}
-
 // The number a text holds in base 10 (sign and surrounding blanks allowed), or nothing.
 bool decimal(const QString &text, int *value)
 {
@@ -127,7 +123,7 @@ CharTemplateSave::CharTemplateSave(ruravor::CharacterInstance *instance, const Q
     , ownFile(own)
 {
     ui->setupUi(this);
-    EditorWindow *window = mainWindow();
+    PackContext *window = PackContext::instance();
 
     // The list's own model: thousands of characters are common, and a string each is all the
     // list shows.
@@ -258,7 +254,7 @@ bool CharTemplateSave::saveTemplate()
 {
     if (!characterInstance)
         return false;
-    EditorWindow *window = mainWindow();
+    PackContext *window = PackContext::instance();
     DocumentController *controller = DocumentController::instance();
     const SavePlan::Pack active = DocumentController::activePack();
     // Refused before anything about the name is asked.

@@ -18,6 +18,7 @@
 #include "documentview.h"
 #include "editorwindow.h"
 #include "fileoperations.h"
+#include "packcontext.h"
 #include "plainfilename.h"
 #include "recoverystore.h"
 #include "renamestep.h"
@@ -148,7 +149,7 @@ bool ConversationEditor::saveConversation()
 {
     if (!m_document || !model)
         return false;
-    EditorWindow *window = EditorWindow::instance();
+    PackContext *window = PackContext::instance();
     const QString before = m_document->filePath();
     if (!DocumentController::instance()->save(m_document, this,
                                               tr("The conversation could not be saved.")))

@@ -153,12 +153,13 @@ QWidget *TestDocumentViews::open(const QString &kind)
         document->setPack(topic->packId);
         if (!document->load(topic->getFilePath(), &why))
             qWarning() << why;
-        auto *dialog = new TopicEditorDialog(document, m_window.data());
+        auto *dialog = new TopicEditorDialog(document, m_window.data(), m_window.data());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setModal(false);
         editor = dialog;
     } else if (kind == "Quest Item") {
-        QuestItemEditor::editQuestItem(item("harbor_pass", ruravor::ItemDef::descriptor()));
+        QuestItemEditor::editQuestItem(item("harbor_pass", ruravor::ItemDef::descriptor()),
+                                       m_window.data());
         editor = m_window->findChild<QuestItemEditor *>();
     } else if (kind == "Prop Definition") {
         ContentPackItem *crate = item("crate", ruravor::PropDef::descriptor());
@@ -175,8 +176,8 @@ QWidget *TestDocumentViews::open(const QString &kind)
         document->setPack(m_window->getActiveProjectId());
         if (!document->load(story() + "/data/chars/dock_guard.ch_inst.txt", &why))
             qWarning() << why;
-        auto *dialog =
-            new CharEditor(document, "dock_guard", m_window.data(), m_window->sceneDocument());
+        auto *dialog = new CharEditor(document, "dock_guard", m_window.data(),
+                                      m_window->sceneDocument(), m_window.data());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         editor = dialog;
     } else if (kind == "Interaction") {

@@ -186,7 +186,7 @@ CharEditor *TestCharEditor::open(const ruravor::CharacterInstance &instance)
     m_prop.Clear();
     *m_prop.mutable_character_instance() = instance;
     auto *editor = new CharEditor(&m_prop, "Dock Guard", m_fixture->window(), QString(),
-                                  m_fixture->window()->sceneDocument());
+                                  m_fixture->window()->sceneDocument(), m_fixture->window());
     editor->show();
     return editor;
 }
@@ -586,11 +586,11 @@ void TestCharEditor::templateOfAnActorLeavesTheActor()
 
 void TestCharEditor::notAnInstance()
 {
-    QCOMPARE(CharEditor::editCharacterInstance(nullptr, "pack", nullptr), 0);
+    QCOMPARE(CharEditor::editCharacterInstance(nullptr, "pack", nullptr, nullptr), 0);
     const QList<ContentPackItem *> props =
         m_fixture->window()->getContentPack()->getItems(ruravor::PropDef::descriptor());
     QVERIFY(!props.isEmpty());
-    QCOMPARE(CharEditor::editCharacterInstance(props.first(), "pack", nullptr), 0);
+    QCOMPARE(CharEditor::editCharacterInstance(props.first(), "pack", nullptr, nullptr), 0);
 }
 
 void TestCharEditor::karma_data()

@@ -547,7 +547,8 @@ void TestCharTemplateSave::characterEditorSavesThroughIt()
         click(child<QPushButton>(modal, "saveAsTemplateButton"));
         QVERIFY(!modal->isVisible());
     });
-    QCOMPARE(CharEditor::editCharacterInstance(other, ActiveId, m_window->sceneDocument()),
+    QCOMPARE(CharEditor::editCharacterInstance(other, ActiveId, m_window->sceneDocument(),
+                                               m_window.get()),
              int(QDialog::Accepted));
     QVERIFY(ran);
     QCOMPARE(readInstance(active() + "/data/chars/other.ch_inst.txt").hiring_tag(),
@@ -581,7 +582,8 @@ QStringList TestCharTemplateSave::saveThroughEditor(const QString &path,
         if (modal->isVisible())
             static_cast<QDialog *>(modal)->done(QDialog::Rejected);
     });
-    CharEditor::editCharacterInstance(listed, listed->packId, m_window->sceneDocument());
+    CharEditor::editCharacterInstance(listed, listed->packId, m_window->sceneDocument(),
+                                      m_window.get());
     return titles;
 }
 
@@ -622,7 +624,8 @@ void TestCharTemplateSave::recoveredFile()
         QVERIFY(writeFile(path, "char_name: {{ not a character"));
     // Beside the window: the call returns with the editor open.
     QString why;
-    QVERIFY2(CharEditor::reopenFile(copy, &why, m_window->sceneDocument()), qPrintable(why));
+    QVERIFY2(CharEditor::reopenFile(copy, &why, m_window->sceneDocument(), m_window.get()),
+             qPrintable(why));
     QPointer<CharEditor> dialog = m_window->findChild<CharEditor *>();
     QVERIFY(dialog && dialog->isVisible() && !dialog->isModal());
     auto *name = child<QLineEdit>(dialog, "characterNameLineEdit");
@@ -775,7 +778,7 @@ void TestCharTemplateSave::uneditedFollowsItsFile()
         if (modal->isVisible())
             static_cast<QDialog *>(modal)->done(QDialog::Rejected);
     });
-    CharEditor::editCharacterInstance(listed, ActiveId, m_window->sceneDocument());
+    CharEditor::editCharacterInstance(listed, ActiveId, m_window->sceneDocument(), m_window.get());
     QCOMPARE(titles, QStringList());
     QCOMPARE(readInstance(path).char_name(), change == "delete" ? "Other" : "Changed Elsewhere");
 }
@@ -860,7 +863,7 @@ void TestCharTemplateSave::throughTheController()
             dialog->done(QDialog::Rejected);
         }
     });
-    CharEditor::editCharacterInstance(listed, ActiveId, m_window->sceneDocument());
+    CharEditor::editCharacterInstance(listed, ActiveId, m_window->sceneDocument(), m_window.get());
     if (failure && !failure->ready())
         QSKIP(qPrintable(failure->skipReason()));
     QCOMPARE(questions->asked, asked);
