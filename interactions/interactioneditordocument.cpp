@@ -43,8 +43,8 @@ void InteractionEditor::openDocument(bool differsFromStored)
     // Saved into the pack its scene is edited in.
     if (const SceneDocument *shown = scene())
         document->setPack(shown->activePackId(), shown->activePackPath());
-    else if (const PackContext *pack = PackContext::instance())
-        document->setPack(pack->getActiveProjectId(), pack->getActiveProjectPath());
+    else if (m_pack)
+        document->setPack(m_pack->getActiveProjectId(), m_pack->getActiveProjectPath());
     const ruravor::InteractionBehaviorRoot shown = formState();
     document->setOpened(interactionType, shown, differsFromStored);
     syncedForm = MessageBytes(shown);

@@ -83,7 +83,7 @@ void InteractionEditor::populateChoiceLists()
 void InteractionEditor::populateItemMenu()
 {
     itemMenu->clear();
-    PackContext *window = PackContext::instance();
+    PackContext *window = m_pack;
     if (!window)
         return;
     const QMultiMap<QString, ruravor::ItemDef *> items = window->getItemsByCategory();
@@ -134,7 +134,7 @@ void InteractionEditor::populateConversationMenu()
     conversationMenu->clear();
     conversationIdsByName.clear();
     conversationFilesByObjectId.clear();
-    PackContext *window = PackContext::instance();
+    PackContext *window = m_pack;
     ContentPack *model = window ? window->getContentPack() : nullptr;
     if (!model)
         return;
@@ -182,7 +182,7 @@ void InteractionEditor::populateConversationMenu()
 
 void InteractionEditor::populateSceneList()
 {
-    PackContext *window = PackContext::instance();
+    PackContext *window = m_pack;
     ContentPack *model = window ? window->getContentPack() : nullptr;
     if (!model)
         return;

@@ -887,7 +887,7 @@ bool PropertyBrowser::editInteractions(PropInstance *prop, const RecoveryCopy *r
     if (!prop || !prop->instanceData)
         return false;
     if (!recovered) {
-        InteractionEditor editor(scene(), prop, this);
+        InteractionEditor editor(scene(), prop, m_pack, this);
         if (editor.exec() == QDialog::Accepted && selectedPropInstance() == prop
             && applyInteraction(editor, prop))
             showPropInstance(prop);
@@ -895,7 +895,7 @@ bool PropertyBrowser::editInteractions(PropInstance *prop, const RecoveryCopy *r
     }
     // Beside the window, as the other recovered editors: none waits for another to close. The
     // document holds the stored interaction: the copy's comes back over it as every kind's does.
-    auto *editor = new InteractionEditor(scene(), prop, this);
+    auto *editor = new InteractionEditor(scene(), prop, m_pack, this);
     QString ignored;
     RecoveredEditor reopened;
     reopened.load = [](const QString &, QString *) { return true; };

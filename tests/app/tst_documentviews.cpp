@@ -182,7 +182,8 @@ QWidget *TestDocumentViews::open(const QString &kind)
         editor = dialog;
     } else if (kind == "Interaction") {
         PropInstance *prop = m_window->getMapView()->sceneMap()->propInstances().value(0);
-        auto *dialog = new InteractionEditor(m_window->sceneDocument(), prop, m_window.data());
+        auto *dialog = new InteractionEditor(m_window->sceneDocument(), prop, m_window.data(),
+                                             m_window.data());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         editor = dialog;
     } else if (kind == "Scratchpad") {

@@ -84,6 +84,9 @@ void TestSceneReach::noFileBelowTheWindowReachesItsScene_data()
     QTest::newRow("the crew dialog finding its pack")
         << QStringLiteral(R"(PackContext::instance\s*\()")
         << QStringLiteral("characters/crewdialog");
+    QTest::newRow("the interaction editor finding its pack")
+        << QStringLiteral(R"(PackContext::instance\s*\()")
+        << QStringLiteral("interactions/interactioneditor");
     QTest::newRow("Add Topic Reference finding its pack")
         << QStringLiteral(R"(PackContext::instance\s*\()")
         << QStringLiteral("conversations/addtopicref");
