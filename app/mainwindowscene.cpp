@@ -1139,13 +1139,14 @@ void MainWindow::connectBrowserHooks()
     fill(hooks.deletePropDef, &PropEditor::deletePropDef);
     fill(hooks.renamePropDef, &PropEditor::renamePropDef);
     fill(hooks.openConversation, [this](ContentPackItem *item) {
-        ConversationEditor::openConversation(item, m_sceneDocument);
+        ConversationEditor::openConversation(item, m_sceneDocument, this);
     });
-    fill(hooks.newConversation,
-         [this](ruravor::Conversation *conversation, const QString &packId, QWidget *parent) {
-             (new ConversationEditor(conversation, QString(), packId, m_sceneDocument, parent))
-                 ->show();
-         });
+    fill(
+        hooks.newConversation,
+        [this](ruravor::Conversation *conversation, const QString &packId, QWidget *parent) {
+            (new ConversationEditor(conversation, QString(), packId, m_sceneDocument, this, parent))
+                ->show();
+        });
     fill(hooks.newTopic, [this](ruravor::Topic *topic, const QString &, QWidget *parent) {
         const std::unique_ptr<ruravor::Topic> owned(topic);
         TopicEditorDialog dialog(topic, QString(), this, parent);

@@ -145,7 +145,7 @@ QWidget *TestDocumentViews::open(const QString &kind)
     if (kind == "Conversation") {
         ConversationEditor::openConversation(
             item("dock_guard_greeting", ruravor::Conversation::descriptor()),
-            m_window->sceneDocument());
+            m_window->sceneDocument(), m_window.data());
         editor = m_window->findChild<ConversationEditor *>();
     } else if (kind == "Topic") {
         ContentPackItem *topic = item("dockside", ruravor::Topic::descriptor());

@@ -334,7 +334,7 @@ void TestLongTexts::openEditSave()
         QVERIFY(talk);
         const bool link = field.endsWith("link text");
         startClock();
-        ConversationEditor::openConversation(talk, m_window->sceneDocument());
+        ConversationEditor::openConversation(talk, m_window->sceneDocument(), m_window.get());
         auto *editor = m_window->findChild<ConversationEditor *>();
         QVERIFY(editor);
         ConversationModel *model = editor->conversationModel();

@@ -29,7 +29,6 @@
 #include "triggermodel.h"
 
 #include <algorithm>
-
 #include <google/protobuf/text_format.h>
 
 #include <QAbstractButton>
@@ -44,8 +43,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -353,7 +352,7 @@ void TestSceneSwitch::editorsLeftOpenFollowTheScene()
         ContentPackItem *item = pack->itemFromIndex(
             pack->getItem("dock_guard_greeting", ruravor::Conversation::descriptor()));
         QVERIFY(item);
-        ConversationEditor::openConversation(item, first);
+        ConversationEditor::openConversation(item, first, m_window.data());
         conversation = m_window->findChild<ConversationEditor *>();
         QVERIFY(conversation);
         QCOMPARE(conversation->scene(), first.data());

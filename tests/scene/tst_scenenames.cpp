@@ -11,9 +11,9 @@
 #include "mainwindow.h"
 #include "packdocuments.h"
 #include "propertybrowser.h"
+#include "propinstance.h"
 #include "qtproperty.h"
 #include "qtvariantpropertymanager.h"
-#include "propinstance.h"
 #include "ruravor.pb.h"
 #include "savefailure.h"
 #include "scenedatatree.h"
@@ -340,7 +340,7 @@ ConversationEditor *TestSceneNames::openConversation()
     ContentPackItem *item = m_fixture->scene()->names().findConversationItem(ConversationId);
     if (!item)
         return nullptr;
-    ConversationEditor::openConversation(item, m_fixture->scene());
+    ConversationEditor::openConversation(item, m_fixture->scene(), m_fixture->window());
     settle();
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (auto *editor = qobject_cast<ConversationEditor *>(widget))
