@@ -604,7 +604,7 @@ bool CharEditor::writeTemplate()
         own.document = m_document;
     }
     const int result = saveAsTemplate
-        ? saveAsTemplate(isContentPackInstance ? characterInstance : &copy, instanceId, own)
+        ? saveAsTemplate(isContentPackInstance ? characterInstance : &copy, instanceId, m_pack, own)
         : 0;
     // A cancelled template dialog leaves the editor open with its edits.
     if (result != 1)

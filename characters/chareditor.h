@@ -113,7 +113,7 @@ public:
     // default; tests answer in its place.
     using TemplateSaver =
         std::function<int(ruravor::CharacterInstance *instance, const QString &name,
-                          const CharTemplateSave::OwnFile &own)>;
+                          PackContext *pack, const CharTemplateSave::OwnFile &own)>;
     static TemplateSaver saveAsTemplate;
 
     // Random portrait codes are drawn from here; tests seed it.

@@ -95,13 +95,13 @@ QString CharTemplateSave::templateIdentifier(const QString &name)
 }
 
 int CharTemplateSave::saveAsTemplate(ruravor::CharacterInstance *instance, const QString &name,
-                                     const OwnFile &own)
+                                     PackContext *pack, const OwnFile &own)
 {
     if (!instance) {
         qDebug() << "ERROR, Trying to save NULL CharacterInstance as Template";
         return 0;
     }
-    auto *dialog = new CharTemplateSave(instance, name, EditorWindow::dialogParent(), own);
+    auto *dialog = new CharTemplateSave(instance, name, pack, EditorWindow::dialogParent(), own);
     const int result = dialog->exec();
     delete dialog;
     return result;
@@ -115,15 +115,16 @@ CharTemplateSave::CharTemplateSave(QWidget *parent)
 }
 
 CharTemplateSave::CharTemplateSave(ruravor::CharacterInstance *instance, const QString &name,
-                                   QWidget *parent, const OwnFile &own)
+                                   PackContext *pack, QWidget *parent, const OwnFile &own)
     : QDialog(parent)
     , ui(new Ui::CharTemplateSave)
     , characterInstance(instance)
     , initialName(name)
     , ownFile(own)
+    , m_pack(pack)
 {
     ui->setupUi(this);
-    PackContext *window = PackContext::instance();
+    PackContext *window = m_pack;
 
     // The list's own model: thousands of characters are common, and a string each is all the
     // list shows.
@@ -254,7 +255,7 @@ bool CharTemplateSave::saveTemplate()
 {
     if (!characterInstance)
         return false;
-    PackContext *window = PackContext::instance();
+    PackContext *window = m_pack;
     DocumentController *controller = DocumentController::instance();
     const SavePlan::Pack active = DocumentController::activePack();
     // Refused before anything about the name is asked.

@@ -85,7 +85,7 @@ void TestDocumentViews::initTestCase()
     Q_INIT_RESOURCE(editor);
     m_saver = CharEditor::saveAsTemplate;
     // The template over the editor's own file, without its dialog.
-    CharEditor::saveAsTemplate = [](ruravor::CharacterInstance *, const QString &,
+    CharEditor::saveAsTemplate = [](ruravor::CharacterInstance *, const QString &, PackContext *,
                                     const CharTemplateSave::OwnFile &own) {
         return own.document && DocumentController::instance()->save(own.document) ? 1 : 0;
     };

@@ -177,7 +177,7 @@ void TestCharEditor::init()
 void TestCharEditor::cleanup()
 {
     m_fixture.reset();
-    CharEditor::saveAsTemplate = [](ruravor::CharacterInstance *, const QString &,
+    CharEditor::saveAsTemplate = [](ruravor::CharacterInstance *, const QString &, PackContext *,
                                     const CharTemplateSave::OwnFile &) { return 0; };
 }
 
@@ -499,7 +499,7 @@ void TestCharEditor::assetLibraryOffersOnlyTemplate()
     QList<QString> saved;
     int answer = 0;
     CharEditor::saveAsTemplate = [&](ruravor::CharacterInstance *instance, const QString &name,
-                                     const CharTemplateSave::OwnFile &own) {
+                                     PackContext *, const CharTemplateSave::OwnFile &own) {
         // The editor names its own file, as it was read.
         saved << name + " " + QString::fromStdString(instance->char_name()) + " "
                 + QFileInfo(own.path).fileName() + (own.stamp.exists ? "" : " (no stamp)");

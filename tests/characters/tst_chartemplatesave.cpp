@@ -154,7 +154,7 @@ int TestCharTemplateSave::run(ruravor::CharacterInstance *instance, const QStrin
         ran = true;
         action(dialog);
     });
-    const int result = CharTemplateSave::saveAsTemplate(instance, name);
+    const int result = CharTemplateSave::saveAsTemplate(instance, name, m_window.get());
     if (!ran)
         qWarning() << "the template dialog was not driven";
     return result;
@@ -524,7 +524,7 @@ void TestCharTemplateSave::refusals()
 void TestCharTemplateSave::nullInstance()
 {
     MessageLog log;
-    QCOMPARE(CharTemplateSave::saveAsTemplate(nullptr, "hero"), 0);
+    QCOMPARE(CharTemplateSave::saveAsTemplate(nullptr, "hero", m_window.get()), 0);
     QCOMPARE(log.count("ERROR, Trying to save NULL CharacterInstance as Template"), 1);
 }
 

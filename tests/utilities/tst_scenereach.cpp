@@ -81,6 +81,9 @@ void TestSceneReach::noFileBelowTheWindowReachesItsScene_data()
     QTest::newRow("the character editor finding its pack")
         << QStringLiteral(R"(PackContext::instance\s*\()")
         << QStringLiteral("characters/chareditor");
+    QTest::newRow("the hiring template dialog finding its pack")
+        << QStringLiteral(R"(PackContext::instance\s*\()")
+        << QStringLiteral("characters/chartemplatesave");
     QTest::newRow("the crew dialog finding its pack")
         << QStringLiteral(R"(PackContext::instance\s*\()")
         << QStringLiteral("characters/crewdialog");
