@@ -136,7 +136,7 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     };
     // Its "Update Crew" button edits the story's crews, in the open scene's function library.
     ContentPackDialogHooks::editCrew = [this](QWidget *parent, ruravor::StoryDef *story) {
-        return crewdialog::editStoryCrews(parent, story, m_sceneDocument);
+        return crewdialog::editStoryCrews(parent, story, m_sceneDocument, this);
     };
     // A story variable renamed in the pack's properties reaches every scene and conversation
     // of the pack, as one step of the story's history.
@@ -176,6 +176,7 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     followSceneChangeBar();
     attachSceneDocument(m_sceneDocument);
     placeUndoActions();
+    ui->propertyBrowser->setPack(this);
     ui->propertyBrowser->resetBrowser();
     createZoomBox();
     // In no menu: the window carries the action so that its shortcut works.

@@ -5,6 +5,7 @@
 #include "editorcontext.h"
 #include "editorwindow.h"
 #include "mapclipboard.h"
+#include "packcontext.h"
 #include "qvector3.h"
 #include "reporter.h"
 
@@ -72,6 +73,7 @@ class MainWindow : public QMainWindow,
                    public EditorContext,
                    public Reporter,
                    public EditorWindow,
+                   public PackContext,
                    public DocumentViewHost
 {
     Q_OBJECT

@@ -98,7 +98,7 @@ bool MainWindow::reopenScene(const RecoveryCopy &copy, QString *why)
 void MainWindow::testScene()
 {
     if (canTestScene())
-        SceneTestRun(m_sceneDocument, this)
+        SceneTestRun(m_sceneDocument, this, this)
             .run(Scratchpad::activeScratchpad(), Scratchpad::validationEnabled);
 }
 

@@ -573,7 +573,7 @@ void MainWindow::on_actionClear_Scene_Data_triggered()
 
 void MainWindow::on_actionEdit_Scene_Properties_triggered()
 {
-    auto *dialog = new ScenePropertyDialog(m_sceneDocument, this);
+    auto *dialog = new ScenePropertyDialog(m_sceneDocument, this, this);
     dialog->initFromScene();
     if (dialog->exec() == QDialog::Accepted)
         dialog->applyToScene();
@@ -621,7 +621,7 @@ void MainWindow::on_actionEdit_Scene_Scratchpad_triggered()
     auto *dialog = new Scratchpad(m_sceneDocument, nullptr);
     dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
     if (dialog->exec() == QDialog::Accepted)
-        SceneTestRun(m_sceneDocument, this)
+        SceneTestRun(m_sceneDocument, this, this)
             .run(Scratchpad::activeScratchpad(), Scratchpad::validationEnabled);
     delete dialog;
 }
@@ -629,7 +629,7 @@ void MainWindow::on_actionEdit_Scene_Scratchpad_triggered()
 void MainWindow::on_actionTest_Scene_triggered()
 {
     if (canTestScene())
-        SceneTestRun(m_sceneDocument, this).run(nullptr, true);
+        SceneTestRun(m_sceneDocument, this, this).run(nullptr, true);
 }
 
 // --- Undo protocol and map commands ---
@@ -1151,24 +1151,28 @@ void MainWindow::connectBrowserHooks()
     fill(hooks.deletePropDef, &PropEditor::deletePropDef);
     fill(hooks.renamePropDef, &PropEditor::renamePropDef);
     fill(hooks.openConversation, [this](ContentPackItem *item) {
-        ConversationEditor::openConversation(item, m_sceneDocument);
+        ConversationEditor::openConversation(item, m_sceneDocument, this);
     });
-    fill(hooks.newConversation,
-         [this](ruravor::Conversation *conversation, const QString &packId, QWidget *parent) {
-             (new ConversationEditor(conversation, QString(), packId, m_sceneDocument, parent))
-                 ->show();
-         });
-    fill(hooks.newTopic, [](ruravor::Topic *topic, const QString &, QWidget *parent) {
+    fill(
+        hooks.newConversation,
+        [this](ruravor::Conversation *conversation, const QString &packId, QWidget *parent) {
+            (new ConversationEditor(conversation, QString(), packId, m_sceneDocument, this, parent))
+                ->show();
+        });
+    fill(hooks.newTopic, [this](ruravor::Topic *topic, const QString &, QWidget *parent) {
         const std::unique_ptr<ruravor::Topic> owned(topic);
-        TopicEditorDialog dialog(topic, QString(), parent);
+        TopicEditorDialog dialog(topic, QString(), this, parent);
         dialog.exec();
     });
-    fill(hooks.openTopic, [](ContentPackItem *item) { TopicEditorDialog::openTopic(item); });
+    fill(hooks.openTopic,
+         [this](ContentPackItem *item) { TopicEditorDialog::openTopic(item, this); });
     fill(hooks.editCharacterInstance, [this](ContentPackItem *item, const QString &packId) {
-        return CharEditor::editCharacterInstance(item, packId, m_sceneDocument);
+        return CharEditor::editCharacterInstance(item, packId, m_sceneDocument, this);
     });
-    fill(hooks.editQuestItem, [](ContentPackItem *item) { QuestItemEditor::editQuestItem(item); });
-    fill(hooks.newQuestItem, [](ruravor::ItemDef *item, const QString &packId, QWidget *parent) {
-        (new QuestItemEditor(item, QString(), packId, parent))->show();
-    });
+    fill(hooks.editQuestItem,
+         [this](ContentPackItem *item) { QuestItemEditor::editQuestItem(item, this); });
+    fill(hooks.newQuestItem,
+         [this](ruravor::ItemDef *item, const QString &packId, QWidget *parent) {
+             (new QuestItemEditor(item, QString(), packId, this, parent))->show();
+         });
 }

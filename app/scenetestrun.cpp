@@ -8,6 +8,7 @@
 #include "editorcontext.h"
 #include "editorwindow.h"
 #include "fileoperations.h"
+#include "packcontext.h"
 #include "reporter.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -86,9 +87,10 @@ void setRunFields(ruravor::ScratchpadDef &message, const QString &workingDirecto
 
 } // namespace
 
-SceneTestRun::SceneTestRun(const SceneDocument *scene, EditorWindow *window)
+SceneTestRun::SceneTestRun(const SceneDocument *scene, EditorWindow *window, PackContext *pack)
     : m_scene(scene)
     , m_window(window)
+    , m_pack(pack)
 {
 }
 
@@ -146,9 +148,10 @@ bool SceneTestRun::buildContentPack(const QString &sourceFolder, const QString &
         } else {
             ContentPackBuildOptions options;
             // Only a window knows the art folder and resize command; a headless caller has none.
-            if (EditorContext::instance()->hasWindow()) {
-                options.hiResDir = EditorWindow::instance()->getHirezArtDir();
-                options.resizeCommand = EditorWindow::instance()->getResizeCommand();
+            if (const PackContext *pack = PackContext::instance();
+                pack && EditorContext::instance()->hasWindow()) {
+                options.hiResDir = pack->getHirezArtDir();
+                options.resizeCommand = pack->getResizeCommand();
             }
             options.validate = validate;
             options.showDialogs = true;
@@ -199,7 +202,7 @@ quint16 SceneTestRun::port()
 void SceneTestRun::run(const ruravor::ScratchpadDef *scratchpad, bool validate)
 {
     EditorWindow *window = m_window;
-    if (!m_scene || !window)
+    if (!m_scene || !window || !m_pack)
         return;
     if (m_scene->mapName().isEmpty()) {
         QMessageBox::warning(
@@ -207,7 +210,7 @@ void SceneTestRun::run(const ruravor::ScratchpadDef *scratchpad, bool validate)
             QStringLiteral("You must link a map to this Scene in order to test it."));
         return;
     }
-    const ruravor::ProjectDef *project = window->getActiveProjectDef();
+    const ruravor::ProjectDef *project = m_pack->getActiveProjectDef();
     if (!project)
         return;
 
@@ -240,9 +243,9 @@ void SceneTestRun::run(const ruravor::ScratchpadDef *scratchpad, bool validate)
     }
 
     const QString activeOutput =
-        testOutputFolder(window->getActiveProjectId(), window->getActiveProjectName());
+        testOutputFolder(m_pack->getActiveProjectId(), m_pack->getActiveProjectName());
     workingDirectory += activeOutput;
-    if (!buildContentPack(window->getActiveProjectPath(), activeOutput, true, validate))
+    if (!buildContentPack(m_pack->getActiveProjectPath(), activeOutput, true, validate))
         return;
 
     if (dependencyFailed)
@@ -261,7 +264,7 @@ void SceneTestRun::run(const ruravor::ScratchpadDef *scratchpad, bool validate)
         const QString path = scratchFilePath();
         ruravor::ScratchpadDef file;
         file.CopyFrom(*scratchpad);
-        setRunFields(file, workingDirectory, window->getActiveProjectId(), sceneFile);
+        setRunFields(file, workingDirectory, m_pack->getActiveProjectId(), sceneFile);
         file.set_file_load_path(path.toStdString());
         // A stale or missing file would make the game run with the wrong settings.
         if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).path())
@@ -274,7 +277,7 @@ void SceneTestRun::run(const ruravor::ScratchpadDef *scratchpad, bool validate)
         }
         message.set_file_load_path(path.toStdString());
     }
-    setRunFields(message, workingDirectory, window->getActiveProjectId(), sceneFile);
+    setRunFields(message, workingDirectory, m_pack->getActiveProjectId(), sceneFile);
 
     const QByteArray payload = QByteArray::fromStdString(message.SerializePartialAsString());
     // Send only: the socket never binds a known port and never reads.

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 class EditorWindow;
+class PackContext;
 class SceneDocument;
 
 namespace ruravor {
@@ -16,7 +17,8 @@ class ScratchpadDef;
 class SceneTestRun
 {
 public:
-    SceneTestRun(const SceneDocument *scene, EditorWindow *window);
+    // Run in window, building the pack it edits in (pack).
+    SceneTestRun(const SceneDocument *scene, EditorWindow *window, PackContext *pack);
 
     // Builds and sends; scratchpad (may be null) holds the run's starting values.
     void run(const ruravor::ScratchpadDef *scratchpad, bool validate);
@@ -42,4 +44,5 @@ public:
 private:
     const SceneDocument *m_scene = nullptr;
     EditorWindow *m_window = nullptr;
+    PackContext *m_pack = nullptr;
 };

@@ -19,6 +19,7 @@
 #include "fieldkeys.h"
 #include "imagecache.h"
 #include "imagedropdowndialog.h"
+#include "packcontext.h"
 #include "projectfileindex.h"
 #include "qtpropertybrowser.h"
 #include "scenedocument.h"
@@ -50,11 +51,6 @@
 #include <QSignalBlocker>
 
 namespace chareditorhelpers {
-
-EditorWindow *mainWindow()
-{
-    return EditorWindow::instance();
-}
 
 int enumNumber(const google::protobuf::EnumDescriptor *type, const QString &prefix,
                const QString &text)
@@ -118,18 +114,19 @@ CharEditor::TemplateSaver CharEditor::saveAsTemplate = CharTemplateSave::saveAsT
 QRandomGenerator CharEditor::portraitCodeRandom(QRandomGenerator::global()->generate());
 
 CharEditor::CharEditor(const ruravor::PropInstance *prop, const QString &id, QWidget *parent,
-                       const QString &contentPackId, SceneDocument *scene)
-    : CharEditor(prop ? CharacterDocumentFor(*prop, contentPackId, scene) : nullptr, id, parent,
-                 scene)
+                       const QString &contentPackId, SceneDocument *scene, PackContext *pack)
+    : CharEditor(prop ? CharacterDocumentFor(*prop, contentPackId, scene, pack) : nullptr, id,
+                 parent, scene, pack)
 {
 }
 
 CharEditor::CharEditor(CharacterInstanceDocument *document, const QString &id, QWidget *parent,
-                       SceneDocument *scene)
+                       SceneDocument *scene, PackContext *pack)
     : QDialog(parent)
     , ui(new Ui_CharEditor)
     , m_document(document)
     , m_scene(scene)
+    , m_pack(pack)
     , isContentPackInstance(document && !document->isActor())
     , instanceId(id)
     , sheetContentPackId(isContentPackInstance ? document->packId() : QString())
@@ -143,7 +140,7 @@ CharEditor::CharEditor(CharacterInstanceDocument *document, const QString &id, Q
     m_sheetDocument = new CharacterSheetDocument(this);
     connect(m_sheetDocument, &Document::changed, this, &CharEditor::sheetDocumentChanged);
     characterInstance = new ruravor::CharacterInstance(document->content());
-    EditorWindow *window = mainWindow();
+    PackContext *window = m_pack;
 
     // The sheet lists: each entry keeps its file, so that choosing it loads what is listed
     // whatever the file is named. A character sheet's unique_id comes from the content-pack
@@ -514,7 +511,7 @@ void CharEditor::buildStatisticRows()
         });
     }
 
-    if (EditorWindow *window = mainWindow()) {
+    if (PackContext *window = m_pack) {
         const QMap<QString, uint> values = window->getAiPerceptionValues();
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             perceptionLevels.insert(it.key(), int(it.value()));
@@ -562,7 +559,7 @@ void CharEditor::closeEditor()
         return;
     contentRefreshNeeded = false;
     qDebug() << "Character Editor requesting content refresh";
-    if (EditorWindow *window = mainWindow()) {
+    if (PackContext *window = m_pack) {
         window->getContentPack()->refresh();
         window->rebuildStoryRoster();
     }
@@ -607,7 +604,7 @@ bool CharEditor::writeTemplate()
         own.document = m_document;
     }
     const int result = saveAsTemplate
-        ? saveAsTemplate(isContentPackInstance ? characterInstance : &copy, instanceId, own)
+        ? saveAsTemplate(isContentPackInstance ? characterInstance : &copy, instanceId, m_pack, own)
         : 0;
     // A cancelled template dialog leaves the editor open with its edits.
     if (result != 1)

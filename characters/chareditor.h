@@ -40,6 +40,7 @@ class QtProperty;
 class QtVariantEditorFactory;
 class QtVariantProperty;
 class QtVariantPropertyManager;
+class PackContext;
 class SceneDocument;
 class Ui_CharEditor;
 
@@ -55,11 +56,12 @@ class EquipmentSheet;
 class PropInstance;
 } // namespace ruravor
 
-// A document over the character of prop: an actor's (placed in scene), or with a
-// contentPackId the character-instance of a file of that pack, not named yet.
+// A document over the character of prop: an actor's (placed in scene, edited in pack), or with
+// a contentPackId the character-instance of a file of that pack, not named yet.
 CharacterInstanceDocument *CharacterDocumentFor(const ruravor::PropInstance &prop,
                                                 const QString &contentPackId,
-                                                const SceneDocument *scene);
+                                                const SceneDocument *scene,
+                                                const PackContext *pack);
 
 // The character editor: a dialog over one character instance document (a pack's file or
 // an actor's character) and its character sheet. Every value the instance changes relative to
@@ -77,22 +79,24 @@ class CharEditor : public QDialog
 
 public:
     // Over a document, which the dialog owns from now on; id names it where it has no name.
-    // The character prefabs offered are those of scene's libraries (none without one).
+    // The character prefabs offered are those of scene's libraries (none without one); the
+    // sheets, items and lists those of pack, the pack it is edited in (empty lists without one).
     CharEditor(CharacterInstanceDocument *document, const QString &id, QWidget *parent,
-               SceneDocument *scene);
+               SceneDocument *scene, PackContext *pack);
     // Over the character of prop: an actor's of scene, or with a contentPackId a file's of
     // that pack that the caller names with setFile.
     CharEditor(const ruravor::PropInstance *prop, const QString &id, QWidget *parent,
-               const QString &contentPackId, SceneDocument *scene);
+               const QString &contentPackId, SceneDocument *scene, PackContext *pack);
     ~CharEditor() override;
 
     // Runs the dialog on a character-instance item of the content-pack model; the exec()
     // result, 0 for an item without a loadable character instance.
     static int editCharacterInstance(ContentPackItem *item, const QString &contentPackId,
-                                     SceneDocument *scene);
+                                     SceneDocument *scene, PackContext *pack);
     // Opens a recovery copy of a character-instance file over the file (made new where it is
     // gone) in a dialog beside the window; false with why when the copy does not fit.
-    static bool reopenFile(const RecoveryCopy &copy, QString *why, SceneDocument *scene);
+    static bool reopenFile(const RecoveryCopy &copy, QString *why, SceneDocument *scene,
+                           PackContext *pack);
 
     CharacterInstanceDocument *document() const { return m_document; }
     // The character sheet shown, as the file it was read from: watched, its change on disk
@@ -109,7 +113,7 @@ public:
     // default; tests answer in its place.
     using TemplateSaver =
         std::function<int(ruravor::CharacterInstance *instance, const QString &name,
-                          const CharTemplateSave::OwnFile &own)>;
+                          PackContext *pack, const CharTemplateSave::OwnFile &own)>;
     static TemplateSaver saveAsTemplate;
 
     // Random portrait codes are drawn from here; tests seed it.
@@ -381,6 +385,7 @@ private:
     CharacterInstanceDocument *m_document = nullptr;
     // Whose libraries list the character prefabs; held guarded, as the dialog may outlive it.
     QPointer<SceneDocument> m_scene;
+    PackContext *const m_pack;
     // Set while the form is filled or the document is written, when no edit is taken; taking
     // once the dialog has opened at its document.
     bool filling = false;

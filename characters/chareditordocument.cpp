@@ -12,6 +12,7 @@
 #include "documentview.h"
 #include "editorwindow.h"
 #include "openscenefile.h"
+#include "packcontext.h"
 #include "projectfileindex.h"
 #include "recoverystore.h"
 #include "stringconversion.h"
@@ -28,7 +29,7 @@
 
 CharacterInstanceDocument *CharacterDocumentFor(const ruravor::PropInstance &prop,
                                                 const QString &contentPackId,
-                                                const SceneDocument *scene)
+                                                const SceneDocument *scene, const PackContext *pack)
 {
     auto *document = new CharacterInstanceDocument;
     if (!contentPackId.isEmpty()) {
@@ -36,8 +37,8 @@ CharacterInstanceDocument *CharacterDocumentFor(const ruravor::PropInstance &pro
         document->setOpened(prop.character_instance(), QString());
         return document;
     }
-    if (const EditorWindow *window = EditorWindow::instance())
-        document->setPack(window->getActiveProjectId(), window->getActiveProjectPath());
+    if (pack)
+        document->setPack(pack->getActiveProjectId(), pack->getActiveProjectPath());
     document->setActor(prop.character_instance(), prop, OpenSceneFile(scene));
     return document;
 }
@@ -47,7 +48,7 @@ void CharEditor::showInstance(const ruravor::CharacterInstance &shown, bool firs
     filling = true;
     *characterInstance = shown;
     const ruravor::CharacterInstance loaded = shown;
-    EditorWindow *window = chareditorhelpers::mainWindow();
+    PackContext *window = m_pack;
 
     // The sheet it names; one that is not listed is loaded by name, else the first listed
     // stands in for it, while the instance keeps its reference.
@@ -260,7 +261,7 @@ void CharEditor::done(int result)
 }
 
 int CharEditor::editCharacterInstance(ContentPackItem *item, const QString &contentPackId,
-                                      SceneDocument *scene)
+                                      SceneDocument *scene, PackContext *pack)
 {
     if (!item) {
         qDebug() << "ERROR: trying to edit null charinst!";
@@ -277,11 +278,12 @@ int CharEditor::editCharacterInstance(ContentPackItem *item, const QString &cont
     document->setPack(contentPackId);
     // A file inside an archive has no file of its own to save to.
     document->setOpened(*instance, item->zipped ? QString() : QDir::cleanPath(item->getFilePath()));
-    CharEditor dialog(document, item->id, EditorWindow::dialogParent(), scene);
+    CharEditor dialog(document, item->id, EditorWindow::dialogParent(), scene, pack);
     return dialog.exec();
 }
 
-bool CharEditor::reopenFile(const RecoveryCopy &copy, QString *why, SceneDocument *scene)
+bool CharEditor::reopenFile(const RecoveryCopy &copy, QString *why, SceneDocument *scene,
+                            PackContext *pack)
 {
     auto *document = new CharacterInstanceDocument;
     const QString id =
@@ -295,7 +297,8 @@ bool CharEditor::reopenFile(const RecoveryCopy &copy, QString *why, SceneDocumen
             dialog->setAttribute(Qt::WA_DeleteOnClose);
             dialog->show();
         },
-        why, [&] { dialog = new CharEditor(document, id, EditorWindow::dialogParent(), scene); });
+        why,
+        [&] { dialog = new CharEditor(document, id, EditorWindow::dialogParent(), scene, pack); });
     if (!reopened) {
         if (dialog)
             delete dialog;

@@ -2,6 +2,7 @@
 #include "chareditor.h"
 #include "chareditorhelpers.h"
 #include "editorwindow.h"
+#include "packcontext.h"
 #include "stringconversion.h"
 #include "ui_chareditor.h"
 
@@ -15,7 +16,7 @@ using namespace chareditorhelpers;
 void CharEditor::buildEquipmentItemMenu()
 {
     equipmentItemMenu->clear();
-    EditorWindow *window = mainWindow();
+    PackContext *window = m_pack;
     if (!window)
         return;
     const QMultiMap<QString, ruravor::ItemDef *> items = window->getItemsByCategory();
@@ -209,7 +210,7 @@ void CharEditor::applyCyberware()
         return;
     float essence = float(double(characterSheet->stats().essence())
                           + characterInstance->character_mod().stats().essence());
-    EditorWindow *window = mainWindow();
+    PackContext *window = m_pack;
     const QMultiMap<QString, ruravor::ItemDef *> items =
         window ? window->getItemsByCategory() : QMultiMap<QString, ruravor::ItemDef *>();
     const QList<CyberwareSlot> all = cyberwareSlots();

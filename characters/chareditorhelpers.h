@@ -3,18 +3,12 @@
 #include <QString>
 #include <QtGlobal>
 
-class EditorWindow;
-
 namespace google::protobuf {
 class EnumDescriptor;
 }
 
 // Helpers that the character editor's source files share.
 namespace chareditorhelpers {
-
-// The main window while one runs; never made here, so a dialog without a window (a test of
-// the form alone) finds empty lists.
-EditorWindow *mainWindow();
 
 // The value named prefix + text, or -1 when none is.
 int enumNumber(const google::protobuf::EnumDescriptor *type, const QString &prefix,

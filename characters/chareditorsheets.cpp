@@ -12,6 +12,7 @@
 #include "editorwindow.h"
 #include "equipmentsheetdocument.h"
 #include "fileoperations.h"
+#include "packcontext.h"
 #include "projectfileindex.h"
 #include "stringconversion.h"
 #include "stringinputdialog.h"
@@ -287,7 +288,8 @@ bool samePath(const QString &a, const QString &b)
 QString CharEditor::chooseSheetFile(const QString &title, const QString &initialName, bool binary,
                                     const char *typeSuffix, QString *typedName)
 {
-    const QString folder = mainWindow()->getActiveProjectPath() + QLatin1String("/data/chars/");
+    const QString folder =
+        (m_pack ? m_pack->getActiveProjectPath() : QString()) + QLatin1String("/data/chars/");
     const QString suffix = QLatin1String(typeSuffix) + DataFileExtension(binary);
     const QMap<int, QString> answer = StringInputDialog::getString(
         true, true, title, initialName, tr("Final File Location:"), folder, suffix);
@@ -321,8 +323,9 @@ bool CharEditor::saveSheet(MessageDocument *sheet, const QString &path, const Do
 
 void CharEditor::saveCharacterSheet(ruravor::Character *sheet)
 {
-    EditorWindow *window = mainWindow();
-    if (!sheet || !characterInstance || !activePackWritable(CharacterSheetDocument::Kind))
+    PackContext *window = m_pack;
+    if (!window || !sheet || !characterInstance
+        || !activePackWritable(CharacterSheetDocument::Kind))
         return;
     // The sheet is not read again while its name is asked and it is written: what is written
     // is what was shown, and a change on disk meanwhile is the save's question.
@@ -487,9 +490,9 @@ void CharEditor::on_equipSheetSave_clicked()
 
 void CharEditor::saveEquipmentSheet(ruravor::EquipmentSheet &sheet)
 {
-    if (!activePackWritable(EquipmentSheetDocument::Kind))
+    PackContext *window = m_pack;
+    if (!window || !activePackWritable(EquipmentSheetDocument::Kind))
         return;
-    EditorWindow *window = mainWindow();
     const bool binary = ContentPackRegistry()->value(window->getActiveProjectId()).binary;
     QString name;
     const QString path =

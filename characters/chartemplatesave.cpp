@@ -12,6 +12,7 @@
 #include "editorwindow.h"
 #include "fieldkeys.h"
 #include "fileoperations.h"
+#include "packcontext.h"
 #include "reporter.h"
 #include "ruravor.pb.h"
 #include "standardfolders.h"
@@ -32,11 +33,6 @@
 namespace {
 
 // The main window while one runs; never made here.
-EditorWindow *mainWindow()
-{
-    return EditorWindow::instance();
-}
-
 // The number a text holds in base 10 (sign and surrounding blanks allowed), or nothing.
 bool decimal(const QString &text, int *value)
 {
@@ -100,13 +96,13 @@ QString CharTemplateSave::templateIdentifier(const QString &name)
 }
 
 int CharTemplateSave::saveAsTemplate(ruravor::CharacterInstance *instance, const QString &name,
-                                     const OwnFile &own)
+                                     PackContext *pack, const OwnFile &own)
 {
     if (!instance) {
         qDebug() << "ERROR, Trying to save NULL CharacterInstance as Template";
         return 0;
     }
-    auto *dialog = new CharTemplateSave(instance, name, EditorWindow::dialogParent(), own);
+    auto *dialog = new CharTemplateSave(instance, name, pack, EditorWindow::dialogParent(), own);
     const int result = dialog->exec();
     delete dialog;
     return result;
@@ -120,15 +116,16 @@ CharTemplateSave::CharTemplateSave(QWidget *parent)
 }
 
 CharTemplateSave::CharTemplateSave(ruravor::CharacterInstance *instance, const QString &name,
-                                   QWidget *parent, const OwnFile &own)
+                                   PackContext *pack, QWidget *parent, const OwnFile &own)
     : QDialog(parent)
     , ui(new Ui::CharTemplateSave)
     , characterInstance(instance)
     , initialName(name)
     , ownFile(own)
+    , m_pack(pack)
 {
     ui->setupUi(this);
-    EditorWindow *window = mainWindow();
+    PackContext *window = m_pack;
 
     // The list's own model: thousands of characters are common, and a string each is all the
     // list shows.
@@ -264,7 +261,7 @@ bool CharTemplateSave::saveTemplate()
 {
     if (!characterInstance)
         return false;
-    EditorWindow *window = mainWindow();
+    PackContext *window = m_pack;
     DocumentController *controller = DocumentController::instance();
     const SavePlan::Pack active = DocumentController::activePack();
     // Refused before anything about the name is asked.

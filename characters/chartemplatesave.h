@@ -8,6 +8,7 @@
 #include <QString>
 
 class CharacterInstanceDocument;
+class PackContext;
 class QKeyEvent;
 
 namespace Ui {
@@ -42,13 +43,15 @@ public:
 
     // Runs the dialog on the instance; 1 when a template was written, 0 otherwise. The
     // instance receives the template's fields only once the file is written.
+    // The characters listed, the hiring costs and the folder written are pack's (none without
+    // one: nothing is written).
     static int saveAsTemplate(ruravor::CharacterInstance *instance, const QString &name,
-                              const OwnFile &own = OwnFile());
+                              PackContext *pack, const OwnFile &own = OwnFile());
     // The identifier a typed template name is saved under, and its file named after:
     // "Harbor Guard" gives "harbor_guard". Empty for a name of blanks only.
     static QString templateIdentifier(const QString &name);
 
-    CharTemplateSave(ruravor::CharacterInstance *instance, const QString &name,
+    CharTemplateSave(ruravor::CharacterInstance *instance, const QString &name, PackContext *pack,
                      QWidget *parent = nullptr, const OwnFile &own = OwnFile());
     explicit CharTemplateSave(QWidget *parent = nullptr);
     ~CharTemplateSave() override;
@@ -86,6 +89,7 @@ private:
     ruravor::CharacterInstance *characterInstance = nullptr;
     QString initialName;
     OwnFile ownFile;
+    PackContext *m_pack = nullptr;
     // The folder and pack of listed files: the files of one folder share one entry.
     struct ListedPlace
     {

@@ -6,6 +6,7 @@
 #include "editorcontext.h"
 #include "editorwindow.h"
 #include "fieldkeys.h"
+#include "packcontext.h"
 #include "qttreepropertybrowser.h"
 #include "qtvarianteditorfactory.h"
 #include "qtvariantproperty.h"
@@ -37,11 +38,6 @@ using google::protobuf::FieldDescriptor;
 namespace {
 
 // The main window while one runs; never made here, so the dialog also works without one.
-EditorWindow *mainWindow()
-{
-    return EditorWindow::instance();
-}
-
 // "description_bio" gives "Description Bio": words split at "_", each starting upper-case.
 QString fieldDisplayName(const FieldDescriptor *field)
 {
@@ -185,17 +181,20 @@ void releaseBrowser(QtTreePropertyBrowser *browser, QtVariantPropertyManager *ma
 
 } // namespace
 
-bool crewdialog::editStoryCrews(QWidget *parent, ruravor::StoryDef *story, SceneDocument *scene)
+bool crewdialog::editStoryCrews(QWidget *parent, ruravor::StoryDef *story, SceneDocument *scene,
+                                PackContext *pack)
 {
-    crewdialog dialog(parent, story, scene);
+    crewdialog dialog(parent, story, scene, pack);
     return dialog.exec() == QDialog::Accepted;
 }
 
-crewdialog::crewdialog(QWidget *parent, ruravor::StoryDef *story, SceneDocument *scene)
+crewdialog::crewdialog(QWidget *parent, ruravor::StoryDef *story, SceneDocument *scene,
+                       PackContext *pack)
     : QDialog(parent)
     , ui(new Ui::crewdialog)
     , story(story)
     , scene(scene)
+    , packContext(pack)
 {
     ui->setupUi(this);
 
@@ -460,7 +459,7 @@ void crewdialog::on_addNodeBtn_clicked()
 {
     if (!currentCrew)
         return;
-    EditorWindow *window = mainWindow();
+    PackContext *window = packContext;
     const QString start =
         (window ? window->getActiveProjectPath() : QString()) + QStringLiteral("/data/chars");
     const QString path = ContentPackDialogHooks::pickFile(
@@ -547,7 +546,7 @@ void crewdialog::on_crewVariantMenuSelected(const QString &itemName)
 void crewdialog::initCrewVariantMenu()
 {
     variantMenu->clear();
-    EditorWindow *window = mainWindow();
+    PackContext *window = packContext;
     if (!window)
         return;
     const QMultiMap<QString, ruravor::CharacterVariant *> variants =

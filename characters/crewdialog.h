@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QVariant>
 
+class PackContext;
 class QKeyEvent;
 class QListWidgetItem;
 class QMenu;
@@ -43,11 +44,13 @@ class crewdialog : public QDialog
     Q_OBJECT
 
 public:
-    crewdialog(QWidget *parent, ruravor::StoryDef *story, SceneDocument *scene);
+    // pack is the one it edits in: its characters folder and variants (none without one).
+    crewdialog(QWidget *parent, ruravor::StoryDef *story, SceneDocument *scene, PackContext *pack);
     ~crewdialog() override;
 
     // Runs the dialog on the story; true when it was accepted and the crews were replaced.
-    static bool editStoryCrews(QWidget *parent, ruravor::StoryDef *story, SceneDocument *scene);
+    static bool editStoryCrews(QWidget *parent, ruravor::StoryDef *story, SceneDocument *scene,
+                               PackContext *pack);
 
     using FieldMap = QMap<QString, const google::protobuf::FieldDescriptor *>;
 
@@ -95,6 +98,7 @@ private:
     ruravor::StoryDef *story = nullptr;
     // Held guarded: the prerequisites' trees read it, and it may go before the dialog.
     QPointer<SceneDocument> scene;
+    PackContext *const packContext;
     ruravor::CrewEntry *currentCrew = nullptr;
     ruravor::CrewNode *currentNode = nullptr;
     // One allocation per copy, so that currentCrew survives adding and removing others.

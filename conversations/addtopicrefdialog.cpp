@@ -2,20 +2,20 @@
 
 #include "contentpack.h"
 #include "contentpackitem.h"
-#include "editorwindow.h"
+#include "packcontext.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
 #include "ui_addtopicrefdialog.h"
 
-AddTopicRefDialog::AddTopicRefDialog(QWidget *parent)
+AddTopicRefDialog::AddTopicRefDialog(PackContext *pack, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::AddTopicRefDialog)
 {
     ui->setupUi(this);
-    ContentPack *pack = EditorWindow::instance()->getContentPack();
-    if (!pack)
+    ContentPack *model = pack ? pack->getContentPack() : nullptr;
+    if (!model)
         return;
-    for (ContentPackItem *item : pack->getItems(ruravor::Topic::descriptor())) {
+    for (ContentPackItem *item : model->getItems(ruravor::Topic::descriptor())) {
         // A topic whose file did not load has nothing to offer.
         if (!item->ensureLoaded())
             continue;

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QList>
 
+class PackContext;
+
 namespace ruravor {
 class Topic;
 }
@@ -11,14 +13,14 @@ namespace Ui {
 class AddTopicRefDialog;
 }
 
-// "Add Topic Reference": picks one topic of the loaded content packs for a conversation node
-// to refer to.
+// "Add Topic Reference": picks one topic of the loaded content packs (pack's model; none without
+// one) for a conversation node to refer to.
 class AddTopicRefDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit AddTopicRefDialog(QWidget *parent = nullptr);
+    explicit AddTopicRefDialog(PackContext *pack, QWidget *parent = nullptr);
     ~AddTopicRefDialog() override;
 
     // The chosen topic, owned by its content-pack item; null while there is none.

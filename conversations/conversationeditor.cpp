@@ -157,17 +157,19 @@ void writeScripts(const TriggerModel &scripts, google::protobuf::Message *messag
 } // namespace
 
 ConversationEditor::ConversationEditor(ruravor::Conversation *conversation, const QString &openedId,
-                                       const QString &packId, SceneDocument *scene, QWidget *parent)
-    : ConversationEditor(newDocument(conversation, openedId, packId), scene, parent)
+                                       const QString &packId, SceneDocument *scene,
+                                       PackContext *pack, QWidget *parent)
+    : ConversationEditor(newDocument(conversation, openedId, packId), scene, pack, parent)
 {
 }
 
 ConversationEditor::ConversationEditor(ConversationDocument *document, SceneDocument *scene,
-                                       QWidget *parent)
+                                       PackContext *pack, QWidget *parent)
     : QDockWidget(parent)
     , ui(new Ui::ConversationEditor)
     , m_document(document)
     , m_scene(scene)
+    , m_pack(pack)
 {
     InitConversationResources();
     openEditors.append(this);

@@ -17,6 +17,7 @@ class ConversationDocument;
 class ConversationItem;
 class ConversationModel;
 class ConversationNodeItem;
+class PackContext;
 class SceneDataTrigger;
 class SceneDocument;
 class TriggerModel;
@@ -49,17 +50,19 @@ class ConversationEditor : public QDockWidget
     Q_OBJECT
 
 public:
-    // Takes over the document (null shows a warning and leaves the window empty).
-    ConversationEditor(ConversationDocument *document, SceneDocument *scene,
+    // Takes over the document (null shows a warning and leaves the window empty). A save
+    // updates pack's model and Story Data (nothing without a pack).
+    ConversationEditor(ConversationDocument *document, SceneDocument *scene, PackContext *pack,
                        QWidget *parent = nullptr);
     // Takes over the conversation: a new one when openedId is empty, else one opened as that
     // id without a file of its own.
     ConversationEditor(ruravor::Conversation *conversation, const QString &openedId,
-                       const QString &packId, SceneDocument *scene, QWidget *parent = nullptr);
+                       const QString &packId, SceneDocument *scene, PackContext *pack,
+                       QWidget *parent = nullptr);
     ~ConversationEditor() override;
 
     // Shows a new editor on a copy of a loaded conversation item. Always false.
-    static bool openConversation(ContentPackItem *item, SceneDocument *scene);
+    static bool openConversation(ContentPackItem *item, SceneDocument *scene, PackContext *pack);
     // The scene whose actors, tags and functions the editor offers; none shows no speakers.
     void setScene(SceneDocument *scene);
     SceneDocument *scene() const;
@@ -194,6 +197,7 @@ private:
     ConversationDocument *m_document = nullptr;
     // Held guarded: an editor left open never reads a scene that went.
     QPointer<SceneDocument> m_scene;
+    PackContext *const m_pack;
     DocumentView *m_view = nullptr;
     ConversationModel *model = nullptr;
     std::unique_ptr<TriggerModel> placeholderTrigger;

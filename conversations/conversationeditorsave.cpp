@@ -18,6 +18,7 @@
 #include "documentview.h"
 #include "editorwindow.h"
 #include "fileoperations.h"
+#include "packcontext.h"
 #include "plainfilename.h"
 #include "recoverystore.h"
 #include "renamestep.h"
@@ -74,14 +75,18 @@ bool reopenConversation(const RecoveryCopy &copy, QString *why)
     };
     editor.show = [&document] {
         // The window hands it its scene once the copies are back.
-        (new ConversationEditor(document.release(), nullptr, EditorWindow::dialogParent()))->show();
+        // A copy reopens as the window starts, in the pack it registered.
+        (new ConversationEditor(document.release(), nullptr, PackContext::instance(),
+                                EditorWindow::dialogParent()))
+            ->show();
     };
     return ReopenRecovered(*opened, copy, editor, why);
 }
 
 } // namespace
 
-bool ConversationEditor::openConversation(ContentPackItem *item, SceneDocument *scene)
+bool ConversationEditor::openConversation(ContentPackItem *item, SceneDocument *scene,
+                                          PackContext *pack)
 {
     if (!item || item->type != ruravor::Conversation::descriptor() || !item->ensureLoaded())
         return false;
@@ -90,7 +95,7 @@ bool ConversationEditor::openConversation(ContentPackItem *item, SceneDocument *
     // The item's message is lent while the tree is built, and left as it was.
     document->setOpened(*static_cast<ruravor::Conversation *>(item->message),
                         item->zipped ? QString() : item->getFilePath(), item->id);
-    (new ConversationEditor(document, scene, EditorWindow::dialogParent()))->show();
+    (new ConversationEditor(document, scene, pack, EditorWindow::dialogParent()))->show();
     return false;
 }
 
@@ -148,7 +153,7 @@ bool ConversationEditor::saveConversation()
 {
     if (!m_document || !model)
         return false;
-    EditorWindow *window = EditorWindow::instance();
+    PackContext *window = m_pack;
     const QString before = m_document->filePath();
     if (!DocumentController::instance()->save(m_document, this,
                                               tr("The conversation could not be saved.")))
@@ -159,13 +164,14 @@ bool ConversationEditor::saveConversation()
 
     // The story browser's item of this file shows what was written; one not loaded yet reads
     // the file when it is first needed.
-    if (ContentPackItem *item = packItemOfFile(window->getContentPack(), saved);
+    if (ContentPackItem *item = packItemOfFile(window ? window->getContentPack() : nullptr, saved);
         item && item->message && written)
         static_cast<ruravor::Conversation *>(item->message)->Swap(written.get());
     if (SceneDocument *scene = m_scene)
         scene->names().recountReferences(false);
     // The dock lists files: it follows a new file, a removed one and a new name.
-    if (before.isEmpty() || !IsSameFile(before, saved) || m_document->name() != loadedName)
+    if (window
+        && (before.isEmpty() || !IsSameFile(before, saved) || m_document->name() != loadedName))
         window->refreshStoryDataView();
     return true;
 }

@@ -18,6 +18,7 @@
 #include "fieldkeys.h"
 #include "fileoperations.h"
 #include "longtextfield.h"
+#include "packcontext.h"
 #include "plainfilename.h"
 #include "propertybrowser.h"
 #include "qtpropertybrowser.h"
@@ -45,24 +46,27 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
-TopicEditorDialog::TopicEditorDialog(ruravor::Topic *topic, const QString &, QWidget *parent)
+TopicEditorDialog::TopicEditorDialog(ruravor::Topic *topic, const QString &, PackContext *pack,
+                                     QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::TopicEditorDialog)
     , m_document(new TopicDocument(this))
+    , m_pack(pack)
     , mirror(topic)
 {
-    if (const EditorWindow *window = EditorWindow::instance())
-        m_document->setPack(window->getActiveProjectId(), window->getActiveProjectPath());
+    if (pack)
+        m_document->setPack(pack->getActiveProjectId(), pack->getActiveProjectPath());
     m_document->setOpened(topic ? *topic : ruravor::Topic(), QString());
     setUp();
     if (!topic)
         QMessageBox::warning(this, tr("Topic Editor"), tr("Bad Topic"), QMessageBox::Ok);
 }
 
-TopicEditorDialog::TopicEditorDialog(TopicDocument *document, QWidget *parent)
+TopicEditorDialog::TopicEditorDialog(TopicDocument *document, PackContext *pack, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::TopicEditorDialog)
     , m_document(document)
+    , m_pack(pack)
 {
     document->setParent(this);
     setUp();
@@ -110,7 +114,7 @@ void TopicEditorDialog::setUp()
     view->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     view->setSceneRect(-100, -100, 200, 200);
 
-    if (ContentPack *pack = EditorWindow::instance()->getContentPack()) {
+    if (ContentPack *pack = m_pack ? m_pack->getContentPack() : nullptr) {
         QHash<std::string, QString> names;
         const QList<ContentPackItem *> items = pack->getItems(ruravor::Conversation::descriptor());
         for (const ContentPackItem *item : items) {
@@ -247,10 +251,10 @@ void TopicEditorDialog::showImage(int index)
         return;
     }
     ui->currentImageLabel->setText(QStringLiteral("%1/%2").arg(index + 1).arg(count));
-    const QString path = EditorWindow::instance()->getActiveProjectPath() + QStringLiteral("/art/")
-        + FromStdString(topic.images(index));
+    const QString art = artFolder();
+    const QString path = art + QLatin1Char('/') + FromStdString(topic.images(index));
     // An image path of the topic is read only inside the pack's art folder.
-    if (!PathLiesInside(ResolvedPath(path), ResolvedPath(artFolder())))
+    if (art.isEmpty() || !PathLiesInside(ResolvedPath(path), ResolvedPath(art)))
         return;
     const QImage image(path);
     if (image.isNull())
@@ -366,8 +370,10 @@ void TopicEditorDialog::showVariable(int index)
 
 QString TopicEditorDialog::artFolder() const
 {
-    return QDir::fromNativeSeparators(EditorWindow::instance()->getActiveProjectPath()
-                                      + QStringLiteral("/art"));
+    // No pack, no art folder: no image path lies inside it.
+    if (!m_pack)
+        return QString();
+    return QDir::fromNativeSeparators(m_pack->getActiveProjectPath() + QStringLiteral("/art"));
 }
 
 void TopicEditorDialog::trySave()
@@ -398,8 +404,8 @@ bool TopicEditorDialog::saveTopic()
     const bool refresh = before.isEmpty() || !IsSameFile(before, m_document->filePath())
         || titleBefore != m_document->field(TopicDocument::Title);
     accept();
-    if (refresh)
-        EditorWindow::instance()->refreshStoryDataView();
+    if (refresh && m_pack)
+        m_pack->refreshStoryDataView();
     return true;
 }
 
@@ -426,10 +432,10 @@ namespace {
 
 // The pack's item of the topic takes what was saved. Looked up again: the model may have been
 // rebuilt while the editor was open.
-void storeIntoItem(const QString &packId, const QString &id, const ruravor::Topic &saved)
+void storeIntoItem(PackContext *context, const QString &packId, const QString &id,
+                   const ruravor::Topic &saved)
 {
-    ContentPack *pack =
-        EditorWindow::instance() ? EditorWindow::instance()->getContentPack() : nullptr;
+    ContentPack *pack = context ? context->getContentPack() : nullptr;
     if (!pack)
         return;
     for (ContentPackItem *candidate : pack->getItems(ruravor::Topic::descriptor())) {
@@ -443,7 +449,7 @@ void storeIntoItem(const QString &packId, const QString &id, const ruravor::Topi
 
 } // namespace
 
-int TopicEditorDialog::openTopic(ContentPackItem *item)
+int TopicEditorDialog::openTopic(ContentPackItem *item, PackContext *pack)
 {
     if (!item || item->type != ruravor::Topic::descriptor() || !item->ensureLoaded())
         return 0;
@@ -455,12 +461,12 @@ int TopicEditorDialog::openTopic(ContentPackItem *item)
     ruravor::Topic saved;
     int result = 0;
     {
-        TopicEditorDialog dialog(document, EditorWindow::dialogParent());
+        TopicEditorDialog dialog(document, pack, EditorWindow::dialogParent());
         result = dialog.exec();
         saved.CopyFrom(document->content());
     }
     if (result == QDialog::Accepted)
-        storeIntoItem(packId, id, saved);
+        storeIntoItem(pack, packId, id, saved);
     return result;
 }
 
@@ -482,12 +488,14 @@ void TopicEditorDialog::registerDocumentKind()
                   [&document] {
                       // Beside the window, so that no other recovered editor waits for it.
                       QWidget *window = EditorWindow::dialogParent();
-                      auto *dialog = new TopicEditorDialog(document.release(), window);
+                      // A copy reopens as the window starts, in the pack it registered.
+                      auto *dialog = new TopicEditorDialog(document.release(),
+                                                           PackContext::instance(), window);
                       dialog->setAttribute(Qt::WA_DeleteOnClose);
                       dialog->setModal(false);
                       TopicDocument *opened = dialog->document();
-                      connect(dialog, &QDialog::accepted, dialog, [opened] {
-                          storeIntoItem(opened->packId(),
+                      connect(dialog, &QDialog::accepted, dialog, [dialog, opened] {
+                          storeIntoItem(dialog->m_pack, opened->packId(),
                                         TopicDocument::fileBase(opened->filePath()),
                                         opened->content());
                       });

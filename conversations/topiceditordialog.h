@@ -7,6 +7,7 @@
 
 class ContentPackItem;
 class DocumentView;
+class PackContext;
 class QGraphicsScene;
 class QKeyEvent;
 class QListWidgetItem;
@@ -29,15 +30,18 @@ class TopicEditorDialog : public QDialog
     Q_OBJECT
 
 public:
-    // Edits a topic that has no file yet. The topic is not owned: it follows every edit.
-    TopicEditorDialog(ruravor::Topic *topic, const QString &initialId, QWidget *parent = nullptr);
+    // Edits a topic that has no file yet. The topic is not owned: it follows every edit. pack
+    // is the one the dialog works in: its art, conversations and Story Data list (none
+    // without a window).
+    TopicEditorDialog(ruravor::Topic *topic, const QString &initialId, PackContext *pack,
+                      QWidget *parent = nullptr);
     // Over an open document, which it takes over.
-    explicit TopicEditorDialog(TopicDocument *document, QWidget *parent = nullptr);
+    TopicEditorDialog(TopicDocument *document, PackContext *pack, QWidget *parent = nullptr);
     ~TopicEditorDialog() override;
 
     // Runs the dialog on a copy of a topic item; a save copies the result into the item.
     // The dialog's result, 0 without a loaded topic item.
-    static int openTopic(ContentPackItem *item);
+    static int openTopic(ContentPackItem *item, PackContext *pack);
     // Registers how a topic comes back from a recovery copy.
     static void registerDocumentKind();
 
@@ -78,6 +82,7 @@ private:
 
     Ui::TopicEditorDialog *ui = nullptr;
     TopicDocument *m_document = nullptr;
+    PackContext *const m_pack;
     // The caller's topic that follows the document, if any.
     ruravor::Topic *mirror = nullptr;
     QGraphicsScene *imageScene = nullptr;

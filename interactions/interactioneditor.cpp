@@ -39,10 +39,12 @@ void selectByText(QComboBox *box, const QString &text)
 
 } // namespace
 
-InteractionEditor::InteractionEditor(SceneDocument *scene, PropInstance *prop, QWidget *parent)
+InteractionEditor::InteractionEditor(SceneDocument *scene, PropInstance *prop, PackContext *pack,
+                                     QWidget *parent)
     : QDialog(parent)
     , behavior(std::make_unique<ruravor::InteractionBehaviorRoot>())
     , sceneDocument(scene)
+    , m_pack(pack)
     , prop(prop)
     , ui(new Ui::InteractionEditor)
 {

@@ -17,6 +17,7 @@
 
 class DocumentView;
 class InteractionDocument;
+class PackContext;
 class PropInstance;
 class QKeyEvent;
 class QListWidgetItem;
@@ -43,8 +44,9 @@ class InteractionEditor : public QDialog
     Q_OBJECT
 
 public:
-    // On a prop of that scene, whose names and objects the lists offer.
-    InteractionEditor(SceneDocument *scene, PropInstance *prop, QWidget *parent);
+    // On a prop of that scene, whose names and objects the lists offer; the items,
+    // conversations and scenes listed are those of pack (none without one).
+    InteractionEditor(SceneDocument *scene, PropInstance *prop, PackContext *pack, QWidget *parent);
     ~InteractionEditor() override;
 
     // The scene the edited prop is in; null once it has gone.
@@ -144,6 +146,7 @@ private:
     void adoptConversationFileName();
 
     QPointer<SceneDocument> sceneDocument;
+    PackContext *const m_pack;
     PropInstance *prop = nullptr;
     QMap<QString, QString> objectIdsByName;
 

@@ -1,9 +1,9 @@
 // The interaction editor's form bound to its document: steps, undo and the recovery copy.
-#include "editorwindow.h"
 #include "interactiondocument.h"
 #include "interactioneditor.h"
 #include "messagebytes.h"
 #include "openscenefile.h"
+#include "packcontext.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedatatrigger.h"
@@ -40,8 +40,11 @@ void InteractionEditor::openDocument(bool differsFromStored)
     if (prop && prop->instanceData)
         opened = *prop->instanceData;
     document = new InteractionDocument(opened, OpenSceneFile(scene()), this);
-    if (const EditorWindow *window = EditorWindow::instance())
-        document->setPack(window->getActiveProjectId(), window->getActiveProjectPath());
+    // Saved into the pack its scene is edited in.
+    if (const SceneDocument *shown = scene())
+        document->setPack(shown->activePackId(), shown->activePackPath());
+    else if (m_pack)
+        document->setPack(m_pack->getActiveProjectId(), m_pack->getActiveProjectPath());
     const ruravor::InteractionBehaviorRoot shown = formState();
     document->setOpened(interactionType, shown, differsFromStored);
     syncedForm = MessageBytes(shown);

@@ -8,6 +8,7 @@
 #include "contentpackregistry.h"
 #include "editorwindow.h"
 #include "interactioneditor.h"
+#include "packcontext.h"
 #include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -82,7 +83,7 @@ void InteractionEditor::populateChoiceLists()
 void InteractionEditor::populateItemMenu()
 {
     itemMenu->clear();
-    EditorWindow *window = CommandContext::window();
+    PackContext *window = m_pack;
     if (!window)
         return;
     const QMultiMap<QString, ruravor::ItemDef *> items = window->getItemsByCategory();
@@ -133,7 +134,7 @@ void InteractionEditor::populateConversationMenu()
     conversationMenu->clear();
     conversationIdsByName.clear();
     conversationFilesByObjectId.clear();
-    EditorWindow *window = CommandContext::window();
+    PackContext *window = m_pack;
     ContentPack *model = window ? window->getContentPack() : nullptr;
     if (!model)
         return;
@@ -181,7 +182,7 @@ void InteractionEditor::populateConversationMenu()
 
 void InteractionEditor::populateSceneList()
 {
-    EditorWindow *window = CommandContext::window();
+    PackContext *window = m_pack;
     ContentPack *model = window ? window->getContentPack() : nullptr;
     if (!model)
         return;

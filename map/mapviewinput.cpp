@@ -19,6 +19,7 @@
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "sceneeditorlibraries.h"
+#include "scenehost.h"
 #include "scenemodel.h"
 #include "stringconversion.h"
 #include "tile.h"
@@ -511,8 +512,10 @@ void MapView::dropEvent(QDropEvent *event)
     const bool player = id.section(QStringLiteral("||"), -1).contains(QStringLiteral("player"));
 
     EditorWindow *w = mainWindow();
-    ContentPack *pack = w ? w->getContentPack() : nullptr;
     SceneDocument *document = sceneDocument();
+    // The definitions a drop places are those of the pack the scene is edited in.
+    SceneHost *host = document ? document->host() : nullptr;
+    ContentPack *pack = host ? host->contentPack() : nullptr;
     if (!pack || !w || !document) {
         event->ignore();
         return;

@@ -23,6 +23,7 @@ class QtVariantEditorFactory;
 class QtVariantProperty;
 class QtVariantPropertyManager;
 class RegionData;
+class PackContext;
 class SceneDocument;
 class ScratchpadDocument;
 struct RecoveryCopy;
@@ -68,6 +69,9 @@ public:
     // owned: the one who shows the scene sets it.
     void setScene(SceneDocument *scene);
     SceneDocument *scene() const;
+    // The pack its editors work in (the actors' sheets, archetypes and character editor); none
+    // leaves those lists empty. Not owned: set by whoever makes the dock.
+    void setPack(PackContext *pack) { m_pack = pack; }
 
     // Room for the dock before a page sizes it.
     QSize sizeHint() const override { return QSize(260, 160); }
@@ -248,6 +252,7 @@ private:
     void shownSettingsChanged();
 
     QPointer<SceneDocument> m_scene;
+    PackContext *m_pack = nullptr;
     int m_shownPlacedId = 0;
     SceneObjectKind m_shownKind = SceneObjectKind::PlacedObject;
     QPointer<SceneModel> m_placedModel;

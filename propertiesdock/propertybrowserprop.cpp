@@ -23,9 +23,10 @@
 #include "editorwindow.h"
 #include "interactioneditor.h"
 #include "openscenefile.h"
+#include "packcontext.h"
 #include "propertybrowser.h"
-#include "qtpropertybrowser.h"
 #include "propinstance.h"
+#include "qtpropertybrowser.h"
 #include "recoverystore.h"
 #include "reporter.h"
 #include "routedata.h"
@@ -138,10 +139,9 @@ QString prefabReference(const ruravor::CharacterPrefabData &entry)
 }
 
 // The sheet names of every loaded character sheet, sorted; the row's index addresses them.
-QStringList characterSheetNames()
+QStringList characterSheetNames(PackContext *window)
 {
     QStringList names;
-    EditorWindow *window = CommandContext::window();
     ContentPack *pack = window ? window->getContentPack() : nullptr;
     if (!pack)
         return names;
@@ -342,7 +342,7 @@ void PropertyBrowser::buildActorSection(PropInstance *prop)
     const ruravor::CharacterInstance &character = message.character_instance();
     const bool spawner = prop->isPlayerSpawner;
     SceneDocument *scene = this->scene();
-    EditorWindow *window = CommandContext::window();
+    PackContext *window = m_pack;
 
     std::unique_ptr<ruravor::Character> sheet;
     if (character.has_character_sheet_id())
@@ -420,7 +420,7 @@ void PropertyBrowser::buildActorSection(PropInstance *prop)
         enumRow(QStringLiteral("Prefab"), Prefab, prefabs,
                 std::max(0, lastIndexOf(prefabs, currentPrefab)));
 
-        const QStringList sheets = characterSheetNames();
+        const QStringList sheets = characterSheetNames(window);
         enumRow(QStringLiteral("Character Sheet"), CharacterSheet, sheets,
                 int(sheets.indexOf(fromStd(character.character_sheet_id()))));
 
@@ -818,7 +818,7 @@ bool PropertyBrowser::editCharacter(PropInstance *prop, const RecoveryCopy *reco
         return true;
     };
     if (!recovered) {
-        CharEditor editor(prop->instanceData, prop->familyName, this, QString(), scene);
+        CharEditor editor(prop->instanceData, prop->familyName, this, QString(), scene, m_pack);
         if (editor.exec() == QDialog::Accepted && editor.document())
             apply(*editor.document(), editor.document()->content());
         return true;
@@ -826,7 +826,7 @@ bool PropertyBrowser::editCharacter(PropInstance *prop, const RecoveryCopy *reco
     // Over the actor as it is now, with the copy's character as its first step; beside the
     // window, as the other recovered editors: none waits for another to close.
     auto *editor = new CharEditor(prop->instanceData, prop->familyName,
-                                  EditorWindow::dialogParent(), QString(), scene);
+                                  EditorWindow::dialogParent(), QString(), scene, m_pack);
     QString ignored;
     // The document holds the actor as it is now: the copy's character comes back over it as
     // every kind's does.
@@ -887,7 +887,7 @@ bool PropertyBrowser::editInteractions(PropInstance *prop, const RecoveryCopy *r
     if (!prop || !prop->instanceData)
         return false;
     if (!recovered) {
-        InteractionEditor editor(scene(), prop, this);
+        InteractionEditor editor(scene(), prop, m_pack, this);
         if (editor.exec() == QDialog::Accepted && selectedPropInstance() == prop
             && applyInteraction(editor, prop))
             showPropInstance(prop);
@@ -895,7 +895,7 @@ bool PropertyBrowser::editInteractions(PropInstance *prop, const RecoveryCopy *r
     }
     // Beside the window, as the other recovered editors: none waits for another to close. The
     // document holds the stored interaction: the copy's comes back over it as every kind's does.
-    auto *editor = new InteractionEditor(scene(), prop, this);
+    auto *editor = new InteractionEditor(scene(), prop, m_pack, this);
     QString ignored;
     RecoveredEditor reopened;
     reopened.load = [](const QString &, QString *) { return true; };
@@ -1020,7 +1020,8 @@ void PropertyBrowser::registerRecoveryKinds()
           [self, propOf](const RecoveryCopy &copy, QString *why) {
               // An actor's character names its actor; a file's stands alone.
               if (copy.parts.size() < 2)
-                  return CharEditor::reopenFile(copy, why, self ? self->scene() : nullptr);
+                  return CharEditor::reopenFile(copy, why, self ? self->scene() : nullptr,
+                                                self ? self->m_pack : nullptr);
               PropInstance *prop = propOf(copy, why);
               return prop && self && self->editCharacter(prop, &copy, why);
           } });

@@ -19,12 +19,13 @@
 #include "imagegeometry.h"
 #include "imagemesher.h"
 #include "mapview.h"
+#include "packcontext.h"
 #include "propdefinstances.h"
+#include "propinstance.h"
+#include "propmapview.h"
 #include "qttreepropertybrowser.h"
 #include "qtvarianteditorfactory.h"
 #include "qtvariantpropertymanager.h"
-#include "propinstance.h"
-#include "propmapview.h"
 #include "recoverystore.h"
 #include "reporter.h"
 #include "ruravor.pb.h"
@@ -322,7 +323,7 @@ void PropEditor::registerDocumentKind()
             view->m_view->closeBeforeWindow(EditorWindow::dialogParent());
             connect(view, &QDialog::finished, [](int result) {
                 if (result != QDialog::Rejected && EditorContext::instance()->hasWindow()) {
-                    if (ContentPack *pack = EditorWindow::instance()->getContentPack())
+                    if (ContentPack *pack = PackContext::instance()->getContentPack())
                         pack->refresh();
                 }
             });

@@ -17,6 +17,7 @@
 #include "fileoperations.h"
 #include "imagedropdowndialog.h"
 #include "longtextfield.h"
+#include "packcontext.h"
 #include "projectfilenames.h"
 #include "questitemdocument.h"
 #include "recoverystore.h"
@@ -42,10 +43,11 @@
 #include <QUndoStack>
 
 QuestItemEditor::QuestItemEditor(ruravor::ItemDef *item, const QString &id,
-                                 const QString &contentPackId, QWidget *parent)
+                                 const QString &contentPackId, PackContext *pack, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::QuestItemEditor)
     , m_document(new QuestItemDocument(this))
+    , m_pack(pack)
     , contentPackId(contentPackId)
 {
     const std::unique_ptr<ruravor::ItemDef> owned(item ? item : new ruravor::ItemDef);
@@ -58,10 +60,11 @@ QuestItemEditor::QuestItemEditor(ruravor::ItemDef *item, const QString &id,
     setUp();
 }
 
-QuestItemEditor::QuestItemEditor(QuestItemDocument *document, QWidget *parent)
+QuestItemEditor::QuestItemEditor(QuestItemDocument *document, PackContext *pack, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::QuestItemEditor)
     , m_document(document)
+    , m_pack(pack)
     , contentPackId(document->packId())
 {
     document->setParent(this);
@@ -109,7 +112,8 @@ void QuestItemEditor::setUp()
         ui->longTextNoteLabel->setText(notes.join(QLatin1Char(' ')));
         ui->longTextNoteLabel->setVisible(true);
     }
-    ui->credentialsComboBox->addItems(EditorWindow::instance()->getCredentialValues());
+    if (m_pack)
+        ui->credentialsComboBox->addItems(m_pack->getCredentialValues());
 
     showDocument();
     connectFields();
@@ -178,7 +182,7 @@ void QuestItemEditor::connectFields()
             });
 }
 
-void QuestItemEditor::editQuestItem(ContentPackItem *item)
+void QuestItemEditor::editQuestItem(ContentPackItem *item, PackContext *pack)
 {
     if (!item || item->type != ruravor::ItemDef::descriptor() || !item->message)
         return;
@@ -186,7 +190,7 @@ void QuestItemEditor::editQuestItem(ContentPackItem *item)
     document->setPack(item->packId);
     document->setOpened(*item->message,
                         item->zipped ? QString() : QDir::cleanPath(item->getFilePath()));
-    (new QuestItemEditor(document, EditorWindow::dialogParent()))->show();
+    (new QuestItemEditor(document, pack, EditorWindow::dialogParent()))->show();
 }
 
 namespace {
@@ -205,7 +209,9 @@ void QuestItemEditor::registerDocumentKind()
               return ReopenRecovered(
                   *document, copy,
                   [&document] {
-                      (new QuestItemEditor(document.release(), EditorWindow::dialogParent()))
+                      // A copy reopens as the window starts, in the pack it registered.
+                      (new QuestItemEditor(document.release(), PackContext::instance(),
+                                           EditorWindow::dialogParent()))
                           ->show();
                   },
                   why);
@@ -259,7 +265,7 @@ void QuestItemEditor::done(int result)
 
 bool QuestItemEditor::saveQuestItem()
 {
-    EditorWindow *window = EditorWindow::instance();
+    PackContext *window = m_pack;
     const QString id = m_document->field(QuestItemDocument::Identification);
     const QString savedId = m_document->savedId();
     const bool idChanged = id != savedId;
@@ -299,10 +305,10 @@ bool QuestItemEditor::saveQuestItem()
 
     // A file the story browser does not know yet (a new item, a rename, a local copy) is
     // listed by a refresh; otherwise its listed copy takes the saved values.
-    if (path != source || idChanged) {
+    if (window && (path != source || idChanged)) {
         window->loadItemDefs();
         window->refreshStoryDataView();
-    } else if (ContentPack *model = window->getContentPack()) {
+    } else if (ContentPack *model = window ? window->getContentPack() : nullptr) {
         for (ContentPackItem *listed : model->getItems(ruravor::ItemDef::descriptor())) {
             if (listed && !listed->zipped && QDir::cleanPath(listed->getFilePath()) == path
                 && listed->ensureLoaded())

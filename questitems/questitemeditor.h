@@ -7,6 +7,7 @@
 
 class ContentPackItem;
 class DocumentView;
+class PackContext;
 class QKeyEvent;
 class QuestItemDocument;
 
@@ -27,15 +28,16 @@ class QuestItemEditor : public QDialog
 
 public:
     // Takes over item. id names the item's file in its pack's quest folder (empty for a new
-    // item); contentPackId is the pack the item comes from.
+    // item); contentPackId is the pack the item comes from. pack is the one the editor works
+    // in: its credentials and the lists a save refreshes (none without a window).
     QuestItemEditor(ruravor::ItemDef *item, const QString &id, const QString &contentPackId,
-                    QWidget *parent = nullptr);
+                    PackContext *pack, QWidget *parent = nullptr);
     // Over an open document, which it takes over.
-    explicit QuestItemEditor(QuestItemDocument *document, QWidget *parent = nullptr);
+    QuestItemEditor(QuestItemDocument *document, PackContext *pack, QWidget *parent = nullptr);
     ~QuestItemEditor() override;
 
     // Opens a non-modal editor on a copy of a listed item definition; nothing for anything else.
-    static void editQuestItem(ContentPackItem *item);
+    static void editQuestItem(ContentPackItem *item, PackContext *pack);
     // Registers how a quest item comes back from a recovery copy.
     static void registerDocumentKind();
 
@@ -61,6 +63,7 @@ private:
 
     Ui::QuestItemEditor *ui = nullptr;
     QuestItemDocument *m_document = nullptr;
+    PackContext *const m_pack;
     // The pack the item comes from; the active one takes a copy of an item of another pack.
     QString contentPackId;
     DocumentView *m_view = nullptr;

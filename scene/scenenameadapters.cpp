@@ -309,8 +309,7 @@ public:
             if (StoryDocument::renameVariable(&def, from, to) > 0)
                 story->replaceWith(text, def);
         }
-        const QString packPath =
-            story ? story->packPath() : EditorContext::instance()->activeProjectPath();
+        const SceneDocument::ActivePack pack = packOfRename(story, origin);
         const auto edit = [&renames](google::protobuf::Message *message) {
             return RenameStoryVariableUses(message, renames);
         };
@@ -334,8 +333,8 @@ public:
             }
         }
         QList<ContentRenameFileChange> files;
-        if (!packPath.isEmpty())
-            files = rewriteClosedFiles(packPath, renames, handled, &made.changes, &made.failures);
+        if (!pack.path.isEmpty())
+            files = rewriteClosedFiles(pack, renames, handled, &made.changes, &made.failures);
         if (!files.isEmpty()) {
             QStringList paths;
             for (const ContentRenameFileChange &change : std::as_const(files))
@@ -381,13 +380,29 @@ private:
             *changes << tr("%1 (open, not yet saved)").arg(line);
     }
 
-    static QList<ContentRenameFileChange>
-    rewriteClosedFiles(const QString &packPath, const QHash<QString, QString> &renames,
-                       const QStringList &handled, QStringList *changes, QStringList *failures)
+    // The pack whose closed files the rename rewrites: the story's, else the one the asking
+    // document is edited in (a scene's saves go into its active pack).
+    static SceneDocument::ActivePack packOfRename(const StoryDocument *story,
+                                                  const Document *origin)
+    {
+        if (story)
+            return { story->packId(), story->packPath() };
+        if (const auto *scene = qobject_cast<const SceneDocument *>(origin))
+            return { scene->activePackId(), scene->activePackPath() };
+        if (origin)
+            return { origin->packId(), origin->packPath() };
+        return {};
+    }
+
+    static QList<ContentRenameFileChange> rewriteClosedFiles(const SceneDocument::ActivePack &pack,
+                                                             const QHash<QString, QString> &renames,
+                                                             const QStringList &handled,
+                                                             QStringList *changes,
+                                                             QStringList *failures)
     {
         QList<ContentRenameFileChange> files;
-        const ContentPackLocation location =
-            ContentPackRegistry()->value(EditorContext::instance()->activeProjectId());
+        const QString &packPath = pack.path;
+        const ContentPackLocation location = ContentPackRegistry()->value(pack.id);
         if (location.zipped || location.readOnly)
             return files;
         QDirIterator it(packPath + QLatin1String("/data"), QDir::Files,

@@ -1,7 +1,6 @@
 #include "scenecontentsmodel.h"
 
 #include "contentpack.h"
-#include "editorcontext.h"
 #include "propinstance.h"
 #include "regiondata.h"
 #include "routedata.h"
@@ -22,12 +21,13 @@ QIcon spawnerIcon(const PlacedObject *prop)
                        : QStringLiteral(":/images/resources/system_actorspawner.png"));
 }
 
-QIcon interactableIcon(const PlacedObject *prop)
+// The thumbnail is looked up in the pack the scene is edited in.
+QIcon interactableIcon(const PlacedObject *prop, const QString &packPath)
 {
     if (prop->propDef && prop->propDef->views_size() > 0)
         return QIcon(ContentPack::getThumbnail(
-            EditorContext::instance()->activeProjectPath(),
-            FromStdString(prop->propDef->views(0).texture().filename()), false, false, 200));
+            packPath, FromStdString(prop->propDef->views(0).texture().filename()), false, false,
+            200));
     if (prop->isActor || prop->isPlayerSpawner)
         return spawnerIcon(prop);
     return rowIcon(QStringLiteral(":/images/resources/ed_visibility_prop.png"));
@@ -214,8 +214,8 @@ void SceneContentsModel::showInteractable(PlacedObject *object)
     const QString label = prop->instanceData->has_character_instance()
         ? m_document->actors().actorLabel(prop)
         : prop->displayName;
-    QStandardItem *row =
-        objectRow(interactableIcon(prop), label, prop, SceneDataKind::InteractableProp, false);
+    QStandardItem *row = objectRow(interactableIcon(prop, m_document->activePackPath()), label,
+                                   prop, SceneDataKind::InteractableProp, false);
     rows.insert(prop->uniqueId, row);
     m_groups[InteractableProps]->appendRow(row);
 }

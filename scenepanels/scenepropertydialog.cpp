@@ -12,6 +12,7 @@
 #include "namefield.h"
 #include "namerule.h"
 #include "overridereadback.h"
+#include "packcontext.h"
 #include "rosteroverridetable.h"
 #include "scenedocument.h"
 #include "scenemodel.h"
@@ -91,10 +92,11 @@ const QString &defaultDimensionName()
 
 } // namespace
 
-ScenePropertyDialog::ScenePropertyDialog(SceneDocument *scene, QWidget *parent)
+ScenePropertyDialog::ScenePropertyDialog(SceneDocument *scene, PackContext *pack, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::ScenePropertyDialog)
     , m_scene(scene)
+    , m_pack(pack)
 {
     ui->setupUi(this);
     m_forcedHireComboBoxes[0] = ui->forcedHiringComboBox_2;
@@ -264,7 +266,7 @@ void ScenePropertyDialog::fillLevelChoices(int minimum, int maximum)
 
 void ScenePropertyDialog::collectCharacters()
 {
-    EditorWindow *window = SceneWindow::window();
+    PackContext *window = m_pack;
     if (!window || !window->getContentPack())
         return;
     const QList<ContentPackItem *> items =
@@ -325,9 +327,9 @@ void ScenePropertyDialog::showCostWidgets()
     ui->rosterCostLabel->setVisible(m_useHiringCostWarning);
 }
 
-QMap<int, int> ScenePropertyDialog::hiringCosts()
+QMap<int, int> ScenePropertyDialog::hiringCosts() const
 {
-    EditorWindow *window = SceneWindow::window();
+    PackContext *window = m_pack;
     return window ? window->getHiringCosts() : QMap<int, int>();
 }
 
@@ -1063,7 +1065,7 @@ void ScenePropertyDialog::on_removeForcedHiringButton_clicked()
 
 void ScenePropertyDialog::fillDisguises(const SceneSettings &settings)
 {
-    EditorWindow *window = SceneWindow::window();
+    PackContext *window = m_pack;
     if (window)
         m_keptDataLists.push_back(window->keepDataLists());
     for (const ruravor::ItemDef &stored : settings.sceneDisguises) {
@@ -1094,7 +1096,7 @@ void ScenePropertyDialog::initDisguiseItemMenu()
         m_disguiseSubMenu->deleteLater();
     m_disguiseMenu->clear();
     m_disguiseSubMenu = m_disguiseMenu->addMenu(tr("Disguises"));
-    EditorWindow *window = SceneWindow::window();
+    PackContext *window = m_pack;
     if (!window)
         return;
     const QList<ruravor::ItemDef *> loaded = window->getDisguiseItems();
@@ -1115,7 +1117,7 @@ void ScenePropertyDialog::on_disguiseAdd_clicked()
 
 void ScenePropertyDialog::on_disguiseItemMenuSelected(const QString &id)
 {
-    EditorWindow *window = SceneWindow::window();
+    PackContext *window = m_pack;
     ruravor::ItemDef *item = window ? window->findDisguiseItem(id) : nullptr;
     if (!item)
         return;

@@ -27,6 +27,7 @@ class QSignalMapper;
 class QStandardItem;
 class QStandardItemModel;
 class QTableWidgetItem;
+class PackContext;
 class SceneDocument;
 class SceneSettings;
 struct SceneProperties;
@@ -44,7 +45,9 @@ class ScenePropertyDialog : public QDialog
 
 public:
     // The settings of scene, which outlives the dialog. Not owned.
-    explicit ScenePropertyDialog(SceneDocument *scene, QWidget *parent = nullptr);
+    // Over scene as edited in pack, whose characters, hiring costs and disguises it offers (none
+    // without a pack).
+    ScenePropertyDialog(SceneDocument *scene, PackContext *pack, QWidget *parent = nullptr);
     ~ScenePropertyDialog() override;
 
     SceneDocument *scene() const { return m_scene; }
@@ -214,7 +217,7 @@ private:
     // Edits a copy of block in the trigger popup; the edited block when the popup is accepted,
     // null when it is not.
     std::unique_ptr<ruravor::TsBlock> runConditionsPopup(const ruravor::TsBlock &block);
-    static QMap<int, int> hiringCosts();
+    QMap<int, int> hiringCosts() const;
 
     // --- Results, which takeSceneProperties reads ---
     bool m_modified = false;
@@ -265,6 +268,7 @@ private:
 
     Ui::ScenePropertyDialog *ui = nullptr;
     SceneDocument *m_scene = nullptr;
+    PackContext *const m_pack;
     ruravor::CharacterRoster m_overrideRoster;
     // The scene's override entries and hire-from packs as stored, for the hand-back.
     ruravor::CharacterRoster m_storedOverrides;

@@ -10,6 +10,7 @@
 #include "documentsave.h"
 #include "documentview.h"
 #include "editorwindow.h"
+#include "packcontext.h"
 #include "propinstance.h"
 #include "recoverystore.h"
 #include "ruravor.pb.h"
@@ -125,7 +126,7 @@ Scratchpad::Scratchpad(SceneDocument *scene, QWidget *parent)
     ui->propertyBrowser->setFilterFrameVisible(false);
     staticsInitialized = true;
     ScratchpadDocument *pad = document();
-    if (EditorWindow *window = EditorWindow::instance())
+    if (PackContext *window = PackContext::instance())
         pad->setPack(window->getActiveProjectId(), window->getActiveProjectPath());
     // "Scene Scratchpad - <name>[*]", and the bar above the values when another program
     // changes their file. Its own close asks nothing: the values outlive it.
@@ -222,14 +223,14 @@ ruravor::ScratchpadDef *Scratchpad::loadScratchpadFile(const QString &path,
 ContentPackLocation Scratchpad::activeLocation()
 {
     ContentPackLocation location =
-        ContentPackRegistry()->value(EditorWindow::instance()->getActiveProjectId());
+        ContentPackRegistry()->value(PackContext::instance()->getActiveProjectId());
     location.binary = false;
     return location;
 }
 
 QString Scratchpad::folderPath()
 {
-    const QString root = EditorWindow::instance()->getActiveProjectPath();
+    const QString root = PackContext::instance()->getActiveProjectPath();
     // Without a pack the folder would land at the file-system root.
     return root.isEmpty() ? QString() : root + QLatin1String("/data/scratchpad");
 }
@@ -343,7 +344,7 @@ void Scratchpad::followScene(SceneDocument *scene)
 
 void Scratchpad::refreshVariables()
 {
-    EditorWindow *window = EditorWindow::instance();
+    PackContext *window = PackContext::instance();
     SceneDocument *scene = m_scene;
     ruravor::ScratchpadDef *scratchpad = working;
 
@@ -496,7 +497,7 @@ void Scratchpad::collectFromConversation(const ruravor::Conversation *conversati
 
 void Scratchpad::visitConversation(const QString &id)
 {
-    ContentPack *pack = EditorWindow::instance()->getContentPack();
+    ContentPack *pack = PackContext::instance()->getContentPack();
     if (!pack || id.isEmpty())
         return;
     ContentPackItem *item =
@@ -572,7 +573,7 @@ void Scratchpad::fillCharacterOverrides()
     QStringList entries { LoadMainCharacter, HireMainCharacter };
     qDeleteAll(characterOverrides);
     characterOverrides.clear();
-    if (ContentPack *pack = EditorWindow::instance()->getContentPack()) {
+    if (ContentPack *pack = PackContext::instance()->getContentPack()) {
         for (ContentPackItem *item : pack->getItems(ruravor::CharacterInstance::descriptor())) {
             // An instance that does not load has nothing to copy: it is not offered.
             if (!item || !item->ensureLoaded() || !item->message
@@ -743,7 +744,7 @@ void Scratchpad::on_saveButton_clicked()
 
 bool Scratchpad::saveValues(Scratchpad *shown)
 {
-    EditorWindow *window = EditorWindow::instance();
+    PackContext *window = PackContext::instance();
     DocumentController *controller = DocumentController::instance();
     const QString folder = folderPath();
     // Refused before a name is asked for.

@@ -7,6 +7,7 @@
 #include "contentpackitem.h"
 #include "contentpackregistry.h"
 #include "editorwindow.h"
+#include "packcontext.h"
 #include "ruravor.pb.h"
 #include "scenewindow.h"
 #include "stringconversion.h"
@@ -61,7 +62,7 @@ QStringList registrySnapshot()
 void checkPacks()
 {
     Tables &t = tables();
-    EditorWindow *w = TriggerSources::window();
+    PackContext *w = PackContext::instance();
     ContentPack *pack = w ? w->getContentPack() : nullptr;
     if (pack != t.watched.data()) {
         for (const QMetaObject::Connection &c : std::as_const(t.connections))
@@ -103,24 +104,24 @@ QString TriggerSources::styleSheet()
 
 QString TriggerSources::activeProjectName()
 {
-    return window() ? window()->getActiveProjectName() : QString();
+    return PackContext::instance() ? PackContext::instance()->getActiveProjectName() : QString();
 }
 
 QString TriggerSources::activeProjectId()
 {
-    return window() ? window()->getActiveProjectId() : QString();
+    return PackContext::instance() ? PackContext::instance()->getActiveProjectId() : QString();
 }
 
 const ruravor::StoryDef *TriggerSources::activeStory()
 {
-    return window() ? window()->getActiveStory() : nullptr;
+    return PackContext::instance() ? PackContext::instance()->getActiveStory() : nullptr;
 }
 
 void TriggerSources::refreshTables()
 {
     checkPacks();
     Tables &t = tables();
-    EditorWindow *w = window();
+    PackContext *w = PackContext::instance();
 
     const QMultiMap<QString, ruravor::ItemDef *> items =
         w ? w->getItemsByCategory() : QMultiMap<QString, ruravor::ItemDef *>();

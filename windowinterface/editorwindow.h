@@ -1,6 +1,5 @@
 #pragma once
 
-#include "packcontext.h"
 #include "qvector3.h"
 
 #include <QMap>
@@ -20,13 +19,13 @@ class RegionData;
 
 // What the map, triggers, docks and editors may ask of the main window, without linking it (the
 // scene document asks its SceneHost instead): the open scene, the map window and the Properties
-// dock, over the pack context (PackContext); the map clipboard is a MapClipboard of its own. The
-// window registers itself; without one (command line, tests) instance() is null and callers
-// skip the window's part.
-class EditorWindow : public PackContext
+// dock. The pack an editor works in is a PackContext it is given, and the map clipboard is a
+// MapClipboard of its own. The window registers itself; without one (command line, tests)
+// instance() is null and callers skip the window's part.
+class EditorWindow
 {
 public:
-    ~EditorWindow() override;
+    virtual ~EditorWindow();
 
     static EditorWindow *instance();
     // Registers the window; null unregisters it. Not owned.

@@ -12,10 +12,10 @@
 #include "propdefdocument.h"
 #include "propeditor.h"
 #include "propertybrowser.h"
-#include "qttreepropertybrowser.h"
-#include "qtvariantproperty.h"
 #include "propertyrows.h"
 #include "propinstance.h"
+#include "qttreepropertybrowser.h"
+#include "qtvariantproperty.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "testfiles.h"
@@ -163,8 +163,9 @@ void TestDocumentKeys::focusPlace(const QString &place, int key, int modifiers, 
                    branches { responseText: "C" nextNodeIndex: -1 } }
                  roots { nextNodeIndex: 0 })pb",
             conversation));
-        auto *editor = new ConversationEditor(conversation, QString(), QStringLiteral("story"),
-                                              m_window->sceneDocument(), m_window.data());
+        auto *editor =
+            new ConversationEditor(conversation, QString(), QStringLiteral("story"),
+                                   m_window->sceneDocument(), m_window.data(), m_window.data());
         m_editor = editor;
         editor->show();
         QApplication::setActiveWindow(editor);

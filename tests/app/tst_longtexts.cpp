@@ -323,7 +323,7 @@ void TestLongTexts::openEditSave()
         ContentPackItem *topic = item(ruravor::Topic::descriptor(), "long_topic");
         QVERIFY(topic);
         inDialog("descriptionTextEdit", QDialogButtonBox::Ok,
-                 [topic] { TopicEditorDialog::openTopic(topic); });
+                 [this, topic] { TopicEditorDialog::openTopic(topic, m_window.get()); });
         onDisk = [this] {
             return QString::fromStdString(
                 readMessage<ruravor::Topic>(story() + "/data/topics/long_topic.topic.txt")
@@ -334,7 +334,7 @@ void TestLongTexts::openEditSave()
         QVERIFY(talk);
         const bool link = field.endsWith("link text");
         startClock();
-        ConversationEditor::openConversation(talk, m_window->sceneDocument());
+        ConversationEditor::openConversation(talk, m_window->sceneDocument(), m_window.get());
         auto *editor = m_window->findChild<ConversationEditor *>();
         QVERIFY(editor);
         ConversationModel *model = editor->conversationModel();
@@ -389,7 +389,7 @@ void TestLongTexts::openEditSave()
         QVERIFY(listed);
         const QList<QuestItemEditor *> before = m_window->findChildren<QuestItemEditor *>();
         startClock();
-        QuestItemEditor::editQuestItem(listed);
+        QuestItemEditor::editQuestItem(listed, m_window.get());
         QPointer<QuestItemEditor> editor;
         for (QuestItemEditor *candidate : m_window->findChildren<QuestItemEditor *>())
             if (!before.contains(candidate))

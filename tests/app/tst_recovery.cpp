@@ -14,10 +14,10 @@
 #include "projectfileindex.h"
 #include "propdefdocument.h"
 #include "propeditor.h"
-#include "qttreepropertybrowser.h"
-#include "qtvariantproperty.h"
 #include "propertyrows.h"
 #include "propinstance.h"
+#include "qttreepropertybrowser.h"
+#include "qtvariantproperty.h"
 #include "questitemdocument.h"
 #include "questitemeditor.h"
 #include "recoverydialog.h"
@@ -242,7 +242,7 @@ void RecoveryChild::edit()
                 ContentPackItem *topic = pack->itemFromIndex(
                     pack->getItem(QStringLiteral("dockside"), ruravor::Topic::descriptor()));
                 QVERIFY(topic);
-                TopicEditorDialog::openTopic(topic);
+                TopicEditorDialog::openTopic(topic, window.data());
             });
         },
         [&](QWidget *modal) {

@@ -13,6 +13,7 @@
 #include "mapview.h"
 #include "propertybrowser.h"
 #include "propinstance.h"
+#include "recoverydialog.h"
 #include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "sceneactorlist.h"
@@ -24,19 +25,28 @@
 #include "scenesettings.h"
 #include "scratchpad.h"
 #include "scratchpaddocument.h"
+#include "testfiles.h"
 #include "triggermodel.h"
+
+#include <algorithm>
+#include <google/protobuf/text_format.h>
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUndoStack>
@@ -53,6 +63,7 @@ private slots:
     void eachOpenedSceneIsItsOwnDocument_data();
     void eachOpenedSceneIsItsOwnDocument();
     void sceneThatDoesNotOpenLeavesTheOneShown();
+    void recoveredSceneThenAnother();
     void editorsLeftOpenFollowTheScene_data();
     void editorsLeftOpenFollowTheScene();
     void guardedEditorsLetTheSceneGo_data();
@@ -135,6 +146,12 @@ void TestSceneSwitch::eachOpenedSceneIsItsOwnDocument()
     const QString firstCopy = first->recovery()->copyPath();
     QVERIFY(QFile::exists(firstCopy));
     QPointer<MapView> firstView = m_window->getMapView();
+    // The first's actor stands far off its map: a save of the second that counted it would
+    // widen the second's map to it.
+    PropInstance *far = first->actors().getActorAt(0);
+    QVERIFY(far);
+    far->setPosition(QVector3(70, 0, 70));
+    first->sceneModel()->placedObjectChanged(far->uniqueId);
 
     openSceneThrough(*m_window, second);
 
@@ -171,6 +188,33 @@ void TestSceneSwitch::eachOpenedSceneIsItsOwnDocument()
     undo->trigger();
     QCOMPARE(now->sceneModel()->settings().sceneTitle, title);
     QVERIFY(!undo->isEnabled());
+
+    // What the second's map stands on is its own actors: saved, the map holds its own actor
+    // moved past the edge and not the first's, far off.
+    QList<PropInstance *> ownActors;
+    for (int row = 0; row < now->actors().actorCount(); ++row)
+        ownActors << now->actors().getActorAt(row);
+    QList<PropInstance *> standing = now->sceneMap()->standingActors();
+    std::sort(ownActors.begin(), ownActors.end());
+    std::sort(standing.begin(), standing.end());
+    QCOMPARE(standing, ownActors);
+    PropInstance *own = now->actors().getActorAt(0);
+    own->setPosition(QVector3(40, 0, 3));
+    now->sceneModel()->placedObjectChanged(own->uniqueId);
+    retitle(now, QStringLiteral("Saved"));
+    QVERIFY(m_window->saveScene());
+    ruravor::MapDef saved;
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(
+        readFile(m_work->path() + QStringLiteral("/examples/story/data/maps/dockside.qvm.txt"))
+            .toStdString(),
+        &saved));
+    QVERIFY2(saved.minx() + saved.numx() > 40 && saved.minx() + saved.numx() < 70
+                 && saved.minz() + saved.numz() < 70,
+             qPrintable(QStringLiteral("%1+%2, %3+%4")
+                            .arg(saved.minx())
+                            .arg(saved.numx())
+                            .arg(saved.minz())
+                            .arg(saved.numz())));
 }
 
 void TestSceneSwitch::sceneThatDoesNotOpenLeavesTheOneShown()
@@ -189,6 +233,90 @@ void TestSceneSwitch::sceneThatDoesNotOpenLeavesTheOneShown()
     QCOMPARE(m_window->sceneDocument(), shown);
     QCOMPARE(m_window->getMapView(), view);
     QCOMPARE(shown->sceneName(), QStringLiteral("dockside"));
+}
+
+// A scene recovered from a crashed session's copy, then another opened: the recovered one goes
+// with its history and copies, and the next is a document of its own.
+void TestSceneSwitch::recoveredSceneThenAnother()
+{
+    // A crashed session's copy of the scene with an edit of its title.
+    const QString crashed = RecoveryStore::defaultRoot() + QStringLiteral("/1-crashed");
+    QVERIFY(QDir().mkpath(crashed));
+    const auto dropCrashed = qScopeGuard([crashed] { QDir(crashed).removeRecursively(); });
+    const QString title = m_window->sceneDocument()->sceneModel()->settings().sceneTitle;
+    retitle(m_window->sceneDocument(), QStringLiteral("Recovered title"));
+    m_window->sceneDocument()->recovery()->writeNow();
+    RecoveryStore::instance()->flush();
+    const QString crashedCopy = crashed + QStringLiteral("/scene.recovery");
+    QVERIFY(QFile::copy(m_window->sceneDocument()->recovery()->copyPath(), crashedCopy));
+    m_window->sceneDocument()->undoStack()->setClean();
+    m_window.reset();
+
+    // The next window offers it, and Recover takes it.
+    QTimer recover;
+    bool offered = false;
+    connect(&recover, &QTimer::timeout, this, [&offered] {
+        auto *dialog = qobject_cast<RecoveryDialog *>(QApplication::activeModalWidget());
+        if (!dialog || offered)
+            return;
+        offered = true;
+        for (int row = 0; row < dialog->table()->rowCount(); ++row) {
+            QComboBox *box = dialog->choiceBox(row);
+            box->setCurrentIndex(box->findData(int(RecoveryDialog::Recover)));
+        }
+        dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+    });
+    recover.start(10);
+    m_window.reset(new MainWindow(QString()));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.data()));
+    QTRY_VERIFY_WITH_TIMEOUT(offered, 20000);
+    QTRY_COMPARE(m_window->sceneDocument()->sceneModel()->settings().sceneTitle,
+                 QStringLiteral("Recovered title"));
+    recover.stop();
+    QPointer<SceneDocument> recovered = m_window->sceneDocument();
+    QPointer<QUndoStack> recoveredSteps = recovered->undoStack();
+    QVERIFY(recovered->isModified());
+    QVERIFY(recoveredSteps->count() >= 1);
+    auto *history = m_window->findChild<QUndoView *>(QStringLiteral("undoHistoryView"));
+    QVERIFY(history);
+    QCOMPARE(history->stack(), recoveredSteps.data());
+    recovered->recovery()->writeNow();
+    RecoveryStore::instance()->flush();
+    const QString recoveredCopy = recovered->recovery()->copyPath();
+    QVERIFY(QFile::exists(recoveredCopy));
+    QVERIFY(!QFile::exists(crashedCopy));
+    QPointer<MapView> recoveredView = m_window->getMapView();
+
+    // Another scene, its question answered with Discard.
+    openSceneThrough(*m_window, QStringLiteral("harbour"), QMessageBox::Discard);
+    QTRY_VERIFY(!recovered);
+    QVERIFY(!recoveredSteps);
+    QVERIFY(!recoveredView);
+    RecoveryStore::instance()->flush();
+    QVERIFY(!QFile::exists(recoveredCopy));
+    QVERIFY(!QFile::exists(crashedCopy));
+    SceneDocument *now = m_window->sceneDocument();
+    QCOMPARE(now->sceneName(), QStringLiteral("harbour"));
+    QCOMPARE(now->sceneModel()->settings().sceneTitle, title);
+    QCOMPARE(now->undoStack()->count(), 0);
+    QVERIFY(!now->isModified());
+    QVERIFY(!m_window->isWindowModified());
+    QCOMPARE(history->stack(), now->undoStack());
+    QCOMPARE(history->model()->rowCount(), 1);
+    QCOMPARE(m_window->getMapView()->sceneMap(), now->sceneMap());
+    QVERIFY(!windowAction(*m_window, "actionUndo")->isEnabled());
+
+    // Its own edit makes a copy of its own, which holds its content and nothing of the first.
+    retitle(now, QStringLiteral("Harbour's edit"));
+    now->recovery()->writeNow();
+    RecoveryStore::instance()->flush();
+    const QString nowCopy = now->recovery()->copyPath();
+    QVERIFY(QFile::exists(nowCopy));
+    const QByteArray copied = readFile(nowCopy);
+    QVERIFY(copied.contains("Harbour's edit"));
+    QVERIFY(!copied.contains("Recovered title"));
+    QVERIFY(copied.contains("Harbour Master"));
 }
 
 // An editor left open beside the window while another scene opens follows that scene: it lists
@@ -224,7 +352,7 @@ void TestSceneSwitch::editorsLeftOpenFollowTheScene()
         ContentPackItem *item = pack->itemFromIndex(
             pack->getItem("dock_guard_greeting", ruravor::Conversation::descriptor()));
         QVERIFY(item);
-        ConversationEditor::openConversation(item, first);
+        ConversationEditor::openConversation(item, first, m_window.data());
         conversation = m_window->findChild<ConversationEditor *>();
         QVERIFY(conversation);
         QCOMPARE(conversation->scene(), first.data());
@@ -319,7 +447,7 @@ void TestSceneSwitch::guardedEditorsLetTheSceneGo()
     }
     QVERIFY(guard);
     if (editor == "crew") {
-        crews = std::make_unique<crewdialog>(m_window.data(), &story, first);
+        crews = std::make_unique<crewdialog>(m_window.data(), &story, first, m_window.data());
         crews->show();
         QVERIFY(QTest::qWaitForWindowExposed(crews.get()));
         SceneDataTrigger *shown = pickCrew(0);
@@ -327,7 +455,7 @@ void TestSceneSwitch::guardedEditorsLetTheSceneGo()
         QCOMPARE(shown->trigger()->scene(), first.data());
     } else {
         character = new CharEditor(guard->instanceData, guard->familyName, m_window.data(),
-                                   QString(), first);
+                                   QString(), first, m_window.data());
         character->setAttribute(Qt::WA_DeleteOnClose);
         character->show();
         QVERIFY(QTest::qWaitForWindowExposed(character.data()));

@@ -192,7 +192,8 @@ ruravor::ScratchpadDef TestTestScene::expectedRun() const
 void TestTestScene::run(const ruravor::ScratchpadDef *scratchpad)
 {
     BoxAnswerer answerer;
-    SceneTestRun(m_window->getActiveScene(), m_window.data()).run(scratchpad, true);
+    SceneTestRun(m_window->getActiveScene(), m_window.data(), m_window.data())
+        .run(scratchpad, true);
     m_boxes = answerer.boxes;
 }
 

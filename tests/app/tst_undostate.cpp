@@ -8,10 +8,10 @@
 #include "mainwindow.h"
 #include "mapview.h"
 #include "propertybrowser.h"
-#include "qttreepropertybrowser.h"
-#include "qtvariantproperty.h"
 #include "propertyrows.h"
 #include "propinstance.h"
+#include "qttreepropertybrowser.h"
+#include "qtvariantproperty.h"
 #include "regiondata.h"
 #include "routedata.h"
 #include "ruravor.pb.h"
@@ -347,7 +347,7 @@ void TestUndoState::editKeysInAFloatingEditorLeaveTheMap()
 
     auto *editor =
         new ConversationEditor(new ruravor::Conversation, QString(), QStringLiteral("story"),
-                               m_window->sceneDocument(), m_window.data());
+                               m_window->sceneDocument(), m_window.data(), m_window.data());
     editor->setAttribute(Qt::WA_DeleteOnClose);
     editor->show();
     QVERIFY(editor->isFloating());
@@ -398,7 +398,7 @@ void TestUndoState::editMenuFollowsTheFocusedDocument()
 
     auto *editor =
         new ConversationEditor(new ruravor::Conversation, QString(), QStringLiteral("story"),
-                               m_window->sceneDocument(), m_window.data());
+                               m_window->sceneDocument(), m_window.data(), m_window.data());
     editor->setAttribute(Qt::WA_DeleteOnClose);
     editor->show();
     QApplication::setActiveWindow(editor);

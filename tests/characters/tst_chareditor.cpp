@@ -177,7 +177,7 @@ void TestCharEditor::init()
 void TestCharEditor::cleanup()
 {
     m_fixture.reset();
-    CharEditor::saveAsTemplate = [](ruravor::CharacterInstance *, const QString &,
+    CharEditor::saveAsTemplate = [](ruravor::CharacterInstance *, const QString &, PackContext *,
                                     const CharTemplateSave::OwnFile &) { return 0; };
 }
 
@@ -186,7 +186,7 @@ CharEditor *TestCharEditor::open(const ruravor::CharacterInstance &instance)
     m_prop.Clear();
     *m_prop.mutable_character_instance() = instance;
     auto *editor = new CharEditor(&m_prop, "Dock Guard", m_fixture->window(), QString(),
-                                  m_fixture->window()->sceneDocument());
+                                  m_fixture->window()->sceneDocument(), m_fixture->window());
     editor->show();
     return editor;
 }
@@ -499,7 +499,7 @@ void TestCharEditor::assetLibraryOffersOnlyTemplate()
     QList<QString> saved;
     int answer = 0;
     CharEditor::saveAsTemplate = [&](ruravor::CharacterInstance *instance, const QString &name,
-                                     const CharTemplateSave::OwnFile &own) {
+                                     PackContext *, const CharTemplateSave::OwnFile &own) {
         // The editor names its own file, as it was read.
         saved << name + " " + QString::fromStdString(instance->char_name()) + " "
                 + QFileInfo(own.path).fileName() + (own.stamp.exists ? "" : " (no stamp)");
@@ -586,11 +586,11 @@ void TestCharEditor::templateOfAnActorLeavesTheActor()
 
 void TestCharEditor::notAnInstance()
 {
-    QCOMPARE(CharEditor::editCharacterInstance(nullptr, "pack", nullptr), 0);
+    QCOMPARE(CharEditor::editCharacterInstance(nullptr, "pack", nullptr, nullptr), 0);
     const QList<ContentPackItem *> props =
         m_fixture->window()->getContentPack()->getItems(ruravor::PropDef::descriptor());
     QVERIFY(!props.isEmpty());
-    QCOMPARE(CharEditor::editCharacterInstance(props.first(), "pack", nullptr), 0);
+    QCOMPARE(CharEditor::editCharacterInstance(props.first(), "pack", nullptr, nullptr), 0);
 }
 
 void TestCharEditor::karma_data()

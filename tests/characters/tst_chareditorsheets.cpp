@@ -186,7 +186,7 @@ CharEditor *TestCharEditorSheets::open(const QString &instance)
     m_prop.Clear();
     *m_prop.mutable_character_instance() = instanceFrom(instance);
     auto *editor = new CharEditor(&m_prop, "guard", m_fixture->window(), QString(),
-                                  m_fixture->window()->sceneDocument());
+                                  m_fixture->window()->sceneDocument(), m_fixture->window());
     editor->show();
     return editor;
 }

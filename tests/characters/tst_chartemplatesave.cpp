@@ -157,7 +157,7 @@ int TestCharTemplateSave::run(ruravor::CharacterInstance *instance, const QStrin
         ran = true;
         action(dialog);
     });
-    const int result = CharTemplateSave::saveAsTemplate(instance, name);
+    const int result = CharTemplateSave::saveAsTemplate(instance, name, m_window.get());
     if (!ran)
         qWarning() << "the template dialog was not driven";
     return result;
@@ -573,7 +573,7 @@ void TestCharTemplateSave::secondOkAsksNothing()
 void TestCharTemplateSave::nullInstance()
 {
     MessageLog log;
-    QCOMPARE(CharTemplateSave::saveAsTemplate(nullptr, "hero"), 0);
+    QCOMPARE(CharTemplateSave::saveAsTemplate(nullptr, "hero", m_window.get()), 0);
     QCOMPARE(log.count("ERROR, Trying to save NULL CharacterInstance as Template"), 1);
 }
 
@@ -596,7 +596,8 @@ void TestCharTemplateSave::characterEditorSavesThroughIt()
         click(child<QPushButton>(modal, "saveAsTemplateButton"));
         QVERIFY(!modal->isVisible());
     });
-    QCOMPARE(CharEditor::editCharacterInstance(other, ActiveId, m_window->sceneDocument()),
+    QCOMPARE(CharEditor::editCharacterInstance(other, ActiveId, m_window->sceneDocument(),
+                                               m_window.get()),
              int(QDialog::Accepted));
     QVERIFY(ran);
     QCOMPARE(readInstance(active() + "/data/chars/other.ch_inst.txt").hiring_tag(),
@@ -630,7 +631,8 @@ QStringList TestCharTemplateSave::saveThroughEditor(const QString &path,
         if (modal->isVisible())
             static_cast<QDialog *>(modal)->done(QDialog::Rejected);
     });
-    CharEditor::editCharacterInstance(listed, listed->packId, m_window->sceneDocument());
+    CharEditor::editCharacterInstance(listed, listed->packId, m_window->sceneDocument(),
+                                      m_window.get());
     return titles;
 }
 
@@ -671,7 +673,8 @@ void TestCharTemplateSave::recoveredFile()
         QVERIFY(writeFile(path, "char_name: {{ not a character"));
     // Beside the window: the call returns with the editor open.
     QString why;
-    QVERIFY2(CharEditor::reopenFile(copy, &why, m_window->sceneDocument()), qPrintable(why));
+    QVERIFY2(CharEditor::reopenFile(copy, &why, m_window->sceneDocument(), m_window.get()),
+             qPrintable(why));
     QPointer<CharEditor> dialog = m_window->findChild<CharEditor *>();
     QVERIFY(dialog && dialog->isVisible() && !dialog->isModal());
     auto *name = child<QLineEdit>(dialog, "characterNameLineEdit");
@@ -824,7 +827,7 @@ void TestCharTemplateSave::uneditedFollowsItsFile()
         if (modal->isVisible())
             static_cast<QDialog *>(modal)->done(QDialog::Rejected);
     });
-    CharEditor::editCharacterInstance(listed, ActiveId, m_window->sceneDocument());
+    CharEditor::editCharacterInstance(listed, ActiveId, m_window->sceneDocument(), m_window.get());
     QCOMPARE(titles, QStringList());
     QCOMPARE(readInstance(path).char_name(), change == "delete" ? "Other" : "Changed Elsewhere");
 }
@@ -909,7 +912,7 @@ void TestCharTemplateSave::throughTheController()
             dialog->done(QDialog::Rejected);
         }
     });
-    CharEditor::editCharacterInstance(listed, ActiveId, m_window->sceneDocument());
+    CharEditor::editCharacterInstance(listed, ActiveId, m_window->sceneDocument(), m_window.get());
     if (failure && !failure->ready())
         QSKIP(qPrintable(failure->skipReason()));
     QCOMPARE(questions->asked, asked);

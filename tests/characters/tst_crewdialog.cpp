@@ -163,7 +163,8 @@ void TestCrewDialog::cleanup()
 
 std::unique_ptr<crewdialog> TestCrewDialog::open(ruravor::StoryDef *story)
 {
-    auto dialog = std::make_unique<crewdialog>(m_window.get(), story, m_window->sceneDocument());
+    auto dialog = std::make_unique<crewdialog>(m_window.get(), story, m_window->sceneDocument(),
+                                               m_window.get());
     dialog->show();
     if (!QTest::qWaitForWindowExposed(dialog.get()))
         qWarning() << "the crew dialog did not show";

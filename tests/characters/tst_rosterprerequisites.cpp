@@ -70,7 +70,7 @@ void TestRosterPrerequisites::popup()
 {
     QFETCH(bool, keyboard);
 
-    ScenePropertyDialog scene(nullptr);
+    ScenePropertyDialog scene(nullptr, nullptr);
     scene.hiringTables().addCharacter("pa", "merc", character("m-1", ruravor::HiringType_Hireable));
     scene.hiringTables().addCharacter("pa", "boss", character("b-1", ruravor::HiringType_Forced));
     scene.setRosterOverrideIds({ "boss" });

@@ -33,7 +33,7 @@
 EditorsBeside::EditorsBeside()
     : m_saver(CharEditor::saveAsTemplate)
 {
-    CharEditor::saveAsTemplate = [](ruravor::CharacterInstance *, const QString &,
+    CharEditor::saveAsTemplate = [](ruravor::CharacterInstance *, const QString &, PackContext *,
                                     const CharTemplateSave::OwnFile &own) {
         return own.document && DocumentController::instance()->save(own.document) ? 1 : 0;
     };
@@ -97,7 +97,7 @@ QWidget *EditorsBeside::open(const QString &kind)
     if (kind == "Conversation") {
         ConversationEditor::openConversation(
             item("dock_guard_greeting", ruravor::Conversation::descriptor()),
-            m_window->sceneDocument());
+            m_window->sceneDocument(), m_window.data());
         editor = m_window->findChild<ConversationEditor *>();
     } else if (kind == "Topic") {
         ContentPackItem *topic = item("dockside", ruravor::Topic::descriptor());
@@ -105,12 +105,13 @@ QWidget *EditorsBeside::open(const QString &kind)
         document->setPack(topic->packId);
         if (!document->load(topic->getFilePath(), &why))
             qWarning() << why;
-        auto *dialog = new TopicEditorDialog(document, m_window.data());
+        auto *dialog = new TopicEditorDialog(document, m_window.data(), m_window.data());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setModal(false);
         editor = dialog;
     } else if (kind == "Quest Item") {
-        QuestItemEditor::editQuestItem(item("harbor_pass", ruravor::ItemDef::descriptor()));
+        QuestItemEditor::editQuestItem(item("harbor_pass", ruravor::ItemDef::descriptor()),
+                                       m_window.data());
         editor = m_window->findChild<QuestItemEditor *>();
     } else if (kind == "Prop Definition") {
         ContentPackItem *crate = item("crate", ruravor::PropDef::descriptor());
@@ -127,12 +128,14 @@ QWidget *EditorsBeside::open(const QString &kind)
         document->setPack(m_window->getActiveProjectId());
         if (!document->load(story() + "/data/chars/dock_guard.ch_inst.txt", &why))
             qWarning() << why;
-        auto *dialog = new CharEditor(document, "dock_guard", m_window.data(), m_window->sceneDocument());
+        auto *dialog = new CharEditor(document, "dock_guard", m_window.data(),
+                                      m_window->sceneDocument(), m_window.data());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         editor = dialog;
     } else if (kind == "Interaction") {
         PropInstance *prop = m_window->getMapView()->sceneMap()->propInstances().value(0);
-        auto *dialog = new InteractionEditor(m_window->sceneDocument(), prop, m_window.data());
+        auto *dialog = new InteractionEditor(m_window->sceneDocument(), prop, m_window.data(),
+                                             m_window.data());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         editor = dialog;
     } else if (kind == "Scene") {

@@ -153,7 +153,7 @@ ConversationEditor *ConversationWindow::open(const QString &id)
     if (!item)
         qFatal("no conversation %s", qPrintable(id));
     const QList<ConversationEditor *> before = m_window->findChildren<ConversationEditor *>();
-    ConversationEditor::openConversation(item, m_window->sceneDocument());
+    ConversationEditor::openConversation(item, m_window->sceneDocument(), m_window.data());
     for (ConversationEditor *editor : m_window->findChildren<ConversationEditor *>()) {
         if (!before.contains(editor))
             return editor;

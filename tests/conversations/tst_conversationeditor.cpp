@@ -667,8 +667,9 @@ void TestConversationEditor::damagedFilesOpen()
         BoxAnswers answers;
         auto *message =
             new ruravor::Conversation(parsed<ruravor::Conversation>(file.toUtf8().constData()));
-        editor = new ConversationEditor(message, QString(), m_window->getActiveProjectId(),
-                                        m_window->sceneDocument(), m_window.data());
+        editor =
+            new ConversationEditor(message, QString(), m_window->getActiveProjectId(),
+                                   m_window->sceneDocument(), m_window.data(), m_window.data());
         editor->show();
         QTRY_COMPARE(answers.seen.size(), 1);
         QVERIFY2(answers.seen.first().startsWith("Damaged Conversation | "),

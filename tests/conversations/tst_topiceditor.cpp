@@ -278,7 +278,7 @@ void TestTopicEditor::openTopicSavesIntoItem()
         pressOk(modal);
     });
     QStringList filesBefore = fileTree(story());
-    QCOMPARE(TopicEditorDialog::openTopic(item), int(QDialog::Accepted));
+    QCOMPARE(TopicEditorDialog::openTopic(item, m_window.data()), int(QDialog::Accepted));
     // The example's file is named apart from its id: the topic goes back into that file, in
     // the pack's form, and nothing is renamed or asked.
     const QString written = oldFile;
@@ -333,7 +333,7 @@ void TestTopicEditor::savesToItsOwnFile()
         after = std::make_unique<BoxAnswers>();
         pressOk(modal);
     });
-    QCOMPARE(TopicEditorDialog::openTopic(item), int(QDialog::Accepted));
+    QCOMPARE(TopicEditorDialog::openTopic(item, m_window.data()), int(QDialog::Accepted));
     QVERIFY(after && after->seen.isEmpty());
     QCOMPARE(fileTree(story()), filesBefore);
     QCOMPARE(readMessageFile<ruravor::Topic>(topics() + file).title(),
@@ -371,7 +371,7 @@ void TestTopicEditor::newTopicOntoAnotherAsks()
     ruravor::Topic topic;
     topic.mutable_idref()->set_id("pier");
     topic.set_title("New Pier");
-    TopicEditorDialog dialog(&topic, QString(), m_window.data());
+    TopicEditorDialog dialog(&topic, QString(), m_window.data(), m_window.data());
     dialog.show();
     BoxAnswers answers({ answer });
     pressOk(&dialog);
@@ -430,7 +430,7 @@ void TestTopicEditor::fileGoneSinceOpeningAsks()
         BoxAnswers discard({ "Discard" });
         static_cast<QDialog *>(modal)->reject();
     });
-    QCOMPARE(TopicEditorDialog::openTopic(item), int(QDialog::Rejected));
+    QCOMPARE(TopicEditorDialog::openTopic(item, m_window.data()), int(QDialog::Rejected));
     QCOMPARE(seen.size(), 1);
     QVERIFY2(seen.first().startsWith("File Changed on Disk: ")
                  && seen.first().contains("renamed or deleted"),
@@ -477,7 +477,7 @@ void TestTopicEditor::undoAndAFailedSave()
         BoxAnswers discard({ "Discard" });
         static_cast<QDialog *>(modal)->reject();
     });
-    QCOMPARE(TopicEditorDialog::openTopic(item), int(QDialog::Rejected));
+    QCOMPARE(TopicEditorDialog::openTopic(item, m_window.data()), int(QDialog::Rejected));
     if (seen.isEmpty())
         QSKIP("cannot make a folder read-only here");
     QCOMPARE(seen, QStringList({ "Duskwirel Editor Error | The topic could not be saved." }));
@@ -551,7 +551,7 @@ void TestTopicEditor::refusals()
     ruravor::Topic topic;
     if (!id.isEmpty())
         topic.mutable_idref()->set_id(id.toStdString());
-    TopicEditorDialog dialog(&topic, QString(), m_window.data());
+    TopicEditorDialog dialog(&topic, QString(), m_window.data(), m_window.data());
     dialog.show();
     QVERIFY(!child<QLineEdit>(&dialog, "idLineEdit")->isEnabled());
     BoxAnswers answers;
@@ -584,7 +584,7 @@ void TestTopicEditor::keywords()
     ruravor::Topic topic;
     topic.add_keywords("x");
     topic.add_keywords("y");
-    TopicEditorDialog dialog(&topic, QString(), m_window.data());
+    TopicEditorDialog dialog(&topic, QString(), m_window.data(), m_window.data());
     auto *edit = child<QLineEdit>(&dialog, "keywordsLineEdit");
     QCOMPARE(edit->text(), QStringLiteral("x, y"));
     edit->selectAll();
@@ -598,7 +598,7 @@ void TestTopicEditor::descriptionKeptAsWritten()
     ruravor::Topic topic;
     topic.mutable_idref()->set_id("marked");
     topic.set_description("<b>bold</b> & <i>plain</i>");
-    TopicEditorDialog dialog(&topic, QString(), m_window.data());
+    TopicEditorDialog dialog(&topic, QString(), m_window.data(), m_window.data());
     dialog.show();
     QCOMPARE(child<LongTextField>(&dialog, "descriptionTextEdit")->toPlainText(),
              QStringLiteral("<b>bold</b> & <i>plain</i>"));
@@ -626,7 +626,7 @@ void TestTopicEditor::imageRemoval()
     ruravor::Topic topic;
     for (const char *name : { "/topics/a.png", "/topics/b.png", "/topics/c.png" })
         topic.add_images(name);
-    TopicEditorDialog dialog(&topic, QString(), m_window.data());
+    TopicEditorDialog dialog(&topic, QString(), m_window.data(), m_window.data());
     dialog.show();
     auto *label = child<QLabel>(&dialog, "currentImageLabel");
     QCOMPARE(label->text(), QStringLiteral("1/3"));
@@ -660,7 +660,7 @@ void TestTopicEditor::imageRemoval()
 
     // Without images the counter is empty and there is nothing to remove or go to.
     ruravor::Topic bare;
-    TopicEditorDialog empty(&bare, QString(), m_window.data());
+    TopicEditorDialog empty(&bare, QString(), m_window.data(), m_window.data());
     QVERIFY(child<QLabel>(&empty, "currentImageLabel")->text().isEmpty());
     for (const char *name : { "removeImageButton", "prevImageButton", "nextImageButton" })
         QVERIFY2(!child<QAbstractButton>(&empty, name)->isEnabled(), name);
@@ -676,7 +676,7 @@ void TestTopicEditor::variableRemoval()
         variable->set_name(name);
         variable->set_typename_("int");
     }
-    TopicEditorDialog dialog(&topic, QString(), m_window.data());
+    TopicEditorDialog dialog(&topic, QString(), m_window.data(), m_window.data());
     auto *list = child<QListWidget>(&dialog, "scopedVariablesList");
     auto *remove = child<QAbstractButton>(&dialog, "removeTopicVariableBtn");
     // The section is hidden; the list still follows the topic.
@@ -703,7 +703,7 @@ void TestTopicEditor::titleNamesTheTopicAndItsEdits()
     ruravor::Topic topic;
     topic.set_title("Pier Talk");
     topic.mutable_idref()->set_id("pier");
-    TopicEditorDialog dialog(&topic, QString("pier"), m_window.data());
+    TopicEditorDialog dialog(&topic, QString("pier"), m_window.data(), m_window.data());
     dialog.show();
     // "<editor> - <document>", with the modified mark where Qt puts it.
     QCOMPARE(dialog.windowTitle(), QString("Topic Editor - Pier Talk[*]"));
@@ -728,7 +728,7 @@ void TestTopicEditor::cancelAsksWhenModified()
 {
     ruravor::Topic topic;
     topic.set_subtitle("Pier");
-    TopicEditorDialog dialog(&topic, QString(), m_window.data());
+    TopicEditorDialog dialog(&topic, QString(), m_window.data(), m_window.data());
     dialog.show();
     {
         BoxAnswers none;
@@ -776,7 +776,7 @@ void TestTopicEditor::saveChangesOnCloseSaves()
         ruravor::Topic topic;
         topic.mutable_idref()->set_id(id);
         topic.set_subtitle("Pier");
-        TopicEditorDialog dialog(&topic, QString(), m_window.data());
+        TopicEditorDialog dialog(&topic, QString(), m_window.data(), m_window.data());
         dialog.show();
         auto *subtitle = child<QLineEdit>(&dialog, "subtitleLineEdit");
         subtitle->setFocus();
@@ -828,7 +828,7 @@ void TestTopicEditor::addImage()
     }
     ruravor::Topic topic;
     topic.mutable_idref()->set_id("pictured");
-    TopicEditorDialog dialog(&topic, QString(), m_window.data());
+    TopicEditorDialog dialog(&topic, QString(), m_window.data(), m_window.data());
     dialog.show();
     QString startFolder;
     {
@@ -879,7 +879,7 @@ void TestTopicEditor::returnInALineAccepts()
     QFETCH(QString, line);
     ruravor::Topic topic;
     topic.mutable_idref()->set_id("typed");
-    TopicEditorDialog dialog(&topic, QString(), m_window.data());
+    TopicEditorDialog dialog(&topic, QString(), m_window.data(), m_window.data());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     // In the Type list and the description, Return only ends the edit there.
@@ -969,7 +969,7 @@ void TestTopicEditor::topicReferenceTable()
 
 void TestTopicEditor::addTopicReferenceDialog()
 {
-    AddTopicRefDialog dialog(m_window.data());
+    AddTopicRefDialog dialog(m_window.data(), m_window.data());
     auto *combo = child<QComboBox>(&dialog, "comboBox");
     // The example pack holds one topic; it is chosen from the start.
     QVERIFY(combo->count() >= 1);

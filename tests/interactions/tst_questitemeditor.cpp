@@ -483,7 +483,7 @@ void TestQuestItemEditor::copyOfADependencysItemKeepsTheLocalItem()
     // A dependency's item whose identifier the active pack also has: renaming the copy leaves
     // the active pack's own item alone.
     auto *copy = new ruravor::ItemDef(questItem("old_key", "Dep Old Key"));
-    editor = new QuestItemEditor(copy, "old_key", DepId, m_window.data());
+    editor = new QuestItemEditor(copy, "old_key", DepId, m_window.data(), m_window.data());
     editor->show();
     type(editor, "idEdit", "renamed_copy");
     pressOk(editor, { answerBox(&external, "Save"), answerBox(&changed, "OK") });

@@ -133,6 +133,7 @@ void TestPropertyBrowserPagesMap::init()
     QVERIFY(CommandContext::sceneMapView(scene()));
     m_window->sceneDocument()->undoStack()->setClean();
     m_dock.reset(new PropertyBrowser);
+    m_dock->setPack(m_window.get());
     m_dock->setScene(scene());
     m_dock->resetBrowser();
 }

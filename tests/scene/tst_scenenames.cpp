@@ -345,7 +345,7 @@ ConversationEditor *TestSceneNames::openConversation()
     ContentPackItem *item = m_fixture->scene()->names().findConversationItem(ConversationId);
     if (!item)
         return nullptr;
-    ConversationEditor::openConversation(item, m_fixture->scene());
+    ConversationEditor::openConversation(item, m_fixture->scene(), m_fixture->window());
     settle();
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (auto *editor = qobject_cast<ConversationEditor *>(widget))

@@ -87,7 +87,7 @@ void TestRosterOverrideTable::initTestCase()
 
 void TestRosterOverrideTable::init()
 {
-    m_dialog = new ScenePropertyDialog(nullptr);
+    m_dialog = new ScenePropertyDialog(nullptr, nullptr);
     HiringTables &hiring = m_dialog->hiringTables();
     hiring.addCharacter("pa", "civ", character("", ruravor::HiringType_None, "Civ"));
     hiring.addCharacter("pa", "merc", character("m-1", ruravor::HiringType_Hireable, "Merc"));

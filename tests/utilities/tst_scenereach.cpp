@@ -40,6 +40,7 @@ class TestSceneReach : public QObject
 private slots:
     void noFileBelowTheWindowReachesItsScene_data();
     void noFileBelowTheWindowReachesItsScene();
+    void windowInterfaceIsNoPackContext();
 };
 
 void TestSceneReach::noFileBelowTheWindowReachesItsScene_data()
@@ -69,6 +70,31 @@ void TestSceneReach::noFileBelowTheWindowReachesItsScene_data()
     QTest::newRow("the open scene's file named by the window's pack")
         << QStringLiteral(R"(EditorWindow::instance\s*\(|getActiveProjectId\s*\()")
         << QStringLiteral("map/openscenefile");
+    // The scene and its panels are edited in their document's pack, never the window's.
+    QTest::newRow("the scene reading the window's pack")
+        << QStringLiteral(R"(EditorContext::instance\(\)\s*->\s*activeProject)")
+        << QStringLiteral("scene/");
+    QTest::newRow("the scene panels reading the window's pack") << QStringLiteral(
+        R"(EditorContext::instance\(\)\s*->\s*activeProject|PackContext::instance\s*\()")
+                                                                << QStringLiteral("scenepanels/");
+    // The editors given their pack when made look up no process-wide one.
+    QTest::newRow("the character editor finding its pack")
+        << QStringLiteral(R"(PackContext::instance\s*\()")
+        << QStringLiteral("characters/chareditor");
+    QTest::newRow("the hiring template dialog finding its pack")
+        << QStringLiteral(R"(PackContext::instance\s*\()")
+        << QStringLiteral("characters/chartemplatesave");
+    QTest::newRow("the crew dialog finding its pack")
+        << QStringLiteral(R"(PackContext::instance\s*\()")
+        << QStringLiteral("characters/crewdialog");
+    QTest::newRow("the interaction editor finding its pack")
+        << QStringLiteral(R"(PackContext::instance\s*\()")
+        << QStringLiteral("interactions/interactioneditor");
+    QTest::newRow("Add Topic Reference finding its pack")
+        << QStringLiteral(R"(PackContext::instance\s*\()")
+        << QStringLiteral("conversations/addtopicref");
+    QTest::newRow("the Properties dock finding its pack")
+        << QStringLiteral(R"(PackContext::instance\s*\()") << QStringLiteral("propertiesdock/");
     // The route new path nodes go to is the map view's state, not the scene's.
     QTest::newRow("the active route kept by the scene")
         << QStringLiteral(R"(mapObjects\(\)\s*\.\s*(setA|a)ctivePatrolRoute)") << QString();
@@ -92,6 +118,16 @@ void TestSceneReach::noFileBelowTheWindowReachesItsScene()
     }
     reaching.sort();
     QCOMPARE(reaching, QStringList());
+}
+
+// Editors are given the pack they work in; the window's interface does not stand in for it.
+void TestSceneReach::windowInterfaceIsNoPackContext()
+{
+    const QHash<QString, QString> sources = productSourcesBelowTheWindow();
+    const QString header = sources.value(QStringLiteral("windowinterface/editorwindow.h"));
+    QVERIFY(header.contains(QStringLiteral("class EditorWindow")));
+    QVERIFY(!header.contains(QRegularExpression(QStringLiteral(R"(class EditorWindow\s*:)"))));
+    QVERIFY(!header.contains(QStringLiteral("packcontext.h")));
 }
 
 QTEST_GUILESS_MAIN(TestSceneReach)
