@@ -41,7 +41,7 @@ void selectByText(QComboBox *box, const QString &text)
 
 InteractionEditor::InteractionEditor(SceneDocument *scene, PropInstance *prop, QWidget *parent)
     : QDialog(parent)
-    , behavior(std::make_unique<ruravor::InteractionBehaviorRoot>())
+    , m_behavior(std::make_unique<ruravor::InteractionBehaviorRoot>())
     , sceneDocument(scene)
     , prop(prop)
     , ui(new Ui::InteractionEditor)
@@ -59,15 +59,15 @@ InteractionEditor::InteractionEditor(SceneDocument *scene, PropInstance *prop, Q
 
     // Loading looks stored identifiers up among the listed objects, so the lists come first.
     populateChoiceLists();
-    if (prop && prop->instanceData && prop->instanceData->has_interactionroot())
-        loadBehavior(prop->instanceData->interactionroot());
+    if (prop && prop->instanceData() && prop->instanceData()->has_interactionroot())
+        loadBehavior(prop->instanceData()->interactionroot());
     adoptConversationFileName();
 
     showLoadedState();
 
     // Taken once the form shows the state, so that what the form alone does to a value (a
     // spin box's rounding) counts as no change.
-    openedType = interactionType;
+    openedType = m_interactionType;
     openedState = std::make_unique<ruravor::InteractionBehaviorRoot>();
     writeState(openedState.get());
     // Stored by object id: the file name differs from what is stored, so Apply writes it.
@@ -75,7 +75,7 @@ InteractionEditor::InteractionEditor(SceneDocument *scene, PropInstance *prop, Q
         openedState->mutable_conversationpoint()->set_conversationid(
             ToStdString(conversationStoredAs));
     const ruravor::InteractionBehaviorRoot shown = formState();
-    openDocument(interactionType != 0
+    openDocument(m_interactionType != 0
                  && !google::protobuf::util::MessageDifferencer::Equals(shown, *openedState));
     DocumentView::Options options;
     options.editor = tr("Prop Interaction Editor");
@@ -83,7 +83,7 @@ InteractionEditor::InteractionEditor(SceneDocument *scene, PropInstance *prop, Q
     // Read after each edit the user makes: the edit becomes a step first.
     options.modified = [this] { return hasChanges(); };
     // Save is Apply: the interaction goes into the scene.
-    options.save = [this] { return !mayApply || mayApply(); };
+    options.save = [this] { return !m_mayApply || m_mayApply(); };
     // The interaction has no file of its own; the scene's is the scene's to tell of.
     options.changeBar = false;
     m_view = new DocumentView(this, document, options);
@@ -91,7 +91,7 @@ InteractionEditor::InteractionEditor(SceneDocument *scene, PropInstance *prop, Q
 
 void InteractionEditor::showLoadedState()
 {
-    ui->InteractionTypeBox->setCurrentIndex(interactionType);
+    ui->InteractionTypeBox->setCurrentIndex(m_interactionType);
     ui->EnableAtStartBox->setChecked(form.enabledAtStart);
     ui->InteractionDistanceBox->setValue(form.interactionDistance);
     ui->genericIconComboBox->setCurrentIndex(form.interactionIcon);
@@ -111,7 +111,7 @@ void InteractionEditor::done(int result)
             return;
         if (closing == DocumentView::Closing::Saved)
             result = QDialog::Accepted;
-    } else if (result == QDialog::Accepted && mayApply && !mayApply()) {
+    } else if (result == QDialog::Accepted && m_mayApply && !m_mayApply()) {
         return;
     }
     QDialog::done(result);
@@ -139,7 +139,8 @@ void InteractionEditor::showInteractionTabs()
 {
     for (int index = ui->typeTabs->count() - 1; index >= 0; --index)
         ui->typeTabs->removeTab(index);
-    if (interactionType < 0 || interactionType > 13 || interactionType == 0 || interactionType == 2)
+    if (m_interactionType < 0 || m_interactionType > 13 || m_interactionType == 0
+        || m_interactionType == 2)
         return;
 
     const struct
@@ -162,9 +163,9 @@ void InteractionEditor::showInteractionTabs()
         { ui->transitionTab, tr("Scene Transition") },
         { ui->inspectTab, tr("Inspect Interaction") },
     };
-    ui->typeTabs->addTab(pages[interactionType].page, pages[interactionType].title);
+    ui->typeTabs->addTab(pages[m_interactionType].page, pages[m_interactionType].title);
 
-    switch (interactionType) {
+    switch (m_interactionType) {
     case 3: {
         QComboBox *lans = ui->LANIdentifierBox;
         if (!form.lanIdentifier.isEmpty() && lans->findData(form.lanIdentifier) < 0)
@@ -296,7 +297,7 @@ void InteractionEditor::showSummonProperties()
 
 void InteractionEditor::on_InteractionTypeBox_currentIndexChanged(int index)
 {
-    interactionType = index;
+    m_interactionType = index;
     showInteractionTabs();
 }
 

@@ -23,11 +23,11 @@ template<typename T> bool SceneModel::hold(QHash<int, T *> &held, T *object)
     if (object->m_model)
         object->m_model->forget(object);
     // Two objects never share a number; a stale holder of this one is let go.
-    if (T *holder = held.value(object->uniqueId)) {
+    if (T *holder = held.value(object->m_uniqueId)) {
         holder->m_model = nullptr;
         leaveOrder(holder);
     }
-    held.insert(object->uniqueId, object);
+    held.insert(object->m_uniqueId, object);
     object->m_model = this;
     return true;
 }
@@ -42,19 +42,19 @@ template<typename T> void SceneModel::release(QHash<int, T *> &held, T *object, 
 template<typename T> void SceneModel::rekey(QHash<int, T *> &held, T *object, int oldId)
 {
     release(held, object, oldId);
-    if (T *holder = held.value(object->uniqueId); holder && holder != object) {
+    if (T *holder = held.value(object->m_uniqueId); holder && holder != object) {
         holder->m_model = nullptr;
         leaveOrder(holder);
     }
-    held.insert(object->uniqueId, object);
+    held.insert(object->m_uniqueId, object);
 }
 
 template<typename T> void SceneModel::setUniqueId(T *object, int id)
 {
-    if (id == object->uniqueId)
+    if (id == object->m_uniqueId)
         return;
-    const int old = object->uniqueId;
-    object->uniqueId = id;
+    const int old = object->m_uniqueId;
+    object->m_uniqueId = id;
     if (object->m_model)
         object->m_model->renumber(object, old);
 }
@@ -101,10 +101,10 @@ void SceneModel::addPlacedObjects(const QList<PlacedObject *> &objects)
     QList<int> ids;
     for (PlacedObject *object : objects) {
         if (hold(m_placed, object)) {
-            ids.append(object->uniqueId);
-            m_storedPrints.insert(object->uniqueId, storedPrint(object));
-            if (object->isActor)
-                appendToOrder(&m_actorOrder, { object->uniqueId });
+            ids.append(object->uniqueId());
+            m_storedPrints.insert(object->uniqueId(), storedPrint(object));
+            if (object->isActor())
+                appendToOrder(&m_actorOrder, { object->uniqueId() });
         }
     }
     if (!ids.isEmpty()) {
@@ -126,9 +126,9 @@ void SceneModel::removePlacedObjects(const QList<PlacedObject *> &objects)
     for (PlacedObject *object : objects) {
         if (object && object->m_model == this) {
             registered.append(object);
-            ids.append(object->uniqueId);
-            if (object->isActor)
-                actors.append(object->uniqueId);
+            ids.append(object->uniqueId());
+            if (object->isActor())
+                actors.append(object->uniqueId());
         }
     }
     if (ids.isEmpty())
@@ -136,8 +136,8 @@ void SceneModel::removePlacedObjects(const QList<PlacedObject *> &objects)
     tellGathered();
     emit objectsAboutToBeRemoved(SceneObjectKind::PlacedObject, ids);
     for (PlacedObject *object : std::as_const(registered)) {
-        m_storedPrints.remove(object->uniqueId);
-        release(m_placed, object, object->uniqueId);
+        m_storedPrints.remove(object->uniqueId());
+        release(m_placed, object, object->uniqueId());
         object->m_model = nullptr;
     }
     dropFromOrder(&m_actorOrder, actors);
@@ -286,13 +286,13 @@ std::optional<size_t> printWithoutPlacement(const std::string &bytes)
 
 size_t SceneModel::storedPrint(const PlacedObject *object)
 {
-    if (!object || !object->instanceData)
+    if (!object || !object->instanceData())
         return 0;
     // A move or a turn changes no name: only the rest is compared.
     if (const std::optional<size_t> print =
-            printWithoutPlacement(object->instanceData->SerializePartialAsString()))
+            printWithoutPlacement(object->instanceData()->SerializePartialAsString()))
         return *print;
-    ruravor::PropInstance names(*object->instanceData);
+    ruravor::PropInstance names(*object->instanceData());
     names.clear_gridpoint();
     names.clear_orientation();
     names.clear_velocity();
@@ -351,36 +351,36 @@ void SceneModel::placedObjectChanged(int id)
 
 void SceneModel::forget(PlacedObject *object)
 {
-    m_storedPrints.remove(object->uniqueId);
-    release(m_placed, object, object->uniqueId);
+    m_storedPrints.remove(object->uniqueId());
+    release(m_placed, object, object->uniqueId());
     object->m_model = nullptr;
     leaveOrder(object);
-    unlist({ object->uniqueId });
-    dropGathered(SceneObjectKind::PlacedObject, object->uniqueId);
+    unlist({ object->uniqueId() });
+    dropGathered(SceneObjectKind::PlacedObject, object->uniqueId());
 }
 
 void SceneModel::leaveOrder(const PlacedObject *object)
 {
-    if (object->isActor)
-        dropFromOrder(&m_actorOrder, { object->uniqueId });
+    if (object->isActor())
+        dropFromOrder(&m_actorOrder, { object->uniqueId() });
 }
 
 void SceneModel::leaveOrder(const SceneObject *object)
 {
-    dropFromOrder(orderOf(object->m_kind), { object->uniqueId });
+    dropFromOrder(orderOf(object->m_kind), { object->uniqueId() });
 }
 
 void SceneModel::renumber(PlacedObject *object, int oldId)
 {
     rekey(m_placed, object, oldId);
-    m_storedPrints.insert(object->uniqueId, m_storedPrints.take(oldId));
-    m_nameUses.renumberObject(oldId, object->uniqueId);
-    if (object->isActor)
-        renumberInOrder(&m_actorOrder, oldId, object->uniqueId);
+    m_storedPrints.insert(object->uniqueId(), m_storedPrints.take(oldId));
+    m_nameUses.renumberObject(oldId, object->uniqueId());
+    if (object->isActor())
+        renumberInOrder(&m_actorOrder, oldId, object->uniqueId());
     for (Order &list : m_propLists)
-        renumberInOrder(&list, oldId, object->uniqueId);
+        renumberInOrder(&list, oldId, object->uniqueId());
     tellGathered();
-    emit objectRenumbered(SceneObjectKind::PlacedObject, oldId, object->uniqueId);
+    emit objectRenumbered(SceneObjectKind::PlacedObject, oldId, object->uniqueId());
 }
 
 SceneModel::Order *SceneModel::orderOf(SceneObjectKind kind)
@@ -593,7 +593,7 @@ void SceneModel::addObjects(const QList<SceneObject *> &objects)
         QList<int> ids;
         for (SceneObject *object : objects) {
             if (object && object->m_kind == kind && hold(held, object)) {
-                ids.append(object->uniqueId);
+                ids.append(object->uniqueId());
                 if (kind == SceneObjectKind::Trigger)
                     noteTriggerId(static_cast<const TriggerData *>(object), QString());
             }
@@ -614,9 +614,9 @@ void SceneModel::removeObjects(const QList<SceneObject *> &objects)
         QSet<int> seen;
         for (SceneObject *object : objects) {
             if (object && object->m_kind == kind && object->m_model == this
-                && !seen.contains(object->uniqueId)) {
-                seen.insert(object->uniqueId);
-                ids.append(object->uniqueId);
+                && !seen.contains(object->uniqueId())) {
+                seen.insert(object->uniqueId());
+                ids.append(object->uniqueId());
             }
         }
         if (!ids.isEmpty())
@@ -629,7 +629,7 @@ void SceneModel::removeObjects(const QList<SceneObject *> &objects)
     for (SceneObject *object : objects) {
         if (object && object->m_model == this) {
             if (QHash<int, SceneObject *> *held = table(object->m_kind))
-                release(*held, object, object->uniqueId);
+                release(*held, object, object->uniqueId());
             forgetTriggerId(object);
             object->m_model = nullptr;
         }
@@ -649,11 +649,11 @@ void SceneModel::forget(SceneObject *object)
 {
     // Only the kinds of a table are ever registered.
     if (QHash<int, SceneObject *> *held = table(object->m_kind))
-        release(*held, object, object->uniqueId);
+        release(*held, object, object->uniqueId());
     forgetTriggerId(object);
     object->m_model = nullptr;
     leaveOrder(object);
-    dropGathered(object->m_kind, object->uniqueId);
+    dropGathered(object->m_kind, object->uniqueId());
 }
 
 void SceneModel::renumber(SceneObject *object, int oldId)
@@ -662,7 +662,7 @@ void SceneModel::renumber(SceneObject *object, int oldId)
         rekey(*held, object, oldId);
     if (object->m_kind == SceneObjectKind::Trigger)
         noteTriggerId(static_cast<const TriggerData *>(object), QString());
-    renumberInOrder(orderOf(object->m_kind), oldId, object->uniqueId);
+    renumberInOrder(orderOf(object->m_kind), oldId, object->uniqueId());
     tellGathered();
-    emit objectRenumbered(object->m_kind, oldId, object->uniqueId);
+    emit objectRenumbered(object->m_kind, oldId, object->uniqueId());
 }
