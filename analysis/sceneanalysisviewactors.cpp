@@ -153,20 +153,20 @@ void SceneAnalysisView::analyzeActors(bool deferSummary)
         };
         for (int row = 0; row < count; ++row) {
             PropInstance *actor = scene->actors().getActorAt(row);
-            if (!actor || !actor->isActor || !actor->instanceData)
+            if (!actor || !actor->isActor() || !actor->instanceData())
                 continue;
-            const ruravor::PropInstance &message = *actor->instanceData;
+            const ruravor::PropInstance &message = *actor->instanceData();
             // Read only: an actor without a character instance is rated with its defaults.
             const ruravor::CharacterInstance &character = message.character_instance();
             // The texts of the last run, while their bytes stay the same: the entries share
             // them instead of making and freeing thousands of texts at every run.
-            ActorTexts &texts = actorTexts[actor->uniqueId];
+            ActorTexts &texts = actorTexts[actor->uniqueId()];
             texts.run = actorRun;
             const QString target =
                 message.has_idref() ? texts.id.textOf(message.idref().id()) : QString();
             const QString label = character.has_char_name()
                 ? texts.name.textOf(character.char_name())
-                : actor->displayName;
+                : actor->displayName();
 
             if (character.has_is_prop_character() && character.is_prop_character())
                 ++ambient;

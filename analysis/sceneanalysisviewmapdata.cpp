@@ -30,7 +30,7 @@ QString usedOnceName(const SceneDocument *scene, const PropUsage &usage, const Q
 {
     const PropInstance *prop =
         scene ? scene->mapObjects().findPropInstanceByUniqueId(usage.uniqueId) : nullptr;
-    return prop && !prop->displayName.isEmpty() ? prop->displayName : image;
+    return prop && !prop->displayName().isEmpty() ? prop->displayName() : image;
 }
 
 } // namespace
@@ -67,13 +67,13 @@ QSize SceneAnalysisView::opaqueSizeOf(const ruravor::TextureRef &texture)
 void SceneAnalysisView::addPropUsage(PropInstance *prop)
 {
     // Counted from the prop's data: a scene without an open map is rated too.
-    if (!analysisEnabled || !prop || !prop->instanceData)
+    if (!analysisEnabled || !prop || !prop->instanceData())
         return;
     // A prop is never counted twice.
-    uncount(prop->uniqueId);
+    uncount(prop->uniqueId());
     watchSceneModel(prop->sceneModel());
 
-    const TextureFacts &texture = textureFactsOf(prop->propView.texture());
+    const TextureFacts &texture = textureFactsOf(prop->propView().texture());
     const QString &key = texture.fileName;
     const bool fx = prop->getFxScript();
     ++propCount;
@@ -81,16 +81,16 @@ void SceneAnalysisView::addPropUsage(PropInstance *prop)
         ++vfxPropCount;
     PropUsage &usage = propUsage[key];
     usage.imageSize = texture.opaqueSize;
-    usage.lod = prop->lod;
+    usage.lod = prop->lod();
     usage.hasFxScript = fx;
-    usage.uniqueId = prop->uniqueId;
+    usage.uniqueId = prop->uniqueId();
     if (fx)
         ++usage.fxCount;
     ++usageChanges;
     const qint64 sequence = ++usageSequence;
-    usage.instances.emplace_back(sequence, prop->uniqueId);
+    usage.instances.emplace_back(sequence, prop->uniqueId());
     ++usage.count;
-    countedProps.insert(prop->uniqueId, { key, sequence, prop->lod, fx });
+    countedProps.insert(prop->uniqueId(), { key, sequence, prop->lod(), fx });
 }
 
 PropInstance *SceneAnalysisView::mapPropOf(int uniqueId) const
@@ -99,7 +99,7 @@ PropInstance *SceneAnalysisView::mapPropOf(int uniqueId) const
     // found by number, whether or not a view shows the map.
     auto *prop =
         m_sceneModel ? static_cast<PropInstance *>(m_sceneModel->placedObject(uniqueId)) : nullptr;
-    return prop && !prop->isActor ? prop : nullptr;
+    return prop && !prop->isActor() ? prop : nullptr;
 }
 
 void SceneAnalysisView::watchSceneModel(SceneModel *model)
@@ -193,14 +193,14 @@ void SceneAnalysisView::watchSceneModel(SceneModel *model)
 
 bool SceneAnalysisView::recountChanged(PropInstance *prop)
 {
-    if (!prop->instanceData) {
-        uncount(prop->uniqueId);
+    if (!prop->instanceData()) {
+        uncount(prop->uniqueId());
         return true;
     }
-    const auto counted = countedProps.constFind(prop->uniqueId);
-    if (counted != countedProps.cend() && counted->lod == prop->lod
+    const auto counted = countedProps.constFind(prop->uniqueId());
+    if (counted != countedProps.cend() && counted->lod == prop->lod()
         && counted->hasFxScript == prop->getFxScript()
-        && counted->key == textureFactsOf(prop->propView.texture()).fileName)
+        && counted->key == textureFactsOf(prop->propView().texture()).fileName)
         return false;
     addPropUsage(prop);
     return true;
@@ -270,7 +270,7 @@ bool SceneAnalysisView::propExtent(const SceneMap *map, int &lowX, int &highX, i
         for (std::map<int, int> &ends : cellEnds)
             ends.clear();
         for (const PropInstance *prop : std::as_const(map->propInstances()))
-            placeCells(prop->uniqueId, prop);
+            placeCells(prop->uniqueId(), prop);
         cellsMap = map;
         cellsGeneration = map->generation();
         cellsStale = propCells.size() != map->propInstances().size();
@@ -293,7 +293,7 @@ void SceneAnalysisView::noteActorsChanged(SceneObjectKind kind, const QList<int>
         return;
     const bool actor = std::any_of(ids.cbegin(), ids.cend(), [this](int id) {
         const auto *object = static_cast<PropInstance *>(m_sceneModel->placedObject(id));
-        return object && object->isActor;
+        return object && object->isActor();
     });
     if (!actor)
         return;
@@ -441,7 +441,7 @@ SceneAnalysisView::MapDataInputs SceneAnalysisView::mapDataInputs()
         inputs.cellsZ = qint64(maxZ) + 1 - qint64(minZ);
     }
     for (const PropInstance *light : scene->actors().lightProps()) {
-        if (light && light->lod <= lodFilter)
+        if (light && light->lod() <= lodFilter)
             ++inputs.lights;
     }
     return inputs;

@@ -68,10 +68,10 @@ void SceneAnalysisView::selectPlacedObject(PropInstance *object)
     EditorWindow *window = mainWindow();
     if (!window)
         return;
-    window->centerMapViewOn(QPointF(object->position.x, object->position.z));
+    window->centerMapViewOn(QPointF(object->position().x, object->position().z));
     // Only an object drawn on the open map can be selected there.
     QGraphicsItem *item =
-        window->getMapView() ? CommandContext::placedObjectItem(object->uniqueId) : nullptr;
+        window->getMapView() ? CommandContext::placedObjectItem(object->uniqueId()) : nullptr;
     if (item)
         window->getMapView()->selectItems({ item });
     window->showPropInstanceProperties(object);

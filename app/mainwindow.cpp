@@ -3,6 +3,7 @@
 
 #include "browserhooks.h"
 #include "buildstamp.h"
+#include "chareditor.h"
 #include "commandcontext.h"
 #include "contentpack.h"
 #include "contentpackdialoghooks.h"
@@ -12,6 +13,7 @@
 #include "documentsave.h"
 #include "errormessagebox.h"
 #include "filedropdowndialog.h"
+#include "interactioneditor.h"
 #include "mapview.h"
 #include "nameservice.h"
 #include "packdocuments.h"
@@ -178,6 +180,8 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     placeUndoActions();
     ui->propertyBrowser->setPack(this);
     ui->propertyBrowser->resetBrowser();
+    ui->propertyBrowser->setPlacedObjectEditors(
+        { &CharEditor::editActor, &InteractionEditor::editProp, &CharEditor::reopenFile });
     createZoomBox();
     // In no menu: the window carries the action so that its shortcut works.
     addAction(ui->actionRaw_Data_Editor);

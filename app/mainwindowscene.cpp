@@ -875,16 +875,16 @@ void MainWindow::on_actionEdit_Active_Prop_triggered()
         if (layer != ruravor::MAPLAYER_REGIONS && layer != ruravor::MAPLAYER_PATHS
             && layer != ruravor::MAPLAYER_LIGHTS) {
             if (auto *prop = static_cast<PropInstance *>(MapItemKeys::owner(item))) {
-                if (prop->instanceData && prop->instanceData->has_character_instance()) {
+                if (prop->instanceData() && prop->instanceData()->has_character_instance()) {
                     showPropInstanceProperties(prop);
                     ui->propertyBrowser->on_editChar_clicked();
                     return;
                 }
                 // The definition the prop names; without one there is nothing to edit.
                 ContentPackItem *definition = m_contentPack->itemFromIndex(
-                    m_contentPack->getItem(prop->propDefId, ruravor::PropDef::descriptor()));
+                    m_contentPack->getItem(prop->propDefId(), ruravor::PropDef::descriptor()));
                 if (!definition || !definition->ensureLoaded()) {
-                    const QString name = prop->propDefId;
+                    const QString name = prop->propDefId();
                     QMessageBox::warning(
                         this, tr("Edit Active Prop"),
                         definition

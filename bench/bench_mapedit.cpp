@@ -200,9 +200,9 @@ int main(int argc, char **argv)
         item->setPos(tile->pos());
         item->setZValue(tile->zValue());
         item->setData(0, int(bareProps.size()));
-        const int family = QString::fromStdString(prop->instanceData->name()).mid(6).toInt();
+        const int family = QString::fromStdString(prop->instanceData()->name()).mid(6).toInt();
         bareProps.push_back(
-            { item, std::make_unique<ruravor::PropInstance>(*prop->instanceData), family });
+            { item, std::make_unique<ruravor::PropInstance>(*prop->instanceData()), family });
     }
     // The clipboard of both sides: the area's props, copied once.
     view->finishAreaSelection();

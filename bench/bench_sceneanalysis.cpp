@@ -322,7 +322,7 @@ struct BareWalk
             const int actorCount = scene->actors().actorCount() - (skipLastActor ? 1 : 0);
             for (int row = 0; row < actorCount; ++row) {
                 const PropInstance *actor = scene->actors().getActorAt(row);
-                const ruravor::CharacterInstance &c = actor->instanceData->character_instance();
+                const ruravor::CharacterInstance &c = actor->instanceData()->character_instance();
                 sum += int(c.prefab_name().size()) + int(c.char_name().size()) + c.equipment_size()
                     + c.equipment_sheet_id_size();
                 for (const ruravor::Equipment &e : c.equipment())

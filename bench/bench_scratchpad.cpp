@@ -241,7 +241,7 @@ size_t bareWalk(SceneDocument *scene, ContentPack *pack, const QString &scratchF
     for (int row = 0; row < scene->actors().actorCount(); ++row) {
         const PropInstance *actor = scene->actors().getActorAt(row);
         pending.push_back(QString::fromStdString(
-            actor->instanceData->interactionroot().conversationpoint().conversationid()));
+            actor->instanceData()->interactionroot().conversationpoint().conversationid()));
     }
     while (!pending.empty()) {
         const QString id = pending.back();

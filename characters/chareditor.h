@@ -27,6 +27,8 @@ class DocumentChangeBar;
 class DocumentView;
 class EquipmentSheetDocument;
 class MessageDocument;
+class PropertyBrowser;
+class PropInstance;
 class QComboBox;
 class QGraphicsPixmapItem;
 class QGraphicsScene;
@@ -97,6 +99,11 @@ public:
     // gone) in a dialog beside the window; false with why when the copy does not fit.
     static bool reopenFile(const RecoveryCopy &copy, QString *why, SceneDocument *scene,
                            PackContext *pack);
+    // The editor on the character of an actor the dock shows: Apply is one step of the dock's
+    // scene. With recovered, over the actor as it is now with the copy's edits, beside the
+    // window; false with why when the copy does not fit.
+    static bool editActor(PropertyBrowser &dock, PropInstance *prop, const RecoveryCopy *recovered,
+                          QString *why);
 
     CharacterInstanceDocument *document() const { return m_document; }
     // The character sheet shown, as the file it was read from: watched, its change on disk

@@ -432,7 +432,7 @@ void ConversationEditor::fillSpeakerChoices()
         if (!actor)
             continue;
         QString name;
-        const ruravor::PropInstance *message = actor->instanceData;
+        const ruravor::PropInstance *message = actor->instanceData();
         if (message && message->has_character_instance()) {
             const ruravor::CharacterInstance &instance = message->character_instance();
             name = FromStdString(instance.char_name());
@@ -535,7 +535,7 @@ void ConversationEditor::watchScene()
             return;
         const bool actors = std::any_of(ids.cbegin(), ids.cend(), [objects](int id) {
             const PlacedObject *object = objects->placedObject(id);
-            return object && object->isActor;
+            return object && object->isActor();
         });
         if (actors)
             schedule();

@@ -13,9 +13,9 @@ CommandInteractionModify::CommandInteractionModify(SceneDocument *scene, int pro
     , m_propId(propId)
 {
     const PropInstance *prop = CommandContext::placedProp(m_scene, propId);
-    if (prop && prop->instanceData && prop->instanceData->has_interactionroot()) {
+    if (prop && prop->instanceData() && prop->instanceData()->has_interactionroot()) {
         m_before.present = true;
-        m_before.root = prop->instanceData->interactionroot();
+        m_before.root = prop->instanceData()->interactionroot();
     }
     if (edited) {
         m_after.present = true;
@@ -36,17 +36,17 @@ void CommandInteractionModify::apply(const State &state)
 {
     SceneDocument *scene = m_scene;
     PropInstance *prop = CommandContext::placedProp(m_scene, m_propId);
-    if (!scene || !prop || !prop->instanceData)
+    if (!scene || !prop || !prop->instanceData())
         return;
     if (state.present)
-        *prop->instanceData->mutable_interactionroot() = state.root;
+        *prop->instanceData()->mutable_interactionroot() = state.root;
     else
-        prop->instanceData->clear_interactionroot();
+        prop->instanceData()->clear_interactionroot();
     scene->actors().updateActorAppearance(prop);
     // The model counts the names the interaction holds again, and the docks showing the prop
     // show it as it now is.
     if (SceneModel *model = prop->sceneModel())
-        model->placedObjectChanged(prop->uniqueId);
+        model->placedObjectChanged(prop->uniqueId());
 }
 
 void CommandInteractionModify::redo()

@@ -42,7 +42,7 @@ void selectByText(QComboBox *box, const QString &text)
 InteractionEditor::InteractionEditor(SceneDocument *scene, PropInstance *prop, PackContext *pack,
                                      QWidget *parent)
     : QDialog(parent)
-    , behavior(std::make_unique<ruravor::InteractionBehaviorRoot>())
+    , m_behavior(std::make_unique<ruravor::InteractionBehaviorRoot>())
     , sceneDocument(scene)
     , m_pack(pack)
     , prop(prop)
@@ -61,15 +61,15 @@ InteractionEditor::InteractionEditor(SceneDocument *scene, PropInstance *prop, P
 
     // Loading looks stored identifiers up among the listed objects, so the lists come first.
     populateChoiceLists();
-    if (prop && prop->instanceData && prop->instanceData->has_interactionroot())
-        loadBehavior(prop->instanceData->interactionroot());
+    if (prop && prop->instanceData() && prop->instanceData()->has_interactionroot())
+        loadBehavior(prop->instanceData()->interactionroot());
     adoptConversationFileName();
 
     showLoadedState();
 
     // Taken once the form shows the state, so that what the form alone does to a value (a
     // spin box's rounding) counts as no change.
-    openedType = interactionType;
+    openedType = m_interactionType;
     openedState = std::make_unique<ruravor::InteractionBehaviorRoot>();
     writeState(openedState.get());
     // Stored by object id: the file name differs from what is stored, so Apply writes it.
@@ -77,7 +77,7 @@ InteractionEditor::InteractionEditor(SceneDocument *scene, PropInstance *prop, P
         openedState->mutable_conversationpoint()->set_conversationid(
             ToStdString(conversationStoredAs));
     const ruravor::InteractionBehaviorRoot shown = formState();
-    openDocument(interactionType != 0
+    openDocument(m_interactionType != 0
                  && !google::protobuf::util::MessageDifferencer::Equals(shown, *openedState));
     DocumentView::Options options;
     options.editor = tr("Prop Interaction Editor");
@@ -85,7 +85,7 @@ InteractionEditor::InteractionEditor(SceneDocument *scene, PropInstance *prop, P
     // Read after each edit the user makes: the edit becomes a step first.
     options.modified = [this] { return hasChanges(); };
     // Save is Apply: the interaction goes into the scene.
-    options.save = [this] { return !mayApply || mayApply(); };
+    options.save = [this] { return !m_mayApply || m_mayApply(); };
     // The interaction has no file of its own; the scene's is the scene's to tell of.
     options.changeBar = false;
     m_view = new DocumentView(this, document, options);
@@ -93,7 +93,7 @@ InteractionEditor::InteractionEditor(SceneDocument *scene, PropInstance *prop, P
 
 void InteractionEditor::showLoadedState()
 {
-    ui->InteractionTypeBox->setCurrentIndex(interactionType);
+    ui->InteractionTypeBox->setCurrentIndex(m_interactionType);
     ui->EnableAtStartBox->setChecked(form.enabledAtStart);
     ui->InteractionDistanceBox->setValue(form.interactionDistance);
     ui->genericIconComboBox->setCurrentIndex(form.interactionIcon);
@@ -113,7 +113,7 @@ void InteractionEditor::done(int result)
             return;
         if (closing == DocumentView::Closing::Saved)
             result = QDialog::Accepted;
-    } else if (result == QDialog::Accepted && mayApply && !mayApply()) {
+    } else if (result == QDialog::Accepted && m_mayApply && !m_mayApply()) {
         return;
     }
     QDialog::done(result);
@@ -141,7 +141,8 @@ void InteractionEditor::showInteractionTabs()
 {
     for (int index = ui->typeTabs->count() - 1; index >= 0; --index)
         ui->typeTabs->removeTab(index);
-    if (interactionType < 0 || interactionType > 13 || interactionType == 0 || interactionType == 2)
+    if (m_interactionType < 0 || m_interactionType > 13 || m_interactionType == 0
+        || m_interactionType == 2)
         return;
 
     const struct
@@ -164,9 +165,9 @@ void InteractionEditor::showInteractionTabs()
         { ui->transitionTab, tr("Scene Transition") },
         { ui->inspectTab, tr("Inspect Interaction") },
     };
-    ui->typeTabs->addTab(pages[interactionType].page, pages[interactionType].title);
+    ui->typeTabs->addTab(pages[m_interactionType].page, pages[m_interactionType].title);
 
-    switch (interactionType) {
+    switch (m_interactionType) {
     case 3: {
         QComboBox *lans = ui->LANIdentifierBox;
         if (!form.lanIdentifier.isEmpty() && lans->findData(form.lanIdentifier) < 0)
@@ -298,7 +299,7 @@ void InteractionEditor::showSummonProperties()
 
 void InteractionEditor::on_InteractionTypeBox_currentIndexChanged(int index)
 {
-    interactionType = index;
+    m_interactionType = index;
     showInteractionTabs();
 }
 

@@ -19,12 +19,15 @@ class DocumentView;
 class InteractionDocument;
 class PackContext;
 class PropInstance;
+class PropertyBrowser;
 class QKeyEvent;
 class QListWidgetItem;
 class QMenu;
 class SceneDataTrigger;
 class SceneDocument;
 class TriggerModel;
+
+struct RecoveryCopy;
 
 namespace Ui {
 class InteractionEditor;
@@ -48,6 +51,12 @@ public:
     // conversations and scenes listed are those of pack (none without one).
     InteractionEditor(SceneDocument *scene, PropInstance *prop, PackContext *pack, QWidget *parent);
     ~InteractionEditor() override;
+
+    // The editor on the interaction of a prop the dock shows: Apply is one step of the dock's
+    // scene. With recovered, beside the window, the copy's interaction as the first step over
+    // the stored one; false with why when the copy does not fit.
+    static bool editProp(PropertyBrowser &dock, PropInstance *prop, const RecoveryCopy *recovered,
+                         QString *why);
 
     // The scene the edited prop is in; null once it has gone.
     SceneDocument *scene() const;
@@ -73,14 +82,15 @@ public:
     // Shown name (unique within the dialog) to identifier of the objects a matrix node can link.
     const QMap<QString, QString> &linkableObjects() const { return objectIdsByName; }
 
-    // Read by the caller after buildInteractionBehavior().
-    int interactionType = 0;
-    std::unique_ptr<ruravor::InteractionBehaviorRoot> behavior;
+    // Read by the caller after buildInteractionBehavior(): the type (0 for none) and the
+    // interaction to store.
+    int interactionType() const { return m_interactionType; }
+    const ruravor::InteractionBehaviorRoot *behavior() const { return m_behavior.get(); }
 
     // Cancel, Escape and the close button ask before they drop changes.
     void done(int result) override;
     // Asked before an accepted dialog closes: false keeps it open (what it applies to is gone).
-    std::function<bool()> mayApply;
+    void setMayApply(std::function<bool()> check) { m_mayApply = std::move(check); }
     // The prop the interaction is applied to; null once it has left the scene.
     PropInstance *editedProp() const { return prop; }
     void setEditedProp(PropInstance *object) { prop = object; }
@@ -123,6 +133,9 @@ private slots:
     void addMatrixNodeInteractable(const QString &objectId = QString());
 
 private:
+    int m_interactionType = 0;
+    std::unique_ptr<ruravor::InteractionBehaviorRoot> m_behavior;
+    std::function<bool()> m_mayApply;
     // Reached from the pick menus' entries.
     void on_itemNameSelected(const QString &newItem);
     void on_conversationItemSelected(const QString &newItem);

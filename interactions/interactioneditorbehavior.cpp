@@ -58,50 +58,50 @@ void takeChanges(Message *target, const Message &before, const Message &after)
 // The type is decided by the first sub-message found in this order; only its fields are read.
 void InteractionEditor::loadBehavior(const ruravor::InteractionBehaviorRoot &stored)
 {
-    *behavior = stored;
-    interactionType = 1;
+    *m_behavior = stored;
+    m_interactionType = 1;
     if (stored.has_interaction_info_text())
         form.rolloverText = FromStdString(stored.interaction_info_text());
 
     if (stored.has_jackpoint()) {
-        interactionType = 3;
+        m_interactionType = 3;
         const ruravor::InteractionBehaviorJackPoint &jack = stored.jackpoint();
         // A LAN that is no longer in the scene stays linked; the page shows it as missing.
         form.lanIdentifier = FromStdString(jack.lanidentifier());
         if (jack.has_lanequipment())
             form.lanEquipment = FromStdString(jack.lanequipment());
     } else if (stored.has_summonpoint()) {
-        interactionType = 7;
+        m_interactionType = 7;
         form.summonIcon = FromStdString(stored.summonpoint().summon_icon());
         form.maxSummonForce = stored.summonpoint().max_summon_force();
     } else if (stored.has_alarmpoint()) {
-        interactionType = 8;
+        m_interactionType = 8;
         form.alarmRadius = stored.alarmpoint().soundradius();
     } else if (stored.has_pickupitem()) {
-        interactionType = 9;
+        m_interactionType = 9;
         form.itemName = FromStdString(stored.pickupitem().itemname());
         form.destroyOnPickup = stored.pickupitem().destroyonpickup();
     } else if (stored.has_conversationpoint()) {
-        interactionType = 10;
+        m_interactionType = 10;
         const ruravor::InteractionBehaviorConversation &conversation = stored.conversationpoint();
         form.conversationId = FromStdString(conversation.conversationid());
         form.turnToFace = conversation.has_turntoface() && conversation.turntoface();
     } else if (stored.has_doorpoint()) {
-        interactionType = 11;
+        m_interactionType = 11;
         const ruravor::InteractionBehaviorDoor &door = stored.doorpoint();
         form.doorState = door.doorstate();
         form.doorAiOnly = door.has_aionlydoor() && door.aionlydoor();
         form.doorSound = FromStdString(door.doorsound());
         form.doorSoundBundle = FromStdString(door.doorsoundbundle());
     } else if (stored.has_transitionpoint()) {
-        interactionType = 12;
+        m_interactionType = 12;
         form.transitionScene = FromStdString(stored.transitionpoint().scene_name());
         form.transitionText = FromStdString(stored.transitionpoint().confirmation_text());
     } else if (stored.has_matrixspawnpoint()) {
-        interactionType = 4;
+        m_interactionType = 4;
         form.spawnDimension = FromStdString(stored.matrixspawnpoint().dimension());
     } else if (stored.has_matrixnode()) {
-        interactionType = 5;
+        m_interactionType = 5;
         const ruravor::InteractionBehaviorMatrixNode &node = stored.matrixnode();
         for (const std::string &id : node.hacking_objects()) {
             if (getPropByID(id))
@@ -143,12 +143,12 @@ void InteractionEditor::loadBehavior(const ruravor::InteractionBehaviorRoot &sto
                 form.hackingObjects.append(id);
         }
     } else if (stored.has_matrixlabel()) {
-        interactionType = 6;
+        m_interactionType = 6;
         form.matrixLabelText = FromStdString(stored.matrixlabel().label_text());
     } else if (stored.has_dummyinteraciton()) {
-        interactionType = 2;
+        m_interactionType = 2;
     } else if (stored.has_inspectinteraction()) {
-        interactionType = 13;
+        m_interactionType = 13;
         const ruravor::InteractionBehaviorInspect &inspect = stored.inspectinteraction();
         if (inspect.has_dispalytime())
             form.inspectDisplayTime = inspect.dispalytime();
@@ -169,43 +169,43 @@ void InteractionEditor::loadBehavior(const ruravor::InteractionBehaviorRoot &sto
 
 void InteractionEditor::buildInteractionBehavior()
 {
-    if (interactionType == 0) {
-        behavior->Clear();
+    if (m_interactionType == 0) {
+        m_behavior->Clear();
         return;
     }
     // A label names its own prop: a prop without an id is given one here, before the label
     // is written, and the scene keeps that id rather than making another.
-    if (interactionType == 6 && prop && prop->instanceData
-        && prop->instanceData->idref().id().empty())
-        prop->instanceData->mutable_idref()->set_id(
+    if (m_interactionType == 6 && prop && prop->instanceData()
+        && prop->instanceData()->idref().id().empty())
+        prop->instanceData()->mutable_idref()->set_id(
             ToStdString(ObjectIdGenerator::instance()->newHexId()));
     ruravor::InteractionBehaviorRoot current;
     writeState(&current);
     // Another type replaces the interaction: the stored type's part goes, and a warp, which no
     // type shows, with it.
-    if (interactionType != openedType) {
-        behavior->clear_jackpoint();
-        behavior->clear_summonpoint();
-        behavior->clear_alarmpoint();
-        behavior->clear_pickupitem();
-        behavior->clear_conversationpoint();
-        behavior->clear_doorpoint();
-        behavior->clear_transitionpoint();
-        behavior->clear_matrixnode();
-        behavior->clear_matrixspawnpoint();
-        behavior->clear_dummyinteraciton();
-        behavior->clear_inspectinteraction();
-        behavior->clear_warpinteraction();
-        behavior->clear_matrixlabel();
+    if (m_interactionType != openedType) {
+        m_behavior->clear_jackpoint();
+        m_behavior->clear_summonpoint();
+        m_behavior->clear_alarmpoint();
+        m_behavior->clear_pickupitem();
+        m_behavior->clear_conversationpoint();
+        m_behavior->clear_doorpoint();
+        m_behavior->clear_transitionpoint();
+        m_behavior->clear_matrixnode();
+        m_behavior->clear_matrixspawnpoint();
+        m_behavior->clear_dummyinteraciton();
+        m_behavior->clear_inspectinteraction();
+        m_behavior->clear_warpinteraction();
+        m_behavior->clear_matrixlabel();
     }
     const auto links = [](const ruravor::InteractionBehaviorRoot &root) {
         return std::vector<std::string>(root.matrixnode().hacking_objects().begin(),
                                         root.matrixnode().hacking_objects().end());
     };
     // The list the user edited holds the older single link now.
-    if (interactionType == 5 && links(current) != links(*openedState))
-        behavior->mutable_matrixnode()->clear_hackingobjectid();
-    takeChanges(behavior.get(), *openedState, current);
+    if (m_interactionType == 5 && links(current) != links(*openedState))
+        m_behavior->mutable_matrixnode()->clear_hackingobjectid();
+    takeChanges(m_behavior.get(), *openedState, current);
 }
 
 bool InteractionEditor::hasChanges()
@@ -217,10 +217,10 @@ bool InteractionEditor::hasChanges()
 void InteractionEditor::writeState(ruravor::InteractionBehaviorRoot *out)
 {
     out->Clear();
-    if (interactionType == 0)
+    if (m_interactionType == 0)
         return;
 
-    switch (interactionType) {
+    switch (m_interactionType) {
     case 1:
         if (!ruravor::InteractionIcon_IsValid(form.interactionIcon))
             form.interactionIcon = ruravor::InteractionIcon_Generic;
@@ -267,8 +267,8 @@ void InteractionEditor::writeState(ruravor::InteractionBehaviorRoot *out)
     }
     case 6: {
         ruravor::InteractionBehaviorDummyMatrixLabel *label = out->mutable_matrixlabel();
-        label->set_hackingobjectid(prop && prop->instanceData ? prop->instanceData->idref().id()
-                                                              : std::string());
+        label->set_hackingobjectid(prop && prop->instanceData() ? prop->instanceData()->idref().id()
+                                                                : std::string());
         label->set_label_text(ToStdString(form.matrixLabelText));
         break;
     }

@@ -37,8 +37,8 @@ ruravor::InteractionBehaviorRoot InteractionEditor::formState()
 void InteractionEditor::openDocument(bool differsFromStored)
 {
     ruravor::PropInstance opened;
-    if (prop && prop->instanceData)
-        opened = *prop->instanceData;
+    if (prop && prop->instanceData())
+        opened = *prop->instanceData();
     document = new InteractionDocument(opened, OpenSceneFile(scene()), this);
     // Saved into the pack its scene is edited in.
     if (const SceneDocument *shown = scene())
@@ -46,9 +46,9 @@ void InteractionEditor::openDocument(bool differsFromStored)
     else if (m_pack)
         document->setPack(m_pack->getActiveProjectId(), m_pack->getActiveProjectPath());
     const ruravor::InteractionBehaviorRoot shown = formState();
-    document->setOpened(interactionType, shown, differsFromStored);
+    document->setOpened(m_interactionType, shown, differsFromStored);
     syncedForm = MessageBytes(shown);
-    syncedType = interactionType;
+    syncedType = m_interactionType;
     connect(document, &Document::changed, this, [this] {
         if (!showing)
             showState(document->type(), document->behavior());
@@ -72,20 +72,20 @@ void InteractionEditor::commitForm()
         return;
     const ruravor::InteractionBehaviorRoot state = formState();
     const QByteArray bytes = MessageBytes(state);
-    if (interactionType == syncedType && bytes == syncedForm)
+    if (m_interactionType == syncedType && bytes == syncedForm)
         return;
     // Typing in one field in a row is one step; a change of type never joins a run.
     const QWidget *focused = QApplication::focusWidget();
     QUndoStack *history = document->undoStack();
     const int mergeId = typing.mergeId(
-        interactionType == syncedType && focused && isAncestorOf(focused) ? focused : nullptr,
+        m_interactionType == syncedType && focused && isAncestorOf(focused) ? focused : nullptr,
         history);
     const QString text =
-        interactionType != syncedType ? tr("Change Interaction Type") : tr("Edit Interaction");
+        m_interactionType != syncedType ? tr("Change Interaction Type") : tr("Edit Interaction");
     syncedForm = bytes;
-    syncedType = interactionType;
+    syncedType = m_interactionType;
     showing = true;
-    document->edit(text, interactionType, state, mergeId);
+    document->edit(text, m_interactionType, state, mergeId);
     typing.taken(history);
     showing = false;
 }
@@ -94,19 +94,19 @@ void InteractionEditor::showState(int type, const ruravor::InteractionBehaviorRo
 {
     showing = true;
     // What Apply keeps of the stored interaction (the fields no page shows) stays the stored.
-    const ruravor::InteractionBehaviorRoot stored = *behavior;
+    const ruravor::InteractionBehaviorRoot stored = *m_behavior;
     form = Form();
     // A fresh list of prerequisites: a state without them shows none.
     const std::unique_ptr<TriggerModel> previous = std::move(prerequisitesModel);
     prerequisitesModel = newPrerequisites();
     if (type != 0)
         loadBehavior(shown);
-    *behavior = stored;
-    interactionType = type;
+    *m_behavior = stored;
+    m_interactionType = type;
     matrixRowsMade = false;
     showLoadedState();
     const ruravor::InteractionBehaviorRoot now = formState();
     syncedForm = MessageBytes(now);
-    syncedType = interactionType;
+    syncedType = m_interactionType;
     showing = false;
 }

@@ -201,22 +201,22 @@ void InteractionEditor::populateInteractableObjects()
     const int actors = scene->actors().actorCount();
     for (int row = 0; row < actors; ++row) {
         PropInstance *actor = scene->actors().getActorAt(row);
-        if (!actor || actor->isPlayerSpawner || interactableObjects.contains(actor))
+        if (!actor || actor->isPlayerSpawner() || interactableObjects.contains(actor))
             continue;
-        if (actor->instanceData && actor->instanceData->has_interactionroot())
+        if (actor->instanceData() && actor->instanceData()->has_interactionroot())
             interactableObjects.append(actor);
     }
 
     QList<NamedObject> linkable;
     QList<NamedObject> lans;
     for (PropInstance *object : std::as_const(interactableObjects)) {
-        if (!object || !object->instanceData || !object->instanceData->has_interactionroot())
+        if (!object || !object->instanceData() || !object->instanceData()->has_interactionroot())
             continue;
-        const QString id = FromStdString(object->instanceData->idref().id());
+        const QString id = FromStdString(object->instanceData()->idref().id());
         if (id.isEmpty())
             continue;
-        if (object->instanceData->interactionroot().has_matrixspawnpoint())
-            lans.append({ object->displayName, id });
+        if (object->instanceData()->interactionroot().has_matrixspawnpoint())
+            lans.append({ object->displayName(), id });
         else
             linkable.append({ getInteractableName(object), id });
     }
@@ -250,10 +250,10 @@ QString InteractionEditor::getInteractableName(PropInstance *object)
     if (cached != interactableNames.cend())
         return cached.value();
     QString name;
-    if (!object->isActor) {
-        name = object->displayName;
-    } else if (object->instanceData) {
-        const ruravor::CharacterInstance &character = object->instanceData->character_instance();
+    if (!object->isActor()) {
+        name = object->displayName();
+    } else if (object->instanceData()) {
+        const ruravor::CharacterInstance &character = object->instanceData()->character_instance();
         name = FromStdString(character.char_name());
         if (name.isEmpty() && character.has_character_sheet_id()) {
             const std::unique_ptr<ruravor::Character> sheet(
@@ -269,9 +269,9 @@ QString InteractionEditor::getInteractableName(PropInstance *object)
 void InteractionEditor::forgetObjects(const QList<int> &uniqueIds)
 {
     interactableObjects.removeIf([&uniqueIds](const PropInstance *object) {
-        return !object || uniqueIds.contains(object->uniqueId);
+        return !object || uniqueIds.contains(object->uniqueId());
     });
-    if (prop && uniqueIds.contains(prop->uniqueId))
+    if (prop && uniqueIds.contains(prop->uniqueId()))
         prop = nullptr;
 }
 
@@ -286,7 +286,7 @@ PropInstance *InteractionEditor::getPropByID(const std::string &id) const
     if (id.empty())
         return nullptr;
     for (PropInstance *object : interactableObjects) {
-        if (object && object->instanceData && object->instanceData->idref().id() == id)
+        if (object && object->instanceData() && object->instanceData()->idref().id() == id)
             return object;
     }
     return nullptr;
@@ -319,7 +319,7 @@ void InteractionEditor::on_conversationItemSelected(const QString &newItem)
 
 void InteractionEditor::adoptConversationFileName()
 {
-    if (interactionType != 10 || form.conversationId.isEmpty())
+    if (m_interactionType != 10 || form.conversationId.isEmpty())
         return;
     const QString byFile = conversationFilesByObjectId.value(form.conversationId);
     // A file of that name wins: the game looks the name up among the files.

@@ -10,9 +10,9 @@ namespace {
 // one here, which the undo brings back.
 ruravor::CharacterInstance heldInstance(PropInstance *prop)
 {
-    if (!prop || !prop->instanceData)
+    if (!prop || !prop->instanceData())
         return {};
-    return *prop->instanceData->mutable_character_instance();
+    return *prop->instanceData()->mutable_character_instance();
 }
 
 } // namespace
@@ -30,7 +30,7 @@ CommandCharInstanceModify::CommandCharInstanceModify(
     const ruravor::CharacterInstance &after, QUndoCommand *parent)
     : QUndoCommand(parent)
     , m_scene(scene)
-    , m_propId(prop ? prop->uniqueId : -1)
+    , m_propId(prop ? prop->uniqueId() : -1)
     , m_oldInstance(std::move(before))
     , m_newInstance(after)
 {
@@ -39,12 +39,12 @@ CommandCharInstanceModify::CommandCharInstanceModify(
 void CommandCharInstanceModify::apply(const ruravor::CharacterInstance *value)
 {
     PropInstance *prop = CommandContext::placedProp(m_scene, m_propId);
-    if (!prop || !prop->instanceData)
+    if (!prop || !prop->instanceData())
         return;
     if (value)
-        *prop->instanceData->mutable_character_instance() = *value;
+        *prop->instanceData()->mutable_character_instance() = *value;
     else
-        prop->instanceData->clear_character_instance();
+        prop->instanceData()->clear_character_instance();
     // The map's hover text and the analysis read the character.
     CommandContext::placedObjectsChanged(m_scene, { m_propId });
     if (SceneDocument *scene = m_scene)

@@ -252,12 +252,12 @@ int CommandContext::objectId(const QGraphicsItem *item)
         return -1;
     switch (MapItemKeys::layer(item)) {
     case ruravor::MAPLAYER_REGIONS:
-        return static_cast<RegionData *>(object)->uniqueId;
+        return static_cast<RegionData *>(object)->uniqueId();
     case ruravor::MAPLAYER_PATHS:
-        return static_cast<RouteNodeData *>(object)->uniqueId;
+        return static_cast<RouteNodeData *>(object)->uniqueId();
     default:
         return MapItemKeys::layer(item) <= ruravor::MAPLAYER_UNDERFLOOR
-            ? static_cast<PropInstance *>(object)->uniqueId
+            ? static_cast<PropInstance *>(object)->uniqueId()
             : -1;
     }
 }
@@ -315,7 +315,7 @@ PropInstance *CommandContext::propOf(const QGraphicsItem *item)
         || layer == ruravor::MAPLAYER_PATHS)
         return nullptr;
     auto *prop = static_cast<PropInstance *>(MapItemKeys::owner(item));
-    return prop && prop->instanceData ? prop : nullptr;
+    return prop && prop->instanceData() ? prop : nullptr;
 }
 
 namespace {
@@ -324,7 +324,7 @@ namespace {
 PropInstance *mapPropOf(const QGraphicsItem *item)
 {
     PropInstance *prop = CommandContext::propOf(item);
-    return prop && !prop->isActor && MapItemKeys::layer(item) != ruravor::MAPLAYER_CHARACTERS
+    return prop && !prop->isActor() && MapItemKeys::layer(item) != ruravor::MAPLAYER_CHARACTERS
         ? prop
         : nullptr;
 }
@@ -362,10 +362,10 @@ void CommandContext::refreshPropDefs(const SceneDocument *scene, const HeldMapOb
 {
     beginPropDefRefresh();
     for (PropInstance *prop : held.props()) {
-        if (auto def = findPropDef(scene, prop->propDefId))
+        if (auto def = findPropDef(scene, prop->propDefId()))
             prop->setPropDef(def);
         else
-            notePropDefMissing(prop->propDefId);
+            notePropDefMissing(prop->propDefId());
     }
     endPropDefRefresh();
 }
@@ -412,7 +412,7 @@ void CommandContext::selectSceneObject(SceneObjectKind kind, int id)
         // A node's icon and link line are one object: its icon selects it.
         if (const RouteData *route = view ? document->sceneModel()->route(id) : nullptr) {
             for (const RouteNodeData *node : std::as_const(route->nodes)) {
-                if (const RouteNodeItems *drawn = view->routeNodeItems(node->uniqueId))
+                if (const RouteNodeItems *drawn = view->routeNodeItems(node->uniqueId()))
                     items.append(drawn->iconItem);
             }
         }

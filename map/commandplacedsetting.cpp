@@ -7,7 +7,7 @@ CommandPlacedSetting::CommandPlacedSetting(SceneDocument *scene, const QString &
                                            const QList<MapObjectRef> &objects, Reader read,
                                            QUndoCommand *parent)
     : QUndoCommand(text, parent)
-    , value(newValue)
+    , m_value(newValue)
     , m_scene(scene)
 {
     if (scene) {
@@ -16,7 +16,7 @@ CommandPlacedSetting::CommandPlacedSetting(SceneDocument *scene, const QString &
                 continue;
             const PlacedObject *placed = scene->sceneModel()->placedObject(object.id);
             int had = 0;
-            if (placed && placed->instanceData && read(*placed, newValue, &had))
+            if (placed && placed->instanceData() && read(*placed, newValue, &had))
                 m_recorded.append({ object.id, had });
         }
     }
@@ -30,7 +30,7 @@ void CommandPlacedSetting::redo()
         return;
     QList<MapObjectEdits::Setting> settings = m_recorded;
     for (MapObjectEdits::Setting &setting : settings)
-        setting.value = value;
+        setting.value = m_value;
     apply(scene->sceneModel(), settings, false);
 }
 

@@ -19,8 +19,6 @@ public:
     void undo() override;
     void redo() override;
 
-    const int value;
-
 protected:
     // Whether the value changes the object; had hears the value it has now.
     using Reader = bool (*)(const PlacedObject &object, int value, int *had);
@@ -31,6 +29,7 @@ protected:
                        bool restoring) = 0;
 
 private:
+    const int m_value;
     QList<MapObjectEdits::Setting> m_recorded;
     SceneDocument *m_scene = nullptr;
 };

@@ -68,7 +68,7 @@ void CommandPropInstanceAdd::redo()
         created = new PropInstance(m_propDef, m_contentPackId, m_created.get(), true, false,
                                    nullptr, m_propDefId, PlacementIn(*scene, false));
     }
-    if (!created || !created->instanceData) {
+    if (!created || !created->instanceData()) {
         qWarning() << "Cannot place" << m_propFamilyName;
         if (!m_isActor)
             delete created;
@@ -77,24 +77,24 @@ void CommandPropInstanceAdd::redo()
     }
     // A redo brings back the object of the first one, so later steps still find it.
     if (m_propDefId.isEmpty())
-        m_propDefId = created->propDefId;
+        m_propDefId = created->propDefId();
     if (m_createdId)
         created->setUniqueId(m_createdId);
     else
-        m_createdId = created->uniqueId;
+        m_createdId = created->uniqueId();
     if (m_initialLight)
-        *created->instanceData->mutable_light() = *m_initialLight;
+        *created->instanceData()->mutable_light() = *m_initialLight;
     // The name it was shown under: a message without one of its own reads as another. A
     // prop is not on show yet; an actor is, and its tile takes the name from the model.
-    if (m_created && !m_createdName.isEmpty() && created->displayName != m_createdName) {
-        created->displayName = m_createdName;
+    if (m_created && !m_createdName.isEmpty() && created->displayName() != m_createdName) {
+        created->setDisplayName(m_createdName);
         if (m_isActor)
-            scene->sceneModel()->placedObjectsChanged({ created->uniqueId });
+            scene->sceneModel()->placedObjectsChanged({ created->uniqueId() });
     }
     // The views show the prop as the model adds it.
     if (!m_isActor)
         scene->mapObjects().placeMapProp(created, m_position,
-                                         m_created ? created->orientation : -1);
+                                         m_created ? created->orientation() : -1);
     scene->actors().updateActorAppearance(created);
     scene->sceneModel()->finishPlacedObjectsEdit();
 }
@@ -105,10 +105,10 @@ void CommandPropInstanceAdd::undo()
     if (!scene)
         return;
     PropInstance *created = scene->mapObjects().findPropInstanceByUniqueId(m_createdId);
-    if (!created || created->isActor != m_isActor)
+    if (!created || created->isActor() != m_isActor)
         return;
-    m_created = std::make_unique<ruravor::PropInstance>(*created->instanceData);
-    m_createdName = created->displayName;
+    m_created = std::make_unique<ruravor::PropInstance>(*created->instanceData());
+    m_createdName = created->displayName();
     m_extent.apply(scene->sceneMap(), false);
     if (m_isActor)
         scene->actors().removeActor(created);

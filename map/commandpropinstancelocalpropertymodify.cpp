@@ -32,65 +32,65 @@ CommandPropInstanceLocalPropertyModify::CommandPropInstanceLocalPropertyModify(
     QUndoCommand *parent)
     : QUndoCommand(parent)
     , m_scene(scene)
-    , propId(prop ? prop->uniqueId : -1)
-    , propertyName(name)
-    , newValue(value)
+    , m_propId(prop ? prop->uniqueId() : -1)
+    , m_propertyName(name)
+    , m_newValue(value)
 {
     setText(QObject::tr("Edit %1").arg(name));
-    if (!prop || !prop->instanceData)
+    if (!prop || !prop->instanceData())
         return;
-    const ruravor::PropInstance &message = *prop->instanceData;
+    const ruravor::PropInstance &message = *prop->instanceData();
     m_hadLight = message.has_light();
     m_hadColor = m_hadLight && message.light().has_color();
     m_hadDisplayName = message.has_displayname();
     if (name == PropName) {
-        oldValue = prop->displayName;
+        m_oldValue = prop->displayName();
     } else if (name == Tags) {
         m_oldTags = tagsOf(message);
-        oldValue = m_oldTags.join(QStringLiteral(", "));
+        m_oldValue = m_oldTags.join(QStringLiteral(", "));
     } else if (name == LightColor) {
         const ruravor::ColorValue &color = message.light().color();
         m_oldHex = QString::fromStdString(color.hex());
-        oldValue = QColor::fromRgbF(color.r(), color.g(), color.b());
+        m_oldValue = QColor::fromRgbF(color.r(), color.g(), color.b());
     } else if (name == LightRadius) {
-        oldValue = message.light().range();
+        m_oldValue = message.light().range();
     } else if (name == LightIntensity) {
-        oldValue = message.light().intensity();
+        m_oldValue = message.light().intensity();
     } else if (name == HideOnTablets) {
-        oldValue = message.tablet_optional();
+        m_oldValue = message.tablet_optional();
     } else if (const ruravor::CustomProperty *property =
                    CommandCustomProperties::find(message, name)) {
-        oldValue = CommandCustomProperties::valueOf(*property);
+        m_oldValue = CommandCustomProperties::valueOf(*property);
     }
 }
 
 void CommandPropInstanceLocalPropertyModify::redo()
 {
-    apply(newValue, false);
-    CommandContext::placedObjectsChanged(m_scene, { propId });
+    apply(m_newValue, false);
+    CommandContext::placedObjectsChanged(m_scene, { m_propId });
 }
 
 void CommandPropInstanceLocalPropertyModify::undo()
 {
-    apply(oldValue, true);
-    CommandContext::placedObjectsChanged(m_scene, { propId });
+    apply(m_oldValue, true);
+    CommandContext::placedObjectsChanged(m_scene, { m_propId });
 }
 
 void CommandPropInstanceLocalPropertyModify::apply(const QVariant &value, bool undoing)
 {
-    PropInstance *prop = CommandContext::placedProp(m_scene, propId);
-    if (!prop || !prop->instanceData)
+    PropInstance *prop = CommandContext::placedProp(m_scene, m_propId);
+    if (!prop || !prop->instanceData())
         return;
-    ruravor::PropInstance *message = prop->instanceData;
+    ruravor::PropInstance *message = prop->instanceData();
 
-    if (propertyName == PropName) {
-        prop->displayName = value.toString();
+    if (m_propertyName == PropName) {
+        prop->setDisplayName(value.toString());
         // A prop that stored no name of its own stores none again: it shows its definition's.
         if (undoing && !m_hadDisplayName)
             message->clear_displayname();
         else
-            message->set_displayname(prop->displayName.toStdString());
-    } else if (propertyName == Tags) {
+            message->set_displayname(prop->displayName().toStdString());
+    } else if (m_propertyName == Tags) {
         QStringList newTags;
         if (undoing) {
             newTags = m_oldTags;
@@ -108,10 +108,10 @@ void CommandPropInstanceLocalPropertyModify::apply(const QVariant &value, bool u
             message->add_generaltags(tag.toStdString());
         if (SceneDocument *scene = m_scene) {
             scene->names().updateTagRefs(oldTags, newTags, message,
-                                         SceneNameUser::object(prop->uniqueId));
+                                         SceneNameUser::object(prop->uniqueId()));
             scene->names().recountReferences(false);
         }
-    } else if (propertyName == LightColor) {
+    } else if (m_propertyName == LightColor) {
         if (undoing && !m_hadColor) {
             // The whole old colour comes back, absence included; a light made here stays.
             message->mutable_light()->clear_color();
@@ -127,18 +127,18 @@ void CommandPropInstanceLocalPropertyModify::apply(const QVariant &value, bool u
             else
                 stored->clear_hex();
         }
-    } else if (propertyName == LightRadius || propertyName == LightIntensity) {
-        if (propertyName == LightRadius) {
+    } else if (m_propertyName == LightRadius || m_propertyName == LightIntensity) {
+        if (m_propertyName == LightRadius) {
             message->mutable_light()->set_range(value.toFloat());
         } else {
             message->mutable_light()->set_intensity(value.toFloat());
         }
-    } else if (propertyName == HideOnTablets) {
+    } else if (m_propertyName == HideOnTablets) {
         message->set_tablet_optional(value.toBool());
     } else {
         auto *properties = message->mutable_properties();
         for (ruravor::CustomProperty &property : *properties) {
-            if (property.property_id() == propertyName.toStdString()) {
+            if (property.property_id() == m_propertyName.toStdString()) {
                 const int kind = CommandCustomProperties::kindOf(property);
                 if (kind)
                     CommandCustomProperties::write(&property, kind, value);

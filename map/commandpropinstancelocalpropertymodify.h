@@ -21,12 +21,15 @@ public:
     void undo() override;
     void redo() override;
 
-    int propId = 0;
-    QString propertyName;
-    QVariant oldValue;
-    QVariant newValue;
+    // The value the property had before the step.
+    const QVariant &oldValue() const { return m_oldValue; }
 
 private:
+    SceneDocument *m_scene = nullptr;
+    int m_propId = 0;
+    QString m_propertyName;
+    QVariant m_oldValue;
+    QVariant m_newValue;
     void apply(const QVariant &value, bool undoing);
     // Old tags as a list, so a tag holding a comma survives an undo.
     QStringList m_oldTags;
@@ -36,5 +39,4 @@ private:
     // Whether the prop stored a name of its own, so undo takes a name it lacked away again.
     bool m_hadDisplayName = false;
     QString m_oldHex;
-    SceneDocument *m_scene = nullptr;
 };

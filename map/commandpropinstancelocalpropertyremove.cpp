@@ -12,15 +12,15 @@ CommandPropInstanceLocalPropertyRemove::CommandPropInstanceLocalPropertyRemove(S
                                                                                QUndoCommand *parent)
     : QUndoCommand(parent)
     , m_scene(scene)
-    , propId(prop ? prop->uniqueId : -1)
-    , propertyName(name)
+    , m_propId(prop ? prop->uniqueId() : -1)
+    , m_propertyName(name)
 {
     setText(QObject::tr("Remove Property"));
-    if (prop && prop->instanceData) {
+    if (prop && prop->instanceData()) {
         if (const ruravor::CustomProperty *property =
-                CommandCustomProperties::find(*prop->instanceData, name)) {
-            typeId = CommandCustomProperties::kindOf(*property);
-            value = CommandCustomProperties::valueOf(*property);
+                CommandCustomProperties::find(*prop->instanceData(), name)) {
+            m_typeId = CommandCustomProperties::kindOf(*property);
+            m_value = CommandCustomProperties::valueOf(*property);
         }
     }
 }
@@ -28,18 +28,18 @@ CommandPropInstanceLocalPropertyRemove::CommandPropInstanceLocalPropertyRemove(S
 void CommandPropInstanceLocalPropertyRemove::redo()
 {
     qDebug() << "redo local property remove";
-    PropInstance *prop = CommandContext::placedProp(m_scene, propId);
-    if (prop && prop->instanceData) {
-        CommandCustomProperties::remove(prop->instanceData, propertyName);
-        CommandContext::placedObjectsChanged(m_scene, { propId });
+    PropInstance *prop = CommandContext::placedProp(m_scene, m_propId);
+    if (prop && prop->instanceData()) {
+        CommandCustomProperties::remove(prop->instanceData(), m_propertyName);
+        CommandContext::placedObjectsChanged(m_scene, { m_propId });
     }
 }
 
 void CommandPropInstanceLocalPropertyRemove::undo()
 {
-    PropInstance *prop = CommandContext::placedProp(m_scene, propId);
-    if (!prop || !prop->instanceData)
+    PropInstance *prop = CommandContext::placedProp(m_scene, m_propId);
+    if (!prop || !prop->instanceData())
         return;
-    CommandCustomProperties::append(prop->instanceData, propertyName, typeId, value);
-    CommandContext::placedObjectsChanged(m_scene, { propId });
+    CommandCustomProperties::append(prop->instanceData(), m_propertyName, m_typeId, m_value);
+    CommandContext::placedObjectsChanged(m_scene, { m_propId });
 }

@@ -17,11 +17,10 @@ public:
     void undo() override;
     void redo() override;
 
-    int propId = 0;
-    QString propertyName;
-    int typeId = 0;
-    QVariant value;
-
 private:
     SceneDocument *m_scene = nullptr;
+    int m_propId = 0;
+    QString m_propertyName;
+    int m_typeId = 0;
+    QVariant m_value;
 };

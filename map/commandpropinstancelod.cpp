@@ -6,8 +6,8 @@ namespace {
 
 bool changesLevel(const PlacedObject &object, int level, int *had)
 {
-    *had = object.lod;
-    return level != object.lod;
+    *had = object.lod();
+    return level != object.lod();
 }
 
 } // namespace

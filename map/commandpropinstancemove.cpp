@@ -17,8 +17,8 @@ CommandPropInstanceMove::CommandPropInstanceMove(SceneDocument *scene,
                                                  const QVector3 &offsetOrPosition, bool isAbsolute,
                                                  bool regionCorner, QUndoCommand *parent)
     : QUndoCommand(parent)
-    , absolute(isAbsolute)
-    , vector(offsetOrPosition)
+    , m_absolute(isAbsolute)
+    , m_vector(offsetOrPosition)
     , m_objects(objects)
     , m_regionCorner(regionCorner)
     , m_scene(scene)
@@ -34,7 +34,7 @@ void CommandPropInstanceMove::dropIfStill()
         for (const MapObjectRef &object : std::as_const(m_objects)) {
             const std::optional<QVector3> from =
                 MapObjectEdits::position(*scene->sceneModel(), object, m_regionCorner);
-            moves = moves || (from && movedTo(*from, vector, absolute) != *from);
+            moves = moves || (from && movedTo(*from, m_vector, m_absolute) != *from);
         }
     }
     setObsolete(!moves);
@@ -55,7 +55,7 @@ void CommandPropInstanceMove::redo()
         if (!from)
             continue;
         m_before.append({ object, *from });
-        after.append({ object, movedTo(*from, vector, absolute) });
+        after.append({ object, movedTo(*from, m_vector, m_absolute) });
     }
     MapObjectEdits::place(scene->sceneModel(), after, m_regionCorner);
 }

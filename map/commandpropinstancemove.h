@@ -26,10 +26,9 @@ public:
     void undo() override;
     void redo() override;
 
-    const bool absolute = false;
-    const QVector3 vector;
-
 private:
+    const bool m_absolute = false;
+    const QVector3 m_vector;
     void dropIfStill();
 
     QList<MapObjectRef> m_objects;

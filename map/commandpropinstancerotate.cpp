@@ -10,9 +10,9 @@ namespace {
 
 bool turns(const PlacedObject &object, int orientation, int *had)
 {
-    *had = object.orientation;
-    return object.mapLayer != ruravor::MAPLAYER_LIGHTS
-        && object.orientationFor(orientation) != object.orientation;
+    *had = object.orientation();
+    return object.mapLayer() != ruravor::MAPLAYER_LIGHTS
+        && object.orientationFor(orientation) != object.orientation();
 }
 
 } // namespace
@@ -36,9 +36,9 @@ CommandPropInstanceRotate::turnedStandings(const SceneDocument *scene,
             ? scene->sceneModel()->placedObject(object.id)
             : nullptr;
         int had = 0;
-        if (placed && placed->instanceData && turns(*placed, orientation, &had))
-            standings.append({ placed->position,
-                               SceneMap::cellsNeeded(*placed, placed->position, orientation) });
+        if (placed && placed->instanceData() && turns(*placed, orientation, &had))
+            standings.append({ placed->position(),
+                               SceneMap::cellsNeeded(*placed, placed->position(), orientation) });
     }
     return standings;
 }

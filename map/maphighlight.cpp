@@ -223,7 +223,7 @@ void HighlightMapItem(QGraphicsItem *item, int state)
         MapView *view = tile->mapView;
         if (tile->owner && view && tile->scene() && tile->scene() == view->mapScene()
             && view->tileOf(tile->owner) == tile) {
-            view->setHighlightState(tile->owner->uniqueId, state);
+            view->setHighlightState(tile->owner->uniqueId(), state);
             return;
         }
     }

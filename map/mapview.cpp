@@ -505,24 +505,24 @@ void MapView::initializeMap()
     }
     // What the layer passes and then the level-of-detail pass leave on each prop, set once.
     for (PropInstance *instance : std::as_const(m_map->propInstances())) {
-        const int layer = instance->mapLayer;
+        const int layer = instance->mapLayer();
         const bool inRange = layer >= 0 && layer < m_layerStates.size();
         int state = inRange && layer <= ruravor::MAPLAYER_UNDERFLOOR
                 && layer != ruravor::MAPLAYER_CHARACTERS && layer != ruravor::MAPLAYER_REGIONS
                 && layer != ruravor::MAPLAYER_PATHS
             ? m_layerStates[layer]
             : -1;
-        if (instance->lod > m_lodMode)
+        if (instance->lod() > m_lodMode)
             state = 1;
         else if (inRange && m_layerStates[layer] == 0)
             state = 0;
         dimTile(tileOf(instance), state);
     }
     for (PropInstance *actor : standingActors()) {
-        if (actor->lod > m_lodMode)
+        if (actor->lod() > m_lodMode)
             dimTile(tileOf(actor), 1);
-        else if (actor->mapLayer >= 0 && actor->mapLayer < m_layerStates.size()
-                 && m_layerStates[actor->mapLayer] == 0)
+        else if (actor->mapLayer() >= 0 && actor->mapLayer() < m_layerStates.size()
+                 && m_layerStates[actor->mapLayer()] == 0)
             dimTile(tileOf(actor), 0);
     }
     m_mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
@@ -668,12 +668,12 @@ void MapView::drawBackground(QPainter *painter, const QRectF &rect)
 
 void MapView::showPropInstance(PropInstance *instance, const QVector3 &position, int orientation)
 {
-    if (!instance || !instance->instanceData)
+    if (!instance || !instance->instanceData())
         return;
     if (SceneDocument *document = sceneDocument())
         watchSceneModel(document->sceneModel());
     forgetFamilyMember(instance);
-    const FamilyMembership membership { instance->familyName, instance->lod };
+    const FamilyMembership membership { instance->familyName(), instance->lod() };
     memberFamily.insert(instance, membership);
     countFamilyMember(membership, 1);
     instance->setPosition(position);
@@ -683,7 +683,7 @@ void MapView::showPropInstance(PropInstance *instance, const QVector3 &position,
     // theirs.
     showTile(instance);
 
-    const int layer = instance->mapLayer;
+    const int layer = instance->mapLayer();
     if (layer == ruravor::MAPLAYER_LIGHTS)
         m_mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
 }
@@ -953,11 +953,11 @@ void outlineProp(
     if (!instance || layer == ruravor::MAPLAYER_LIGHTS)
         return;
 
-    const ruravor::PropView &view = instance->propView;
+    const ruravor::PropView &view = instance->propView();
     const int w = view.has_grid_data() ? view.grid_data().width() : 0;
     const int d = view.has_grid_data() ? view.grid_data().depth() : 0;
-    const int a0 = CommandContext::toCell(std::floor(instance->position.x + 0.5));
-    const int b0 = CommandContext::toCell(std::floor(instance->position.z + 0.5));
+    const int a0 = CommandContext::toCell(std::floor(instance->position().x + 0.5));
+    const int b0 = CommandContext::toCell(std::floor(instance->position().z + 0.5));
     for (int i = 0; i < w; ++i) {
         for (int j = 0; j < d; ++j) {
             const QPoint c = MapView::gridToScene(a0 + i, b0 + j);
@@ -977,13 +977,13 @@ void outlineProp(
     const double D = view.render().bounds().depth();
     const double ox = view.render().offset().x(), oy = view.render().offset().y(),
                  oz = view.render().offset().z();
-    const double fx = instance->position.x - std::trunc(instance->position.x);
-    const double fz = instance->position.z - std::trunc(instance->position.z);
-    const double y = instance->position.y;
+    const double fx = instance->position().x - std::trunc(instance->position().x);
+    const double fz = instance->position().z - std::trunc(instance->position().z);
+    const double y = instance->position().y;
     const double gx = fx + ox + (w - 1) * 0.5;
     const double gz = fz + oz + (d - 1) * 0.5;
     const double gy = y + oy + H * 0.5;
-    const QPoint anchor = MapView::cellOrigin(instance->position);
+    const QPoint anchor = MapView::cellOrigin(instance->position());
     const double X = L * c * gz - L * c * gx + anchor.x();
     const double Y = -L * k * gy + L * s * gz + L * s * gx + anchor.y();
     auto corner = [&](int sx, int sz, int sy) {
@@ -1038,7 +1038,7 @@ void MapView::selectSimilar()
     QSet<QString> families;
     for (QGraphicsItem *item : std::as_const(m_selectedItems)) {
         if (isTile(item) && static_cast<Tile *>(item)->owner)
-            families.insert(static_cast<Tile *>(item)->owner->familyName);
+            families.insert(static_cast<Tile *>(item)->owner->familyName());
     }
     const QSet<QGraphicsItem *> already(m_selectedItems.cbegin(), m_selectedItems.cend());
     QList<QGraphicsItem *> selected = m_selectedItems;
@@ -1052,7 +1052,7 @@ void MapView::selectSimilar()
         if (!tile->owner || isParked(tile)
             || MapItemKeys::layer(item) == ruravor::MAPLAYER_GROUNDDECO)
             continue;
-        if (!families.contains(tile->owner->familyName) || already.contains(item))
+        if (!families.contains(tile->owner->familyName()) || already.contains(item))
             continue;
         selected.append(item);
         ++count;
@@ -1096,7 +1096,7 @@ void MapView::dimLayer(int layer, int state)
             dimTile(tileOf(actor), state);
     } else {
         for (PropInstance *instance : std::as_const(m_map->propInstances()))
-            if (instance->mapLayer == layer)
+            if (instance->mapLayer() == layer)
                 dimTile(tileOf(instance), state);
         if (layer == ruravor::MAPLAYER_LIGHTS)
             m_mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
@@ -1151,12 +1151,12 @@ void MapView::drawForeground(QPainter *painter, const QRectF &rect)
     painter->setCompositionMode(QPainter::CompositionMode_Plus);
     for (PropInstance *prop : lightProps()) {
         const Tile *tile = tileOf(prop);
-        if (!tile || !prop->instanceData || !prop->instanceData->has_light())
+        if (!tile || !prop->instanceData() || !prop->instanceData()->has_light())
             continue;
         const double opacity = tile->opacity();
         if (!(opacity > 0))
             continue;
-        const ruravor::Light &light = prop->instanceData->light();
+        const ruravor::Light &light = prop->instanceData()->light();
         const float range = light.range();
         if (!(range > 0 && range <= 50))
             continue;
@@ -1174,7 +1174,7 @@ void MapView::drawForeground(QPainter *painter, const QRectF &rect)
         const double radius = 2.0 * double(40.0f * float(n) * 0.73029673f);
         painter->setOpacity(opacity);
         const QTransform kept = painter->transform();
-        const double x = prop->position.x, y = prop->position.y, z = prop->position.z;
+        const double x = prop->position().x, y = prop->position().y, z = prop->position().z;
         painter->translate(-40.0 * (x - z), 20.0 * (x + z));
         painter->scale(1, 0.5);
 

@@ -57,7 +57,7 @@ namespace {
 
 QVector3 heldPosition(const HeldMapObjects::Entry &entry)
 {
-    return entry.prop ? entry.prop->position : entry.position;
+    return entry.prop ? entry.prop->position() : entry.position;
 }
 
 // The cells a held object needs standing at `at` (SceneMap::cellsNeeded).

@@ -44,7 +44,7 @@ namespace {
 // The object as the scene's lists name it.
 QString shownName(const SceneDocument *document, const PropInstance *prop)
 {
-    return prop->isActor && document ? document->actors().actorLabel(prop) : prop->displayName;
+    return prop->isActor() && document ? document->actors().actorLabel(prop) : prop->displayName();
 }
 
 // A cell as the status bar writes it.
@@ -119,10 +119,10 @@ void MapView::forgetFamilyMembers(const QList<PropInstance *> &instances)
 void MapView::propLodChanged(PropInstance *instance)
 {
     const auto found = memberFamily.find(instance);
-    if (found == memberFamily.end() || found->lod == instance->lod)
+    if (found == memberFamily.end() || found->lod == instance->lod())
         return;
     countFamilyMember(found.value(), -1);
-    found->lod = instance->lod;
+    found->lod = instance->lod();
     countFamilyMember(found.value(), 1);
 }
 
@@ -159,10 +159,10 @@ bool MapView::updateHover(int x, int y)
         // prop's, and the prop's own is named beside it.
         QString text = cellText(m_cursorCell.x, m_cursorCell.z);
         const PropInstance *over = m_hoverItem ? propInstanceOfItem(m_hoverItem) : nullptr;
-        if (over && over->instanceData)
+        if (over && over->instanceData())
             text += tr("   %1 at %2")
                         .arg(shownName(sceneDocument(), over),
-                             cellText(over->position.x, over->position.z));
+                             cellText(over->position().x, over->position().z));
         status->showMessage(text);
     }
     const bool selected = m_hoverItem && m_selectedItems.contains(m_hoverItem);
@@ -175,7 +175,7 @@ bool MapView::updateHover(int x, int y)
             const int layer = MapItemKeys::layer(m_hoverItem);
             if (MapItemKeys::owner(m_hoverItem) && layer != 6 && layer != 7) {
                 auto *owner = static_cast<PropInstance *>(MapItemKeys::owner(m_hoverItem));
-                familyUseCounts(owner->familyName, counts);
+                familyUseCounts(owner->familyName(), counts);
             }
             text += QStringLiteral("\nUses: %1 [%2, %3, %4, %5]")
                         .arg(counts[0] + counts[1] + counts[2] + counts[3])
@@ -614,22 +614,22 @@ bool MapView::removePropInstance(PropInstance *instance)
         return false;
     // An actor belongs to the scene, which registers it. The model tells this view and the
     // docks that the prop goes; nothing tells of a prop it does not register.
-    if (SceneModel *model = instance->sceneModel(); model && !instance->isActor)
+    if (SceneModel *model = instance->sceneModel(); model && !instance->isActor())
         model->removePlacedObject(instance);
-    else if (!instance->isActor)
+    else if (!instance->isActor())
         dropTile(instance);
     else
         dropFromSelection(instance);
     if (SceneDocument *document = sceneDocument())
         document->actors().removeInteractableProp(instance);
-    const bool found = m_map->removePropInstance(instance->uniqueId);
+    const bool found = m_map->removePropInstance(instance->uniqueId());
     forgetFamilyMember(instance);
     // The tags counted when the prop was added; a later add counts them again.
     if (found) {
         if (SceneDocument *document = sceneDocument())
             document->mapObjects().dropMapPropTags(instance);
     }
-    if (instance->instanceData && instance->instanceData->has_light())
+    if (instance->instanceData() && instance->instanceData()->has_light())
         m_mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
     return found;
 }
@@ -729,7 +729,7 @@ void MapView::watchSceneModel(SceneModel *model)
                     for (const auto &[instance, tile] : std::as_const(shown)) {
                         parkTile(instance, tile);
                         light = light
-                            || (instance->instanceData && instance->instanceData->has_light());
+                            || (instance->instanceData() && instance->instanceData()->has_light());
                     }
                     if (light && m_mapScene)
                         m_mapScene->invalidate(QRectF(), QGraphicsScene::AllLayers);
@@ -803,8 +803,8 @@ void MapView::dropFromSelection(const QSet<const void *> &objects)
 
 static bool isSensitive(const PropInstance *prop)
 {
-    return prop->isActor || prop->isPlayerSpawner
-        || (prop->instanceData && prop->instanceData->has_interactionroot());
+    return prop->isActor() || prop->isPlayerSpawner()
+        || (prop->instanceData() && prop->instanceData()->has_interactionroot());
 }
 
 void MapView::setSelectionLod(int lod)
@@ -846,7 +846,8 @@ void MapView::toggleTabletOptional()
         return;
     EditorWindow *w = mainWindow();
     PropInstance *first = propInstanceOfItem(m_selectedItems.first());
-    const bool value = !(first && first->instanceData && first->instanceData->tablet_optional());
+    const bool value =
+        !(first && first->instanceData() && first->instanceData()->tablet_optional());
     m_document->beginMacro(tr("Toggle Tablet Optional"));
     bool firstPushed = false;
     for (int i = 0; i < m_selectedItems.size(); ++i) {

@@ -92,7 +92,7 @@ void MapView::showMapProps(const QList<PropInstance *> &props)
 
     int shown = 0;
     for (PropInstance *instance : props) {
-        showPropInstance(instance, instance->position, instance->orientation);
+        showPropInstance(instance, instance->position(), instance->orientation());
         ++shown;
         // The item grid takes the new props while they are fresh in memory.
         if (shown % 64 == 0)

@@ -20,10 +20,10 @@ namespace {
 template<typename Items, typename Object>
 Items *heldItems(QHash<int, Items *> &held, const Object *object, int dimmed)
 {
-    Items *items = held.value(object->uniqueId);
+    Items *items = held.value(object->uniqueId());
     if (!items) {
         items = new Items(object);
-        held.insert(object->uniqueId, items);
+        held.insert(object->uniqueId(), items);
         if (dimmed)
             items->setDimState(dimmed);
     }
@@ -100,7 +100,7 @@ QSet<int> MapView::routesOf(const QList<int> &nodeIds) const
     for (int id : nodeIds) {
         const RouteNodeData *node = m_sceneModel->routeNode(id);
         if (node && node->route)
-            routes.insert(node->route->uniqueId);
+            routes.insert(node->route->uniqueId());
     }
     return routes;
 }
@@ -116,8 +116,8 @@ void MapView::layRoutes(const QSet<int> &routeIds, const QSet<int> &leavingNodes
         QVector3 previous;
         for (const RouteNodeData *node : route->nodes) {
             // A node joins the route's list before the model registers it.
-            if (leavingNodes.contains(node->uniqueId)
-                || m_sceneModel->routeNode(node->uniqueId) != node)
+            if (leavingNodes.contains(node->uniqueId())
+                || m_sceneModel->routeNode(node->uniqueId()) != node)
                 continue;
             if (place == 0)
                 previous = node->position;
@@ -181,7 +181,7 @@ RouteData *MapView::activePatrolRoute() const
 void MapView::setActivePatrolRoute(RouteData *route)
 {
     // Only a route of the scene the view shows.
-    m_activeRouteId = route && m_sceneModel && m_sceneModel->route(route->uniqueId) == route
-        ? route->uniqueId
+    m_activeRouteId = route && m_sceneModel && m_sceneModel->route(route->uniqueId()) == route
+        ? route->uniqueId()
         : 0;
 }

@@ -54,13 +54,13 @@ Tile *MapView::tileOf(const PropInstance *instance) const
 {
     if (!instance)
         return nullptr;
-    Tile *tile = m_tiles.value(instance->uniqueId);
+    Tile *tile = m_tiles.value(instance->uniqueId());
     return tile && tile->owner == instance ? tile : nullptr;
 }
 
 Tile *MapView::showTile(PropInstance *instance)
 {
-    if (!instance || !instance->instanceData)
+    if (!instance || !instance->instanceData())
         return nullptr;
     Tile *tile = tileOf(instance);
     if (!tile) {
@@ -72,21 +72,22 @@ Tile *MapView::showTile(PropInstance *instance)
     bool placed = false;
     if (!tile && (tile = takeParkedTile(instance))) {
         tile->renew();
-        if (MapItemKeys::uniqueId(tile) != instance->uniqueId)
-            MapItemKeys::setUniqueId(tile, instance->uniqueId);
-        m_tiles.insert(instance->uniqueId, tile);
+        if (MapItemKeys::uniqueId(tile) != instance->uniqueId())
+            MapItemKeys::setUniqueId(tile, instance->uniqueId());
+        m_tiles.insert(instance->uniqueId(), tile);
         tile->show();
         MapItemIndex::itemChanged(tile);
     } else if (!tile) {
         // Drawn once, where it stands, below: not first at no position.
         tile = new Tile(instance, false, this);
         tile->renderEnabled = true;
-        tile->mapLayer = instance->mapLayer;
-        MapItemKeys::setUniqueId(tile, instance->uniqueId);
-        m_tiles.insert(instance->uniqueId, tile);
+        tile->mapLayer = instance->mapLayer();
+        MapItemKeys::setUniqueId(tile, instance->uniqueId());
+        m_tiles.insert(instance->uniqueId(), tile);
         // The constructor drew it at no position: drawn again where it stands.
-        tile->setPosition(instance->position.x, instance->position.y, instance->position.z, true);
-        tile->setOrientation(instance->propView.orientation(), false);
+        tile->setPosition(instance->position().x, instance->position().y, instance->position().z,
+                          true);
+        tile->setOrientation(instance->propView().orientation(), false);
         placed = true;
     }
     if (!placed)
@@ -104,18 +105,19 @@ Tile *MapView::showTile(PropInstance *instance)
 void MapView::placeTile(Tile *tile, const PropInstance *instance)
 {
     bool redraw = false;
-    if (tile->propDef != instance->propDef.get()) {
-        tile->propDef = instance->propDef.get();
+    if (tile->propDef != instance->propDef().get()) {
+        tile->propDef = instance->propDef().get();
         redraw = true;
     }
-    if (tile->mapLayer != instance->mapLayer) {
-        tile->setMapLayer(instance->mapLayer);
+    if (tile->mapLayer != instance->mapLayer()) {
+        tile->setMapLayer(instance->mapLayer());
         redraw = true;
     }
-    const int shown = instance->propView.orientation();
+    const int shown = instance->propView().orientation();
     redraw = redraw || tile->orientation != shown;
-    if (tile->getPosition() != instance->position)
-        tile->setPosition(instance->position.x, instance->position.y, instance->position.z, redraw);
+    if (tile->getPosition() != instance->position())
+        tile->setPosition(instance->position().x, instance->position().y, instance->position().z,
+                          redraw);
     if (redraw)
         tile->setOrientation(shown, false);
 }
@@ -192,8 +194,8 @@ void MapView::dropTile(PropInstance *instance)
     Tile *tile = tileOf(instance);
     if (!tile)
         return;
-    m_tiles.remove(instance->uniqueId);
-    m_coverMarkers.remove(instance->uniqueId);
+    m_tiles.remove(instance->uniqueId());
+    m_coverMarkers.remove(instance->uniqueId());
     if (!m_selectedItems.isEmpty() || m_hoverItem)
         dropFromSelection(instance);
     delete tile;
@@ -208,10 +210,10 @@ void MapView::parkTile(PropInstance *instance, Tile *tile)
 {
     if (!tile)
         return;
-    m_tiles.remove(instance->uniqueId);
+    m_tiles.remove(instance->uniqueId());
     // A tile made again would have none.
     if (!m_coverMarkers.isEmpty())
-        qDeleteAll(m_coverMarkers.take(instance->uniqueId));
+        qDeleteAll(m_coverMarkers.take(instance->uniqueId()));
     if (!m_selectedItems.isEmpty() || m_hoverItem)
         dropFromSelection(instance);
     tile->hide();
@@ -287,7 +289,7 @@ void MapView::freeTiles(std::vector<Tile *> tiles)
 void MapView::renumberTile(int oldId, int newId)
 {
     Tile *tile = m_tiles.value(oldId);
-    if (!tile || oldId == newId || !tile->owner || tile->owner->uniqueId != newId)
+    if (!tile || oldId == newId || !tile->owner || tile->owner->uniqueId() != newId)
         return;
     m_tiles.remove(oldId);
     m_tiles.insert(newId, tile);
@@ -307,7 +309,7 @@ void MapView::showAddedObjects(const QList<int> &ids)
         if (!instance || viewShowing(instance))
             continue;
         // A prop of another map (a view of a map of its own) is not this view's to show.
-        if (!instance->isActor) {
+        if (!instance->isActor()) {
             if (m_map->propInstances().value(id) == instance)
                 mapProps.append(instance);
             continue;
@@ -363,9 +365,9 @@ PropInstance *MapView::propInstanceOf(const QGraphicsItem *item)
 void MapView::showActorMarks(PropInstance *instance)
 {
     Tile *tile = tileOf(instance);
-    if (!tile || !instance->isActor || !instance->instanceData)
+    if (!tile || !instance->isActor() || !instance->instanceData())
         return;
-    tile->setWarningBadgeVisible(instance->instanceData->has_interactionroot());
+    tile->setWarningBadgeVisible(instance->instanceData()->has_interactionroot());
     tile->renewHoverText();
 }
 
@@ -387,11 +389,11 @@ void MapView::showChangedObjects(SceneObjectKind kind, const QList<int> &ids)
             propLodChanged(instance);
             showLevelOfDetail(instance, tile);
             // The name or pack shown on hover may be what changed.
-            if (instance->isActor)
+            if (instance->isActor())
                 showActorMarks(instance);
             else
                 tile->renewHoverText();
-            light = light || (instance->instanceData && instance->instanceData->has_light());
+            light = light || (instance->instanceData() && instance->instanceData()->has_light());
             changed.insert(instance);
             changedTiles.insert(tile);
         }
@@ -419,7 +421,7 @@ void MapView::showChangedObjects(SceneObjectKind kind, const QList<int> &ids)
         for (int routeId : routes) {
             if (const RouteData *route = m_sceneModel->route(routeId)) {
                 for (const RouteNodeData *node : route->nodes) {
-                    if (m_nodeItems.contains(node->uniqueId))
+                    if (m_nodeItems.contains(node->uniqueId()))
                         changed.insert(node);
                 }
             }
@@ -451,21 +453,21 @@ void MapView::showLevelOfDetail(PropInstance *instance)
 
 void MapView::showLevelOfDetail(PropInstance *instance, Tile *tile)
 {
-    if (instance->lod > m_lodMode) {
+    if (instance->lod() > m_lodMode) {
         dimTile(tile, 1);
         return;
     }
     // A layer the view has no state for is never dimmed.
-    const int layer = instance->mapLayer;
+    const int layer = instance->mapLayer();
     if (layer < 0 || layer >= m_layerStates.size() || m_layerStates.at(layer) == 0)
         dimTile(tile, 0);
 }
 
 int MapView::dimStateOf(const PropInstance *instance) const
 {
-    if (instance->lod > m_lodMode)
+    if (instance->lod() > m_lodMode)
         return 1;
-    const int layer = instance->mapLayer;
+    const int layer = instance->mapLayer();
     return layer >= 0 && layer < m_layerStates.size() ? m_layerStates.at(layer) : 0;
 }
 
@@ -484,10 +486,10 @@ void MapView::updateCoverMarkers(PropInstance *instance)
 {
     const bool show = m_coverShown;
     Tile *tile = tileOf(instance);
-    const ruravor::PropDef *propDef = instance->propDef.get();
+    const ruravor::PropDef *propDef = instance->propDef().get();
     if (!propDef || !tile || propDef->coveramount() == ruravor::COVERAMOUNT_NONE)
         return;
-    for (QGraphicsPixmapItem *marker : m_coverMarkers.take(instance->uniqueId)) {
+    for (QGraphicsPixmapItem *marker : m_coverMarkers.take(instance->uniqueId())) {
         marker->hide();
         delete marker;
     }
@@ -507,10 +509,10 @@ void MapView::updateCoverMarkers(PropInstance *instance)
     }
     const QPixmap xImage(prefix + QStringLiteral("_x.png"));
     const QPixmap zImage(prefix + QStringLiteral("_z.png"));
-    const int ix = roundCell(instance->position.x);
-    const int iz = roundCell(instance->position.z);
+    const int ix = roundCell(instance->position().x);
+    const int iz = roundCell(instance->position().z);
     const auto footprint = instance->getFootprintSize();
-    QList<QGraphicsPixmapItem *> &markers = m_coverMarkers[instance->uniqueId];
+    QList<QGraphicsPixmapItem *> &markers = m_coverMarkers[instance->uniqueId()];
     for (int i = 0; i < footprint.first; ++i) {
         for (int j = 0; j < footprint.second; ++j) {
             const QPointF p = gridToScene(ix + i, iz + j);

@@ -10,13 +10,13 @@ QList<int> PropDefInstances(const SceneDocument *scene, const QString &identifie
     QList<int> ids;
     if (scene) {
         for (PropInstance *prop : std::as_const(scene->sceneMap()->propInstances()))
-            if (prop && prop->instanceData
-                && prop->propDefId.compare(identifier, Qt::CaseInsensitive) == 0)
-                ids.append(prop->uniqueId);
+            if (prop && prop->instanceData()
+                && prop->propDefId().compare(identifier, Qt::CaseInsensitive) == 0)
+                ids.append(prop->uniqueId());
         for (int row = 0; PropInstance *actor = scene->actors().getActorAt(row); ++row)
-            if (actor->instanceData
-                && actor->propDefId.compare(identifier, Qt::CaseInsensitive) == 0)
-                ids.append(actor->uniqueId);
+            if (actor->instanceData()
+                && actor->propDefId().compare(identifier, Qt::CaseInsensitive) == 0)
+                ids.append(actor->uniqueId());
     }
     return ids;
 }

@@ -82,7 +82,7 @@ void RegionItems::show(const RegionData &region, QGraphicsScene *scene)
     }
     for (QGraphicsItem *item : items()) {
         MapItemKeys::setHoverText(item, region.name);
-        MapItemKeys::setUniqueId(item, region.uniqueId);
+        MapItemKeys::setUniqueId(item, region.uniqueId());
     }
     showKind(region.isCamera, region.isTeleporter);
     placeItems(region);

@@ -28,7 +28,7 @@ RouteNodeItems::RouteNodeItems(const RouteNodeData *node)
     for (QGraphicsItem *item : items()) {
         MapItemKeys::setLayer(item, ruravor::MAPLAYER_PATHS);
         MapItemKeys::setOwner(item, const_cast<RouteNodeData *>(node));
-        MapItemKeys::setUniqueId(item, node->uniqueId);
+        MapItemKeys::setUniqueId(item, node->uniqueId());
     }
 }
 

@@ -54,9 +54,9 @@ Tile::Tile(PropInstance *owner, bool renderEnabled, MapView *view)
         MapItemKeys::setOwner(this, owner);
     badgeHasOwner = true;
     if (owner) {
-        propDef = owner->propDef.get();
-        mapLayer = owner->mapLayer;
-        orientation = owner->orientation;
+        propDef = owner->propDef().get();
+        mapLayer = owner->mapLayer();
+        orientation = owner->orientation();
     }
     badgeHoverText = buildHoverText();
     MapItemKeys::setHoverText(this, badgeHoverText);
@@ -205,12 +205,12 @@ QString Tile::buildHoverText() const
     if (!owner)
         return QString();
     QString suffix;
-    if (owner->contentPackId != (mapView ? mapView->activePackId() : QString())) {
+    if (owner->contentPackId() != (mapView ? mapView->activePackId() : QString())) {
         const ContentPackLocation location =
-            ContentPackRegistry()->value(owner->contentPackId, ContentPackLocation());
+            ContentPackRegistry()->value(owner->contentPackId(), ContentPackLocation());
         suffix = QStringLiteral(" [%1]").arg(location.name);
     }
-    const ruravor::PropInstance *data = owner->instanceData;
+    const ruravor::PropInstance *data = owner->instanceData();
     if (data && data->has_character_instance()) {
         const ruravor::CharacterInstance &character = data->character_instance();
         QString name = QString::fromStdString(character.char_name());
@@ -224,9 +224,9 @@ QString Tile::buildHoverText() const
         if (name.isEmpty())
             name = QStringLiteral("New Actor");
         return QStringLiteral("%1%2\n%3\n%4")
-            .arg(owner->displayName, suffix, name, QString::fromStdString(character.team_id()));
+            .arg(owner->displayName(), suffix, name, QString::fromStdString(character.team_id()));
     }
-    return owner->displayName + suffix;
+    return owner->displayName() + suffix;
 }
 
 void Tile::renew()
@@ -234,10 +234,10 @@ void Tile::renew()
     if (!owner)
         return;
     // Drawn again only from what changed: a position or a turn is the caller's to place.
-    const bool redraw = !drawnDef || drawnDef != owner->propDef || mapLayer != owner->mapLayer;
-    propDef = owner->propDef.get();
-    if (mapLayer != owner->mapLayer)
-        setMapLayer(owner->mapLayer);
+    const bool redraw = !drawnDef || drawnDef != owner->propDef() || mapLayer != owner->mapLayer();
+    propDef = owner->propDef().get();
+    if (mapLayer != owner->mapLayer())
+        setMapLayer(owner->mapLayer());
     renewHoverText();
     if (redraw)
         refresh();
@@ -261,7 +261,7 @@ void Tile::refresh()
 
     // The definition as its owner shares it, which names the pictures kept of it.
     const std::shared_ptr<const ruravor::PropDef> *shared =
-        owner && owner->propDef.get() == propDef ? &owner->propDef : nullptr;
+        owner && owner->propDef().get() == propDef ? &owner->propDef() : nullptr;
     const TurnedImage *turned = shared ? TurnedImages::find(*shared, orientation) : nullptr;
     int chosen = 0;
     bool matched = false;
@@ -398,7 +398,7 @@ void Tile::setPosition(double x, double y, double z, bool deferRefresh)
         cellOrigin = MapView::cellOrigin(position);
         setPos(cellOrigin);
         MapItemIndex::itemChanged(this);
-        if (owner && owner->instanceData && owner->instanceData->has_light() && scene())
+        if (owner && owner->instanceData() && owner->instanceData()->has_light() && scene())
             scene()->invalidate(QRectF(), QGraphicsScene::AllLayers);
     }
     if (deferRefresh)

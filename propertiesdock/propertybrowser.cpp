@@ -123,9 +123,9 @@ void PropertyBrowser::clearSelectedItem()
     m_goneIdRef.clear();
     m_pageKind = NoPage;
     m_shownPlacedId = 0;
-    selectedVariable = nullptr;
+    m_selectedVariable = nullptr;
     m_lightingShown = false;
-    selectedScratchpad = nullptr;
+    m_selectedScratchpad = nullptr;
     setButtonsEnabled(false, false, false, false);
 }
 
@@ -161,7 +161,7 @@ RouteData *PropertyBrowser::activePatrolRoute() const
 
 void PropertyBrowser::holdShownPlaced(PropInstance *prop)
 {
-    holdShown(SceneObjectKind::PlacedObject, prop->uniqueId, prop->sceneModel());
+    holdShown(SceneObjectKind::PlacedObject, prop->uniqueId(), prop->sceneModel());
 }
 
 void PropertyBrowser::holdShown(SceneObjectKind kind, int id, SceneModel *model)
@@ -249,7 +249,7 @@ void PropertyBrowser::sceneNamesChanged(SceneObjectKind kind, const QList<int> &
     if (kind != SceneObjectKind::Team && kind != SceneObjectKind::Dimension)
         return;
     PropInstance *prop = m_pageKind == PropPage ? selectedPropInstance() : nullptr;
-    if (prop && prop->isActor)
+    if (prop && prop->isActor())
         showPropInstance(prop);
 }
 
@@ -257,8 +257,8 @@ bool PropertyBrowser::isShowing(const void *object) const
 {
     return object
         && (object == selectedPropInstance() || object == selectedRegion()
-            || object == activePatrolRoute() || object == selectedVariable
-            || object == selectedGoal() || object == selectedScratchpad);
+            || object == activePatrolRoute() || object == m_selectedVariable
+            || object == selectedGoal() || object == m_selectedScratchpad);
 }
 
 void PropertyBrowser::resetBrowser()
@@ -388,10 +388,10 @@ void PropertyBrowser::noteManagerNames()
 
 bool PropertyBrowser::isCustomPropertyId(const QString &id) const
 {
-    if (m_pageKind != PropPage || !selectedPropInstance() || !selectedPropInstance()->instanceData)
+    if (m_pageKind != PropPage || !selectedPropInstance() || !selectedPropInstance()->instanceData())
         return false;
     const std::string wanted = id.toStdString();
-    for (const ruravor::CustomProperty &custom : selectedPropInstance()->instanceData->properties())
+    for (const ruravor::CustomProperty &custom : selectedPropInstance()->instanceData()->properties())
         if (custom.property_id() == wanted)
             return true;
     return false;
@@ -405,7 +405,7 @@ QtVariantProperty *PropertyBrowser::addSubProperty(QtProperty *parent, int prope
     // A custom property added by the user must get an id the prop does not hold yet, so its
     // row edits that property alone; rows made while a page is built never add one.
     const bool newCustom = !fixedRow && !m_building && m_pageKind == PropPage
-        && selectedPropInstance() && selectedPropInstance()->instanceData;
+        && selectedPropInstance() && selectedPropInstance()->instanceData();
     noteManagerNames();
     const QString base = name;
     QString candidate = base;
@@ -479,12 +479,12 @@ void PropertyBrowser::refreshSelectedItem()
         showRegion(region);
     else if (RouteData *route = activePatrolRoute())
         showPatrolRoute(route);
-    else if (selectedVariable)
-        showSingleItem(selectedVariable, false);
+    else if (m_selectedVariable)
+        showSingleItem(m_selectedVariable, false);
     else if (selectedGoal())
         showGoal(m_placedModel, m_shownPlacedId);
     else if (m_lightingShown)
         showMapLighting(m_placedModel);
-    else if (selectedScratchpad)
-        showScratchpad(selectedScratchpad);
+    else if (m_selectedScratchpad)
+        showScratchpad(m_selectedScratchpad);
 }

@@ -43,6 +43,24 @@ class SceneGoal;
 class TsVariant;
 } // namespace ruravor
 
+class PropertyBrowser;
+
+// The character and interaction editors the prop page opens live above the dock: the window
+// hands them to it when it makes it. Without them the buttons open nothing.
+struct PlacedObjectEditors
+{
+    // An editor on the character of a placed actor or the interaction of a placed prop; with
+    // recovered, on a recovery copy's edits of it. False (with why) when it did not open.
+    using Open = std::function<bool(PropertyBrowser &dock, PropInstance *prop,
+                                    const RecoveryCopy *recovered, QString *why)>;
+    Open character;
+    Open interactions;
+    // The editor over a recovery copy of a character-instance file.
+    std::function<bool(const RecoveryCopy &copy, QString *why, SceneDocument *scene,
+                       PackContext *pack)>
+        characterFile;
+};
+
 // The property sheet of one shown object (a placed prop or actor, a region, a patrol route, a
 // goal, a variable, the map lighting, a scratchpad or any message). Every page is rebuilt from
 // scratch with a fresh manager and factory; each row is tied by pointer to what it edits, so a
@@ -72,6 +90,7 @@ public:
     // The pack its editors work in (the actors' sheets, archetypes and character editor); none
     // leaves those lists empty. Not owned: set by whoever makes the dock.
     void setPack(PackContext *pack) { m_pack = pack; }
+    PackContext *pack() const { return m_pack; }
 
     // Room for the dock before a page sizes it.
     QSize sizeHint() const override { return QSize(260, 160); }
@@ -117,9 +136,10 @@ public:
     RegionData *selectedRegion() const;
     RouteData *activePatrolRoute() const;
     const ruravor::SceneGoal *selectedGoal() const;
-    // The shown object: after a page is built only that page's pointer is set. Never owned.
-    ruravor::TsVariant *selectedVariable = nullptr;
-    ScratchpadDocument *selectedScratchpad = nullptr;
+    // The shown variable or scratchpad: after a page is built only that page's pointer is set.
+    // Never owned.
+    ruravor::TsVariant *selectedVariable() const { return m_selectedVariable; }
+    ScratchpadDocument *selectedScratchpad() const { return m_selectedScratchpad; }
 
     static const QColor MainGroupColor;
     static const QColor SecondGroupColor;
@@ -137,6 +157,7 @@ public slots:
     void on_editInteractions_clicked();
 
 public:
+    void setPlacedObjectEditors(PlacedObjectEditors editors) { m_editors = std::move(editors); }
     // The character and interaction editors on a prop; Apply is one step of the scene's
     // history. With recovered, on a recovery copy's edits of it (for an interaction, of that
     // type); opened is called once the editor has written a copy of its own. False with why
@@ -155,6 +176,10 @@ public:
     // still as the editor opened it. Null with why when there is none.
     PropInstance *recoveredProp(const ruravor::PropInstance &opened, const QString &sceneFile,
                                 QString *why) const;
+    // The prop or actor numbered id of scene while that scene (its model and its file) is still
+    // the open one: a dialog's event loop may have taken it away, or opened another scene.
+    static PropInstance *inSameScene(const QPointer<SceneDocument> &scene, int id,
+                                     const QPointer<SceneModel> &model, const QString &sceneFile);
 
 public slots:
 
@@ -253,6 +278,9 @@ private:
 
     QPointer<SceneDocument> m_scene;
     PackContext *m_pack = nullptr;
+    PlacedObjectEditors m_editors;
+    ruravor::TsVariant *m_selectedVariable = nullptr;
+    ScratchpadDocument *m_selectedScratchpad = nullptr;
     int m_shownPlacedId = 0;
     SceneObjectKind m_shownKind = SceneObjectKind::PlacedObject;
     QPointer<SceneModel> m_placedModel;

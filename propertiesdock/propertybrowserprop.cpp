@@ -2,11 +2,9 @@
 #include "addproperty.h"
 #include "characterinstancedocument.h"
 #include "charactersheetlookup.h"
-#include "chareditor.h"
 #include "commandcharinstanceadd.h"
 #include "commandcharinstancemodify.h"
 #include "commandcontext.h"
-#include "commandinteractionmodify.h"
 #include "commandpropinstancelocalpropertymodify.h"
 #include "commandpropinstancelocalpropertyremove.h"
 #include "commandpropinstancelod.h"
@@ -21,7 +19,6 @@
 #include "documentreopen.h"
 #include "documentview.h"
 #include "editorwindow.h"
-#include "interactioneditor.h"
 #include "openscenefile.h"
 #include "packcontext.h"
 #include "propertybrowser.h"
@@ -242,21 +239,21 @@ QtVariantProperty *PropertyBrowser::addPropRow(QtProperty *parent, int propertyT
 
 void PropertyBrowser::showPropInstance(PropInstance *prop)
 {
-    if (!prop || !prop->instanceData) {
+    if (!prop || !prop->instanceData()) {
         resetBrowser();
         return;
     }
     clearSelectedItem();
     holdShownPlaced(prop);
     beginPage(PropPage, QString());
-    const ruravor::PropInstance &message = *prop->instanceData;
+    const ruravor::PropInstance &message = *prop->instanceData();
 
     QtVariantProperty *family = nullptr;
     if (!m_readOnly) {
         family = addGroup(propHeader(prop), MainGroupColor);
         buildPropSection(prop);
     }
-    const bool actorSection = m_readOnly || prop->isActor
+    const bool actorSection = m_readOnly || prop->isActor()
         || (message.has_interactionroot() && message.interactionroot().has_summonpoint());
     if (actorSection) {
         buildActorSection(prop);
@@ -271,7 +268,7 @@ void PropertyBrowser::showPropInstance(PropInstance *prop)
     if (actorSection) {
         ui->addProperty->setVisible(false);
         ui->removeProperty->setVisible(false);
-        setButtonsEnabled(false, false, !prop->isPlayerSpawner, true);
+        setButtonsEnabled(false, false, !prop->isPlayerSpawner(), true);
     } else {
         ui->addProperty->setVisible(!m_readOnly);
         ui->removeProperty->setVisible(!m_readOnly);
@@ -293,23 +290,23 @@ QString PropertyBrowser::propHeader(const PropInstance *prop) const
 {
     // A prop's page is headed by what its definition calls it; an actor's by its name in the
     // scene's lists, not by the definition the editor draws it with.
-    if (!prop->isActor)
+    if (!prop->isActor())
         return prop->definitionName();
     const SceneDocument *scene = this->scene();
     QString name = scene ? scene->actors().actorLabel(prop)
-                         : fromStd(prop->instanceData->character_instance().char_name());
+                         : fromStd(prop->instanceData()->character_instance().char_name());
     if (name.isEmpty())
         name = QStringLiteral("New Actor");
-    return prop->isPlayerSpawner ? tr("Player Spawn \"%1\"").arg(name)
+    return prop->isPlayerSpawner() ? tr("Player Spawn \"%1\"").arg(name)
                                  : tr("Actor \"%1\"").arg(name);
 }
 
 void PropertyBrowser::buildPropSection(PropInstance *prop)
 {
-    const ruravor::PropInstance &message = *prop->instanceData;
+    const ruravor::PropInstance &message = *prop->instanceData();
     QtVariantProperty *family = findGroup(propHeader(prop));
     addPropRow(family, QMetaType::QString, QStringLiteral("Prop Name"), PropName,
-               prop->displayName);
+               prop->displayName());
 
     const ruravor::Vector &point = message.gridpoint();
     addPropRow(family, QtVariantPropertyManager::vector3TypeId(), QStringLiteral("Grid Position"),
@@ -338,9 +335,9 @@ void PropertyBrowser::buildPropSection(PropInstance *prop)
 
 void PropertyBrowser::buildActorSection(PropInstance *prop)
 {
-    const ruravor::PropInstance &message = *prop->instanceData;
+    const ruravor::PropInstance &message = *prop->instanceData();
     const ruravor::CharacterInstance &character = message.character_instance();
-    const bool spawner = prop->isPlayerSpawner;
+    const bool spawner = prop->isPlayerSpawner();
     SceneDocument *scene = this->scene();
     PackContext *window = m_pack;
 
@@ -468,7 +465,7 @@ void PropertyBrowser::buildCustomRows(PropInstance *prop)
 {
     QtVariantProperty *group = addGroup(dynamicPropertiesName(), DynamicGroupColor);
     QSet<QString> seenIds;
-    for (const ruravor::CustomProperty &custom : prop->instanceData->properties()) {
+    for (const ruravor::CustomProperty &custom : prop->instanceData()->properties()) {
         int type = QMetaType::UnknownType;
         QVariant value;
         if (custom.has_int_value()) {
@@ -510,11 +507,11 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
 {
     const RowTarget *target = rowTarget(property);
     PropInstance *prop = selectedPropInstance();
-    if (!target || !prop || !prop->instanceData)
+    if (!target || !prop || !prop->instanceData())
         return;
     const int field = target->field;
     const QString key = target->key;
-    ruravor::PropInstance *message = prop->instanceData;
+    ruravor::PropInstance *message = prop->instanceData();
     SceneDocument *scene = this->scene();
     const QScopedValueRollback editing(m_editingProp, true);
 
@@ -579,7 +576,7 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
                 copy.add_generaltags(tag.toStdString());
             if (scene)
                 scene->names().updateTagRefs(oldTags, newTags, message,
-                                             SceneNameUser::object(prop->uniqueId));
+                                             SceneNameUser::object(prop->uniqueId()));
             break;
         }
         case AiIgnores:
@@ -645,7 +642,7 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
                 ? SceneMap::movedStandings(*scene->sceneModel(), objects, target, true, false)
                 : QList<SceneMap::Standing>();
             QRect extent;
-            if (!CommandContext::acceptPlacement(scene, standings, prop->displayName, &extent)) {
+            if (!CommandContext::acceptPlacement(scene, standings, prop->displayName(), &extent)) {
                 // The row goes back to where the prop stands, once this edit has ended.
                 QTimer::singleShot(0, this, [this, prop] {
                     if (selectedPropInstance() == prop)
@@ -665,7 +662,7 @@ void PropertyBrowser::selectedPropValueChanged(QtProperty *property, const QVari
             if (!CommandContext::acceptPlacement(
                     scene,
                     CommandPropInstanceRotate::turnedStandings(scene, objects, value.toInt()),
-                    prop->displayName, &extent)) {
+                    prop->displayName(), &extent)) {
                 // The row goes back to the way the prop faces, once this edit has ended.
                 QTimer::singleShot(0, this, [this, prop] {
                     if (selectedPropInstance() == prop)
@@ -776,84 +773,21 @@ void PropertyBrowser::on_editChar_clicked()
     editCharacter(m_pageKind == PropPage ? selectedPropInstance() : nullptr);
 }
 
-namespace {
-
-// The prop or actor numbered id of the scene while that scene (its model and its file) is still
-// the open one: a dialog's event loop may have taken it away, or opened another scene.
-PropInstance *inSameScene(const QPointer<SceneDocument> &scene, int id,
-                          const QPointer<SceneModel> &model, const QString &sceneFile)
+PropInstance *PropertyBrowser::inSameScene(const QPointer<SceneDocument> &scene, int id,
+                                           const QPointer<SceneModel> &model,
+                                           const QString &sceneFile)
 {
     PropInstance *now = scene ? scene->mapObjects().findPropInstanceByUniqueId(id) : nullptr;
-    return model && now && now->instanceData && now->sceneModel() == model
+    return model && now && now->instanceData() && now->sceneModel() == model
             && QDir::cleanPath(OpenSceneFile(scene)) == QDir::cleanPath(sceneFile)
         ? now
         : nullptr;
 }
 
-} // namespace
-
 bool PropertyBrowser::editCharacter(PropInstance *prop, const RecoveryCopy *recovered, QString *why)
 {
-    if (!prop || !prop->instanceData)
-        return false;
-    if (prop->instanceData->has_character_instance()) {
-        const ruravor::CharacterInstance &instance = prop->instanceData->character_instance();
-        if (instance.has_linked_jackpoint() && instance.linked_jackpoint() != "None")
-            return false;
-    }
-    // The accepted character goes into the scene as one step, onto the actor it was made for.
-    const int propId = prop->uniqueId;
-    const QPointer<SceneModel> model = prop->sceneModel();
-    const QPointer<SceneDocument> scene = this->scene();
-    const auto apply = [this, scene, propId, model](const CharacterInstanceDocument &document,
-                                                    const ruravor::CharacterInstance &edited) {
-        PropInstance *actor = inSameScene(scene, propId, model, document.sceneFile());
-        if (!actor)
-            return false;
-        if (actor->instanceData->has_character_instance())
-            pushOn(scene, new CommandCharInstanceModify(scene, actor, edited));
-        else
-            pushOn(scene, new CommandCharInstanceAdd(scene, actor, edited));
-        showPropInstance(actor);
-        return true;
-    };
-    if (!recovered) {
-        CharEditor editor(prop->instanceData, prop->familyName, this, QString(), scene, m_pack);
-        if (editor.exec() == QDialog::Accepted && editor.document())
-            apply(*editor.document(), editor.document()->content());
-        return true;
-    }
-    // Over the actor as it is now, with the copy's character as its first step; beside the
-    // window, as the other recovered editors: none waits for another to close.
-    auto *editor = new CharEditor(prop->instanceData, prop->familyName,
-                                  EditorWindow::dialogParent(), QString(), scene, m_pack);
-    QString ignored;
-    // The document holds the actor as it is now: the copy's character comes back over it as
-    // every kind's does.
-    RecoveredEditor reopened;
-    reopened.load = [](const QString &, QString *) { return true; };
-    reopened.makeNew = [](const QString &) {};
-    if (!editor->document()
-        || !ReopenRecovered(*editor->document(), *recovered, reopened, why ? why : &ignored)) {
-        delete editor;
-        return false;
-    }
-    editor->setAttribute(Qt::WA_DeleteOnClose);
-    // Its Save puts the character into the scene, which the window's close asks about.
-    if (DocumentView *view = DocumentView::of(editor))
-        view->closeBeforeWindow(EditorWindow::dialogParent());
-    const QPointer<PropertyBrowser> self(this);
-    editor->setApply([self, editor, apply](const ruravor::CharacterInstance &edited) {
-        if (self && apply(*editor->document(), edited))
-            return true;
-        Reporter::instance()->warningBox(
-            tr("Character Not Applied"),
-            tr("The actor this character was made for is no longer in the open scene. Bring it "
-               "back (Undo) or open its scene, then save again."));
-        return false;
-    });
-    editor->show();
-    return true;
+    return prop && prop->instanceData() && m_editors.character
+        && m_editors.character(*this, prop, recovered, why);
 }
 
 void PropertyBrowser::on_editInteractions_clicked()
@@ -861,88 +795,11 @@ void PropertyBrowser::on_editInteractions_clicked()
     editInteractions(selectedPropInstance());
 }
 
-namespace {
-
-// Stores the editor's interaction into the prop as one step of its scene's history; false when
-// it changes nothing.
-bool applyInteraction(InteractionEditor &editor, PropInstance *prop)
-{
-    SceneDocument *scene = editor.scene();
-    editor.buildInteractionBehavior();
-    auto *step = new CommandInteractionModify(
-        scene, prop->uniqueId, editor.interactionType != 0 ? editor.behavior.get() : nullptr);
-    if (!step->changesSomething()) {
-        delete step;
-        return false;
-    }
-    pushOn(scene, step);
-    return true;
-}
-
-} // namespace
-
 bool PropertyBrowser::editInteractions(PropInstance *prop, const RecoveryCopy *recovered,
                                        QString *why)
 {
-    if (!prop || !prop->instanceData)
-        return false;
-    if (!recovered) {
-        InteractionEditor editor(scene(), prop, m_pack, this);
-        if (editor.exec() == QDialog::Accepted && selectedPropInstance() == prop
-            && applyInteraction(editor, prop))
-            showPropInstance(prop);
-        return true;
-    }
-    // Beside the window, as the other recovered editors: none waits for another to close. The
-    // document holds the stored interaction: the copy's comes back over it as every kind's does.
-    auto *editor = new InteractionEditor(scene(), prop, m_pack, this);
-    QString ignored;
-    RecoveredEditor reopened;
-    reopened.load = [](const QString &, QString *) { return true; };
-    reopened.makeNew = [](const QString &) {};
-    DocumentView *view = DocumentView::of(editor);
-    if (!view || !view->document()
-        || !ReopenRecovered(*view->document(), *recovered, reopened, why ? why : &ignored)) {
-        delete editor;
-        return false;
-    }
-    editor->setAttribute(Qt::WA_DeleteOnClose);
-    // Its Save applies the interaction to the scene, which the window's close asks about.
-    view->closeBeforeWindow(EditorWindow::dialogParent());
-    // The scene's objects may go while the editor is open (a delete, a reload, another
-    // scene): the editor lets go of them, and Apply finds its prop by its number in the same
-    // scene.
-    const int id = prop->uniqueId;
-    const QString sceneFile = OpenSceneFile(this->scene());
-    const QPointer<SceneModel> model = prop->sceneModel();
-    if (model) {
-        connect(model, &SceneModel::objectsAboutToBeRemoved, editor,
-                [editor](SceneObjectKind kind, const QList<int> &ids) {
-                    if (kind == SceneObjectKind::PlacedObject)
-                        editor->forgetObjects(ids);
-                });
-        connect(model, &SceneModel::reloaded, editor, &InteractionEditor::forgetAllObjects);
-        connect(model, &QObject::destroyed, editor, &InteractionEditor::forgetAllObjects);
-    }
-    const QPointer<SceneDocument> scene = this->scene();
-    editor->mayApply = [editor, scene, id, model, sceneFile] {
-        editor->setEditedProp(inSameScene(scene, id, model, sceneFile));
-        if (!editor->editedProp())
-            Reporter::instance()->warningBox(
-                tr("Interaction Not Applied"),
-                tr("The prop this interaction was made for is no longer in the open scene. "
-                   "Bring it back (Undo) or open its scene, then apply again."));
-        return editor->editedProp() != nullptr;
-    };
-    const QPointer<PropertyBrowser> self(this);
-    connect(editor, &QDialog::accepted, this, [self, editor] {
-        PropInstance *target = editor->editedProp();
-        if (target && applyInteraction(*editor, target) && self
-            && self->selectedPropInstance() == target)
-            self->showPropInstance(target);
-    });
-    editor->show();
-    return true;
+    return prop && prop->instanceData() && m_editors.interactions
+        && m_editors.interactions(*this, prop, recovered, why);
 }
 
 namespace {
@@ -969,8 +826,8 @@ PropInstance *PropertyBrowser::recoveredProp(const ruravor::PropInstance &opened
         return nullptr;
     }
     const auto same = [&opened](const PropInstance *prop) {
-        return prop && prop->instanceData
-            && google::protobuf::util::MessageDifferencer::Equals(*prop->instanceData, opened);
+        return prop && prop->instanceData()
+            && google::protobuf::util::MessageDifferencer::Equals(*prop->instanceData(), opened);
     };
     for (int row = 0; PropInstance *actor = scene->actors().getActorAt(row); ++row) {
         if (same(actor))
@@ -1020,8 +877,8 @@ void PropertyBrowser::registerRecoveryKinds()
           [self, propOf](const RecoveryCopy &copy, QString *why) {
               // An actor's character names its actor; a file's stands alone.
               if (copy.parts.size() < 2)
-                  return CharEditor::reopenFile(copy, why, self ? self->scene() : nullptr,
-                                                self ? self->m_pack : nullptr);
+                  return self && self->m_editors.characterFile
+                      && self->m_editors.characterFile(copy, why, self->scene(), self->m_pack);
               PropInstance *prop = propOf(copy, why);
               return prop && self && self->editCharacter(prop, &copy, why);
           } });

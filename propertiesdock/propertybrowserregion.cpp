@@ -132,7 +132,7 @@ void PropertyBrowser::showRegion(RegionData *region)
     // Showing the region again (its type changed) rebuilds it without forgetting it first.
     if (region != selectedRegion()) {
         clearSelectedItem();
-        holdShown(SceneObjectKind::Region, region->uniqueId, region->sceneModel());
+        holdShown(SceneObjectKind::Region, region->uniqueId(), region->sceneModel());
     }
     SceneDocument *scene = this->scene();
 

@@ -47,7 +47,7 @@ void PropertyBrowser::showPatrolRoute(RouteData *route)
         return;
     }
     clearSelectedItem();
-    holdShown(SceneObjectKind::Route, route->uniqueId, route->sceneModel());
+    holdShown(SceneObjectKind::Route, route->uniqueId(), route->sceneModel());
     // New path nodes of Scene Contents go to the route shown.
     if (MapView *view = CommandContext::sceneMapView(scene()))
         view->setActivePatrolRoute(route);

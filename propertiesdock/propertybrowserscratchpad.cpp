@@ -83,7 +83,7 @@ void PropertyBrowser::showScratchpad(ScratchpadDocument *values)
         return;
     }
     clearSelectedItem();
-    selectedScratchpad = values;
+    m_selectedScratchpad = values;
     const ruravor::ScratchpadDef &scratchpad = values->content();
 
     beginPage(ScratchpadPage, QString());
@@ -117,11 +117,11 @@ void PropertyBrowser::showScratchpad(ScratchpadDocument *values)
     // Tied to this page's manager, so a later page hears nothing of it.
     QtVariantPropertyManager *manager = variantManager();
     connect(values, &Document::changed, manager, [this, values, manager] {
-        if (!m_editingScratchpad && selectedScratchpad == values && variantManager() == manager)
+        if (!m_editingScratchpad && m_selectedScratchpad == values && variantManager() == manager)
             showScratchpad(values);
     });
     connect(values, &QObject::destroyed, manager, [this, values, manager] {
-        if (selectedScratchpad == values && variantManager() == manager)
+        if (m_selectedScratchpad == values && variantManager() == manager)
             resetBrowser();
     });
 }
@@ -129,7 +129,7 @@ void PropertyBrowser::showScratchpad(ScratchpadDocument *values)
 void PropertyBrowser::selectedScratchpadValueChanged(QtProperty *property, const QVariant &value)
 {
     const RowTarget *target = rowTarget(property);
-    ScratchpadDocument *values = selectedScratchpad;
+    ScratchpadDocument *values = m_selectedScratchpad;
     if (!target || !values || pageKind() != ScratchpadPage || m_editingScratchpad)
         return;
     const int rowType = variantManager()->propertyType(property);

@@ -23,7 +23,7 @@ void PropertyBrowser::showSingleItem(ruravor::TsVariant *variable, bool hideName
     resetBrowser();
     if (!variable)
         return;
-    selectedVariable = variable;
+    m_selectedVariable = variable;
 
     QtVariantProperty *group = beginPage(NoPage, QStringLiteral("Variable"));
     QtVariantProperty *row = nullptr;
@@ -61,7 +61,7 @@ void PropertyBrowser::showSingleItem(ruravor::TsVariant *variable, bool hideName
 void PropertyBrowser::singleItemValueChanged(QtProperty *property, const QVariant &value)
 {
     const RowTarget *target = rowTarget(property);
-    ruravor::TsVariant *variable = selectedVariable;
+    ruravor::TsVariant *variable = m_selectedVariable;
     if (!target || !variable)
         return;
 

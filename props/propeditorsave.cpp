@@ -243,9 +243,9 @@ void PropEditor::on_deletePropButton_clicked()
             const MapView *view = CommandContext::sceneMapView(scene);
             for (int id : PropDefInstances(scene, propDefId)) {
                 const PropInstance *instance = scene->mapObjects().findPropInstanceByUniqueId(id);
-                if (instance && instance->isActor && openSceneMeansIt) {
+                if (instance && instance->isActor() && openSceneMeansIt) {
                     ++openActors;
-                } else if (instance && !instance->isActor && openMapMeansIt && view
+                } else if (instance && !instance->isActor() && openMapMeansIt && view
                            && view->tileFor(id) && (!mapScene || mapScene == scene)) {
                     mapScene = scene;
                     openProps << id;

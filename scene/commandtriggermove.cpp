@@ -34,7 +34,7 @@ void CommandTriggerMove::apply(const QStringList &order)
     QList<int> ids;
     for (const QString &objectId : order) {
         if (const TriggerData *data = model->findTrigger(objectId))
-            ids.append(data->uniqueId);
+            ids.append(data->uniqueId());
     }
     model->reorder(SceneObjectKind::Trigger, ids);
     m_document->dataUndo().keepTriggersRecorded({});

@@ -19,7 +19,7 @@ void CommandTriggerRename::apply(const QString &name)
 {
     SceneModel *model = m_document->sceneModel();
     if (const TriggerData *data = model->findTrigger(m_objectId))
-        model->renameTrigger(data->uniqueId, name);
+        model->renameTrigger(data->uniqueId(), name);
     m_document->dataUndo().keepTriggersRecorded({ m_objectId });
 }
 

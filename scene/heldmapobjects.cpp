@@ -45,13 +45,13 @@ HeldMapObjects HeldMapObjects::copy(bool sameNumbers) const
         copy.routeIdRef = entry.routeIdRef;
         copy.place = sameNumbers ? entry.place : -1;
         if (entry.prop) {
-            copy.prop.reset(entry.prop->clone(sameNumbers, entry.prop->isActor));
+            copy.prop.reset(entry.prop->clone(sameNumbers, entry.prop->isActor()));
             if (!copy.prop)
                 continue;
-            copy.prop->setGridPoint(entry.prop->position);
+            copy.prop->setGridPoint(entry.prop->position());
             if (sameNumbers)
-                copy.prop->setUniqueId(entry.prop->uniqueId);
-            copy.object.id = copy.prop->uniqueId;
+                copy.prop->setUniqueId(entry.prop->uniqueId());
+            copy.object.id = copy.prop->uniqueId();
         } else {
             if (!sameNumbers)
                 copy.object.id = 0;
@@ -86,7 +86,7 @@ void HeldMapObjects::offset(const QVector3 &by)
     };
     for (Entry &entry : m_entries) {
         if (entry.prop)
-            entry.prop->setGridPoint(moved(entry.prop->position));
+            entry.prop->setGridPoint(moved(entry.prop->position()));
         else
             entry.position = moved(entry.position);
     }
@@ -97,9 +97,9 @@ QStringList HeldMapObjects::dropUnplaceable()
     QStringList families;
     const auto kept =
         std::remove_if(m_entries.begin(), m_entries.end(), [&families](const Entry &entry) {
-            if (!entry.prop || PropInstance::isPlaceable(entry.prop->propDef.get()))
+            if (!entry.prop || PropInstance::isPlaceable(entry.prop->propDef().get()))
                 return false;
-            families.append(entry.prop->familyName);
+            families.append(entry.prop->familyName());
             return true;
         });
     m_entries.erase(kept, m_entries.end());

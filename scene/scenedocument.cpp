@@ -309,7 +309,7 @@ TriggerData *SceneDocument::registerTrigger(std::unique_ptr<ruravor::TsTriggerDe
 void SceneDocument::renameTrigger(const QString &id, const QString &name)
 {
     if (TriggerData *data = m_model->findTrigger(id))
-        m_model->renameTrigger(data->uniqueId, name);
+        m_model->renameTrigger(data->uniqueId(), name);
 }
 
 void SceneDocument::removeTrigger(const QString &id, bool recount)

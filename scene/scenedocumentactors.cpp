@@ -18,8 +18,8 @@ namespace {
 QStringList generalTags(const PropInstance *prop)
 {
     QStringList tags;
-    if (prop->instanceData) {
-        for (const std::string &tag : prop->instanceData->generaltags())
+    if (prop->instanceData()) {
+        for (const std::string &tag : prop->instanceData()->generaltags())
             tags.append(FromStdString(tag));
     }
     return tags;
@@ -50,8 +50,8 @@ PropInstance *SceneActorList::findActorById(const QString &id) const
 {
     for (int row = 0; row < actorCount(); ++row) {
         PropInstance *actor = getActorAt(row);
-        if (actor && actor->instanceData && actor->instanceData->has_idref()
-            && FromStdString(actor->instanceData->idref().id()) == id)
+        if (actor && actor->instanceData() && actor->instanceData()->has_idref()
+            && FromStdString(actor->instanceData()->idref().id()) == id)
             return actor;
     }
     return nullptr;
@@ -89,8 +89,8 @@ PropInstance *SceneActorList::findInteractablePropById(const QString &id) const
     for (PropInstance *prop : getInteractableProps()) {
         if (!prop)
             continue;
-        const QString propId = prop->instanceData && prop->instanceData->has_idref()
-            ? FromStdString(prop->instanceData->idref().id())
+        const QString propId = prop->instanceData() && prop->instanceData()->has_idref()
+            ? FromStdString(prop->instanceData()->idref().id())
             : QString();
         if (propId == id)
             return prop;
@@ -102,9 +102,9 @@ void SceneActorList::clearInteractableProps()
 {
     QList<int> changed;
     for (PropInstance *prop : getInteractableProps()) {
-        if (prop->instanceData)
-            prop->instanceData->clear_interactionroot();
-        changed.append(prop->uniqueId);
+        if (prop->instanceData())
+            prop->instanceData()->clear_interactionroot();
+        changed.append(prop->uniqueId());
     }
     m_model->clearPropList(SceneModel::PropList::Interactable);
     m_model->clearPropList(SceneModel::PropList::Lit);
@@ -130,7 +130,7 @@ void SceneActorList::clearActors()
 QString SceneActorList::actorLabel(const PropInstance *prop) const
 {
     QString character;
-    const ruravor::PropInstance *message = prop->instanceData;
+    const ruravor::PropInstance *message = prop->instanceData();
     if (message && message->has_character_instance()) {
         const ruravor::CharacterInstance &instance = message->character_instance();
         character = FromStdString(instance.char_name());
@@ -149,8 +149,8 @@ QString SceneActorList::actorLabel(const PropInstance *prop) const
     }
     // The name the definition gives every prop it draws (the actor icon's, a spawner's) is the
     // editor's, not the actor's: an actor goes by its character and the name the user gave it.
-    QString given = prop->displayName;
-    if (given == prop->familyName || given == prop->definitionName())
+    QString given = prop->displayName();
+    if (given == prop->familyName() || given == prop->definitionName())
         given.clear();
     if (!character.isEmpty() && !given.isEmpty() && given != character)
         return QStringLiteral("%1 : %2").arg(character, given);
@@ -159,7 +159,7 @@ QString SceneActorList::actorLabel(const PropInstance *prop) const
     if (!given.isEmpty())
         return given;
     // Nobody named it: a player's spawn is what its definition calls it.
-    return prop->isPlayerSpawner ? prop->definitionName() : QStringLiteral("New Actor");
+    return prop->isPlayerSpawner() ? prop->definitionName() : QStringLiteral("New Actor");
 }
 
 PropInstance *SceneActorList::addActor(const QVector3 &position, ruravor::PropDef *definition,
@@ -208,12 +208,12 @@ PropInstance *SceneActorList::placeActor(const QVector3 &position, ruravor::Prop
                            PlacementIn(m_scene, !message && !characterInstance));
     if (!takesItsNumber(m_model, actor))
         return nullptr;
-    if (message && actor->instanceData)
+    if (message && actor->instanceData())
         actor->keepStoredName(taken ? storedName : *message);
     actor->setGridPoint(position);
     // The actor is new and holds no tag yet: there is nothing to remove first.
-    m_scene.m_names.updateTagRefs({}, generalTags(actor), actor->instanceData,
-                                  SceneNameUser::object(actor->uniqueId));
+    m_scene.m_names.updateTagRefs({}, generalTags(actor), actor->instanceData(),
+                                  SceneNameUser::object(actor->uniqueId()));
     // The map view shows it as the model tells.
     m_model->addPlacedObject(actor);
     return actor;
@@ -228,12 +228,12 @@ PropInstance *SceneActorList::cloneActor(PropInstance *source, bool keepIdentifi
         return nullptr;
     // A restored actor takes its number before its tags count under it.
     if (keepIdentifiers)
-        copy->setUniqueId(source->uniqueId);
+        copy->setUniqueId(source->uniqueId());
     if (!takesItsNumber(m_model, copy))
         return nullptr;
     const QStringList tags = generalTags(copy);
-    m_scene.m_names.updateTagRefs(tags, tags, copy->instanceData,
-                                  SceneNameUser::object(copy->uniqueId));
+    m_scene.m_names.updateTagRefs(tags, tags, copy->instanceData(),
+                                  SceneNameUser::object(copy->uniqueId()));
     m_model->addPlacedObject(copy);
     return copy;
 }
@@ -242,14 +242,14 @@ void SceneActorList::moveActorRow(PropInstance *actor, int row)
 {
     if (!actor || actor->sceneModel() != m_model || row < 0 || row >= actorCount())
         return;
-    m_model->moveObject(SceneObjectKind::PlacedObject, actor->uniqueId, row);
+    m_model->moveObject(SceneObjectKind::PlacedObject, actor->uniqueId(), row);
 }
 
 int SceneActorList::actorPosition(const PropInstance *actor) const
 {
     if (!actor || actor->sceneModel() != m_model)
         return -1;
-    return m_model->position(SceneObjectKind::PlacedObject, actor->uniqueId);
+    return m_model->position(SceneObjectKind::PlacedObject, actor->uniqueId());
 }
 
 void SceneActorList::removeActor(PropInstance *actor)
@@ -266,42 +266,42 @@ void SceneActorList::detachActor(PropInstance *actor)
 {
     removeInteractableProp(actor);
     m_scene.m_names.updateTagRefs(generalTags(actor), {}, nullptr,
-                                  SceneNameUser::object(actor->uniqueId));
+                                  SceneNameUser::object(actor->uniqueId()));
 }
 
 void SceneActorList::attachActor(PropInstance *actor)
 {
-    m_scene.m_names.updateTagRefs({}, generalTags(actor), actor->instanceData,
-                                  SceneNameUser::object(actor->uniqueId));
+    m_scene.m_names.updateTagRefs({}, generalTags(actor), actor->instanceData(),
+                                  SceneNameUser::object(actor->uniqueId()));
     updateActorAppearance(actor);
 }
 
 void SceneActorList::updateActorAppearance(PropInstance *prop)
 {
-    if (!prop || !prop->instanceData)
+    if (!prop || !prop->instanceData())
         return;
     // The map view draws an interactive actor's warning badge from its data.
-    const bool interactive = prop->instanceData->has_interactionroot();
-    const bool listed = m_model->isListed(SceneModel::PropList::Interactable, prop->uniqueId);
-    m_model->setListed(SceneModel::PropList::Interactable, prop->uniqueId, interactive);
+    const bool interactive = prop->instanceData()->has_interactionroot();
+    const bool listed = m_model->isListed(SceneModel::PropList::Interactable, prop->uniqueId());
+    m_model->setListed(SceneModel::PropList::Interactable, prop->uniqueId(), interactive);
     if (!listed && interactive) {
-        if (!prop->instanceData->has_idref())
-            prop->instanceData->mutable_idref()->set_id(
+        if (!prop->instanceData()->has_idref())
+            prop->instanceData()->mutable_idref()->set_id(
                 ToStdString(ObjectIdGenerator::instance()->newHexId()));
     }
     // Scene Contents shows or hides its row, and the view the badge, as the model tells.
     if (listed != interactive && prop->sceneModel() == m_model)
-        m_model->placedObjectChanged(prop->uniqueId);
-    if (prop->instanceData->has_light())
-        m_model->setListed(SceneModel::PropList::Lit, prop->uniqueId, true);
+        m_model->placedObjectChanged(prop->uniqueId());
+    if (prop->instanceData()->has_light())
+        m_model->setListed(SceneModel::PropList::Lit, prop->uniqueId(), true);
 }
 
 void SceneActorList::removeInteractableProp(PropInstance *prop)
 {
     if (!prop)
         return;
-    m_model->setListed(SceneModel::PropList::Interactable, prop->uniqueId, false);
-    m_model->setListed(SceneModel::PropList::Lit, prop->uniqueId, false);
+    m_model->setListed(SceneModel::PropList::Interactable, prop->uniqueId(), false);
+    m_model->setListed(SceneModel::PropList::Lit, prop->uniqueId(), false);
 }
 
 void SceneActorList::forgetMapProps(const QSet<PropInstance *> &props,

@@ -177,8 +177,8 @@ public:
                 }
                 const PropInstance *instance = it.value();
                 MapViewLinks::widenToHold(instance, m_lowX, m_highX, m_lowZ, m_highZ);
-                if (instance->instanceData)
-                    append(*instance->instanceData);
+                if (instance->instanceData())
+                    append(*instance->instanceData());
             }
             if (const ruravor::MapDef *unplaced = m_map->unplacedProps()) {
                 for (const ruravor::PropInstance &prop : unplaced->props())
@@ -327,8 +327,8 @@ QByteArray SceneDocument::encodedMap()
     size_t size = head.size();
     const ruravor::MapDef *unplaced = m_sceneMap->unplacedProps();
     for (const PropInstance *instance : std::as_const(m_sceneMap->propInstances())) {
-        if (instance->instanceData)
-            size += propFieldSize(instance->instanceData->ByteSizeLong());
+        if (instance->instanceData())
+            size += propFieldSize(instance->instanceData()->ByteSizeLong());
     }
     if (unplaced) {
         for (const ruravor::PropInstance &prop : unplaced->props())
@@ -340,9 +340,9 @@ QByteArray SceneDocument::encodedMap()
     at += head.size();
     // The sizes were just taken: each prop is written with them.
     for (const PropInstance *instance : std::as_const(m_sceneMap->propInstances())) {
-        if (instance->instanceData)
-            at = writePropField(*instance->instanceData, instance->instanceData->GetCachedSize(),
-                                at);
+        if (instance->instanceData())
+            at = writePropField(*instance->instanceData(),
+                                instance->instanceData()->GetCachedSize(), at);
     }
     if (unplaced) {
         for (const ruravor::PropInstance &prop : unplaced->props())
@@ -368,17 +368,17 @@ QList<int> SceneDocument::objectIds()
     ids.triggers = m_model->order(SceneObjectKind::Trigger);
     for (int row = 0; row < m_mapObjects.regionCount(); ++row) {
         if (const RegionData *region = m_mapObjects.getRegionAt(row))
-            ids.regions.append(region->uniqueId);
+            ids.regions.append(region->uniqueId());
     }
     for (int row = 0; row < m_mapObjects.patrolRouteCount(); ++row) {
         if (const RouteData *route = m_mapObjects.getPatrolRouteAt(row)) {
             for (const RouteNodeData *node : route->nodes)
-                ids.nodes.append(node->uniqueId);
+                ids.nodes.append(node->uniqueId());
         }
     }
     for (int row = 0; row < m_actors.actorCount(); ++row) {
         if (const PropInstance *actor = m_actors.getActorAt(row))
-            ids.actors.append(actor->uniqueId);
+            ids.actors.append(actor->uniqueId());
     }
     return ids.encoded();
 }

@@ -64,31 +64,31 @@ void SceneMapObjects::registerPlacedProp(PropInstance *instance)
 
 bool SceneMapObjects::noteMapProp(PropInstance *instance)
 {
-    if (!instance || !instance->instanceData)
+    if (!instance || !instance->instanceData())
         return false;
     dropMapPropTags(instance);
-    instance->tagsNoted = true;
+    instance->setTagsNoted(true);
     // Nothing is counted for it now, so taking the tags off first would only search every
     // reference of each tag.
-    m_scene.m_names.updateTagRefs(QStringList(), instance->getTags(), instance->instanceData,
-                                  SceneNameUser::object(instance->uniqueId));
+    m_scene.m_names.updateTagRefs(QStringList(), instance->getTags(), instance->instanceData(),
+                                  SceneNameUser::object(instance->uniqueId()));
     m_scene.m_actors.updateActorAppearance(instance);
     return true;
 }
 
 void SceneMapObjects::dropMapPropTags(PropInstance *instance)
 {
-    if (!instance || !instance->tagsNoted)
+    if (!instance || !instance->tagsNoted())
         return;
     m_scene.m_names.updateTagRefs(instance->getTags(), QStringList(), nullptr,
-                                  SceneNameUser::object(instance->uniqueId));
-    instance->tagsNoted = false;
+                                  SceneNameUser::object(instance->uniqueId()));
+    instance->setTagsNoted(false);
 }
 
 void SceneMapObjects::placeMapProp(PropInstance *instance, const QVector3 &position,
                                    int orientation, SceneMap *map, bool shown)
 {
-    if (!instance || !instance->instanceData)
+    if (!instance || !instance->instanceData())
         return;
     (map ? map : m_scene.m_sceneMap.get())->addPropInstance(instance);
     if (!shown) {
@@ -116,13 +116,13 @@ void SceneMapObjects::forgetPlacedProps(const std::vector<PropInstance *> &insta
     for (PropInstance *instance : instances) {
         going.insert(instance);
         // A prop without tags holds no tag references to drop.
-        if (instance->tagsNoted && instance->instanceData
-            && instance->instanceData->generaltags_size() > 0)
-            rowTags.insert(instance->uniqueId, instance->getTags());
+        if (instance->tagsNoted() && instance->instanceData()
+            && instance->instanceData()->generaltags_size() > 0)
+            rowTags.insert(instance->uniqueId(), instance->getTags());
     }
     m_scene.m_actors.forgetMapProps(going, rowTags);
     for (PropInstance *instance : instances)
-        instance->tagsNoted = false;
+        instance->setTagsNoted(false);
 }
 
 bool SceneDocument::openMap(const QString &path, const QString &packId, bool askToSave)
@@ -258,12 +258,12 @@ bool describeMapObject(const SceneDocument &scene, HeldMapObjects::Entry &entry,
     switch (entry.object.kind) {
     case SceneObjectKind::PlacedObject:
         *prop = scene.mapObjects().findPropInstanceByUniqueId(entry.object.id);
-        if (!*prop || !(*prop)->instanceData)
+        if (!*prop || !(*prop)->instanceData())
             return false;
         // A prop of the scene's map, or an actor.
-        if (!(*prop)->isActor && scene.sceneMap()->propInstances().value(entry.object.id) != *prop)
+        if (!(*prop)->isActor() && scene.sceneMap()->propInstances().value(entry.object.id) != *prop)
             return false;
-        entry.place = (*prop)->isActor ? scene.actors().actorPosition(*prop) : -1;
+        entry.place = (*prop)->isActor() ? scene.actors().actorPosition(*prop) : -1;
         return true;
     case SceneObjectKind::Region:
         if (const auto *region = static_cast<const RegionData *>(model->region(entry.object.id))) {
@@ -332,11 +332,11 @@ HeldMapObjects SceneMapObjects::copyMapObjects(const QList<MapObjectRef> &object
         if (entry.object.kind != SceneObjectKind::PlacedObject)
             continue;
         const PropInstance *prop = props.at(next++);
-        entry.prop.reset(prop->clone(true, prop->isActor));
+        entry.prop.reset(prop->clone(true, prop->isActor()));
         if (!entry.prop)
             continue;
-        entry.prop->setUniqueId(prop->uniqueId);
-        entry.prop->setGridPoint(prop->position);
+        entry.prop->setUniqueId(prop->uniqueId());
+        entry.prop->setGridPoint(prop->position());
     }
     return held;
 }
@@ -350,7 +350,7 @@ HeldMapObjects SceneMapObjects::takeMapObjects(const QList<MapObjectRef> &object
     std::vector<PropInstance *> mapProps;
     QList<PropInstance *> actors;
     for (PropInstance *prop : std::as_const(props)) {
-        if (prop->isActor)
+        if (prop->isActor())
             actors.append(prop);
         else
             mapProps.push_back(prop);
@@ -371,7 +371,7 @@ HeldMapObjects SceneMapObjects::takeMapObjects(const QList<MapObjectRef> &object
 
     forgetPlacedProps(mapProps);
     for (PropInstance *prop : mapProps)
-        m_scene.m_sceneMap->removePropInstance(prop->uniqueId);
+        m_scene.m_sceneMap->removePropInstance(prop->uniqueId());
     for (PropInstance *actor : std::as_const(actors))
         m_scene.m_actors.detachActor(actor);
     // The props and actors are held themselves; regions and nodes were read.
@@ -408,20 +408,20 @@ QList<MapObjectRef> SceneMapObjects::putMapObjects(HeldMapObjects &held, QString
         HeldMapObjects::Entry &entry = entries[i];
         const bool kept = entry.object.id != 0;
         if (entry.prop) {
-            if (!entry.prop->instanceData)
+            if (!entry.prop->instanceData())
                 continue;
             PropInstance *prop = entry.prop.release();
-            if (prop->isActor) {
+            if (prop->isActor()) {
                 m_scene.m_actors.attachActor(prop);
                 if (entry.place >= 0)
                     places.append(
-                        { { SceneObjectKind::PlacedObject, prop->uniqueId }, entry.place });
+                        { { SceneObjectKind::PlacedObject, prop->uniqueId() }, entry.place });
             } else {
                 m_scene.m_sceneMap->addPropInstance(prop);
                 noteMapProp(prop);
             }
             placed.append(prop);
-            entry.object.id = prop->uniqueId;
+            entry.object.id = prop->uniqueId();
         } else if (entry.region) {
             auto *region = new RegionData(entry.region.get(), kept);
             if (kept)
@@ -429,9 +429,9 @@ QList<MapObjectRef> SceneMapObjects::putMapObjects(HeldMapObjects &held, QString
             region->anchorPosition = entry.position;
             region->placeFarCorner();
             if (entry.place >= 0)
-                places.append({ { SceneObjectKind::Region, region->uniqueId }, entry.place });
+                places.append({ { SceneObjectKind::Region, region->uniqueId() }, entry.place });
             others.append(region);
-            entry.object.id = region->uniqueId;
+            entry.object.id = region->uniqueId();
         } else if (entry.node) {
             RouteData *route = made.value(entry.routeIdRef);
             if (!route && !entry.routeIdRef.isEmpty())
@@ -456,7 +456,7 @@ QList<MapObjectRef> SceneMapObjects::putMapObjects(HeldMapObjects &held, QString
                 route->nodes.append(node);
             others.append(node);
             routes.insert(route);
-            entry.object.id = node->uniqueId;
+            entry.object.id = node->uniqueId();
         } else {
             continue;
         }
@@ -596,8 +596,8 @@ void SceneDocument::writeMapObjects(ruravor::SceneDef *scene)
     }
     for (int row = 0; row < m_actors.actorCount(); ++row) {
         PropInstance *actor = m_actors.getActorAt(row);
-        if (actor && actor->instanceData)
-            *scene->add_characters() = *actor->instanceData;
+        if (actor && actor->instanceData())
+            *scene->add_characters() = *actor->instanceData();
     }
 }
 

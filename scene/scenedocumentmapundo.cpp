@@ -45,8 +45,8 @@ SceneMapState SceneMapObjects::captureState() const
         if (!region)
             continue;
         const std::unique_ptr<ruravor::RegionDef> def(region->toRegionDef());
-        state.regionOrder.append(region->uniqueId);
-        state.regions.insert(region->uniqueId, serialized(*def));
+        state.regionOrder.append(region->uniqueId());
+        state.regions.insert(region->uniqueId(), serialized(*def));
     }
     state.hasRouteOrder = true;
     const QList<RouteData *> routes = patrolRoutes();
@@ -57,7 +57,7 @@ SceneMapState SceneMapObjects::captureState() const
         SceneMapState::Route stored;
         stored.message = serialized(*def);
         for (const RouteNodeData *node : route->nodes)
-            stored.nodeIds.append(node->uniqueId);
+            stored.nodeIds.append(node->uniqueId());
         state.routes.insert(state.routeOrder.at(i), std::move(stored));
     }
     return state;
@@ -72,7 +72,7 @@ void SceneMapObjects::restoreState(const SceneMapState &state)
         QHash<int, RegionData *> current;
         for (int row = 0; row < regionCount(); ++row) {
             if (RegionData *region = getRegionAt(row))
-                current.insert(region->uniqueId, region);
+                current.insert(region->uniqueId(), region);
         }
         for (auto entry = state.regions.cbegin(); entry != state.regions.cend(); ++entry) {
             if (RegionData *old = current.take(entry.key()))
@@ -114,7 +114,7 @@ void SceneMapObjects::restoreState(const SceneMapState &state)
         QList<int> order;
         for (const QString &key : state.routeOrder) {
             if (const RouteData *route = current.value(key))
-                order.append(route->uniqueId);
+                order.append(route->uniqueId());
         }
         m_model->reorder(SceneObjectKind::Route, order);
         refreshPatrolRoutes();

@@ -167,14 +167,14 @@ QString SceneNames::sceneFileLabel() const
 QString SceneNames::objectRowText(const PropInstance *prop) const
 {
     // The label Scene Contents shows it under.
-    if (!prop || !prop->instanceData)
+    if (!prop || !prop->instanceData())
         return QString();
-    if (prop->isActor && prop->sceneModel() == m_model)
+    if (prop->isActor() && prop->sceneModel() == m_model)
         return m_scene.actors().actorLabel(prop);
-    if (m_model->isListed(SceneModel::PropList::Interactable, prop->uniqueId))
-        return prop->instanceData->has_character_instance() ? m_scene.actors().actorLabel(prop)
-                                                            : prop->displayName;
-    return FromStdString(prop->instanceData->name());
+    if (m_model->isListed(SceneModel::PropList::Interactable, prop->uniqueId()))
+        return prop->instanceData()->has_character_instance() ? m_scene.actors().actorLabel(prop)
+                                                              : prop->displayName();
+    return FromStdString(prop->instanceData()->name());
 }
 
 QList<PropInstance *> SceneNames::nameCarryingObjects() const
@@ -187,13 +187,13 @@ QList<PropInstance *> SceneNames::nameCarryingObjects() const
     seen.reserve(most);
     for (int row = 0; row < m_scene.actors().actorCount(); ++row) {
         PropInstance *actor = m_scene.actors().getActorAt(row);
-        if (actor && actor->instanceData && !seen.contains(actor)) {
+        if (actor && actor->instanceData() && !seen.contains(actor)) {
             seen.insert(actor);
             objects.append(actor);
         }
     }
     for (PropInstance *prop : interactable) {
-        if (prop && prop->instanceData && !seen.contains(prop)) {
+        if (prop && prop->instanceData() && !seen.contains(prop)) {
             seen.insert(prop);
             objects.append(prop);
         }
@@ -259,16 +259,16 @@ QList<SceneNameUse> SceneNames::findSceneNameUses(SceneNameKind kind, const QStr
             { SceneNameUse::Scene, QObject::tr("Scene Properties"), sceneFileLabel(), QString() });
     for (const PropInstance *object : nameCarryingObjects()) {
         found = false;
-        SceneNameWalk::visit(*object->instanceData, match);
+        SceneNameWalk::visit(*object->instanceData(), match);
         if (found) {
-            const bool actor = object->isActor || object->isPlayerSpawner;
+            const bool actor = object->isActor() || object->isPlayerSpawner();
             uses.append({ SceneNameUse::Object, objectRowText(object),
                           actor
                               ? sceneFileLabel()
                               : packFileLabel(QStringLiteral("%1/data/maps/%2.qvm")
                                                   .arg(m_scene.activePackPath(), m_scene.m_mapName),
                                               m_scene.activePackId()),
-                          QString::number(object->uniqueId) });
+                          QString::number(object->uniqueId()) });
         }
     }
     for (const QString &id : sceneConversationIds()) {
@@ -317,8 +317,8 @@ QStringList SceneNames::editSceneNames(const std::function<int(google::protobuf:
     }
     QList<int> objectsChanged;
     for (PropInstance *object : nameCarryingObjects()) {
-        if (edit(object->instanceData) > 0) {
-            objectsChanged.append(object->uniqueId);
+        if (edit(object->instanceData()) > 0) {
+            objectsChanged.append(object->uniqueId());
             changed.append(QObject::tr("\"%1\"").arg(objectRowText(object)));
         }
     }
@@ -484,11 +484,11 @@ private:
         QList<int> changed;
         for (const Change &change : m_changes) {
             PlacedObject *object = model->placedObject(change.id);
-            if (!object || !object->instanceData)
+            if (!object || !object->instanceData())
                 continue;
             const ruravor::PropInstance &from = forward ? change.before : change.after;
             const ruravor::PropInstance &to = forward ? change.after : change.before;
-            ruravor::PropInstance *now = object->instanceData;
+            ruravor::PropInstance *now = object->instanceData();
             if (now->SerializePartialAsString() == from.SerializePartialAsString()) {
                 *now = to;
             } else if (renameInObject(now, change.actor,
@@ -499,9 +499,9 @@ private:
                 // Changed since in a way that no longer names the definition.
                 continue;
             }
-            object->propDefId = FromStdString(now->name());
+            object->setPropDefId(FromStdString(now->name()));
             if (from.displayname() != to.displayname())
-                object->displayName = FromStdString(now->displayname());
+                object->setDisplayName(FromStdString(now->displayname()));
             changed.append(change.id);
         }
         model->placedObjectsChanged(changed);
@@ -522,10 +522,10 @@ int RenameScenePropDefinition(SceneDocument &scene, const QString &text,
     std::vector<ScenePropDefRename::Change> changes;
     int count = 0;
     const auto take = [&](const PropInstance *object, bool actor) {
-        if (!object || !object->instanceData)
+        if (!object || !object->instanceData())
             return;
-        ScenePropDefRename::Change change { object->uniqueId, actor, *object->instanceData,
-                                            *object->instanceData };
+        ScenePropDefRename::Change change { object->uniqueId(), actor, *object->instanceData(),
+                                            *object->instanceData() };
         const int changed =
             renameInObject(&change.after, actor, oldIdentifier, newIdentifier, packId, unqualified);
         if (changed == 0)

@@ -36,6 +36,12 @@ bool isBinaryPath(const QString &path)
     return path.endsWith(QLatin1String(".bytes"), Qt::CaseInsensitive);
 }
 
+// A scene whose map has no name of its own yet: its first file names the map too.
+bool unnamedMap(const QString &mapName)
+{
+    return mapName.isEmpty() || mapName == QLatin1String("NO MAP");
+}
+
 QString removeSceneSuffixes(QString text)
 {
     for (const char *suffix : { ".qvt", ".txt", ".bytes" })
@@ -92,6 +98,10 @@ QString SceneDocument::mapNameFor(const QString &scenePath) const
     // A save as that names the map as the scene (no map name yet, or a copy of the map asked).
     if (m_mapFollowsSaveAs && !m_saveAsTarget.isEmpty()
         && QDir::cleanPath(scenePath) == m_saveAsTarget)
+        return sceneNameFromPath(scenePath);
+    // A map opened on its own has no name until its scene's first file gives it that name,
+    // whoever names the file.
+    if (hasMap() && unnamedMap(m_mapName) && !scenePath.isEmpty())
         return sceneNameFromPath(scenePath);
     return m_mapName;
 }
@@ -225,9 +235,8 @@ QString SceneDocument::askSaveAsTarget()
     const QString newName = removeSceneSuffixes(typed);
     if (newName.isEmpty())
         return QString();
-    const bool noMap = m_mapName.isEmpty() || m_mapName == QLatin1String("NO MAP");
-    m_mapFollowsSaveAs =
-        noMap || (!filePath().isEmpty() && m_mapName != newName && m_host->askDuplicateMap());
+    m_mapFollowsSaveAs = unnamedMap(m_mapName)
+        || (!filePath().isEmpty() && m_mapName != newName && m_host->askDuplicateMap());
     m_saveAsTarget = QDir::cleanPath(folder + newName + suffix);
     return m_saveAsTarget;
 }

@@ -75,9 +75,9 @@ QList<ruravor::TsBlock *> conversationBlocks(ruravor::Conversation *conversation
 
 QString conversationOf(const PropInstance *prop)
 {
-    if (!prop || !prop->instanceData || !prop->instanceData->has_interactionroot())
+    if (!prop || !prop->instanceData() || !prop->instanceData()->has_interactionroot())
         return QString();
-    const ruravor::InteractionBehaviorRoot &root = prop->instanceData->interactionroot();
+    const ruravor::InteractionBehaviorRoot &root = prop->instanceData()->interactionroot();
     if (!root.has_conversationpoint())
         return QString();
     return FromStdString(root.conversationpoint().conversationid());
@@ -398,7 +398,7 @@ public:
 
     void countObject(const PropInstance *object)
     {
-        countNames(SceneNameUser::object(object->uniqueId), *object->instanceData);
+        countNames(SceneNameUser::object(object->uniqueId()), *object->instanceData());
     }
 
     void countCalledConversations(const QString &sourceId, const google::protobuf::Message &message)
@@ -538,7 +538,7 @@ QStringList SceneNames::conversationOwners() const
 {
     QStringList ids;
     for (const PropInstance *prop : m_scene.actors().getInteractableProps()) {
-        if (prop && !prop->isActor && !prop->isPlayerSpawner) {
+        if (prop && !prop->isActor() && !prop->isPlayerSpawner()) {
             const QString id = conversationOf(prop);
             if (!id.isNull())
                 ids.append(id);
@@ -546,7 +546,7 @@ QStringList SceneNames::conversationOwners() const
     }
     for (int row = 0; row < m_scene.actors().actorCount(); ++row) {
         const PropInstance *actor = m_scene.actors().getActorAt(row);
-        if (actor && !actor->isPlayerSpawner) {
+        if (actor && !actor->isPlayerSpawner()) {
             const QString id = conversationOf(actor);
             if (!id.isNull())
                 ids.append(id);
@@ -575,9 +575,9 @@ void SceneNames::recountReferences(bool refreshAnalysis)
         QSet<const PropInstance *> seen;
         seen.reserve(actorCount + interactable.size());
         const auto take = [&](const PropInstance *object, bool owns, QStringList *owners) {
-            if (!object || !object->instanceData)
+            if (!object || !object->instanceData())
                 return;
-            if (owns && !object->isPlayerSpawner) {
+            if (owns && !object->isPlayerSpawner()) {
                 const QString id = conversationOf(object);
                 if (!id.isNull())
                     owners->append(id);
@@ -590,7 +590,7 @@ void SceneNames::recountReferences(bool refreshAnalysis)
         for (int row = 0; row < actorCount; ++row)
             take(actors.getActorAt(row), true, &actorConversations);
         for (const PropInstance *prop : interactable)
-            take(prop, prop && !prop->isActor, &propConversations);
+            take(prop, prop && !prop->isActor(), &propConversations);
         for (const QStringList *owners : { &propConversations, &actorConversations }) {
             for (const QString &id : *owners)
                 counter.countConversation(id);
@@ -827,15 +827,15 @@ QString SceneNames::followNameChanges(const NameChanges &teams, const NameChange
     QList<int> retitled;
     for (int row = 0; row < m_scene.actors().actorCount(); ++row) {
         PropInstance *actor = m_scene.actors().getActorAt(row);
-        if (!actor || !actor->instanceData || !actor->instanceData->has_character_instance())
+        if (!actor || !actor->instanceData() || !actor->instanceData()->has_character_instance())
             continue;
-        ruravor::CharacterInstance *character = actor->instanceData->mutable_character_instance();
+        ruravor::CharacterInstance *character = actor->instanceData()->mutable_character_instance();
         const QString label = m_scene.actors().actorLabel(actor);
         if (character->has_team_id()) {
             const QString team = FromStdString(character->team_id());
             if (teams.renamed.contains(team)) {
                 character->set_team_id(ToStdString(teams.renamed.value(team)));
-                retitled.append(actor->uniqueId);
+                retitled.append(actor->uniqueId());
             } else if (teams.gone.contains(team)) {
                 teamUsers[team].append(label);
             }
@@ -844,8 +844,8 @@ QString SceneNames::followNameChanges(const NameChanges &teams, const NameChange
             const QString dimension = FromStdString(character->dimension_name());
             if (dimensions.renamed.contains(dimension)) {
                 character->set_dimension_name(ToStdString(dimensions.renamed.value(dimension)));
-                if (retitled.isEmpty() || retitled.constLast() != actor->uniqueId)
-                    retitled.append(actor->uniqueId);
+                if (retitled.isEmpty() || retitled.constLast() != actor->uniqueId())
+                    retitled.append(actor->uniqueId());
             } else if (dimensions.gone.contains(dimension)) {
                 dimensionUsers[dimension].append(label);
             }
@@ -936,11 +936,11 @@ bool SceneNames::renameTag(const QString &oldName, const QString &newName, QStri
         PropInstance *prop = owner.user.kind == SceneNameUser::Object
             ? m_scene.mapObjects().findPropInstanceByUniqueId(owner.user.number)
             : nullptr;
-        if (!prop || !prop->instanceData)
+        if (!prop || !prop->instanceData())
             continue;
         // The object carries the new name once, where it carried the old one.
         google::protobuf::RepeatedPtrField<std::string> *tags =
-            prop->instanceData->mutable_generaltags();
+            prop->instanceData()->mutable_generaltags();
         const std::string from = ToStdString(oldName);
         const std::string to = ToStdString(newName);
         std::vector<std::string> kept;
@@ -952,7 +952,7 @@ bool SceneNames::renameTag(const QString &oldName, const QString &newName, QStri
         tags->Clear();
         for (const std::string &tag : kept)
             *tags->Add() = tag;
-        objectsChanged.append(prop->uniqueId);
+        objectsChanged.append(prop->uniqueId());
     }
     // The uses follow the objects; the Tags row follows the model.
     m_model->renameTag(oldName, newName);

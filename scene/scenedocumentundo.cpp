@@ -76,7 +76,7 @@ QMap<int, std::string> SceneDataUndo::captureObjects() const
 {
     QMap<int, std::string> objects;
     for (const PropInstance *object : m_scene.names().nameCarryingObjects())
-        objects.insert(object->uniqueId, serialized(*object->instanceData));
+        objects.insert(object->uniqueId(), serialized(*object->instanceData()));
     return objects;
 }
 
@@ -207,7 +207,7 @@ void SceneDataUndo::restore(const SceneDataState &state)
         QList<int> order;
         for (const QString &id : state.triggerOrder) {
             if (const TriggerData *data = m_model->findTrigger(id))
-                order.append(data->uniqueId);
+                order.append(data->uniqueId());
         }
         m_model->reorder(SceneObjectKind::Trigger, order);
     }
@@ -246,19 +246,19 @@ void SceneDataUndo::restore(const SceneDataState &state)
     QList<int> restoredObjects;
     if (!state.objects.isEmpty()) {
         for (PropInstance *object : m_scene.names().nameCarryingObjects()) {
-            const auto stored = state.objects.constFind(object->uniqueId);
+            const auto stored = state.objects.constFind(object->uniqueId());
             if (stored == state.objects.cend())
                 continue;
             ruravor::PropInstance message;
             if (!message.ParsePartialFromString(stored.value()))
                 continue;
             const QStringList oldTags = object->getTags();
-            *object->instanceData = message;
+            *object->instanceData() = message;
             tagChanges.append(
-                { SceneNameUser::object(object->uniqueId), oldTags, object->getTags() });
-            if (object->isActor)
+                { SceneNameUser::object(object->uniqueId()), oldTags, object->getTags() });
+            if (object->isActor())
                 m_scene.actors().updateActorAppearance(object);
-            restoredObjects.append(object->uniqueId);
+            restoredObjects.append(object->uniqueId());
         }
     }
     // The tags follow their users at once: one that comes back takes its place again, and one

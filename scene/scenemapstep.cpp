@@ -85,7 +85,7 @@ SceneMapState::Route storedRoute(const RouteData *route)
     SceneMapState::Route stored;
     stored.message = serialized(*def);
     for (const RouteNodeData *node : route->nodes)
-        stored.nodeIds.append(node->uniqueId);
+        stored.nodeIds.append(node->uniqueId());
     return stored;
 }
 
@@ -105,7 +105,7 @@ SceneMapState orders(const SceneDocument *document)
     SceneMapState state;
     state.hasRegionOrder = state.hasRouteOrder = true;
     for (const RegionData *region : regionsOf(document))
-        state.regionOrder.append(region->uniqueId);
+        state.regionOrder.append(region->uniqueId());
     state.routeOrder = sceneRouteKeys(document->mapObjects().patrolRoutes());
     return state;
 }
@@ -135,7 +135,7 @@ CommandSceneMapChange::CommandSceneMapChange(SceneDocument *document, const QStr
 void CommandSceneMapChange::watch(const RegionData *region)
 {
     if (region)
-        m_regionIds.append(region->uniqueId);
+        m_regionIds.append(region->uniqueId());
 }
 
 void CommandSceneMapChange::watch(const RouteData *route)
@@ -165,8 +165,8 @@ void CommandSceneMapChange::redo()
     SceneMapState was = orders(document);
     const QList<RegionData *> regionsBefore = regionsOf(document);
     for (const RegionData *region : regionsBefore) {
-        if (m_regionIds.contains(region->uniqueId))
-            was.regions.insert(region->uniqueId, storedRegion(region));
+        if (m_regionIds.contains(region->uniqueId()))
+            was.regions.insert(region->uniqueId(), storedRegion(region));
     }
     const QList<RouteData *> routesBefore = document->mapObjects().patrolRoutes();
     for (int i = 0; i < routesBefore.size(); ++i) {
@@ -179,8 +179,8 @@ void CommandSceneMapChange::redo()
     SceneMapState now = orders(document);
     const QSet<int> hadRegions(was.regionOrder.cbegin(), was.regionOrder.cend());
     for (const RegionData *region : regionsOf(document)) {
-        if (was.regions.contains(region->uniqueId) || !hadRegions.contains(region->uniqueId))
-            now.regions.insert(region->uniqueId, storedRegion(region));
+        if (was.regions.contains(region->uniqueId()) || !hadRegions.contains(region->uniqueId()))
+            now.regions.insert(region->uniqueId(), storedRegion(region));
     }
     const QSet<QString> hadRoutes(was.routeOrder.cbegin(), was.routeOrder.cend());
     const QList<RouteData *> routes = document->mapObjects().patrolRoutes();
@@ -214,7 +214,7 @@ QString routeKey(SceneDocument *document, const RouteData *route)
 RegionData *regionById(SceneMapObjects &objects, int uniqueId)
 {
     for (int row = 0; row < objects.regionCount(); ++row) {
-        if (RegionData *region = objects.getRegionAt(row); region && region->uniqueId == uniqueId)
+        if (RegionData *region = objects.getRegionAt(row); region && region->uniqueId() == uniqueId)
             return region;
     }
     return nullptr;
@@ -234,7 +234,7 @@ CommandSceneMapChange *CommandSceneMapChange::removeRegion(SceneDocument *docume
                                                            const QString &text,
                                                            const RegionData *region)
 {
-    const int id = region ? region->uniqueId : -1;
+    const int id = region ? region->uniqueId() : -1;
     auto *command = new CommandSceneMapChange(document, text, [id](SceneMapObjects &objects) {
         objects.removeRegion(regionById(objects, id));
     });
@@ -283,7 +283,7 @@ CommandSceneMapChange *CommandSceneMapChange::editRegion(SceneDocument *document
                                                          const RegionData *region,
                                                          std::function<void(RegionData &)> edit)
 {
-    const int id = region ? region->uniqueId : -1;
+    const int id = region ? region->uniqueId() : -1;
     auto *command = new CommandSceneMapChange(
         document, text, [id, edit = std::move(edit)](SceneMapObjects &objects) {
             RegionData *found = regionById(objects, id);

@@ -34,9 +34,9 @@ std::string storedSettings(const SceneDocument *document)
 std::optional<std::string> storedObject(const SceneDocument *document, int uniqueId)
 {
     const PropInstance *object = document->mapObjects().findPropInstanceByUniqueId(uniqueId);
-    if (!object || !object->instanceData)
+    if (!object || !object->instanceData())
         return std::nullopt;
-    return serialized(*object->instanceData);
+    return serialized(*object->instanceData());
 }
 
 } // namespace
@@ -117,7 +117,7 @@ void CommandSceneRecords::applyChange(const Change &change, bool forward)
             return;
         }
         if (TriggerData *added = m_document->addStoredTrigger(def.get()))
-            model->moveObject(SceneObjectKind::Trigger, added->uniqueId, change.position);
+            model->moveObject(SceneObjectKind::Trigger, added->uniqueId(), change.position);
         return;
     }
 

@@ -12,7 +12,7 @@ std::optional<QVector3> MapObjectEdits::position(const SceneModel &model,
     switch (object.kind) {
     case SceneObjectKind::PlacedObject:
         if (const PlacedObject *placed = model.placedObject(object.id))
-            return placed->position;
+            return placed->position();
         break;
     case SceneObjectKind::Region:
         if (const RegionData *region = model.region(object.id))
@@ -38,7 +38,7 @@ void MapObjectEdits::place(SceneModel *model, const QList<Placement> &placements
         const int id = placement.object.id;
         switch (placement.object.kind) {
         case SceneObjectKind::PlacedObject:
-            if (PlacedObject *placed = model->placedObject(id); placed && placed->instanceData) {
+            if (PlacedObject *placed = model->placedObject(id); placed && placed->instanceData()) {
                 placed->setGridPoint(value);
                 props.append(id);
             }
@@ -81,7 +81,7 @@ QList<QPair<PlacedObject *, int>> heldSettings(const SceneModel *model,
     QList<QPair<PlacedObject *, int>> held;
     for (const MapObjectEdits::Setting &setting : settings) {
         PlacedObject *placed = model->placedObject(setting.id);
-        if (!placed || !placed->instanceData || !valid(setting.value))
+        if (!placed || !placed->instanceData() || !valid(setting.value))
             continue;
         held.append({ placed, setting.value });
         ids->append(setting.id);

@@ -30,11 +30,11 @@ PlacedObject::PlacedObject(PropDefPtr def, const QString &packId,
         qDebug() << "ERROR: MISSING PROPDEF!!!";
         return;
     }
-    propDef = std::move(def);
-    contentPackId = packId;
-    familyName = family.isNull() ? GetPropFamilyName(propDef.get()) : family;
-    displayName = definitionName();
-    isActor = actor;
+    m_propDef = std::move(def);
+    m_contentPackId = packId;
+    m_familyName = family.isNull() ? GetPropFamilyName(m_propDef.get()) : family;
+    m_displayName = definitionName();
+    m_isActor = actor;
     construct(stored, taken, keepIdRef, characterInstance, definitionId, placement);
 }
 
@@ -43,7 +43,7 @@ PlacedObject::~PlacedObject()
     // However it goes, the model never keeps a freed object to be found by its number.
     if (m_model)
         m_model->forget(this);
-    delete instanceData;
+    delete m_instanceData;
 }
 
 bool PlacedObject::isPlaceable(const ruravor::PropDef *def)
@@ -72,71 +72,73 @@ void PlacedObject::construct(const ruravor::PropInstance *stored, ruravor::PropI
                              const QString &definitionId, const Placement &placement)
 {
     const ruravor::PropDef *spawner = placement.playerSpawner;
-    isPlayerSpawner = spawner && spawner->ui_name() == propDef->ui_name();
-    orientation = ruravor::ORIENTATION_S;
-    mapLayer = editorLayer(*propDef, isActor);
+    m_isPlayerSpawner = spawner && spawner->ui_name() == m_propDef->ui_name();
+    m_orientation = ruravor::ORIENTATION_S;
+    m_mapLayer = editorLayer(*m_propDef, m_isActor);
 
     if (!stored) {
         // A new object names its definition by identifier, never by its image's family.
-        propDefId = definitionId;
-        if (propDefId.isEmpty() && isActor)
-            propDefId =
-                QLatin1String(isPlayerSpawner ? PlayerSpawnerPropDefId : PlayerIconPropDefId);
-        if (propDefId.isEmpty())
-            propDefId = familyName;
-        instanceData = new ruravor::PropInstance;
-        instanceData->set_name(propDefId.toStdString());
-        instanceData->set_orientation(ruravor::ORIENTATION_S);
+        m_propDefId = definitionId;
+        if (m_propDefId.isEmpty() && m_isActor)
+            m_propDefId =
+                QLatin1String(m_isPlayerSpawner ? PlayerSpawnerPropDefId : PlayerIconPropDefId);
+        if (m_propDefId.isEmpty())
+            m_propDefId = m_familyName;
+        m_instanceData = new ruravor::PropInstance;
+        m_instanceData->set_name(m_propDefId.toStdString());
+        m_instanceData->set_orientation(ruravor::ORIENTATION_S);
         writeLod(0);
-        if (isActor) {
+        if (m_isActor) {
             QString nameToCheck;
             if (!characterInstance) {
-                ruravor::CharacterInstance *character = instanceData->mutable_character_instance();
+                ruravor::CharacterInstance *character =
+                    m_instanceData->mutable_character_instance();
                 if (!placement.firstTeam.isEmpty())
                     character->set_team_id(placement.firstTeam.toStdString());
                 nameToCheck = QString::fromStdString(character->char_name());
             } else {
                 nameToCheck = QString::fromStdString(characterInstance->char_name());
-                instanceData->mutable_character_instance()->MergeFrom(*characterInstance);
+                m_instanceData->mutable_character_instance()->MergeFrom(*characterInstance);
             }
             applyActorNaming(nameToCheck);
-            if (isPlayerSpawner) {
-                instanceData->mutable_character_instance()->set_pc_spawn_number(0);
-                instanceData->mutable_character_instance()->set_enabled_at_start(true);
+            if (m_isPlayerSpawner) {
+                m_instanceData->mutable_character_instance()->set_pc_spawn_number(0);
+                m_instanceData->mutable_character_instance()->set_enabled_at_start(true);
             }
         }
-        if (!keepIdRef || isActor || instanceData->has_interactionroot())
-            instanceData->mutable_idref()->set_id(newIdRef());
-        for (const ruravor::CustomProperty &property : propDef->properties())
-            *instanceData->add_properties() = property;
+        if (!keepIdRef || m_isActor || m_instanceData->has_interactionroot())
+            m_instanceData->mutable_idref()->set_id(newIdRef());
+        for (const ruravor::CustomProperty &property : m_propDef->properties())
+            *m_instanceData->add_properties() = property;
     } else {
         if (taken) {
-            instanceData = new ruravor::PropInstance;
-            instanceData->Swap(taken);
+            m_instanceData = new ruravor::PropInstance;
+            m_instanceData->Swap(taken);
         } else {
-            instanceData = new ruravor::PropInstance(*stored);
+            m_instanceData = new ruravor::PropInstance(*stored);
         }
-        propDefId = QString::fromStdString(instanceData->name());
-        const ruravor::Vector &point = instanceData->gridpoint();
-        position = QVector3(point.x(), point.y(), point.z());
-        orientation = instanceData->orientation();
-        writeLod(instanceData->lod());
-        if (isActor) {
+        m_propDefId = QString::fromStdString(m_instanceData->name());
+        const ruravor::Vector &point = m_instanceData->gridpoint();
+        m_position = QVector3(point.x(), point.y(), point.z());
+        m_orientation = m_instanceData->orientation();
+        writeLod(m_instanceData->lod());
+        if (m_isActor) {
             applyActorNaming(
-                QString::fromStdString(instanceData->mutable_character_instance()->char_name()));
+                QString::fromStdString(m_instanceData->mutable_character_instance()->char_name()));
         }
         if (!keepIdRef) {
-            instanceData->mutable_idref()->set_id(newIdRef());
-        } else if (!instanceData->has_idref() && (isActor || instanceData->has_interactionroot())) {
-            instanceData->mutable_idref()->set_id(newIdRef());
+            m_instanceData->mutable_idref()->set_id(newIdRef());
+        } else if (!m_instanceData->has_idref()
+                   && (m_isActor || m_instanceData->has_interactionroot())) {
+            m_instanceData->mutable_idref()->set_id(newIdRef());
         }
-        if (instanceData->has_displayname())
-            displayName = QString::fromStdString(instanceData->displayname());
+        if (m_instanceData->has_displayname())
+            m_displayName = QString::fromStdString(m_instanceData->displayname());
     }
 
-    if (isActor) {
-        ruravor::CharacterInstance *character = instanceData->mutable_character_instance();
-        if (isPlayerSpawner) {
+    if (m_isActor) {
+        ruravor::CharacterInstance *character = m_instanceData->mutable_character_instance();
+        if (m_isPlayerSpawner) {
             if (!character->has_character_mod() || !character->character_mod().has_archetypename())
                 character->mutable_character_mod()->set_archetypename("Player");
         } else if (spawner) {
@@ -145,17 +147,17 @@ void PlacedObject::construct(const ruravor::PropInstance *stored, ruravor::PropI
         }
     }
 
-    // A stored orientation stays as the file has it, even without a view of its own: only what
+    // A stored m_orientation stays as the file has it, even without a view of its own: only what
     // is drawn falls back, so an unchanged save writes it back unchanged.
-    propView = stored ? keptOrientationView() : getPropViewForOrientation(orientation);
-    uniqueId = NextUniqueId();
+    m_propView = stored ? keptOrientationView() : getPropViewForOrientation(m_orientation);
+    m_uniqueId = NextUniqueId();
 }
 
 void PlacedObject::applyActorNaming(const QString &nameToCheck)
 {
     if (!nameToCheck.isEmpty())
         return;
-    ruravor::CharacterInstance *character = instanceData->mutable_character_instance();
+    ruravor::CharacterInstance *character = m_instanceData->mutable_character_instance();
     if (character->has_character_sheet_id()) {
         const std::shared_ptr<const ruravor::Character> sheet =
             sharedCharacterSheetByName(QString::fromStdString(character->character_sheet_id()));
@@ -167,24 +169,24 @@ void PlacedObject::applyActorNaming(const QString &nameToCheck)
 
 void PlacedObject::writeOrientation(int value)
 {
-    orientation = value;
-    if (instanceData && ruravor::Orientation_IsValid(value))
-        instanceData->set_orientation(static_cast<ruravor::Orientation>(value));
+    m_orientation = value;
+    if (m_instanceData && ruravor::Orientation_IsValid(value))
+        m_instanceData->set_orientation(static_cast<ruravor::Orientation>(value));
 }
 
 void PlacedObject::writeLod(int level)
 {
-    lod = level;
-    if (instanceData)
-        instanceData->set_lod(level);
+    m_lod = level;
+    if (m_instanceData)
+        m_instanceData->set_lod(level);
 }
 
 void PlacedObject::keepStoredName(const ruravor::PropInstance &stored)
 {
     const ruravor::CharacterInstance &before = stored.character_instance();
-    if (!before.char_name().empty() || !instanceData->has_character_instance())
+    if (!before.char_name().empty() || !m_instanceData->has_character_instance())
         return;
-    ruravor::CharacterInstance *after = instanceData->mutable_character_instance();
+    ruravor::CharacterInstance *after = m_instanceData->mutable_character_instance();
     if (before.has_char_name())
         after->set_char_name(std::string());
     else
@@ -198,10 +200,10 @@ void PlacedObject::setUniqueId(int id)
 
 void PlacedObject::setGridPoint(const QVector3 &value)
 {
-    position = value;
-    if (!instanceData)
+    m_position = value;
+    if (!m_instanceData)
         return;
-    ruravor::Vector *point = instanceData->mutable_gridpoint();
+    ruravor::Vector *point = m_instanceData->mutable_gridpoint();
     point->set_x(float(value.x));
     point->set_y(float(value.y));
     point->set_z(float(value.z));
@@ -209,61 +211,61 @@ void PlacedObject::setGridPoint(const QVector3 &value)
 
 bool PlacedObject::turnTo(int value)
 {
-    if (!instanceData || !ruravor::Orientation_IsValid(value))
+    if (!m_instanceData || !ruravor::Orientation_IsValid(value))
         return false;
-    if (value != orientation) {
+    if (value != m_orientation) {
         writeOrientation(value);
-        propView = getPropViewForOrientation(value);
+        m_propView = getPropViewForOrientation(value);
     }
     return true;
 }
 
 int PlacedObject::orientationFor(int wanted) const
 {
-    if (!instanceData || !ruravor::Orientation_IsValid(wanted) || wanted == orientation)
-        return orientation;
+    if (!m_instanceData || !ruravor::Orientation_IsValid(wanted) || wanted == m_orientation)
+        return m_orientation;
     const ruravor::PropView *view = viewShownFor(wanted);
     return view ? int(view->orientation()) : wanted;
 }
 
 bool PlacedObject::turnBackTo(int value)
 {
-    if (!instanceData || !ruravor::Orientation_IsValid(value))
+    if (!m_instanceData || !ruravor::Orientation_IsValid(value))
         return false;
     writeOrientation(value);
-    propView = keptOrientationView();
+    m_propView = keptOrientationView();
     return true;
 }
 
 bool PlacedObject::replacePropDef(PropDefPtr def)
 {
-    if (!instanceData || !isPlaceable(def.get()))
+    if (!m_instanceData || !isPlaceable(def.get()))
         return false;
-    propDef = std::move(def);
-    familyName = GetPropFamilyName(propDef.get());
-    propView = keptOrientationView();
-    mapLayer = editorLayer(*propDef, isActor);
+    m_propDef = std::move(def);
+    m_familyName = GetPropFamilyName(m_propDef.get());
+    m_propView = keptOrientationView();
+    m_mapLayer = editorLayer(*m_propDef, m_isActor);
     return true;
 }
 
 void PlacedObject::setPropDefId(const QString &identifier)
 {
-    if (!instanceData)
+    if (!m_instanceData)
         return;
-    propDefId = identifier;
-    instanceData->set_name(identifier.toStdString());
+    m_propDefId = identifier;
+    m_instanceData->set_name(identifier.toStdString());
 }
 
 const ruravor::PropView *PlacedObject::viewShownFor(int wanted) const
 {
-    return viewShownFor(propDef.get(), wanted);
+    return viewShownFor(m_propDef.get(), wanted);
 }
 
-const ruravor::PropView *PlacedObject::viewShownFor(const ruravor::PropDef *propDef, int wanted)
+const ruravor::PropView *PlacedObject::viewShownFor(const ruravor::PropDef *definition, int wanted)
 {
-    if (!isPlaceable(propDef))
+    if (!isPlaceable(definition))
         return nullptr;
-    for (const ruravor::PropView &view : propDef->views()) {
+    for (const ruravor::PropView &view : definition->views()) {
         if (view.orientation() == wanted)
             return &view;
     }
@@ -282,16 +284,16 @@ const ruravor::PropView *PlacedObject::viewShownFor(const ruravor::PropDef *prop
         opposite = 1;
         break;
     }
-    for (const ruravor::PropView &view : propDef->views()) {
+    for (const ruravor::PropView &view : definition->views()) {
         if (view.orientation() == opposite)
             return &view;
     }
-    return &propDef->views(0);
+    return &definition->views(0);
 }
 
 ruravor::PropView PlacedObject::keptOrientationView() const
 {
-    const ruravor::PropView *view = viewShownFor(orientation);
+    const ruravor::PropView *view = viewShownFor(m_orientation);
     return view ? *view : ruravor::PropView();
 }
 
@@ -308,8 +310,8 @@ ruravor::PropView PlacedObject::getPropViewForOrientation(int wanted)
 QStringList PlacedObject::getTags() const
 {
     QStringList tags;
-    if (instanceData) {
-        for (const std::string &tag : instanceData->generaltags())
+    if (m_instanceData) {
+        for (const std::string &tag : m_instanceData->generaltags())
             tags.append(QString::fromStdString(tag));
     }
     return tags;
@@ -317,15 +319,15 @@ QStringList PlacedObject::getTags() const
 
 QString PlacedObject::definitionName() const
 {
-    const QString name = propDef ? QString::fromStdString(propDef->ui_name()) : QString();
-    return name.isEmpty() ? familyName : name;
+    const QString name = m_propDef ? QString::fromStdString(m_propDef->ui_name()) : QString();
+    return name.isEmpty() ? m_familyName : name;
 }
 
 bool PlacedObject::getFxScript() const
 {
-    if (!propDef)
+    if (!m_propDef)
         return false;
-    for (const ruravor::CustomProperty &property : propDef->properties()) {
+    for (const ruravor::CustomProperty &property : m_propDef->properties()) {
         if (property.property_id() == "fxScript")
             return true;
     }
@@ -334,7 +336,7 @@ bool PlacedObject::getFxScript() const
 
 QPair<int, int> PlacedObject::getFootprintSize() const
 {
-    if (!propView.has_grid_data())
+    if (!m_propView.has_grid_data())
         return { 0, 0 };
-    return { propView.grid_data().width(), propView.grid_data().depth() };
+    return { m_propView.grid_data().width(), m_propView.grid_data().depth() };
 }

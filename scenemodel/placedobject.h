@@ -72,27 +72,32 @@ public:
     bool getFxScript() const;
     QPair<int, int> getFootprintSize() const;
 
-    bool isActor = false;
-    bool isPlayerSpawner = false;
-    PropDefPtr propDef;
-    ruravor::PropView propView;
-    ruravor::PropInstance *instanceData = nullptr;
-    QString contentPackId;
-    int mapLayer = 0;
-    int uniqueId = 0;
+    bool isActor() const { return m_isActor; }
+    bool isPlayerSpawner() const { return m_isPlayerSpawner; }
+    const PropDefPtr &propDef() const { return m_propDef; }
+    // The view shown for its orientation.
+    const ruravor::PropView &propView() const { return m_propView; }
+    // The stored message; null when the definition could not be placed. Edited in place by
+    // the scene's steps.
+    ruravor::PropInstance *instanceData() const { return m_instanceData; }
+    const QString &contentPackId() const { return m_contentPackId; }
+    int mapLayer() const { return m_mapLayer; }
+    // Its number in the scene model; set through setUniqueId.
+    int uniqueId() const { return m_uniqueId; }
     // The identifier of the definition, as the stored name holds it: what every lookup of the
     // definition uses.
-    QString propDefId;
+    const QString &propDefId() const { return m_propDefId; }
     // The family of the definition's image: for display and grouping only.
-    QString familyName;
-    QString displayName;
-    int orientation = ruravor::ORIENTATION_S;
+    const QString &familyName() const { return m_familyName; }
+    const QString &displayName() const { return m_displayName; }
+    void setDisplayName(const QString &name) { m_displayName = name; }
+    int orientation() const { return m_orientation; }
+    int lod() const { return m_lod; }
+    const QVector3 &position() const { return m_position; }
     // The view a definition's object shows turned that way: its own, the opposite one, or the
     // first; none for a definition that cannot be placed.
     static const ruravor::PropView *viewShownFor(const ruravor::PropDef *definition,
                                                  int orientation);
-    int lod = 0;
-    QVector3 position;
 
     // The data of the edits; the map's item draws them with setters of its own.
     // A turn: an orientation the definition has no view for falls back to one it has. False
@@ -110,6 +115,20 @@ public:
 private:
     friend class SceneModel;
     SceneModel *m_model = nullptr;
+    bool m_isActor = false;
+    bool m_isPlayerSpawner = false;
+    PropDefPtr m_propDef;
+    ruravor::PropView m_propView;
+    ruravor::PropInstance *m_instanceData = nullptr;
+    QString m_contentPackId;
+    int m_mapLayer = 0;
+    int m_uniqueId = 0;
+    QString m_propDefId;
+    QString m_familyName;
+    QString m_displayName;
+    int m_orientation = ruravor::ORIENTATION_S;
+    int m_lod = 0;
+    QVector3 m_position;
 
     void construct(const ruravor::PropInstance *stored, ruravor::PropInstance *taken,
                    bool keepIdRef, const ruravor::CharacterInstance *characterInstance,

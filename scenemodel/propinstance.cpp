@@ -36,24 +36,24 @@ std::weak_ptr<const void> PropInstance::lifetime() const
 
 PropInstance *PropInstance::clone(bool keepIdRef, bool actor) const
 {
-    if (!instanceData)
+    if (!instanceData())
         return nullptr;
     // One copy, which the new instance takes whole; the family is the same definition's.
-    ruravor::PropInstance copy(*instanceData);
+    ruravor::PropInstance copy(*instanceData());
     // The copy of a player's spawn is one too: its definition is the spawner's.
     Placement placement;
-    if (isPlayerSpawner)
-        placement.playerSpawner = propDef.get();
-    auto *instance = new PropInstance(propDef, contentPackId, &copy, TakeStored { familyName },
-                                      keepIdRef, actor, placement);
-    if (instance->instanceData)
-        instance->keepStoredName(*instanceData);
+    if (isPlayerSpawner())
+        placement.playerSpawner = propDef().get();
+    auto *instance = new PropInstance(propDef(), contentPackId(), &copy,
+                                      TakeStored { familyName() }, keepIdRef, actor, placement);
+    if (instance->instanceData())
+        instance->keepStoredName(*instanceData());
     return instance;
 }
 
 void PropInstance::setPosition(QVector3 value)
 {
-    if (instanceData)
+    if (instanceData())
         setGridPoint(value);
 }
 
@@ -71,6 +71,6 @@ bool PropInstance::setPropDef(PropDefPtr def)
 {
     if (!replacePropDef(std::move(def)))
         return false;
-    setOrientation(orientation);
+    setOrientation(orientation());
     return true;
 }

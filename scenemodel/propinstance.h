@@ -52,9 +52,11 @@ public:
     std::weak_ptr<const void> lifetime() const;
 
     // Its tags are counted as a map prop's until the map lets it go.
-    bool tagsNoted = false;
+    bool tagsNoted() const { return m_tagsNoted; }
+    void setTagsNoted(bool noted) { m_tagsNoted = noted; }
 
 private:
+    bool m_tagsNoted = false;
     // Made when first asked for: most instances never leave a view to come back to it.
     mutable std::shared_ptr<const bool> m_lifetime;
 };

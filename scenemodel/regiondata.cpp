@@ -33,7 +33,7 @@ void writeColor(const QColor &color, ruravor::ColorValue *value)
 RegionData::RegionData(const ruravor::RegionDef *stored, bool keepIdRef)
     : SceneObject(SceneObjectKind::Region)
 {
-    uniqueId = NextUniqueId();
+    setUniqueId(NextUniqueId());
     if (!stored) {
         idRef = ObjectIdGenerator::instance()->newHexId();
         return;

@@ -21,7 +21,7 @@ int nextRouteId()
 RouteData::RouteData(const ruravor::PathRoute *stored)
     : SceneObject(SceneObjectKind::Route)
 {
-    uniqueId = nextRouteId();
+    setUniqueId(nextRouteId());
     if (!stored) {
         idRef = ObjectIdGenerator::instance()->newHexId();
         return;
@@ -72,7 +72,7 @@ RouteNodeData::RouteNodeData(const ruravor::PathNode *stored, RouteData *owner)
 {
     if (route)
         routeIdRef = route->idRef;
-    uniqueId = NextUniqueId();
+    setUniqueId(NextUniqueId());
     if (stored) {
         index = stored->index();
         position = QVector3(stored->position().x(), 0, stored->position().z());

@@ -337,11 +337,11 @@ bool SceneMap::place(const QString &path, std::unique_ptr<ruravor::MapDef> map,
         placement.playerSpawner = playerSpawner;
         auto *instance = new PropInstance(copy, packId, &stored, PropInstance::TakeStored(), true,
                                           false, placement);
-        if (!instance->instanceData) {
+        if (!instance->instanceData()) {
             delete instance;
             return false;
         }
-        m_propInstances.insert(instance->uniqueId, instance);
+        m_propInstances.insert(instance->uniqueId(), instance);
         if ((i + 1) % 100 == 0 && placed)
             placed(i + 1);
     }
@@ -363,9 +363,9 @@ void SceneMap::refreshDefinitions(const std::function<void(const QString &)> &mi
     QHash<SceneModel *, QList<int>> changed;
     for (PropInstance *instance : std::as_const(m_propInstances)) {
         if (inPack) {
-            if (const ruravor::PropDef *definition = placeableDefinition(instance->propDefId)) {
+            if (const ruravor::PropDef *definition = placeableDefinition(instance->propDefId())) {
                 bool same = false;
-                if (const ruravor::PropDef *current = instance->propDef.get()) {
+                if (const ruravor::PropDef *current = instance->propDef().get()) {
                     const QPair<const void *, const void *> pair(current, definition);
                     auto found = alike.constFind(pair);
                     if (found == alike.cend())
@@ -379,10 +379,10 @@ void SceneMap::refreshDefinitions(const std::function<void(const QString &)> &mi
                     if (!copy)
                         copy = PropInstance::sharedPropDef(definition);
                     if (instance->setPropDef(copy) && instance->sceneModel())
-                        changed[instance->sceneModel()].append(instance->uniqueId);
+                        changed[instance->sceneModel()].append(instance->uniqueId());
                 }
             } else {
-                missing(instance->propDefId);
+                missing(instance->propDefId());
             }
         }
         if (++count % 150 == 0 && refreshed)
@@ -437,21 +437,21 @@ QRect footprintCells(const ruravor::PropView *view, const QVector3 &at)
 
 QRect SceneMap::cellsNeeded(const PlacedObject &object, const QVector3 &at)
 {
-    if (object.isActor)
+    if (object.isActor())
         return cellsFrom(at, 1, 1);
-    return footprintCells(&object.propView, at);
+    return footprintCells(&object.propView(), at);
 }
 
 QRect SceneMap::cellsNeeded(const PlacedObject &object)
 {
-    return cellsNeeded(object, object.position);
+    return cellsNeeded(object, object.position());
 }
 
 QRect SceneMap::cellsNeeded(const PlacedObject &object, const QVector3 &at, int orientation)
 {
-    if (object.isActor)
+    if (object.isActor())
         return cellsFrom(at, 1, 1);
-    return footprintCells(PlacedObject::viewShownFor(object.propDef.get(), orientation), at);
+    return footprintCells(PlacedObject::viewShownFor(object.propDef().get(), orientation), at);
 }
 
 QRect SceneMap::cellsNeeded(const ruravor::PropDef *definition, bool actor, const QVector3 &at)
@@ -486,7 +486,7 @@ std::optional<QRect> SceneMap::cellsNeeded(const SceneModel &model, const MapObj
     switch (object.kind) {
     case SceneObjectKind::PlacedObject:
         if (const PlacedObject *placed = model.placedObject(object.id))
-            return cellsNeeded(*placed, at.value_or(placed->position));
+            return cellsNeeded(*placed, at.value_or(placed->position()));
         return std::nullopt;
     case SceneObjectKind::Region: {
         const RegionData *region = model.region(object.id);
@@ -530,7 +530,7 @@ QList<SceneMap::Standing> SceneMap::movedStandings(const SceneModel &model,
 
 void SceneMap::addPropInstance(PropInstance *instance)
 {
-    m_propInstances.insert(instance->uniqueId, instance);
+    m_propInstances.insert(instance->uniqueId(), instance);
 }
 
 bool SceneMap::removePropInstance(int uniqueId)
@@ -574,8 +574,8 @@ void SceneMap::writeMapDef(ruravor::MapDef *message, bool withProps) const
         return;
     message->mutable_props()->Reserve(int(m_propInstances.size()));
     for (PropInstance *instance : std::as_const(m_propInstances))
-        if (instance->instanceData)
-            message->add_props()->CopyFrom(*instance->instanceData);
+        if (instance->instanceData())
+            message->add_props()->CopyFrom(*instance->instanceData());
     if (unplaced) {
         for (const ruravor::PropInstance &prop : unplaced->props())
             message->add_props()->CopyFrom(prop);

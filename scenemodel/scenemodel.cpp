@@ -38,7 +38,7 @@ template<typename T> bool SceneModel::hold(QHash<int, T *> &held, T *object)
         return false;
     if (object->m_model)
         object->m_model->forget(object);
-    held.insert(object->uniqueId, object);
+    held.insert(object->m_uniqueId, object);
     object->m_model = this;
     return true;
 }
@@ -53,15 +53,15 @@ template<typename T> void SceneModel::release(QHash<int, T *> &held, T *object, 
 template<typename T> void SceneModel::rekey(QHash<int, T *> &held, T *object, int oldId)
 {
     release(held, object, oldId);
-    held.insert(object->uniqueId, object);
+    held.insert(object->m_uniqueId, object);
 }
 
 template<typename T> void SceneModel::setUniqueId(T *object, int id)
 {
-    if (id == object->uniqueId || (object->m_model && object->m_model->numberTaken(object, id)))
+    if (id == object->m_uniqueId || (object->m_model && object->m_model->numberTaken(object, id)))
         return;
-    const int old = object->uniqueId;
-    object->uniqueId = id;
+    const int old = object->m_uniqueId;
+    object->m_uniqueId = id;
     if (object->m_model)
         object->m_model->renumber(object, old);
 }
@@ -108,10 +108,10 @@ void SceneModel::addPlacedObjects(const QList<PlacedObject *> &objects)
     QList<int> ids;
     for (PlacedObject *object : objects) {
         if (hold(m_placed, object)) {
-            ids.append(object->uniqueId);
-            m_storedPrints.insert(object->uniqueId, storedPrint(object));
-            if (object->isActor)
-                appendToOrder(&m_actorOrder, { object->uniqueId });
+            ids.append(object->uniqueId());
+            m_storedPrints.insert(object->uniqueId(), storedPrint(object));
+            if (object->isActor())
+                appendToOrder(&m_actorOrder, { object->uniqueId() });
         }
     }
     if (!ids.isEmpty()) {
@@ -133,9 +133,9 @@ void SceneModel::removePlacedObjects(const QList<PlacedObject *> &objects)
     for (PlacedObject *object : objects) {
         if (object && object->m_model == this) {
             registered.append(object);
-            ids.append(object->uniqueId);
-            if (object->isActor)
-                actors.append(object->uniqueId);
+            ids.append(object->uniqueId());
+            if (object->isActor())
+                actors.append(object->uniqueId());
         }
     }
     if (ids.isEmpty())
@@ -143,8 +143,8 @@ void SceneModel::removePlacedObjects(const QList<PlacedObject *> &objects)
     tellGathered();
     emit objectsAboutToBeRemoved(SceneObjectKind::PlacedObject, ids);
     for (PlacedObject *object : std::as_const(registered)) {
-        m_storedPrints.remove(object->uniqueId);
-        release(m_placed, object, object->uniqueId);
+        m_storedPrints.remove(object->uniqueId());
+        release(m_placed, object, object->uniqueId());
         object->m_model = nullptr;
     }
     dropFromOrder(&m_actorOrder, actors);
@@ -293,13 +293,13 @@ std::optional<size_t> printWithoutPlacement(const std::string &bytes)
 
 size_t SceneModel::storedPrint(const PlacedObject *object)
 {
-    if (!object || !object->instanceData)
+    if (!object || !object->instanceData())
         return 0;
     // A move or a turn changes no name: only the rest is compared.
     if (const std::optional<size_t> print =
-            printWithoutPlacement(object->instanceData->SerializePartialAsString()))
+            printWithoutPlacement(object->instanceData()->SerializePartialAsString()))
         return *print;
-    ruravor::PropInstance names(*object->instanceData);
+    ruravor::PropInstance names(*object->instanceData());
     names.clear_gridpoint();
     names.clear_orientation();
     names.clear_velocity();
@@ -358,23 +358,23 @@ void SceneModel::placedObjectChanged(int id)
 
 void SceneModel::forget(PlacedObject *object)
 {
-    m_storedPrints.remove(object->uniqueId);
-    release(m_placed, object, object->uniqueId);
+    m_storedPrints.remove(object->uniqueId());
+    release(m_placed, object, object->uniqueId());
     object->m_model = nullptr;
     leaveOrder(object);
-    unlist({ object->uniqueId });
-    dropGathered(SceneObjectKind::PlacedObject, object->uniqueId);
+    unlist({ object->uniqueId() });
+    dropGathered(SceneObjectKind::PlacedObject, object->uniqueId());
 }
 
 void SceneModel::leaveOrder(const PlacedObject *object)
 {
-    if (object->isActor)
-        dropFromOrder(&m_actorOrder, { object->uniqueId });
+    if (object->isActor())
+        dropFromOrder(&m_actorOrder, { object->uniqueId() });
 }
 
 void SceneModel::leaveOrder(const SceneObject *object)
 {
-    dropFromOrder(orderOf(object->m_kind), { object->uniqueId });
+    dropFromOrder(orderOf(object->m_kind), { object->uniqueId() });
 }
 
 bool SceneModel::numberTaken(const PlacedObject *object, int id) const
@@ -391,14 +391,14 @@ bool SceneModel::numberTaken(const SceneObject *object, int id) const
 void SceneModel::renumber(PlacedObject *object, int oldId)
 {
     rekey(m_placed, object, oldId);
-    m_storedPrints.insert(object->uniqueId, m_storedPrints.take(oldId));
-    m_nameUses.renumberObject(oldId, object->uniqueId);
-    if (object->isActor)
-        renumberInOrder(&m_actorOrder, oldId, object->uniqueId);
+    m_storedPrints.insert(object->uniqueId(), m_storedPrints.take(oldId));
+    m_nameUses.renumberObject(oldId, object->uniqueId());
+    if (object->isActor())
+        renumberInOrder(&m_actorOrder, oldId, object->uniqueId());
     for (Order &list : m_propLists)
-        renumberInOrder(&list, oldId, object->uniqueId);
+        renumberInOrder(&list, oldId, object->uniqueId());
     tellGathered();
-    emit objectRenumbered(SceneObjectKind::PlacedObject, oldId, object->uniqueId);
+    emit objectRenumbered(SceneObjectKind::PlacedObject, oldId, object->uniqueId());
 }
 
 SceneModel::Order *SceneModel::orderOf(SceneObjectKind kind)
@@ -611,7 +611,7 @@ void SceneModel::addObjects(const QList<SceneObject *> &objects)
         QList<int> ids;
         for (SceneObject *object : objects) {
             if (object && object->m_kind == kind && hold(held, object)) {
-                ids.append(object->uniqueId);
+                ids.append(object->uniqueId());
                 if (kind == SceneObjectKind::Trigger)
                     noteTriggerId(static_cast<const TriggerData *>(object), QString());
             }
@@ -632,9 +632,9 @@ void SceneModel::removeObjects(const QList<SceneObject *> &objects)
         QSet<int> seen;
         for (SceneObject *object : objects) {
             if (object && object->m_kind == kind && object->m_model == this
-                && !seen.contains(object->uniqueId)) {
-                seen.insert(object->uniqueId);
-                ids.append(object->uniqueId);
+                && !seen.contains(object->uniqueId())) {
+                seen.insert(object->uniqueId());
+                ids.append(object->uniqueId());
             }
         }
         if (!ids.isEmpty())
@@ -647,7 +647,7 @@ void SceneModel::removeObjects(const QList<SceneObject *> &objects)
     for (SceneObject *object : objects) {
         if (object && object->m_model == this) {
             if (QHash<int, SceneObject *> *held = table(object->m_kind))
-                release(*held, object, object->uniqueId);
+                release(*held, object, object->uniqueId());
             forgetTriggerId(object);
             object->m_model = nullptr;
         }
@@ -667,11 +667,11 @@ void SceneModel::forget(SceneObject *object)
 {
     // Only the kinds of a table are ever registered.
     if (QHash<int, SceneObject *> *held = table(object->m_kind))
-        release(*held, object, object->uniqueId);
+        release(*held, object, object->uniqueId());
     forgetTriggerId(object);
     object->m_model = nullptr;
     leaveOrder(object);
-    dropGathered(object->m_kind, object->uniqueId);
+    dropGathered(object->m_kind, object->uniqueId());
 }
 
 void SceneModel::renumber(SceneObject *object, int oldId)
@@ -680,7 +680,7 @@ void SceneModel::renumber(SceneObject *object, int oldId)
         rekey(*held, object, oldId);
     if (object->m_kind == SceneObjectKind::Trigger)
         noteTriggerId(static_cast<const TriggerData *>(object), QString());
-    renumberInOrder(orderOf(object->m_kind), oldId, object->uniqueId);
+    renumberInOrder(orderOf(object->m_kind), oldId, object->uniqueId());
     tellGathered();
-    emit objectRenumbered(object->m_kind, oldId, object->uniqueId);
+    emit objectRenumbered(object->m_kind, oldId, object->uniqueId());
 }

@@ -44,10 +44,10 @@ void SceneModel::noteTriggerId(const TriggerData *trigger, const QString &oldObj
 {
     if (!oldObjectId.isEmpty()) {
         const auto old = m_triggerIds.constFind(oldObjectId);
-        if (old != m_triggerIds.cend() && old.value() == trigger->uniqueId)
+        if (old != m_triggerIds.cend() && old.value() == trigger->uniqueId())
             m_triggerIds.erase(old);
     }
-    m_triggerIds.insert(trigger->objectId(), trigger->uniqueId);
+    m_triggerIds.insert(trigger->objectId(), trigger->uniqueId());
 }
 
 void SceneModel::forgetTriggerId(const SceneObject *object)
@@ -56,6 +56,6 @@ void SceneModel::forgetTriggerId(const SceneObject *object)
         return;
     const auto *trigger = static_cast<const TriggerData *>(object);
     const auto found = m_triggerIds.constFind(trigger->objectId());
-    if (found != m_triggerIds.cend() && found.value() == trigger->uniqueId)
+    if (found != m_triggerIds.cend() && found.value() == trigger->uniqueId())
         m_triggerIds.erase(found);
 }

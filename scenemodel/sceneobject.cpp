@@ -14,5 +14,5 @@ void SceneObject::setUniqueId(int id)
 void SceneObject::tellChanged() const
 {
     if (m_model)
-        m_model->objectsChangedOf(m_kind, { uniqueId });
+        m_model->objectsChangedOf(m_kind, { m_uniqueId });
 }

@@ -23,11 +23,12 @@ public:
     // Tells the model's views that the object's data changed; nothing when unregistered.
     void tellChanged() const;
 
-    // Read only: setUniqueId keeps the model's lookup in step.
-    int uniqueId = 0;
+    // Set through setUniqueId, which keeps the model's lookup in step.
+    int uniqueId() const { return m_uniqueId; }
 
 private:
     friend class SceneModel;
+    int m_uniqueId = 0;
     SceneObjectKind m_kind;
     SceneModel *m_model = nullptr;
 };

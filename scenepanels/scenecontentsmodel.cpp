@@ -16,7 +16,7 @@ namespace {
 
 QIcon spawnerIcon(const PlacedObject *prop)
 {
-    return rowIcon(prop->isPlayerSpawner
+    return rowIcon(prop->isPlayerSpawner()
                        ? QStringLiteral(":/images/resources/system_playerspawner.png")
                        : QStringLiteral(":/images/resources/system_actorspawner.png"));
 }
@@ -24,11 +24,11 @@ QIcon spawnerIcon(const PlacedObject *prop)
 // The thumbnail is looked up in the pack the scene is edited in.
 QIcon interactableIcon(const PlacedObject *prop, const QString &packPath)
 {
-    if (prop->propDef && prop->propDef->views_size() > 0)
+    if (prop->propDef() && prop->propDef()->views_size() > 0)
         return QIcon(ContentPack::getThumbnail(
-            packPath, FromStdString(prop->propDef->views(0).texture().filename()), false, false,
+            packPath, FromStdString(prop->propDef()->views(0).texture().filename()), false, false,
             200));
-    if (prop->isActor || prop->isPlayerSpawner)
+    if (prop->isActor() || prop->isPlayerSpawner())
         return spawnerIcon(prop);
     return rowIcon(QStringLiteral(":/images/resources/ed_visibility_prop.png"));
 }
@@ -49,7 +49,7 @@ QIcon routeIcon()
 
 bool isInteractable(const PlacedObject *object)
 {
-    return object && object->instanceData && object->instanceData->has_interactionroot();
+    return object && object->instanceData() && object->instanceData()->has_interactionroot();
 }
 
 QStandardItem *objectRow(const QIcon &icon, const QString &label, void *object, SceneDataKind kind,
@@ -176,7 +176,7 @@ void SceneContentsModel::added(SceneObjectKind kind, const QList<int> &ids)
             PlacedObject *object = m_model->placedObject(id);
             if (!object)
                 continue;
-            if (object->isActor)
+            if (object->isActor())
                 addActorRow(object);
             if (isInteractable(object))
                 showInteractable(object);
@@ -189,34 +189,34 @@ void SceneContentsModel::added(SceneObjectKind kind, const QList<int> &ids)
 
 void SceneContentsModel::addActorRow(PlacedObject *object)
 {
-    if (m_rows[Actors].contains(object->uniqueId))
+    if (m_rows[Actors].contains(object->uniqueId()))
         return;
     auto *actor = static_cast<PropInstance *>(object);
     QStandardItem *row = objectRow(spawnerIcon(actor), m_document->actors().actorLabel(actor),
                                    actor, SceneDataKind::Actor, false);
-    m_rows[Actors].insert(actor->uniqueId, row);
+    m_rows[Actors].insert(actor->uniqueId(), row);
     // Its place in the saving order; the rows above it are the actors before it.
-    insertAt(m_groups[Actors], m_model->position(SceneObjectKind::PlacedObject, actor->uniqueId),
+    insertAt(m_groups[Actors], m_model->position(SceneObjectKind::PlacedObject, actor->uniqueId()),
              row);
 }
 
 void SceneContentsModel::showInteractable(PlacedObject *object)
 {
     QHash<int, QStandardItem *> &rows = m_rows[InteractableProps];
-    const bool shown = rows.contains(object->uniqueId);
+    const bool shown = rows.contains(object->uniqueId());
     if (shown == isInteractable(object))
         return;
     if (shown) {
-        dropRows(InteractableProps, { object->uniqueId });
+        dropRows(InteractableProps, { object->uniqueId() });
         return;
     }
     auto *prop = static_cast<PropInstance *>(object);
-    const QString label = prop->instanceData->has_character_instance()
+    const QString label = prop->instanceData()->has_character_instance()
         ? m_document->actors().actorLabel(prop)
-        : prop->displayName;
+        : prop->displayName();
     QStandardItem *row = objectRow(interactableIcon(prop, m_document->activePackPath()), label,
                                    prop, SceneDataKind::InteractableProp, false);
-    rows.insert(prop->uniqueId, row);
+    rows.insert(prop->uniqueId(), row);
     m_groups[InteractableProps]->appendRow(row);
 }
 
@@ -290,11 +290,11 @@ void SceneContentsModel::relabel(Group group, int id)
         break;
     case InteractableProps:
         if (auto *prop = static_cast<PropInstance *>(m_model->placedObject(id));
-            prop && prop->instanceData)
+            prop && prop->instanceData())
             setIfChanged(row, nullptr,
-                         prop->instanceData->has_character_instance()
+                         prop->instanceData()->has_character_instance()
                              ? m_document->actors().actorLabel(prop)
-                             : prop->displayName);
+                             : prop->displayName());
         break;
     case Regions:
         if (auto *region = static_cast<RegionData *>(m_model->region(id))) {

@@ -61,7 +61,7 @@ QSet<QPair<int, int>> occupiedCells(SceneDocument *document)
 {
     QSet<QPair<int, int>> cells;
     for (int row = 0; PropInstance *actor = document->actors().getActorAt(row); ++row)
-        cells.insert(cellOf(actor->position));
+        cells.insert(cellOf(actor->position()));
     for (int row = 0; RegionData *region = document->mapObjects().getRegionAt(row); ++row) {
         cells.insert(cellOf(region->anchorPosition));
         cells.insert(cellOf(region->position));
@@ -71,9 +71,9 @@ QSet<QPair<int, int>> occupiedCells(SceneDocument *document)
             cells.insert(cellOf(node->position));
     }
     for (PropInstance *prop : std::as_const(document->sceneMap()->propInstances())) {
-        if (prop->mapLayer != ruravor::MAPLAYER_WALLS
-            && prop->mapLayer != ruravor::MAPLAYER_WALLDECO
-            && prop->mapLayer != ruravor::MAPLAYER_PROPS)
+        if (prop->mapLayer() != ruravor::MAPLAYER_WALLS
+            && prop->mapLayer() != ruravor::MAPLAYER_WALLDECO
+            && prop->mapLayer() != ruravor::MAPLAYER_PROPS)
             continue;
         const QRect needed = SceneMap::cellsNeeded(*prop);
         // A footprint comes from a file: a huge one marks its first cells only.
@@ -282,19 +282,19 @@ void SceneContentsView::contentsTree_currentChanged(const QModelIndex &current, 
     case SceneDataKind::InteractableProp:
     case SceneDataKind::Actor: {
         auto *prop = static_cast<PropInstance *>(row.object);
-        CommandContext::selectSceneObject(SceneObjectKind::PlacedObject, prop->uniqueId);
+        CommandContext::selectSceneObject(SceneObjectKind::PlacedObject, prop->uniqueId());
         window->showPropInstanceProperties(prop);
         break;
     }
     case SceneDataKind::Region: {
         auto *region = static_cast<RegionData *>(row.object);
-        CommandContext::selectSceneObject(SceneObjectKind::Region, region->uniqueId);
+        CommandContext::selectSceneObject(SceneObjectKind::Region, region->uniqueId());
         window->showRegionProperties(region);
         break;
     }
     case SceneDataKind::Path: {
         auto *route = static_cast<RouteData *>(row.object);
-        CommandContext::selectSceneObject(SceneObjectKind::Route, route->uniqueId);
+        CommandContext::selectSceneObject(SceneObjectKind::Route, route->uniqueId());
         window->showPatrolRouteProperties(route);
         break;
     }
@@ -312,7 +312,7 @@ void SceneContentsView::centerOn(const QModelIndex &index)
     switch (SceneDataKind(row.kind)) {
     case SceneDataKind::InteractableProp:
     case SceneDataKind::Actor: {
-        const QVector3 &at = static_cast<PropInstance *>(row.object)->position;
+        const QVector3 &at = static_cast<PropInstance *>(row.object)->position();
         window->centerMapViewOn(QPointF(at.x, at.z));
         break;
     }
@@ -384,7 +384,7 @@ void SceneContentsView::createActor(bool spawner)
     if (!actor)
         return;
     // Selected, as a click on its row selects it.
-    CommandContext::selectSceneObject(SceneObjectKind::PlacedObject, actor->uniqueId);
+    CommandContext::selectSceneObject(SceneObjectKind::PlacedObject, actor->uniqueId());
     window->showPropInstanceProperties(actor);
 }
 
@@ -445,24 +445,24 @@ void SceneContentsView::on_actionDelete_Item_triggered()
     switch (SceneDataKind(row.kind)) {
     case SceneDataKind::InteractableProp: {
         auto *prop = static_cast<PropInstance *>(row.object);
-        if (!window || !CommandContext::placedObjectItem(prop->uniqueId))
+        if (!window || !CommandContext::placedObjectItem(prop->uniqueId()))
             return;
         document->beginMacro(QStringLiteral("Delete Interactable Prop"));
         document->pushStep(new CommandPropInstanceDeleteActive(
-            document, { { SceneObjectKind::PlacedObject, prop->uniqueId } }));
+            document, { { SceneObjectKind::PlacedObject, prop->uniqueId() } }));
         document->endMacro();
         break;
     }
     case SceneDataKind::Actor: {
         auto *actor = static_cast<PropInstance *>(row.object);
         // On the map it goes as a step, as a delete there does; without a map there is none.
-        if (!window || !CommandContext::placedObjectItem(actor->uniqueId)) {
+        if (!window || !CommandContext::placedObjectItem(actor->uniqueId())) {
             document->actors().removeActor(actor);
             break;
         }
         document->beginMacro(tr("Delete Actor"));
         document->pushStep(new CommandPropInstanceDeleteActive(
-            document, { { SceneObjectKind::PlacedObject, actor->uniqueId } }));
+            document, { { SceneObjectKind::PlacedObject, actor->uniqueId() } }));
         document->endMacro();
         break;
     }

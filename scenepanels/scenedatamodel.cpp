@@ -110,7 +110,7 @@ QStandardItem *SceneDataModel::group(SceneDataKind kind) const
 QStandardItem *SceneDataModel::triggerRow(const QString &objectId) const
 {
     const TriggerData *data = m_model ? m_model->findTrigger(objectId) : nullptr;
-    return data ? m_triggerRows.value(data->uniqueId) : nullptr;
+    return data ? m_triggerRows.value(data->uniqueId()) : nullptr;
 }
 
 QHash<int, QStandardItem *> *SceneDataModel::rowsOf(SceneObjectKind kind)

@@ -255,7 +255,7 @@ void SceneDataView::sceneObjectsGoing(SceneObjectKind kind, const QList<int> &id
     if (kind == SceneObjectKind::Trigger) {
         const TriggerData *shown =
             m_shownTriggerId.isEmpty() ? nullptr : m_sceneModel->findTrigger(m_shownTriggerId);
-        if (shown && ids.contains(shown->uniqueId))
+        if (shown && ids.contains(shown->uniqueId()))
             clearEditorWidget();
         return;
     }

@@ -60,7 +60,7 @@ void SceneNameUsesDialog::openUse(QListWidgetItem *item)
         break;
     case SceneNameUse::Object:
         for (PropInstance *object : m_scene->names().nameCarryingObjects()) {
-            if (QString::number(object->uniqueId) == use.key && window) {
+            if (QString::number(object->uniqueId()) == use.key && window) {
                 window->showPropInstanceProperties(object);
                 break;
             }

@@ -70,9 +70,9 @@ const std::string &sceneVariableName(const ruravor::TsVariant &variable)
 // The conversation an actor or a prop opens; empty when it opens none.
 QString conversationOf(const PropInstance *prop)
 {
-    if (!prop || !prop->instanceData || !prop->instanceData->has_interactionroot())
+    if (!prop || !prop->instanceData() || !prop->instanceData()->has_interactionroot())
         return QString();
-    const ruravor::InteractionBehaviorRoot &root = prop->instanceData->interactionroot();
+    const ruravor::InteractionBehaviorRoot &root = prop->instanceData()->interactionroot();
     if (!root.has_conversationpoint())
         return QString();
     return FromStdString(root.conversationpoint().conversationid());

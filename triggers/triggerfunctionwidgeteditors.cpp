@@ -60,9 +60,9 @@ QString stringArgument(const ruravor::TsFunction *function, int i, bool *present
 // The character name of an actor: the instance's, else (when asked) its sheet's.
 QString characterNameOf(const PropInstance *prop, bool useSheet)
 {
-    if (!prop || !prop->instanceData)
+    if (!prop || !prop->instanceData())
         return QString();
-    const ruravor::CharacterInstance &instance = prop->instanceData->character_instance();
+    const ruravor::CharacterInstance &instance = prop->instanceData()->character_instance();
     QString name = FromStdString(instance.char_name());
     if (name.isEmpty() && useSheet && instance.has_character_sheet_id())
         name = TriggerSources::sheetCharacterName(FromStdString(instance.character_sheet_id()));
@@ -71,7 +71,8 @@ QString characterNameOf(const PropInstance *prop, bool useSheet)
 
 QString objectIdOf(const PropInstance *prop)
 {
-    return prop && prop->instanceData ? FromStdString(prop->instanceData->idref().id()) : QString();
+    return prop && prop->instanceData() ? FromStdString(prop->instanceData()->idref().id())
+                                        : QString();
 }
 
 // The value kinds a variable argument asks for: bit 0 bool, 1 int, 2 float, 3 string.
@@ -276,7 +277,7 @@ QString TriggerFunctionWidget::valueGetterText(const SceneDocument *scene,
         if (scene && hasFirst) {
             if (const PropInstance *actor = scene->actors().findActorById(first))
                 return QStringLiteral("%1 : %2").arg(characterNameOf(actor, true),
-                                                     actor->displayName);
+                                                     actor->displayName());
         }
         return notFound;
     case 7:
@@ -294,7 +295,7 @@ QString TriggerFunctionWidget::valueGetterText(const SceneDocument *scene,
     case 11:
         if (scene && hasFirst) {
             if (const PropInstance *prop = scene->actors().findInteractablePropById(first))
-                return prop->displayName;
+                return prop->displayName();
         }
         return notFound;
     case 12:
@@ -302,9 +303,9 @@ QString TriggerFunctionWidget::valueGetterText(const SceneDocument *scene,
     case 14:
         if (scene && hasFirst) {
             if (const PropInstance *actor = scene->actors().findActorById(first))
-                return characterNameOf(actor, false) + QStringLiteral(" : ") + actor->displayName;
+                return characterNameOf(actor, false) + QStringLiteral(" : ") + actor->displayName();
             if (const PropInstance *prop = scene->actors().findInteractablePropById(first))
-                return prop->displayName;
+                return prop->displayName();
         }
         return notFound;
     case 15:
@@ -835,10 +836,10 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
             break;
         for (int row = 0; row < scene->actors().actorCount(); ++row) {
             const PropInstance *actor = scene->actors().getActorAt(row);
-            if (!actor || (argCategory == 0 && actor->isPlayerSpawner))
+            if (!actor || (argCategory == 0 && actor->isPlayerSpawner()))
                 continue;
             const QString label =
-                QStringLiteral("%1 : %2").arg(characterNameOf(actor, true), actor->displayName);
+                QStringLiteral("%1 : %2").arg(characterNameOf(actor, true), actor->displayName());
             add(createCallCandidate(label, QString(), typeName,
                                     argCategory == 0
                                         ? QStringLiteral("Get Map Item (Actor)")
@@ -864,7 +865,7 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
             break;
         for (const PropInstance *prop : scene->actors().getInteractableProps()) {
             if (prop) {
-                add(createCallCandidate(prop->displayName, QString(), typeName,
+                add(createCallCandidate(prop->displayName(), QString(), typeName,
                                         QStringLiteral("Get Map Item (Prop)"), objectIdOf(prop)),
                     8);
             }
@@ -889,23 +890,23 @@ void TriggerFunctionWidget::addCategoryCandidates(const ruravor::TsParam *param,
         for (const PropInstance *prop : scene->actors().getInteractableProps()) {
             if (!prop)
                 continue;
-            const ruravor::PropInstance *message = prop->instanceData;
+            const ruravor::PropInstance *message = prop->instanceData();
             bool offered = false;
             if (argCategory == 12) {
-                offered = !prop->isActor && !prop->isPlayerSpawner;
+                offered = !prop->isActor() && !prop->isPlayerSpawner();
             } else if (message && message->has_interactionroot()) {
                 offered = argCategory == 13 ? message->interactionroot().has_matrixnode()
                                             : message->interactionroot().has_matrixlabel();
             }
             if (offered) {
-                add(createCallCandidate(prop->displayName, QString(), typeName, getter,
+                add(createCallCandidate(prop->displayName(), QString(), typeName, getter,
                                         objectIdOf(prop)),
                     argCategory == 12 ? 10 : 12);
             }
         }
         for (int row = 0; row < scene->actors().actorCount(); ++row) {
             const PropInstance *actor = scene->actors().getActorAt(row);
-            if (!actor || !actor->instanceData || !actor->instanceData->has_interactionroot())
+            if (!actor || !actor->instanceData() || !actor->instanceData()->has_interactionroot())
                 continue;
             add(createCallCandidate(characterNameOf(actor, true), QString(), typeName, getter,
                                     objectIdOf(actor)),

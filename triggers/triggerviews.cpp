@@ -52,10 +52,10 @@ TriggerModel *TriggerViews::tree(const QString &objectId)
     const TriggerData *data = m_scene->sceneModel()->findTrigger(objectId);
     if (!data)
         return nullptr;
-    if (TriggerModel *made = m_trees.value(data->uniqueId))
+    if (TriggerModel *made = m_trees.value(data->uniqueId()))
         return made;
     TriggerModel *made = makeTree(*data);
-    m_trees.insert(data->uniqueId, made);
+    m_trees.insert(data->uniqueId(), made);
     return made;
 }
 
@@ -68,7 +68,7 @@ TriggerModel *TriggerViews::treeAt(int row)
 TriggerModel *TriggerViews::madeTree(const QString &objectId) const
 {
     const TriggerData *data = m_scene->sceneModel()->findTrigger(objectId);
-    return data ? m_trees.value(data->uniqueId) : nullptr;
+    return data ? m_trees.value(data->uniqueId()) : nullptr;
 }
 
 TriggerData *TriggerViews::dataOf(const TriggerModel *tree) const
@@ -85,7 +85,7 @@ void TriggerViews::storeEdit(TriggerModel *tree, const QString &text)
         return;
     // The change told of is this tree's own: it stands.
     const int was = m_storing;
-    m_storing = data->uniqueId;
+    m_storing = data->uniqueId();
     m_scene->recordTriggerEdit(data->objectId(),
                                std::unique_ptr<ruravor::TsTriggerDef>(tree->toTriggerDef()), text);
     m_storing = was;
@@ -136,9 +136,10 @@ void TriggerViews::rebuildTrees(const QList<int> &ids)
 
 TriggerModel *TriggerViews::makeTree(const TriggerData &data)
 {
-    auto *made = new TriggerModel(m_scene, &data.stored(), TriggerModel::OfStored { data.uniqueId },
-                                  QStringLiteral("When:"), QStringLiteral("If:"),
-                                  QStringLiteral("Do:"), QStringLiteral("Otherwise:"));
+    auto *made =
+        new TriggerModel(m_scene, &data.stored(), TriggerModel::OfStored { data.uniqueId() },
+                         QStringLiteral("When:"), QStringLiteral("If:"), QStringLiteral("Do:"),
+                         QStringLiteral("Otherwise:"));
     // The stored form carries the identifier the tree writes back.
     made->objectId = data.objectId();
     made->views = this;

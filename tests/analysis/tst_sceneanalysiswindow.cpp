@@ -385,7 +385,7 @@ void TestSceneAnalysisWindow::cleanupTestCase()
 PropInstance *TestSceneAnalysisWindow::propNamed(const QString &name, int nth) const
 {
     for (PropInstance *prop : view()->sceneMap()->propInstances()) {
-        if (prop->propDef && prop->propDef->ui_name() == name.toStdString() && nth-- == 0)
+        if (prop->propDef() && prop->propDef()->ui_name() == name.toStdString() && nth-- == 0)
             return prop;
     }
     return nullptr;
@@ -602,13 +602,14 @@ void TestSceneAnalysisWindow::selectingFromTheTree()
     QVERIFY(group);
     QStandardItem *signRow = nullptr;
     for (int row = 0; row < group->rowCount(); ++row) {
-        if (group->child(row, 0)->data(CostValueRole).toString() == QString::number(sign->uniqueId))
+        if (group->child(row, 0)->data(CostValueRole).toString()
+            == QString::number(sign->uniqueId()))
             signRow = group->child(row, 0);
     }
     QVERIFY(signRow);
     QCOMPARE(signRow->text(), QStringLiteral("Ferry Sign"));
     doubleClick(signRow);
-    QVERIFY(centredOn(sign->position.x, sign->position.z));
+    QVERIFY(centredOn(sign->position().x, sign->position().z));
     QCOMPARE(view()->selectedItems(), QList<QGraphicsItem *>({ mapTileOf(sign) }));
     auto *browser = m_window->findChild<PropertyBrowser *>();
     QVERIFY(browser);
@@ -635,7 +636,7 @@ void TestSceneAnalysisWindow::actorRowSelectsTheActor()
     QCOMPARE(row->data(CostValueRole).toString(), GuardId);
     doubleClick(row->parent() ? row->parent()->child(row->row(), 5)
                               : dock->detailModel->item(row->row(), 5));
-    QVERIFY(centredOn(guard->position.x, guard->position.z));
+    QVERIFY(centredOn(guard->position().x, guard->position().z));
     QCOMPARE(view()->selectedItems(), QList<QGraphicsItem *>({ mapTileOf(guard) }));
     QCOMPARE(m_window->findChild<PropertyBrowser *>()->selectedPropInstance(), guard);
     QCOMPARE(stack()->count(), steps);
@@ -918,7 +919,7 @@ void TestSceneAnalysisWindow::actorTextures()
         QCOMPARE(entry->cpuPoints, 0.0f);
     }
     // The actor's message is only read.
-    QVERIFY(actor->instanceData->has_character_instance());
+    QVERIFY(actor->instanceData()->has_character_instance());
     scene()->actors().removeActor(actor);
 }
 
@@ -950,7 +951,7 @@ void TestSceneAnalysisWindow::sharedTextureRemovals()
         new CommandPropInstanceDeleteActive(scene(), CommandContext::selectedMapObjects()));
     const PropUsage usage = dock->propUsage.value("crate.png");
     QCOMPARE(usage.count, 1);
-    QCOMPARE(usage.uniqueId, spark->uniqueId);
+    QCOMPARE(usage.uniqueId, spark->uniqueId());
     QVERIFY(usage.hasFxScript);
     QCOMPARE(dock->vfxPropCount, 1);
     QStringList targets;
@@ -958,7 +959,7 @@ void TestSceneAnalysisWindow::sharedTextureRemovals()
         if (it.key() == "Props Used Once")
             targets.append(it.value().target);
     }
-    QVERIFY(targets.contains(QString::number(spark->uniqueId)));
+    QVERIFY(targets.contains(QString::number(spark->uniqueId())));
     for (const QString &target : std::as_const(targets))
         QVERIFY(scene()->mapObjects().findPropInstanceByUniqueId(target.toInt()));
 
@@ -984,7 +985,7 @@ void TestSceneAnalysisWindow::countedAgainManyTimes()
     dock->addPropUsage(crateB);
     QCOMPARE(dock->propCount, 5);
     QCOMPARE(dock->propUsage.value("crate.png").count, 3);
-    QCOMPARE(dock->propUsage.value("crate.png").uniqueId, crateB->uniqueId);
+    QCOMPARE(dock->propUsage.value("crate.png").uniqueId, crateB->uniqueId());
 
     const auto remove = [&](PropInstance *prop) {
         view()->selectItems({ mapTileOf(prop) });
@@ -994,12 +995,12 @@ void TestSceneAnalysisWindow::countedAgainManyTimes()
     remove(crateB);
     PropUsage usage = dock->propUsage.value("crate.png");
     QCOMPARE(usage.count, 2);
-    QCOMPARE(usage.uniqueId, spark->uniqueId);
+    QCOMPARE(usage.uniqueId, spark->uniqueId());
     QVERIFY(usage.hasFxScript);
     remove(spark);
     usage = dock->propUsage.value("crate.png");
     QCOMPARE(usage.count, 1);
-    QCOMPARE(usage.uniqueId, crateA->uniqueId);
+    QCOMPARE(usage.uniqueId, crateA->uniqueId());
     QVERIFY(!usage.hasFxScript);
     QCOMPARE(dock->propCount, 3);
 
@@ -1100,7 +1101,7 @@ void TestSceneAnalysisWindow::mapStepsKeepTheCounts()
         QMap<QString, int> uses;
         int effects = 0;
         for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
-            if (prop->isActor)
+            if (prop->isActor())
                 continue;
             // Each prop the map holds is shown, by its one tile.
             const Tile *tile = mapTileOf(prop);
@@ -1113,7 +1114,7 @@ void TestSceneAnalysisWindow::mapStepsKeepTheCounts()
         int tiles = 0;
         for (const QGraphicsItem *item : view()->scene()->items()) {
             const auto *tile = qgraphicsitem_cast<const Tile *>(item);
-            tiles += tile && tile->isVisible() && tile->owner && !tile->owner->isActor ? 1 : 0;
+            tiles += tile && tile->isVisible() && tile->owner && !tile->owner->isActor() ? 1 : 0;
         }
         if (tiles != std::accumulate(uses.cbegin(), uses.cend(), 0))
             return false;
@@ -1140,8 +1141,9 @@ void TestSceneAnalysisWindow::mapStepsKeepTheCounts()
             select({ propNamed("sign"), propNamed("crate") });
             m_window->pushUndoCommand(new CommandPropInstanceRotate(
                 scene(), CommandContext::selectedMapObjects(),
-                propNamed("sign")->orientation == ruravor::ORIENTATION_N ? ruravor::ORIENTATION_S
-                                                                         : ruravor::ORIENTATION_N));
+                propNamed("sign")->orientation() == ruravor::ORIENTATION_N
+                    ? ruravor::ORIENTATION_S
+                    : ruravor::ORIENTATION_N));
         } else if (step == "move") {
             // The sign and the crate beyond the map's far corner, which the extent follows.
             select({ propNamed("sign"), propNamed("crate") });
@@ -1161,7 +1163,7 @@ void TestSceneAnalysisWindow::mapStepsKeepTheCounts()
         } else if (step == "delete all") {
             QList<PropInstance *> props;
             for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
-                if (!prop->isActor)
+                if (!prop->isActor())
                     props.append(prop);
             }
             select(props);

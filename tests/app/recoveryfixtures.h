@@ -203,7 +203,7 @@ inline void editInteractionsLater(MainWindow &window)
 {
     PropInstance *crate = nullptr;
     for (PropInstance *prop : std::as_const(window.getMapView()->sceneMap()->propInstances())) {
-        if (prop->instanceData->name() == "crate")
+        if (prop->instanceData()->name() == "crate")
             crate = prop;
     }
     QVERIFY(crate);

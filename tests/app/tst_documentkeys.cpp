@@ -85,7 +85,7 @@ void TestDocumentKeys::cleanup()
 PropInstance *TestDocumentKeys::crate() const
 {
     for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
-        if (prop->familyName == QLatin1String("crate"))
+        if (prop->familyName() == QLatin1String("crate"))
             return prop;
     }
     return nullptr;
@@ -105,7 +105,7 @@ QString TestDocumentKeys::mapState() const
     const PropInstance *prop = crate();
     return QStringLiteral("%1 props, crate at %2")
         .arg(view()->sceneMap()->propInstances().size())
-        .arg(prop ? QStringLiteral("%1,%2").arg(prop->position.x).arg(prop->position.z)
+        .arg(prop ? QStringLiteral("%1,%2").arg(prop->position().x).arg(prop->position().z)
                   : QStringLiteral("none"));
 }
 

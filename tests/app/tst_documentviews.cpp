@@ -345,7 +345,7 @@ void TestDocumentViews::sceneViews()
     const QByteArray before = readFile(path);
     SceneDocument::State was = scene->takeState();
     PropInstance *prop = scene->sceneMap()->propInstances().first();
-    const QVector3 at = prop->position;
+    const QVector3 at = prop->position();
     prop->setPosition(QVector3(at.x + 1, at.y, at.z));
     scene->pushStateStep(QStringLiteral("Move Props"), std::move(was));
     QTRY_VERIFY(m_editors.window()->isWindowModified());

@@ -94,7 +94,7 @@ void TestEditUndo::cleanup()
 PropInstance *TestEditUndo::crate() const
 {
     for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
-        if (prop->familyName == QLatin1String("crate"))
+        if (prop->familyName() == QLatin1String("crate"))
             return prop;
     }
     return nullptr;
@@ -206,7 +206,7 @@ void TestEditUndo::keysUndoOnTheFocusedHistoryOnly()
 {
     moveCrate();
     PropInstance *prop = crate();
-    const QVector3 moved = prop->position;
+    const QVector3 moved = prop->position();
     deleteTopic();
     ConversationEditor *editor = editConversation();
     QVERIFY(editor);
@@ -229,17 +229,17 @@ void TestEditUndo::keysUndoOnTheFocusedHistoryOnly()
     QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(QFileInfo::exists(topicFile()));
     QCOMPARE(sceneSteps()->index(), sceneIndex);
-    QCOMPARE(prop->position, moved);
+    QCOMPARE(prop->position(), moved);
     QVERIFY(!conversationSteps->canUndo() && conversationSteps->canRedo());
 
     // On the map: the move back; Redo's keys take it forward again.
     focus(view());
     QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(sceneSteps()->index(), sceneIndex - 1);
-    QVERIFY(prop->position != moved);
+    QVERIFY(prop->position() != moved);
     QVERIFY(QFileInfo::exists(topicFile()));
     QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    QCOMPARE(prop->position, moved);
+    QCOMPARE(prop->position(), moved);
     QVERIFY(!conversationSteps->canUndo());
     QCOMPARE(fileSteps()->index(), 0);
 }
@@ -248,7 +248,7 @@ void TestEditUndo::nothingIsUndoneUnderADrag()
 {
     moveCrate();
     PropInstance *prop = crate();
-    const QVector3 before = prop->position;
+    const QVector3 before = prop->position();
     const int index = sceneSteps()->index();
     QVERIFY(undo()->isEnabled());
 
@@ -260,7 +260,7 @@ void TestEditUndo::nothingIsUndoneUnderADrag()
     QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
     undo()->trigger();
     QCOMPARE(sceneSteps()->index(), index);
-    QCOMPARE(prop->position, before);
+    QCOMPARE(prop->position(), before);
     // Nor does a focus move hand the keys another history meanwhile.
     focus(storyTree());
     QCOMPARE(DocumentRegistry::instance()->undoGroup()->activeStack(), sceneSteps());
@@ -271,14 +271,14 @@ void TestEditUndo::nothingIsUndoneUnderADrag()
     QTest::mouseRelease(view()->viewport(), Qt::LeftButton, Qt::NoModifier, on + QPoint(-40, 20));
     QVERIFY(!m_window->sceneDocument()->inMacro());
     QCOMPARE(sceneSteps()->index(), index + 1);
-    QVERIFY(prop->position != before);
+    QVERIFY(prop->position() != before);
     // Released, Undo follows the focus again: Story Data has nothing to take back.
     QCOMPARE(DocumentRegistry::instance()->undoGroup()->activeStack(), fileSteps());
     QVERIFY(!undo()->isEnabled());
     focus(view());
     QCOMPARE(undo()->text(), "&Undo " + sceneSteps()->undoText());
     undo()->trigger();
-    QCOMPARE(prop->position, before);
+    QCOMPARE(prop->position(), before);
     QCOMPARE(sceneSteps()->index(), index);
 }
 

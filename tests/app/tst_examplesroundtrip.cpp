@@ -479,13 +479,13 @@ void TestExamplesRoundTrip::newActorsNameTheirDefinition()
     QCOMPARE(sceneGroup(scene, SceneDataKind::Actor)->rowCount(), before + 3);
     QStringList names;
     for (int row = before; row < before + 3; ++row)
-        names << scene->actors().getActorAt(row)->propDefId;
+        names << scene->actors().getActorAt(row)->propDefId();
     QCOMPARE(names, QStringList(3, PropInstance::PlayerIconPropDefId));
     // The actor the dock made is selected, and stands on no other actor.
     PropInstance *made = scene->actors().getActorAt(before + 2);
     QVERIFY(view->selectedItems().contains(static_cast<QGraphicsItem *>(mapTileOf(made))));
     for (int row = 0; row < before + 2; ++row)
-        QVERIFY(scene->actors().getActorAt(row)->position != made->position);
+        QVERIFY(scene->actors().getActorAt(row)->position() != made->position());
 
     Answerer answers;
     windowAction(*m_window, "actionSave")->trigger();

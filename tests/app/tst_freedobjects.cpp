@@ -78,7 +78,7 @@ void TestFreedObjects::cleanup()
 PropInstance *TestFreedObjects::mapProp(const QString &definition) const
 {
     for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
-        if (prop->instanceData && prop->instanceData->name() == definition.toStdString())
+        if (prop->instanceData() && prop->instanceData()->name() == definition.toStdString())
             return prop;
     }
     return nullptr;
@@ -181,13 +181,13 @@ void TestFreedObjects::removalLeavesNothingFreedOnShow()
             dropAsset(view()->viewport(), asset, cellPoint(9, 8));
             PropInstance *dropped = nullptr;
             for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
-                if (prop->position == QVector3(9, 0, 8))
+                if (prop->position() == QVector3(9, 0, 8))
                     dropped = prop;
             }
             QVERIFY(dropped);
-            id = dropped->uniqueId;
+            id = dropped->uniqueId();
         } else if (removal == "Undo of its paste") {
-            QVERIFY(selectAndShow(view()->tileFor(mapProp("barrel")->uniqueId), mapProp("barrel")));
+            QVERIFY(selectAndShow(view()->tileFor(mapProp("barrel")->uniqueId()), mapProp("barrel")));
             windowAction(*m_window, "actionCopy")->trigger();
             QTest::mouseMove(view()->viewport(), cellPoint(9, 8));
             windowAction(*m_window, "actionPaste")->trigger();
@@ -195,12 +195,12 @@ void TestFreedObjects::removalLeavesNothingFreedOnShow()
             const QList<MapObjectRef> pasted = view()->selection()->objects();
             QCOMPARE(pasted.size(), 1);
             id = pasted.first().id;
-            QVERIFY(id != mapProp("barrel")->uniqueId);
+            QVERIFY(id != mapProp("barrel")->uniqueId());
         } else {
-            id = mapProp("barrel")->uniqueId;
+            id = mapProp("barrel")->uniqueId();
         }
     } else if (object == "actor") {
-        id = scene()->actors().getActorAt(1)->uniqueId;
+        id = scene()->actors().getActorAt(1)->uniqueId();
     } else {
         auto *contents = m_window->findChild<SceneContentsView *>();
         QVERIFY(contents);
@@ -312,7 +312,7 @@ void TestFreedObjects::propBackFromTheHistoryIsShownAgain()
     stack()->clear();
     PropInstance *barrel = mapProp("barrel");
     QVERIFY(barrel);
-    const int id = barrel->uniqueId;
+    const int id = barrel->uniqueId();
     // Compared by count, not by address: a freed prop's address may be a new prop's.
     const auto hiddenTiles = [this] {
         int count = 0;

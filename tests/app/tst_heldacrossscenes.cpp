@@ -76,7 +76,7 @@ QList<PropInstance *> TestHeldAcrossScenes::crates() const
 {
     QList<PropInstance *> found;
     for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances()))
-        if (prop->familyName == QLatin1String("crate"))
+        if (prop->familyName() == QLatin1String("crate"))
             found.append(prop);
     return found;
 }
@@ -85,10 +85,10 @@ void TestHeldAcrossScenes::copyTheCrate()
 {
     PropInstance *crate = nullptr;
     for (PropInstance *prop : crates())
-        if (prop->position == QVector3(3, 0, 4))
+        if (prop->position() == QVector3(3, 0, 4))
             crate = prop;
     QVERIFY(crate);
-    CommandContext::selectSceneObject(SceneObjectKind::PlacedObject, crate->uniqueId);
+    CommandContext::selectSceneObject(SceneObjectKind::PlacedObject, crate->uniqueId());
     QCOMPARE(view()->selectedObjects().size(), 1);
     view()->setFocus();
     windowAction(*m_window, "actionCopy")->trigger();
@@ -166,7 +166,7 @@ void TestHeldAcrossScenes::copyPastedIntoTheNextScene()
     QVERIFY(m_window->isWindowModified());
     PropInstance *pasted = nullptr;
     for (PropInstance *crate : crates())
-        if (crate->position == QVector3(6, 0, 6))
+        if (crate->position() == QVector3(6, 0, 6))
             pasted = crate;
     QVERIFY(pasted);
     QCOMPARE(pasted->sceneModel(), scene()->sceneModel());
@@ -212,11 +212,11 @@ void TestHeldAcrossScenes::propKeysOnARegionOrNodeAreNoStep()
         RegionData *region =
             scene()->mapObjects().getRegionAt(scene()->mapObjects().regionCount() - 1);
         QVERIFY(region);
-        CommandContext::selectSceneObject(SceneObjectKind::Region, region->uniqueId);
+        CommandContext::selectSceneObject(SceneObjectKind::Region, region->uniqueId());
     } else {
         const QList<RouteData *> routes = scene()->mapObjects().patrolRoutes();
         QVERIFY(!routes.isEmpty());
-        CommandContext::selectSceneObject(SceneObjectKind::Route, routes.last()->uniqueId);
+        CommandContext::selectSceneObject(SceneObjectKind::Route, routes.last()->uniqueId());
     }
     QVERIFY(!view()->selectedObjects().isEmpty());
     const int steps = stack()->count();

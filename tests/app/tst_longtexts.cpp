@@ -224,7 +224,7 @@ PropInstance *TestLongTexts::dockGuard() const
 {
     SceneDocument *scene = m_window->getActiveScene();
     for (int row = 0; PropInstance *actor = scene->actors().getActorAt(row); ++row) {
-        if (actor->instanceData->character_instance().char_name() == "Dock Guard")
+        if (actor->instanceData()->character_instance().char_name() == "Dock Guard")
             return actor;
     }
     return nullptr;
@@ -360,14 +360,14 @@ void TestLongTexts::openEditSave()
         PropInstance *prop = nullptr;
         for (PropInstance *candidate :
              std::as_const(m_window->getMapView()->sceneMap()->propInstances())) {
-            if (candidate && candidate->instanceData
+            if (candidate && candidate->instanceData()
                 && (inspection
-                        ? candidate->instanceData->name() == "barrel"
-                        : candidate->instanceData->idref().id() == "65f2a1c0643431a51c000120"))
+                        ? candidate->instanceData()->name() == "barrel"
+                        : candidate->instanceData()->idref().id() == "65f2a1c0643431a51c000120"))
                 prop = candidate;
         }
         QVERIFY(prop);
-        const std::string propId = prop->instanceData->idref().id();
+        const std::string propId = prop->instanceData()->idref().id();
         m_window->showPropInstanceProperties(prop);
         inDialog(
             inspection ? "inspectText" : "transitionTextEdit", QDialogButtonBox::Ok,

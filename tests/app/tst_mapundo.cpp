@@ -185,9 +185,9 @@ QString TestMapUndo::sceneState() const
     for (int row = 0; row < sceneGroup(scene(), SceneDataKind::Region)->rowCount(); ++row) {
         const RegionData *region = scene()->mapObjects().getRegionAt(row);
         lines.append(QStringLiteral("region %1 row %2")
-                         .arg(region->uniqueId)
+                         .arg(region->uniqueId())
                          .arg(sceneGroup(scene(), SceneDataKind::Region)->child(row)->text()));
-        if (const RegionItems *drawn = view()->regionItems(region->uniqueId)) {
+        if (const RegionItems *drawn = view()->regionItems(region->uniqueId())) {
             for (const QGraphicsItem *item : drawn->items())
                 expected.insert(item);
         }
@@ -196,8 +196,8 @@ QString TestMapUndo::sceneState() const
         const RouteData *route = scene()->mapObjects().getPatrolRouteAt(row);
         QStringList nodes;
         for (const RouteNodeData *node : route->nodes) {
-            nodes.append(QString::number(node->uniqueId));
-            if (const RouteNodeItems *drawn = view()->routeNodeItems(node->uniqueId)) {
+            nodes.append(QString::number(node->uniqueId()));
+            if (const RouteNodeItems *drawn = view()->routeNodeItems(node->uniqueId())) {
                 expected.insert(drawn->iconItem);
                 expected.insert(drawn->linkLine);
             }
@@ -230,7 +230,7 @@ QString TestMapUndo::shownObject() const
         if (!scene()->mapObjects().findRegion(region->idRef))
             return QStringLiteral("a region the scene lost");
         return QStringLiteral("region %1 named %2")
-            .arg(region->uniqueId)
+            .arg(region->uniqueId())
             .arg(propertyRow(browser(), "Region Name")->value().toString());
     }
     if (const RouteData *route = dock->activePatrolRoute()) {
@@ -425,7 +425,7 @@ void TestMapUndo::laterMapStepsFindRestoredObjects()
     contentsAction("actionCreate_Region")->trigger();
     RegionData *region = document->mapObjects().getRegionAt(0);
     QVERIFY(region);
-    const int uniqueId = region->uniqueId;
+    const int uniqueId = region->uniqueId();
 
     // A move on the map, then the region deleted in Scene Contents.
     QVERIFY(pickContentsRow(sceneGroup(document, SceneDataKind::Region), "New Region"));
@@ -442,7 +442,7 @@ void TestMapUndo::laterMapStepsFindRestoredObjects()
     windowAction(*m_window, "actionUndo")->trigger();
     QCOMPARE(sceneState(), moved);
     windowAction(*m_window, "actionUndo")->trigger();
-    QCOMPARE(document->mapObjects().getRegionAt(0)->uniqueId, uniqueId);
+    QCOMPARE(document->mapObjects().getRegionAt(0)->uniqueId(), uniqueId);
     const QString unmoved = sceneState();
     QVERIFY(unmoved != moved);
     windowAction(*m_window, "actionRedo")->trigger();
@@ -461,13 +461,13 @@ QString TestMapUndo::placedState() const
     QStringList lines;
     auto describe = [&lines](const PropInstance *prop) {
         lines.append(QStringLiteral("%1 %2 %3,%4,%5 o%6 lod%7")
-                         .arg(prop->uniqueId)
-                         .arg(prop->propDefId)
-                         .arg(prop->position.x)
-                         .arg(prop->position.y)
-                         .arg(prop->position.z)
-                         .arg(prop->orientation)
-                         .arg(prop->lod));
+                         .arg(prop->uniqueId())
+                         .arg(prop->propDefId())
+                         .arg(prop->position().x)
+                         .arg(prop->position().y)
+                         .arg(prop->position().z)
+                         .arg(prop->orientation())
+                         .arg(prop->lod()));
     };
     for (const PropInstance *prop : std::as_const(view()->sceneMap()->propInstances()))
         describe(prop);
@@ -493,7 +493,7 @@ QString TestMapUndo::danglingReference() const
             .arg(live.size());
     for (const void *object : std::as_const(live)) {
         const auto *placed = static_cast<const PropInstance *>(object);
-        if (model->placedObject(placed->uniqueId) != placed)
+        if (model->placedObject(placed->uniqueId()) != placed)
             return QStringLiteral("the scene model does not find a placed object by its number");
     }
     // And exactly the regions, routes and route nodes, each by its number.
@@ -521,7 +521,7 @@ QString TestMapUndo::danglingReference() const
                 .arg(int(kind))
                 .arg(objects.size());
         for (const SceneObject *object : objects) {
-            if (model->object(kind, object->uniqueId) != object)
+            if (model->object(kind, object->uniqueId()) != object)
                 return QStringLiteral("the scene model does not find an object of kind %1 by "
                                       "its number")
                     .arg(int(kind));
@@ -571,18 +571,18 @@ QString TestMapUndo::mapMismatch() const
     for (PlacedObject *placed : model->placedObjects()) {
         const auto *prop = static_cast<const PropInstance *>(placed);
         const Tile *tile = view()->tileOf(prop);
-        const QString name = QString::number(prop->uniqueId);
+        const QString name = QString::number(prop->uniqueId());
         if (!tile)
             return QStringLiteral("%1 has no tile").arg(name);
-        if (tile->getPosition() != prop->position
-            || tile->pos() != QPointF(MapView::cellOrigin(prop->position)))
+        if (tile->getPosition() != prop->position()
+            || tile->pos() != QPointF(MapView::cellOrigin(prop->position())))
             return QStringLiteral("the tile of %1 stands elsewhere").arg(name);
-        if (tile->orientation != int(prop->propView.orientation()))
+        if (tile->orientation != int(prop->propView().orientation()))
             return QStringLiteral("the tile of %1 shows another turn").arg(name);
-        const int layer = prop->mapLayer;
+        const int layer = prop->mapLayer();
         const bool layerShown = layer < 0 || layer >= view()->layerStates().size()
             || view()->layerStates().at(layer) == 0;
-        if ((prop->lod > view()->lodMode()) != (tile->opacity() < 1.0) && layerShown)
+        if ((prop->lod() > view()->lodMode()) != (tile->opacity() < 1.0) && layerShown)
             return QStringLiteral("the tile of %1 is dimmed against its level").arg(name);
     }
     const auto inCell = [](const QGraphicsItem *item, const QVector3 &position) {
@@ -590,34 +590,34 @@ QString TestMapUndo::mapMismatch() const
     };
     for (SceneObject *object : model->objects(SceneObjectKind::Region)) {
         const auto *region = static_cast<const RegionData *>(object);
-        const RegionItems *drawn = view()->regionItems(region->uniqueId);
+        const RegionItems *drawn = view()->regionItems(region->uniqueId());
         if (!drawn)
-            return QStringLiteral("region %1 is not drawn").arg(region->uniqueId);
+            return QStringLiteral("region %1 is not drawn").arg(region->uniqueId());
         if (!inCell(drawn->anchorItem, region->anchorPosition)
             || !inCell(drawn->iconItem, region->position))
-            return QStringLiteral("region %1 is drawn elsewhere").arg(region->uniqueId);
+            return QStringLiteral("region %1 is drawn elsewhere").arg(region->uniqueId());
         for (const QGraphicsItem *item : drawn->items()) {
             if (MapItemKeys::owner(item) != region
-                || MapItemKeys::uniqueId(item) != region->uniqueId
+                || MapItemKeys::uniqueId(item) != region->uniqueId()
                 || MapItemKeys::hoverText(item) != region->name)
-                return QStringLiteral("region %1 is drawn with other keys").arg(region->uniqueId);
+                return QStringLiteral("region %1 is drawn with other keys").arg(region->uniqueId());
         }
     }
     for (SceneObject *object : model->objects(SceneObjectKind::RouteNode)) {
         const auto *node = static_cast<const RouteNodeData *>(object);
-        const RouteNodeItems *drawn = view()->routeNodeItems(node->uniqueId);
+        const RouteNodeItems *drawn = view()->routeNodeItems(node->uniqueId());
         if (!drawn)
-            return QStringLiteral("route node %1 is not drawn").arg(node->uniqueId);
+            return QStringLiteral("route node %1 is not drawn").arg(node->uniqueId());
         if (!inCell(drawn->iconItem, node->position))
-            return QStringLiteral("route node %1 is drawn elsewhere").arg(node->uniqueId);
+            return QStringLiteral("route node %1 is drawn elsewhere").arg(node->uniqueId());
         // The label names the route and the node's place in it.
         const QString label = node->route
             ? QStringLiteral("%1\n%2").arg(node->route->name).arg(node->route->nodes.indexOf(node))
             : QString();
         for (const QGraphicsItem *item : drawn->items()) {
-            if (MapItemKeys::owner(item) != node || MapItemKeys::uniqueId(item) != node->uniqueId
+            if (MapItemKeys::owner(item) != node || MapItemKeys::uniqueId(item) != node->uniqueId()
                 || MapItemKeys::hoverText(item) != label)
-                return QStringLiteral("route node %1 is drawn with other keys").arg(node->uniqueId);
+                return QStringLiteral("route node %1 is drawn with other keys").arg(node->uniqueId());
         }
     }
     for (const QGraphicsItem *item : std::as_const(view()->selectedItems())) {
@@ -654,7 +654,7 @@ PropInstance *TestMapUndo::propOf(const char *definition) const
 {
     PropInstance *found = nullptr;
     for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
-        if (prop->propDefId == QLatin1String(definition))
+        if (prop->propDefId() == QLatin1String(definition))
             found = prop;
     }
     return found;
@@ -687,7 +687,7 @@ void TestMapUndo::undoHistoryJumpsAcrossMapSteps()
     };
     auto findProp = [&](const QString &family) -> PropInstance * {
         for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
-            if (prop->familyName == family)
+            if (prop->familyName() == family)
                 return prop;
         }
         return nullptr;
@@ -848,7 +848,7 @@ void TestMapUndo::mapFollowsTheModelAcrossJumps()
     stepDone();
     QTest::keyClick(view(), Qt::Key_Down);
     stepDone();
-    const QVector3 dragged = crate->position;
+    const QVector3 dragged = crate->position();
     const QPoint on = view()->mapFromScene(mapTileOf(crate)->sceneBoundingRect().center());
     QTest::mousePress(view()->viewport(), Qt::LeftButton, Qt::NoModifier, on);
     // The press on a selected crate keeps both selected.
@@ -856,7 +856,7 @@ void TestMapUndo::mapFollowsTheModelAcrossJumps()
     QTest::mouseEvent(QTest::MouseMove, view()->viewport(), Qt::NoButton, Qt::NoModifier,
                       on + QPoint(-40, 20));
     QTest::mouseRelease(view()->viewport(), Qt::LeftButton, Qt::NoModifier, on + QPoint(-40, 20));
-    QCOMPARE(crate->position, QVector3(dragged.x + 1, dragged.y, dragged.z));
+    QCOMPARE(crate->position(), QVector3(dragged.x + 1, dragged.y, dragged.z));
     stepDone();
     QTest::keyClick(view(), Qt::Key_R);
     stepDone();
@@ -864,7 +864,7 @@ void TestMapUndo::mapFollowsTheModelAcrossJumps()
     stepDone();
     view()->cycleLodMode();
     QTest::keyClick(view(), Qt::Key_4, Qt::AltModifier);
-    QCOMPARE(crate->lod, 3);
+    QCOMPARE(crate->lod(), 3);
     QVERIFY(mapTileOf(crate)->opacity() < 1.0);
     stepDone();
 
@@ -874,10 +874,10 @@ void TestMapUndo::mapFollowsTheModelAcrossJumps()
     view()->setFocus();
     QTest::keyClick(view(), Qt::Key_Left);
     stepDone();
-    select(view()->regionItems(region->uniqueId)->iconItem);
+    select(view()->regionItems(region->uniqueId())->iconItem);
     QTest::keyClick(view(), Qt::Key_Up);
     stepDone();
-    select(view()->routeNodeItems(route->nodes.at(1)->uniqueId)->iconItem);
+    select(view()->routeNodeItems(route->nodes.at(1)->uniqueId())->iconItem);
     QTest::keyClick(view(), Qt::Key_Right);
     stepDone();
     const int last = stack()->index();
@@ -894,7 +894,7 @@ void TestMapUndo::deletesAndPastesFollowAcrossJumps()
     RouteData *route = openWithRegionAndRoute(2);
     SceneDocument *document = scene();
     QVERIFY(route && route->nodes.size() == 3);
-    const int middleNode = route->nodes.at(1)->uniqueId;
+    const int middleNode = route->nodes.at(1)->uniqueId();
 
     QStringList states;
     auto stepDone = [&] { recordStep(&states); };
@@ -911,7 +911,7 @@ void TestMapUndo::deletesAndPastesFollowAcrossJumps()
     // deleted, then pasted twice.
     PropInstance *crate = nullptr;
     for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
-        if (prop->propDefId == "crate")
+        if (prop->propDefId() == "crate")
             crate = prop;
     }
     QVERIFY(crate);
@@ -919,9 +919,9 @@ void TestMapUndo::deletesAndPastesFollowAcrossJumps()
     m_window->getMapView()->addToSelection(mapTileOf(crate));
     windowAction(*m_window, "actionSelect_Similar")->trigger();
     m_window->getMapView()->addToSelection(
-        view()->regionItems(document->mapObjects().getRegionAt(0)->uniqueId)->anchorItem);
+        view()->regionItems(document->mapObjects().getRegionAt(0)->uniqueId())->anchorItem);
     m_window->getMapView()->addToSelection(
-        view()->routeNodeItems(route->nodes.at(1)->uniqueId)->iconItem);
+        view()->routeNodeItems(route->nodes.at(1)->uniqueId())->iconItem);
     const QList<int> deleted = selectedIds();
     QVERIFY(deleted.size() >= 3);
     windowAction(*m_window, "actionCopy")->trigger();
@@ -957,7 +957,7 @@ void TestMapUndo::deletesAndPastesFollowAcrossJumps()
     // at its place.
     route = document->mapObjects().getPatrolRouteAt(0);
     QCOMPARE(route->nodes.size(), 3);
-    QCOMPARE(route->nodes.at(1)->uniqueId, middleNode);
+    QCOMPARE(route->nodes.at(1)->uniqueId(), middleNode);
     for (int id : deleted)
         QVERIFY(CommandContext::findItem(id));
 }
@@ -974,13 +974,13 @@ QString TestMapUndo::viewsShown() const
         const PlacedObject *object = held.value(id);
         const Tile *tile = view()->tileOf(static_cast<const PropInstance *>(object));
         if (!tile) {
-            lines.append(QStringLiteral("%1 without a tile").arg(object->uniqueId));
+            lines.append(QStringLiteral("%1 without a tile").arg(object->uniqueId()));
             continue;
         }
         const QImage image = tile->pixmap().toImage();
         lines.append(QStringLiteral("tile %1 at %2,%3 offset %4,%5 z%6 %7 opacity %8 light %9 "
                                     "image %10")
-                         .arg(object->uniqueId)
+                         .arg(object->uniqueId())
                          .arg(tile->pos().x())
                          .arg(tile->pos().y())
                          .arg(tile->offset().x())
@@ -1121,11 +1121,11 @@ void TestMapUndo::viewStatesFollowUndoAndReopen()
     openExamples();
     PropInstance *crate = nullptr;
     for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
-        if (prop->propDefId == "crate")
+        if (prop->propDefId() == "crate")
             crate = prop;
     }
     QVERIFY(crate);
-    const int id = crate->uniqueId;
+    const int id = crate->uniqueId();
     const auto select = [this, id] {
         m_window->getMapView()->clearSelection();
         m_window->getMapView()->addToSelection(view()->tileFor(id));
@@ -1143,7 +1143,7 @@ void TestMapUndo::viewStatesFollowUndoAndReopen()
         const QGraphicsItem *tile = view()->tileFor(id);
         if (!tile)
             return QStringLiteral("no tile");
-        if ((view()->shownOpacity(id) < 1.0) != (crate->lod > view()->lodMode()))
+        if ((view()->shownOpacity(id) < 1.0) != (crate->lod() > view()->lodMode()))
             return QStringLiteral("dimmed against its level");
         if ((view()->coverMarkerCount(id) > 0) != cover)
             return QStringLiteral("cover markers against the window's");
@@ -1155,7 +1155,7 @@ void TestMapUndo::viewStatesFollowUndoAndReopen()
                 .arg(highlight);
         return QString();
     };
-    QCOMPARE(crate->lod > view()->lodMode(), hiddenLevel);
+    QCOMPARE(crate->lod() > view()->lodMode(), hiddenLevel);
     QCOMPARE(shownAsStates(), QString());
     QCOMPARE(view()->shownHighlight(id), 2);
 

@@ -82,7 +82,7 @@ QList<PropInstance *> TestMapUndoPaste::crates() const
 {
     QList<PropInstance *> found;
     for (PropInstance *prop : view()->sceneMap()->propInstances()) {
-        if (prop->propDefId.endsWith(QLatin1String("crate")))
+        if (prop->propDefId().endsWith(QLatin1String("crate")))
             found.append(prop);
     }
     return found;
@@ -100,7 +100,7 @@ QStringList TestMapUndoPaste::selectedCells() const
     QStringList cells;
     for (const MapObjectRef &object : view()->selection()->objects()) {
         if (const PropInstance *prop = scene()->mapObjects().findPropInstanceByUniqueId(object.id))
-            cells.append(cellText(prop->position));
+            cells.append(cellText(prop->position()));
     }
     return cells;
 }

@@ -134,7 +134,7 @@ void TestNewUserWalk::cleanup()
 PropInstance *TestNewUserWalk::mapProp(const QString &definition) const
 {
     for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
-        if (prop->propDefId == definition)
+        if (prop->propDefId() == definition)
             return prop;
     }
     return nullptr;
@@ -164,24 +164,24 @@ void TestNewUserWalk::propsGoByTheirNames()
     // The barrel's page is headed by what its definition calls it, not by its image's name.
     PropInstance *barrel = mapProp("barrel");
     QVERIFY(barrel && mapTileOf(barrel));
-    QCOMPARE(barrel->familyName, QStringLiteral("props_dockside_barrel"));
+    QCOMPARE(barrel->familyName(), QStringLiteral("props_dockside_barrel"));
     m_window->showItemProperties(mapTileOf(barrel));
     QStringList names = pageNames();
     QVERIFY2(names.contains("Barrel"), qPrintable(names.join(", ")));
-    QVERIFY2(!names.contains(barrel->familyName), qPrintable(names.join(", ")));
+    QVERIFY2(!names.contains(barrel->familyName()), qPrintable(names.join(", ")));
     QCOMPARE(rowValue("Prop Name"), QStringLiteral("Barrel"));
 
     // One dropped from the Asset Library is called as the placed ones are.
-    const QString fullId = barrel->contentPackId + QStringLiteral("||barrel");
+    const QString fullId = barrel->contentPackId() + QStringLiteral("||barrel");
     dropAsset(view()->viewport(), fullId, cellPoint(2, 2));
     PropInstance *dropped = nullptr;
     for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
-        if (prop != barrel && prop->propDefId == "barrel")
+        if (prop != barrel && prop->propDefId() == "barrel")
             dropped = prop;
     }
     QVERIFY(dropped);
-    QCOMPARE(dropped->position, QVector3(2, 0, 2));
-    QCOMPARE(dropped->displayName, QStringLiteral("Barrel"));
+    QCOMPARE(dropped->position(), QVector3(2, 0, 2));
+    QCOMPARE(dropped->displayName(), QStringLiteral("Barrel"));
     m_window->showItemProperties(mapTileOf(dropped));
     QCOMPARE(rowValue("Prop Name"), QStringLiteral("Barrel"));
 
@@ -246,7 +246,7 @@ void TestNewUserWalk::statusNamesTheCellOfTheProp()
     // not the crate's: the status bar names the crate's cell as Properties does.
     PropInstance *crate = mapProp("crate");
     QVERIFY(crate && mapTileOf(crate));
-    QCOMPARE(crate->position, QVector3(3, 0, 4));
+    QCOMPARE(crate->position(), QVector3(3, 0, 4));
     QWidget *viewport = view()->viewport();
     const QRectF art = mapTileOf(crate)->sceneBoundingRect();
     QPoint over;
@@ -261,7 +261,7 @@ void TestNewUserWalk::statusNamesTheCellOfTheProp()
     }
     QVERIFY(!over.isNull());
     QTest::mouseMove(viewport, over);
-    QTRY_VERIFY(view()->cursorCell() != crate->position);
+    QTRY_VERIFY(view()->cursorCell() != crate->position());
     const QString status = m_window->statusBar()->currentMessage();
     QVERIFY2(status.startsWith(QStringLiteral("(%1,%2)")
                                    .arg(view()->cursorCell().x, 0, 'g')
@@ -312,7 +312,7 @@ void TestNewUserWalk::returnGivesTheSafeAnswer()
             QVERIFY2(script.texts().value(0).contains("\"Dock Guard\""),
                      qPrintable(script.texts().value(0)));
         }
-        QCOMPARE(guard->lod, 0);
+        QCOMPARE(guard->lod(), 0);
         QCOMPARE(stack->count(), steps);
     } else if (question == "clear" || question == "trigger") {
         const int triggers = sceneGroup(scene(), SceneDataKind::Trigger)->rowCount();
@@ -353,7 +353,7 @@ void TestNewUserWalk::returnGivesTheSafeAnswer()
             QVERIFY(script.done());
         }
         QVERIFY(m_window->isWindowModified());
-        QCOMPARE(crate->position, QVector3(3, 0, 5));
+        QCOMPARE(crate->position(), QVector3(3, 0, 5));
         QCOMPARE(readFile(story() + "/data/maps/dockside.qvm.txt"), saved);
     } else if (question == "item") {
         QVERIFY(doubleClickRow(dockTree("storyDataDockWidget"), { "Harbor Pass", "harbor_pass" }));

@@ -81,14 +81,15 @@ QString TestPackReopen::ownershipFaults() const
     QHash<int, const PlacedObject *> byNumber;
     const auto own = [&](const PlacedObject *object, const char *what) {
         if (object->sceneModel() != model)
-            faults << QStringLiteral("%1 %2 is not the model's").arg(what).arg(object->uniqueId);
-        if (const PlacedObject *other = byNumber.value(object->uniqueId); other && other != object)
-            faults << QStringLiteral("%1 %2 shares its number").arg(what).arg(object->uniqueId);
-        byNumber.insert(object->uniqueId, object);
-        if (model->placedObject(object->uniqueId) != object)
+            faults << QStringLiteral("%1 %2 is not the model's").arg(what).arg(object->uniqueId());
+        if (const PlacedObject *other = byNumber.value(object->uniqueId());
+            other && other != object)
+            faults << QStringLiteral("%1 %2 shares its number").arg(what).arg(object->uniqueId());
+        byNumber.insert(object->uniqueId(), object);
+        if (model->placedObject(object->uniqueId()) != object)
             faults << QStringLiteral("%1 %2 is not found by its number")
                           .arg(what)
-                          .arg(object->uniqueId);
+                          .arg(object->uniqueId());
     };
     for (int row = 0; row < scene->actors().actorCount(); ++row)
         own(scene->actors().getActorAt(row), "actor");

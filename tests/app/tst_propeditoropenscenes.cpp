@@ -46,7 +46,7 @@ void TestPropEditorOpenScenes::savedDefinitionReachesEveryOpenScene()
     SceneDocument *shown = m_window->getActiveScene();
     PropInstance *shownCrate = nullptr;
     for (PropInstance *prop : std::as_const(shown->sceneMap()->propInstances())) {
-        if (prop && prop->propDefId == QLatin1String("crate"))
+        if (prop && prop->propDefId() == QLatin1String("crate"))
             shownCrate = prop;
     }
     QVERIFY(shownCrate);
@@ -61,8 +61,8 @@ void TestPropEditorOpenScenes::savedDefinitionReachesEveryOpenScene()
     auto *otherCrate = new PropInstance(definition, m_window->getActiveProjectId(), &message, true,
                                         false, nullptr);
     other.mapObjects().placeMapProp(otherCrate, QVector3(1, 0, 1), -1, nullptr);
-    QVERIFY(otherCrate->propDef);
-    QVERIFY(otherCrate->propDef->ui_name() != "Sturdy Crate");
+    QVERIFY(otherCrate->propDef());
+    QVERIFY(otherCrate->propDef()->ui_name() != "Sturdy Crate");
 
     ContentPack *pack = m_window->getContentPack();
     ContentPackItem *item =
@@ -83,8 +83,8 @@ void TestPropEditorOpenScenes::savedDefinitionReachesEveryOpenScene()
     m_window->findChild<AssetLibraryView *>()->editItem(item);
     QVERIFY(edited);
 
-    QCOMPARE(shownCrate->propDef->ui_name(), std::string("Sturdy Crate"));
-    QCOMPARE(otherCrate->propDef->ui_name(), std::string("Sturdy Crate"));
+    QCOMPARE(shownCrate->propDef()->ui_name(), std::string("Sturdy Crate"));
+    QCOMPARE(otherCrate->propDef()->ui_name(), std::string("Sturdy Crate"));
     // Neither scene took a step for it: the definition is the prop editor's document.
     QVERIFY(!other.isModified());
 }

@@ -340,13 +340,13 @@ QList<QGraphicsItem *> TestRandomSession::objectItems() const
     }
     for (int row = 0; row < scene->mapObjects().regionCount(); ++row) {
         const RegionData *region = scene->mapObjects().getRegionAt(row);
-        if (const RegionItems *drawn = region ? view->regionItems(region->uniqueId) : nullptr)
+        if (const RegionItems *drawn = region ? view->regionItems(region->uniqueId()) : nullptr)
             items.append(drawn->iconItem);
     }
     for (int row = 0; row < scene->mapObjects().patrolRouteCount(); ++row) {
         if (RouteData *route = scene->mapObjects().getPatrolRouteAt(row)) {
             for (RouteNodeData *node : std::as_const(route->nodes)) {
-                if (const RouteNodeItems *drawn = view->routeNodeItems(node->uniqueId))
+                if (const RouteNodeItems *drawn = view->routeNodeItems(node->uniqueId()))
                     items.append(drawn->iconItem);
             }
         }
@@ -965,7 +965,7 @@ QString TestRandomSession::checkWindow() const
     for (int row = 0; row < scene->actors().actorCount(); ++row) {
         PropInstance *actor = scene->actors().getActorAt(row);
         live.insert(actor);
-        owners.insert(actor->uniqueId);
+        owners.insert(actor->uniqueId());
     }
     for (int row = 0; row < scene->mapObjects().regionCount(); ++row)
         live.insert(scene->mapObjects().getRegionAt(row));
@@ -982,7 +982,7 @@ QString TestRandomSession::checkWindow() const
             return QStringLiteral("the hover item is no longer on the map");
         for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances())) {
             live.insert(prop);
-            owners.insert(prop->uniqueId);
+            owners.insert(prop->uniqueId());
         }
     }
     const auto *dock = m_window->findChild<PropertyBrowser *>();

@@ -438,11 +438,11 @@ void TestRecoveryKinds::recoverEditorBesideTheWindow()
         const PropInstance *crate = nullptr;
         for (PropInstance *prop :
              std::as_const(window->getMapView()->sceneMap()->propInstances())) {
-            if (prop->instanceData->name() == "crate")
+            if (prop->instanceData()->name() == "crate")
                 crate = prop;
         }
         QVERIFY(crate);
-        QCOMPARE(crate->instanceData->interactionroot().interaction_info_text(),
+        QCOMPARE(crate->instanceData()->interactionroot().interaction_info_text(),
                  std::string("Night Door"));
         sceneSteps->setClean();
     }

@@ -246,8 +246,8 @@ void TestSceneStartup::recentPackEmptiesPropClipboard()
     QVERIFY(CommandContext::sceneMapView(scene));
     PropInstance *guard = scene->actors().getActorAt(1);
     QVERIFY(guard && mapTileOf(guard));
-    window.mapClipboard()->props().append(
-        scene->mapObjects().copyMapObjects({ { SceneObjectKind::PlacedObject, guard->uniqueId } }));
+    window.mapClipboard()->props().append(scene->mapObjects().copyMapObjects(
+        { { SceneObjectKind::PlacedObject, guard->uniqueId() } }));
     QCOMPARE(window.mapClipboard()->props().size(), 1);
 
     QMenu *recent = window.findChild<QMenu *>("menuRecent_Content_Packs");
@@ -268,7 +268,7 @@ void TestSceneStartup::newPackStartsUnsavedSceneWithMap()
     SceneDocument *scene = window.getActiveScene();
     QVERIFY(CommandContext::sceneMapView(scene));
     window.mapClipboard()->props().append(scene->mapObjects().copyMapObjects(
-        { { SceneObjectKind::PlacedObject, scene->actors().getActorAt(1)->uniqueId } }));
+        { { SceneObjectKind::PlacedObject, scene->actors().getActorAt(1)->uniqueId() } }));
 
     ContentPackDialogHooks::pickFolder = [this](QWidget *, const QString &, const QString &) {
         return examples();

@@ -442,7 +442,7 @@ void TestSceneSwitch::guardedEditorsLetTheSceneGo()
     PropInstance *guard = nullptr;
     for (int row = 0; row < first->actors().actorCount(); ++row) {
         PropInstance *actor = first->actors().getActorAt(row);
-        if (actor && actor->instanceData && actor->instanceData->has_character_instance())
+        if (actor && actor->instanceData() && actor->instanceData()->has_character_instance())
             guard = actor;
     }
     QVERIFY(guard);
@@ -454,7 +454,7 @@ void TestSceneSwitch::guardedEditorsLetTheSceneGo()
         QVERIFY(shown && shown->trigger());
         QCOMPARE(shown->trigger()->scene(), first.data());
     } else {
-        character = new CharEditor(guard->instanceData, guard->familyName, m_window.data(),
+        character = new CharEditor(guard->instanceData(), guard->familyName(), m_window.data(),
                                    QString(), first, m_window.data());
         character->setAttribute(Qt::WA_DeleteOnClose);
         character->show();

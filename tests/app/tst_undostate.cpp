@@ -127,7 +127,7 @@ void TestUndoState::openExamples()
 PropInstance *TestUndoState::crate() const
 {
     for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
-        if (prop->familyName == QLatin1String("crate"))
+        if (prop->familyName() == QLatin1String("crate"))
             return prop;
     }
     return nullptr;
@@ -209,7 +209,7 @@ void TestUndoState::undoingAMoveClearsTheMark()
 
     PropInstance *prop = crate();
     QVERIFY(prop);
-    const QVector3 start = prop->position;
+    const QVector3 start = prop->position();
     // A click selects the crate: no change to the scene, and no step to undo.
     const QPoint at = view()->mapFromScene(mapTileOf(prop)->sceneBoundingRect().center());
     QTest::mouseMove(view()->viewport(), at);
@@ -221,17 +221,17 @@ void TestUndoState::undoingAMoveClearsTheMark()
 
     view()->setFocus();
     QTest::keyClick(view(), Qt::Key_Right);
-    QVERIFY(prop->position != start);
+    QVERIFY(prop->position() != start);
     QVERIFY(m_window->isWindowModified());
     QCOMPARE(overlayMark(), QStringLiteral("*MODIFIED"));
 
     QTest::keyClick(m_window.data(), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(prop->position, start);
+    QCOMPARE(prop->position(), start);
     QVERIFY(!m_window->isWindowModified());
     QCOMPARE(overlayMark(), QString());
     QVERIFY(redo->isEnabled());
     QTest::keyClick(m_window.data(), Qt::Key_Y, Qt::ControlModifier);
-    QVERIFY(prop->position != start);
+    QVERIFY(prop->position() != start);
     QVERIFY(m_window->isWindowModified());
     QVERIFY(!redo->isEnabled());
 
@@ -239,7 +239,7 @@ void TestUndoState::undoingAMoveClearsTheMark()
     QTest::keyClick(m_window.data(), Qt::Key_S, Qt::ControlModifier);
     QVERIFY(!m_window->isWindowModified());
     QTest::keyClick(m_window.data(), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(prop->position, start);
+    QCOMPARE(prop->position(), start);
     QVERIFY(m_window->isWindowModified());
     QCOMPARE(overlayMark(), QStringLiteral("*MODIFIED"));
     QTest::keyClick(m_window.data(), Qt::Key_Y, Qt::ControlModifier);
@@ -286,12 +286,12 @@ void TestUndoState::propertiesFollowUndoAndRedo()
     openExamples();
     PropInstance *prop = crate();
     QVERIFY(prop);
-    const QVector3 start = prop->position;
+    const QVector3 start = prop->position();
     const QPoint at = view()->mapFromScene(mapTileOf(prop)->sceneBoundingRect().center());
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     view()->setFocus();
     QTest::keyClick(view(), Qt::Key_Right);
-    const QVector3 moved = prop->position;
+    const QVector3 moved = prop->position();
     QVERIFY(moved != start);
 
     auto *browser = m_window->findChild<PropertyBrowser *>()->findChild<QtTreePropertyBrowser *>();
@@ -303,19 +303,19 @@ void TestUndoState::propertiesFollowUndoAndRedo()
     };
     QTRY_COMPARE(shown(), moved);
     QTest::keyClick(m_window.data(), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(prop->position, start);
+    QCOMPARE(prop->position(), start);
     QTRY_COMPARE(shown(), start);
     QTest::keyClick(m_window.data(), Qt::Key_Y, Qt::ControlModifier);
-    QCOMPARE(prop->position, moved);
+    QCOMPARE(prop->position(), moved);
     QTRY_COMPARE(shown(), moved);
 
     // A value typed after the redo keeps the other coordinates the prop has now.
     QtVariantProperty *y = propertyRow(browser, "Y");
     QVERIFY(y);
     typeIntoRow(browser, y, QString::number(int(moved.y) + 1));
-    QCOMPARE(prop->position.x, moved.x);
-    QCOMPARE(prop->position.y, moved.y + 1);
-    QCOMPARE(prop->position.z, moved.z);
+    QCOMPARE(prop->position().x, moved.x);
+    QCOMPARE(prop->position().y, moved.y + 1);
+    QCOMPARE(prop->position().z, moved.z);
 }
 
 void TestUndoState::editKeysInAFloatingEditorLeaveTheMap_data()
@@ -333,7 +333,7 @@ void TestUndoState::editKeysInAFloatingEditorLeaveTheMap()
     openExamples();
     PropInstance *prop = crate();
     QVERIFY(prop);
-    const QVector3 start = prop->position;
+    const QVector3 start = prop->position();
     // A selected crate, copied and moved, so that each key would change the map.
     const QPoint at = view()->mapFromScene(mapTileOf(prop)->sceneBoundingRect().center());
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
@@ -360,7 +360,7 @@ void TestUndoState::editKeysInAFloatingEditorLeaveTheMap()
     QTest::keyClick(tree, Qt::Key(key), Qt::ControlModifier);
 
     QCOMPARE(view()->sceneMap()->propInstances().size(), props);
-    QVERIFY(prop->position != start);
+    QVERIFY(prop->position() != start);
     QCOMPARE(m_window->sceneDocument()->undoStack()->index(), steps);
     QVERIFY(!m_window->isWindowModified());
     // A new conversation is unsaved work until its first save: closing it asks.
@@ -388,7 +388,7 @@ void TestUndoState::editMenuFollowsTheFocusedDocument()
     clickCrate();
     view()->setFocus();
     QTest::keyClick(view(), Qt::Key_Right);
-    const QVector3 moved = prop->position;
+    const QVector3 moved = prop->position();
     auto *sceneSteps = m_window->sceneDocument()->undoStack();
     const int sceneIndex = sceneSteps->index();
     QAction *undo = m_window->findChild<QAction *>("actionUndo");
@@ -415,7 +415,7 @@ void TestUndoState::editMenuFollowsTheFocusedDocument()
     undo->trigger();
     QCOMPARE(name->text(), QString());
     QCOMPARE(sceneSteps->index(), sceneIndex);
-    QCOMPARE(prop->position, moved);
+    QCOMPARE(prop->position(), moved);
     QVERIFY(redo->isEnabled());
     redo->trigger();
     QCOMPARE(name->text(), QStringLiteral("Gate Talk"));
@@ -427,7 +427,7 @@ void TestUndoState::editMenuFollowsTheFocusedDocument()
     QVERIFY(undo->isEnabled());
     undo->trigger();
     QCOMPARE(sceneSteps->index(), sceneIndex - 1);
-    QVERIFY(prop->position != moved);
+    QVERIFY(prop->position() != moved);
     QCOMPARE(name->text(), QStringLiteral("Gate Talk"));
 }
 
@@ -466,13 +466,13 @@ QString TestUndoState::sceneState() const
     QStringList props;
     for (const PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
         props.append(QStringLiteral("%1 %2 %3,%4,%5 %6 %7")
-                         .arg(prop->uniqueId)
-                         .arg(prop->familyName)
-                         .arg(prop->position.x)
-                         .arg(prop->position.y)
-                         .arg(prop->position.z)
-                         .arg(prop->orientation)
-                         .arg(prop->lod));
+                         .arg(prop->uniqueId())
+                         .arg(prop->familyName())
+                         .arg(prop->position().x)
+                         .arg(prop->position().y)
+                         .arg(prop->position().z)
+                         .arg(prop->orientation())
+                         .arg(prop->lod()));
     }
     props.sort();
     return QString::fromStdString(text) + props.join(QLatin1Char('\n'));
@@ -516,7 +516,7 @@ void TestUndoState::selectionAndCopyAreNoSteps()
     QUndoStack *stack = m_window->sceneDocument()->undoStack();
     PropInstance *prop = crate();
     QVERIFY(prop);
-    const QVector3 start = prop->position;
+    const QVector3 start = prop->position();
     // A move to undo, then clicks and a copy: Undo still takes back the move.
     clickCrate();
     QTest::keyClick(view(), Qt::Key_Right);
@@ -528,14 +528,14 @@ void TestUndoState::selectionAndCopyAreNoSteps()
     QCOMPARE(stack->count(), 1);
     QCOMPARE(m_window->mapClipboard()->props().size(), 1);
     QTest::keyClick(m_window.data(), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(prop->position, start);
+    QCOMPARE(prop->position(), start);
     QVERIFY(!m_window->isWindowModified());
     // The selection stays as the user left it, and a click does not drop the redo.
     QCOMPARE(view()->selectedItems(), QList<QGraphicsItem *> { mapTileOf(prop) });
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QVERIFY(stack->canRedo());
     QTest::keyClick(m_window.data(), Qt::Key_Y, Qt::ControlModifier);
-    QVERIFY(prop->position != start);
+    QVERIFY(prop->position() != start);
     QVERIFY(m_window->isWindowModified());
 }
 
@@ -641,7 +641,7 @@ void TestUndoState::eachChangeIsOneStep()
         break;
     case Change::LevelOfDetailByKey:
         // Alt with a digit sets the level of detail.
-        QTest::keyClick(view(), crate()->lod == 2 ? Qt::Key_2 : Qt::Key_3, Qt::AltModifier);
+        QTest::keyClick(view(), crate()->lod() == 2 ? Qt::Key_2 : Qt::Key_3, Qt::AltModifier);
         break;
     case Change::DeleteByKey:
         QTest::keyClick(view(), Qt::Key_Delete);
@@ -897,21 +897,21 @@ void TestUndoState::stepsOnTheSelectionKeepTheirObjects()
     openExamples();
     PropInstance *prop = crate();
     QVERIFY(prop);
-    const QVector3 start = prop->position;
+    const QVector3 start = prop->position();
     const int props = view()->sceneMap()->propInstances().size();
     clickCrate();
     QTest::keyClick(view(), Qt::Key_Right);
-    const QVector3 moved = prop->position;
+    const QVector3 moved = prop->position();
     // Another selection before the undo: the move still takes back the crate only.
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     windowAction(*m_window, "actionUndo")->trigger();
-    QCOMPARE(prop->position, start);
+    QCOMPARE(prop->position(), start);
     windowAction(*m_window, "actionRedo")->trigger();
-    QCOMPARE(prop->position, moved);
+    QCOMPARE(prop->position(), moved);
 
     // A delete redone with nothing selected deletes the crate again, and nothing else.
     clickCrate();
-    const int uniqueId = prop->uniqueId;
+    const int uniqueId = prop->uniqueId();
     QTest::keyClick(view(), Qt::Key_Delete);
     QCOMPARE(view()->sceneMap()->propInstances().size(), props - 1);
     windowAction(*m_window, "actionUndo")->trigger();

@@ -79,7 +79,7 @@ void TestWindowLayout::firstStartLeavesTheMapHalfTheWindow()
     // The Properties dock shows the crate in eight rows at least.
     PropInstance *crate = nullptr;
     for (PropInstance *prop : std::as_const(m_window->getMapView()->sceneMap()->propInstances())) {
-        if (prop->familyName == QLatin1String("crate"))
+        if (prop->familyName() == QLatin1String("crate"))
             crate = prop;
     }
     QVERIFY(crate);

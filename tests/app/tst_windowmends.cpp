@@ -171,7 +171,7 @@ void TestWindowMends::cleanup()
 PropInstance *TestWindowMends::mapProp(const QString &family, int nth) const
 {
     for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
-        if (prop->familyName == family && nth-- == 0)
+        if (prop->familyName() == family && nth-- == 0)
             return prop;
     }
     return nullptr;
@@ -184,8 +184,8 @@ PropInstance *TestWindowMends::dropProp(const QString &family, int x, int z)
     dropAsset(view()->viewport(), id, cellPoint(x, z));
     for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
         // The instance names its definition (the family comes from the definition's image).
-        if (prop->instanceData && prop->instanceData->name() == family.toStdString()
-            && prop->position == QVector3(x, 0, z))
+        if (prop->instanceData() && prop->instanceData()->name() == family.toStdString()
+            && prop->position() == QVector3(x, 0, z))
             return prop;
     }
     return nullptr;
@@ -197,7 +197,7 @@ void TestWindowMends::moveCrate()
     QVERIFY(crate);
     m_window->getMapView()->addToSelection(mapTileOf(crate));
     view()->moveSelection(QVector3(0, 0, 1));
-    QCOMPARE(crate->position, QVector3(3, 0, 5));
+    QCOMPARE(crate->position(), QVector3(3, 0, 5));
     QVERIFY(m_window->isWindowModified());
 }
 
@@ -230,7 +230,7 @@ void TestWindowMends::propertiesAskBeforeTheyReopenThePack()
         QCOMPARE(readFile(story() + "/project.cpack.txt"), project);
         QCOMPARE(m_window->getActiveProjectName(), QStringLiteral("Dockside Story"));
         QCOMPARE(view(), before);
-        QCOMPARE(mapProp("crate")->position, QVector3(3, 0, 5));
+        QCOMPARE(mapProp("crate")->position(), QVector3(3, 0, 5));
         QVERIFY(m_window->isWindowModified());
         return;
     }
@@ -241,7 +241,7 @@ void TestWindowMends::propertiesAskBeforeTheyReopenThePack()
     QVERIFY(view());
     QVERIFY(!m_window->isWindowModified());
     const QVector3 kept = answer == "Save Changes" ? QVector3(3, 0, 5) : QVector3(3, 0, 4);
-    QCOMPARE(mapProp("crate")->position, kept);
+    QCOMPARE(mapProp("crate")->position(), kept);
     QCOMPARE(sceneGroup(scene(), SceneDataKind::Actor)->rowCount(), 2);
 }
 
@@ -265,7 +265,7 @@ void TestWindowMends::contentDirectoriesAskAndReopenTheScene()
 
     if (answer == "Cancel") {
         QCOMPARE(view(), before);
-        QCOMPARE(mapProp("crate")->position, QVector3(3, 0, 5));
+        QCOMPARE(mapProp("crate")->position(), QVector3(3, 0, 5));
         QVERIFY(m_window->isWindowModified());
         return;
     }
@@ -273,7 +273,7 @@ void TestWindowMends::contentDirectoriesAskAndReopenTheScene()
     QCOMPARE(scene()->sceneName(), QStringLiteral("dockside"));
     QCOMPARE(m_window->getActiveSceneName(), QStringLiteral("dockside"));
     QVERIFY(view());
-    QCOMPARE(mapProp("crate")->position, QVector3(3, 0, 4));
+    QCOMPARE(mapProp("crate")->position(), QVector3(3, 0, 4));
     QVERIFY(!m_window->isWindowModified());
 }
 
@@ -316,7 +316,7 @@ void TestWindowMends::linkMapAsksWhileTheOldLinkStands()
         QCOMPARE(m_window->getActiveMapName(), QStringLiteral("dockside"));
         QCOMPARE(view(), before);
         QCOMPARE(CommandContext::sceneMapView(scene()), before);
-        QCOMPARE(mapProp("crate")->position, QVector3(3, 0, 5));
+        QCOMPARE(mapProp("crate")->position(), QVector3(3, 0, 5));
         QVERIFY(m_window->isWindowModified());
         return;
     }
@@ -528,7 +528,7 @@ void TestWindowMends::removalsLeaveSelectionAndHover()
             scene()->mapObjects().addPathNode(route, QVector3(x, 0, 10));
         QVERIFY(route && route->nodes.size() == 3);
         m_window->getMapView()->addToSelection(
-            view()->routeNodeItems(route->nodes.at(2)->uniqueId)->iconItem);
+            view()->routeNodeItems(route->nodes.at(2)->uniqueId())->iconItem);
         QCOMPARE(view()->selectedItems().size(), 1);
         m_window->showPatrolRouteProperties(route);
         QtProperty *count = rowNamed(dock(), "Number of Nodes");
@@ -655,7 +655,7 @@ void TestWindowMends::tagReferencesGoWithTheirProps()
     const QList<PropInstance *> crates = { mapProp("crate", 0), mapProp("crate", 1) };
     for (PropInstance *crate : crates)
         QVERIFY(scene()->sceneModel()->nameUses().contains(SceneNameKind::Tag, "cargo",
-                                                           SceneNameUser::object(crate->uniqueId)));
+                                                           SceneNameUser::object(crate->uniqueId())));
     for (PropInstance *crate : crates)
         view()->removePropInstance(crate);
     QCOMPARE(cargoRefs(), 0);
@@ -675,7 +675,7 @@ void TestWindowMends::keysReachTheMapView()
     QVERIFY(toolbar);
     toolbar->setFocus();
     QTest::keyClick(toolbar, Qt::Key_Right);
-    QCOMPARE(barrel->position, QVector3(6, 0, 8));
+    QCOMPARE(barrel->position(), QVector3(6, 0, 8));
     QTest::keyClick(toolbar, Qt::Key_Delete);
     QVERIFY(!view()->sceneMap()->propInstances().values().contains(barrel));
 }
@@ -862,7 +862,7 @@ void TestWindowMends::redoGivesBackTheCreatedActor()
     QCOMPARE(sceneGroup(scene(), SceneDataKind::Actor)->rowCount(), before + 1);
     PropInstance *actor = scene()->actors().getActorAt(before);
     QVERIFY(actor);
-    const QString name = actor->displayName;
+    const QString name = actor->displayName();
     const QString label = sceneGroup(scene(), SceneDataKind::Actor)->child(before)->text();
     const QString hover = mapTileOf(actor)->buildHoverText();
     const int created = stack()->index() - steps;
@@ -874,7 +874,7 @@ void TestWindowMends::redoGivesBackTheCreatedActor()
     QCOMPARE(sceneGroup(scene(), SceneDataKind::Actor)->rowCount(), before + 1);
     actor = scene()->actors().getActorAt(before);
     QVERIFY(actor);
-    QCOMPARE(actor->displayName, name);
+    QCOMPARE(actor->displayName(), name);
     QCOMPARE(sceneGroup(scene(), SceneDataKind::Actor)->child(before)->text(), label);
     QCOMPARE(mapTileOf(actor)->buildHoverText(), hover);
 }
@@ -889,7 +889,7 @@ void TestWindowMends::createdObjectsStandApart()
         return qMakePair(int(std::trunc(at.x)), int(std::trunc(at.z)));
     };
     for (int row = 0; PropInstance *actor = scene()->actors().getActorAt(row); ++row)
-        cells.insert(cellOf(actor->position));
+        cells.insert(cellOf(actor->position()));
     int made = cells.size();
     for (int round = 0; round < 3; ++round) {
         contentsAction("actionCreate_Region")->trigger();
@@ -902,7 +902,7 @@ void TestWindowMends::createdObjectsStandApart()
     for (int row = 0; RouteData *route = scene()->mapObjects().getPatrolRouteAt(row); ++row)
         cells.insert(cellOf(route->nodes.first()->position));
     for (int row = 0; PropInstance *actor = scene()->actors().getActorAt(row); ++row)
-        cells.insert(cellOf(actor->position));
+        cells.insert(cellOf(actor->position()));
     QCOMPARE(cells.size(), made);
 }
 
@@ -922,7 +922,7 @@ void TestWindowMends::placementsStayOnTheMap()
     for (int z = 5; z <= 11; ++z)
         QTest::mouseMove(viewport, start + QPoint(40 * (z - 4), 20 * (z - 4)));
     QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, start + QPoint(40 * 7, 20 * 7));
-    QCOMPARE(crate->position, QVector3(3, 0, 8));
+    QCOMPARE(crate->position(), QVector3(3, 0, 8));
     QCOMPARE(view()->selectedItems(), QList<QGraphicsItem *> { mapTileOf(crate) });
 
     // Typed as the row's editor commits it; a refused value leaves the row showing where the
@@ -932,7 +932,7 @@ void TestWindowMends::placementsStayOnTheMap()
         return row ? dock()->variantManager()->value(row).value<QVector3>() : QVector3();
     };
     const auto type = [&](const QVector3 &at) {
-        QTRY_COMPARE(shownPosition(), crate->position);
+        QTRY_COMPARE(shownPosition(), crate->position());
         dock()->variantManager()->setValue(rowNamed(dock(), "Grid Position"),
                                            QVariant::fromValue(at));
         QApplication::processEvents();
@@ -948,7 +948,7 @@ void TestWindowMends::placementsStayOnTheMap()
         QVERIFY2(watcher.boxes.first().contains("x 1 to 9, z 1 to 8"),
                  qPrintable(watcher.boxes.first()));
     }
-    QCOMPARE(crate->position, QVector3(3, 0, 8));
+    QCOMPARE(crate->position(), QVector3(3, 0, 8));
     {
         // A height that would draw it far from its cell is refused too.
         ModalWatcher watcher;
@@ -957,7 +957,7 @@ void TestWindowMends::placementsStayOnTheMap()
         QVERIFY2(watcher.boxes.first().contains("cannot stand at height 99999"),
                  qPrintable(watcher.boxes.first()));
     }
-    QCOMPARE(crate->position, QVector3(3, 0, 8));
+    QCOMPARE(crate->position(), QVector3(3, 0, 8));
     QTRY_COMPARE(shownPosition(), QVector3(3, 0, 8));
     {
         // Cancel keeps the map as it is.
@@ -966,13 +966,13 @@ void TestWindowMends::placementsStayOnTheMap()
         QCOMPARE(watcher.boxes.size(), 1);
         QVERIFY(watcher.boxes.first().contains("Make the map larger"));
     }
-    QCOMPARE(crate->position, QVector3(3, 0, 8));
+    QCOMPARE(crate->position(), QVector3(3, 0, 8));
     {
         DialogScript script({ DialogScript::press("Make Map Larger") });
         type(QVector3(5, 0, 9));
         QVERIFY(script.done());
     }
-    QCOMPARE(crate->position, QVector3(5, 0, 9));
+    QCOMPARE(crate->position(), QVector3(5, 0, 9));
     QCOMPARE(view()->mapExtent(), QRect(1, 1, 9, 9));
 
     // Saved, the map states bounds that hold every prop, and its check passes.
@@ -1129,10 +1129,10 @@ void TestWindowMends::placementsAndTheSavedExtent()
 
     PropInstance *crate = mapProp("crate");
     QVERIFY(crate);
-    QCOMPARE(crate->position, QVector3(3, 0, 4));
+    QCOMPARE(crate->position(), QVector3(3, 0, 4));
     QSet<int> before;
     for (const PropInstance *prop : std::as_const(view()->sceneMap()->propInstances()))
-        before.insert(prop->uniqueId);
+        before.insert(prop->uniqueId());
     // Where the key takes the object from: one step before the cell.
     const QVector3 keyStep = key == Qt::Key_Up ? QVector3(-1, 0, 0)
         : key == Qt::Key_Down                  ? QVector3(1, 0, 0)
@@ -1147,19 +1147,19 @@ void TestWindowMends::placementsAndTheSavedExtent()
             RegionData *region =
                 scene()->mapObjects().getRegionAt(scene()->mapObjects().regionCount() - 1);
             QVERIFY(region);
-            CommandContext::selectSceneObject(SceneObjectKind::Region, region->uniqueId);
+            CommandContext::selectSceneObject(SceneObjectKind::Region, region->uniqueId());
             position = [region] { return region->anchorPosition; };
         } else {
             const QList<RouteData *> routes = scene()->mapObjects().patrolRoutes();
             RouteNodeData *node = routes.last()->nodes.first();
-            CommandContext::selectSceneObject(SceneObjectKind::Route, routes.last()->uniqueId);
+            CommandContext::selectSceneObject(SceneObjectKind::Route, routes.last()->uniqueId());
             position = [node] { return node->position; };
         }
     } else if (how == "keys" || how == "type" || how == "paste" || how.startsWith("turn")) {
         click(pointOf(mapTileOf(crate)));
         // A paste leaves the crate where it is and makes a copy.
         if (how != "paste")
-            position = [crate] { return crate->position; };
+            position = [crate] { return crate->position(); };
     }
     if (how == "keys") {
         // On the cell before, inside the map.
@@ -1169,7 +1169,7 @@ void TestWindowMends::placementsAndTheSavedExtent()
         QCOMPARE(position(), QVector3(cell.x() - keyStep.x, 0, cell.y() - keyStep.z));
     }
     // A turn happens on the cell itself.
-    const int facing = crate->orientation;
+    const int facing = crate->orientation();
     if (how.startsWith("turn")) {
         const QVector3 from = position();
         view()->moveSelection(QVector3(cell.x() - from.x, 0, cell.y() - from.z));
@@ -1231,7 +1231,7 @@ void TestWindowMends::placementsAndTheSavedExtent()
         QCOMPARE(stack()->index(), steps);
         if (position)
             QCOMPARE(position(), was);
-        QCOMPARE(crate->orientation, facing);
+        QCOMPARE(crate->orientation(), facing);
         QCOMPARE(view()->sceneMap()->propInstances().size(), before.size());
         QCOMPARE(scene()->mapObjects().regionCount(), regions);
         QCOMPARE(int(scene()->mapObjects().patrolRoutes().size()), routes);
@@ -1245,7 +1245,7 @@ void TestWindowMends::placementsAndTheSavedExtent()
     QVector3 placed;
     if (how == "create") {
         if (what == "actor")
-            placed = scene()->actors().getActorAt(actors)->position;
+            placed = scene()->actors().getActorAt(actors)->position();
         else if (what == "region")
             placed = scene()->mapObjects().getRegionAt(regions)->anchorPosition;
         else
@@ -1257,15 +1257,15 @@ void TestWindowMends::placementsAndTheSavedExtent()
         placed = position();
         QCOMPARE(placed, QVector3(cell.x(), 0, cell.y()));
         if (how.startsWith("turn"))
-            QCOMPARE(crate->orientation, int(ruravor::ORIENTATION_E));
+            QCOMPARE(crate->orientation(), int(ruravor::ORIENTATION_E));
     } else {
         PropInstance *made = nullptr;
         for (PropInstance *prop : std::as_const(view()->sceneMap()->propInstances())) {
-            if (!before.contains(prop->uniqueId))
+            if (!before.contains(prop->uniqueId()))
                 made = prop;
         }
         QVERIFY(made);
-        QCOMPARE(made->position, QVector3(cell.x(), 0, cell.y()));
+        QCOMPARE(made->position(), QVector3(cell.x(), 0, cell.y()));
     }
     QCOMPARE(stack()->index(), steps + 1);
     QCOMPARE(view()->mapExtent(), extent);
@@ -1276,7 +1276,7 @@ void TestWindowMends::placementsAndTheSavedExtent()
     QCOMPARE(view()->mapExtent(), opened);
     if (position)
         QCOMPARE(position(), was);
-    QCOMPARE(crate->orientation, facing);
+    QCOMPARE(crate->orientation(), facing);
     QCOMPARE(view()->sceneMap()->propInstances().size(), before.size());
     QCOMPARE(savedExtent(), opened);
     stack()->redo();
@@ -1334,13 +1334,13 @@ void TestWindowMends::stepsThatChangeNothing()
     openWindow();
     PropInstance *crate = mapProp("crate");
     QVERIFY(crate);
-    QCOMPARE(crate->lod, 0);
+    QCOMPARE(crate->lod(), 0);
     if (selected)
         click(pointOf(mapTileOf(crate)));
     QCOMPARE(view()->selectedItems().isEmpty(), !selected);
     QVERIFY(!m_window->isWindowModified());
     const int steps = stack()->count();
-    const int orientation = crate->orientation;
+    const int orientation = crate->orientation();
     if (key == Qt::Key_X)
         windowAction(*m_window, "actionCut")->trigger();
     else
@@ -1348,7 +1348,7 @@ void TestWindowMends::stepsThatChangeNothing()
     QCOMPARE(stack()->count(), steps + (step ? 1 : 0));
     QCOMPARE(m_window->isWindowModified(), step);
     if (key != Qt::Key_Delete)
-        QCOMPARE(crate->orientation, orientation);
+        QCOMPARE(crate->orientation(), orientation);
 }
 
 QTEST_MAIN(TestWindowMends)
@@ -1380,7 +1380,7 @@ void TestWindowMends::dropHandsUndoToTheScene()
 
     PropInstance *barrel = dropProp("barrel", 6, 6);
     QVERIFY(barrel);
-    const int dropped = barrel->uniqueId;
+    const int dropped = barrel->uniqueId();
     QVERIFY(m_window->isWindowModified());
     const QList<MapObjectRef> selected = view()->selectedObjects();
     QCOMPARE(selected.size(), 1);

@@ -191,7 +191,7 @@ PropInstance *CharFixture::actor() const
 ruravor::CharacterInstance *CharFixture::actorInstance() const
 {
     PropInstance *prop = actor();
-    return prop ? prop->instanceData->mutable_character_instance() : nullptr;
+    return prop ? prop->instanceData()->mutable_character_instance() : nullptr;
 }
 
 void CharFixture::selectActor()

@@ -172,7 +172,7 @@ bool TestCharEditorSteps::reopenActorCopy(const char *name)
         return false;
     CharacterInstanceDocument crashed;
     crashed.setPack(m_fixture->window()->getActiveProjectId());
-    crashed.setActor(actor->instanceData->character_instance(), *actor->instanceData,
+    crashed.setActor(actor->instanceData()->character_instance(), *actor->instanceData(),
                      OpenSceneFile(m_fixture->window()->sceneDocument()));
     crashed.edit("Change Name",
                  [name](ruravor::CharacterInstance &content) { content.set_char_name(name); });

@@ -261,16 +261,6 @@ bool saveScene(SceneDocument *scene, const QString &sceneFile)
     return controller->saveAs(scene, sceneFile);
 }
 
-bool writeOpenMap(MapView *view, const QString &name)
-{
-    const SceneMap *map = view ? view->sceneMap() : nullptr;
-    QString why;
-    if (map && map->save(map->savePath(name, true), true, &why))
-        return true;
-    qWarning().noquote() << "the map was not written:" << why;
-    return false;
-}
-
 void openSceneThrough(MainWindow &window, const QString &name, QMessageBox::StandardButton answer)
 {
     // The question about unsaved work, if any, then the file picker, then a box that says why

@@ -99,8 +99,6 @@ SceneDataModel *dataRows(SceneDocument *scene);
 QStandardItem *sceneGroup(SceneDocument *scene, SceneDataKind kind);
 
 // Saves the scene as File > Save Scene does, through the document controller: the scene's file
-// and its map's. A scene of no file yet (a map window's) is saved as sceneFile.
+// and its map's. A scene of no file yet (a map window's) is saved as sceneFile, its map, which
+// has no name yet, under the scene's.
 bool saveScene(SceneDocument *scene, const QString &sceneFile = QString());
-// The open map written under that name as the scene's save writes its map: for a map window,
-// whose scene has no file to save with yet.
-bool writeOpenMap(MapView *view, const QString &name);

@@ -188,7 +188,7 @@ void EditorsBeside::edit(const QString &kind, QWidget *editor)
         SceneDocument *scene = m_window->sceneDocument();
         SceneDocument::State before = scene->takeState();
         PropInstance *prop = scene->sceneMap()->propInstances().first();
-        const QVector3 at = prop->position;
+        const QVector3 at = prop->position();
         prop->setPosition(QVector3(at.x + 1, at.y, at.z));
         scene->pushStateStep(QStringLiteral("Move Props"), std::move(before));
     } else if (kind == "Prop Definition") {

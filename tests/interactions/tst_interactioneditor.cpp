@@ -337,8 +337,8 @@ PropInstance *TestInteractionEditor::target() const
     // Unique ids are given out afresh at loading: the stored identifier finds the prop, or its
     // name when it was stored without one.
     for (PropInstance *prop : std::as_const(m_window->getMapView()->sceneMap()->propInstances())) {
-        if (prop && prop->instanceData
-            && (prop->instanceData->idref().id() == TargetId || prop->displayName == "Target"))
+        if (prop && prop->instanceData()
+            && (prop->instanceData()->idref().id() == TargetId || prop->displayName() == "Target"))
             return prop;
     }
     return nullptr;
@@ -624,9 +624,9 @@ void TestInteractionEditor::applyFromTheDock()
     PropInstance *prop = target();
     QCOMPARE(hasActorRows(), expected.contains("summonPoint"));
     const QStringList appliedPage = dockRows();
-    QCOMPARE(prop->instanceData->has_interactionroot(), !expected.isEmpty());
+    QCOMPARE(prop->instanceData()->has_interactionroot(), !expected.isEmpty());
     if (!expected.isEmpty())
-        QCOMPARE(textOf(prop->instanceData->interactionroot()), textOf(parsedRoot(expected)));
+        QCOMPARE(textOf(prop->instanceData()->interactionroot()), textOf(parsedRoot(expected)));
     QCOMPARE(scene()->actors().getInteractableProps().contains(prop), !expected.isEmpty());
     QCOMPARE(m_window->findChild<PropertyBrowser *>()->selectedPropInstance(), prop);
     // Apply is one step of the scene's history, when it changes the prop; Undo takes the prop
@@ -640,15 +640,15 @@ void TestInteractionEditor::applyFromTheDock()
     QVERIFY(m_window->isWindowModified());
     QCOMPARE(undoStack()->undoText(), QStringLiteral("Edit Interaction"));
     undoStack()->undo();
-    QCOMPARE(prop->instanceData->has_interactionroot(), !stored.isEmpty());
+    QCOMPARE(prop->instanceData()->has_interactionroot(), !stored.isEmpty());
     if (!stored.isEmpty())
-        QCOMPARE(textOf(prop->instanceData->interactionroot()), textOf(parsedRoot(stored)));
+        QCOMPARE(textOf(prop->instanceData()->interactionroot()), textOf(parsedRoot(stored)));
     QCOMPARE(scene()->actors().getInteractableProps().contains(prop), !stored.isEmpty());
     // The dock follows the scene's model: it shows the prop as each state has it.
     QCOMPARE(m_window->findChild<PropertyBrowser *>()->selectedPropInstance(), prop);
     QCOMPARE(dockRows(), storedPage);
     undoStack()->redo();
-    QCOMPARE(prop->instanceData->has_interactionroot(), !expected.isEmpty());
+    QCOMPARE(prop->instanceData()->has_interactionroot(), !expected.isEmpty());
     QCOMPARE(dockRows(), appliedPage);
     QCOMPARE(hasActorRows(), expected.contains("summonPoint"));
 }
@@ -688,7 +688,7 @@ void TestInteractionEditor::recoveredEditorOutlivesItsProp()
     QVERIFY(target());
     apply(editor);
     QTRY_VERIFY(!editor);
-    QCOMPARE(target()->instanceData->interactionroot().interaction_info_text(),
+    QCOMPARE(target()->instanceData()->interactionroot().interaction_info_text(),
              std::string("Night Door"));
     // Apply is a step of the scene's history.
     QVERIFY(undoStack()->canUndo());
@@ -749,14 +749,14 @@ void TestInteractionEditor::recoveredEditorClosesBeforeTheWindow()
     QVERIFY(closed);
     QTRY_VERIFY(!editor);
     if (answer == "Discard") {
-        QVERIFY(!target()->instanceData->interactionroot().has_interaction_info_text());
+        QVERIFY(!target()->instanceData()->interactionroot().has_interaction_info_text());
         QVERIFY(!scene()->isModified());
         QCOMPARE(readFile(mapFile), mapBefore);
         return;
     }
     // Applied before the window asked about the scene, and saved with it.
     QCOMPARE(sceneAsked.title, QStringLiteral("Confirm Discard"));
-    QCOMPARE(target()->instanceData->interactionroot().interaction_info_text(),
+    QCOMPARE(target()->instanceData()->interactionroot().interaction_info_text(),
              std::string("Night Gate"));
     QVERIFY(readFile(mapFile).contains("interaction_info_text: \"Night Gate\""));
 }
@@ -767,8 +767,8 @@ void TestInteractionEditor::cancelLeavesThePropUntouched()
            "\"spirit\" max_summon_force: 3 }");
     if (QTest::currentTestFailed())
         return;
-    const std::string before = target()->instanceData->SerializeAsString();
-    const QString propName = target()->displayName;
+    const std::string before = target()->instanceData()->SerializeAsString();
+    const QString propName = target()->displayName();
     QVERIFY(!propName.isEmpty());
     editInteractions([&propName](InteractionEditor *editor) {
         QCOMPARE(tabTitles(editor), QStringList("Shaman Summon Point"));
@@ -821,7 +821,7 @@ void TestInteractionEditor::cancelLeavesThePropUntouched()
         }
         QVERIFY(!editor->isVisible());
     });
-    QCOMPARE(target()->instanceData->SerializeAsString(), before);
+    QCOMPARE(target()->instanceData()->SerializeAsString(), before);
     QCOMPARE(undoStack()->count(), 0);
     QVERIFY(!m_window->isWindowModified());
 
@@ -837,7 +837,7 @@ void TestInteractionEditor::cancelLeavesThePropUntouched()
         QCOMPARE(none.shown(), 0);
         QVERIFY(!editor->isVisible());
     });
-    QCOMPARE(target()->instanceData->SerializeAsString(), before);
+    QCOMPARE(target()->instanceData()->SerializeAsString(), before);
 }
 
 // Each edit in the dialog is a step of its own history: Undo shows the form as it was, back to
@@ -848,7 +848,7 @@ void TestInteractionEditor::undoInTheEditor()
            "\"Silence\" }");
     if (QTest::currentTestFailed())
         return;
-    const std::string before = target()->instanceData->SerializeAsString();
+    const std::string before = target()->instanceData()->SerializeAsString();
     editInteractions([](InteractionEditor *editor) {
         auto *undo = editor->findChild<QAction *>(QStringLiteral("undoAction"));
         auto *redo = editor->findChild<QAction *>(QStringLiteral("redoAction"));
@@ -887,7 +887,7 @@ void TestInteractionEditor::undoInTheEditor()
         apply(editor);
     });
     // Apply at the stored state changes nothing and pushes no step.
-    QCOMPARE(target()->instanceData->SerializeAsString(), before);
+    QCOMPARE(target()->instanceData()->SerializeAsString(), before);
     QCOMPARE(undoStack()->count(), 0);
 
     // Applied after an undo, the dialog stores the state it shows.
@@ -900,8 +900,8 @@ void TestInteractionEditor::undoInTheEditor()
         undo->trigger();
         apply(editor);
     });
-    QCOMPARE(target()->instanceData->interactionroot().interactionradius(), 7);
-    QVERIFY(!target()->instanceData->interactionroot().doorpoint().aionlydoor());
+    QCOMPARE(target()->instanceData()->interactionroot().interactionradius(), 7);
+    QVERIFY(!target()->instanceData()->interactionroot().doorpoint().aionlydoor());
     QCOMPARE(undoStack()->count(), 1);
 }
 
@@ -936,7 +936,7 @@ void TestInteractionEditor::returnInAFieldKeepsTheDialogOpen()
         QTest::keyClick(ok, Qt::Key_Return);
         QVERIFY(!editor->isVisible());
     });
-    QCOMPARE(textOf(target()->instanceData->interactionroot()),
+    QCOMPARE(textOf(target()->instanceData()->interactionroot()),
              textOf(parsedRoot("isEnabled: true interactionRadius: 7 inspectInteraction { "
                                "dispalyTime: 7 fadeTime: 0 inspectText: \"\" "
                                "disableAfterInteracting: false } interaction_info_text: "
@@ -968,7 +968,7 @@ void TestInteractionEditor::objectsThatShareANameKeepTheirIdentifiers()
         apply(editor);
     });
     const ruravor::InteractionBehaviorMatrixNode &node =
-        target()->instanceData->interactionroot().matrixnode();
+        target()->instanceData()->interactionroot().matrixnode();
     QCOMPARE(node.hacking_objects_size(), 1);
     QCOMPARE(QString::fromStdString(node.hacking_objects(0)), QString(SwitchAId));
 
@@ -985,16 +985,16 @@ void TestInteractionEditor::matrixLabelOnAPropWithoutId()
     if (QTest::currentTestFailed())
         return;
     PropInstance *prop = target();
-    QVERIFY(!prop->instanceData->has_idref());
+    QVERIFY(!prop->instanceData()->has_idref());
     editInteractions([](InteractionEditor *editor) {
         chooseType(editor, 6);
         typeInto(child<QLineEdit>(editor, "matrixLabelTextBox"), "Gate");
         apply(editor);
     });
     // The prop has an identifier now, and the label names exactly that one.
-    const std::string id = prop->instanceData->idref().id();
+    const std::string id = prop->instanceData()->idref().id();
     QVERIFY(!id.empty());
-    QCOMPARE(prop->instanceData->interactionroot().matrixlabel().hackingobjectid(), id);
+    QCOMPARE(prop->instanceData()->interactionroot().matrixlabel().hackingobjectid(), id);
     QVERIFY(scene()->actors().getInteractableProps().contains(prop));
 }
 
@@ -1009,8 +1009,8 @@ void TestInteractionEditor::jackPointWithoutLans()
         QCOMPARE(child<QComboBox>(editor, "LANIdentifierBox")->count(), 0);
         apply(editor);
     });
-    QCOMPARE(target()->instanceData->interactionroot().jackpoint().lanidentifier(), std::string());
-    QVERIFY(target()->instanceData->interactionroot().jackpoint().has_lanidentifier());
+    QCOMPARE(target()->instanceData()->interactionroot().jackpoint().lanidentifier(), std::string());
+    QVERIFY(target()->instanceData()->interactionroot().jackpoint().has_lanidentifier());
 }
 
 void TestInteractionEditor::conversationMenu()
@@ -1048,7 +1048,7 @@ void TestInteractionEditor::conversationMenu()
         click(child<QCheckBox>(editor, "conversationTurnCheckBox"));
         apply(editor);
     });
-    QCOMPARE(textOf(target()->instanceData->interactionroot()),
+    QCOMPARE(textOf(target()->instanceData()->interactionroot()),
              textOf(parsedRoot("isEnabled: true interactionRadius: 1 conversationPoint { "
                                "conversationID: \"talk4\" turnToFace: true } "
                                "interaction_info_text: \"\"")));
@@ -1066,10 +1066,10 @@ void TestInteractionEditor::conversationStoredByObjectId()
     openOn("isEnabled: true conversationPoint { conversationID: \"c2\" }");
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(target()->instanceData->interactionroot().conversationpoint().conversationid(),
+    QCOMPARE(target()->instanceData()->interactionroot().conversationpoint().conversationid(),
              std::string("talk2"));
     target()
-        ->instanceData->mutable_interactionroot()
+        ->instanceData()->mutable_interactionroot()
         ->mutable_conversationpoint()
         ->set_conversationid("c3");
     editInteractions([](InteractionEditor *editor) {
@@ -1079,7 +1079,7 @@ void TestInteractionEditor::conversationStoredByObjectId()
         QVERIFY2(note->text().contains("\"talk3\""), qPrintable(note->text()));
         apply(editor);
     });
-    QCOMPARE(target()->instanceData->interactionroot().conversationpoint().conversationid(),
+    QCOMPARE(target()->instanceData()->interactionroot().conversationpoint().conversationid(),
              std::string("talk3"));
 }
 

@@ -59,7 +59,7 @@ private:
     PropInstance *placeCrate(SceneDocument *scene, int id = 0);
     static QString stored(const PropInstance *prop)
     {
-        return QString::fromStdString(prop->instanceData->ShortDebugString());
+        return QString::fromStdString(prop->instanceData()->ShortDebugString());
     }
 
     PackContext m_context;
@@ -96,8 +96,8 @@ void TestStepsOfTwoScenes::init()
     m_other = std::make_unique<SceneDocument>(
         nullptr, SceneDocument::ActivePack { QStringLiteral("pack"), QString() });
     m_crate = placeCrate(m_edited.get());
-    m_twin = placeCrate(m_other.get(), m_crate->uniqueId);
-    QCOMPARE(m_twin->uniqueId, m_crate->uniqueId);
+    m_twin = placeCrate(m_other.get(), m_crate->uniqueId());
+    QCOMPARE(m_twin->uniqueId(), m_crate->uniqueId());
     m_other->actors().updateActorAppearance(m_twin);
     m_edited->actors().updateActorAppearance(m_crate);
     // The other scene is the one the user last worked in.
@@ -135,7 +135,7 @@ void TestStepsOfTwoScenes::stepChangesItsOwnScene()
 
     const QString crateBefore = stored(m_crate);
     const QString twinBefore = stored(m_twin);
-    const int id = m_crate->uniqueId;
+    const int id = m_crate->uniqueId();
     SceneDocument *scene = m_edited.get();
     QUndoCommand *command = nullptr;
     switch (step) {
@@ -170,7 +170,7 @@ void TestStepsOfTwoScenes::stepChangesItsOwnScene()
     const QString changed = stored(m_crate);
     QVERIFY2(changed != crateBefore, qPrintable(changed));
     if (after.isEmpty())
-        QVERIFY(!m_crate->instanceData->has_interactionroot());
+        QVERIFY(!m_crate->instanceData()->has_interactionroot());
     else
         QVERIFY2(changed.contains(after), qPrintable(changed));
     QCOMPARE(scene->actors().getInteractableProps().contains(m_crate), interactable);

@@ -124,7 +124,7 @@ private:
     {
         QMap<int, Placement> result;
         for (PropInstance *prop : view()->sceneMap()->propInstances())
-            result.insert(prop->uniqueId, { prop->position, prop->orientation, prop->lod });
+            result.insert(prop->uniqueId(), { prop->position(), prop->orientation(), prop->lod() });
         return result;
     }
     QList<int> selectionIds() const
@@ -214,7 +214,7 @@ void TestCommands::editSessionUndoesAndRedoes()
     m_window->endUndoMacro();
     PropInstance *dropped = view()->sceneMap()->propInstances().value(add->createdId());
     QVERIFY(dropped);
-    QCOMPARE(dropped->position, QVector3(2, 0, 2));
+    QCOMPARE(dropped->position(), QVector3(2, 0, 2));
     step();
     select(mapTileOf(dropped));
 
@@ -222,15 +222,15 @@ void TestCommands::editSessionUndoesAndRedoes()
     m_window->pushUndoCommand(new CommandPropInstanceMove(
         scene(), CommandContext::selectedMapObjects(), QVector3(2, 0, 0), false));
     m_window->endUndoMacro();
-    QCOMPARE(dropped->position, QVector3(4, 0, 2));
+    QCOMPARE(dropped->position(), QVector3(4, 0, 2));
     step();
     m_window->pushUndoCommand(
         new CommandPropInstanceRotate(scene(), CommandContext::selectedMapObjects(), 1));
-    QCOMPARE(dropped->orientation, 1);
+    QCOMPARE(dropped->orientation(), 1);
     step();
     m_window->pushUndoCommand(
         new CommandPropInstanceLOD(scene(), CommandContext::selectedMapObjects(), 2));
-    QCOMPARE(dropped->lod, 2);
+    QCOMPARE(dropped->lod(), 2);
     step();
 
     // Copy and Paste as the Edit menu gives them.
@@ -243,9 +243,9 @@ void TestCommands::editSessionUndoesAndRedoes()
     QCOMPARE(view()->selectedItems().size(), 1);
     PropInstance *pasted = MapView::propInstanceOf(view()->selectedItems().first());
     QVERIFY(pasted && pasted != dropped);
-    QCOMPARE(pasted->position, QVector3(dropped->position.x + 1, 0, dropped->position.z));
-    QCOMPARE(pasted->orientation, 1);
-    QCOMPARE(pasted->lod, 2);
+    QCOMPARE(pasted->position(), QVector3(dropped->position().x + 1, 0, dropped->position().z));
+    QCOMPARE(pasted->orientation(), 1);
+    QCOMPARE(pasted->lod(), 2);
     step();
 
     m_window->pushUndoCommand(
@@ -269,7 +269,11 @@ void TestCommands::editSessionUndoesAndRedoes()
         QCOMPARE(placements(), states.at(i));
     }
 
-    QVERIFY(writeOpenMap(view(), QStringLiteral("session")));
+    // Saved as the user saves the map opened on its own: a new scene, the map named as it.
+    QVERIFY(saveScene(scene(), packPath("data/scenes/session.qvt.txt")));
+    QCOMPARE(scene()->mapName(), QStringLiteral("session"));
+    QVERIFY(!scene()->isModified());
+    QVERIFY(readFile(packPath("data/scenes/session.qvt.txt")).contains("mapName: \"session\""));
     std::unique_ptr<ruravor::MapDef> saved(
         MainWindow::loadMapDef(packPath("data/maps/session.qvm.txt"), ContentPackLocation()));
     QVERIFY(saved);
@@ -283,18 +287,18 @@ void TestCommands::editSessionUndoesAndRedoes()
 void TestCommands::deleteUndoKeepsIdsAndReferences()
 {
     PropInstance *first = view()->sceneMap()->propInstances().first();
-    const int uid = first->uniqueId;
-    const std::string idRef = first->instanceData->idref().id();
+    const int uid = first->uniqueId();
+    const std::string idRef = first->instanceData()->idref().id();
     // A teleporter that leads to a region deleted along with the prop.
     RegionData *target = scene()->mapObjects().addRegion(QVector3(1, 0, 1), nullptr, false);
     QVERIFY(target);
     const QString regionIdRef = target->idRef;
-    const int regionUid = target->uniqueId;
+    const int regionUid = target->uniqueId();
 
     select(mapTileOf(first));
     // Both the tile and its badge selected, then the region: each object goes once.
     view()->addToSelection(mapTileOf(first)->getBadge());
-    view()->addToSelection(view()->regionItems(target->uniqueId)->anchorItem);
+    view()->addToSelection(view()->regionItems(target->uniqueId())->anchorItem);
     m_window->pushUndoCommand(
         new CommandPropInstanceDeleteActive(scene(), CommandContext::selectedMapObjects()));
     QVERIFY(!view()->sceneMap()->propInstances().contains(uid));
@@ -306,14 +310,14 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     stack()->undo();
     PropInstance *restored = view()->sceneMap()->propInstances().value(uid);
     QVERIFY(restored);
-    QCOMPARE(restored->instanceData->idref().id(), idRef);
+    QCOMPARE(restored->instanceData()->idref().id(), idRef);
     QCOMPARE(scene()->sceneModel()->placedObject(uid), static_cast<PlacedObject *>(restored));
     QVERIFY(mapTileOf(restored));
     QCOMPARE(mapTileOf(restored)->scene(), view()->scene());
-    QVERIFY(restored->tagsNoted);
+    QVERIFY(restored->tagsNoted());
     RegionData *back = scene()->mapObjects().findRegion(regionIdRef);
     QVERIFY(back);
-    QCOMPARE(back->uniqueId, regionUid);
+    QCOMPARE(back->uniqueId(), regionUid);
     // Selecting is the user's: the undo leaves it empty.
     QVERIFY(selectionIds().isEmpty());
 
@@ -326,7 +330,7 @@ void TestCommands::deleteUndoKeepsIdsAndReferences()
     QVERIFY(view()->sceneMap()->propInstances().contains(uid));
     QVERIFY(scene()->mapObjects().findRegion(regionIdRef));
 
-    QVERIFY(writeOpenMap(view(), QStringLiteral("restored")));
+    QVERIFY(saveScene(scene(), packPath("data/scenes/restored.qvt.txt")));
     std::unique_ptr<ruravor::MapDef> saved(
         MainWindow::loadMapDef(packPath("data/maps/restored.qvm.txt"), ContentPackLocation()));
     QVERIFY(saved);
@@ -348,7 +352,7 @@ void TestCommands::regionIconResizesAnchorMoves()
     // brings the region back as it was and leaves the selection as the user made it.
     RegionData *region = scene()->mapObjects().addRegion(QVector3(2, 0, 3), nullptr, false);
     QVERIFY(region);
-    const int uid = region->uniqueId;
+    const int uid = region->uniqueId();
     const QVector3 anchor = region->anchorPosition;
     const QVector3 size = region->size;
     select(view()->regionItems(uid)->iconItem);
@@ -412,8 +416,8 @@ void TestCommands::tilesRedrawWhatAStepChanged()
     };
     const auto asMadeAfresh = [&](const char *picture) {
         Tile fresh(crate, true, view());
-        fresh.setPosition(crate->position.x, crate->position.y, crate->position.z, true);
-        fresh.setOrientation(crate->propView.orientation(), false);
+        fresh.setPosition(crate->position().x, crate->position().y, crate->position().z, true);
+        fresh.setOrientation(crate->propView().orientation(), false);
         const Tile *shown = mapTileOf(crate);
         return shown && shown->isVisible() && looks(shown) == looks(&fresh)
             && looks(shown).picture.endsWith(QLatin1String(picture));
@@ -425,7 +429,7 @@ void TestCommands::tilesRedrawWhatAStepChanged()
         return !view()->selectionOutlines().isEmpty()
             && view()->selectionOutlines().first()->line().p1() == top;
     };
-    QVERIFY(outlinedAt(crate->position));
+    QVERIFY(outlinedAt(crate->position()));
     const qsizetype outlines = view()->selectionOutlines().size();
 
     m_window->pushUndoCommand(new CommandPropInstanceRotate(
@@ -435,11 +439,11 @@ void TestCommands::tilesRedrawWhatAStepChanged()
     m_window->pushUndoCommand(new CommandPropInstanceMove(
         scene(), CommandContext::selectedMapObjects(), QVector3(1, 0, 1), false));
     QVERIFY(asMadeAfresh("|crate_e.png"));
-    QVERIFY(outlinedAt(crate->position));
+    QVERIFY(outlinedAt(crate->position()));
     QCOMPARE(view()->selectionOutlines().size(), outlines);
     stack()->undo();
     QVERIFY(asMadeAfresh("|crate_e.png"));
-    QVERIFY(outlinedAt(crate->position));
+    QVERIFY(outlinedAt(crate->position()));
     stack()->undo();
     QVERIFY(asMadeAfresh("|crate.png"));
 
@@ -447,9 +451,9 @@ void TestCommands::tilesRedrawWhatAStepChanged()
     m_window->pushUndoCommand(
         new CommandPropInstanceDeleteActive(scene(), CommandContext::selectedMapObjects()));
     QVERIFY(view()->selectionOutlines().isEmpty());
-    const ruravor::PropDef *before = crate->propDef.get();
-    eastPicture(crate->propView.orientation());
-    QVERIFY(crate->propDef.get() != before);
+    const ruravor::PropDef *before = crate->propDef().get();
+    eastPicture(crate->propView().orientation());
+    QVERIFY(crate->propDef().get() != before);
     stack()->undo();
     QVERIFY(asMadeAfresh("|crate_e.png"));
 
@@ -469,22 +473,22 @@ void TestCommands::deletingPartOfTheSelectionKeepsTheRest()
     const qsizetype outlines = view()->selectionOutlines().size();
     QVERIFY(outlines > 0);
     m_window->pushUndoCommand(new CommandPropInstanceDeleteActive(scene(), firstOnly));
-    QCOMPARE(selectionIds(), QList<int> { second->uniqueId });
+    QCOMPARE(selectionIds(), QList<int> { second->uniqueId() });
     QCOMPARE(view()->selectionOutlines().size(), outlines);
     // The undone delete shows the first again, unselected.
     stack()->undo();
     QVERIFY(mapTileOf(first)->isVisible());
-    QCOMPARE(selectionIds(), QList<int> { second->uniqueId });
+    QCOMPARE(selectionIds(), QList<int> { second->uniqueId() });
 }
 
 void TestCommands::deletedTileWaitsUnseen()
 {
     PropInstance *first = view()->sceneMap()->propInstances().first();
     PropInstance *second = view()->sceneMap()->propInstances().last();
-    const int uid = first->uniqueId;
+    const int uid = first->uniqueId();
     Tile *tile = mapTileOf(first);
     const QPointF onTile = tile->sceneBoundingRect().center();
-    const QVector3 position = first->position;
+    const QVector3 position = first->position();
     // Whether the scene draws anything at the tile's centre (the crate, or its highlight).
     const auto drawn = [&] {
         QImage image(40, 40, QImage::Format_ARGB32);
@@ -528,7 +532,7 @@ void TestCommands::deletedTileWaitsUnseen()
         QCOMPARE(view()->itemsInSelectionArea(), (QList<QGraphicsItem *> { mapTileOf(second) }));
         view()->selectItems({ mapTileOf(second) });
         view()->selectSimilar();
-        QCOMPARE(selectionIds(), QList<int> { second->uniqueId });
+        QCOMPARE(selectionIds(), QList<int> { second->uniqueId() });
         view()->clearSelection();
         // A mode set meanwhile reaches the tile when it is shown again.
         view()->setOverdrawMode(round == 1);
@@ -538,7 +542,7 @@ void TestCommands::deletedTileWaitsUnseen()
         QCOMPARE(mapTileOf(first), tile);
         QCOMPARE(tilesOfFirst(false), 1);
         QCOMPARE(tilesOfFirst(true), 1);
-        QCOMPARE(first->position, position);
+        QCOMPARE(first->position(), position);
         QCOMPARE(tile->pos(), QPointF(MapView::cellOrigin(position)));
         QVERIFY(selectionIds().isEmpty());
         QCOMPARE(tile->highlightState(), 0);
@@ -560,8 +564,8 @@ void TestCommands::stepsTellTheModelOnce()
     const QList<PropInstance *> props = view()->sceneMap()->propInstances().values();
     RegionData *region = scene()->mapObjects().addRegion(QVector3(1, 0, 1), nullptr, false);
     QVERIFY(region);
-    const QList<int> order { props.at(0)->uniqueId, region->uniqueId, props.at(1)->uniqueId };
-    view()->selectItems({ mapTileOf(props.at(0)), view()->regionItems(region->uniqueId)->anchorItem,
+    const QList<int> order { props.at(0)->uniqueId(), region->uniqueId(), props.at(1)->uniqueId() };
+    view()->selectItems({ mapTileOf(props.at(0)), view()->regionItems(region->uniqueId())->anchorItem,
                           mapTileOf(props.at(1)) });
     SceneModel *model = scene()->sceneModel();
     QSignalSpy added(model, &SceneModel::objectsAdded);
@@ -670,11 +674,11 @@ void TestCommands::clipboardFreesItsCopies()
     QVERIFY(!stack()->canUndo());
     QCOMPARE(clipboard->size(), 1);
     const PropInstance *entry = clipboard->props().constFirst();
-    QCOMPARE(entry->familyName, QStringLiteral("crate"));
-    QCOMPARE(entry->uniqueId, crate->uniqueId);
+    QCOMPARE(entry->familyName(), QStringLiteral("crate"));
+    QCOMPARE(entry->uniqueId(), crate->uniqueId());
     QVERIFY(entry != crate);
     QVERIFY(!view()->tileOf(entry));
-    QCOMPARE(view()->tileFor(crate->uniqueId), mapTileOf(crate));
+    QCOMPARE(view()->tileFor(crate->uniqueId()), mapTileOf(crate));
 
     // Emptied by the window.
     m_window->clearPropClipboard();
@@ -687,8 +691,8 @@ void TestCommands::clipboardFreesItsCopies()
 void TestCommands::characterInstanceCommands()
 {
     PropInstance *prop = view()->sceneMap()->propInstances().first();
-    const int uid = prop->uniqueId;
-    QVERIFY(!prop->instanceData->has_character_instance());
+    const int uid = prop->uniqueId();
+    QVERIFY(!prop->instanceData()->has_character_instance());
     ruravor::CharacterInstance edited;
     edited.set_char_name("Dock Guard");
     edited.set_team_id("Watch");
@@ -696,13 +700,13 @@ void TestCommands::characterInstanceCommands()
     // The tile's hover text reads the character, through each step.
     const auto hover = [this, uid] { return MapItemKeys::hoverText(view()->tileFor(uid)); };
     m_window->pushUndoCommand(new CommandCharInstanceAdd(scene(), prop, edited));
-    QCOMPARE(prop->instanceData->character_instance().char_name(), std::string("Dock Guard"));
+    QCOMPARE(prop->instanceData()->character_instance().char_name(), std::string("Dock Guard"));
     QVERIFY2(hover().contains("Dock Guard"), qPrintable(hover()));
     stack()->undo();
-    QVERIFY(!prop->instanceData->has_character_instance());
+    QVERIFY(!prop->instanceData()->has_character_instance());
     QVERIFY2(!hover().contains("Dock Guard"), qPrintable(hover()));
     stack()->redo();
-    QCOMPARE(prop->instanceData->character_instance().SerializeAsString(),
+    QCOMPARE(prop->instanceData()->character_instance().SerializeAsString(),
              edited.SerializeAsString());
     QVERIFY2(hover().contains("Dock Guard"), qPrintable(hover()));
 
@@ -713,19 +717,19 @@ void TestCommands::characterInstanceCommands()
     ruravor::CharacterInstance moved = renamed;
     moved.set_team_id("Harbour");
     m_window->pushUndoCommand(new CommandCharInstanceModify(scene(), prop, moved));
-    QCOMPARE(prop->instanceData->character_instance().team_id(), std::string("Harbour"));
+    QCOMPARE(prop->instanceData()->character_instance().team_id(), std::string("Harbour"));
     stack()->undo();
-    QVERIFY(!prop->instanceData->character_instance().has_team_id());
+    QVERIFY(!prop->instanceData()->character_instance().has_team_id());
     stack()->undo();
-    QCOMPARE(prop->instanceData->character_instance().SerializeAsString(),
+    QCOMPARE(prop->instanceData()->character_instance().SerializeAsString(),
              edited.SerializeAsString());
 
     // A message without a character instance gets an empty one at construction.
     PropInstance *other = view()->sceneMap()->propInstances().last();
     m_window->pushUndoCommand(new CommandCharInstanceModify(scene(), other, renamed));
     stack()->undo();
-    QVERIFY(other->instanceData->has_character_instance());
-    QVERIFY(other->instanceData->character_instance().char_name().empty());
+    QVERIFY(other->instanceData()->has_character_instance());
+    QVERIFY(other->instanceData()->character_instance().char_name().empty());
 
     // Deleted and restored under its number, the prop is still found.
     select(mapTileOf(prop));
@@ -735,9 +739,9 @@ void TestCommands::characterInstanceCommands()
     PropInstance *restored = view()->sceneMap()->propInstances().value(uid);
     QVERIFY(restored);
     stack()->setIndex(0);
-    QVERIFY(!restored->instanceData->has_character_instance());
+    QVERIFY(!restored->instanceData()->has_character_instance());
     stack()->setIndex(1);
-    QCOMPARE(restored->instanceData->character_instance().SerializeAsString(),
+    QCOMPARE(restored->instanceData()->character_instance().SerializeAsString(),
              edited.SerializeAsString());
 
     // On another map the actor is gone: undo and redo leave that map alone.
@@ -747,7 +751,7 @@ void TestCommands::characterInstanceCommands()
     stack()->setIndex(0);
     stack()->setIndex(stack()->count());
     for (PropInstance *onOther : std::as_const(view()->sceneMap()->propInstances()))
-        QVERIFY(!onOther->instanceData->has_character_instance());
+        QVERIFY(!onOther->instanceData()->has_character_instance());
 }
 
 void TestCommands::regionsAndRoutesOnTheMap_data()
@@ -768,7 +772,7 @@ void TestCommands::regionsAndRoutesOnTheMap()
     region->size = QVector3(3, 0, 2);
     region->placeFarCorner();
     region->tellChanged();
-    const RegionItems *drawn = view()->regionItems(region->uniqueId);
+    const RegionItems *drawn = view()->regionItems(region->uniqueId());
     QVERIFY(drawn);
     for (QGraphicsItem *item : drawn->items())
         QCOMPARE(item->scene(), view()->mapScene());
@@ -811,13 +815,13 @@ void TestCommands::regionsAndRoutesOnTheMap()
     for (int i = 0; i < 3; ++i) {
         RouteNodeData *node = route->nodes.at(i);
         QCOMPARE(node->index, i);
-        QCOMPARE(view()->routeNodeItems(node->uniqueId)->iconItem->scene(), view()->mapScene());
-        QCOMPARE(view()->routeNodeItems(node->uniqueId)->iconItem->pos(),
+        QCOMPARE(view()->routeNodeItems(node->uniqueId())->iconItem->scene(), view()->mapScene());
+        QCOMPARE(view()->routeNodeItems(node->uniqueId())->iconItem->pos(),
                  QPointF(MapView::gridToScene(5 + 2 * i, 1)));
         if (i > 0)
-            QCOMPARE(view()->routeNodeItems(node->uniqueId)->linkLine->line().length() > 0, true);
+            QCOMPARE(view()->routeNodeItems(node->uniqueId())->linkLine->line().length() > 0, true);
     }
-    QCOMPARE(view()->routeNodeItems(route->nodes.first()->uniqueId)->linkLine->line().length(),
+    QCOMPARE(view()->routeNodeItems(route->nodes.first()->uniqueId())->linkLine->line().length(),
              0.0);
     std::unique_ptr<ruravor::PathRoute> written(route->writeToPathRoute());
     QCOMPARE(written->nodes(2).index(), 2);
@@ -846,8 +850,8 @@ void TestCommands::refreshThatLosesADefinition()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no longer found.*\\(\"crate\"\\)"));
     QTest::failOnWarning(QRegularExpression("no longer found"));
     m_window->refreshContentPack();
-    QVERIFY(second->propDef);
-    QCOMPARE(mapTileOf(second)->propDef, second->propDef.get());
+    QVERIFY(second->propDef());
+    QCOMPARE(mapTileOf(second)->propDef, second->propDef().get());
     QVERIFY(!mapTileOf(second)->pixmap().isNull());
 
     while (stack()->canUndo())
@@ -859,7 +863,9 @@ void TestCommands::refreshThatLosesADefinition()
     view()->setFocus();
     m_window->findChild<QAction *>(QStringLiteral("actionPaste"))->trigger();
     QCOMPARE(view()->selectedItems().size(), 1);
-    QVERIFY(writeOpenMap(view(), QStringLiteral("lost")));
+    // The save makes new files, so the pack is read again: one warning again.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no longer found.*\\(\"crate\"\\)"));
+    QVERIFY(saveScene(scene(), packPath("data/scenes/lost.qvt.txt")));
     std::unique_ptr<ruravor::MapDef> saved(
         MainWindow::loadMapDef(packPath("data/maps/lost.qvm.txt"), ContentPackLocation()));
     QVERIFY(saved);
@@ -931,8 +937,8 @@ void TestCommands::editsAcrossTwoMaps()
     m_window->beginUndoMacro(QStringLiteral("Add Selected"));
     m_window->getMapView()->clearSelection();
     const QList<QGraphicsItem *> items {
-        mapTileOf(prop), mapTileOf(actor), view()->regionItems(region->uniqueId)->anchorItem,
-        view()->routeNodeItems(route->nodes.first()->uniqueId)->iconItem
+        mapTileOf(prop), mapTileOf(actor), view()->regionItems(region->uniqueId())->anchorItem,
+        view()->routeNodeItems(route->nodes.first()->uniqueId())->iconItem
     };
     for (QGraphicsItem *item : items)
         m_window->getMapView()->addToSelection(item);
@@ -994,28 +1000,28 @@ void TestCommands::customPropertyKinds()
     QFETCH(int, typeId);
     QFETCH(QVariant, value);
     PropInstance *prop = view()->sceneMap()->propInstances().first();
-    const int before = prop->instanceData->properties_size();
+    const int before = prop->instanceData()->properties_size();
     m_window->pushUndoCommand(
         new CommandPropInstanceLocalPropertyAdd(scene(), prop, QStringLiteral("p"), typeId, value));
-    QCOMPARE(prop->instanceData->properties_size(), before + 1);
+    QCOMPARE(prop->instanceData()->properties_size(), before + 1);
     m_window->pushUndoCommand(
         new CommandPropInstanceLocalPropertyModify(scene(), prop, QStringLiteral("p"), value));
     // Removing and undoing brings the value back, whatever its kind.
     m_window->pushUndoCommand(
         new CommandPropInstanceLocalPropertyRemove(scene(), prop, QStringLiteral("p")));
-    QCOMPARE(prop->instanceData->properties_size(), before);
+    QCOMPARE(prop->instanceData()->properties_size(), before);
     stack()->undo();
-    const ruravor::CustomProperty &stored = prop->instanceData->properties(before);
+    const ruravor::CustomProperty &stored = prop->instanceData()->properties(before);
     QCOMPARE(stored.property_id(), std::string("p"));
     auto *modify =
         new CommandPropInstanceLocalPropertyModify(scene(), prop, QStringLiteral("p"), QVariant());
-    QCOMPARE(modify->oldValue, value);
+    QCOMPARE(modify->oldValue(), value);
     delete modify;
     // Undo the modify: the zero value of the kind; undo the add: gone.
     stack()->undo();
-    QVERIFY(!prop->instanceData->properties(before).SerializeAsString().empty());
+    QVERIFY(!prop->instanceData()->properties(before).SerializeAsString().empty());
     stack()->undo();
-    QCOMPARE(prop->instanceData->properties_size(), before);
+    QCOMPARE(prop->instanceData()->properties_size(), before);
 }
 
 void TestCommands::removeSwapsWithLast()
@@ -1029,7 +1035,7 @@ void TestCommands::removeSwapsWithLast()
         new CommandPropInstanceLocalPropertyRemove(scene(), prop, QStringLiteral("A")));
     auto ids = [prop] {
         QStringList list;
-        for (const ruravor::CustomProperty &p : prop->instanceData->properties())
+        for (const ruravor::CustomProperty &p : prop->instanceData()->properties())
             list.append(QString::fromStdString(p.property_id()));
         return list.join(QLatin1Char(','));
     };
@@ -1041,16 +1047,16 @@ void TestCommands::removeSwapsWithLast()
 void TestCommands::tagsKeepTheirList()
 {
     PropInstance *prop = view()->sceneMap()->propInstances().first();
-    prop->instanceData->clear_idref();
-    prop->instanceData->add_generaltags("north, gate");
+    prop->instanceData()->clear_idref();
+    prop->instanceData()->add_generaltags("north, gate");
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
         scene(), prop, QStringLiteral("Tags"), QStringLiteral("  a  b ,, c , ,")));
     QCOMPARE(prop->getTags(), (QStringList { QStringLiteral("a b"), QStringLiteral("c") }));
-    QVERIFY(prop->instanceData->has_idref());
+    QVERIFY(prop->instanceData()->has_idref());
     stack()->undo();
     // A tag holding a comma comes back whole; the id reference stays.
     QCOMPARE(prop->getTags(), QStringList { QStringLiteral("north, gate") });
-    QVERIFY(prop->instanceData->has_idref());
+    QVERIFY(prop->instanceData()->has_idref());
     stack()->redo();
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
         scene(), prop, QStringLiteral("Tags"), QString()));
@@ -1060,23 +1066,23 @@ void TestCommands::tagsKeepTheirList()
 void TestCommands::lightColorClearsHex()
 {
     PropInstance *prop = view()->sceneMap()->propInstances().first();
-    ruravor::ColorValue *color = prop->instanceData->mutable_light()->mutable_color();
+    ruravor::ColorValue *color = prop->instanceData()->mutable_light()->mutable_color();
     color->set_hex("#00ff00");
     color->set_a(0.5f);
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
         scene(), prop, QStringLiteral("Light Color"), QColor(255, 0, 0)));
-    QCOMPARE(prop->instanceData->light().color().r(), 1.0f);
-    QVERIFY(!prop->instanceData->light().color().has_hex());
-    QCOMPARE(prop->instanceData->light().color().a(), 0.5f);
+    QCOMPARE(prop->instanceData()->light().color().r(), 1.0f);
+    QVERIFY(!prop->instanceData()->light().color().has_hex());
+    QCOMPARE(prop->instanceData()->light().color().a(), 0.5f);
     stack()->undo();
-    QCOMPARE(prop->instanceData->light().color().hex(), std::string("#00ff00"));
+    QCOMPARE(prop->instanceData()->light().color().hex(), std::string("#00ff00"));
 
     PropInstance *plain = view()->sceneMap()->propInstances().last();
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
         scene(), plain, QStringLiteral("Light Radius"), 4.0));
-    QCOMPARE(plain->instanceData->light().range(), 4.0f);
+    QCOMPARE(plain->instanceData()->light().range(), 4.0f);
     stack()->undo();
-    QCOMPARE(plain->instanceData->light().range(), 10.0f);
+    QCOMPARE(plain->instanceData()->light().range(), 10.0f);
 }
 
 void TestCommands::propNameHoverText_data()
@@ -1096,13 +1102,18 @@ void TestCommands::propNameHoverText()
     ContentPackLocation base;
     base.name = QStringLiteral("Base");
     ContentPackRegistry()->insert(QStringLiteral("basepack"), base);
-    PropInstance *prop = view()->sceneMap()->propInstances().first();
-    prop->contentPackId = packId;
+    // A prop of that pack placed as a drop places it.
+    auto *add = new CommandPropInstanceAdd(scene(), &m_crate, packId, QVector3(2, 0, 2), false,
+                                           nullptr);
+    m_window->pushUndoCommand(add);
+    PropInstance *prop = view()->sceneMap()->propInstances().value(add->createdId());
+    QVERIFY(prop);
+    QCOMPARE(prop->contentPackId(), packId);
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
         scene(), prop, QStringLiteral("Prop Name"), QStringLiteral("Crate")));
     QCOMPARE(mapTileOf(prop)->data(38).toString(), expected);
     QCOMPARE(mapTileOf(prop)->getBadge()->data(38).toString(), expected);
-    QCOMPARE(prop->instanceData->displayname(), std::string("Crate"));
+    QCOMPARE(prop->instanceData()->displayname(), std::string("Crate"));
     ContentPackRegistry()->remove(QStringLiteral("basepack"));
 }
 
@@ -1199,7 +1210,7 @@ void TestCommands::deletedPropsLeaveTheListsUntilUndone()
         QList<int> result;
         for (const PropInstance *prop :
              lit ? scene()->actors().lightProps() : scene()->actors().getInteractableProps())
-            result.append(prop->uniqueId);
+            result.append(prop->uniqueId());
         return result;
     };
     QCOMPARE(listed(false), (QList<int> { ids[0], ids[1] }));

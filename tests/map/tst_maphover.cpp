@@ -299,15 +299,15 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
         return;
 
     // Regions and route nodes move too.
-    MapObjectEdits::place(scene()->sceneModel(),
-                          { { { SceneObjectKind::Region, region->uniqueId }, QVector3(9, 0, 9) } },
-                          true);
     MapObjectEdits::place(
         scene()->sceneModel(),
-        { { { SceneObjectKind::RouteNode, route->nodes.at(1)->uniqueId }, QVector3(6, 0, 2) } },
+        { { { SceneObjectKind::Region, region->uniqueId() }, QVector3(9, 0, 9) } }, true);
+    MapObjectEdits::place(
+        scene()->sceneModel(),
+        { { { SceneObjectKind::RouteNode, route->nodes.at(1)->uniqueId() }, QVector3(6, 0, 2) } },
         false);
     m_window->pushUndoCommand(new CommandPropInstanceMove(
-        scene(), { { SceneObjectKind::RouteNode, route->nodes.at(2)->uniqueId } },
+        scene(), { { SceneObjectKind::RouteNode, route->nodes.at(2)->uniqueId() } },
         QVector3(1, 0, 1), false, false));
     comparePicks("regions and nodes moved");
     if (QTest::currentTestFailed())
@@ -360,11 +360,11 @@ void TestMapHover::hoverMatchesTheSceneThroughEdits()
     view()->setZoom(100);
 
     // Removed objects leave the pick.
-    QList<MapObjectRef> removed { { SceneObjectKind::Region, camera->uniqueId },
-                                  { SceneObjectKind::RouteNode, route->nodes.at(0)->uniqueId } };
+    QList<MapObjectRef> removed { { SceneObjectKind::Region, camera->uniqueId() },
+                                  { SceneObjectKind::RouteNode, route->nodes.at(0)->uniqueId() } };
     const QList<PropInstance *> left = view()->sceneMap()->propInstances().values();
     for (int i = 1; i < 60; i += 2)
-        removed.append({ SceneObjectKind::PlacedObject, left.at(i)->uniqueId });
+        removed.append({ SceneObjectKind::PlacedObject, left.at(i)->uniqueId() });
     scene()->mapObjects().takeMapObjects(removed);
     comparePicks("removed");
 }

@@ -106,13 +106,6 @@ int nonBackgroundPixels(const QImage &image)
     return count;
 }
 
-// An owner of no definition, as a tile's tests give it one by hand.
-std::unique_ptr<PropInstance> ownerWithoutDefinition()
-{
-    return std::make_unique<PropInstance>(static_cast<const ruravor::PropDef *>(nullptr), PackId,
-                                          nullptr, true, false, nullptr);
-}
-
 } // namespace
 
 class TestMapView : public QObject
@@ -158,8 +151,9 @@ private:
     {
         return m_home.path() + QStringLiteral("/packs/Harbour/") + relative;
     }
-    // A tile of a hand-made owner: the owner's own construction is not under test here.
-    Tile *makeTile(PropInstance &owner, const ruravor::PropDef &def, MapView *view);
+    // A tile of a new owner placed from def, turned south.
+    Tile *makeTile(std::unique_ptr<PropInstance> &owner, const ruravor::PropDef &def,
+                   MapView *view);
     // The red prop with an east view of the green picture.
     ruravor::PropDef redWithGreenEast() const
     {
@@ -205,13 +199,13 @@ void TestMapView::cleanupTestCase()
     ClearContentPackRegistry(ContentPackRegistry());
 }
 
-Tile *TestMapView::makeTile(PropInstance &owner, const ruravor::PropDef &def, MapView *view)
+Tile *TestMapView::makeTile(std::unique_ptr<PropInstance> &owner, const ruravor::PropDef &def,
+                            MapView *view)
 {
-    owner.propDef = PropInstance::sharedPropDef(&def);
-    owner.mapLayer = def.maplayer();
-    owner.orientation = 2;
-    owner.contentPackId = PackId;
-    return new Tile(&owner, true, view);
+    owner = std::make_unique<PropInstance>(PropInstance::sharedPropDef(&def), PackId, nullptr, true,
+                                           false, nullptr);
+    owner->setOrientation(ruravor::ORIENTATION_S);
+    return new Tile(owner.get(), true, view);
 }
 
 void TestMapView::gridConversion_data()
@@ -443,8 +437,7 @@ void TestMapView::tileDepth()
     QFETCH(int, layer);
     QFETCH(int, depth);
     MapView view;
-    PropInstance owner(static_cast<const ruravor::PropDef *>(nullptr), PackId, nullptr, true, false,
-                       nullptr);
+    std::unique_ptr<PropInstance> owner;
     ruravor::PropDef def = m_red;
     def.set_maplayer(ruravor::MapLayer(layer));
     std::unique_ptr<Tile> tile(makeTile(owner, def, &view));
@@ -452,12 +445,13 @@ void TestMapView::tileDepth()
     QCOMPARE(tile->zValue(), double(depth));
     QCOMPARE(tile->getBadge()->zValue(), 999999.0);
     QCOMPARE(MapItemKeys::layer(tile.get()), layer);
-    QCOMPARE(MapItemKeys::owner(tile.get()), static_cast<void *>(&owner));
-    QCOMPARE(MapItemKeys::owner(tile->getBadge()), static_cast<void *>(&owner));
+    QCOMPARE(MapItemKeys::owner(tile.get()), static_cast<void *>(owner.get()));
+    QCOMPARE(MapItemKeys::owner(tile->getBadge()), static_cast<void *>(owner.get()));
 
     // The "Lights" group always draws on top.
     def.set_ui_group("Lights");
-    std::unique_ptr<Tile> light(makeTile(owner, def, &view));
+    std::unique_ptr<PropInstance> lightOwner;
+    std::unique_ptr<Tile> light(makeTile(lightOwner, def, &view));
     light->setPosition(x, y, z, false);
     QCOMPARE(light->zValue(), 999999.0);
 }
@@ -471,10 +465,8 @@ void TestMapView::overdrawTintAndBrightening()
     view.setShowFileInfo(false);
     view.positionCompass();
     view.positionFileInfoWidget();
-    PropInstance a(static_cast<const ruravor::PropDef *>(nullptr), PackId, nullptr, true, false,
-                   nullptr);
-    PropInstance b(static_cast<const ruravor::PropDef *>(nullptr), PackId, nullptr, true, false,
-                   nullptr);
+    std::unique_ptr<PropInstance> a;
+    std::unique_ptr<PropInstance> b;
     Tile *first = makeTile(a, m_red, &view);
     Tile *second = makeTile(b, m_red, &view);
     QVERIFY(!first->pixmap().isNull());
@@ -519,11 +511,10 @@ void TestMapView::turnedPicturesAreKeptPerDefinition()
     MapView view;
     const ruravor::PropDef def = redWithGreenEast();
     const auto colourOf = [](const Tile &tile) { return tile.pixmap().toImage().pixelColor(5, 5); };
-    std::unique_ptr<PropInstance> a = ownerWithoutDefinition(), b = ownerWithoutDefinition(),
-                                  c = ownerWithoutDefinition();
-    std::unique_ptr<Tile> first(makeTile(*a, def, &view));
-    b->propDef = a->propDef;
-    b->mapLayer = a->mapLayer;
+    std::unique_ptr<PropInstance> a, c;
+    std::unique_ptr<Tile> first(makeTile(a, def, &view));
+    // Of the very same definition.
+    auto b = std::make_unique<PropInstance>(a->propDef(), PackId, nullptr, true, false, nullptr);
     std::unique_ptr<Tile> second(new Tile(b.get(), true, &view));
     for (Tile *tile : { first.get(), second.get() })
         tile->setOrientation(ruravor::ORIENTATION_E, false);
@@ -537,7 +528,7 @@ void TestMapView::turnedPicturesAreKeptPerDefinition()
     // A definition of its own, though the same in all but the east view's image.
     ruravor::PropDef other = def;
     other.mutable_views(1)->mutable_texture()->set_filename("props/red.png");
-    std::unique_ptr<Tile> third(makeTile(*c, other, &view));
+    std::unique_ptr<Tile> third(makeTile(c, other, &view));
     third->setOrientation(ruravor::ORIENTATION_E, false);
     QCOMPARE(colourOf(*third), QColor(255, 0, 0));
 
@@ -556,10 +547,9 @@ void TestMapView::sharedShapeIsThePictureItemsOwn()
 {
     MapView view;
     const ruravor::PropDef def = redWithGreenEast();
-    std::unique_ptr<PropInstance> a = ownerWithoutDefinition(), b = ownerWithoutDefinition();
-    std::unique_ptr<Tile> first(makeTile(*a, def, &view));
-    b->propDef = a->propDef;
-    b->mapLayer = a->mapLayer;
+    std::unique_ptr<PropInstance> a;
+    std::unique_ptr<Tile> first(makeTile(a, def, &view));
+    auto b = std::make_unique<PropInstance>(a->propDef(), PackId, nullptr, true, false, nullptr);
     std::unique_ptr<Tile> second(new Tile(b.get(), true, &view));
     const auto ownShape = [](const Tile &tile) {
         QGraphicsPixmapItem plain(tile.pixmap());
@@ -590,10 +580,8 @@ void TestMapView::sharedShapeIsThePictureItemsOwn()
 void TestMapView::missingImageReportedOnce()
 {
     MapView view;
-    PropInstance a(static_cast<const ruravor::PropDef *>(nullptr), PackId, nullptr, true, false,
-                   nullptr);
-    PropInstance b(static_cast<const ruravor::PropDef *>(nullptr), PackId, nullptr, true, false,
-                   nullptr);
+    std::unique_ptr<PropInstance> a;
+    std::unique_ptr<PropInstance> b;
     BoxCollector boxes;
     std::unique_ptr<Tile> first(makeTile(a, m_missingImage, &view));
     std::unique_ptr<Tile> second(makeTile(b, m_missingImage, &view));
@@ -605,11 +593,11 @@ void TestMapView::missingImageReportedOnce()
              QStringLiteral("Warning: Cannot load image for prop:nowhere.png"));
     QVERIFY(first->pixmap().isNull());
 
-    // A definition without views draws nothing and does not fail.
+    // A definition without views cannot be placed: its owner draws nothing and does not fail.
     ruravor::PropDef hollow;
-    PropInstance c(static_cast<const ruravor::PropDef *>(nullptr), PackId, nullptr, true, false,
-                   nullptr);
+    std::unique_ptr<PropInstance> c;
     std::unique_ptr<Tile> empty(makeTile(c, hollow, &view));
+    QVERIFY(!c->propDef());
     empty->setPosition(0, 0, 0, false);
     QVERIFY(empty->pixmap().isNull());
 }
@@ -959,8 +947,8 @@ void TestMapView::badgeShownLateTakesThePropsLook()
     Tile *tile = view.tileOf(prop);
     view.setCoverShown(true);
     QVERIFY(!tile->childItems().isEmpty());
-    view.setDimState(prop->uniqueId, 1);
-    view.setHighlightState(prop->uniqueId, 3);
+    view.setDimState(prop->uniqueId(), 1);
+    view.setHighlightState(prop->uniqueId(), 3);
     tile->setBadgeHoverText(QStringLiteral("Crate [renamed]"));
 
     tile->setWarningBadgeVisible(true);
@@ -983,7 +971,7 @@ void TestMapView::badgeShownLateTakesThePropsLook()
     QCOMPARE(view.itemAtScenePoint(onBadge), view.sceneItemAt(onBadge));
     QVERIFY(view.itemAtScenePoint(onBadge) != tile);
 
-    view.setHighlightState(prop->uniqueId, 0);
+    view.setHighlightState(prop->uniqueId(), 0);
     QVERIFY(!badge->graphicsEffect());
     tile->setWarningBadgeVisible(false);
     QCOMPARE(badge->parentItem(), tile);
@@ -1008,10 +996,8 @@ void TestMapView::badgeMadeLateMatchesOneMadeEarly()
     QFETCH(int, dim);
     QFETCH(QList<int>, highlights);
     MapView view;
-    PropInstance earlyOwner(static_cast<const ruravor::PropDef *>(nullptr), PackId, nullptr, true,
-                            false, nullptr);
-    PropInstance lateOwner(static_cast<const ruravor::PropDef *>(nullptr), PackId, nullptr, true,
-                           false, nullptr);
+    std::unique_ptr<PropInstance> earlyOwner;
+    std::unique_ptr<PropInstance> lateOwner;
     ruravor::PropDef def = m_red;
     def.set_ui_group(group.toStdString());
     std::unique_ptr<Tile> early(makeTile(earlyOwner, def, &view));
@@ -1039,7 +1025,7 @@ void TestMapView::badgeMadeLateMatchesOneMadeEarly()
     QCOMPARE(b->pixmap().size(), a->pixmap().size());
     QCOMPARE(MapItemKeys::hoverText(b), MapItemKeys::hoverText(a));
     QCOMPARE(MapItemKeys::layer(b), MapItemKeys::layer(a));
-    QCOMPARE(MapItemKeys::owner(b), static_cast<void *>(&lateOwner));
+    QCOMPARE(MapItemKeys::owner(b), static_cast<void *>(lateOwner.get()));
     const auto *effectA = qobject_cast<QGraphicsColorizeEffect *>(a->graphicsEffect());
     const auto *effectB = qobject_cast<QGraphicsColorizeEffect *>(b->graphicsEffect());
     QCOMPARE(!effectB, !effectA);

@@ -254,11 +254,6 @@ void TestMapViewInput::cleanup()
 {
     history()->clear();
     m_window->sceneDocument()->undoStack()->setClean();
-    // Some tests make props actors for their questions; the scene lets go of them as props.
-    if (m_view) {
-        for (PropInstance *prop : std::as_const(m_view->sceneMap()->propInstances()))
-            prop->isActor = false;
-    }
     m_window->closeMapWindow();
     m_props.clear();
 }
@@ -484,7 +479,7 @@ void TestMapViewInput::rotateKeyCycles()
     history()->clear();
     PropInstance *turn = nullptr;
     for (PropInstance *prop : std::as_const(m_view->sceneMap()->propInstances()))
-        if (prop->familyName == QLatin1String("turn"))
+        if (prop->familyName() == QLatin1String("turn"))
             turn = prop;
     QVERIFY(turn);
     m_view->selectItems({ m_view->tileOf(turn) });
@@ -494,10 +489,10 @@ void TestMapViewInput::rotateKeyCycles()
         orientations.append(m_view->rotateKeyOrientation());
     }
     QCOMPARE(orientations, (QList<int> { 3, 0, 1, 2 }));
-    QCOMPARE(turn->orientation, 2);
+    QCOMPARE(turn->orientation(), 2);
     // Shift and an arrow turn it to that side; to the side it faces is no step.
     QTest::keyClick(m_view, Qt::Key_Up, Qt::ShiftModifier);
-    QCOMPARE(turn->orientation, 0);
+    QCOMPARE(turn->orientation(), 0);
     QTest::keyClick(m_view, Qt::Key_Up, Qt::ShiftModifier);
     QCOMPARE(describe(history()), QStringLiteral("Rotate,Rotate,Rotate,Rotate,Rotate"));
 }
@@ -525,16 +520,16 @@ void TestMapViewInput::levelOfDetailAsksFirst_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<QList<int>>("selection");
-    QTest::addColumn<QList<int>>("actors");
+    QTest::addColumn<QList<int>>("interactive");
     QTest::addColumn<int>("answer");
     QTest::addColumn<int>("questions");
     QTest::addColumn<QString>("stack");
     const int no = QMessageBox::No, yes = QMessageBox::Yes;
-    QTest::newRow("level 0 on actors asks nothing")
+    QTest::newRow("level 0 on interactive props asks nothing")
         << int(Qt::Key_1) << QList<int> { 0, 1 } << QList<int> { 0, 1 } << no << 0 << "LOD";
-    QTest::newRow("one actor answered no")
+    QTest::newRow("one interactive prop answered no")
         << int(Qt::Key_3) << QList<int> { 0, 1, 2 } << QList<int> { 0 } << no << 1 << "LOD";
-    QTest::newRow("one actor answered yes")
+    QTest::newRow("one interactive prop answered yes")
         << int(Qt::Key_3) << QList<int> { 0, 1, 2 } << QList<int> { 0 } << yes << 1 << "LOD";
     QTest::newRow("every prop refused")
         << int(Qt::Key_4) << QList<int> { 0, 2 } << QList<int> { 0, 2 } << no << 2 << "";
@@ -546,12 +541,13 @@ void TestMapViewInput::levelOfDetailAsksFirst()
 {
     QFETCH(int, key);
     QFETCH(QList<int>, selection);
-    QFETCH(QList<int>, actors);
+    QFETCH(QList<int>, interactive);
     QFETCH(int, answer);
     QFETCH(int, questions);
     QFETCH(QString, stack);
-    for (int index : std::as_const(actors))
-        m_props.at(index)->isActor = true;
+    // An interaction makes a prop one the flags ask about, as an actor is.
+    for (int index : std::as_const(interactive))
+        m_props.at(index)->instanceData()->mutable_interactionroot();
     m_view->selectItems(tilesOf(selection));
     BoxAnswerer boxes { QMessageBox::StandardButton(answer) };
     QTest::keyClick(m_view, Qt::Key(key), Qt::AltModifier);
@@ -566,14 +562,14 @@ void TestMapViewInput::levelOfDetailAsksFirst()
 void TestMapViewInput::tabletToggle_data()
 {
     QTest::addColumn<bool>("firstHidden");
-    QTest::addColumn<QList<int>>("actors");
+    QTest::addColumn<QList<int>>("interactive");
     QTest::addColumn<int>("answer");
     QTest::addColumn<int>("questions");
     QTest::addColumn<QString>("stack");
     const QString macro = QStringLiteral("Toggle Tablet Optional[%1]");
     QTest::newRow("clearing asks nothing") << true << QList<int> { 0, 1 } << int(QMessageBox::No)
                                            << 0 << macro.arg("Property,Property,Property");
-    QTest::newRow("setting asks per actor, no skips it")
+    QTest::newRow("setting asks per interactive prop, no skips it")
         << false << QList<int> { 1 } << int(QMessageBox::No) << 1 << macro.arg("Property,Property");
     QTest::newRow("every answer no pushes no step")
         << false << QList<int> { 0, 1, 2 } << int(QMessageBox::No) << 3 << "";
@@ -584,13 +580,14 @@ void TestMapViewInput::tabletToggle_data()
 void TestMapViewInput::tabletToggle()
 {
     QFETCH(bool, firstHidden);
-    QFETCH(QList<int>, actors);
+    QFETCH(QList<int>, interactive);
     QFETCH(int, answer);
     QFETCH(int, questions);
     QFETCH(QString, stack);
-    m_props.at(0)->instanceData->set_tablet_optional(firstHidden);
-    for (int index : std::as_const(actors))
-        m_props.at(index)->isActor = true;
+    m_props.at(0)->instanceData()->set_tablet_optional(firstHidden);
+    // An interaction makes a prop one the flags ask about, as an actor is.
+    for (int index : std::as_const(interactive))
+        m_props.at(index)->instanceData()->mutable_interactionroot();
     m_view->selectItems(tilesOf({ 0, 1, 2 }));
     BoxAnswerer boxes { QMessageBox::StandardButton(answer) };
     m_view->toggleTabletOptional();
@@ -680,7 +677,7 @@ void TestMapViewInput::lightGetsNoOutline()
 {
     PropInstance *red = m_props.at(0);
     PropInstance *lamp = m_props.at(2);
-    QCOMPARE(lamp->mapLayer, int(ruravor::MAPLAYER_LIGHTS));
+    QCOMPARE(lamp->mapLayer(), int(ruravor::MAPLAYER_LIGHTS));
     m_view->setShowBoundingBox(true);
     m_view->selectItems({ m_view->tileOf(lamp), m_view->tileOf(red) });
     m_view->updateSelectionBoxes(true);
@@ -722,7 +719,7 @@ void TestMapViewInput::lightPreview()
     QFETCH(int, across);
     QFETCH(int, down);
     PropInstance *lamp = m_props.at(2);
-    ruravor::Light *light = lamp->instanceData->mutable_light();
+    ruravor::Light *light = lamp->instanceData()->mutable_light();
     light->set_range(range);
     light->mutable_color()->set_r(1);
     light->mutable_color()->set_g(1);
@@ -788,7 +785,7 @@ void TestMapViewInput::editUndoRedoSave()
     history()->clear();
     PropInstance *red = nullptr;
     for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances()))
-        if (prop->position.x == 4 && prop->position.z == 4)
+        if (prop->position().x == 4 && prop->position().z == 4)
             red = prop;
     QVERIFY(red);
     QWidget *viewport = view->viewport();
@@ -800,9 +797,9 @@ void TestMapViewInput::editUndoRedoSave()
     QTest::mouseEvent(QTest::MouseMove, viewport, Qt::NoButton, Qt::NoModifier,
                       onRed + QPoint(-40, 20));
     QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, onRed + QPoint(-40, 20));
-    QCOMPARE(red->position, QVector3(5, 0, 4));
+    QCOMPARE(red->position(), QVector3(5, 0, 4));
     QTest::keyClick(view, Qt::Key_Right);
-    QCOMPARE(red->position, QVector3(5, 0, 5));
+    QCOMPARE(red->position(), QVector3(5, 0, 5));
 
     // Drops of a prop and a light at the cell of the last drag move.
     for (const QString &id : { PackId + "||red", PackId + "||lamp" }) {
@@ -819,7 +816,7 @@ void TestMapViewInput::editUndoRedoSave()
     auto lights = [view] {
         int count = 0;
         for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances()))
-            if (prop->instanceData->has_light() && prop->instanceData->light().range() == 5.0f)
+            if (prop->instanceData()->has_light() && prop->instanceData()->light().range() == 5.0f)
                 ++count;
         return count;
     };
@@ -829,7 +826,7 @@ void TestMapViewInput::editUndoRedoSave()
     while (history()->canUndo())
         history()->undo();
     QCOMPARE(view->sceneMap()->propInstances().size(), 3);
-    QCOMPARE(red->position, QVector3(4, 0, 4));
+    QCOMPARE(red->position(), QVector3(4, 0, 4));
     // The mouse rests on empty ground: the click's selection comes back as it was made.
     const QPoint away = view->mapFromScene(QPointF(MapView::gridToScene(0, -6)));
     QTest::mouseEvent(QTest::MouseMove, viewport, Qt::NoButton, Qt::NoModifier, away);
@@ -837,19 +834,21 @@ void TestMapViewInput::editUndoRedoSave()
         history()->redo();
     QCOMPARE(history()->index(), steps);
     QCOMPARE(view->sceneMap()->propInstances().size(), 5);
-    QCOMPARE(red->position, QVector3(5, 0, 5));
+    QCOMPARE(red->position(), QVector3(5, 0, 5));
     QCOMPARE(lights(), 1);
 
-    QVERIFY(writeOpenMap(view, QStringLiteral("quay")));
+    // Saved as a new scene of its own, whose name the map opened on its own takes.
+    QVERIFY(saveScene(m_window->sceneDocument(), packPath("data/scenes/edited.qvt.txt")));
     ruravor::MapDef written;
-    QVERIFY(google::protobuf::TextFormat::ParseFromString(readFile(path).toStdString(), &written));
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(
+        readFile(packPath("data/maps/edited.qvm.txt")).toStdString(), &written));
+    QCOMPARE(readFile(path), original);
     QCOMPARE(written.props_size(), 5);
     int lit = 0;
     for (const ruravor::PropInstance &prop : written.props())
         lit += prop.has_light() && prop.light().range() == 5.0f;
     QCOMPARE(lit, 1);
 
-    writeFile(path, original);
     history()->clear();
     m_window->sceneDocument()->undoStack()->setClean();
     m_window->closeMapWindow();
@@ -880,9 +879,9 @@ void TestMapViewInput::keySession()
     auto state = [&] {
         State now { history()->index(), {}, {} };
         for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances()))
-            now.props.insert(prop->uniqueId,
-                             { prop->position.x, prop->position.y, prop->position.z,
-                               double(prop->orientation), double(prop->lod) });
+            now.props.insert(prop->uniqueId(),
+                             { prop->position().x, prop->position().y, prop->position().z,
+                               double(prop->orientation()), double(prop->lod()) });
         for (QGraphicsItem *item : std::as_const(view->selectedItems()))
             now.selection.append(MapItemKeys::uniqueId(item));
         return now;
@@ -899,7 +898,7 @@ void TestMapViewInput::keySession()
     QApplication::sendEvent(viewport, &drop);
     PropInstance *turn = nullptr;
     for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances()))
-        if (prop->familyName == QLatin1String("turn"))
+        if (prop->familyName() == QLatin1String("turn"))
             turn = prop;
     QVERIFY(turn);
     states.append(state());
@@ -912,19 +911,19 @@ void TestMapViewInput::keySession()
     QTest::mouseEvent(QTest::MouseMove, viewport, Qt::NoButton, Qt::NoModifier,
                       on + QPoint(-80, 40));
     QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, on + QPoint(-80, 40));
-    QCOMPARE(turn->position, QVector3(8, 0, -1));
+    QCOMPARE(turn->position(), QVector3(8, 0, -1));
     states.append(state());
 
     QList<int> turns;
     for (int i = 0; i < 5; ++i) {
         QTest::keyClick(view, Qt::Key_R);
-        turns.append(turn->orientation);
+        turns.append(turn->orientation());
         states.append(state());
     }
     QCOMPARE(turns, (QList<int> { 3, 0, 1, 2, 3 }));
     // Alt+3 gives level 2.
     QTest::keyClick(view, Qt::Key_3, Qt::AltModifier);
-    QCOMPARE(turn->lod, 2);
+    QCOMPARE(turn->lod(), 2);
     states.append(state());
 
     // Copy and paste with the mouse away from the map: the copy lands beside the original.
@@ -937,11 +936,12 @@ void TestMapViewInput::keySession()
     QCOMPARE(view->selectedItems().size(), 1);
     PropInstance *pasted = MapView::propInstanceOf(view->selectedItems().first());
     QVERIFY(pasted && pasted != turn);
-    QCOMPARE(pasted->position, QVector3(turn->position.x + 1, turn->position.y, turn->position.z));
-    QCOMPARE(pasted->orientation, 3);
-    QCOMPARE(pasted->lod, 2);
+    QCOMPARE(pasted->position(),
+             QVector3(turn->position().x + 1, turn->position().y, turn->position().z));
+    QCOMPARE(pasted->orientation(), 3);
+    QCOMPARE(pasted->lod(), 2);
     states.append(state());
-    const int pastedId = pasted->uniqueId;
+    const int pastedId = pasted->uniqueId();
     QTest::keyClick(view, Qt::Key_Delete);
     QVERIFY(!view->sceneMap()->propInstances().contains(pastedId));
     states.append(state());
@@ -964,9 +964,12 @@ void TestMapViewInput::keySession()
     for (const State &expected : std::as_const(states))
         check(expected);
 
-    QVERIFY(writeOpenMap(view, QStringLiteral("quay")));
+    // Saved as a new scene of its own, whose name the map opened on its own takes.
+    QVERIFY(saveScene(m_window->sceneDocument(), packPath("data/scenes/keyed.qvt.txt")));
     ruravor::MapDef written;
-    QVERIFY(google::protobuf::TextFormat::ParseFromString(readFile(path).toStdString(), &written));
+    QVERIFY(google::protobuf::TextFormat::ParseFromString(
+        readFile(packPath("data/maps/keyed.qvm.txt")).toStdString(), &written));
+    QCOMPARE(readFile(path), original);
     QCOMPARE(written.props_size(), 4);
     int found = 0;
     for (const ruravor::PropInstance &prop : written.props())
@@ -974,7 +977,6 @@ void TestMapViewInput::keySession()
             && prop.lod() == 2 && prop.gridpoint().x() == 8.0f && prop.gridpoint().z() == -1.0f;
     QCOMPARE(found, 1);
 
-    writeFile(path, original);
     history()->clear();
     m_window->sceneDocument()->undoStack()->setClean();
     m_window->closeMapWindow();

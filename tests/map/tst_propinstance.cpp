@@ -133,9 +133,9 @@ void TestPropInstance::orientationFallback()
     PropInstance prop(&def, QStringLiteral("pack"), nullptr, true, false, nullptr);
     if (asked >= 0)
         prop.setOrientation(asked);
-    QCOMPARE(prop.orientation, expected);
-    QCOMPARE(int(prop.instanceData->orientation()), expected);
-    QCOMPARE(int(prop.propView.orientation()), expected);
+    QCOMPARE(prop.orientation(), expected);
+    QCOMPARE(int(prop.instanceData()->orientation()), expected);
+    QCOMPARE(int(prop.propView().orientation()), expected);
     if (asked >= 0)
         QCOMPARE(m_view->showTile(&prop)->orientation, expected);
 }
@@ -149,8 +149,9 @@ void TestPropInstance::storedOrientationIsKept()
     stored.set_orientation(ruravor::ORIENTATION_W);
     PropInstance prop(&def, QStringLiteral("pack"), &stored, true, false, nullptr);
     auto kept = [this, &prop] {
-        return prop.orientation == 3 && prop.instanceData->orientation() == ruravor::ORIENTATION_W
-            && prop.propView.orientation() == ruravor::ORIENTATION_S
+        return prop.orientation() == 3
+            && prop.instanceData()->orientation() == ruravor::ORIENTATION_W
+            && prop.propView().orientation() == ruravor::ORIENTATION_S
             && m_view->showTile(&prop)->orientation == 2;
     };
     QVERIFY(kept());
@@ -161,12 +162,12 @@ void TestPropInstance::storedOrientationIsKept()
     QVERIFY(prop.setPropDef(PropInstance::sharedPropDef(&def)));
     QVERIFY(kept());
     std::unique_ptr<PropInstance> copy(prop.clone(true, false));
-    QCOMPARE(copy->orientation, 3);
+    QCOMPARE(copy->orientation(), 3);
 
     // A turn falls back as before; giving the old value back restores it exactly.
     prop.setOrientation(1);
-    QCOMPARE(prop.orientation, 2);
-    QCOMPARE(int(prop.instanceData->orientation()), 2);
+    QCOMPARE(prop.orientation(), 2);
+    QCOMPARE(int(prop.instanceData()->orientation()), 2);
     prop.restoreOrientation(3);
     QVERIFY(kept());
 }
@@ -181,15 +182,15 @@ void TestPropInstance::newPropMessage()
     }
     PropInstance prop(&def, QStringLiteral("pack"), nullptr, true, false, nullptr);
     const ruravor::PropDef unnamed = definition({ 0 }, "");
-    QCOMPARE(prop.familyName, QStringLiteral("tiles_crate_big"));
+    QCOMPARE(prop.familyName(), QStringLiteral("tiles_crate_big"));
     // Called what its definition calls it, as a loaded prop is; by its image's family only
     // where the definition has no name.
-    QCOMPARE(prop.displayName, QStringLiteral("Crate"));
+    QCOMPARE(prop.displayName(), QStringLiteral("Crate"));
     QCOMPARE(
-        PropInstance(&unnamed, QStringLiteral("pack"), nullptr, true, false, nullptr).displayName,
-        prop.familyName);
-    const ruravor::PropInstance &message = *prop.instanceData;
-    QCOMPARE(QString::fromStdString(message.name()), prop.familyName);
+        PropInstance(&unnamed, QStringLiteral("pack"), nullptr, true, false, nullptr).displayName(),
+        prop.familyName());
+    const ruravor::PropInstance &message = *prop.instanceData();
+    QCOMPARE(QString::fromStdString(message.name()), prop.familyName());
     QCOMPARE(int(message.orientation()), 2);
     QVERIFY(message.has_lod());
     QCOMPARE(message.lod(), 0);
@@ -198,8 +199,8 @@ void TestPropInstance::newPropMessage()
     QCOMPARE(message.properties_size(), 2);
     QCOMPARE(message.properties(1).property_id(), std::string("b"));
     QCOMPARE(prop.getFootprintSize(), qMakePair(3, 1));
-    QVERIFY(prop.uniqueId > 0);
-    QCOMPARE(MapItemKeys::uniqueId(m_view->showTile(&prop)), prop.uniqueId);
+    QVERIFY(prop.uniqueId() > 0);
+    QCOMPARE(MapItemKeys::uniqueId(m_view->showTile(&prop)), prop.uniqueId());
 }
 
 void TestPropInstance::idRefRules_data()
@@ -239,15 +240,15 @@ void TestPropInstance::idRefRules()
                       nullptr);
     switch (expected) {
     case 0:
-        QVERIFY(!prop.instanceData->has_idref());
+        QVERIFY(!prop.instanceData()->has_idref());
         break;
     case 1:
-        QCOMPARE(prop.instanceData->idref().id(), old);
+        QCOMPARE(prop.instanceData()->idref().id(), old);
         break;
     default:
-        QVERIFY(prop.instanceData->has_idref());
-        QCOMPARE(prop.instanceData->idref().id().size(), size_t(24));
-        QVERIFY(prop.instanceData->idref().id() != old);
+        QVERIFY(prop.instanceData()->has_idref());
+        QCOMPARE(prop.instanceData()->idref().id().size(), size_t(24));
+        QVERIFY(prop.instanceData()->idref().id() != old);
     }
 }
 
@@ -257,8 +258,8 @@ void TestPropInstance::viewlessDefinitionIsMissing()
     def.set_ui_name("Broken");
     QTest::ignoreMessage(QtDebugMsg, "ERROR: MISSING PROPDEF!!!");
     PropInstance prop(&def, QStringLiteral("pack"), nullptr, true, false, nullptr);
-    QVERIFY(!prop.propDef);
-    QVERIFY(!prop.instanceData);
+    QVERIFY(!prop.propDef());
+    QVERIFY(!prop.instanceData());
     QVERIFY(!m_view->showTile(&prop));
     QVERIFY(!PropInstance::isPlaceable(&def));
     // The operations of an empty instance do nothing rather than crash.
@@ -274,15 +275,15 @@ void TestPropInstance::loadedPropDisplayName()
     ruravor::PropInstance message;
     message.set_name("old_family");
     PropInstance plain(&def, QStringLiteral("pack"), &message, true, false, nullptr);
-    QCOMPARE(plain.displayName, QStringLiteral("Crate"));
-    QCOMPARE(plain.instanceData->name(), std::string("old_family"));
-    QCOMPARE(plain.position, QVector3());
+    QCOMPARE(plain.displayName(), QStringLiteral("Crate"));
+    QCOMPARE(plain.instanceData()->name(), std::string("old_family"));
+    QCOMPARE(plain.position(), QVector3());
     message.set_displayname("Big crate");
     message.mutable_gridpoint()->set_x(1.5f);
     message.mutable_gridpoint()->set_z(-2.0f);
     PropInstance named(&def, QStringLiteral("pack"), &message, true, false, nullptr);
-    QCOMPARE(named.displayName, QStringLiteral("Big crate"));
-    QCOMPARE(named.position, QVector3(1.5, 0, -2));
+    QCOMPARE(named.displayName(), QStringLiteral("Big crate"));
+    QCOMPARE(named.position(), QVector3(1.5, 0, -2));
 }
 
 void TestPropInstance::actorDefaults_data()
@@ -319,8 +320,8 @@ void TestPropInstance::actorDefaults()
     // The scene it is placed in tells the player's spawns from other actors.
     PropInstance actor(&def, QStringLiteral("pack"), stored ? &message : nullptr, true, true,
                        nullptr, QString(), PlacementIn(*m_window->getActiveScene(), !stored));
-    QCOMPARE(actor.isPlayerSpawner, isSpawner);
-    const ruravor::CharacterInstance &character = actor.instanceData->character_instance();
+    QCOMPARE(actor.isPlayerSpawner(), isSpawner);
+    const ruravor::CharacterInstance &character = actor.instanceData()->character_instance();
     QCOMPARE(character.pc_spawn_number(), expectedSpawn);
     QCOMPARE(QString::fromStdString(character.character_mod().archetypename()), expectedArchetype);
     if (isSpawner && !stored) {
@@ -335,17 +336,17 @@ void TestPropInstance::newActorTeamAndCharacter()
     const SceneDocument &scene = *m_window->getActiveScene();
     PropInstance plain(&def, QStringLiteral("pack"), nullptr, true, true, nullptr, QString(),
                        PlacementIn(scene, true));
-    QCOMPARE(plain.instanceData->character_instance().team_id(), std::string("t1"));
-    QCOMPARE(plain.instanceData->character_instance().char_name(), std::string("New Actor"));
+    QCOMPARE(plain.instanceData()->character_instance().team_id(), std::string("t1"));
+    QCOMPARE(plain.instanceData()->character_instance().char_name(), std::string("New Actor"));
 
     ruravor::CharacterInstance character;
     character.set_char_name("Ann");
     character.set_character_sheet_id("sheet");
     PropInstance given(&def, QStringLiteral("pack"), nullptr, true, true, &character, QString(),
                        PlacementIn(scene, false));
-    QVERIFY(!given.instanceData->character_instance().has_team_id());
-    QCOMPARE(given.instanceData->character_instance().char_name(), std::string("Ann"));
-    QCOMPARE(given.instanceData->character_instance().character_sheet_id(), std::string("sheet"));
+    QVERIFY(!given.instanceData()->character_instance().has_team_id());
+    QCOMPARE(given.instanceData()->character_instance().char_name(), std::string("Ann"));
+    QCOMPARE(given.instanceData()->character_instance().character_sheet_id(), std::string("sheet"));
 }
 
 void TestPropInstance::fxScriptAnyPosition()
@@ -365,16 +366,16 @@ void TestPropInstance::cloneKeepsContentsWithNewNumber()
     PropInstance prop(&def, QStringLiteral("pack"), nullptr, false, false, nullptr);
     prop.setGridPoint(QVector3(2.5, 1, 3));
     prop.writeLod(2);
-    prop.instanceData->add_generaltags("crates");
+    prop.instanceData()->add_generaltags("crates");
     for (bool keep : { true, false }) {
         std::unique_ptr<PropInstance> copy(prop.clone(keep, false));
-        QCOMPARE(copy->position, prop.position);
-        QCOMPARE(copy->orientation, prop.orientation);
-        QCOMPARE(copy->lod, 2);
+        QCOMPARE(copy->position(), prop.position());
+        QCOMPARE(copy->orientation(), prop.orientation());
+        QCOMPARE(copy->lod(), 2);
         QCOMPARE(copy->getTags(), QStringList { QStringLiteral("crates") });
-        QCOMPARE(copy->propDef, prop.propDef);
-        QVERIFY(copy->uniqueId != prop.uniqueId);
-        QCOMPARE(copy->instanceData->idref().id() == prop.instanceData->idref().id(), keep);
+        QCOMPARE(copy->propDef(), prop.propDef());
+        QVERIFY(copy->uniqueId() != prop.uniqueId());
+        QCOMPARE(copy->instanceData()->idref().id() == prop.instanceData()->idref().id(), keep);
         // A copy is on no view, so nothing draws it.
         QVERIFY(!m_view->tileOf(copy.get()));
     }
@@ -401,19 +402,19 @@ void TestPropInstance::definitionIsNamedByIdentifier()
     // The image's family is "tiles_crate_big", whatever the identifier.
     ruravor::PropDef def = definition({ 2 });
     PropInstance prop(&def, QStringLiteral("pack"), nullptr, true, actor, nullptr, given);
-    QCOMPARE(prop.familyName, QStringLiteral("tiles_crate_big"));
-    QCOMPARE(prop.propDefId, named);
-    QCOMPARE(QString::fromStdString(prop.instanceData->name()), named);
+    QCOMPARE(prop.familyName(), QStringLiteral("tiles_crate_big"));
+    QCOMPARE(prop.propDefId(), named);
+    QCOMPARE(QString::fromStdString(prop.instanceData()->name()), named);
     // Another definition, even one without an image folder, changes what is drawn, not the name.
     ruravor::PropDef other = definition({ 2 }, "Other");
     other.mutable_views(0)->mutable_texture()->set_filename("bare.png");
     QVERIFY(prop.setPropDef(PropInstance::sharedPropDef(&other)));
-    QCOMPARE(QString::fromStdString(prop.instanceData->name()), named);
+    QCOMPARE(QString::fromStdString(prop.instanceData()->name()), named);
     // A rename names the new identifier; a copy keeps it.
     prop.setPropDefId(QStringLiteral("renamed"));
-    QCOMPARE(prop.instanceData->name(), std::string("renamed"));
+    QCOMPARE(prop.instanceData()->name(), std::string("renamed"));
     std::unique_ptr<PropInstance> copy(prop.clone(true, actor));
-    QCOMPARE(copy->propDefId, QStringLiteral("renamed"));
+    QCOMPARE(copy->propDefId(), QStringLiteral("renamed"));
 }
 
 void TestPropInstance::setPropDefRefusesViewless()
@@ -421,20 +422,20 @@ void TestPropInstance::setPropDefRefusesViewless()
     ruravor::PropDef def = definition({ 2 });
     PropInstance prop(&def, QStringLiteral("pack"), nullptr, true, false, nullptr);
     QVERIFY(m_view->showTile(&prop));
-    const auto old = prop.propDef;
+    const auto old = prop.propDef();
     QVERIFY(!prop.setPropDef(nullptr));
     QVERIFY(!prop.setPropDef(std::make_shared<const ruravor::PropDef>()));
-    QCOMPARE(prop.propDef, old);
+    QCOMPARE(prop.propDef(), old);
 
     ruravor::PropDef walls = definition({ 1 });
     walls.set_maplayer(ruravor::MAPLAYER_WALLS);
     QVERIFY(prop.setPropDef(PropInstance::sharedPropDef(&walls)));
-    QCOMPARE(prop.mapLayer, int(ruravor::MAPLAYER_WALLS));
+    QCOMPARE(prop.mapLayer(), int(ruravor::MAPLAYER_WALLS));
     QCOMPARE(m_view->showTile(&prop)->mapLayer, int(ruravor::MAPLAYER_WALLS));
     // A new definition is no turn: the orientation stays, the tile draws the fallback view.
-    QCOMPARE(prop.orientation, 2);
+    QCOMPARE(prop.orientation(), 2);
     QCOMPARE(m_view->showTile(&prop)->orientation, 1);
-    QCOMPARE(m_view->showTile(&prop)->propDef, prop.propDef.get());
+    QCOMPARE(m_view->showTile(&prop)->propDef, prop.propDef().get());
 }
 
 void TestPropInstance::itemLayerTellsWhatItIs_data()
@@ -465,9 +466,9 @@ void TestPropInstance::itemLayerTellsWhatItIs()
     ruravor::PropDef def = definition({ 2 });
     def.set_maplayer(ruravor::MapLayer(defined));
     PropInstance prop(&def, QStringLiteral("pack"), nullptr, true, actor, nullptr);
-    QCOMPARE(prop.mapLayer, shown);
+    QCOMPARE(prop.mapLayer(), shown);
     QCOMPARE(MapItemKeys::layer(m_view->showTile(&prop)), shown);
-    QCOMPARE(int(prop.propDef->maplayer()), defined);
+    QCOMPARE(int(prop.propDef()->maplayer()), defined);
     // Hovering it recolours its own tile.
     HighlightMapItem(m_view->tileOf(&prop), 1);
     QCOMPARE(m_view->tileOf(&prop)->highlightState(), 1);
@@ -480,7 +481,7 @@ void TestPropInstance::itemLayerTellsWhatItIs()
     PropInstance changed(&other, QStringLiteral("pack"), nullptr, true, actor, nullptr);
     QGraphicsPixmapItem *badge = m_view->showTile(&changed)->getBadge();
     QVERIFY(changed.setPropDef(PropInstance::sharedPropDef(&def)));
-    QCOMPARE(changed.mapLayer, shown);
+    QCOMPARE(changed.mapLayer(), shown);
     // Unregistered, nothing tells the view: it is shown again as it is now.
     QCOMPARE(MapItemKeys::layer(m_view->showTile(&changed)), shown);
     QCOMPARE(MapItemKeys::layer(badge), shown);
@@ -494,8 +495,8 @@ void TestPropInstance::gridPointLeavesTile()
     PropInstance prop(&def, QStringLiteral("pack"), nullptr, true, false, nullptr);
     const QPointF before = m_view->showTile(&prop)->pos();
     prop.setGridPoint(QVector3(4, 0, 4));
-    QCOMPARE(prop.position, QVector3(4, 0, 4));
-    QCOMPARE(prop.instanceData->gridpoint().x(), 4.0f);
+    QCOMPARE(prop.position(), QVector3(4, 0, 4));
+    QCOMPARE(prop.instanceData()->gridpoint().x(), 4.0f);
     QCOMPARE(m_view->tileOf(&prop)->pos(), before);
 }
 

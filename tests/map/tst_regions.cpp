@@ -49,7 +49,7 @@ void TestRegions::newRegionDefaults()
     for (QGraphicsItem *item : drawn.items()) {
         QCOMPARE(item->data(34).value<void *>(), static_cast<void *>(&region));
         QCOMPARE(item->data(35).toInt(), 6);
-        QCOMPARE(item->data(36).toInt(), region.uniqueId);
+        QCOMPARE(item->data(36).toInt(), region.uniqueId());
         QCOMPARE(item->data(38).toString(), region.name);
     }
     QVERIFY(drawn.outlineItem->isVisible());
@@ -209,7 +209,7 @@ void TestRegions::storedRouteKeepsIndicesWithoutMap()
     for (const QGraphicsItem *item : drawn.items()) {
         QCOMPARE(item->data(34).value<void *>(), static_cast<void *>(route.nodes[1]));
         QCOMPARE(item->data(35).toInt(), 7);
-        QCOMPARE(item->data(36).toInt(), route.nodes[1]->uniqueId);
+        QCOMPARE(item->data(36).toInt(), route.nodes[1]->uniqueId());
     }
 
     std::unique_ptr<ruravor::PathRoute> written(route.writeToPathRoute());

@@ -396,7 +396,7 @@ void TestPropertyBrowserPages::scratchpadSameNamesReachTheirVariables()
 
     // The document gone, the page goes with it.
     values.reset();
-    QVERIFY(!m_dock->selectedScratchpad);
+    QVERIFY(!m_dock->selectedScratchpad());
     QCOMPARE(rows(*m_dock), QStringList());
 }
 

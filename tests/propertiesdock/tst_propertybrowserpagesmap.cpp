@@ -49,7 +49,7 @@ QStringList labels(const MapView *view, const RouteData *route)
 {
     QStringList texts;
     for (const RouteNodeData *node : route->nodes) {
-        const RouteNodeItems *drawn = view->routeNodeItems(node->uniqueId);
+        const RouteNodeItems *drawn = view->routeNodeItems(node->uniqueId());
         texts << (drawn ? drawn->iconItem->data(38).toString() : QString());
     }
     return texts;
@@ -229,10 +229,10 @@ void TestPropertyBrowserPagesMap::regionNamedLikeARow()
              QStringList({ "Region Name", "  Region Name_1", "  Region Type" }));
     QVERIFY(typeInto(*m_dock, "Region Name_1", "Dock \u00e9"));
     QCOMPARE(region->name, QStringLiteral("Dock \u00e9"));
-    QCOMPARE(contentsRows(scene())->row(SceneDataKind::Region, region->uniqueId)->text(),
+    QCOMPARE(contentsRows(scene())->row(SceneDataKind::Region, region->uniqueId())->text(),
              QStringLiteral("Dock \u00e9"));
     QCOMPARE(CommandContext::sceneMapView(scene())
-                 ->regionItems(region->uniqueId)
+                 ->regionItems(region->uniqueId())
                  ->anchorItem->data(38)
                  .toString(),
              QStringLiteral("Dock \u00e9"));
@@ -317,8 +317,9 @@ void TestPropertyBrowserPagesMap::regionGeometry()
     QCOMPARE(region->size, QVector3(4, 0, 3));
     QCOMPARE(region->position.x, 10.0);
     QCOMPARE(region->position.z, 6.0);
-    QCOMPARE(CommandContext::sceneMapView(scene())->regionItems(region->uniqueId)->iconItem->pos(),
-             QPointF(MapView::gridToScene(10, 6)));
+    QCOMPARE(
+        CommandContext::sceneMapView(scene())->regionItems(region->uniqueId())->iconItem->pos(),
+        QPointF(MapView::gridToScene(10, 6)));
 
     QVERIFY(typeInto(*m_dock, component(*m_dock, "Light Direction", "Y"), "-0.25"));
     QCOMPARE(region->lightDirection[1], -0.25f);
@@ -350,7 +351,7 @@ void TestPropertyBrowserPagesMap::routeRowsAndEdits()
     QVERIFY(toggle(*m_dock, "Allow Movement Beyond Node"));
     QVERIFY(route->canMoveBeyondNode);
     QVERIFY(typeInto(*m_dock, "Path Name", "Night Watch"));
-    QCOMPARE(contentsRows(scene())->row(SceneDataKind::Path, route->uniqueId)->text(),
+    QCOMPARE(contentsRows(scene())->row(SceneDataKind::Path, route->uniqueId())->text(),
              QStringLiteral("Night Watch"));
     QCOMPARE(labels(CommandContext::sceneMapView(scene()), route),
              QStringList({ "Night Watch\n0", "Night Watch\n1" }));
@@ -379,7 +380,7 @@ void TestPropertyBrowserPagesMap::routeNodeCount()
     QCOMPARE(labels(CommandContext::sceneMapView(scene()), route).mid(2),
              QStringList({ "Watch\n2", "Watch\n3", "Watch\n4" }));
     QCOMPARE(CommandContext::sceneMapView(scene())
-                 ->routeNodeItems(route->nodes.at(4)->uniqueId)
+                 ->routeNodeItems(route->nodes.at(4)->uniqueId())
                  ->iconItem->scene(),
              CommandContext::sceneMapView(scene())->mapScene());
 

@@ -128,7 +128,7 @@ private:
         const QPoint cell = cells.value(number - 1);
         for (PropInstance *prop :
              std::as_const(m_window->getMapView()->sceneMap()->propInstances()))
-            if (int(prop->position.x) == cell.x() && int(prop->position.z) == cell.y())
+            if (int(prop->position().x) == cell.x() && int(prop->position().z) == cell.y())
                 return prop;
         return nullptr;
     }
@@ -431,7 +431,7 @@ void TestPropertyBrowserProp::propPageShowsRowsAndPushesNothing()
     dock()->refreshSelectedItem();
     QCOMPARE(stack()->count(), 0);
     QVERIFY(!m_window->isWindowModified());
-    QCOMPARE(prop(1)->instanceData->properties_size(), 5);
+    QCOMPARE(prop(1)->instanceData()->properties_size(), 5);
 }
 
 void TestPropertyBrowserProp::actorPages_data()
@@ -528,16 +528,16 @@ void TestPropertyBrowserProp::propNameAndUndo()
 {
     clickOnMap(prop(1));
     type("Prop Name", "Beacon");
-    QCOMPARE(prop(1)->displayName, QString("Beacon"));
-    QCOMPARE(QString::fromStdString(prop(1)->instanceData->displayname()), QString("Beacon"));
+    QCOMPARE(prop(1)->displayName(), QString("Beacon"));
+    QCOMPARE(QString::fromStdString(prop(1)->instanceData()->displayname()), QString("Beacon"));
     QCOMPARE(mapTileOf(prop(1))->data(38).toString(), QString("Beacon [Dockside Base]"));
     QCOMPARE(stack()->count(), 1);
     QVERIFY(m_window->isWindowModified());
     stack()->undo();
-    QCOMPARE(prop(1)->displayName, QString("Lamp"));
+    QCOMPARE(prop(1)->displayName(), QString("Lamp"));
     QCOMPARE(value("Prop Name"), QString("Lamp"));
     stack()->redo();
-    QCOMPARE(prop(1)->displayName, QString("Beacon"));
+    QCOMPARE(prop(1)->displayName(), QString("Beacon"));
 }
 
 void TestPropertyBrowserProp::propEdits_data()
@@ -576,7 +576,7 @@ void TestPropertyBrowserProp::propEdits()
     QFETCH(QString, after);
     PropInstance *lamp = prop(1);
     auto actual = [&] {
-        const ruravor::PropInstance &message = *lamp->instanceData;
+        const ruravor::PropInstance &message = *lamp->instanceData();
         if (rowName == "Level of Detail")
             return QString::number(message.lod());
         if (rowName == "Light Radius")
@@ -618,26 +618,26 @@ void TestPropertyBrowserProp::orientationTurnsTheSelection()
     QCOMPARE(dock()->selectedPropInstance(), prop(1));
     choose("Orientation", 1);
     for (int id : { 1, 2, 3 })
-        QCOMPARE(prop(id)->orientation, int(ruravor::ORIENTATION_E));
+        QCOMPARE(prop(id)->orientation(), int(ruravor::ORIENTATION_E));
     QCOMPARE(stack()->count(), 1);
     // The name is the shown object's alone.
     type("Prop Name", "Only");
-    QCOMPARE(prop(1)->displayName, QString("Only"));
-    QVERIFY(prop(2)->displayName != "Only" && prop(3)->displayName != "Only");
+    QCOMPARE(prop(1)->displayName(), QString("Only"));
+    QVERIFY(prop(2)->displayName() != "Only" && prop(3)->displayName() != "Only");
     stack()->undo();
     stack()->undo();
-    QCOMPARE(prop(1)->orientation, int(ruravor::ORIENTATION_W));
-    QCOMPARE(prop(2)->orientation, int(ruravor::ORIENTATION_S));
+    QCOMPARE(prop(1)->orientation(), int(ruravor::ORIENTATION_W));
+    QCOMPARE(prop(2)->orientation(), int(ruravor::ORIENTATION_S));
 
     // A position puts every selected object on that cell, in one step.
     const QList<PropInstance *> selected { prop(1), prop(2), prop(3) };
     stack()->clear();
     type("X", "4");
     for (PropInstance *object : selected)
-        QCOMPARE(object->position, QVector3(4, 0, 1));
+        QCOMPARE(object->position(), QVector3(4, 0, 1));
     QCOMPARE(stack()->count(), 1);
     stack()->undo();
-    QCOMPARE(selected.at(1)->position, QVector3(1, 0, 9));
+    QCOMPARE(selected.at(1)->position(), QVector3(1, 0, 9));
 }
 
 void TestPropertyBrowserProp::readOnlyShowsTheActorSection()
@@ -663,24 +663,24 @@ void TestPropertyBrowserProp::customRowsEditTheirOwnProperty()
 {
     clickOnMap(prop(1));
     type("Orientation_1", "2.5");
-    const ruravor::PropInstance &message = *prop(1)->instanceData;
+    const ruravor::PropInstance &message = *prop(1)->instanceData();
     QCOMPARE(message.properties(1).property_id(), std::string("Orientation"));
     QCOMPARE(message.properties(1).float_value(), 2.5f);
-    QCOMPARE(prop(1)->orientation, int(ruravor::ORIENTATION_W));
+    QCOMPARE(prop(1)->orientation(), int(ruravor::ORIENTATION_W));
     QCOMPARE(stack()->count(), 1);
 
     type("note", QString::fromUtf8("crème"));
     QCOMPARE(QString::fromStdString(message.properties(3).string_value()),
              QString::fromUtf8("crème"));
     stack()->undo();
-    QCOMPARE(QString::fromStdString(prop(1)->instanceData->properties(3).string_value()),
+    QCOMPARE(QString::fromStdString(prop(1)->instanceData()->properties(3).string_value()),
              QString::fromUtf8("café"));
     stack()->redo();
 
     // Saved and opened again: ids and text come back as they were typed.
     QVERIFY(m_window->getActiveScene()->save());
     openScene();
-    const ruravor::PropInstance &reloaded = *prop(1)->instanceData;
+    const ruravor::PropInstance &reloaded = *prop(1)->instanceData();
     QCOMPARE(reloaded.properties_size(), 5);
     QCOMPARE(reloaded.properties(1).property_id(), std::string("Orientation"));
     QCOMPARE(reloaded.properties(1).float_value(), 2.5f);
@@ -749,7 +749,7 @@ void TestPropertyBrowserProp::actorEdits()
     PropInstance *actor = m_window->getActiveScene()->actors().getActorAt(1);
     clickOnMap(actor);
     QCOMPARE(dock()->selectedPropInstance(), actor);
-    const ruravor::CharacterInstance before = actor->instanceData->character_instance();
+    const ruravor::CharacterInstance before = actor->instanceData()->character_instance();
     const QString hoverBefore = MapItemKeys::hoverText(mapTileOf(actor));
     enter(rowName, input);
 
@@ -767,7 +767,7 @@ void TestPropertyBrowserProp::actorEdits()
             return QString(reflection->GetBool(character, descriptor) ? "true" : "false");
         return QString::fromStdString(reflection->GetString(character, descriptor));
     };
-    QCOMPARE(read(actor->instanceData->character_instance()), expected);
+    QCOMPARE(read(actor->instanceData()->character_instance()), expected);
     QCOMPARE(stack()->count(), pushed);
     QVERIFY(m_window->isWindowModified());
     if (rowName == "Team") {
@@ -775,15 +775,15 @@ void TestPropertyBrowserProp::actorEdits()
     }
     if (rowName == "Actor Name") {
         QCOMPARE(contentsRows(m_window->getActiveScene())
-                     ->row(SceneDataKind::Actor, actor->uniqueId)
+                     ->row(SceneDataKind::Actor, actor->uniqueId())
                      ->text(),
                  QString("Rex : Dock Guard"));
         QCOMPARE(mapTileOf(actor)->data(38).toString(), QString("Dock Guard\nRex\nGuards"));
     }
     if (rowName == "Tags") {
         // The placed object's own tags follow through the second command.
-        QCOMPARE(QStringList({ QString::fromStdString(actor->instanceData->generaltags(0)),
-                               QString::fromStdString(actor->instanceData->generaltags(2)) }),
+        QCOMPARE(QStringList({ QString::fromStdString(actor->instanceData()->generaltags(0)),
+                               QString::fromStdString(actor->instanceData()->generaltags(2)) }),
                  QStringList({ "guard", "alarm" }));
     }
     // The tile and its badge show the hover text of the data, through undo and redo.
@@ -796,11 +796,11 @@ void TestPropertyBrowserProp::actorEdits()
     QVERIFY(hoverShown(hoverAfter));
     while (stack()->canUndo())
         stack()->undo();
-    QCOMPARE(read(actor->instanceData->character_instance()), read(before));
+    QCOMPARE(read(actor->instanceData()->character_instance()), read(before));
     QVERIFY(hoverShown(hoverBefore));
     while (stack()->canRedo())
         stack()->redo();
-    QCOMPARE(read(actor->instanceData->character_instance()), expected);
+    QCOMPARE(read(actor->instanceData()->character_instance()), expected);
     QVERIFY(hoverShown(hoverAfter));
 }
 
@@ -864,7 +864,7 @@ void TestPropertyBrowserProp::addCustomProperty()
     QFETCH(QString, typed);
     QFETCH(QString, expectedName);
     clickOnMap(prop(propId));
-    const int before = prop(propId)->instanceData->properties_size();
+    const int before = prop(propId)->instanceData()->properties_size();
     onNextModal([&](QWidget *modal) {
         QTest::keyClicks(modal->findChild<QLineEdit *>("nameLineEdit"), typed);
         auto *combo = modal->findChild<QComboBox *>("typeComboBox");
@@ -874,7 +874,7 @@ void TestPropertyBrowserProp::addCustomProperty()
     });
     QTest::mouseClick(button("addProperty"), Qt::LeftButton);
 
-    const ruravor::PropInstance &message = *prop(propId)->instanceData;
+    const ruravor::PropInstance &message = *prop(propId)->instanceData();
     QCOMPARE(message.properties_size(), before + 1);
     const ruravor::CustomProperty &added = message.properties(before);
     QCOMPARE(QString::fromStdString(added.property_id()), expectedName);
@@ -887,10 +887,10 @@ void TestPropertyBrowserProp::addCustomProperty()
 
     // The new row edits its own property.
     type(expectedName, "4.5");
-    QCOMPARE(prop(propId)->instanceData->properties(before).float_value(), 4.5f);
+    QCOMPARE(prop(propId)->instanceData()->properties(before).float_value(), 4.5f);
     stack()->undo();
     stack()->undo();
-    QCOMPARE(prop(propId)->instanceData->properties_size(), before);
+    QCOMPARE(prop(propId)->instanceData()->properties_size(), before);
 }
 
 void TestPropertyBrowserProp::removeCustomPropertyAndUndo()
@@ -908,7 +908,7 @@ void TestPropertyBrowserProp::removeCustomPropertyAndUndo()
              QStringList({ "B", "C" }));
     auto ids = [&] {
         QStringList list;
-        for (const ruravor::CustomProperty &custom : prop(4)->instanceData->properties())
+        for (const ruravor::CustomProperty &custom : prop(4)->instanceData()->properties())
             list << QString::fromStdString(custom.property_id());
         return list;
     };
@@ -926,7 +926,7 @@ void TestPropertyBrowserProp::removeCustomPropertyAndUndo()
         QTest::mouseClick(button("removeProperty"), Qt::LeftButton);
     }
     QVERIFY(!rowNames().contains("Dynamic Properties"));
-    QCOMPARE(prop(4)->instanceData->properties_size(), 0);
+    QCOMPARE(prop(4)->instanceData()->properties_size(), 0);
 }
 
 void TestPropertyBrowserProp::deletedPropUndoneAndEdited()
@@ -940,14 +940,14 @@ void TestPropertyBrowserProp::deletedPropUndoneAndEdited()
     QVERIFY(prop(2));
     clickOnMap(prop(2));
     type("Prop Name", "Back");
-    QCOMPARE(prop(2)->displayName, QString("Back"));
+    QCOMPARE(prop(2)->displayName(), QString("Back"));
 }
 
 void TestPropertyBrowserProp::outOfRangeLightValuesSaturate()
 {
     // A light's numbers come from the map file as any float; the rows show them in range.
     PropInstance *lamp = prop(1);
-    ruravor::Light *light = lamp->instanceData->mutable_light();
+    ruravor::Light *light = lamp->instanceData()->mutable_light();
     light->set_range(1e30f);
     light->mutable_color()->set_r(std::numeric_limits<float>::quiet_NaN());
     light->mutable_color()->set_g(1e30f);

@@ -569,7 +569,7 @@ void TestPropEditorWindow::renameAndDeleteWithTheMapOpen()
     MapView *view = m_window->getMapView();
     QCOMPARE(view->sceneMap()->propInstances().size(), 1);
     PropInstance *crate = view->sceneMap()->propInstances().first();
-    const int crateId = crate->uniqueId;
+    const int crateId = crate->uniqueId();
     const QByteArray onDisk = readFile(dock);
     QUndoStack *undo = m_window->sceneDocument()->undoStack();
     QVERIFY(undo);
@@ -613,25 +613,25 @@ void TestPropEditorWindow::renameAndDeleteWithTheMapOpen()
         QVERIFY(!QFile::exists(activeFile("data/props/ts_crate_big.pb.txt")));
     } else {
         QCOMPARE(view->sceneMap()->propInstances().value(crateId), crate);
-        QCOMPARE(crate->propDefId, QStringLiteral("ts_crate_huge"));
+        QCOMPARE(crate->propDefId(), QStringLiteral("ts_crate_huge"));
         // Its custom property naming the definition follows, as in a map on disk.
-        QCOMPARE(crate->instanceData->properties(0).string_value(), std::string("ts_crate_huge"));
+        QCOMPARE(crate->instanceData()->properties(0).string_value(), std::string("ts_crate_huge"));
     }
     // Undo gives the map back as it was; redo does the edit again, and saving writes it.
     while (undo->canUndo())
         undo->undo();
     QVERIFY(view->sceneMap()->propInstances().contains(crateId));
-    QCOMPARE(view->sceneMap()->propInstances().value(crateId)->instanceData->name(),
+    QCOMPARE(view->sceneMap()->propInstances().value(crateId)->instanceData()->name(),
              std::string("ts_crate_big"));
     QCOMPARE(view->sceneMap()
                  ->propInstances()
                  .value(crateId)
-                 ->instanceData->properties(0)
+                 ->instanceData()->properties(0)
                  .string_value(),
              std::string("ts_crate_big"));
     while (undo->canRedo())
         undo->redo();
-    QVERIFY(writeOpenMap(view, "dock"));
+    QVERIFY(saveScene(m_window->sceneDocument(), activeFile("data/scenes/dock.qvt.txt")));
     const auto saved = parsed<ruravor::MapDef>(readFile(dock));
     QCOMPARE(placedNames(saved), remove ? QStringList() : QStringList { "ts_crate_huge@7" });
     if (!remove)
@@ -758,7 +758,7 @@ void TestPropEditorWindow::renameWithTheMapOpenThen()
     const auto onTheMap = [&] {
         QStringList names;
         for (const PropInstance *prop : std::as_const(view->sceneMap()->propInstances()))
-            names << QString::fromStdString(prop->instanceData->name());
+            names << QString::fromStdString(prop->instanceData()->name());
         return names;
     };
 
@@ -787,7 +787,7 @@ void TestPropEditorWindow::renameWithTheMapOpenThen()
         return;
     }
     if (then == "save") {
-        QVERIFY(writeOpenMap(view, "dock"));
+        QVERIFY(saveScene(m_window->sceneDocument(), activeFile("data/scenes/dock.qvt.txt")));
     } else {
         QString question;
         ModalSteps discard({ answerBox(&question, "Discard") });
@@ -879,8 +879,8 @@ void TestPropEditorWindow::savingOneDefinitionLeavesItsFamilyAlone()
     QVERIFY(steps.done());
     QMap<QString, QString> shown; // identifier to the definition's name
     for (PropInstance *prop : std::as_const(view->sceneMap()->propInstances()))
-        shown.insert(QString::fromStdString(prop->instanceData->name()),
-                     QString::fromStdString(prop->propDef->ui_name()));
+        shown.insert(QString::fromStdString(prop->instanceData()->name()),
+                     QString::fromStdString(prop->propDef()->ui_name()));
     QCOMPARE(shown,
              (QMap<QString, QString> { { "ts_crate_big", "Crate" },
                                        { "ts_crate_twin", "Twin Crate" } }));
@@ -1329,7 +1329,7 @@ void TestPropEditorWindow::openDockWithCrateSelected(PropInstance **crate)
     MapView *view = m_window->getMapView();
     PropInstance *found = nullptr;
     for (PropInstance *instance : std::as_const(view->sceneMap()->propInstances()))
-        if (instance->instanceData->name() == "ts_crate_big")
+        if (instance->instanceData()->name() == "ts_crate_big")
             found = instance;
     QVERIFY(found && mapTileOf(found));
     m_window->show();
@@ -1405,7 +1405,7 @@ void TestPropEditorWindow::undoKeysStayInThePropEditor()
     QTest::keyClick(view, Qt::Key_Right);
     QVERIFY(sceneSteps->canUndo());
     const int sceneIndex = sceneSteps->index();
-    const QVector3 moved = crate->position;
+    const QVector3 moved = crate->position();
     QAction *windowUndo = m_window->findChild<QAction *>("actionUndo");
     QAction *windowRedo = m_window->findChild<QAction *>("actionRedo");
 
@@ -1440,7 +1440,7 @@ void TestPropEditorWindow::undoKeysStayInThePropEditor()
     QVERIFY(steps.done());
     QCOMPARE(name, std::string("Crate"));
     QCOMPARE(sceneSteps->index(), sceneIndex);
-    QCOMPARE(crate->position, moved);
+    QCOMPARE(crate->position(), moved);
     view->clearSelection();
 }
 

@@ -106,7 +106,7 @@ void TestMapSteps::init()
         message.set_orientation(ruravor::Orientation(orientation));
         auto *prop = new PropInstance(&def, m_context.packId, &message, true, false, nullptr);
         m_scene->mapObjects().placeMapProp(prop, at, -1, nullptr);
-        m_objects.insert(name, { SceneObjectKind::PlacedObject, prop->uniqueId });
+        m_objects.insert(name, { SceneObjectKind::PlacedObject, prop->uniqueId() });
     };
     place("crate", propDef("crate", ruravor::MAPLAYER_PROPS, { 0, 1, 2, 3 }), QVector3(4, 0, 4),
           ruravor::ORIENTATION_S);
@@ -119,16 +119,16 @@ void TestMapSteps::init()
     PropInstance *guard =
         m_scene->actors().addActor(QVector3(3, 0, 3), &guardDef, nullptr, nullptr);
     QVERIFY(guard);
-    m_objects.insert("guard", { SceneObjectKind::PlacedObject, guard->uniqueId });
+    m_objects.insert("guard", { SceneObjectKind::PlacedObject, guard->uniqueId() });
     PropInstance *porter =
         m_scene->actors().addActor(QVector3(2, 0, 6), &guardDef, nullptr, nullptr);
-    m_objects.insert("porter", { SceneObjectKind::PlacedObject, porter->uniqueId });
+    m_objects.insert("porter", { SceneObjectKind::PlacedObject, porter->uniqueId() });
 
     RegionData *region = m_scene->mapObjects().addRegion(QVector3(10, 0, 5), nullptr, false);
     region->size = QVector3(3, 0, 2);
     region->placeFarCorner();
     region->tellChanged();
-    m_objects.insert("gate", { SceneObjectKind::Region, region->uniqueId });
+    m_objects.insert("gate", { SceneObjectKind::Region, region->uniqueId() });
     ruravor::PathRoute route;
     for (int i = 0; i < 3; ++i) {
         ruravor::PathNode *node = route.add_nodes();
@@ -137,11 +137,11 @@ void TestMapSteps::init()
         node->mutable_position()->set_z(9.0f);
     }
     RouteData *added = m_scene->mapObjects().addPatrolRoute(&route);
-    m_objects.insert("first node", { SceneObjectKind::RouteNode, added->nodes.at(0)->uniqueId });
-    m_objects.insert("second node", { SceneObjectKind::RouteNode, added->nodes.at(1)->uniqueId });
-    m_objects.insert("third node", { SceneObjectKind::RouteNode, added->nodes.at(2)->uniqueId });
+    m_objects.insert("first node", { SceneObjectKind::RouteNode, added->nodes.at(0)->uniqueId() });
+    m_objects.insert("second node", { SceneObjectKind::RouteNode, added->nodes.at(1)->uniqueId() });
+    m_objects.insert("third node", { SceneObjectKind::RouteNode, added->nodes.at(2)->uniqueId() });
     RegionData *dock = m_scene->mapObjects().addRegion(QVector3(0, 0, 12), nullptr, false);
-    m_objects.insert("dock", { SceneObjectKind::Region, dock->uniqueId });
+    m_objects.insert("dock", { SceneObjectKind::Region, dock->uniqueId() });
 }
 
 void TestMapSteps::cleanup()
@@ -159,13 +159,13 @@ QString TestMapSteps::stored(const QString &name) const
         const PlacedObject *placed = model->placedObject(object.id);
         if (!placed)
             return QStringLiteral("gone");
-        const ruravor::PropInstance &message = *placed->instanceData;
+        const ruravor::PropInstance &message = *placed->instanceData();
         const ruravor::Vector &point = message.gridpoint();
         const QString fields = QStringLiteral("%1,%2,%3 o%4 lod%5")
-                                   .arg(number(placed->position.x), number(placed->position.y),
-                                        number(placed->position.z))
-                                   .arg(placed->orientation)
-                                   .arg(placed->lod);
+                                   .arg(number(placed->position().x), number(placed->position().y),
+                                        number(placed->position().z))
+                                   .arg(placed->orientation())
+                                   .arg(placed->lod());
         const QString saved = QStringLiteral("%1,%2,%3 o%4 lod%5")
                                   .arg(number(point.x()), number(point.y()), number(point.z()))
                                   .arg(int(message.orientation()))
@@ -339,25 +339,25 @@ QString TestMapSteps::savedForm() const
     for (int id : std::as_const(props))
         lines << QStringLiteral("prop %1 %2")
                      .arg(id)
-                     .arg(message(*m_scene->sceneMap()->propInstances().value(id)->instanceData));
+                     .arg(message(*m_scene->sceneMap()->propInstances().value(id)->instanceData()));
     for (int row = 0; row < m_scene.get()->mapObjects().regionCount(); ++row) {
         const RegionData *region = m_scene->mapObjects().getRegionAt(row);
         const std::unique_ptr<ruravor::RegionDef> stored(region->toRegionDef());
-        lines << QStringLiteral("region %1 %2").arg(region->uniqueId).arg(message(*stored));
+        lines << QStringLiteral("region %1 %2").arg(region->uniqueId()).arg(message(*stored));
     }
     for (int row = 0; row < m_scene.get()->mapObjects().patrolRouteCount(); ++row) {
         const RouteData *route = m_scene->mapObjects().getPatrolRouteAt(row);
         const std::unique_ptr<ruravor::PathRoute> stored(route->writeToPathRoute());
         QStringList nodes;
         for (const RouteNodeData *node : route->nodes)
-            nodes << QString::number(node->uniqueId);
+            nodes << QString::number(node->uniqueId());
         lines << QStringLiteral("route %1 %2").arg(nodes.join(','), message(*stored));
     }
     for (int row = 0; row < m_scene.get()->actors().actorCount(); ++row) {
         const PropInstance *actor = m_scene->actors().getActorAt(row);
         lines << QStringLiteral("actor %1 %2")
-                     .arg(actor->uniqueId)
-                     .arg(message(*actor->instanceData));
+                     .arg(actor->uniqueId())
+                     .arg(message(*actor->instanceData()));
     }
     return lines.join('\n');
 }
@@ -488,9 +488,10 @@ void TestMapSteps::deleteAndPasteByNumber()
         for (const QString &name : objects) {
             const MapObjectRef object = ref(name);
             if (object.kind == SceneObjectKind::PlacedObject)
-                QVERIFY(model->placedObject(object.id)->instanceData->idref().id()
+                QVERIFY(model->placedObject(object.id)->instanceData()->idref().id()
                         != model->placedObject(paste->pasted().at(objects.indexOf(name)).id)
-                               ->instanceData->idref()
+                               ->instanceData()
+                               ->idref()
                                .id());
         }
         QCOMPARE(spied(),
@@ -560,8 +561,8 @@ void TestMapSteps::addStepWithoutView()
     QCOMPARE(model->placedObjects().size(), before.size() + 1);
     auto *placed = static_cast<PropInstance *>(model->placedObject(id));
     QVERIFY(placed);
-    QCOMPARE(placed->isActor, actor);
-    QCOMPARE(placed->position, QVector3(5, 0, 7));
+    QCOMPARE(placed->isActor(), actor);
+    QCOMPARE(placed->position(), QVector3(5, 0, 7));
     QCOMPARE(m_scene->sceneMap()->propInstances().contains(id), !actor);
     const QString added = savedForm();
 
@@ -591,8 +592,8 @@ void TestMapSteps::heldStepsHearDefinitionRefreshes()
     stack()->undo();
     stack()->undo();
     auto *crate = static_cast<PropInstance *>(m_scene->sceneModel()->placedObject(ref("crate").id));
-    QVERIFY(crate && crate->propDef);
-    QCOMPARE(crate->propDef->ui_name(), std::string("crate"));
+    QVERIFY(crate && crate->propDef());
+    QCOMPARE(crate->propDef()->ui_name(), std::string("crate"));
 }
 
 QTEST_MAIN(TestMapSteps)

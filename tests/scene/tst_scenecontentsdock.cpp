@@ -104,7 +104,7 @@ QVector3 positionOf(const QStandardItem *row, const QString &group)
         const auto *route = static_cast<RouteData *>(object);
         return route->nodes.isEmpty() ? QVector3(-1, -1, -1) : route->nodes.first()->position;
     }
-    return static_cast<PropInstance *>(object)->position;
+    return static_cast<PropInstance *>(object)->position();
 }
 
 // The rows of the contents groups as the user reads them, each checked against the scene's
@@ -131,7 +131,7 @@ QStringList contentsAsModelled(SceneDocument *scene)
     // Interactable props in no particular order: each row one of them, once.
     QSet<void *> interactable;
     for (PlacedObject *object : scene->sceneModel()->placedObjects()) {
-        if (object->instanceData && object->instanceData->has_interactionroot())
+        if (object->instanceData() && object->instanceData()->has_interactionroot())
             interactable.insert(static_cast<PropInstance *>(object));
     }
     QStandardItem *props = sceneGroup(scene, SceneDataKind::InteractableProp);
@@ -202,10 +202,10 @@ void TestSceneContentsDock::newActorStandsBesideAnotherAndIsSelected()
     SceneDocument *scene = m_fixture->scene();
     PropInstance *standing = scene->actors().getActorAt(0);
     QVERIFY(standing);
-    m_fixture->window()->centerMapViewOn(QPointF(standing->position.x, standing->position.z));
+    m_fixture->window()->centerMapViewOn(QPointF(standing->position().x, standing->position().z));
     const QVector3 centre = map()->getViewCenterGridPosition();
-    QCOMPARE(centre.x, standing->position.x);
-    QCOMPARE(centre.z, standing->position.z);
+    QCOMPARE(centre.x, standing->position().x);
+    QCOMPARE(centre.z, standing->position().z);
     const int before = sceneGroup(scene, SceneDataKind::Actor)->rowCount();
     action("actionCreate_Actor")->trigger();
     settle();
@@ -213,9 +213,9 @@ void TestSceneContentsDock::newActorStandsBesideAnotherAndIsSelected()
     PropInstance *made = scene->actors().getActorAt(before);
     // The nearest free cell, not under the actor at the centre.
     for (int row = 0; row < before; ++row)
-        QVERIFY(scene->actors().getActorAt(row)->position != made->position);
-    QVERIFY(qMax(qAbs(made->position.x - centre.x), qAbs(made->position.z - centre.z)) <= 1);
-    QCOMPARE(made->instanceData->name(), std::string("chars_icon_playerIcon"));
+        QVERIFY(scene->actors().getActorAt(row)->position() != made->position());
+    QVERIFY(qMax(qAbs(made->position().x - centre.x), qAbs(made->position().z - centre.z)) <= 1);
+    QCOMPARE(made->instanceData()->name(), std::string("chars_icon_playerIcon"));
     QCOMPARE(map()->selectedItems(), QList<QGraphicsItem *> { mapTileOf(made) });
 }
 
@@ -344,7 +344,7 @@ void TestSceneContentsDock::regionAndRouteRowsSelectOnTheMap()
     const int steps = m_fixture->undoStack()->count();
     PropInstance *actor = scene->actors().getActorAt(0);
     clickRow(view, sceneGroup(scene, SceneDataKind::Actor)->child(0));
-    QCOMPARE(map()->shownHighlight(actor->uniqueId), 2);
+    QCOMPARE(map()->shownHighlight(actor->uniqueId()), 2);
 
     QStandardItem *groupItem = this->group(group);
     QVERIFY(groupItem->rowCount() > 0);
@@ -353,7 +353,7 @@ void TestSceneContentsDock::regionAndRouteRowsSelectOnTheMap()
     QList<QGraphicsItem *> drawn;
     QSet<int> ids;
     if (group == QLatin1String("Regions")) {
-        const int id = static_cast<RegionData *>(object)->uniqueId;
+        const int id = static_cast<RegionData *>(object)->uniqueId();
         const RegionItems *items = map()->regionItems(id);
         QVERIFY(items);
         drawn = items->items();
@@ -362,10 +362,10 @@ void TestSceneContentsDock::regionAndRouteRowsSelectOnTheMap()
         const auto *route = static_cast<RouteData *>(object);
         QVERIFY(!route->nodes.isEmpty());
         for (const RouteNodeData *node : route->nodes) {
-            const RouteNodeItems *items = map()->routeNodeItems(node->uniqueId);
+            const RouteNodeItems *items = map()->routeNodeItems(node->uniqueId());
             QVERIFY(items);
             drawn += items->items();
-            ids.insert(node->uniqueId);
+            ids.insert(node->uniqueId());
         }
     }
     clickRow(view, row);
@@ -389,7 +389,7 @@ void TestSceneContentsDock::regionAndRouteRowsSelectOnTheMap()
         else
             QCOMPARE(HighlightStateOf(item), 2);
     }
-    QCOMPARE(map()->shownHighlight(actor->uniqueId), 0);
+    QCOMPARE(map()->shownHighlight(actor->uniqueId()), 0);
     QVERIFY(window->isShowingObject(object));
     QCOMPARE(m_fixture->undoStack()->count(), steps);
 }
@@ -477,16 +477,16 @@ void TestSceneContentsDock::refreshRelabelsRows()
     QVERIFY(guardRow);
     auto *guard =
         static_cast<PropInstance *>(guardRow->data(SceneTreeView::ObjectRole).value<void *>());
-    ruravor::CharacterInstance renamed = guard->instanceData->character_instance();
+    ruravor::CharacterInstance renamed = guard->instanceData()->character_instance();
     renamed.set_char_name("Harbour Watch");
     m_fixture->window()->pushUndoCommand(
         new CommandCharInstanceModify(m_fixture->scene(), guard, renamed));
-    QCOMPARE(guardRow->text(), QStringLiteral("Harbour Watch : ") + guard->displayName);
+    QCOMPARE(guardRow->text(), QStringLiteral("Harbour Watch : ") + guard->displayName());
 
     const QStringList entries = menuEntries([gear] { QTest::mouseClick(gear, Qt::LeftButton); });
     QCOMPARE(entries.last(), QStringLiteral("Refresh"));
     action("actionRefresh")->trigger();
-    QCOMPARE(guardRow->text(), QStringLiteral("Harbour Watch : ") + guard->displayName);
+    QCOMPARE(guardRow->text(), QStringLiteral("Harbour Watch : ") + guard->displayName());
 
     // Back to its character, which the name it was given repeats: said once.
     m_fixture->undoStack()->undo();
@@ -523,7 +523,7 @@ void TestSceneContentsDock::rowsFollowTheModelThroughHistoryJumps()
     clickRow(view, sceneGroup(scene, SceneDataKind::Region)->child(0));
     deleteCurrent();
     QCOMPARE(groupTexts(sceneGroup(scene, SceneDataKind::Region)).contains(region), false);
-    const int firstId = scene->actors().getActorAt(0)->uniqueId;
+    const int firstId = scene->actors().getActorAt(0)->uniqueId();
     clickRow(view, sceneGroup(scene, SceneDataKind::Actor)->child(0));
     deleteCurrent();
     QVERIFY(!contentsRows(scene)->row(SceneDataKind::Actor, firstId));
@@ -534,7 +534,7 @@ void TestSceneContentsDock::rowsFollowTheModelThroughHistoryJumps()
     // One undo puts the actor back at its place, in the model and in the rows.
     undo->undo();
     settle();
-    QCOMPARE(scene->actors().getActorAt(0)->uniqueId, firstId);
+    QCOMPARE(scene->actors().getActorAt(0)->uniqueId(), firstId);
     QVERIFY(contentsRows(scene)->row(SceneDataKind::Actor, firstId));
     QCOMPARE(contentsRows(scene)->row(SceneDataKind::Actor, firstId)->row(), 0);
 

@@ -1024,7 +1024,7 @@ void TestSceneDataDock::rowsFollowTheModel()
     // the steps below gave them (the scene's own tags, the guard's), whatever the history.
     const QString guard = m_fixture->contentsView()
                               ->contentsModel()
-                              ->row(SceneDataKind::Actor, scene->actors().getActorAt(1)->uniqueId)
+                              ->row(SceneDataKind::Actor, scene->actors().getActorAt(1)->uniqueId())
                               ->text();
     QVERIFY(!guard.isEmpty());
     const QHash<QString, QStringList> tagUsers {
@@ -1239,7 +1239,7 @@ void TestSceneDataDock::docksLetGoOfWhatGoes()
     PropInstance *actor = scene->actors().getActorAt(1);
     QVERIFY(actor);
     if (shown.contains(QLatin1String("actor"))) {
-        shownRow = contentsRows(scene)->row(SceneDataKind::Actor, actor->uniqueId);
+        shownRow = contentsRows(scene)->row(SceneDataKind::Actor, actor->uniqueId());
         clickRow(contents, shownRow);
         QCOMPARE(dock->selectedPropInstance(), actor);
     } else if (shown.startsWith(QLatin1String("region"))) {

@@ -584,7 +584,7 @@ void TestSceneDocumentData::tagListEdits()
     message.add_generaltags("cargo");
     PropInstance *actor = s.actors().addActor(QVector3(2, 0, 2), &definition, &message, nullptr);
     QVERIFY(actor);
-    const SceneNameUser carrier = SceneNameUser::object(actor->uniqueId);
+    const SceneNameUser carrier = SceneNameUser::object(actor->uniqueId());
     s.names().updateTagRefs({}, { "lookout", "cargo" }, nullptr, SceneNameUser::scene());
     s.dataUndo().resetBaseline();
     const QStringList before = checkedNames(s, SceneObjectKind::Tag);
@@ -618,10 +618,10 @@ void TestSceneDocumentData::tagListEdits()
     // The actor's message takes the tags, and its uses follow.
     const auto carry = [&](const QStringList &tags, const QStringList &dropped,
                            const QStringList &added) {
-        actor->instanceData->clear_generaltags();
+        actor->instanceData()->clear_generaltags();
         for (const QString &tag : tags)
-            actor->instanceData->add_generaltags(tag.toStdString());
-        s.names().updateTagRefs(dropped, added, actor->instanceData, carrier);
+            actor->instanceData()->add_generaltags(tag.toStdString());
+        s.names().updateTagRefs(dropped, added, actor->instanceData(), carrier);
     };
     if (edit == QLatin1String("object adds"))
         carry({ "guard", "cargo", "crate" }, {}, { "crate" });
@@ -1177,7 +1177,7 @@ void TestSceneDocumentData::triggerEditsReachTheModel()
              ++row) {
             const TriggerData *data = m_scene->sceneModel()->triggerAt(row);
             QVERIFY(data);
-            QCOMPARE(model->trigger(data->uniqueId), data);
+            QCOMPARE(model->trigger(data->uniqueId()), data);
             const TriggerModel *view = m_views->madeTree(data->objectId());
             if (!view)
                 continue;
@@ -1239,7 +1239,7 @@ void TestSceneDocumentData::triggerEditsReachTheModel()
         QCOMPARE(panel.trigger(), door);
         QCOMPARE(door->name, QStringLiteral("Front Door"));
         const int place = m_scene->sceneModel()->position(
-            SceneObjectKind::Trigger, m_scene->sceneModel()->findTrigger(doorId)->uniqueId);
+            SceneObjectKind::Trigger, m_scene->sceneModel()->findTrigger(doorId)->uniqueId());
         QCOMPARE(sceneGroup(m_scene.data(), SceneDataKind::Trigger)->child(place)->text(),
                  QStringLiteral("Front Door"));
     } else if (edit == QLatin1String("remove")) {
@@ -1433,7 +1433,7 @@ void TestSceneDocumentData::recountSeesWhatChangedSince()
     QVERIFY(actor);
 
     const auto listed = [&] {
-        const QString actorNumber = QString::number(actor->uniqueId);
+        const QString actorNumber = QString::number(actor->uniqueId());
         QStringList lines;
         const SceneNameUses &uses = model->nameUses();
         for (const SceneNameKind kind :
@@ -1468,7 +1468,7 @@ void TestSceneDocumentData::recountSeesWhatChangedSince()
     } else if (edit == QLatin1String("add")) {
         s.addStoredTrigger(stored("v", { getter("Get Variable (int)", "alarm") }).get());
     } else if (edit == QLatin1String("actor")) {
-        *actor->instanceData->mutable_interactionroot()
+        *actor->instanceData()->mutable_interactionroot()
              ->mutable_prerequisites()
              ->mutable_ops(0)
              ->mutable_args(0)

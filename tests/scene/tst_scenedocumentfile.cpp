@@ -407,7 +407,7 @@ void TestSceneDocumentFile::actorsSaveInTheModelsOrder()
         QStringList names;
         for (int i = 0; i < m_scene->actors().actorCount(); ++i)
             names.append(QString::fromStdString(
-                m_scene->actors().getActorAt(i)->instanceData->character_instance().char_name()));
+                m_scene->actors().getActorAt(i)->instanceData()->character_instance().char_name()));
         return names;
     };
     // Scene Contents lists them as the model orders them.
@@ -425,7 +425,7 @@ void TestSceneDocumentFile::actorsSaveInTheModelsOrder()
 
     // A removal undone as the delete command does it: a copy back, then to its old place.
     PropInstance *bo = m_scene->actors().getActorAt(1);
-    const int boId = bo->uniqueId;
+    const int boId = bo->uniqueId();
     const int place = m_scene->actors().actorPosition(bo);
     QCOMPARE(place, 1);
     std::unique_ptr<PropInstance> held(bo->clone(true, true));
@@ -438,7 +438,7 @@ void TestSceneDocumentFile::actorsSaveInTheModelsOrder()
     QCOMPARE(names(), QStringList({ "Ann", "Cy", "Di", "Bo" }));
     m_scene->actors().moveActorRow(back, place);
     QCOMPARE(names(), QStringList({ "Ann", "Bo", "Cy", "Di" }));
-    QCOMPARE(back->uniqueId, boId);
+    QCOMPARE(back->uniqueId(), boId);
     QVERIFY(rowsFollow());
 
     // A move, and a place out of range that leaves the order alone.
@@ -623,7 +623,7 @@ void TestSceneDocumentFile::openedCallsMatchCopiedCalls()
              ++row) {
             const PropInstance *actor = m_scene->actors().getActorAt(row);
             // Ids are made anew at each load for actors that have none.
-            ruravor::PropInstance shown(*actor->instanceData);
+            ruravor::PropInstance shown(*actor->instanceData());
             shown.clear_idref();
             actors.append(sceneGroup(m_scene.data(), SceneDataKind::Actor)->child(row)->text()
                           + QLatin1Char(' ') + QString::fromStdString(shown.ShortDebugString()));

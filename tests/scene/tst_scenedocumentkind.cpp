@@ -284,7 +284,7 @@ void TestSceneDocumentKind::mapOpensWithoutAWindow()
     QVERIFY(scene->hasMap());
     QCOMPARE(scene->sceneMap()->propInstances().size(), 2);
     for (PropInstance *prop : std::as_const(scene->sceneMap()->propInstances())) {
-        QVERIFY(prop->tagsNoted);
+        QVERIFY(prop->tagsNoted());
         QCOMPARE(prop->sceneModel(), scene->sceneModel());
     }
     QCOMPARE(scene->mapFilePath(true),

@@ -71,14 +71,14 @@ QStringList placedProps(SceneDocument *scene)
         const PropInstance *prop = props.value(id);
         rows.append(QStringLiteral("%1 %2 %3 (%4, %5, %6) %7 %8 %9 %10")
                         .arg(id - ids.first())
-                        .arg(prop->propDefId, prop->contentPackId)
-                        .arg(prop->position.x)
-                        .arg(prop->position.y)
-                        .arg(prop->position.z)
-                        .arg(prop->orientation)
-                        .arg(QString::fromStdString(prop->instanceData->idref().id()))
+                        .arg(prop->propDefId(), prop->contentPackId())
+                        .arg(prop->position().x)
+                        .arg(prop->position().y)
+                        .arg(prop->position().z)
+                        .arg(prop->orientation())
+                        .arg(QString::fromStdString(prop->instanceData()->idref().id()))
                         .arg(scene->mapObjects().findPropInstanceByUniqueId(id) == prop)
-                        .arg(prop->tagsNoted));
+                        .arg(prop->tagsNoted()));
     }
     rows.append(QString::number(scene->sceneModel()->placedObjects().size()));
     return rows;
@@ -172,11 +172,11 @@ void TestSceneDocumentWindow::newActorGoesByItsCharacter()
     PropInstance *actor = shownScene()->actors().addActor(
         QVector3(2, 0, 2), shownScene()->editorLibraries()->playerIcon(), nullptr, nullptr);
     QVERIFY(actor);
-    QCOMPARE(contentsRows(shownScene())->row(SceneDataKind::Actor, actor->uniqueId)->text(),
+    QCOMPARE(contentsRows(shownScene())->row(SceneDataKind::Actor, actor->uniqueId())->text(),
              QStringLiteral("New Actor"));
     m_window->pushUndoCommand(new CommandPropInstanceLocalPropertyModify(
         shownScene(), actor, QStringLiteral("Prop Name"), QStringLiteral("Lookout")));
-    QCOMPARE(contentsRows(shownScene())->row(SceneDataKind::Actor, actor->uniqueId)->text(),
+    QCOMPARE(contentsRows(shownScene())->row(SceneDataKind::Actor, actor->uniqueId())->text(),
              QStringLiteral("New Actor : Lookout"));
 }
 
@@ -195,7 +195,7 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     PropInstance *guard = shownScene()->actors().getActorAt(1);
     QVERIFY(guard && mapTileOf(guard));
     QCOMPARE(mapTileOf(guard)->scene(), CommandContext::sceneMapView(shownScene())->mapScene());
-    QVERIFY(shownScene()->actors().getActorAt(0)->isPlayerSpawner);
+    QVERIFY(shownScene()->actors().getActorAt(0)->isPlayerSpawner());
     QVERIFY(MapItemKeys::hoverText(mapTileOf(shownScene()->actors().getActorAt(0)))
                 .contains("\nNew Actor\n"));
     // Renamed and named back: the row keeps showing the default name, the message stays bare.
@@ -210,7 +210,7 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     QCOMPARE(sceneGroup(shownScene(), SceneDataKind::Actor)->child(0)->text(),
              QStringLiteral("Player 1"));
     QVERIFY(
-        !shownScene()->actors().getActorAt(0)->instanceData->character_instance().has_char_name());
+        !shownScene()->actors().getActorAt(0)->instanceData()->character_instance().has_char_name());
     m_window->sceneDocument()->undoStack()->setClean();
     QCOMPARE(shownScene()->actors().findActorById("65f2a1c0643431a51c000131"), guard);
     QVERIFY(!m_window->isWindowModified());
@@ -243,7 +243,7 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     QCOMPARE(rowTexts(sceneGroup(shownScene(), SceneDataKind::Actor)),
              QStringList({ "Player 1", "Dock Guard" }));
     QVERIFY(
-        !shownScene()->actors().getActorAt(0)->instanceData->character_instance().has_char_name());
+        !shownScene()->actors().getActorAt(0)->instanceData()->character_instance().has_char_name());
 }
 
 void TestSceneDocumentWindow::actorsComeBackAsTheyWere()
@@ -255,8 +255,8 @@ void TestSceneDocumentWindow::actorsComeBackAsTheyWere()
         for (int row = 0; row < shownScene()->actors().actorCount(); ++row) {
             const PropInstance *actor = shownScene()->actors().getActorAt(row);
             list.append(QStringLiteral("%1 %2")
-                            .arg(actor->uniqueId)
-                            .arg(QString::fromStdString(actor->instanceData->idref().id())));
+                            .arg(actor->uniqueId())
+                            .arg(QString::fromStdString(actor->instanceData()->idref().id())));
         }
         return list;
     };
@@ -469,27 +469,27 @@ void TestSceneDocumentWindow::mapItemsMoveCopyAndRemove()
     QVERIFY(openDockside());
     PropInstance *guard = shownScene()->actors().getActorAt(1);
     QCOMPARE(MapView::propInstanceOf(mapTileOf(guard)), guard);
-    const QVector3 start = guard->position;
+    const QVector3 start = guard->position();
     m_window->pushUndoCommand(new CommandPropInstanceMove(
-        shownScene(), { { SceneObjectKind::PlacedObject, guard->uniqueId } }, QVector3(1, 0, 2),
+        shownScene(), { { SceneObjectKind::PlacedObject, guard->uniqueId() } }, QVector3(1, 0, 2),
         false, false));
-    QCOMPARE(guard->position, QVector3(start.x + 1, start.y, start.z + 2));
-    QCOMPARE(shownScene()->mapObjects().findMapItemByUniqueId(guard->uniqueId), mapTileOf(guard));
+    QCOMPARE(guard->position(), QVector3(start.x + 1, start.y, start.z + 2));
+    QCOMPARE(shownScene()->mapObjects().findMapItemByUniqueId(guard->uniqueId()), mapTileOf(guard));
 
     // A node kept for undo outlives its route: pasting it starts a new route.
     RouteData *route = shownScene()->mapObjects().addPatrolRoute(nullptr);
     RouteNodeData *node = shownScene()->mapObjects().addPathNode(route, QVector3(2, 0, 3));
     QVERIFY(
         route
-        && CommandContext::sceneMapView(shownScene())->routeNodeItems(node->uniqueId)->iconItem);
+        && CommandContext::sceneMapView(shownScene())->routeNodeItems(node->uniqueId())->iconItem);
     QCOMPARE(
         MapView::propInstanceOf(
-            CommandContext::sceneMapView(shownScene())->routeNodeItems(node->uniqueId)->iconItem),
+            CommandContext::sceneMapView(shownScene())->routeNodeItems(node->uniqueId())->iconItem),
         nullptr);
-    QCOMPARE(shownScene()->mapObjects().findMapItemByUniqueId(node->uniqueId),
-             CommandContext::sceneMapView(shownScene())->routeNodeItems(node->uniqueId)->iconItem);
+    QCOMPARE(shownScene()->mapObjects().findMapItemByUniqueId(node->uniqueId()),
+             CommandContext::sceneMapView(shownScene())->routeNodeItems(node->uniqueId())->iconItem);
     HeldMapObjects kept = shownScene()->mapObjects().copyMapObjects(
-        { { SceneObjectKind::RouteNode, node->uniqueId } });
+        { { SceneObjectKind::RouteNode, node->uniqueId() } });
     QCOMPARE(kept.size(), 1);
     shownScene()->mapObjects().removePatrolRoute(route);
     QCOMPARE(sceneGroup(shownScene(), SceneDataKind::Path)->rowCount(), 0);
@@ -508,7 +508,7 @@ void TestSceneDocumentWindow::mapItemsMoveCopyAndRemove()
 
     QCOMPARE(shownScene()
                  ->mapObjects()
-                 .takeMapObjects({ { SceneObjectKind::PlacedObject, guard->uniqueId } })
+                 .takeMapObjects({ { SceneObjectKind::PlacedObject, guard->uniqueId() } })
                  .size(),
              1);
     QCOMPARE(sceneGroup(shownScene(), SceneDataKind::Actor)->rowCount(), 1);
@@ -523,9 +523,9 @@ void TestSceneDocumentWindow::propOnTheCharacterLayerIsRemovedAsAProp()
     MapView *view = CommandContext::sceneMapView(shownScene());
     QVERIFY(view && !view->sceneMap()->propInstances().isEmpty());
     const PropInstance *placed = view->sceneMap()->propInstances().first();
-    ruravor::PropDef def(*placed->propDef);
+    ruravor::PropDef def(*placed->propDef());
     def.set_maplayer(ruravor::MAPLAYER_CHARACTERS);
-    auto *prop = new PropInstance(&def, placed->contentPackId, nullptr, true, false, nullptr);
+    auto *prop = new PropInstance(&def, placed->contentPackId(), nullptr, true, false, nullptr);
     view->showPropInstance(prop, QVector3(2, 0, 2), 2);
     shownScene()->mapObjects().placeMapProp(prop, QVector3(2, 0, 2), 2, view->sceneMap(), true);
     const int actors = sceneGroup(shownScene(), SceneDataKind::Actor)->rowCount();
@@ -534,7 +534,7 @@ void TestSceneDocumentWindow::propOnTheCharacterLayerIsRemovedAsAProp()
 
     QCOMPARE(shownScene()
                  ->mapObjects()
-                 .takeMapObjects({ { SceneObjectKind::PlacedObject, prop->uniqueId } })
+                 .takeMapObjects({ { SceneObjectKind::PlacedObject, prop->uniqueId() } })
                  .size(),
              1);
     QCOMPARE(view->sceneMap()->propInstances().size(), props - 1);
@@ -558,17 +558,17 @@ void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
     };
 
     // Deleted from the middle and undone: the node is back between its neighbours.
-    const int uniqueId = route->nodes.at(1)->uniqueId;
+    const int uniqueId = route->nodes.at(1)->uniqueId();
     CommandContext::sceneMapView(shownScene())
         ->selectItems({ CommandContext::sceneMapView(shownScene())
-                            ->routeNodeItems(route->nodes.at(1)->uniqueId)
+                            ->routeNodeItems(route->nodes.at(1)->uniqueId())
                             ->iconItem });
     m_window->pushUndoCommand(
         new CommandPropInstanceDeleteActive(shownScene(), CommandContext::selectedMapObjects()));
     QCOMPARE(positions(), QList<QVector3>({ places.at(0), places.at(2) }));
     m_window->sceneDocument()->undoStack()->undo();
     QCOMPARE(positions(), places);
-    QCOMPARE(route->nodes.at(1)->uniqueId, uniqueId);
+    QCOMPARE(route->nodes.at(1)->uniqueId(), uniqueId);
     QCOMPARE(route->nodes.at(1)->index, 1);
 
     // Two neighbours deleted together come back in their order.
@@ -576,10 +576,10 @@ void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
     const QList<QVector3> four = positions();
     CommandContext::sceneMapView(shownScene())
         ->selectItems({ CommandContext::sceneMapView(shownScene())
-                            ->routeNodeItems(route->nodes.at(1)->uniqueId)
+                            ->routeNodeItems(route->nodes.at(1)->uniqueId())
                             ->iconItem,
                         CommandContext::sceneMapView(shownScene())
-                            ->routeNodeItems(route->nodes.at(2)->uniqueId)
+                            ->routeNodeItems(route->nodes.at(2)->uniqueId())
                             ->iconItem });
     m_window->pushUndoCommand(
         new CommandPropInstanceDeleteActive(shownScene(), CommandContext::selectedMapObjects()));
@@ -587,14 +587,14 @@ void TestSceneDocumentWindow::deletedPathNodeComesBackInPlace()
     m_window->sceneDocument()->undoStack()->undo();
     QCOMPARE(positions(), four);
     shownScene()->mapObjects().takeMapObjects(
-        { { SceneObjectKind::RouteNode, route->nodes.at(3)->uniqueId } });
+        { { SceneObjectKind::RouteNode, route->nodes.at(3)->uniqueId() } });
     QCOMPARE(positions(), places);
 
     // A pasted copy is a new last node.
     HeldMapObjects copies =
         shownScene()
             ->mapObjects()
-            .copyMapObjects({ { SceneObjectKind::RouteNode, route->nodes.at(0)->uniqueId } })
+            .copyMapObjects({ { SceneObjectKind::RouteNode, route->nodes.at(0)->uniqueId() } })
             .copy(false);
     shownScene()->mapObjects().putMapObjects(copies);
     QCOMPARE(positions(), places + QList<QVector3>({ places.at(0) }));
@@ -611,7 +611,7 @@ void TestSceneDocumentWindow::mapOpensTheSameWithAndWithoutTheWindow()
     QVERIFY(view && view->sceneMap() == shownScene()->sceneMap());
     for (PropInstance *prop : std::as_const(shownScene()->sceneMap()->propInstances())) {
         QVERIFY(mapTileOf(prop));
-        QCOMPARE(view->tileFor(prop->uniqueId), mapTileOf(prop));
+        QCOMPARE(view->tileFor(prop->uniqueId()), mapTileOf(prop));
         QCOMPARE(mapTileOf(prop)->scene(), view->mapScene());
     }
     int tiles = 0;
@@ -660,7 +660,7 @@ void TestSceneDocumentWindow::regionsAndRoutesOutliveTheMapView()
         return count;
     };
     RegionData *gone = shownScene()->mapObjects().addRegion(QVector3(4, 0, 2), nullptr, false);
-    QVERIFY(CommandContext::sceneMapView(shownScene())->regionItems(gone->uniqueId));
+    QVERIFY(CommandContext::sceneMapView(shownScene())->regionItems(gone->uniqueId()));
     QCOMPARE(itemsOnMap(ruravor::MAPLAYER_REGIONS), 7);
 
     m_window->closeMapView();
@@ -689,20 +689,20 @@ void TestSceneDocumentWindow::regionsAndRoutesOutliveTheMapView()
     MapView *view = m_window->getMapView();
     QVERIFY(view && CommandContext::sceneMapView(shownScene()) == view);
     QCOMPARE(itemsOnMap(ruravor::MAPLAYER_REGIONS), 7);
-    const RegionItems *drawn = view->regionItems(kept->uniqueId);
+    const RegionItems *drawn = view->regionItems(kept->uniqueId());
     QVERIFY(drawn);
     QCOMPARE(drawn->iconItem->pos(), QPointF(MapView::gridToScene(8, 8)));
     QVERIFY(drawn->frameLines[0]->isVisible() && !drawn->outlineItem->isVisible());
     QCOMPARE(itemsOnMap(ruravor::MAPLAYER_PATHS), 4);
     for (int i = 0; i < 2; ++i) {
-        const RouteNodeItems *node = view->routeNodeItems(route->nodes.at(i)->uniqueId);
+        const RouteNodeItems *node = view->routeNodeItems(route->nodes.at(i)->uniqueId());
         QVERIFY(node);
         QCOMPARE(node->iconItem->pos(), QPointF(MapView::gridToScene(3 + 2 * i, 7)));
         QCOMPARE(MapItemKeys::hoverText(node->iconItem), QStringLiteral("Rounds\n%1").arg(i));
     }
     // The first node's line starts where it stands; the next comes from it.
-    QCOMPARE(view->routeNodeItems(route->nodes.at(0)->uniqueId)->linkLine->line().length(), 0.0);
-    QCOMPARE(view->routeNodeItems(route->nodes.at(1)->uniqueId)->linkLine->line().p1(),
+    QCOMPARE(view->routeNodeItems(route->nodes.at(0)->uniqueId())->linkLine->line().length(), 0.0);
+    QCOMPARE(view->routeNodeItems(route->nodes.at(1)->uniqueId())->linkLine->line().p1(),
              QPointF(MapView::gridToScene(3, 7)));
 }
 
@@ -731,15 +731,15 @@ void TestSceneDocumentWindow::actorsStandOnEachNewView()
     PropInstance *gone = shownScene()->actors().addActor(
         QVector3(6, 0, 2), shownScene()->editorLibraries()->playerIcon(), nullptr, nullptr);
     QVERIFY(added && gone);
-    const int goneId = gone->uniqueId;
+    const int goneId = gone->uniqueId();
     shownScene()->actors().removeActor(gone);
     if (interactive) {
-        added->instanceData->mutable_interactionroot();
+        added->instanceData()->mutable_interactionroot();
         shownScene()->actors().updateActorAppearance(added);
     }
     PropInstance *guard = shownScene()->actors().getActorAt(1);
     guard->setPosition(QVector3(7, 0, 3));
-    shownScene()->sceneModel()->placedObjectChanged(guard->uniqueId);
+    shownScene()->sceneModel()->placedObjectChanged(guard->uniqueId());
     NameChanges teams;
     teams.renamed.insert(QStringLiteral("Guards"), QStringLiteral("Wardens"));
     shownScene()->names().followNameChanges(teams, NameChanges());
@@ -750,19 +750,19 @@ void TestSceneDocumentWindow::actorsStandOnEachNewView()
         QCOMPARE(shownScene()->actors().actorCount(), 3);
         for (int row = 0; row < shownScene()->actors().actorCount(); ++row) {
             const PropInstance *actor = shownScene()->actors().getActorAt(row);
-            const Tile *tile = view->tileFor(actor->uniqueId);
+            const Tile *tile = view->tileFor(actor->uniqueId());
             QVERIFY(tile && tile->owner == actor);
             QVERIFY(tile->scene() == view->mapScene() && tile->isVisible());
-            QVERIFY(tile->getPosition() == actor->position);
+            QVERIFY(tile->getPosition() == actor->position());
             const bool badged = tile->badgeItem() && tile->badgeItem()->isVisible();
-            QCOMPARE(badged, actor->instanceData->has_interactionroot());
+            QCOMPARE(badged, actor->instanceData()->has_interactionroot());
         }
-        QCOMPARE(MapItemKeys::hoverText(view->tileFor(guard->uniqueId)).section('\n', -1),
+        QCOMPARE(MapItemKeys::hoverText(view->tileFor(guard->uniqueId())).section('\n', -1),
                  QStringLiteral("Wardens"));
         QVERIFY(!view->tileFor(goneId));
-        QCOMPARE(shownScene()->mapObjects().findMapItemByUniqueId(added->uniqueId),
-                 view->tileFor(added->uniqueId));
-        QCOMPARE(MapView::propInstanceOf(view->tileFor(added->uniqueId)), added);
+        QCOMPARE(shownScene()->mapObjects().findMapItemByUniqueId(added->uniqueId()),
+                 view->tileFor(added->uniqueId()));
+        QCOMPARE(MapView::propInstanceOf(view->tileFor(added->uniqueId())), added);
     };
     if (!viewOpen) {
         m_window->beginMapView();
@@ -773,16 +773,16 @@ void TestSceneDocumentWindow::actorsStandOnEachNewView()
         return;
 
     m_window->closeMapView();
-    QVERIFY(!shownScene()->mapObjects().findMapItemByUniqueId(added->uniqueId));
+    QVERIFY(!shownScene()->mapObjects().findMapItemByUniqueId(added->uniqueId()));
     // The badge goes with the interaction while no view shows it.
-    added->instanceData->clear_interactionroot();
+    added->instanceData()->clear_interactionroot();
     shownScene()->actors().updateActorAppearance(added);
     m_window->beginMapView();
     m_window->showMapView(QString());
     checkView();
     if (QTest::currentTestFailed())
         return;
-    added->instanceData->mutable_interactionroot();
+    added->instanceData()->mutable_interactionroot();
     shownScene()->actors().updateActorAppearance(added);
     checkView();
 }
@@ -801,7 +801,7 @@ void TestSceneDocumentWindow::savedFilesDoNotDependOnTheView()
     shownScene()->mapObjects().addRegion(QVector3(4, 0, 2), nullptr, false);
     PropInstance *crate = shownScene()->sceneMap()->propInstances().first();
     crate->setPosition(QVector3(3, 0, 7));
-    shownScene()->sceneModel()->placedObjectChanged(crate->uniqueId);
+    shownScene()->sceneModel()->placedObjectChanged(crate->uniqueId());
     QVERIFY(m_window->saveScene());
     const QByteArray sceneWithout = readFile(scene());
     const QByteArray mapWithout = readFile(map());
@@ -814,7 +814,7 @@ void TestSceneDocumentWindow::savedFilesDoNotDependOnTheView()
 
     m_window->beginMapView();
     m_window->showMapView(QString());
-    QVERIFY(shownScene()->mapObjects().findMapItemByUniqueId(crate->uniqueId));
+    QVERIFY(shownScene()->mapObjects().findMapItemByUniqueId(crate->uniqueId()));
     QVERIFY(m_window->saveScene());
     QCOMPARE(readFile(scene()), sceneWithout);
     QCOMPARE(readFile(map()), mapWithout);
@@ -855,7 +855,7 @@ void TestSceneDocumentWindow::mapViewFollowsTheDocument()
     QCOMPARE(m_window->findChildren<MapView *>().size(), 1);
     QCOMPARE(CommandContext::sceneMapView(second), view);
     for (PropInstance *prop : std::as_const(second->sceneMap()->propInstances())) {
-        const Tile *tile = view->tileFor(prop->uniqueId);
+        const Tile *tile = view->tileFor(prop->uniqueId());
         QVERIFY(tile && tile->owner == prop && tile->scene() == view->mapScene());
     }
 

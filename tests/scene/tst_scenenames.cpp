@@ -310,7 +310,7 @@ ruravor::Conversation TestSceneNames::conversationOnDisk() const
 PropInstance *TestSceneNames::barrel() const
 {
     for (PropInstance *prop : m_fixture->scene()->actors().getInteractableProps()) {
-        if (prop && prop->instanceData && prop->instanceData->name() == "barrel")
+        if (prop && prop->instanceData() && prop->instanceData()->name() == "barrel")
             return prop;
     }
     return nullptr;
@@ -442,8 +442,8 @@ void TestSceneNames::renameReachesEveryUse()
     QVERIFY(!row(group(kind), from));
 
     // The prop's prerequisites changed in the open scene.
-    QVERIFY(namesIn(*barrel()->instanceData, kind).contains(to));
-    QVERIFY(!namesIn(*barrel()->instanceData, kind).contains(from));
+    QVERIFY(namesIn(*barrel()->instanceData(), kind).contains(to));
+    QVERIFY(!namesIn(*barrel()->instanceData(), kind).contains(from));
     if (open) {
         // The open conversation changed as an edit; its file waits for its save.
         QVERIFY(editor->isModified());
@@ -516,7 +516,7 @@ void TestSceneNames::renameOntoAUsedNameIsRefused()
     QFETCH(bool, inPlace);
     const QByteArray conversation = readFile(conversationPath());
     const QStringList rows = groupTexts(group(kind));
-    const QStringList prerequisites = namesIn(*barrel()->instanceData, kind);
+    const QStringList prerequisites = namesIn(*barrel()->instanceData(), kind);
     const int steps = m_fixture->undoStack()->count();
     SceneDataView *view = m_fixture->dataView();
     QStandardItem *item = row(group(kind), from);
@@ -579,7 +579,7 @@ void TestSceneNames::renameOntoAUsedNameIsRefused()
         QVERIFY(checked);
     }
     QCOMPARE(groupTexts(group(kind)), rows);
-    QCOMPARE(namesIn(*barrel()->instanceData, kind), prerequisites);
+    QCOMPARE(namesIn(*barrel()->instanceData(), kind), prerequisites);
     QCOMPARE(readFile(conversationPath()), conversation);
     QCOMPARE(m_fixture->undoStack()->count(), steps);
 }
@@ -750,7 +750,7 @@ void TestSceneNames::teamsAndDimensionsReachConversationsOnDisk()
                  "Conversation: Dock Guard Greeting (data/convos/dock_guard_greeting.convo.txt)")),
              qPrintable(changed.join(", ")));
     QCOMPARE(namesIn(conversationOnDisk(), SceneNameKind::Team), QStringList { "1" });
-    QCOMPARE(namesIn(*barrel()->instanceData, SceneNameKind::Team), QStringList { "1" });
+    QCOMPARE(namesIn(*barrel()->instanceData(), SceneNameKind::Team), QStringList { "1" });
 
     // With the conversation open, it changes there and its file waits.
     ConversationEditor *editor = openConversation();
@@ -1044,7 +1044,7 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation()
     QCOMPARE(stack->count(), steps + 2);
     QCOMPARE(stack->index(), steps + 2);
     QCOMPARE(conversationNames(), QStringList { to });
-    QCOMPARE(namesIn(*barrel()->instanceData, kind), QStringList { to });
+    QCOMPARE(namesIn(*barrel()->instanceData(), kind), QStringList { to });
     if (open) {
         // The open editor shows it unsaved, with no step of its own; the file waits.
         QCOMPARE(conversationStack->count(), conversationSteps);
@@ -1057,7 +1057,7 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation()
     if (then == QLatin1String("undo")) {
         stack->undo();
         QCOMPARE(conversationNames(), QStringList { from });
-        QCOMPARE(namesIn(*barrel()->instanceData, kind), QStringList { from });
+        QCOMPARE(namesIn(*barrel()->instanceData(), kind), QStringList { from });
         QCOMPARE(readFile(conversationPath()), fileBefore);
         QCOMPARE(editor && editor->isModified(), false);
         if (SceneNameUses::holds(kind) && kind != SceneNameKind::Tag) {
@@ -1109,7 +1109,7 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation()
         // The scene's Undo and Redo reach the editor in memory, never the file behind it.
         const QByteArray opened = readFile(conversationPath());
         stack->undo();
-        QCOMPARE(namesIn(*barrel()->instanceData, kind), QStringList { from });
+        QCOMPARE(namesIn(*barrel()->instanceData(), kind), QStringList { from });
         QCOMPARE(conversationNames(), QStringList { from });
         QVERIFY(editor->isModified());
         QCOMPARE(readFile(conversationPath()), opened);
@@ -1170,7 +1170,7 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation()
         QVERIFY(scene->isModified());
         // Undo and Redo of the scene's step take the closed file with them.
         stack->undo();
-        QCOMPARE(namesIn(*barrel()->instanceData, kind), QStringList { from });
+        QCOMPARE(namesIn(*barrel()->instanceData(), kind), QStringList { from });
         QCOMPARE(namesIn(conversationOnDisk(), kind), QStringList { from });
         if (!save)
             QCOMPARE(readFile(conversationPath()), fileBefore);
@@ -1217,18 +1217,18 @@ void TestSceneNames::interactionApplyKeepsCountsRight()
     scene->names().addVariable(new ruravor::TsVariant(sceneVariable("lonely", 0)));
     scene->dataUndo().recordStep(QStringLiteral("Add Variable"));
     PropInstance *prop = barrel();
-    const SceneNameUser user = SceneNameUser::object(prop->uniqueId);
+    const SceneNameUser user = SceneNameUser::object(prop->uniqueId());
     const QString lonely = QStringLiteral("lonely");
     QVERIFY(!scene->sceneModel()->nameUses().contains(SceneNameKind::Variable, lonely));
     QVERIFY(scene->sceneModel()->nameUses().contains(SceneNameKind::Variable,
                                                      QStringLiteral("alarm"), user));
 
-    ruravor::InteractionBehaviorRoot edited = prop->instanceData->interactionroot();
+    ruravor::InteractionBehaviorRoot edited = prop->instanceData()->interactionroot();
     std::string prerequisites = Prerequisites;
     prerequisites.replace(prerequisites.find("alarm"), 5, "lonely");
     *edited.mutable_prerequisites() =
         parsed<ruravor::TsBlock>(QByteArray::fromStdString(prerequisites));
-    scene->pushStep(new CommandInteractionModify(scene, prop->uniqueId, &edited));
+    scene->pushStep(new CommandInteractionModify(scene, prop->uniqueId(), &edited));
     QVERIFY(scene->sceneModel()->nameUses().users(SceneNameKind::Variable, lonely)
             == QList<SceneNameUser> { user });
     QVERIFY(!scene->sceneModel()->nameUses().contains(SceneNameKind::Variable,

@@ -193,11 +193,11 @@ void TestSceneModel::examplePropsRegisterAndSaveAsRead()
         // Unedited, every prop keeps what was read; its level of detail is stated.
         ruravor::PropInstance read = original.props(i);
         read.set_lod(read.lod());
-        QCOMPARE(textOf(*object->instanceData), textOf(read));
+        QCOMPARE(textOf(*object->instanceData()), textOf(read));
     }
-    QCOMPARE(objects.at(0)->displayName, QStringLiteral("Crate"));
-    QCOMPARE(objects.at(0)->propDefId, QStringLiteral("crate"));
-    QCOMPARE(objects.at(0)->position.x, 3.0);
+    QCOMPARE(objects.at(0)->displayName(), QStringLiteral("Crate"));
+    QCOMPARE(objects.at(0)->propDefId(), QStringLiteral("crate"));
+    QCOMPARE(objects.at(0)->position().x, 3.0);
 
     // An edit reaches the stored form and nothing else.
     PlacedObject *crate = objects.at(0);
@@ -212,8 +212,8 @@ void TestSceneModel::examplePropsRegisterAndSaveAsRead()
     expected.mutable_gridpoint()->set_z(6);
     expected.set_lod(2);
     expected.set_name("crate_big");
-    QCOMPARE(textOf(*crate->instanceData), textOf(expected));
-    QCOMPARE(textOf(*objects.at(1)->instanceData), textOf(second));
+    QCOMPARE(textOf(*crate->instanceData()), textOf(expected));
+    QCOMPARE(textOf(*objects.at(1)->instanceData()), textOf(second));
 }
 
 void TestSceneModel::removalTellsWhileObjectsExist()
@@ -237,15 +237,15 @@ void TestSceneModel::removalTellsWhileObjectsExist()
 
     // Only registered objects are told of; an unknown one or a null is skipped.
     model.removePlacedObjects({ first.get(), outsider.get(), nullptr, third.get() });
-    const QList<int> expected { first->uniqueId, third->uniqueId };
+    const QList<int> expected { first->uniqueId(), third->uniqueId() };
     QCOMPARE(going.count(), 1);
     QCOMPARE(idsOf(going, 0), expected);
     QCOMPARE(foundWhileGoing, QList<bool>({ true, true }));
     QCOMPARE(gone.count(), 1);
     QCOMPARE(idsOf(gone, 0), expected);
-    QVERIFY(!model.placedObject(first->uniqueId));
+    QVERIFY(!model.placedObject(first->uniqueId()));
     QVERIFY(!first->sceneModel());
-    QCOMPARE(model.placedObject(second->uniqueId), second.get());
+    QCOMPARE(model.placedObject(second->uniqueId()), second.get());
 
     model.removePlacedObjects({ first.get(), outsider.get() });
     QCOMPARE(going.count(), 1);
@@ -256,7 +256,7 @@ void TestSceneModel::removalTellsWhileObjectsExist()
 
     // Put back, as an undo does: found again under its number.
     model.addPlacedObject(first.get());
-    QCOMPARE(model.placedObject(first->uniqueId), first.get());
+    QCOMPARE(model.placedObject(first->uniqueId()), first.get());
 }
 
 void TestSceneModel::freedOrRenumberedObjectsStayConsistent()
@@ -268,13 +268,13 @@ void TestSceneModel::freedOrRenumberedObjectsStayConsistent()
     model->addPlacedObjects({ kept.get(), freed.get() });
 
     // Freed without a removal: the model cannot hand it out afterwards.
-    const int freedId = freed->uniqueId;
+    const int freedId = freed->uniqueId();
     freed.reset();
     QVERIFY(!model->placedObject(freedId));
     QCOMPARE(model->placedObjects().size(), 1);
 
     // An undo gives an object back its old number: the model finds it under that one only.
-    const int oldId = kept->uniqueId;
+    const int oldId = kept->uniqueId();
     kept->setUniqueId(freedId);
     QVERIFY(!model->placedObject(oldId));
     QCOMPARE(model->placedObject(freedId), kept.get());
@@ -335,8 +335,8 @@ void TestSceneModel::batchTellsEachChangeOnceInOrder()
     region->setUniqueId(40);
     model.addPlacedObjects({ first.get(), second.get(), freed.get() });
     model.addObjects({ region.get() });
-    const int a = first->uniqueId;
-    const int b = second->uniqueId;
+    const int a = first->uniqueId();
+    const int b = second->uniqueId();
 
     // Every notice in the order views get it: "changed 0:1,2", "added 0:3"...
     QStringList told;
@@ -370,7 +370,7 @@ void TestSceneModel::batchTellsEachChangeOnceInOrder()
         model.objectsChangedOf(SceneObjectKind::Region, { 40 });
         // "About to change" goes at once: a view answers it from what it kept.
         model.placedObjectsAboutToChange({ a });
-        model.placedObjectsChanged({ a, freed->uniqueId });
+        model.placedObjectsChanged({ a, freed->uniqueId() });
         {
             const SceneModel::ChangeBatch inner(&model);
             model.placedObjectsChanged({ b });
@@ -390,7 +390,7 @@ void TestSceneModel::batchTellsEachChangeOnceInOrder()
         const SceneModel::ChangeBatch batch(&model);
         model.placedObjectsChanged({ a });
         model.addPlacedObject(added.get());
-        model.placedObjectsChanged({ a, added->uniqueId });
+        model.placedObjectsChanged({ a, added->uniqueId() });
         model.finishPlacedObjectsEdit();
         model.placedObjectsChanged({ b });
         model.removePlacedObject(second.get());
@@ -398,8 +398,8 @@ void TestSceneModel::batchTellsEachChangeOnceInOrder()
     }
     QCOMPARE(told,
              QStringList({ changed(SceneObjectKind::PlacedObject, { a }),
-                           QStringLiteral("added %1:%2").arg(placed).arg(added->uniqueId),
-                           changed(SceneObjectKind::PlacedObject, { a, added->uniqueId }),
+                           QStringLiteral("added %1:%2").arg(placed).arg(added->uniqueId()),
+                           changed(SceneObjectKind::PlacedObject, { a, added->uniqueId() }),
                            QStringLiteral("edited"), changed(SceneObjectKind::PlacedObject, { b }),
                            QStringLiteral("going %1:%2").arg(placed).arg(b),
                            changed(SceneObjectKind::PlacedObject, { a }) }));
@@ -443,10 +443,10 @@ void TestSceneModel::storedNamesFollowDataEditsOnly()
     SceneModel model;
     auto prop = newProp(definitionWithViews({ ruravor::ORIENTATION_S, ruravor::ORIENTATION_N }));
     // Stored fields on both sides of the speed, which the prop does not store yet.
-    prop->instanceData->set_is_render_enabled(false);
-    prop->instanceData->mutable_light()->set_intensity(2);
+    prop->instanceData()->set_is_render_enabled(false);
+    prop->instanceData()->mutable_light()->set_intensity(2);
     model.addPlacedObject(prop.get());
-    const int id = prop->uniqueId;
+    const int id = prop->uniqueId();
     QSignalSpy renamed(&model, &SceneModel::storedNamesChanged);
     QSignalSpy changed(&model, &SceneModel::objectsChanged);
     {
@@ -463,13 +463,13 @@ void TestSceneModel::storedNamesFollowDataEditsOnly()
             } else if (edit == "lod") {
                 MapObjectEdits::setLevelsOfDetail(&model, { { id, 2 } });
             } else if (edit == "velocity") {
-                prop->instanceData->mutable_velocity()->set_x(1);
+                prop->instanceData()->mutable_velocity()->set_x(1);
                 model.placedObjectsChanged({ id });
             } else if (edit == "light") {
-                prop->instanceData->mutable_light()->set_range(3);
+                prop->instanceData()->mutable_light()->set_range(3);
                 model.placedObjectsChanged({ id });
             } else if (edit == "tag") {
-                prop->instanceData->add_generaltags("dock");
+                prop->instanceData()->add_generaltags("dock");
                 model.placedObjectsChanged({ id });
             }
         }
@@ -489,7 +489,7 @@ void TestSceneModel::propListsLoseObjectsThatGo()
     auto middle = newProp(def);
     auto last = newProp(def);
     model.addPlacedObjects({ first.get(), middle.get(), last.get() });
-    const QList<int> ids = { first->uniqueId, middle->uniqueId, last->uniqueId };
+    const QList<int> ids = { first->uniqueId(), middle->uniqueId(), last->uniqueId() };
     for (const int id : ids) {
         QVERIFY(model.setListed(List::Interactable, id, true));
         QVERIFY(model.setListed(List::Lit, id, true));
@@ -527,7 +527,7 @@ void TestSceneModel::nameUsesFollowTheirUsers()
     model.addPlacedObject(crate.get());
     SceneNameUses &uses = model.nameUses();
     const SceneNameUser scene = SceneNameUser::scene();
-    const SceneNameUser object = SceneNameUser::object(crate->uniqueId);
+    const SceneNameUser object = SceneNameUser::object(crate->uniqueId());
 
     // An object carrying a tag twice uses it twice; the users are listed the latest first.
     uses.add(SceneNameKind::Tag, "cargo", object, 2);
@@ -537,8 +537,8 @@ void TestSceneModel::nameUsesFollowTheirUsers()
     QVERIFY(!uses.contains(SceneNameKind::Variable, "cargo"));
 
     // An undo gives the object another number: its uses go with it.
-    crate->setUniqueId(crate->uniqueId + 1000);
-    const SceneNameUser renumbered = SceneNameUser::object(crate->uniqueId);
+    crate->setUniqueId(crate->uniqueId() + 1000);
+    const SceneNameUser renumbered = SceneNameUser::object(crate->uniqueId());
     QVERIFY(!uses.contains(SceneNameKind::Tag, "cargo", object));
     QCOMPARE(uses.users(SceneNameKind::Tag, "cargo"), QList({ scene, renumbered, renumbered }));
 
@@ -626,9 +626,9 @@ void TestSceneModel::orientationEdits()
 
     auto prop = newProp(definitionWithViews(views));
     QCOMPARE(restore ? prop->turnBackTo(wanted) : prop->turnTo(wanted), applied);
-    QCOMPARE(int(prop->instanceData->orientation()), stored);
-    QCOMPARE(prop->orientation, stored);
-    QCOMPARE(int(prop->propView.orientation()), shown);
+    QCOMPARE(int(prop->instanceData()->orientation()), stored);
+    QCOMPARE(prop->orientation(), stored);
+    QCOMPARE(int(prop->propView().orientation()), shown);
 }
 
 void TestSceneModel::newActorsAreNamedAndSpawnersKnown()
@@ -644,30 +644,30 @@ void TestSceneModel::newActorsAreNamedAndSpawnersKnown()
 
     const auto actor = std::make_unique<PlacedObject>(
         icon, QStringLiteral("base"), nullptr, nullptr, true, true, nullptr, QString(), placement);
-    QVERIFY(actor->isActor);
-    QVERIFY(!actor->isPlayerSpawner);
-    QCOMPARE(actor->propDefId, QLatin1String(PlacedObject::PlayerIconPropDefId));
-    const ruravor::CharacterInstance &character = actor->instanceData->character_instance();
+    QVERIFY(actor->isActor());
+    QVERIFY(!actor->isPlayerSpawner());
+    QCOMPARE(actor->propDefId(), QLatin1String(PlacedObject::PlayerIconPropDefId));
+    const ruravor::CharacterInstance &character = actor->instanceData()->character_instance();
     QCOMPARE(character.char_name(), std::string("New Actor"));
     QCOMPARE(character.team_id(), std::string("dockers"));
     QCOMPARE(character.pc_spawn_number(), -1);
-    QVERIFY(!actor->instanceData->idref().id().empty());
-    QCOMPARE(actor->mapLayer, int(ruravor::MAPLAYER_CHARACTERS));
+    QVERIFY(!actor->instanceData()->idref().id().empty());
+    QCOMPARE(actor->mapLayer(), int(ruravor::MAPLAYER_CHARACTERS));
 
     const auto spawn =
         std::make_unique<PlacedObject>(spawner, QStringLiteral("base"), nullptr, nullptr, true,
                                        true, nullptr, QString(), placement);
-    QVERIFY(spawn->isPlayerSpawner);
-    QCOMPARE(spawn->propDefId, QLatin1String(PlacedObject::PlayerSpawnerPropDefId));
-    const ruravor::CharacterInstance &spawned = spawn->instanceData->character_instance();
+    QVERIFY(spawn->isPlayerSpawner());
+    QCOMPARE(spawn->propDefId(), QLatin1String(PlacedObject::PlayerSpawnerPropDefId));
+    const ruravor::CharacterInstance &spawned = spawn->instanceData()->character_instance();
     QCOMPARE(spawned.pc_spawn_number(), 0);
     QVERIFY(spawned.enabled_at_start());
     QCOMPARE(spawned.character_mod().archetypename(), std::string("Player"));
 
     // A definition without views cannot be placed: nothing is stored or numbered.
     const auto viewless = newProp(definitionWithViews({}));
-    QVERIFY(!viewless->instanceData);
-    QCOMPARE(viewless->uniqueId, 0);
+    QVERIFY(!viewless->instanceData());
+    QCOMPARE(viewless->uniqueId(), 0);
 }
 
 namespace {
@@ -749,7 +749,7 @@ void TestSceneModel::regionsAndRoutes()
         }
     }
     for (const SceneObject *object : std::as_const(objects))
-        idsByKind[object->kind()].append(object->uniqueId);
+        idsByKind[object->kind()].append(object->uniqueId());
 
     SceneModel model;
     QSignalSpy added(&model, &SceneModel::objectsAdded);
@@ -761,21 +761,21 @@ void TestSceneModel::regionsAndRoutes()
         QCOMPARE(idsOf(added, call), idsByKind.value(kind));
     }
     for (SceneObject *object : std::as_const(objects)) {
-        QCOMPARE(model.object(object->kind(), object->uniqueId), object);
+        QCOMPARE(model.object(object->kind(), object->uniqueId()), object);
         QCOMPARE(object->sceneModel(), &model);
     }
     // Each kind has numbers of its own: a region and a prop may share one.
     QVERIFY(!model.object(SceneObjectKind::Region, -1));
     if (route) {
-        QCOMPARE(model.route(objects.first()->uniqueId), objects.first());
-        QCOMPARE(model.routeNode(objects.last()->uniqueId), objects.last());
+        QCOMPARE(model.route(objects.first()->uniqueId()), objects.first());
+        QCOMPARE(model.routeNode(objects.last()->uniqueId()), objects.last());
     } else {
-        QCOMPARE(model.region(objects.first()->uniqueId), objects.first());
+        QCOMPARE(model.region(objects.first()->uniqueId()), objects.first());
     }
 
     // An undo that puts an object back under its old number: found by that number only.
     SceneObject *first = objects.first();
-    const int oldId = first->uniqueId;
+    const int oldId = first->uniqueId();
     first->setUniqueId(oldId + 100000);
     QVERIFY(!model.object(first->kind(), oldId));
     QCOMPARE(model.object(first->kind(), oldId + 100000), first);
@@ -783,7 +783,7 @@ void TestSceneModel::regionsAndRoutes()
     QSignalSpy changed(&model, &SceneModel::objectsChanged);
     first->tellChanged();
     QCOMPARE(changed.size(), 1);
-    QCOMPARE(idsOf(changed, 0), QList<int> { first->uniqueId });
+    QCOMPARE(idsOf(changed, 0), QList<int> { first->uniqueId() });
 
     // A removal is told while every object of it is still found, then none is.
     int toldWhileFound = 0;
@@ -797,7 +797,7 @@ void TestSceneModel::regionsAndRoutes()
     QCOMPARE(toldWhileFound, objects.size());
     QCOMPARE(removed.size(), idsByKind.size());
     for (SceneObject *object : std::as_const(objects)) {
-        QVERIFY(!model.object(object->kind(), object->uniqueId));
+        QVERIFY(!model.object(object->kind(), object->uniqueId()));
         QVERIFY(!object->sceneModel());
     }
     model.removeObjects(objects); // gone already: nothing told
@@ -808,7 +808,7 @@ void TestSceneModel::regionsAndRoutes()
     // Freed while registered: the model forgets it without a signal.
     model.addObjects(objects);
     const SceneObjectKind kind = first->kind();
-    const int id = first->uniqueId;
+    const int id = first->uniqueId();
     made.front().reset();
     QVERIFY(!model.object(kind, id));
     QCOMPARE(removed.size(), idsByKind.size());
@@ -1180,7 +1180,7 @@ void TestSceneModel::triggersAreFoundByIdentifierInSavingOrder()
     QVERIFY(!model.findTrigger("id-Gate"));
     QCOMPARE(model.findTrigger("id-Portcullis"), triggers[0].get());
     triggers[0]->setUniqueId(15);
-    QCOMPARE(model.findTrigger("id-Portcullis")->uniqueId, 15);
+    QCOMPARE(model.findTrigger("id-Portcullis")->uniqueId(), 15);
     QCOMPARE(model.order(SceneObjectKind::Trigger), QList<int>({ 15, 20, 30 }));
 
     model.removeObjects({ triggers[1].get() });

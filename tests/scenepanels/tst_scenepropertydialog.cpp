@@ -1237,7 +1237,7 @@ void TestScenePropertyDialog::actorPageFollowsTeamsAndDimensions()
 {
     QFETCH(Change, change);
     PropInstance *guard = scene()->actors().getActorAt(0);
-    QVERIFY(guard && guard->isActor);
+    QVERIFY(guard && guard->isActor());
     m_window->showPropInstanceProperties(guard);
     PropertyBrowser *sheet = nullptr;
     for (PropertyBrowser *browser : m_window->findChildren<PropertyBrowser *>()) {

@@ -634,17 +634,19 @@ void TestScratchpad::storyVariablesInUse()
         scene()->addStoredTrigger(&definition);
     }
     PropInstance *guard = scene()->actors().getActorAt(1);
-    guard->instanceData->mutable_interactionroot()->mutable_conversationpoint()->set_conversationid(
-        actorConversation.toStdString());
+    guard->instanceData()
+        ->mutable_interactionroot()
+        ->mutable_conversationpoint()
+        ->set_conversationid(actorConversation.toStdString());
     if (propConversation) {
         PropInstance *barrel = nullptr;
         for (QGraphicsItem *item : m_window->getMapView()->mapScene()->items()) {
             PropInstance *prop = MapView::propInstanceOf(item);
-            if (prop && prop->instanceData && prop->instanceData->name() == "barrel")
+            if (prop && prop->instanceData() && prop->instanceData()->name() == "barrel")
                 barrel = prop;
         }
         QVERIFY(barrel);
-        ruravor::InteractionBehaviorRoot *talk = barrel->instanceData->mutable_interactionroot();
+        ruravor::InteractionBehaviorRoot *talk = barrel->instanceData()->mutable_interactionroot();
         talk->set_isenabled(true);
         talk->mutable_conversationpoint()->set_conversationid("prop_talk");
         scene()->actors().updateActorAppearance(barrel);

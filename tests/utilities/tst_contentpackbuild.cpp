@@ -342,6 +342,13 @@ private slots:
 
 private:
     void writeMinePack(const QString &root);
+    // The folder of the Mine pack, written below the work folder.
+    QString minePack()
+    {
+        const QString root = workPath("packs/Mine");
+        writeMinePack(root);
+        return root;
+    }
     // Dates the sources a minute before the outputs and the outputs a minute back, so that a
     // later build sees only what a test touches; the outputs' time.
     static QDateTime agedTrees(const QString &source, const QString &output);
@@ -460,9 +467,8 @@ void TestContentPackBuild::outputNames()
 
 void TestContentPackBuild::buildsOutputTreeAndManifests()
 {
-    const QString source = workPath("packs/Mine");
+    const QString source = minePack();
     const QString output = workPath("out");
-    writeMinePack(source);
 
     MessageCapture capture;
     QVERIFY(BuildContentPack(source, output, commandLineOptions()));
@@ -522,9 +528,8 @@ void TestContentPackBuild::buildsOutputTreeAndManifests()
 void TestContentPackBuild::binaryFileOfATextPackIsBuilt()
 {
     // Validation reads a ".bytes" file of a text pack as binary: the build must too.
-    const QString source = workPath("packs/Mine");
+    const QString source = minePack();
     const QString output = workPath("out");
-    writeMinePack(source);
     ruravor::PropDef lamp;
     lamp.set_ui_name("Lamp");
     writeFile(source + "/data/props/Lamp.pb.bytes",
@@ -541,9 +546,8 @@ void TestContentPackBuild::binaryFileOfATextPackIsBuilt()
 
 void TestContentPackBuild::secondRunRewritesNothing()
 {
-    const QString source = workPath("packs/Mine");
+    const QString source = minePack();
     const QString output = workPath("out");
-    writeMinePack(source);
     QVERIFY(BuildContentPack(source, output, commandLineOptions()));
 
     agedTrees(source, output);
@@ -582,9 +586,8 @@ void TestContentPackBuild::writingBuildLeavesRecord()
 {
     QFETCH(QString, before);
     QFETCH(int, verbosity);
-    const QString source = workPath("packs/Mine");
+    const QString source = minePack();
     const QString output = workPath("out");
-    writeMinePack(source);
     QVERIFY(QDir(BuildRecord::folder()).removeRecursively());
     // The user's pack folder is made at its first use, in the first build of a home: that build
     // changes a folder it reads.
@@ -643,9 +646,8 @@ void TestContentPackBuild::writingBuildLeavesRecord()
 
 void TestContentPackBuild::touchedSourceIsTheOnlyOneRebuilt()
 {
-    const QString source = workPath("packs/Mine");
+    const QString source = minePack();
     const QString output = workPath("out");
-    writeMinePack(source);
     QVERIFY(BuildContentPack(source, output, commandLineOptions()));
 
     const QDateTime built = agedTrees(source, output);
@@ -684,9 +686,8 @@ void TestContentPackBuild::touchedSourceIsTheOnlyOneRebuilt()
 // everything up to date (the manifests too) and replays that.
 void TestContentPackBuild::plainRebuildRewritesOnlyChangedOutputs()
 {
-    const QString source = workPath("packs/Mine");
+    const QString source = minePack();
     const QString output = workPath("out");
-    writeMinePack(source);
     QVERIFY(QDir(BuildRecord::folder()).removeRecursively());
     UserDataContentPackPath();
     ContentPackBuildOptions options = commandLineOptions();
@@ -769,9 +770,8 @@ void TestContentPackBuild::onlyABuildThatWroteFlushes()
 {
     QFETCH(QString, change);
     QFETCH(bool, flushed);
-    const QString source = workPath("packs/Mine");
+    const QString source = minePack();
     const QString output = workPath("out");
-    writeMinePack(source);
     ContentPackBuildOptions options = commandLineOptions();
     options.deleteStale = true;
     fileSystemFlushes = 0;
@@ -894,9 +894,8 @@ void TestContentPackBuild::manifestsFollowTheOutputs()
     QFETCH(QString, change);
     QFETCH(bool, deleteStale);
     QFETCH(bool, rewritten);
-    const QString source = workPath("packs/Mine");
+    const QString source = minePack();
     const QString output = workPath("out");
-    writeMinePack(source);
     ContentPackBuildOptions options = commandLineOptions();
     options.deleteStale = deleteStale;
     QVERIFY(BuildContentPack(source, output, options));
@@ -934,9 +933,8 @@ void TestContentPackBuild::manifestsFollowTheOutputs()
 
 void TestContentPackBuild::deletedSourceLosesItsOutput()
 {
-    const QString source = workPath("packs/Mine");
+    const QString source = minePack();
     const QString output = workPath("out");
-    writeMinePack(source);
     ContentPackBuildOptions options = commandLineOptions();
     options.deleteStale = true;
     QVERIFY(BuildContentPack(source, output, options));
@@ -969,9 +967,8 @@ void TestContentPackBuild::deletedSourceLosesItsOutput()
 
 void TestContentPackBuild::brokenFileIsCountedAndOthersStillBuild()
 {
-    const QString source = workPath("packs/Mine");
+    const QString source = minePack();
     const QString output = workPath("out");
-    writeMinePack(source);
     const QString broken = source + "/data/items/broken.item.txt";
     writeFile(broken, "id: \"broken\"\ntype: NotAType {\n");
     SetErrorLog("left over from before\n");
@@ -992,8 +989,7 @@ void TestContentPackBuild::brokenFileIsCountedAndOthersStillBuild()
 
 void TestContentPackBuild::quietBuildStillReportsItsCount()
 {
-    const QString source = workPath("packs/Mine");
-    writeMinePack(source);
+    const QString source = minePack();
     writeFile(source + "/data/items/broken.item.txt", "id: \n");
     ContentPackBuildOptions options = commandLineOptions();
     options.verbosity = -1;
@@ -1007,9 +1003,8 @@ void TestContentPackBuild::quietBuildStillReportsItsCount()
 
 void TestContentPackBuild::nameWithMetaFailsTheBuild()
 {
-    const QString source = workPath("packs/Mine");
+    const QString source = minePack();
     const QString output = workPath("out");
-    writeMinePack(source);
     writeFile(source + "/data/props/metadata.pb.txt", "ui_name: \"Meta\"\n");
 
     MessageCapture capture;
@@ -1020,9 +1015,8 @@ void TestContentPackBuild::nameWithMetaFailsTheBuild()
 
 void TestContentPackBuild::windowModeReportsThroughTheReporter()
 {
-    const QString source = workPath("packs/Mine");
+    const QString source = minePack();
     const QString output = workPath("out");
-    writeMinePack(source);
     const QString broken = source + "/data/items/broken.item.txt";
     writeFile(broken, "id: \"broken\" apCost: many\n");
     // The editor has discovered and indexed the packs when it opened the active one.
@@ -1087,9 +1081,8 @@ void TestContentPackBuild::rebuildIntoOutputBesideTheSource()
 {
     // The output lies in the folder that discovery scans, so the next build also finds the
     // built project there, with the source's id.
-    const QString source = workPath("packs/Mine");
+    const QString source = minePack();
     const QString output = workPath("packs/Mine-out");
-    writeMinePack(source);
     QVERIFY(BuildContentPack(source, output, commandLineOptions()));
     QVERIFY(QFileInfo::exists(output + "/project.cpack.bytes"));
 
@@ -1268,9 +1261,8 @@ void TestContentPackBuild::linksAndArchiveLikeNames()
 
 void TestContentPackBuild::folderAtAnOutputPathIsNotUpToDate()
 {
-    const QString source = workPath("packs/Mine");
+    const QString source = minePack();
     const QString output = workPath("out");
-    writeMinePack(source);
     QVERIFY(QDir().mkpath(output + "/data/items/pistol.item.bytes/inner"));
 
     ContentPackBuildOptions options = commandLineOptions();

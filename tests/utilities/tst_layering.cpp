@@ -30,18 +30,6 @@ const QList<QPair<QString, int>> &folderRanks()
     return ranks;
 }
 
-// Arrows still running up, each waiting for a change of its own: the Properties dock's prop
-// page opens the character and interaction editors of the actor or prop it shows.
-const QStringList &pendingArrows()
-{
-    static const QStringList pending {
-        "propertiesdock/propertybrowserprop.cpp includes chareditor.h of characters",
-        "propertiesdock/propertybrowserprop.cpp includes commandinteractionmodify.h of interactions",
-        "propertiesdock/propertybrowserprop.cpp includes interactioneditor.h of interactions",
-    };
-    return pending;
-}
-
 struct Tree
 {
     QDir root;
@@ -163,9 +151,7 @@ void TestLayering::noArrowRunsUp()
     }
     arrows.removeDuplicates();
     arrows.sort();
-    QStringList pending = pendingArrows();
-    pending.sort();
-    QCOMPARE(arrows, pending);
+    QCOMPARE(arrows, QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestLayering)
