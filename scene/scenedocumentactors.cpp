@@ -29,11 +29,11 @@ QStringList generalTags(const PropInstance *prop)
 // nobody's to free: such an actor goes at once, said loudly (numbers replayed wrongly).
 bool takesItsNumber(const SceneModel *model, PropInstance *actor)
 {
-    if (!model->placedObject(actor->uniqueId))
+    if (!model->placedObject(actor->uniqueId()))
         return true;
     qCritical("SceneActorList: object number %d is held by another object; the actor is not "
               "placed",
-              actor->uniqueId);
+              actor->uniqueId());
     delete actor;
     return false;
 }

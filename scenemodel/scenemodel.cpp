@@ -34,7 +34,7 @@ template<typename T> bool numberTaken(const QHash<int, T *> &held, const T *obje
 
 template<typename T> bool SceneModel::hold(QHash<int, T *> &held, T *object)
 {
-    if (!object || object->m_model == this || ::numberTaken(held, object, object->uniqueId))
+    if (!object || object->m_model == this || ::numberTaken(held, object, object->m_uniqueId))
         return false;
     if (object->m_model)
         object->m_model->forget(object);

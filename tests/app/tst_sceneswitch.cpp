@@ -151,7 +151,7 @@ void TestSceneSwitch::eachOpenedSceneIsItsOwnDocument()
     PropInstance *far = first->actors().getActorAt(0);
     QVERIFY(far);
     far->setPosition(QVector3(70, 0, 70));
-    first->sceneModel()->placedObjectChanged(far->uniqueId);
+    first->sceneModel()->placedObjectChanged(far->uniqueId());
 
     openSceneThrough(*m_window, second);
 
@@ -200,7 +200,7 @@ void TestSceneSwitch::eachOpenedSceneIsItsOwnDocument()
     QCOMPARE(standing, ownActors);
     PropInstance *own = now->actors().getActorAt(0);
     own->setPosition(QVector3(40, 0, 3));
-    now->sceneModel()->placedObjectChanged(own->uniqueId);
+    now->sceneModel()->placedObjectChanged(own->uniqueId());
     retitle(now, QStringLiteral("Saved"));
     QVERIFY(m_window->saveScene());
     ruravor::MapDef saved;

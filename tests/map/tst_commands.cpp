@@ -881,12 +881,12 @@ void TestCommands::refreshTellsOnlyChangedDefinitions()
 {
     const QList<PropInstance *> crates = view()->sceneMap()->propInstances().values();
     QCOMPARE(crates.size(), 2);
-    const ruravor::PropDef *before = crates.first()->propDef.get();
+    const ruravor::PropDef *before = crates.first()->propDef().get();
     QSignalSpy told(scene()->sceneModel(), &SceneModel::objectsChanged);
 
     // Nothing changed on disk: the props keep their definition and no view is told.
     m_window->refreshContentPack();
-    QCOMPARE(crates.first()->propDef.get(), before);
+    QCOMPARE(crates.first()->propDef().get(), before);
     for (const QList<QVariant> &signal : std::as_const(told))
         QVERIFY(signal.at(0).value<SceneObjectKind>() != SceneObjectKind::PlacedObject);
 
@@ -904,17 +904,17 @@ void TestCommands::refreshTellsOnlyChangedDefinitions()
             changed << signal.at(1).value<QList<int>>();
     }
     std::sort(changed.begin(), changed.end());
-    QList<int> ids { crates.at(0)->uniqueId, crates.at(1)->uniqueId };
+    QList<int> ids { crates.at(0)->uniqueId(), crates.at(1)->uniqueId() };
     std::sort(ids.begin(), ids.end());
     QCOMPARE(changed, ids);
     for (PropInstance *crate : crates) {
-        QCOMPARE(crate->propDef->maplayer(), ruravor::MAPLAYER_WALLS);
-        QCOMPARE(mapTileOf(crate)->propDef, crate->propDef.get());
+        QCOMPARE(crate->propDef()->maplayer(), ruravor::MAPLAYER_WALLS);
+        QCOMPARE(mapTileOf(crate)->propDef, crate->propDef().get());
     }
 
     writeFile(file, kept);
     m_window->refreshContentPack();
-    QCOMPARE(crates.first()->propDef->maplayer(), m_crate.maplayer());
+    QCOMPARE(crates.first()->propDef()->maplayer(), m_crate.maplayer());
 }
 
 void TestCommands::editsAcrossTwoMaps()

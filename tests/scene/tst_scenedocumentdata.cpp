@@ -556,14 +556,14 @@ void TestSceneDocumentData::actorUnderANumberInUseIsNotMade()
     if (clone) {
         second = s.actors().cloneActor(first, true);
     } else {
-        UniqueIdReplay ids({ first->uniqueId });
+        UniqueIdReplay ids({ first->uniqueId() });
         second = s.actors().addActor(QVector3(3, 0, 3), &definition, &message, nullptr);
     }
     QVERIFY(!second);
     QCOMPARE(s.actors().actorCount(), 1);
     QCOMPARE(s.actors().getActorAt(0), first);
     QCOMPARE(first->sceneModel(), s.sceneModel());
-    QCOMPARE(s.sceneModel()->placedObject(first->uniqueId), first);
+    QCOMPARE(s.sceneModel()->placedObject(first->uniqueId()), first);
     QCOMPARE(checkedNames(s, SceneObjectKind::Tag), tags);
 }
 

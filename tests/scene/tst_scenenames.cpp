@@ -921,7 +921,7 @@ void TestSceneNames::nameEditUndoMeetsAnOutsideChange()
         failure.reset();
         QCOMPARE(readFile(conversationPath()), rewritten);
         QCOMPARE(stack->index(), index);
-        QCOMPARE(namesIn(*barrel()->instanceData, SceneNameKind::Variable),
+        QCOMPARE(namesIn(*barrel()->instanceData(), SceneNameKind::Variable),
                  QStringList { QStringLiteral("alert") });
         return;
     }

@@ -305,22 +305,22 @@ void TestSceneModel::aSecondObjectUnderANumberInUseIsRefused()
     const QRegularExpression refusal(QStringLiteral("^SceneModel: object number"));
 
     auto copy = newProp(def);
-    copy->setUniqueId(actor->uniqueId);
+    copy->setUniqueId(actor->uniqueId());
     QTest::ignoreMessage(QtCriticalMsg, refusal);
     model.addPlacedObject(copy.get());
     QVERIFY(!copy->sceneModel());
-    QCOMPARE(model.placedObject(actor->uniqueId), actor.get());
+    QCOMPARE(model.placedObject(actor->uniqueId()), actor.get());
     QCOMPARE(actor->sceneModel(), &model);
-    QCOMPARE(model.actorOrder(), QList<int>({ actor->uniqueId, other->uniqueId }));
+    QCOMPARE(model.actorOrder(), QList<int>({ actor->uniqueId(), other->uniqueId() }));
 
     // A renumbering onto a number in use keeps the old one.
-    const int otherId = other->uniqueId;
+    const int otherId = other->uniqueId();
     QTest::ignoreMessage(QtCriticalMsg, refusal);
-    other->setUniqueId(actor->uniqueId);
-    QCOMPARE(other->uniqueId, otherId);
+    other->setUniqueId(actor->uniqueId());
+    QCOMPARE(other->uniqueId(), otherId);
     QCOMPARE(model.placedObject(otherId), other.get());
-    QCOMPARE(model.placedObject(actor->uniqueId), actor.get());
-    QCOMPARE(model.actorOrder(), QList<int>({ actor->uniqueId, otherId }));
+    QCOMPARE(model.placedObject(actor->uniqueId()), actor.get());
+    QCOMPARE(model.actorOrder(), QList<int>({ actor->uniqueId(), otherId }));
 }
 
 void TestSceneModel::batchTellsEachChangeOnceInOrder()
