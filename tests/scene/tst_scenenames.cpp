@@ -9,6 +9,7 @@
 #include "documentcontroller.h"
 #include "documentregistry.h"
 #include "mainwindow.h"
+#include "nameservice.h"
 #include "packdocuments.h"
 #include "propertybrowser.h"
 #include "propinstance.h"
@@ -24,6 +25,7 @@
 #include "scenedocument.h"
 #include "scenemodel.h"
 #include "scenenameusesdialog.h"
+#include "sceneproperties.h"
 #include "scenerecordcommand.h"
 #include "scenetreeview.h"
 #include "testfiles.h"
@@ -42,6 +44,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardItem>
 #include <QTimer>
 #include <QUndoStack>
@@ -68,6 +71,7 @@ private slots:
     void findUsesListsAndOpens();
     void usedInFollowsEdits();
     void teamsAndDimensionsReachConversationsOnDisk();
+    void dimensionRenameIsOneStepWithItsConversation();
     void conversationsStartingEachOtherCountOnce();
     void storyVariableRenameReachesConversations_data();
     void storyVariableRenameReachesConversations();
@@ -673,6 +677,59 @@ void TestSceneNames::teamsAndDimensionsReachConversationsOnDisk()
              qPrintable(changed.join(", ")));
     QVERIFY(editor->isModified());
     QCOMPARE(readFile(conversationPath()), before);
+}
+
+// A dimension renamed through the name service, as Scene Properties renames one: the open
+// conversation's change is a part of the scene's one step, undone and done again with it.
+void TestSceneNames::dimensionRenameIsOneStepWithItsConversation()
+{
+    SceneDocument *scene = m_fixture->scene();
+    SceneProperties properties = scene->currentProperties();
+    auto matrix = std::make_unique<ruravor::DimensionInformation>();
+    matrix->set_dimension_name("Matrix");
+    properties.dimensions.push_back(std::move(matrix));
+    scene->setProperties(std::move(properties), QString());
+    ConversationEditor *editor = openConversation();
+    QVERIFY(editor);
+    QVERIFY(!editor->isModified());
+    QUndoStack *history = m_fixture->undoStack();
+    // The scene's other dimensions stay where they are.
+    const QStringList before = scene->sceneModel()->dataNames(SceneObjectKind::Dimension);
+    QStringList after = before;
+    after.replaceInStrings(QRegularExpression("^Matrix$"), QStringLiteral("Grid"));
+    QVERIFY(before.contains("Matrix"));
+    const int steps = history->count();
+
+    NameRef dimension;
+    dimension.kind = NameRef::Kind::SceneDimension;
+    dimension.name = QStringLiteral("Matrix");
+    dimension.holder = scene;
+    NameRename renamed = NameService::instance()->rename(scene, dimension, QStringLiteral("Grid"));
+    QVERIFY2(renamed.ok, qPrintable(renamed.error));
+    // Nothing changes before the step is pushed.
+    QCOMPARE(history->count(), steps);
+    QVERIFY(!editor->isModified());
+    NameService::push(&renamed);
+    QCOMPARE(history->count(), steps + 1);
+    QCOMPARE(history->undoText(), QStringLiteral("Rename Dimension"));
+    QCOMPARE(scene->sceneModel()->dataNames(SceneObjectKind::Dimension), after);
+    QVERIFY(editor->isModified());
+
+    history->undo();
+    QCOMPARE(scene->sceneModel()->dataNames(SceneObjectKind::Dimension), before);
+    QVERIFY(!editor->isModified());
+    history->redo();
+    QCOMPARE(scene->sceneModel()->dataNames(SceneObjectKind::Dimension), after);
+    QVERIFY(editor->isModified());
+
+    // A taken or empty name is refused before any step.
+    dimension.name = QStringLiteral("Grid");
+    for (const QString &to : { QString(), QStringLiteral("Grid") }) {
+        NameRename refused = NameService::instance()->rename(scene, dimension, to);
+        QVERIFY(!refused.ok);
+        QVERIFY(!refused.error.isEmpty());
+        QVERIFY(!refused.step);
+    }
 }
 
 void TestSceneNames::conversationsStartingEachOtherCountOnce()
