@@ -78,8 +78,15 @@ void NameService::push(NameRename *rename)
         RenameStep::push(std::unique_ptr<RenameStep>(file));
         return;
     }
-    if (rename->history)
+    if (rename->pushVia)
+        rename->pushVia(rename->step.release());
+    else if (rename->history)
         rename->history->push(rename->step.release());
     else
         rename->step.reset();
+    if (const std::shared_ptr<NameOutcome> outcome = rename->outcome) {
+        rename->ok = outcome->renamed;
+        rename->changes << outcome->changes;
+        rename->failures << outcome->failures;
+    }
 }

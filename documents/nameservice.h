@@ -2,6 +2,7 @@
 
 #include "contentrename.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,15 @@ struct NameRef
     static NameRef file(const QString &path);
 };
 
+// What a step that makes its change as it is first done found then: whether it renamed, what
+// changed (one line each), what could not follow.
+struct NameOutcome
+{
+    bool renamed = false;
+    QStringList changes;
+    QStringList failures;
+};
+
 // What one rename did: its one step, or why there is none.
 struct NameRename
 {
@@ -50,11 +60,14 @@ struct NameRename
     QStringList changes; // what changed, one line each
     QStringList failures; // what could not follow: files that could not be read or written
     ContentRenameResult file; // a file rename's result
-    // The step, the change made: NameService::push puts it on the history where the user made
-    // it (a file's waits for the editor that renamed it to save). Null where the adapter put
-    // it there itself, on history.
+    // The step: NameService::push puts it on the history where the user made it (a file's
+    // waits for the editor that renamed it to save). A step made before its change (the
+    // scene's names) makes it as it is pushed, and tells in outcome what it did.
     std::unique_ptr<QUndoCommand> step;
     QPointer<QUndoStack> history;
+    // How its holder pushes a step, where that is not history->push (a scene's macros).
+    std::function<void(QUndoCommand *)> pushVia;
+    std::shared_ptr<NameOutcome> outcome;
 };
 
 // How one kind of name is renamed: its uses everywhere they are (open documents in memory, as
@@ -84,7 +97,8 @@ public:
 
     NameRename rename(Document *origin, const NameRef &name, const QString &to,
                       const google::protobuf::Message *newContent = nullptr) const;
-    // Puts the rename's step on its history (a file's: RenameStep::push).
+    // Puts the rename's step on its history (a file's: RenameStep::push); a step made before
+    // its change then gives its outcome to rename's ok, changes and failures.
     static void push(NameRename *rename);
 
 private:

@@ -139,6 +139,9 @@ public:
     void pushStep(QUndoCommand *command);
     void endMacro();
     bool inMacro() const { return m_macroDepth > 0; }
+    // While a step makes its change, what the change pushes is done at once and kept as a part
+    // of that step (parts) instead of a step of its own; null ends it. The one held before.
+    QUndoCommand *holdStepsIn(QUndoCommand *parts);
 
     // Makes what changed since before one step with that text that puts the whole scene and
     // map back, for edits that replace most of them (linking another map, clearing the
@@ -239,6 +242,13 @@ public:
     // scene's own state implies). Answers what still names a team or dimension gone from the
     // scene, for the caller to tell; empty when nothing does.
     QString setProperties(SceneProperties properties, const QString &stepText);
+    // The step that takes them, not yet done: its first redo gives unresolved what still names
+    // a team or dimension gone (none: not told).
+    QUndoCommand *propertiesStep(SceneProperties properties, const QString &stepText,
+                                 QString *unresolved = nullptr);
+    // The properties as they stand: a copy to change and give to setProperties, every team and
+    // dimension kept in its place.
+    SceneProperties currentProperties() const;
 
     // The scene's actors and its interactable and lit props.
     SceneActorList &actors() { return m_actors; }
@@ -392,6 +402,7 @@ private:
     int m_macroDepth = 0;
     QString m_macroText;
     bool m_macroOnStack = false;
+    QUndoCommand *m_stepParts = nullptr;
     SceneModel *m_model = nullptr;
     std::unique_ptr<SceneMap> m_sceneMap;
     std::unique_ptr<SceneEditorLibraries> m_libraries;

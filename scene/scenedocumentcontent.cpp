@@ -24,6 +24,8 @@
 
 #include <cstring>
 #include <google/protobuf/io/coded_stream.h>
+#include <memory>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -465,8 +467,42 @@ void SceneDocument::beginMacro(const QString &text)
     emit stepOpenChanged(true);
 }
 
+namespace {
+
+// A step pushed while another made its change: done once as the stack would, then undone and
+// done again with that step.
+class HeldStep : public QUndoCommand
+{
+public:
+    HeldStep(QUndoCommand *held, QUndoCommand *parent)
+        : QUndoCommand(held->text(), parent)
+        , m_held(held)
+    {
+    }
+    void undo() override { m_held->undo(); }
+    void redo() override { m_held->redo(); }
+
+private:
+    std::unique_ptr<QUndoCommand> m_held;
+};
+
+} // namespace
+
+QUndoCommand *SceneDocument::holdStepsIn(QUndoCommand *parts)
+{
+    return std::exchange(m_stepParts, parts);
+}
+
 void SceneDocument::pushStep(QUndoCommand *command)
 {
+    if (m_stepParts) {
+        command->redo();
+        if (command->isObsolete())
+            delete command;
+        else
+            new HeldStep(command, m_stepParts);
+        return;
+    }
     // A step that changes nothing is no step: no row in the history, no modified mark.
     if (command->isObsolete()) {
         delete command;

@@ -9,6 +9,7 @@
 #include "conversationdocument.h"
 #include "documentregistry.h"
 #include "editorcontext.h"
+#include "namerule.h"
 #include "nameservice.h"
 #include "packfiledocuments.h"
 #include "ruravor.pb.h"
@@ -16,6 +17,7 @@
 #include "scenemodel.h"
 #include "scenenames.h"
 #include "sceneoutsideedits.h"
+#include "sceneproperties.h"
 #include "scenerecordcommand.h"
 #include "stringconversion.h"
 
@@ -50,64 +52,149 @@ int renameText(std::string *text, const QHash<QString, QString> &renames)
 
 // --- The scene's own names ---
 
+SceneNameKind sceneKindOf(NameRef::Kind kind)
+{
+    switch (kind) {
+    case NameRef::Kind::SceneVariable:
+        return SceneNameKind::Variable;
+    case NameRef::Kind::SceneEvent:
+        return SceneNameKind::Event;
+    case NameRef::Kind::SceneGoal:
+        return SceneNameKind::Goal;
+    case NameRef::Kind::SceneTeam:
+        return SceneNameKind::Team;
+    case NameRef::Kind::SceneDimension:
+        return SceneNameKind::Dimension;
+    default:
+        return SceneNameKind::Tag;
+    }
+}
+
 class SceneNameAdapter : public NameAdapter
 {
 public:
     bool takes(NameRef::Kind kind) const override
     {
         return kind == NameRef::Kind::SceneVariable || kind == NameRef::Kind::SceneEvent
-            || kind == NameRef::Kind::SceneGoal || kind == NameRef::Kind::SceneTag;
+            || kind == NameRef::Kind::SceneGoal || kind == NameRef::Kind::SceneTag
+            || kind == NameRef::Kind::SceneTeam || kind == NameRef::Kind::SceneDimension;
     }
 
+    // The step is made before the change: pushed on the scene's history, it renames.
     NameRename rename(Document *, const NameRef &name, const QString &to,
                       const google::protobuf::Message *newContent) override
     {
         NameRename made;
         auto *scene = qobject_cast<SceneDocument *>(name.holder.data());
-        if (!scene || to.isEmpty()) {
-            made.error = scene ? tr("a name cannot be empty") : tr("no scene holds the name");
+        if (!scene) {
+            made.error = tr("no scene holds the name");
             return made;
         }
+        const SceneNameKind kind = sceneKindOf(name.kind);
+        const QString from = name.name;
+        made.error = NameRule::sceneName(kind, to, [scene, kind, from](const QString &taken) {
+            return taken != from && namesOf(scene, kind).contains(taken);
+        });
+        if (!made.error.isEmpty())
+            return made;
+        if (to == from) {
+            made.error = tr("the names are the same");
+            return made;
+        }
+        made.outcome = std::make_shared<NameOutcome>();
         made.history = scene->undoStack();
+        made.pushVia = [scene = QPointer<SceneDocument>(scene)](QUndoCommand *step) {
+            if (scene)
+                scene->pushStep(step);
+            else
+                delete step;
+        };
         switch (name.kind) {
         case NameRef::Kind::SceneTag:
-            made.ok = RenameSceneTag(scene, tr("Rename Tag"), name.name, to, &made.changes);
-            return made;
-        case NameRef::Kind::SceneGoal:
-            made.changes = renameGoal(scene, name, to, newContent, &made.failures);
+            made.step.reset(RenameSceneTag(scene, tr("Rename Tag"), from, to, made.outcome));
             break;
-        case NameRef::Kind::SceneVariable:
-            made.changes = RenameSceneEntry(scene, tr("Rename Variable"), SceneObjectKind::Variable,
-                                            name.id, to, &made.failures);
+        case NameRef::Kind::SceneTeam:
+        case NameRef::Kind::SceneDimension:
+            made.step = teamOrDimension(scene, name, to, made.outcome, &made.error);
+            if (!made.step)
+                return made;
             break;
-        default:
-            made.changes = RenameSceneEntry(scene, tr("Rename Event"), SceneObjectKind::Event,
-                                            name.id, to, &made.failures);
+        default: {
+            const SceneObjectKind entry = name.kind == NameRef::Kind::SceneVariable
+                ? SceneObjectKind::Variable
+                : name.kind == NameRef::Kind::SceneEvent ? SceneObjectKind::Event
+                                                         : SceneObjectKind::Goal;
+            const QString text = entry == SceneObjectKind::Variable ? tr("Rename Variable")
+                : entry == SceneObjectKind::Event                   ? tr("Rename Event")
+                                                                    : tr("Rename Goal");
+            made.step.reset(RenameSceneEntry(scene, text, entry, name.id, to, made.outcome,
+                                             dynamic_cast<const ruravor::SceneGoal *>(newContent)));
             break;
+        }
         }
         made.ok = true;
         return made;
     }
 
 private:
-    // A goal's editor gives the whole goal: its other fields change in the same step.
-    static QStringList renameGoal(SceneDocument *scene, const NameRef &name, const QString &to,
-                                  const google::protobuf::Message *newContent,
-                                  QStringList *failures)
+    static QStringList namesOf(const SceneDocument *scene, SceneNameKind kind)
     {
-        SceneModel *model = scene->sceneModel();
-        const QString stored = model->dataName(SceneObjectKind::Goal, name.id);
-        const auto *edited = dynamic_cast<const ruravor::SceneGoal *>(newContent);
-        if (!edited)
-            return RenameSceneEntry(scene, tr("Rename Goal"), SceneObjectKind::Goal, name.id, to,
-                                    failures);
-        SceneRecordEdit step(scene, tr("Rename Goal"));
-        step.watchEntry(SceneObjectKind::Goal, name.id);
-        step.watchUsesOf(SceneNameKind::Goal, stored);
-        ruravor::SceneGoal goal(*edited);
-        goal.set_name(ToStdString(to));
-        model->setGoal(name.id, goal);
-        return scene->names().renameSceneNames(SceneNameKind::Goal, { { stored, to } }, failures);
+        const SceneModel *model = scene->sceneModel();
+        switch (kind) {
+        case SceneNameKind::Variable:
+            return model->dataNames(SceneObjectKind::Variable);
+        case SceneNameKind::Event:
+            return model->dataNames(SceneObjectKind::Event);
+        case SceneNameKind::Goal:
+            return model->dataNames(SceneObjectKind::Goal);
+        case SceneNameKind::Team:
+            return model->teamRelations().teamNames;
+        case SceneNameKind::Dimension:
+            return model->dataNames(SceneObjectKind::Dimension);
+        default:
+            return model->dataNames(SceneObjectKind::Tag);
+        }
+    }
+
+    // As Scene Properties renames one: the scene's properties as they stand, with the one name
+    // changed and followed by the actors, scripts and conversations that name it.
+    static std::unique_ptr<QUndoCommand> teamOrDimension(SceneDocument *scene, const NameRef &name,
+                                                         const QString &to,
+                                                         std::shared_ptr<NameOutcome> outcome,
+                                                         QString *error)
+    {
+        SceneProperties properties = scene->currentProperties();
+        const bool team = name.kind == NameRef::Kind::SceneTeam;
+        bool found = false;
+        if (team) {
+            const int at = int(properties.teams.teamNames.indexOf(name.name));
+            if (at >= 0) {
+                properties.teams.teamNames[at] = to;
+                properties.teamChanges.renamed.insert(name.name, to);
+                found = true;
+            }
+        } else {
+            for (const std::unique_ptr<ruravor::DimensionInformation> &dimension :
+                 properties.dimensions) {
+                if (FromStdString(dimension->dimension_name()) == name.name) {
+                    dimension->set_dimension_name(ToStdString(to));
+                    found = true;
+                }
+            }
+            if (found)
+                properties.dimensionChanges.renamed.insert(name.name, to);
+        }
+        if (!found) {
+            *error = team ? tr("the scene has no team of that name")
+                          : tr("the scene has no dimension of that name");
+            return nullptr;
+        }
+        outcome->renamed = true;
+        outcome->changes << (team ? tr("Team \"%1\" is now \"%2\"")
+                                  : tr("Dimension \"%1\" is now \"%2\""))
+                                .arg(name.name, to);
+        return std::unique_ptr<QUndoCommand>(scene->propertiesStep(
+            std::move(properties), team ? tr("Rename Team") : tr("Rename Dimension")));
     }
 };
 

@@ -9,9 +9,9 @@ namespace google::protobuf {
 class Message;
 } // namespace google::protobuf
 
-// The scene's names (variables, events, goals, tags) and the story's variables as kinds of the
-// name service (NameService): registered with the scene library, so that every program that
-// opens a scene renames them one way.
+// The scene's names (variables, events, goals, tags, teams, dimensions) and the story's variables
+// as kinds of the name service (NameService): registered with the scene library, so that every
+// program that opens a scene renames them one way.
 void RegisterSceneNameAdapters();
 
 // Lets edit change each message directly below message (its message fields, every element of

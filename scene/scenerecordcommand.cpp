@@ -355,25 +355,6 @@ SceneRecordWatch::SceneRecordWatch(SceneDocument *document, const QString &text)
         m_tagOrderBefore = m_document->names().tags();
 }
 
-SceneRecordEdit::SceneRecordEdit(SceneDocument *document, const QString &text)
-    : SceneRecordWatch(document, text)
-{
-    if (SceneDocument *scene = this->document())
-        scene->beginMacro(text);
-}
-
-SceneRecordEdit::~SceneRecordEdit()
-{
-    SceneDocument *scene = document();
-    if (!scene)
-        return;
-    if (CommandSceneRecords *command = finish())
-        scene->pushStep(command);
-    // Later edits are recorded against the scene as this one left it.
-    scene->dataUndo().resetBaseline();
-    scene->endMacro();
-}
-
 void SceneRecordWatch::watchEntry(SceneObjectKind kind, int id)
 {
     if (!m_document)
@@ -527,26 +508,104 @@ CommandSceneRecords *SceneRecordWatch::finish()
     return command;
 }
 
-QStringList RenameSceneEntry(SceneDocument *document, const QString &text, SceneObjectKind kind,
-                             int id, const QString &name, QStringList *failures)
+CommandSceneEdit::CommandSceneEdit(SceneDocument *document, const QString &text, Watch watch,
+                                   Change change)
+    : QUndoCommand(text)
+    , m_document(document)
+    , m_watch(std::move(watch))
+    , m_change(std::move(change))
 {
-    SceneModel *model = document->sceneModel();
-    const QString stored = model->dataName(kind, id);
-    const SceneNameKind nameKind = kind == SceneObjectKind::Variable ? SceneNameKind::Variable
-        : kind == SceneObjectKind::Event                             ? SceneNameKind::Event
-                                                                     : SceneNameKind::Goal;
-    SceneRecordEdit step(document, text);
-    step.watchEntry(kind, id);
-    step.watchUsesOf(nameKind, stored);
-    if (!model->renameData(kind, id, name))
-        return QStringList();
-    return document->names().renameSceneNames(nameKind, { { stored, name } }, failures);
 }
 
-bool RenameSceneTag(SceneDocument *document, const QString &text, const QString &oldName,
-                    const QString &newName, QStringList *changes)
+CommandSceneEdit::~CommandSceneEdit() = default;
+
+void CommandSceneEdit::undo()
 {
-    SceneRecordEdit step(document, text);
-    step.watchUsesOf(SceneNameKind::Tag, oldName);
-    return document->names().renameTag(oldName, newName, changes);
+    // The records went last: they come back first.
+    if (m_records)
+        m_records->undo();
+    QUndoCommand::undo();
+    m_document->dataUndo().resetBaseline();
+}
+
+void CommandSceneEdit::redo()
+{
+    if (std::exchange(m_made, true)) {
+        QUndoCommand::redo();
+        if (m_records)
+            m_records->redo();
+        m_document->dataUndo().resetBaseline();
+        return;
+    }
+    SceneRecordWatch watch(m_document, text());
+    if (m_watch)
+        m_watch(&watch);
+    QUndoCommand *held = m_document->holdStepsIn(this);
+    m_change();
+    m_document->holdStepsIn(held);
+    m_watch = nullptr;
+    m_change = nullptr;
+    m_records.reset(watch.finish());
+    // Its redo now leaves the change it was made with as it is.
+    if (m_records)
+        m_records->redo();
+    setObsolete(!m_records && childCount() == 0);
+    // Later edits are recorded against the scene as this one left it.
+    m_document->dataUndo().resetBaseline();
+}
+
+namespace {
+
+SceneNameKind nameKindOf(SceneObjectKind kind)
+{
+    return kind == SceneObjectKind::Variable ? SceneNameKind::Variable
+        : kind == SceneObjectKind::Event     ? SceneNameKind::Event
+                                             : SceneNameKind::Goal;
+}
+
+} // namespace
+
+CommandSceneEdit *RenameSceneEntry(SceneDocument *document, const QString &text,
+                                   SceneObjectKind kind, int id, const QString &name,
+                                   std::shared_ptr<NameOutcome> outcome,
+                                   const ruravor::SceneGoal *edited)
+{
+    if (!outcome)
+        outcome = std::make_shared<NameOutcome>();
+    std::optional<ruravor::SceneGoal> goal;
+    if (edited && kind == SceneObjectKind::Goal)
+        goal = *edited;
+    const QString stored = document->sceneModel()->dataName(kind, id);
+    return new CommandSceneEdit(
+        document, text,
+        [kind, id, stored](SceneRecordWatch *watch) {
+            watch->watchEntry(kind, id);
+            watch->watchUsesOf(nameKindOf(kind), stored);
+        },
+        [document, kind, id, name, stored, outcome, goal]() mutable {
+            SceneModel *model = document->sceneModel();
+            if (goal) {
+                goal->set_name(ToStdString(name));
+                model->setGoal(id, *goal);
+            } else if (!model->renameData(kind, id, name)) {
+                return;
+            }
+            outcome->renamed = true;
+            outcome->changes = document->names().renameSceneNames(
+                nameKindOf(kind), { { stored, name } }, &outcome->failures);
+        });
+}
+
+CommandSceneEdit *RenameSceneTag(SceneDocument *document, const QString &text,
+                                 const QString &oldName, const QString &newName,
+                                 std::shared_ptr<NameOutcome> outcome)
+{
+    if (!outcome)
+        outcome = std::make_shared<NameOutcome>();
+    return new CommandSceneEdit(
+        document, text,
+        [oldName](SceneRecordWatch *watch) { watch->watchUsesOf(SceneNameKind::Tag, oldName); },
+        [document, oldName, newName, outcome] {
+            outcome->renamed = document->names().renameTag(oldName, newName, &outcome->changes);
+        });
 }

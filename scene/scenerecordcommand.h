@@ -1,7 +1,10 @@
 #pragma once
 
+#include "nameservice.h"
 #include "scenedatastate.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,8 +21,9 @@ enum class SceneObjectKind;
 enum class SceneNameKind;
 
 namespace ruravor {
+class SceneGoal;
 class TsTriggerDef;
-}
+} // namespace ruravor
 
 // One change of the scene's data as the records it touches, each stored as it was and as it
 // became (none where there is no such record on that side): entries of the variables, events
@@ -147,22 +151,37 @@ private:
     QStringList m_tagOrderBefore;
 };
 
-// An edit made in place that names beforehand what it may change: the records that changed
-// make one step with the edit's text, together with what the edit pushed meanwhile (its edits
-// outside the scene). Edits begun inside it are part of it; one that changes nothing makes no
-// step. Only renames, whose uses are found as they are made, are still made so.
-class SceneRecordEdit : public SceneRecordWatch
+// An edit whose records are found only as it is made (a rename's uses), made before anything
+// changes: its first redo names what it may change (watch), makes the change and keeps the
+// records that changed, with what the change pushed meanwhile (its edits outside the scene) as
+// its parts; later redos and every undo put those back. Obsolete when it changed nothing.
+class CommandSceneEdit : public QUndoCommand
 {
 public:
-    SceneRecordEdit(SceneDocument *document, const QString &text);
-    ~SceneRecordEdit();
+    using Watch = std::function<void(SceneRecordWatch *)>;
+    using Change = std::function<void()>;
+    CommandSceneEdit(SceneDocument *document, const QString &text, Watch watch, Change change);
+    ~CommandSceneEdit() override;
+
+    void undo() override;
+    void redo() override;
+
+private:
+    SceneDocument *m_document;
+    Watch m_watch;
+    Change m_change;
+    std::unique_ptr<CommandSceneRecords> m_records;
+    bool m_made = false;
 };
 
-// Renames the variable, event or goal (kind and number in the model) and what names it in the
-// scene, as one step with that text: what changed, one line each, and in failures what could
-// not be rewritten (SceneDocument::renameSceneNames).
-QStringList RenameSceneEntry(SceneDocument *document, const QString &text, SceneObjectKind kind,
-                             int id, const QString &name, QStringList *failures = nullptr);
-// Renames the tag wherever it is (SceneDocument::renameTag), as one step with that text.
-bool RenameSceneTag(SceneDocument *document, const QString &text, const QString &oldName,
-                    const QString &newName, QStringList *changes = nullptr);
+// The step that renames the variable, event or goal (kind and number in the model) and what
+// names it in the scene, with that text; a goal's editor gives the whole goal (edited), its
+// other fields changed in the same step. Its first redo tells outcome what it did.
+CommandSceneEdit *RenameSceneEntry(SceneDocument *document, const QString &text,
+                                   SceneObjectKind kind, int id, const QString &name,
+                                   std::shared_ptr<NameOutcome> outcome = {},
+                                   const ruravor::SceneGoal *edited = nullptr);
+// The step that renames the tag wherever it is (SceneDocument::renameTag).
+CommandSceneEdit *RenameSceneTag(SceneDocument *document, const QString &text,
+                                 const QString &oldName, const QString &newName,
+                                 std::shared_ptr<NameOutcome> outcome = {});

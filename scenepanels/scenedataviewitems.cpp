@@ -279,7 +279,8 @@ void SceneDataView::treeItemChanged(QStandardItem *row)
         entry.name = stored;
         entry.holder = document;
         entry.id = id;
-        const NameRename renamed = NameService::instance()->rename(document, entry, name);
+        NameRename renamed = NameService::instance()->rename(document, entry, name);
+        NameService::push(&renamed);
         const QStringList &changed = renamed.changes;
         const QStringList &failures = renamed.failures;
         if (const ruravor::TsVariant *variable = isVariable ? model->variable(id) : nullptr)
@@ -373,7 +374,8 @@ void SceneDataView::applyGoalEdit(int id, const ruravor::SceneGoal &goal)
     entry.holder = document;
     entry.id = id;
     itemChangeGuard = true;
-    const NameRename renamed = NameService::instance()->rename(document, entry, name, &goal);
+    NameRename renamed = NameService::instance()->rename(document, entry, name, &goal);
+    NameService::push(&renamed);
     itemChangeGuard = false;
     rememberedName = name;
     reportRename(stored, name, renamed.changes, renamed.failures);
@@ -470,7 +472,8 @@ void SceneDataView::renameTag(const QString &oldName, const QString &newName,
     tag.kind = NameRef::Kind::SceneTag;
     tag.name = oldName;
     tag.holder = document;
-    const NameRename renamed = NameService::instance()->rename(document, tag, newName);
+    NameRename renamed = NameService::instance()->rename(document, tag, newName);
+    NameService::push(&renamed);
     itemChangeGuard = false;
     if (renamed.ok) {
         reportRename(oldName, newName, renamed.changes, QStringList());

@@ -231,10 +231,8 @@ void TestNameRenamesLeave::reloadAfterOutsideChange()
 
 void TestNameRenamesLeave::editScene()
 {
-    SceneRecordEdit step(scene(), QStringLiteral("Edit Scene Properties"));
-    step.watchSettings();
-    scene()->sceneModel()->editSettings(
-        [](SceneSettings &settings) { settings.sceneSubtitle = QStringLiteral("Mine"); });
+    editSceneSettings(
+        scene(), [](SceneSettings &settings) { settings.sceneSubtitle = QStringLiteral("Mine"); });
 }
 
 void TestNameRenamesLeave::closeDiscarding()

@@ -184,10 +184,9 @@ void TestQuitting::quitAsksEachEditor()
         window = item;
     }
     if (sceneEdited) {
-        SceneRecordEdit step(m_window->getActiveScene(), QStringLiteral("Edit Scene Properties"));
-        step.watchSettings();
-        m_window->getActiveScene()->sceneModel()->editSettings(
-            [](SceneSettings &settings) { settings.sceneTitle = QStringLiteral("Edited"); });
+        editSceneSettings(m_window->getActiveScene(), [](SceneSettings &settings) {
+            settings.sceneTitle = QStringLiteral("Edited");
+        });
     }
 
     BoxAnswers boxes(answers);

@@ -54,10 +54,9 @@ private:
     }
     void editScene()
     {
-        SceneRecordEdit step(document(), QStringLiteral("Edit Scene Properties"));
-        step.watchSettings();
-        document()->sceneModel()->editSettings(
-            [](SceneSettings &settings) { settings.sceneSubtitle = QStringLiteral("Mine"); });
+        editSceneSettings(document(), [](SceneSettings &settings) {
+            settings.sceneSubtitle = QStringLiteral("Mine");
+        });
     }
 
     QTemporaryDir m_home;

@@ -128,10 +128,9 @@ void TestSceneCommands::savePrompt()
     MainWindow window { QString() };
     QVERIFY(window.getActiveScene()->save(m_home.path() + "/Docks.qvt.txt"));
     if (modified) {
-        SceneRecordEdit step(window.getActiveScene(), QStringLiteral("Edit Scene Properties"));
-        step.watchSettings();
-        window.getActiveScene()->sceneModel()->editSettings(
-            [](SceneSettings &settings) { settings.sceneTitle = QStringLiteral("Edited"); });
+        editSceneSettings(window.getActiveScene(), [](SceneSettings &settings) {
+            settings.sceneTitle = QStringLiteral("Edited");
+        });
     }
     QString asked;
     ModalDriver driver([&](QWidget *modal) {
@@ -170,10 +169,9 @@ void TestSceneCommands::mapWindowOpensAndFollowsTheWindow()
 
     // Cancel at the save prompt changes nothing either.
     {
-        SceneRecordEdit step(window.getActiveScene(), QStringLiteral("Edit Scene Properties"));
-        step.watchSettings();
-        window.getActiveScene()->sceneModel()->editSettings(
-            [](SceneSettings &settings) { settings.sceneTitle = QStringLiteral("Edited"); });
+        editSceneSettings(window.getActiveScene(), [](SceneSettings &settings) {
+            settings.sceneTitle = QStringLiteral("Edited");
+        });
     }
     {
         ModalDriver driver([](QWidget *modal) {

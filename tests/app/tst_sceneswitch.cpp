@@ -114,10 +114,7 @@ void TestSceneSwitch::cleanup()
 
 void TestSceneSwitch::retitle(SceneDocument *scene, const QString &title)
 {
-    SceneRecordEdit step(scene, QStringLiteral("Edit Scene Properties"));
-    step.watchSettings();
-    scene->sceneModel()->editSettings(
-        [&](SceneSettings &settings) { settings.sceneTitle = title; });
+    editSceneSettings(scene, [&](SceneSettings &settings) { settings.sceneTitle = title; });
 }
 
 void TestSceneSwitch::eachOpenedSceneIsItsOwnDocument_data()

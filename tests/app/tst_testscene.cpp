@@ -1,3 +1,4 @@
+#include "appfixtures.h"
 #include "contentpackregistry.h"
 #include "mainwindow.h"
 #include "projectfileindex.h"
@@ -381,10 +382,9 @@ void TestTestScene::unsavedEditsAskWhatRuns()
     const QString file = packPath("story") + "/data/scenes/dockside.qvt.txt";
     const QByteArray before = readFile(file);
     {
-        SceneRecordEdit step(scene, QStringLiteral("Edit Scene Properties"));
-        step.watchSettings();
-        scene->sceneModel()->editSettings(
-            [](SceneSettings &settings) { settings.sceneTitle = QStringLiteral("Edited Title"); });
+        editSceneSettings(scene, [](SceneSettings &settings) {
+            settings.sceneTitle = QStringLiteral("Edited Title");
+        });
     }
     QVERIFY(scene->isModified());
     QVERIFY2(!scene->filePath().isEmpty(), "the scene has a file to run");

@@ -17,6 +17,9 @@
 #include "scenedataview.h"
 #include "scenedocument.h"
 #include "scenemap.h"
+#include "scenemodel.h"
+#include "scenerecordcommand.h"
+#include "scenesettings.h"
 #include "standardfolders.h"
 #include "testfiles.h"
 #include "zip/zip.h"
@@ -249,6 +252,14 @@ QStandardItem *sceneGroup(SceneDocument *scene, SceneDataKind kind)
 {
     QStandardItem *group = contentsRows(scene)->group(kind);
     return group ? group : dataRows(scene)->group(kind);
+}
+
+void editSceneSettings(SceneDocument *scene, const std::function<void(SceneSettings &)> &edit)
+{
+    scene->pushStep(new CommandSceneEdit(
+        scene, QStringLiteral("Edit Scene Properties"),
+        [](SceneRecordWatch *watch) { watch->watchSettings(); },
+        [scene, edit] { scene->sceneModel()->editSettings(edit); }));
 }
 
 bool saveScene(SceneDocument *scene, const QString &sceneFile)

@@ -2,6 +2,8 @@
 
 #include "testfiles.h"
 
+#include <functional>
+
 #include <QByteArray>
 #include <QList>
 #include <QMessageBox>
@@ -21,6 +23,7 @@ class QStandardItem;
 class SceneContentsModel;
 class SceneDataModel;
 class SceneDocument;
+class SceneSettings;
 class Tile;
 enum class SceneDataKind;
 
@@ -97,6 +100,9 @@ Tile *mapTileOf(const PropInstance *instance);
 SceneContentsModel *contentsRows(SceneDocument *scene);
 SceneDataModel *dataRows(SceneDocument *scene);
 QStandardItem *sceneGroup(SceneDocument *scene, SceneDataKind kind);
+
+// Changes the scene's settings as one step of its history, as Scene Properties' OK does.
+void editSceneSettings(SceneDocument *scene, const std::function<void(SceneSettings &)> &edit);
 
 // Saves the scene as File > Save Scene does, through the document controller: the scene's file
 // and its map's. A scene of no file yet (a map window's) is saved as sceneFile, its map, which

@@ -653,10 +653,9 @@ void TestMapViewInput::drops()
 void TestMapViewInput::closeAsksToSave()
 {
     {
-        SceneRecordEdit step(m_window->getActiveScene(), QStringLiteral("Edit Scene Properties"));
-        step.watchSettings();
-        m_window->getActiveScene()->sceneModel()->editSettings(
-            [](SceneSettings &settings) { settings.sceneTitle = QStringLiteral("Edited"); });
+        editSceneSettings(m_window->getActiveScene(), [](SceneSettings &settings) {
+            settings.sceneTitle = QStringLiteral("Edited");
+        });
     }
     QVERIFY(m_window->isWindowModified());
     {

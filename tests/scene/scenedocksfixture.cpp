@@ -27,8 +27,72 @@
 #include <QtTest>
 
 const char *const SceneDocksFixture::GuardId = "65f2a1c0643431a51c000131";
+const char *const SceneDocksFixture::ConversationId = "65f2a1c0643431a51c000150";
 
 namespace {
+
+// clang-format off
+// The uses each kind gets: a response link's conditions and actions, and the barrel's
+// prerequisites; a node that a scene tag speaks is set apart.
+const char *const LinkScripts = R"pb(
+conditions { ops { functionName: "Compare Int"
+  args { call_value { functionName: "Get Variable (int)" args { string_value: "alarm" } } }
+  args { int_value: 1 } }
+  ops { functionName: "Compare Int"
+  args { call_value { functionName: "Get Story Variable (int)"
+    args { string_value: "harbor_open" } } }
+  args { int_value: 0 } } }
+actions {
+  ops { functionName: "Fire Event"
+    args { call_value { functionName: "Get Map Item (Event)" args { string_value: "Siren" } } } }
+  ops { functionName: "Set Goal"
+    args { call_value { functionName: "Get Map Item (Goal)" args { string_value: "Escape" } } } }
+  ops { functionName: "Set Team"
+    args { call_value { functionName: "Get Preset Value (int)"
+      args { string_value: "FactionList" } args { int_value: 2 } } }
+    args { call_value { functionName: "Get Map Item (SceneDimension)"
+      args { string_value: "Matrix" } } } }
+}
+)pb";
+
+const char *const Prerequisites = R"pb(
+ops { functionName: "Compare Int"
+  args { call_value { functionName: "Get Variable (int)" args { string_value: "alarm" } } }
+  args { int_value: 2 } }
+ops { functionName: "Fire Event"
+  args { call_value { functionName: "Get Map Item (Event)" args { string_value: "Siren" } } } }
+ops { functionName: "Set Goal"
+  args { call_value { functionName: "Get Map Item (Goal)" args { string_value: "Escape" } } } }
+ops { functionName: "Has Tag"
+  args { call_value { functionName: "Get Map Item (SenseTagList)"
+    args { string_value: "guard_tag" } } } }
+ops { functionName: "Set Team"
+  args { call_value { functionName: "Get Preset Value (int)"
+    args { string_value: "FactionList" } args { int_value: 2 } } } }
+)pb";
+
+const char *const ExtraFunctions = R"pb(
+functions { name: "Has Tag" returnTypeName: "bool" group: "ConditionFunction-System"
+  grammarText: "someone has {{tag}}" params { name: "tag" typeName: "SenseTagList" } }
+functions { name: "Set Team" group: "EffectFunction-System" grammarText: "{{team}} in {{dimension}}"
+  params { name: "team" typeName: "int" } params { name: "dimension" typeName: "SceneDimension" } }
+functions { name: "Get Map Item (SenseTagList)" returnTypeName: "SenseTagList"
+  group: "ValueGetterFunction" grammarText: "{{tag}}" params { name: "tag" typeName: "string" } }
+functions { name: "Get Map Item (SceneDimension)" returnTypeName: "SceneDimension"
+  group: "ValueGetterFunction" grammarText: "{{dimension}}"
+  params { name: "dimension" typeName: "string" } }
+functions { name: "Get Preset Value (int)" returnTypeName: "int" group: "ValueGetterFunction"
+  grammarText: "{{preset}} {{value}}" params { name: "preset" typeName: "string" }
+  params { name: "value" typeName: "int" } }
+)pb";
+// clang-format on
+
+template<typename T> T parsedText(const QByteArray &text)
+{
+    T message;
+    google::protobuf::TextFormat::ParseFromString(text.toStdString(), &message);
+    return message;
+}
 
 void addFunction(ruravor::TsLibrary &library, const char *name, const char *group,
                  const char *grammar,
@@ -196,6 +260,30 @@ ruravor::SceneDef sceneDef(const QString &examplesScene)
 } // namespace
 
 SceneDocksFixture::SceneDocksFixture() = default;
+
+void SceneDocksFixture::nameEachKindFromTheBarrel()
+{
+    const QString libraryPath = storyPack() + QStringLiteral("/data/misc/docks.tlib.txt");
+    auto library = parsedText<ruravor::TsLibrary>(readFile(libraryPath));
+    library.MergeFrom(parsedText<ruravor::TsLibrary>(ExtraFunctions));
+    QVERIFY(writeFile(libraryPath, textOf(library)));
+    const QString mapPath = storyPack() + QStringLiteral("/data/maps/dockside.qvm.txt");
+    auto map = parsedText<ruravor::MapDef>(readFile(mapPath));
+    for (ruravor::PropInstance &prop : *map.mutable_props()) {
+        if (prop.name() != "barrel")
+            continue;
+        ruravor::InteractionBehaviorRoot *root = prop.mutable_interactionroot();
+        root->set_isenabled(true);
+        *root->mutable_prerequisites() = parsedText<ruravor::TsBlock>(Prerequisites);
+        root->mutable_conversationpoint()->set_conversationid(ConversationId);
+    }
+    QVERIFY(writeFile(mapPath, textOf(map)));
+    auto conversation = parsedText<ruravor::Conversation>(readFile(conversationPath()));
+    ruravor::ConversationLink *link = conversation.mutable_nodes(0)->mutable_branches(0);
+    link->MergeFrom(parsedText<ruravor::ConversationLink>(LinkScripts));
+    conversation.mutable_nodes(1)->set_sourcewithtaginscene("guard_tag");
+    QVERIFY(writeFile(conversationPath(), textOf(conversation)));
+}
 
 SceneDocksFixture::~SceneDocksFixture()
 {

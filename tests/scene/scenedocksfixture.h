@@ -45,7 +45,18 @@ public:
     // The scene file as it is on disk.
     ruravor::SceneDef savedScene() const;
 
+    // The example conversation, on disk.
+    QString conversationPath() const
+    {
+        return storyPack() + QStringLiteral("/data/convos/dock_guard_greeting.convo.txt");
+    }
+    // For prepare: the barrel starts the example conversation; its prerequisites and a response
+    // link of the conversation name the scene's variable, event, goal, tag, team and dimension,
+    // and the library knows every call they make.
+    void nameEachKindFromTheBarrel();
+
     static const char *const GuardId;
+    static const char *const ConversationId;
     // Runs after the packs are written and before the window opens them, to add to them.
     std::function<void()> prepare;
 

@@ -6,8 +6,8 @@
 #include "maphighlight.h"
 #include "mapview.h"
 #include "projectfileindex.h"
-#include "qvector3.h"
 #include "propinstance.h"
+#include "qvector3.h"
 #include "regiondata.h"
 #include "regionitems.h"
 #include "routedata.h"
@@ -635,13 +635,14 @@ void TestSceneContentsDock::bothModelsAnnounceEveryStep()
     settle();
     const int quiet =
         scene->sceneModel()->findData(SceneObjectKind::Event, QStringLiteral("Quiet"));
-    RenameSceneEntry(scene, QStringLiteral("Rename Event"), SceneObjectKind::Event, quiet,
-                     QStringLiteral("Hush"));
+    scene->pushStep(RenameSceneEntry(scene, QStringLiteral("Rename Event"), SceneObjectKind::Event,
+                                     quiet, QStringLiteral("Hush")));
     {
         MessageLog log;
-        RenameSceneEntry(scene, QStringLiteral("Rename Variable"), SceneObjectKind::Variable,
-                         scene->sceneModel()->findData(SceneObjectKind::Variable, "spare"),
-                         QStringLiteral("extra"));
+        scene->pushStep(
+            RenameSceneEntry(scene, QStringLiteral("Rename Variable"), SceneObjectKind::Variable,
+                             scene->sceneModel()->findData(SceneObjectKind::Variable, "spare"),
+                             QStringLiteral("extra")));
         settle();
     }
     clickRow(data, triggers->child(0));

@@ -4,9 +4,9 @@
 #include "modaldriver.h"
 #include "projectfileindex.h"
 #include "propertybrowser.h"
+#include "propinstance.h"
 #include "qtproperty.h"
 #include "qtvariantpropertymanager.h"
-#include "propinstance.h"
 #include "ruravor.pb.h"
 #include "scenecontentsmodel.h"
 #include "scenecontentsview.h"
@@ -1068,8 +1068,8 @@ void TestSceneDataDock::rowsFollowTheModel()
     QVERIFY(qobject_cast<SceneDataVariable *>(view->editorWidget));
     scene->pushStep(CommandSceneRecords::addEntry(scene, QStringLiteral("Add Event"),
                                                   SceneObjectKind::Event, "Tide"));
-    RenameSceneEntry(scene, QStringLiteral("Rename Goal"), SceneObjectKind::Goal, escape,
-                     QStringLiteral("Flee"));
+    scene->pushStep(RenameSceneEntry(scene, QStringLiteral("Rename Goal"), SceneObjectKind::Goal,
+                                     escape, QStringLiteral("Flee")));
     QCOMPARE(dataRows(scene)->nameRow(escape)->text(), QStringLiteral("Flee"));
     scene->pushStep(CommandSceneRecords::removeEntry(scene, QStringLiteral("Delete Variable"),
                                                      SceneObjectKind::Variable, alarm));
@@ -1092,8 +1092,13 @@ void TestSceneDataDock::rowsFollowTheModel()
     QVERIFY(view->sceneDataTree->currentIndex().data().toString() != QLatin1String("lookout"));
     followed();
     clickRow(view, row(sceneGroup(scene, SceneDataKind::Tag), QStringLiteral("patrol")));
-    QVERIFY(RenameSceneTag(scene, QStringLiteral("Rename Tag"), QStringLiteral("patrol"),
-                           QStringLiteral("sentry")));
+    {
+        auto outcome = std::make_shared<NameOutcome>();
+        scene->pushStep(RenameSceneTag(scene, QStringLiteral("Rename Tag"),
+                                       QStringLiteral("patrol"), QStringLiteral("sentry"),
+                                       outcome));
+        QVERIFY(outcome->renamed);
+    }
     settle();
     action("actionCreate_Tag")->trigger();
     settle();
@@ -1295,8 +1300,11 @@ void TestSceneDataDock::docksLetGoOfWhatGoes()
         QVERIFY(!view->editorWidget);
     } else {
         PropInstance *prop = dock->selectedPropInstance();
-        QVERIFY(RenameSceneTag(scene, QStringLiteral("Rename Tag"), QStringLiteral("crate_tag"),
-                               QStringLiteral("cargo")));
+        auto outcome = std::make_shared<NameOutcome>();
+        scene->pushStep(RenameSceneTag(scene, QStringLiteral("Rename Tag"),
+                                       QStringLiteral("crate_tag"), QStringLiteral("cargo"),
+                                       outcome));
+        QVERIFY(outcome->renamed);
         settle();
         QCOMPARE(dock->selectedPropInstance(), prop);
         QCOMPARE(PageSheet::shown(*dock, QStringLiteral("Tags")), QStringLiteral("cargo"));

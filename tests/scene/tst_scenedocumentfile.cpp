@@ -223,12 +223,9 @@ void TestSceneDocumentFile::failedSaveKeepsTheFileAndTheFlag()
 {
     writeScene(richScene());
     QVERIFY(open());
-    {
-        SceneRecordEdit step(m_scene.get(), QStringLiteral("Edit Scene Properties"));
-        step.watchSettings();
-        m_scene->sceneModel()->editSettings(
-            [](SceneSettings &settings) { settings.sceneTitle = QStringLiteral("Changed"); });
-    }
+    editSceneSettings(m_scene.get(), [](SceneSettings &settings) {
+        settings.sceneTitle = QStringLiteral("Changed");
+    });
     QVERIFY(m_scene->isModified());
     // A folder where the new file must go: the rename over it fails.
     const QString blocked = root() + "/data/scenes/blocked.qvt.txt";
@@ -483,12 +480,9 @@ void TestSceneDocumentFile::mapSavedWideEnoughForItsOwnActors()
     QCOMPARE(other.actors().actorCount(), 1);
 
     // Saved without a window, the map holds the actor's cell and no other.
-    {
-        SceneRecordEdit step(m_scene.data(), QStringLiteral("Edit Scene Properties"));
-        step.watchSettings();
-        m_scene->sceneModel()->editSettings(
-            [](SceneSettings &settings) { settings.sceneTitle = QStringLiteral("Edited"); });
-    }
+    editSceneSettings(m_scene.data(), [](SceneSettings &settings) {
+        settings.sceneTitle = QStringLiteral("Edited");
+    });
     QVERIFY(save());
     ruravor::MapDef map;
     QVERIFY(google::protobuf::TextFormat::ParseFromString(

@@ -1,3 +1,4 @@
+#include "appfixtures.h"
 #include "contentindex.h"
 #include "contentpackregistry.h"
 #include "mainwindow.h"
@@ -86,10 +87,8 @@ void TestSceneDocumentSave::openPack(bool binary, bool readOnly)
 
 void TestSceneDocumentSave::editTitle(const QString &title)
 {
-    SceneRecordEdit step(shownScene(), QStringLiteral("Edit Scene Properties"));
-    step.watchSettings();
-    shownScene()->sceneModel()->editSettings(
-        [&title](SceneSettings &settings) { settings.sceneTitle = title; });
+    editSceneSettings(shownScene(),
+                      [&title](SceneSettings &settings) { settings.sceneTitle = title; });
 }
 
 void TestSceneDocumentSave::saveAsNames_data()

@@ -10,8 +10,8 @@
 #include "mapview.h"
 #include "namechanges.h"
 #include "projectfileindex.h"
-#include "qvector3.h"
 #include "propinstance.h"
+#include "qvector3.h"
 #include "regiondata.h"
 #include "regionitems.h"
 #include "routedata.h"
@@ -415,10 +415,9 @@ void TestSceneDocumentWindow::failedMapSaveKeepsBothFiles()
     const QByteArray sceneBefore = readFile(scene());
     const QByteArray mapBefore = readFile(map());
     {
-        SceneRecordEdit step(shownScene(), QStringLiteral("Edit Scene Properties"));
-        step.watchSettings();
-        shownScene()->sceneModel()->editSettings(
-            [](SceneSettings &settings) { settings.sceneTitle = QStringLiteral("Changed"); });
+        editSceneSettings(shownScene(), [](SceneSettings &settings) {
+            settings.sceneTitle = QStringLiteral("Changed");
+        });
     }
     QVERIFY(m_window->isWindowModified());
 

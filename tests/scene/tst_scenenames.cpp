@@ -9,6 +9,7 @@
 #include "documentcontroller.h"
 #include "documentregistry.h"
 #include "mainwindow.h"
+#include "nameservice.h"
 #include "packdocuments.h"
 #include "propertybrowser.h"
 #include "propinstance.h"
@@ -24,6 +25,7 @@
 #include "scenedocument.h"
 #include "scenemodel.h"
 #include "scenenameusesdialog.h"
+#include "sceneproperties.h"
 #include "scenerecordcommand.h"
 #include "scenetreeview.h"
 #include "testfiles.h"
@@ -45,6 +47,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardItem>
 #include <QTimer>
 #include <QUndoStack>
@@ -71,6 +74,7 @@ private slots:
     void findUsesListsAndOpens();
     void usedInFollowsEdits();
     void teamsAndDimensionsReachConversationsOnDisk();
+    void dimensionRenameIsOneStepWithItsConversation();
     void conversationsStartingEachOtherCountOnce();
     void storyVariableRenameReachesConversations_data();
     void storyVariableRenameReachesConversations();
@@ -81,11 +85,7 @@ private slots:
     void nameEditUndoMeetsAnOutsideChange();
 
 private:
-    QString conversationPath() const
-    {
-        return m_fixture->storyPack()
-            + QStringLiteral("/data/convos/dock_guard_greeting.convo.txt");
-    }
+    QString conversationPath() const { return m_fixture->conversationPath(); }
     ruravor::Conversation conversationOnDisk() const;
     PropInstance *barrel() const;
     QStandardItem *group(SceneNameKind kind) const;
@@ -96,64 +96,6 @@ private:
 };
 
 namespace {
-
-const char *const ConversationId = "65f2a1c0643431a51c000150";
-
-// clang-format off
-// The uses each kind gets: a response link's conditions and actions, and the barrel's
-// prerequisites; a node that a scene tag speaks is set apart.
-const char *const LinkScripts = R"pb(
-conditions { ops { functionName: "Compare Int"
-  args { call_value { functionName: "Get Variable (int)" args { string_value: "alarm" } } }
-  args { int_value: 1 } }
-  ops { functionName: "Compare Int"
-  args { call_value { functionName: "Get Story Variable (int)"
-    args { string_value: "harbor_open" } } }
-  args { int_value: 0 } } }
-actions {
-  ops { functionName: "Fire Event"
-    args { call_value { functionName: "Get Map Item (Event)" args { string_value: "Siren" } } } }
-  ops { functionName: "Set Goal"
-    args { call_value { functionName: "Get Map Item (Goal)" args { string_value: "Escape" } } } }
-  ops { functionName: "Set Team"
-    args { call_value { functionName: "Get Preset Value (int)"
-      args { string_value: "FactionList" } args { int_value: 2 } } }
-    args { call_value { functionName: "Get Map Item (SceneDimension)"
-      args { string_value: "Matrix" } } } }
-}
-)pb";
-
-const char *const Prerequisites = R"pb(
-ops { functionName: "Compare Int"
-  args { call_value { functionName: "Get Variable (int)" args { string_value: "alarm" } } }
-  args { int_value: 2 } }
-ops { functionName: "Fire Event"
-  args { call_value { functionName: "Get Map Item (Event)" args { string_value: "Siren" } } } }
-ops { functionName: "Set Goal"
-  args { call_value { functionName: "Get Map Item (Goal)" args { string_value: "Escape" } } } }
-ops { functionName: "Has Tag"
-  args { call_value { functionName: "Get Map Item (SenseTagList)"
-    args { string_value: "guard_tag" } } } }
-ops { functionName: "Set Team"
-  args { call_value { functionName: "Get Preset Value (int)"
-    args { string_value: "FactionList" } args { int_value: 2 } } } }
-)pb";
-
-const char *const ExtraFunctions = R"pb(
-functions { name: "Has Tag" returnTypeName: "bool" group: "ConditionFunction-System"
-  grammarText: "someone has {{tag}}" params { name: "tag" typeName: "SenseTagList" } }
-functions { name: "Set Team" group: "EffectFunction-System" grammarText: "{{team}} in {{dimension}}"
-  params { name: "team" typeName: "int" } params { name: "dimension" typeName: "SceneDimension" } }
-functions { name: "Get Map Item (SenseTagList)" returnTypeName: "SenseTagList"
-  group: "ValueGetterFunction" grammarText: "{{tag}}" params { name: "tag" typeName: "string" } }
-functions { name: "Get Map Item (SceneDimension)" returnTypeName: "SceneDimension"
-  group: "ValueGetterFunction" grammarText: "{{dimension}}"
-  params { name: "dimension" typeName: "string" } }
-functions { name: "Get Preset Value (int)" returnTypeName: "int" group: "ValueGetterFunction"
-  grammarText: "{{preset}} {{value}}" params { name: "preset" typeName: "string" }
-  params { name: "value" typeName: "int" } }
-)pb";
-// clang-format on
 
 template<typename T> T parsed(const QByteArray &text)
 {
@@ -245,32 +187,8 @@ ops { functionName: "Start Conversation"
 void TestSceneNames::init()
 {
     m_fixture.reset(new SceneDocksFixture);
-    // The barrel starts the example conversation and asks for the scene's names; the
-    // conversation names them in a response link.
     m_fixture->prepare = [this] {
-        // The library knows every call the uses make, so an open editor binds them all.
-        const QString libraryPath =
-            m_fixture->storyPack() + QStringLiteral("/data/misc/docks.tlib.txt");
-        auto library = parsed<ruravor::TsLibrary>(readFile(libraryPath));
-        library.MergeFrom(parsed<ruravor::TsLibrary>(ExtraFunctions));
-        QVERIFY(writeFile(libraryPath, textOf(library)));
-        const QString mapPath =
-            m_fixture->storyPack() + QStringLiteral("/data/maps/dockside.qvm.txt");
-        auto map = parsed<ruravor::MapDef>(readFile(mapPath));
-        for (ruravor::PropInstance &prop : *map.mutable_props()) {
-            if (prop.name() != "barrel")
-                continue;
-            ruravor::InteractionBehaviorRoot *root = prop.mutable_interactionroot();
-            root->set_isenabled(true);
-            *root->mutable_prerequisites() = parsed<ruravor::TsBlock>(Prerequisites);
-            root->mutable_conversationpoint()->set_conversationid(ConversationId);
-        }
-        QVERIFY(writeFile(mapPath, textOf(map)));
-        auto conversation = parsed<ruravor::Conversation>(readFile(conversationPath()));
-        ruravor::ConversationLink *link = conversation.mutable_nodes(0)->mutable_branches(0);
-        link->MergeFrom(parsed<ruravor::ConversationLink>(LinkScripts));
-        conversation.mutable_nodes(1)->set_sourcewithtaginscene("guard_tag");
-        QVERIFY(writeFile(conversationPath(), textOf(conversation)));
+        m_fixture->nameEachKindFromTheBarrel();
         // A chain nothing starts yet: each conversation reads the alarm and starts the next
         // from each of its many responses, the last the first again.
         for (int i = 0; i < ChainLength; ++i) {
@@ -342,7 +260,8 @@ static QStandardItem *row(const QStandardItem *group, const QString &text)
 
 ConversationEditor *TestSceneNames::openConversation()
 {
-    ContentPackItem *item = m_fixture->scene()->names().findConversationItem(ConversationId);
+    ContentPackItem *item =
+        m_fixture->scene()->names().findConversationItem(SceneDocksFixture::ConversationId);
     if (!item)
         return nullptr;
     ConversationEditor::openConversation(item, m_fixture->scene(), m_fixture->window());
@@ -705,7 +624,8 @@ void TestSceneNames::findUsesListsAndOpens()
     if (!editor)
         editor = m_fixture->window()->findChild<ConversationEditor *>();
     QVERIFY(editor);
-    QCOMPARE(editor->conversationMessage()->idref().id(), std::string(ConversationId));
+    QCOMPARE(editor->conversationMessage()->idref().id(),
+             std::string(SceneDocksFixture::ConversationId));
 
     // The list reads the uses again as they change.
     scene->removeTrigger(QStringLiteral("aaaaaaaaaaaaaaaaaaaa0001"));
@@ -764,13 +684,67 @@ void TestSceneNames::teamsAndDimensionsReachConversationsOnDisk()
     QCOMPARE(readFile(conversationPath()), before);
 }
 
+// A dimension renamed through the name service, as Scene Properties renames one: the open
+// conversation's change is a part of the scene's one step, undone and done again with it.
+void TestSceneNames::dimensionRenameIsOneStepWithItsConversation()
+{
+    SceneDocument *scene = m_fixture->scene();
+    SceneProperties properties = scene->currentProperties();
+    auto matrix = std::make_unique<ruravor::DimensionInformation>();
+    matrix->set_dimension_name("Matrix");
+    properties.dimensions.push_back(std::move(matrix));
+    scene->setProperties(std::move(properties), QString());
+    ConversationEditor *editor = openConversation();
+    QVERIFY(editor);
+    QVERIFY(!editor->isModified());
+    QUndoStack *history = m_fixture->undoStack();
+    // The scene's other dimensions stay where they are.
+    const QStringList before = scene->sceneModel()->dataNames(SceneObjectKind::Dimension);
+    QStringList after = before;
+    after.replaceInStrings(QRegularExpression("^Matrix$"), QStringLiteral("Grid"));
+    QVERIFY(before.contains("Matrix"));
+    const int steps = history->count();
+
+    NameRef dimension;
+    dimension.kind = NameRef::Kind::SceneDimension;
+    dimension.name = QStringLiteral("Matrix");
+    dimension.holder = scene;
+    NameRename renamed = NameService::instance()->rename(scene, dimension, QStringLiteral("Grid"));
+    QVERIFY2(renamed.ok, qPrintable(renamed.error));
+    // Nothing changes before the step is pushed.
+    QCOMPARE(history->count(), steps);
+    QVERIFY(!editor->isModified());
+    NameService::push(&renamed);
+    QCOMPARE(history->count(), steps + 1);
+    QCOMPARE(history->undoText(), QStringLiteral("Rename Dimension"));
+    QCOMPARE(scene->sceneModel()->dataNames(SceneObjectKind::Dimension), after);
+    QVERIFY(editor->isModified());
+
+    history->undo();
+    QCOMPARE(scene->sceneModel()->dataNames(SceneObjectKind::Dimension), before);
+    QVERIFY(!editor->isModified());
+    history->redo();
+    QCOMPARE(scene->sceneModel()->dataNames(SceneObjectKind::Dimension), after);
+    QVERIFY(editor->isModified());
+
+    // A taken or empty name is refused before any step.
+    dimension.name = QStringLiteral("Grid");
+    for (const QString &to : { QString(), QStringLiteral("Grid") }) {
+        NameRename refused = NameService::instance()->rename(scene, dimension, to);
+        QVERIFY(!refused.ok);
+        QVERIFY(!refused.error.isEmpty());
+        QVERIFY(!refused.step);
+    }
+}
+
 void TestSceneNames::conversationsStartingEachOtherCountOnce()
 {
     SceneDocument *scene = m_fixture->scene();
     const SceneNameUses &uses = scene->sceneModel()->nameUses();
     const int before = uses.count(SceneNameKind::Variable, QStringLiteral("alarm"));
     // The greeting starts the chain from both of its first node's responses.
-    ContentPackItem *greeting = scene->names().findConversationItem(ConversationId);
+    ContentPackItem *greeting =
+        scene->names().findConversationItem(SceneDocksFixture::ConversationId);
     QVERIFY(greeting);
     QVERIFY(scene->names().findConversationItem(QStringLiteral("chain_0")));
     auto *conversation = static_cast<ruravor::Conversation *>(greeting->message);
@@ -1031,11 +1005,16 @@ void TestSceneNames::nameEditIsOneStepWithItsConversation()
 
     if (kind == SceneNameKind::Team) {
         // As the scene's properties remove it.
-        SceneRecordEdit step(scene, QStringLiteral("Edit Scene Properties"));
-        step.watchAllTriggers();
-        step.watchSettings();
-        step.watchAllObjects();
-        scene->names().remapSceneTeams({ { 0, 0 }, { 1, -1 }, { 2, 1 } });
+        scene->pushStep(new CommandSceneEdit(
+            scene, QStringLiteral("Edit Scene Properties"),
+            [](SceneRecordWatch *watch) {
+                watch->watchAllTriggers();
+                watch->watchSettings();
+                watch->watchAllObjects();
+            },
+            [scene] {
+                scene->names().remapSceneTeams({ { 0, 0 }, { 1, -1 }, { 2, 1 } });
+            }));
     } else {
         NextBox box(QMessageBox::Ok);
         rename(kind, from, to);
@@ -1224,7 +1203,7 @@ void TestSceneNames::interactionApplyKeepsCountsRight()
                                                      QStringLiteral("alarm"), user));
 
     ruravor::InteractionBehaviorRoot edited = prop->instanceData()->interactionroot();
-    std::string prerequisites = Prerequisites;
+    std::string prerequisites = textOf(edited.prerequisites()).toStdString();
     prerequisites.replace(prerequisites.find("alarm"), 5, "lonely");
     *edited.mutable_prerequisites() =
         parsed<ruravor::TsBlock>(QByteArray::fromStdString(prerequisites));

@@ -151,8 +151,8 @@ const QList<Change> &changes()
         // Both triggers name the variable twice between them; they follow the rename.
         { "rename variable",
           [](SceneDocument *s) {
-              RenameSceneEntry(s, "Rename Variable", K::Variable, firstId(s, K::Variable),
-                               "pierUnlocked");
+              s->pushStep(RenameSceneEntry(s, "Rename Variable", K::Variable,
+                                           firstId(s, K::Variable), "pierUnlocked"));
           },
           [](const SceneDocument *s) {
               return s->names().findVariable("pierUnlocked") && !s->names().findVariable("pierOpen")
@@ -161,12 +161,14 @@ const QList<Change> &changes()
           } },
         { "rename event",
           [](SceneDocument *s) {
-              RenameSceneEntry(s, "Rename Event", K::Event, firstId(s, K::Event), "Gong");
+              s->pushStep(
+                  RenameSceneEntry(s, "Rename Event", K::Event, firstId(s, K::Event), "Gong"));
           },
           [](const SceneDocument *s) { return s->names().events().first() == "Gong"; } },
         { "rename goal",
           [](SceneDocument *s) {
-              RenameSceneEntry(s, "Rename Goal", K::Goal, firstId(s, K::Goal), "Reach the quay");
+              s->pushStep(RenameSceneEntry(s, "Rename Goal", K::Goal, firstId(s, K::Goal),
+                                           "Reach the quay"));
           },
           [](const SceneDocument *s) {
               return s->names().findGoal("Reach the quay")
@@ -174,7 +176,9 @@ const QList<Change> &changes()
           } },
         // The scene and the guard carry the tag: both carry the new name.
         { "rename tag",
-          [](SceneDocument *s) { RenameSceneTag(s, "Rename Tag", "Harbour", "Moorings"); },
+          [](SceneDocument *s) {
+              s->pushStep(RenameSceneTag(s, "Rename Tag", "Harbour", "Moorings"));
+          },
           [](const SceneDocument *s) {
               const PropInstance *guard = s->actors().findActorById("65f2a1c0643431a51c000131");
               return guard && guard->getTags() == QStringList { "Moorings" }
@@ -508,8 +512,8 @@ void TestSceneRecords::changeOfNothingIsNoStep()
         scene.get(), "Edit Variable", SceneObjectKind::Variable, variable,
         scene->names().findVariable("pierOpen")->SerializeAsString()));
     scene->pushStep(CommandSceneRecords::sceneTag(scene.get(), "Create Tag", "Harbour", true));
-    RenameSceneEntry(scene.get(), "Rename Variable", SceneObjectKind::Variable, variable,
-                     "pierOpen");
+    scene->pushStep(RenameSceneEntry(scene.get(), "Rename Variable", SceneObjectKind::Variable,
+                                     variable, "pierOpen"));
     scene->pushStep(new CommandSceneSettings(scene.get(), "Edit Map Lighting",
                                              scene->sceneModel()->settings()));
     scene->pushStep(
