@@ -61,14 +61,18 @@ public:
     bool loadFailed = false;
     bool binary = false;
     bool zipped = false;
-    // The definition's group field where the file states one, else the first part of its
-    // identifier.
+    // The group the file states (a definition's group field, a character's team); empty
+    // where it states none.
     QString group;
     QString category;
     QString name;
     int itemType = 0; // the ruravor::ItemType of an item definition; 0 otherwise
     const google::protobuf::FieldDescriptor *tagField = nullptr;
 
+    // What the prefix filters offer: the group the file states, else the identifier's
+    // first part.
+    QString prefixGroup() const { return group.isEmpty() ? idGroup : group; }
+
 private:
-    QString idGroup; // the group the identifier gives
+    QString idGroup;
 };
