@@ -173,7 +173,7 @@ MainWindow::MainWindow(const QString &packPaths, QWidget *parent)
     };
 
     ui->setupUi(this);
-    addSceneChangeBar();
+    followSceneChangeBar();
     attachSceneDocument(m_sceneDocument);
     placeUndoActions();
     ui->propertyBrowser->resetBrowser();

@@ -370,8 +370,8 @@ private:
     // After a scene failed to open: a document the load emptied is shown as the new scene it
     // is, and the reason (empty when a box has given it) is shown.
     void sceneOpenFailed(bool hadMap, bool wasSaved, const QString &failure);
-    // The bar over the map that tells of the scene's files changed on disk.
-    void addSceneChangeBar();
+    // The bar over the map that tells of the scene's files changed on disk stays on top.
+    void followSceneChangeBar();
     void placeSceneChangeBar();
     // Opens the named scene when the packs in use hold it; nothing for no scene.
     void reopenScene(const QString &name);
@@ -519,6 +519,10 @@ private:
     QWidget *propertyDock() override;
     bool m_closing = false;
     DocumentFocus *m_documentFocus = nullptr;
+    // The scene's views (its docks and the map), made anew for each scene shown; the map's
+    // asks the scene's close question.
+    QList<QPointer<DocumentView>> m_sceneViews;
+    QPointer<DocumentView> m_sceneView;
     // The trigger editor's trees of the scene's triggers.
     TriggerViews *m_triggerViews = nullptr;
 

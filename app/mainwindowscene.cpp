@@ -11,7 +11,7 @@
 #include "documentchangebar.h"
 #include "documentcontroller.h"
 #include "documentregistry.h"
-#include "documentsave.h"
+#include "documentview.h"
 #include "filedropdowndialog.h"
 #include "imagegeometry.h"
 #include "imagemesher.h"
@@ -88,11 +88,14 @@ bool MainWindow::maybeSaveScene()
     SceneDocument *scene = m_sceneDocument;
     if (!scene->isModified())
         return true;
-    if (!DocumentController::instance()->close(scene, this, [this] { return saveScene(); }))
+    // Asked as every editor's close is: the scene's own Save writes the map with it.
+    const DocumentView::Closing closing =
+        m_sceneView ? m_sceneView->close() : DocumentView::Closing::Kept;
+    if (!DocumentView::mayClose(closing))
         return false;
     // Discarded: what the unsaved steps changed outside the scene takes the saved side before
     // anything reads those files again.
-    if (scene->isModified())
+    if (closing == DocumentView::Closing::Discarded && scene->isModified())
         DocumentRegistry::instance()->letGo(scene);
     return true;
 }
@@ -193,12 +196,27 @@ void MainWindow::attachSceneDocument(SceneDocument *scene)
     connect(scene, &SceneDocument::dataRestored, this, &MainWindow::refreshSceneDataViews);
     connect(scene, &Document::modifiedChanged, this, &MainWindow::showSceneModified);
     connect(scene->undoStack(), &QUndoStack::indexChanged, this, &MainWindow::sceneStepDone);
+    // The docks and the map are the scene's views; the bar over the map is the map's, placed
+    // by the window as the map view below it is made and remade. The window's title is its own.
+    for (DocumentView *view : std::as_const(m_sceneViews))
+        delete view;
+    m_sceneViews.clear();
     for (QWidget *view : { static_cast<QWidget *>(ui->sceneContentsDockWidget),
                            static_cast<QWidget *>(ui->sceneDataDockWidget),
                            static_cast<QWidget *>(ui->propertyBrowserDockWidget),
-                           static_cast<QWidget *>(ui->sceneAnalysisDockWidget),
-                           static_cast<QWidget *>(ui->centralWidget) })
-        SetViewDocument(view, scene);
+                           static_cast<QWidget *>(ui->sceneAnalysisDockWidget) }) {
+        DocumentView::Options options;
+        options.changeBar = false;
+        m_sceneViews.append(new DocumentView(view, scene, options));
+    }
+    if (auto *bar = ui->centralWidget->findChild<DocumentChangeBar *>(QString(),
+                                                                      Qt::FindDirectChildrenOnly))
+        delete bar;
+    DocumentView::Options map;
+    map.save = [this] { return saveScene(); };
+    m_sceneView = new DocumentView(ui->centralWidget, scene, map);
+    m_sceneViews.append(m_sceneView);
+    placeSceneChangeBar();
     handSceneToEditors();
 }
 
@@ -228,10 +246,6 @@ void MainWindow::showSceneDocument(SceneDocument *scene)
         // A map drag, or a step whose first change is still to come: nothing is undone under it.
         connect(scene, &SceneDocument::stepOpenChanged, m_documentFocus, &DocumentFocus::setHeld);
     }
-    if (auto *bar = ui->centralWidget->findChild<DocumentChangeBar *>(QString(),
-                                                                      Qt::FindDirectChildrenOnly))
-        delete bar;
-    addSceneChangeBar();
     showSceneModified(scene->isModified());
     // Closing it was asked about: its steps and its copy go with it.
     delete old;
@@ -425,16 +439,14 @@ void MainWindow::resizeMapWindow()
     placeSceneChangeBar();
 }
 
-void MainWindow::addSceneChangeBar()
+void MainWindow::followSceneChangeBar()
 {
-    auto *bar = new DocumentChangeBar(m_sceneDocument, ui->centralWidget);
-    // It shows itself on a change; the map view below it is made and remade meanwhile.
-    connect(DocumentController::instance(), &DocumentController::diskChanged, bar,
+    // The bar shows itself on a change; the map view below it is made and remade meanwhile.
+    connect(DocumentController::instance(), &DocumentController::diskChanged, this,
             [this](Document *document) {
                 if (document == m_sceneDocument)
                     placeSceneChangeBar();
             });
-    placeSceneChangeBar();
 }
 
 void MainWindow::placeSceneChangeBar()

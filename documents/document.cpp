@@ -426,18 +426,20 @@ bool Document::reloadAsStep(QString *why)
     const QList<RecoveryPart> before = recoveryParts();
     // Read again as a closed document is: the steps tied to it reach its files first.
     QList<std::shared_ptr<DocumentTie>> ties = DocumentRegistry::instance()->letGo(this);
-    if (!reload(why)) {
+    if (!reloadUnderHistory(why)) {
         // Still open with the content it had: the steps are its own again.
         for (auto tie = ties.crbegin(); tie != ties.crend(); ++tie)
             (*tie)->takenBack(this);
         return false;
     }
+    markOnDisk();
     const QList<RecoveryPart> after = recoveryParts();
-    if (!sameParts(before, after)) {
+    if (!sameParts(before, after))
         push(new ReloadStep(this, before, after, std::move(ties)));
-        // The file's content is the saved state; Undo goes back to the edits.
-        m_stack->setClean();
-    }
+    // The file's content is the saved state (read back as it was held: no step, no mark);
+    // Undo goes back to the edits.
+    m_stack->setClean();
+    updateModified();
     return true;
 }
 

@@ -148,6 +148,10 @@ protected:
     virtual bool restoreParts(const QList<RecoveryPart> &parts, QString *why) = 0;
     // What the copy needs beside its parts to open the document again.
     virtual QStringList recoveryExtra() const { return {}; }
+    // How reloadAsStep reads the file again: by default reload, whose history goes. A kind
+    // whose every step puts a whole state back reads it over its content and keeps the
+    // history, so that Undo goes on past the reload into the edits before it.
+    virtual bool reloadUnderHistory(QString *why) { return reload(why); }
 
     void setFilePath(const QString &path);
     void setNeverSaved(bool neverSaved);

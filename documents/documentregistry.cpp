@@ -208,20 +208,60 @@ void DocumentRegistry::watch(Document *)
     rearm();
 }
 
+namespace {
+
+// The folder closest to path that is there: the one a file made at path, or a folder made
+// on the way to it, is told in.
+QString nearestFolder(const QString &path)
+{
+    QString folder = QFileInfo(path).absolutePath();
+    while (!QFileInfo(folder).isDir()) {
+        const QString up = QFileInfo(folder).absolutePath();
+        if (up == folder)
+            return QString();
+        folder = up;
+    }
+    return folder;
+}
+
+// Whether an event on one of the paths may concern the file: its own, or one of a folder on
+// the way to it (a folder replaced or made again).
+bool touches(const QSet<QString> &touched, const QString &path)
+{
+    if (touched.contains(path))
+        return true;
+    QString folder = QFileInfo(path).absolutePath();
+    for (;;) {
+        if (touched.contains(folder))
+            return true;
+        const QString up = QFileInfo(folder).absolutePath();
+        if (up == folder)
+            return false;
+        folder = up;
+    }
+}
+
+} // namespace
+
 void DocumentRegistry::rearm()
 {
-    // Each file that is there, and each folder that holds one: a file deleted or moved aside
-    // ends its own watch, and its folder's tells when it comes back.
+    // Each file that is there, the nearest folder on its way that is, and the folder above
+    // that one: a file deleted or moved aside ends its own watch, and its folder's tells when
+    // it comes back; a folder moved aside tells nothing itself (nor do the files in it), the
+    // one above does, and tells when it is made again.
     QSet<QString> files;
     QSet<QString> folders;
     for (const Document *document : std::as_const(m_documents)) {
         for (const Document::File &file : document->m_files) {
-            const QFileInfo info(file.path);
-            if (info.isFile())
+            if (QFileInfo(file.path).isFile())
                 files.insert(file.path);
-            const QString folder = info.absolutePath();
-            if (QFileInfo(folder).isDir())
-                folders.insert(folder);
+            const QString folder = nearestFolder(file.path);
+            if (folder.isEmpty())
+                continue;
+            folders.insert(folder);
+            const QString above = QFileInfo(folder).absolutePath();
+            if (above != folder)
+                folders.insert(above);
         }
     }
     const QStringList watchedFiles = m_watcher->files();
@@ -255,7 +295,7 @@ void DocumentRegistry::settled()
     // A file made anew in a folder is another file under the old name: watched again.
     QStringList stale;
     for (const QString &path : m_watcher->files()) {
-        if (touched.contains(path) || touched.contains(QFileInfo(path).absolutePath()))
+        if (touches(touched, path))
             stale.append(path);
     }
     if (!stale.isEmpty())
@@ -268,8 +308,7 @@ void DocumentRegistry::settled()
             continue;
         QStringList paths;
         for (const Document::File &file : std::as_const(document->m_files)) {
-            if (touched.contains(file.path)
-                || touched.contains(QFileInfo(file.path).absolutePath()))
+            if (touches(touched, file.path))
                 paths.append(file.path);
         }
         for (const QString &path : std::as_const(paths)) {

@@ -50,8 +50,9 @@ public:
 };
 
 // Every open document, found by its file; the kinds that can be opened and recovered; one undo
-// group that follows the document the user works in; a watch on the documents' files and their
-// folders (a file deleted, or moved aside, and written again is still seen); and the steps tied
+// group that follows the document the user works in; a watch on the documents' files, the
+// nearest folder of each that is there and the one above it (a file deleted, or moved aside, and
+// written again, or its folder replaced, is still seen); and the steps tied
 // to them, whose renames a document that lets go of its content carries into its files.
 class DocumentRegistry : public QObject
 {

@@ -36,24 +36,46 @@ MessageDocument::MessageDocument(const QString &kind, const Descriptor *type, QO
 
 MessageDocument::~MessageDocument() = default;
 
+std::unique_ptr<Message> MessageDocument::read(const QString &path, QString *why) const
+{
+    std::unique_ptr<Message> read(
+        LoadProtobufFile(path, m_type, ContentPackRegistry()->value(packId())));
+    if (!read) {
+        const QString reason = LastParseError();
+        *why = reason.isEmpty() ? tr("%1 could not be read").arg(QDir::toNativeSeparators(path))
+                                : reason;
+    }
+    return read;
+}
+
 bool MessageDocument::load(const QString &path, QString *why)
 {
     const QString clean = QDir::cleanPath(path);
-    std::unique_ptr<Message> read(
-        LoadProtobufFile(clean, m_type, ContentPackRegistry()->value(packId())));
-    if (!read) {
-        const QString reason = LastParseError();
-        *why = reason.isEmpty() ? tr("%1 could not be read").arg(QDir::toNativeSeparators(clean))
-                                : reason;
+    const std::unique_ptr<Message> content = read(clean, why);
+    if (!content)
         return false;
-    }
-    setOpened(*read, clean);
+    setOpened(*content, clean);
     return true;
 }
 
 bool MessageDocument::reload(QString *why)
 {
     return load(filePath(), why);
+}
+
+bool MessageDocument::reloadUnderHistory(QString *why)
+{
+    // Every step puts the whole message back: those before the reload still fit.
+    const QString path = filePath();
+    const std::unique_ptr<Message> content = read(path, why);
+    if (!content)
+        return false;
+    m_message->CopyFrom(*content);
+    recordFile(path);
+    setNeverSaved(false);
+    messageReplaced();
+    noteChanged();
+    return true;
 }
 
 std::unique_ptr<Message> MessageDocument::contentForRename() const

@@ -53,11 +53,15 @@ protected:
     void write(const QString &mainPath, DocumentFileWriter &writer) override;
     QList<RecoveryPart> recoveryParts() const override;
     bool restoreParts(const QList<RecoveryPart> &parts, QString *why) override;
+    bool reloadUnderHistory(QString *why) override;
 
     // Called after the message was replaced as a whole (load, undo, redo, recovery).
     virtual void messageReplaced() { }
 
 private:
+    // The file's message, or null with why.
+    std::unique_ptr<google::protobuf::Message> read(const QString &path, QString *why) const;
+
     const google::protobuf::Descriptor *m_type;
     std::unique_ptr<google::protobuf::Message> m_message;
 };

@@ -100,20 +100,48 @@ PropDefDocument::PropDefDocument(QObject *parent)
 
 PropDefDocument::~PropDefDocument() = default;
 
+std::unique_ptr<ruravor::PropDef> PropDefDocument::read(const QString &path, QString *why) const
+{
+    ContentPackLocation location = ContentPackRegistry()->value(packId());
+    location.binary = path.endsWith(QLatin1String(".bytes"));
+    std::unique_ptr<google::protobuf::Message> read(
+        LoadProtobufFile(path, ruravor::PropDef::descriptor(), location));
+    if (!read) {
+        const QString reason = LastParseError();
+        *why = reason.isEmpty() ? tr("%1 could not be read").arg(QDir::toNativeSeparators(path))
+                                : reason;
+        return nullptr;
+    }
+    return std::unique_ptr<ruravor::PropDef>(static_cast<ruravor::PropDef *>(read.release()));
+}
+
 bool PropDefDocument::load(const QString &path, QString *why)
 {
     const QString clean = QDir::cleanPath(path);
-    ContentPackLocation location = ContentPackRegistry()->value(packId());
-    location.binary = clean.endsWith(QLatin1String(".bytes"));
-    std::unique_ptr<google::protobuf::Message> read(
-        LoadProtobufFile(clean, ruravor::PropDef::descriptor(), location));
-    if (!read) {
-        const QString reason = LastParseError();
-        *why = reason.isEmpty() ? tr("%1 could not be read").arg(QDir::toNativeSeparators(clean))
-                                : reason;
+    const std::unique_ptr<ruravor::PropDef> definition = read(clean, why);
+    if (!definition)
         return false;
-    }
-    setOpened(static_cast<const ruravor::PropDef &>(*read), identifierOfFile(clean), clean);
+    setOpened(*definition, identifierOfFile(clean), clean);
+    return true;
+}
+
+bool PropDefDocument::reloadUnderHistory(QString *why)
+{
+    // Every step puts a whole state back: those before the reload still fit.
+    const QString path = filePath();
+    const std::unique_ptr<ruravor::PropDef> definition = read(path, why);
+    if (!definition)
+        return false;
+    const QString identifier = identifierOfFile(path);
+    State opened;
+    opened.definition = definition->SerializePartialAsString();
+    opened.rows = rowsOf(identifier);
+    m_identifier = identifier;
+    m_savedRows = opened.rows;
+    m_written.clear();
+    recordFile(path);
+    setNeverSaved(false);
+    putState(opened);
     return true;
 }
 

@@ -119,8 +119,11 @@ protected:
     QList<RecoveryPart> recoveryParts() const override;
     bool restoreParts(const QList<RecoveryPart> &parts, QString *why) override;
     QStringList recoveryExtra() const override;
+    bool reloadUnderHistory(QString *why) override;
 
 private:
+    // The definition in the file, or null with why.
+    std::unique_ptr<ruravor::PropDef> read(const QString &path, QString *why) const;
     void opened(const QString &identifier);
     void takeSaved(const QString &path);
     void followFile(const QString &path, const QString &oldPath);

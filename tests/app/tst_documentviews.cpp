@@ -13,6 +13,7 @@
 #include "documentcontrollerchecks.h"
 #include "documentregistry.h"
 #include "documentview.h"
+#include "editorsbeside.h"
 #include "interactioneditor.h"
 #include "mainwindow.h"
 #include "mapview.h"
@@ -20,6 +21,7 @@
 #include "propeditor.h"
 #include "propinstance.h"
 #include "questitemeditor.h"
+#include "qvector3.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
 #include "scenemap.h"
@@ -52,83 +54,37 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void cleanupTestCase();
     void frameOfEveryEditor_data();
     void frameOfEveryEditor();
     void closeQuestion_data();
     void closeQuestion();
     void sheetsOfTheCharacterEditor_data();
     void sheetsOfTheCharacterEditor();
+    void sceneViews_data();
+    void sceneViews();
 
 private:
     static void addKinds();
-    // The editor of the kind open beside the window over a file of the example packs; null when
-    // it did not open.
-    QWidget *open(const QString &kind);
-    // One edit as the user makes it, in the field the editor shows first.
-    void edit(const QString &kind, QWidget *editor);
-    // Gives the widget the focus inside its active window, as a click on it does.
-    static void focus(QWidget *widget);
-    ContentPackItem *item(const QString &id, const google::protobuf::Descriptor *type) const;
-    QString story() const { return m_work->path() + "/examples/story"; }
 
-    QTemporaryDir m_home;
-    QScopedPointer<QTemporaryDir> m_work;
-    QScopedPointer<MainWindow> m_window;
-    CharEditor::TemplateSaver m_saver;
+    EditorsBeside m_editors;
+    QWidget *open(const QString &kind) { return m_editors.open(kind); }
+    void edit(const QString &kind, QWidget *editor) { m_editors.edit(kind, editor); }
+    static void focus(QWidget *widget) { EditorsBeside::focus(widget); }
 };
 
 void TestDocumentViews::initTestCase()
 {
-    QVERIFY(m_home.isValid());
-    useTemporaryHome(m_home.path());
-    Q_INIT_RESOURCE(editor);
-    m_saver = CharEditor::saveAsTemplate;
-    // The template over the editor's own file, without its dialog.
-    CharEditor::saveAsTemplate = [](ruravor::CharacterInstance *, const QString &,
-                                    const CharTemplateSave::OwnFile &own) {
-        return own.document && DocumentController::instance()->save(own.document) ? 1 : 0;
-    };
+    m_editors.setUpHome();
 }
 
 void TestDocumentViews::init()
 {
-    QVERIFY(openExampleWindow(DUSKWIREL_SOURCE_DIR, m_work, m_window, QSize(1300, 900)));
+    m_editors.openWindow(DUSKWIREL_SOURCE_DIR);
 }
 
 void TestDocumentViews::cleanup()
 {
-    // The editors beside the window first: one may hold another.
-    QList<QPointer<QWidget>> editors;
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        editors << widget;
-    for (const QPointer<QWidget> &editor : std::as_const(editors)) {
-        if (editor && DocumentView::of(editor))
-            delete editor.data();
-    }
-    m_window.reset();
-    Scratchpad::resetStatics();
-    resetWindowTestState();
-}
-
-void TestDocumentViews::cleanupTestCase()
-{
-    CharEditor::saveAsTemplate = m_saver;
-}
-
-ContentPackItem *TestDocumentViews::item(const QString &id,
-                                         const google::protobuf::Descriptor *type) const
-{
-    ContentPack *pack = m_window->getContentPack();
-    return pack ? pack->itemFromIndex(pack->getItem(id, type)) : nullptr;
-}
-
-void TestDocumentViews::focus(QWidget *widget)
-{
-    QApplication::setActiveWindow(widget->window());
-    QVERIFY(QTest::qWaitForWindowActive(widget->window()));
-    widget->setFocus(Qt::MouseFocusReason);
-    QTRY_COMPARE(QApplication::focusWidget(), widget);
+    m_editors.closeWindow();
 }
 
 void TestDocumentViews::addKinds()
@@ -136,105 +92,6 @@ void TestDocumentViews::addKinds()
     QTest::addColumn<QString>("kind");
     // Whether the document stands for a file that another program may change.
     QTest::addColumn<bool>("file");
-}
-
-QWidget *TestDocumentViews::open(const QString &kind)
-{
-    QWidget *editor = nullptr;
-    QString why;
-    if (kind == "Conversation") {
-        ConversationEditor::openConversation(
-            item("dock_guard_greeting", ruravor::Conversation::descriptor()),
-            m_window->sceneDocument());
-        editor = m_window->findChild<ConversationEditor *>();
-    } else if (kind == "Topic") {
-        ContentPackItem *topic = item("dockside", ruravor::Topic::descriptor());
-        auto *document = new TopicDocument;
-        document->setPack(topic->packId);
-        if (!document->load(topic->getFilePath(), &why))
-            qWarning() << why;
-        auto *dialog = new TopicEditorDialog(document, m_window.data());
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setModal(false);
-        editor = dialog;
-    } else if (kind == "Quest Item") {
-        QuestItemEditor::editQuestItem(item("harbor_pass", ruravor::ItemDef::descriptor()));
-        editor = m_window->findChild<QuestItemEditor *>();
-    } else if (kind == "Prop Definition") {
-        ContentPackItem *crate = item("crate", ruravor::PropDef::descriptor());
-        auto *document = new PropDefDocument;
-        document->setPack(crate->packId);
-        if (!document->load(crate->getFilePath(), &why))
-            qWarning() << why;
-        auto *dialog = new PropEditor(document, m_window.data());
-        document->setParent(dialog);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        editor = dialog;
-    } else if (kind == "Character") {
-        auto *document = new CharacterInstanceDocument;
-        document->setPack(m_window->getActiveProjectId());
-        if (!document->load(story() + "/data/chars/dock_guard.ch_inst.txt", &why))
-            qWarning() << why;
-        auto *dialog =
-            new CharEditor(document, "dock_guard", m_window.data(), m_window->sceneDocument());
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        editor = dialog;
-    } else if (kind == "Interaction") {
-        PropInstance *prop = m_window->getMapView()->sceneMap()->propInstances().value(0);
-        auto *dialog = new InteractionEditor(m_window->sceneDocument(), prop, m_window.data());
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        editor = dialog;
-    } else if (kind == "Scratchpad") {
-        // Saved once, so that the values have a file another program can change.
-        ScratchpadDocument *pad = Scratchpad::document();
-        pad->setPack(m_window->getActiveProjectId(), m_window->getActiveProjectPath());
-        if (!DocumentController::instance()->saveAs(
-                pad, story() + "/data/scratchpad/night" + ScratchpadDocument::fileSuffix()))
-            qWarning() << "the scratchpad was not saved";
-        editor = Scratchpad::openBeside(m_window.data(), m_window->sceneDocument(), {});
-    }
-    if (!editor)
-        return nullptr;
-    editor->show();
-    if (!QTest::qWaitForWindowExposed(editor))
-        return nullptr;
-    return editor;
-}
-
-void TestDocumentViews::edit(const QString &kind, QWidget *editor)
-{
-    const auto type = [editor](const char *name, const QString &text) {
-        auto *field = editor->findChild<QLineEdit *>(name);
-        QVERIFY2(field, name);
-        focus(field);
-        field->end(false);
-        QTest::keyClicks(field, text);
-    };
-    if (kind == "Conversation")
-        type("nameLineEdit", " at the gate");
-    else if (kind == "Topic")
-        type("titleLineEdit", " at night");
-    else if (kind == "Quest Item")
-        type("nameEdit", " copy");
-    else if (kind == "Character")
-        type("characterNameLineEdit", " Mine");
-    else if (kind == "Interaction") {
-        auto *types = editor->findChild<QComboBox *>("InteractionTypeBox");
-        focus(types);
-        QTest::keyClick(types, Qt::Key_Down);
-    } else if (kind == "Scratchpad") {
-        auto *money = editor->findChild<QSpinBox *>("nuyenBox");
-        focus(money);
-        QTest::keyClick(money, Qt::Key_Up);
-    } else if (kind == "Prop Definition") {
-        // Its rows are a property sheet's: the edit goes in as the sheet's does.
-        auto *editorOf = static_cast<PropEditor *>(editor);
-        PropDefDocument *document = editorOf->document();
-        document->edit("Change UI Name", "ui_name",
-                       [document] { document->mutableDefinition()->set_ui_name("Big Crate"); });
-        focus(editor);
-        QTest::keyClick(editor, Qt::Key_Shift);
-    }
 }
 
 void TestDocumentViews::frameOfEveryEditor_data()
@@ -275,15 +132,15 @@ void TestDocumentViews::frameOfEveryEditor()
     DocumentRegistry *registry = DocumentRegistry::instance();
     QTRY_COMPARE(registry->activeDocument(), document);
     QCOMPARE(registry->undoGroup()->activeStack(), steps);
-    QAction *undo = windowAction(*m_window, "actionUndo");
+    QAction *undo = windowAction(*m_editors.window(), "actionUndo");
     QCOMPARE(undo->text(), "&Undo " + steps->undoText());
-    QUndoView *history = m_window->findChild<QUndoView *>();
+    QUndoView *history = m_editors.window()->findChild<QUndoView *>();
     QVERIFY(history);
     QCOMPARE(history->stack(), steps);
     const int index = steps->index();
     undo->trigger();
     QCOMPARE(steps->index(), index - 1);
-    windowAction(*m_window, "actionRedo")->trigger();
+    windowAction(*m_editors.window(), "actionRedo")->trigger();
     QCOMPARE(steps->index(), index);
     QTRY_VERIFY(editor->isWindowModified());
 
@@ -345,7 +202,7 @@ void TestDocumentViews::closeQuestion()
     QPointer<Document> document = DocumentView::of(editor)->document();
     const QString path = document->filePath();
     const QByteArray before = path.isEmpty() ? QByteArray() : readFile(path);
-    const int sceneSteps = m_window->sceneDocument()->undoStack()->count();
+    const int sceneSteps = m_editors.window()->sceneDocument()->undoStack()->count();
     edit(kind, editor);
     QTRY_VERIFY(editor->isWindowModified());
 
@@ -354,7 +211,7 @@ void TestDocumentViews::closeQuestion()
         editor->close();
         QTRY_VERIFY(!editor);
         QCOMPARE(questions->asked, QStringList());
-        const bool closed = m_window->close();
+        const bool closed = m_editors.window()->close();
         QCOMPARE(questions->asked, QStringList { "close" });
         QCOMPARE(closed, given != DocumentQuestions::CloseAnswer::Cancel);
         QCOMPARE(Scratchpad::hasUnsavedEdits(), given == DocumentQuestions::CloseAnswer::Cancel);
@@ -377,7 +234,7 @@ void TestDocumentViews::closeQuestion()
     case DocumentQuestions::CloseAnswer::Discard:
         QTRY_VERIFY(!editor || !editor->isVisible());
         QCOMPARE(path.isEmpty() ? QByteArray() : readFile(path), before);
-        QCOMPARE(m_window->sceneDocument()->undoStack()->count(), sceneSteps);
+        QCOMPARE(m_editors.window()->sceneDocument()->undoStack()->count(), sceneSteps);
         break;
     case DocumentQuestions::CloseAnswer::Save:
         QTRY_VERIFY(!editor || !editor->isVisible());
@@ -428,7 +285,7 @@ void TestDocumentViews::sheetsOfTheCharacterEditor()
     const QString typed = name->text();
     Document *character = editor->document();
 
-    const QString path = m_work->path() + "/examples/base/data/chars/" + file;
+    const QString path = m_editors.work() + "/examples/base/data/chars/" + file;
     const QByteArray theirs = readFile(path).replace(was, now);
     QVERIFY(writeFile(path, theirs));
     QTRY_VERIFY(!told->isHidden());
@@ -451,6 +308,87 @@ void TestDocumentViews::sheetsOfTheCharacterEditor()
     QCOMPARE(questions->asked, QStringList { "close" });
     QTRY_VERIFY(!shown || !shown->isVisible());
     QCOMPARE(readFile(path), theirs);
+}
+
+void TestDocumentViews::sceneViews_data()
+{
+    QTest::addColumn<int>("answer");
+    using Answer = DocumentQuestions::CloseAnswer;
+    QTest::newRow("Cancel keeps the window") << int(Answer::Cancel);
+    QTest::newRow("Discard drops the edit") << int(Answer::Discard);
+    QTest::newRow("Save writes the scene") << int(Answer::Save);
+}
+
+// The scene's views (the map and its docks) have the frame too: the bar over the map, the
+// window's Undo and Undo History on the scene's steps while the map has the focus, the title's
+// mark, and the window's close asking through the same question.
+void TestDocumentViews::sceneViews()
+{
+    QFETCH(int, answer);
+    const auto given = DocumentQuestions::CloseAnswer(answer);
+    ScriptedQuestionsInPlace questions;
+    questions->closeAnswer = given;
+    SceneDocument *scene = m_editors.window()->sceneDocument();
+    MapView *map = m_editors.window()->getMapView();
+    QVERIFY(map);
+    DocumentView *view = DocumentView::of(map);
+    QVERIFY(view && view->document() == scene && view->bar());
+    for (const char *dock : { "sceneDataDockWidget", "sceneContentsDockWidget" }) {
+        auto *widget = m_editors.window()->findChild<QWidget *>(dock);
+        QVERIFY2(widget && DocumentView::of(widget), dock);
+        QCOMPARE(DocumentView::of(widget)->document(), scene);
+    }
+    QVERIFY(!m_editors.window()->isWindowModified());
+    QVERIFY(m_editors.window()->windowTitle().contains("[*]"));
+
+    const QString path = scene->filePath();
+    const QByteArray before = readFile(path);
+    SceneDocument::State was = scene->takeState();
+    PropInstance *prop = scene->sceneMap()->propInstances().first();
+    const QVector3 at = prop->position;
+    prop->setPosition(QVector3(at.x + 1, at.y, at.z));
+    scene->pushStateStep(QStringLiteral("Move Props"), std::move(was));
+    QTRY_VERIFY(m_editors.window()->isWindowModified());
+
+    focus(map);
+    QUndoStack *steps = scene->undoStack();
+    QTRY_COMPARE(DocumentRegistry::instance()->activeDocument(), scene);
+    QAction *undo = windowAction(*m_editors.window(), "actionUndo");
+    QCOMPARE(undo->text(), QStringLiteral("&Undo Move Props"));
+    QCOMPARE(m_editors.window()->findChild<QUndoView *>()->stack(), steps);
+    undo->trigger();
+    QTRY_VERIFY(!m_editors.window()->isWindowModified());
+    windowAction(*m_editors.window(), "actionRedo")->trigger();
+    QTRY_VERIFY(m_editors.window()->isWindowModified());
+
+    // Another program's change of the scene's file, seen by the watch alone.
+    DocumentChangeBar *bar = view->bar();
+    QVERIFY(bar->isHidden());
+    const QByteArray theirs = before + "\n# changed by another program\n";
+    QVERIFY(writeFile(path, theirs));
+    QTRY_VERIFY_WITH_TIMEOUT(!bar->isHidden(), 3000);
+    QCOMPARE(bar->text(), QStringLiteral("The file was changed on disk."));
+    bar->findChild<QPushButton *>("keepMineButton")->click();
+    QVERIFY(bar->isHidden());
+    QVERIFY(m_editors.window()->isWindowModified());
+
+    const bool closed = m_editors.window()->close();
+    QCOMPARE(questions->asked, QStringList { "close" });
+    QCOMPARE(closed, given != DocumentQuestions::CloseAnswer::Cancel);
+    switch (given) {
+    case DocumentQuestions::CloseAnswer::Cancel:
+        QVERIFY(scene->isModified());
+        QCOMPARE(readFile(path), theirs);
+        break;
+    case DocumentQuestions::CloseAnswer::Discard:
+        QCOMPARE(readFile(path), theirs);
+        break;
+    case DocumentQuestions::CloseAnswer::Save:
+        // Kept over their change: written without asking again.
+        QVERIFY(!scene->isModified());
+        QVERIFY(!readFile(path).contains("changed by another program"));
+        break;
+    }
 }
 
 QTEST_MAIN(TestDocumentViews)

@@ -385,6 +385,7 @@ public:
         QVERIFY(document);
         DocumentChangeBar *bar = m_bar;
         const QString mine = kind.shown(document);
+        const int edits = document->undoStack()->count();
         DocumentController *controller = DocumentController::instance();
         const QList<Change> &told = m_told;
         // Their content differs from what the document holds: the file as first read for an
@@ -448,7 +449,8 @@ public:
         QCOMPARE(kind.shown(document), read);
         QVERIFY(read != mine);
         QVERIFY(!document->isModified());
-        QCOMPARE(document->undoStack()->count(), 1);
+        const int steps = kind.historyUnderReload ? edits + 1 : 1;
+        QCOMPARE(document->undoStack()->count(), steps);
         QCOMPARE(document->undoStack()->undoText(), QStringLiteral("Reload from Disk"));
         document->undoStack()->undo();
         QCOMPARE(kind.shown(document), mine);
@@ -467,8 +469,8 @@ public:
         QTest::mouseClick(keep, Qt::LeftButton);
         QVERIFY(!bar->isVisible());
         QCOMPARE(kind.shown(document), mine);
-        QCOMPARE(document->undoStack()->count(), 1);
-        QCOMPARE(document->undoStack()->index(), 0);
+        QCOMPARE(document->undoStack()->count(), steps);
+        QCOMPARE(document->undoStack()->index(), steps - 1);
         QVERIFY(document->isModified());
         m_questions->asked.clear();
         QVERIFY(controller->save(document));

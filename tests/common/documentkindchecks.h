@@ -55,6 +55,9 @@ struct DocumentKindCase
     // What another program writes over the file, for a kind that cannot open its file outside
     // its pack; empty: the file with the row's edit and a line of its own.
     QByteArray changed;
+    // Whether the steps before a reload stay under its step (a kind whose steps put a whole
+    // state back); else the reload's step alone goes back to the edits.
+    bool historyUnderReload = true;
 };
 
 Q_DECLARE_METATYPE(DocumentKindCase)

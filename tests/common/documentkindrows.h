@@ -38,6 +38,8 @@ inline DocumentKindCase conversationCase()
 {
     DocumentKindCase kind;
     kind.file = QStringLiteral("data/convos/gate.convo.txt");
+    // Its steps hold the tree's items, which a reload makes anew.
+    kind.historyUnderReload = false;
     kind.content = textFixture<ruravor::Conversation>(R"pb(
         idRef { id: "gate" } ui_name: "Gate"
         nodes { idRef { id: "node_A" } index: 0 text: "Halt"

@@ -62,6 +62,8 @@ SceneDocument *sceneOf(const Document *document)
 DocumentKindCase sceneCase()
 {
     DocumentKindCase kind;
+    // A reload makes the scene's objects anew, which its steps hold.
+    kind.historyUnderReload = false;
     kind.file = QStringLiteral("data/scenes/dockside.qvt.txt");
     ruravor::SceneDef scene;
     scene.set_mapname("harbour");
@@ -155,6 +157,8 @@ private slots:
     void recoveryCopyGoesWithTheSave();
     void recoveryIsAStepOverTheFile_data() { DocumentKindChecks::addKindRows(rows()); }
     void recoveryIsAStepOverTheFile();
+    void recoveryTurnedOnAgain_data() { DocumentKindChecks::addKindRows(rows()); }
+    void recoveryTurnedOnAgain();
     void closeAsks_data() { DocumentControllerChecks::addCloseRows(controllerRows()); }
     void closeAsks();
     void changedOnDisk_data() { DocumentControllerChecks::addDiskChangeRows(controllerRows()); }
@@ -232,6 +236,12 @@ void TestSceneDocumentKind::recoveryIsAStepOverTheFile()
 {
     QFETCH(DocumentKindCase, kind);
     m_checks.recoveryIsAStepOverTheFile(kind);
+}
+
+void TestSceneDocumentKind::recoveryTurnedOnAgain()
+{
+    QFETCH(DocumentKindCase, kind);
+    m_checks.recoveryTurnedOnAgain(kind);
 }
 
 void TestSceneDocumentKind::closeAsks()
