@@ -150,7 +150,7 @@ void AssetLibraryView::fillPrefixComboBox()
          { ruravor::PropDef::descriptor(), ruravor::CharacterInstance::descriptor() }) {
         const QList<ContentPackItem *> items = contentPack->getItems(type);
         for (const ContentPackItem *item : items) {
-            for (const QString &text : { item->group, item->category }) {
+            for (const QString &text : { item->prefixGroup(), item->category }) {
                 if (!text.isEmpty() && !seen.contains(text)) {
                     seen.insert(text);
                     texts.append(text);

@@ -82,14 +82,15 @@ void StoryDataView::fillPrefixComboBox()
 {
     QComboBox *box = ui->prefixComboBox;
     box->addItem(QStringLiteral("<All>"), QStringLiteral("<All>"));
-    box->addItem(QIcon(QStringLiteral(":images/resources/balloon-box.png")), tr("Conversation"),
-                 QStringLiteral("Conversation"));
-    box->addItem(QIcon(QStringLiteral(":images/resources/map.png")), tr("Scene"),
-                 QStringLiteral("SceneDef"));
-    box->addItem(tr("Map"), QStringLiteral("MapDef"));
-    box->addItem(QIcon(QStringLiteral(":images/resources/trophy-silver.png")), tr("Item"),
-                 QStringLiteral("ItemDef"));
-    box->addItem(tr("Topic"), QStringLiteral("Topic"));
+    // Each kind with the icon its rows show.
+    for (const auto &[text, type] :
+         { std::pair { tr("Conversation"), ruravor::Conversation::descriptor() },
+           std::pair { tr("Scene"), ruravor::SceneDef::descriptor() },
+           std::pair { tr("Map"), ruravor::MapDef::descriptor() },
+           std::pair { tr("Item"), ruravor::ItemDef::descriptor() },
+           std::pair { tr("Topic"), ruravor::Topic::descriptor() } })
+        box->addItem(QIcon(ContentPack::fixedIconPath(type)), text,
+                     QString::fromStdString(type->name()));
 }
 
 void StoryDataView::treeViewSelectionModel_selectionChanged(const QModelIndex &current,
@@ -194,8 +195,8 @@ QString StoryDataView::newIdOf(const QString &name, const google::protobuf::Desc
 
 QString StoryDataView::askNewName(const QString &prompt)
 {
-    const QMap<int, QString> answer =
-        StringInputDialog::getString(true, false, prompt, QString(), QString(), QString(), QString());
+    const QMap<int, QString> answer = StringInputDialog::getString(true, false, prompt, QString(),
+                                                                   QString(), QString(), QString());
     return answer.firstKey() == 1 ? answer.first().simplified() : QString();
 }
 

@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QTextStream>
 
 bool CommandLineMode = false;
 
@@ -145,10 +146,15 @@ void CommandLine::printFullHelp() const
 
 void CommandLine::printLog(const QString &log) const
 {
-    QtArgDefaultHelpPrinter &printer = QtArgDefaultHelpPrinter::instance();
-    printer.setUsage(QString());
-    printer.setHelpText(log);
-    printer.print();
+    // An action that ran prints what failed, and nothing when all went well: the description
+    // and the usage are help, for a command line that could not run.
+    if (log.isEmpty())
+        return;
+    QTextStream out(stdout);
+    out << log;
+    if (!log.endsWith(QLatin1Char('\n')))
+        out << QLatin1Char('\n');
+    out.flush();
 }
 
 void CommandLine::printHelp() const

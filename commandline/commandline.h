@@ -46,7 +46,7 @@ public:
 
     // Prints the full help and raises QtArgHelpHasPrintedEx.
     [[noreturn]] void printFullHelp() const;
-    // Prints the program description, the "USAGE: " line and the log text, after an action.
+    // Prints the log text after an action: its failures, nothing on success.
     void printLog(const QString &log) const;
     // Prints what the help printer holds, after an error.
     void printHelp() const;

@@ -396,23 +396,31 @@ void ContentPack::addFile(const ContentPackLocation &record, const QString &path
     items.append(item);
 }
 
+QString ContentPack::fixedIconPath(const google::protobuf::Descriptor *type)
+{
+    // A scene is a place on the story's way (the pin), its map the ground it is played on.
+    if (type == ruravor::Conversation::descriptor())
+        return QStringLiteral(":images/resources/balloon-box.png");
+    if (type == ruravor::SceneDef::descriptor())
+        return QStringLiteral(":images/resources/map-pin.png");
+    if (type == ruravor::MapDef::descriptor())
+        return QStringLiteral(":images/resources/map.png");
+    if (type == ruravor::ItemDef::descriptor())
+        return QStringLiteral(":images/resources/trophy-silver.png");
+    if (type == ruravor::Topic::descriptor())
+        return QStringLiteral(":images/resources/user-silhouette-question.png");
+    return QString();
+}
+
 QIcon ContentPack::fixedIcon(const google::protobuf::Descriptor *type)
 {
-    const char *resource = nullptr;
-    if (type == ruravor::Conversation::descriptor())
-        resource = ":images/resources/balloon-box.png";
-    else if (type == ruravor::SceneDef::descriptor())
-        resource = ":images/resources/map.png";
-    else if (type == ruravor::MapDef::descriptor())
-        resource = ":images/resources/map-pin.png";
-    else if (type == ruravor::ItemDef::descriptor())
-        resource = ":images/resources/trophy-silver.png";
-    if (!resource)
+    const QString resource = fixedIconPath(type);
+    if (resource.isEmpty())
         return QIcon();
     // One shared icon per type: reading the resource once, not once per file.
     auto it = fixedIcons.find(type);
     if (it == fixedIcons.end())
-        it = fixedIcons.insert(type, QIcon(QString::fromLatin1(resource)));
+        it = fixedIcons.insert(type, QIcon(resource));
     return *it;
 }
 

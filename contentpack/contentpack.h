@@ -66,6 +66,8 @@ public:
                                 bool flipV, int size);
     static QPixmap getTextureThumbnail(const QString &rootPath, const ruravor::TextureRef &texture,
                                        bool useFlips, int size);
+    // The resource of the icon every item of the type shows; empty for types without one.
+    static QString fixedIconPath(const google::protobuf::Descriptor *type);
 
     QModelIndex index(int row, int column,
                       const QModelIndex &parent = QModelIndex()) const override;

@@ -57,7 +57,7 @@ ContentPackItem::ContentPackItem(ContentPack *pack, const QString &packId, const
     if (parts.size() == 1) {
         name = id;
     } else {
-        group = idGroup = parts.at(0);
+        idGroup = parts.at(0);
         name = parts.size() == 2 ? parts.at(1) : parts.at(2);
         if (parts.size() >= 3)
             category = parts.at(1);
@@ -105,10 +105,9 @@ bool ContentPackItem::load()
 
     if (const FieldDescriptor *field = stringField(type, "ui_name"))
         name = readString(field);
-    // A file that states its group is listed under it, not under a part of its name.
+    // The group is the one the file states: a part of its name is no group a user gave it.
     const FieldDescriptor *groupField = stringField(type, "ui_group");
-    group =
-        groupField && reflection->HasField(*message, groupField) ? readString(groupField) : idGroup;
+    group = groupField ? readString(groupField) : QString();
 
     const FieldDescriptor *tags = type->FindFieldByName("ui_tag");
     tagField = tags && tags->is_repeated() && tags->cpp_type() == FieldDescriptor::CPPTYPE_STRING
@@ -131,6 +130,9 @@ bool ContentPackItem::load()
         if (name.isEmpty())
             name = id;
         category = QStringLiteral("Characters");
+        // A character stands with its team.
+        if (const FieldDescriptor *field = stringField(type, "team_id"))
+            group = readString(field);
     } else if (type == ruravor::ItemDef::descriptor()) {
         name = ContentDisplayName(*message);
         if (const FieldDescriptor *field = stringField(type, "id"); field && name.isEmpty())

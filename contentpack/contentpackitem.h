@@ -66,8 +66,8 @@ public:
     bool loadFailed = false;
     bool binary = false;
     bool zipped = false;
-    // The definition's group field where the file states one, else the first part of its
-    // identifier.
+    // The group the file states (a definition's group field, a character's team); empty
+    // where it states none.
     QString group;
     QString category;
     QString name;
@@ -76,6 +76,10 @@ public:
     // The file as the message was read from it; none inside an archive.
     FileStamp loadedStamp;
 
+    // What the prefix filters offer: the group the file states, else the identifier's
+    // first part.
+    QString prefixGroup() const { return group.isEmpty() ? idGroup : group; }
+
 private:
-    QString idGroup; // the group the identifier gives
+    QString idGroup;
 };

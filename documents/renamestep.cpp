@@ -329,6 +329,9 @@ void RenameStep::push(std::unique_ptr<RenameStep> step)
     stack->push(step.release());
     if (saved)
         stack->setClean();
+    // Undo takes the rename back from where it was asked for, a dock (which has no history of
+    // its own) too.
+    DocumentRegistry::instance()->handUndoTo(origin);
 }
 
 void RenameStep::undo()

@@ -36,6 +36,18 @@ DocumentFocus::DocumentFocus(QWidget *home, Document *homeDocument)
             m_homeCount = m_homeDocument->undoStack()->count();
         follow(QApplication::focusWidget());
     });
+    // A new file step (a rename or delete of a file no document has open) takes the docks'
+    // Undo back from a document handed it.
+    QUndoStack *fileSteps = registry->fileSteps();
+    m_fileCount = fileSteps->count();
+    connect(fileSteps, &QUndoStack::indexChanged, this, [this, fileSteps] {
+        const bool pushed = fileSteps->count() > m_fileCount;
+        m_fileCount = fileSteps->count();
+        if (pushed && m_handed) {
+            m_handed = nullptr;
+            follow(QApplication::focusWidget());
+        }
+    });
     watchHome();
     follow(QApplication::focusWidget() ? QApplication::focusWidget() : home);
 }
@@ -92,7 +104,10 @@ void DocumentFocus::follow(QWidget *focus)
     }
     Target target = targetOf(focus);
     if (m_handed) {
-        if (target.document == m_homeDocument && m_homeDocument)
+        // A dock (which has no history of its own) and the home window stand for the
+        // document handed Undo.
+        const bool dock = !target.document && target.stack == registry->fileSteps();
+        if (dock || (target.document == m_homeDocument && m_homeDocument))
             target = { m_handed, m_handed->undoStack() };
         // Working in a view of the document handed Undo is no work in another one.
         else if (target.stack && target.document != m_handed)

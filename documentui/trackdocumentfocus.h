@@ -50,9 +50,11 @@ private:
     QPointer<QWidget> m_home;
     QPointer<Document> m_homeDocument;
     // The document Undo was handed to (DocumentRegistry::handUndoTo): it stands for the home
-    // window until the focus goes to another view or a step is made on the home document.
+    // window and the docks until the focus goes to another view or a step is made on the home
+    // document or among the file steps.
     QPointer<Document> m_handed;
     int m_homeCount = 0;
+    int m_fileCount = 0;
     QMetaObject::Connection m_homeSteps;
     QAction *m_undo = nullptr;
     QAction *m_redo = nullptr;

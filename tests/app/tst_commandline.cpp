@@ -505,7 +505,7 @@ void TestCommandLine::executable_data()
         << "srcdir must be specified for cp-validate action"
         << "";
     QTest::newRow("validation runs on a missing folder")
-        << QStringList { "--cp-validate", "--srcdir=@T/nosuch" } << 1 << errorUsage
+        << QStringList { "--cp-validate", "--srcdir=@T/nosuch" } << 1 << QString()
         << "No active content pack!!!"
         << "";
 }
@@ -525,7 +525,9 @@ void TestCommandLine::executable()
     const QString expectedOut =
         expand(out, temp, m_packs).replace(QLatin1String("@X"), executablePath());
     QVERIFY2(result.out.contains(expectedOut), qPrintable(result.out));
-    QVERIFY(result.out.startsWith(QStringLiteral("Duskwirel Editor [Build: ")));
+    // The help comes with a refused command line alone; an action that ran and failed prints
+    // its failures only.
+    QCOMPARE(result.out.startsWith(QStringLiteral("Duskwirel Editor [Build: ")), exitCode == 2);
     QVERIFY2(result.err.contains(expand(err, temp, m_packs)), qPrintable(result.err));
     if (!absent.isEmpty())
         QVERIFY(!QFileInfo::exists(expand(absent, temp, m_packs)));
@@ -542,11 +544,9 @@ void TestCommandLine::buildSucceeds()
     const Run result =
         run({ "--srcdir", m_packs + QStringLiteral("/good"), "--cp-build", "--outdir=" + out });
     QCOMPARE(result.exitCode, 0);
-    // The description, the usage line and the log text, which is empty.
-    const QRegularExpression printed(
-        QStringLiteral("^Duskwirel Editor \\[Build: [^\\]\\n]+\\]\\n[^\\n]+\\n\\nUSAGE: %1 \\n\\n$")
-            .arg(QRegularExpression::escape(executablePath())));
-    QVERIFY2(printed.match(result.out).hasMatch(), qPrintable(result.out));
+    // Nothing failed, so nothing is printed: no help and no error.
+    QCOMPARE(result.out, QString());
+    QVERIFY2(!result.err.contains(QStringLiteral("ERROR")), qPrintable(result.err));
     QVERIFY(result.err.contains(QStringLiteral("No verbosity level defined...")));
     QVERIFY(result.err.contains(QStringLiteral("compiling:")));
 
@@ -563,7 +563,8 @@ void TestCommandLine::buildFails()
     const Run result = run({ "--cp-build", "--srcdir=" + source,
                              "--outdir=" + m_temp.filePath(QStringLiteral("out-broken")) });
     QCOMPARE(result.exitCode, 1);
-    QVERIFY(result.out.contains(QStringLiteral("\n\nUSAGE: %1 \n\n").arg(executablePath())));
+    // The failures alone: the help is for a command line that could not run.
+    QVERIFY2(!result.out.contains(QStringLiteral("USAGE:")), qPrintable(result.out));
     // The file that does not parse is named with the parser's line, column and reason.
     QVERIFY2(result.out.contains(QStringLiteral("Text-to-Binary Could not parse file: ") + source
                                  + QStringLiteral("/data/props/bad.pb.txt, line 1, column 10: ")),
@@ -716,16 +717,25 @@ void TestCommandLine::examplePacks()
     const QString storyOut = m_temp.filePath(QStringLiteral("example-story"));
     const QString baseOut = m_temp.filePath(QStringLiteral("example-base"));
 
+    // Each succeeds quietly: no error line, no help, nothing on standard output.
+    const auto quietSuccess = [](const Run &result) {
+        return result.exitCode == 0 && result.out.isEmpty() && !result.err.contains("ERROR")
+            && !result.err.contains("USAGE");
+    };
     for (const QString &pack : { QStringLiteral("base"), QStringLiteral("story") }) {
         const Run result = run({ "--cp-validate", "--srcdir=" + examples + '/' + pack });
-        QVERIFY2(result.exitCode == 0, qPrintable(pack + '\n' + result.out + result.err));
+        QVERIFY2(quietSuccess(result), qPrintable(pack + '\n' + result.out + result.err));
     }
     Run result = run(
         { "--cp-build", "--cp-validate", "--srcdir=" + examples + "/base", "--outdir=" + baseOut });
-    QVERIFY2(result.exitCode == 0, qPrintable(result.out + result.err));
+    QVERIFY2(quietSuccess(result), qPrintable(result.out + result.err));
     result = run({ "--cp-build", "--cp-validate", "--fast", "--delete",
                    "--srcdir=" + examples + "/story", "--outdir=" + storyOut });
-    QVERIFY2(result.exitCode == 0, qPrintable(result.out + result.err));
+    QVERIFY2(quietSuccess(result), qPrintable(result.out + result.err));
+    // Said again from its record, the same.
+    result = run({ "--cp-build", "--cp-validate", "--fast", "--delete",
+                   "--srcdir=" + examples + "/story", "--outdir=" + storyOut });
+    QVERIFY2(quietSuccess(result), qPrintable(result.out + result.err));
 
     for (const char *file :
          { "project.cpack.bytes", "data/props/street_lamp.pb.bytes", "data/items/pistol.item.bytes",

@@ -880,8 +880,9 @@ void TestDockNames::openConversationFollows()
     const QString pierPath = story() + "/data/maps/pier.qvm.txt";
     const QByteArray talkBefore = readFile(guardTalk);
     const QByteArray pierBefore = readFile(pierPath);
+    // Three conversations share the guard's name here: its file picks it.
     QVERIFY(doubleClickRow(dock("story")->findChild<QTreeView *>("treeView"),
-                           { "Dock Guard Greeting", "dock_guard_greeting" }));
+                           { "dock_guard_greeting" }));
     ConversationEditor *editor = nullptr;
     QTRY_VERIFY((editor = m_window->findChild<ConversationEditor *>()) && editor->isVisible());
     QUndoStack *history = editor->undoStack();

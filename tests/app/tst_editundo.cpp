@@ -44,6 +44,7 @@ private slots:
     void keysUndoOnTheFocusedHistoryOnly();
     void nothingIsUndoneUnderADrag();
     void readOnlyPackKeepsItsFiles();
+    void renameFromStoryDataIsUndoneThere();
 
 private:
     QString story() const { return m_work->path() + "/examples/story"; }
@@ -303,6 +304,49 @@ void TestEditUndo::readOnlyPackKeepsItsFiles()
     QVERIFY(noBox.done());
     QCOMPARE(readFile(topicFile()), topic);
     QCOMPARE(fileSteps()->count(), 0);
+}
+
+// A rename from Story Data is a step of the open scene that follows it: Undo, Ctrl+Z and the
+// tool bar's Undo take it back from Story Data itself, without a click on the map first; a
+// later file step there takes Undo back to the file steps.
+void TestEditUndo::renameFromStoryDataIsUndoneThere()
+{
+    const QString map = story() + "/data/maps/dockside.qvm.txt";
+    const QString renamed = story() + "/data/maps/dockside_quay.qvm.txt";
+    QTreeView *tree = storyTree();
+    focus(tree);
+    QVERIFY(!undo()->isEnabled());
+    QAction *rename = storyEntry(map, "actionRename");
+    QVERIFY(rename);
+    {
+        SeenBox question;
+        DialogScript script(
+            { DialogScript::typeAndAccept("dockside_quay"), answerBox(&question, "Yes") });
+        rename->trigger();
+        QVERIFY2(script.done(), qPrintable(script.texts().join('\n')));
+    }
+    QVERIFY(QFileInfo::exists(renamed) && !QFileInfo::exists(map));
+    focus(tree);
+    QCOMPARE(DocumentRegistry::instance()->undoGroup()->activeStack(), sceneSteps());
+    QVERIFY(undo()->isEnabled());
+    QCOMPARE(undo()->text(), "&Undo " + sceneSteps()->undoText());
+    auto *tools = m_window->findChild<QToolBar *>("FileActionsToolbar");
+    QVERIFY(tools->widgetForAction(undo())->isEnabled());
+
+    QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(QFileInfo::exists(map) && !QFileInfo::exists(renamed));
+    focus(tree);
+    QCOMPARE(redo()->text(), "&Redo " + sceneSteps()->redoText());
+    QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(QFileInfo::exists(renamed));
+
+    // A delete of a file no document holds is Story Data's own step again.
+    deleteTopic();
+    focus(tree);
+    QCOMPARE(DocumentRegistry::instance()->undoGroup()->activeStack(), fileSteps());
+    QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(QFileInfo::exists(topicFile()));
+    QVERIFY(QFileInfo::exists(renamed));
 }
 
 QTEST_MAIN(TestEditUndo)

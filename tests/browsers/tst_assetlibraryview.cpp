@@ -56,6 +56,7 @@ private slots:
     void refreshKeepsCurrentAsset();
     void iconSizesSurviveReload();
     void columnsFitWhatTheyShow();
+    void groupIsWhatTheFileStates();
     void editAsset();
     void newProp();
     void dragData();
@@ -332,6 +333,32 @@ void TestAssetLibraryView::columnsFitWhatTheyShow()
     QVERIFY(tree()->columnWidth(2) > 260);
     m_window->reloadProjectData();
     QVERIFY(tree()->columnWidth(2) >= cellsWidth(2));
+}
+
+// A part of an identifier is no group a user gave: the column shows the definition's group
+// or the character's team, and nothing for a file that states neither.
+void TestAssetLibraryView::groupIsWhatTheFileStates()
+{
+    ruravor::PropDef grouped = prop("Barrel");
+    grouped.set_ui_group("Dockside");
+    m_packs->writeActive("data/props/props_dockside_barrel.pb.txt", grouped);
+    ruravor::CharacterInstance guard;
+    guard.set_team_id("Guards");
+    m_packs->writeActive("data/chars/dock_guard.ch_inst.txt", guard);
+    m_window = m_packs->openWindow();
+
+    QVERIFY(!tree()->isColumnHidden(3));
+    QMap<QString, QString> groups;
+    const QAbstractItemModel *model = tree()->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        groups.insert(model->index(row, 1).data().toString(),
+                      model->index(row, 3).data().toString());
+    QCOMPARE(groups.value("props_dockside_barrel"), QStringLiteral("Dockside"));
+    QCOMPARE(groups.value("dock_guard"), QStringLiteral("Guards"));
+    for (const char *id : { "street_doors_oak", "guard_captain", "Old Town_misc_Lamp" }) {
+        QVERIFY(groups.contains(id));
+        QCOMPARE(groups.value(id), QString());
+    }
 }
 
 void TestAssetLibraryView::editAsset()

@@ -54,6 +54,8 @@ private slots:
     void init();
     void cleanup();
     void orderAndPrefixes();
+    void iconsTellKindsApart_data();
+    void iconsTellKindsApart();
     void packEntries();
     void editScene();
     void linkActionFollowsCurrentItem();
@@ -172,6 +174,41 @@ void TestStoryDataView::recordSceneHooks(bool saveAnswer)
     hooks.activeMapName = [] { return QStringLiteral("NO MAP"); };
     hooks.setMapsFolder = [this](const QString &folder) { m_calls.append("folder " + folder); };
     hooks.sceneCreated = [this] { m_calls.append("modified"); };
+}
+
+void TestStoryDataView::iconsTellKindsApart_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("prefix"); // the prefix box's entry of the kind
+    QTest::addColumn<QString>("icon");
+
+    const QString base = QStringLiteral(":images/resources/");
+    QTest::newRow("conversation") << "alpha" << 1 << base + "balloon-box.png";
+    QTest::newRow("scene: a place") << "beach" << 2 << base + "map-pin.png";
+    QTest::newRow("map: the ground") << "harbour" << 3 << base + "map.png";
+    QTest::newRow("quest item") << "key" << 4 << base + "trophy-silver.png";
+    QTest::newRow("topic") << "Rumours" << 5 << base + "user-silhouette-question.png";
+}
+
+void TestStoryDataView::iconsTellKindsApart()
+{
+    QFETCH(QString, name);
+    QFETCH(int, prefix);
+    QFETCH(QString, icon);
+    ruravor::Topic topic;
+    topic.mutable_idref()->set_id("rumours");
+    topic.set_title("Rumours");
+    m_packs->writeActive("data/topics/rumours.topic.txt", topic);
+    m_window = m_packs->openWindow();
+
+    const QImage expected = QIcon(icon).pixmap(16).toImage();
+    QVERIFY(!expected.isNull());
+    const int row = shownNames().indexOf(name);
+    QVERIFY(row >= 0);
+    const QIcon shown = tree()->model()->index(row, 2).data(Qt::DecorationRole).value<QIcon>();
+    QCOMPARE(shown.pixmap(16).toImage(), expected);
+    // The prefix box names each kind with the icon its rows show.
+    QCOMPARE(child<QComboBox>("prefixComboBox")->itemIcon(prefix).pixmap(16).toImage(), expected);
 }
 
 void TestStoryDataView::orderAndPrefixes()

@@ -107,27 +107,27 @@ void TestContentPackItem::identifierSplit_data()
     QTest::newRow("no separator") << "chair" << sheet << ""
                                   << ""
                                   << "chair";
-    QTest::newRow("a_b") << "a_b" << sheet << "a"
+    QTest::newRow("a_b") << "a_b" << sheet << ""
                          << ""
                          << "b";
-    QTest::newRow("a_b_c_d drops d") << "a_b_c_d" << sheet << "a"
+    QTest::newRow("a_b_c_d drops d") << "a_b_c_d" << sheet << ""
                                      << "b"
                                      << "c";
     QTest::newRow("_x") << "_x" << sheet << ""
                         << ""
                         << "x";
-    QTest::newRow("a__c") << "a__c" << sheet << "a"
+    QTest::newRow("a__c") << "a__c" << sheet << ""
                           << ""
                           << "c";
     QTest::newRow("empty") << "" << sheet << ""
                            << ""
                            << "";
     QTest::newRow("scene keeps its whole name")
-        << "town_docks_night" << ruravor::SceneDef::descriptor() << "town"
+        << "town_docks_night" << ruravor::SceneDef::descriptor() << ""
         << "docks"
         << "town_docks_night";
     QTest::newRow("map keeps its whole name")
-        << "dockside_quay" << ruravor::MapDef::descriptor() << "dockside"
+        << "dockside_quay" << ruravor::MapDef::descriptor() << ""
         << ""
         << "dockside_quay";
 }
@@ -158,8 +158,7 @@ void TestContentPackItem::fieldsFromMessage_data()
     QTest::addColumn<bool>("hasTags");
     QTest::addColumn<QString>("group");
 
-    // A definition's group field names its group; a part of its file name only stands in
-    // for one that states none.
+    // The group is what the file states; a part of its name is none.
     QTest::newRow("prop with a name")
         << "props_cargo_crate.pb.txt" << ruravor::PropDef::descriptor()
         << QByteArray("ui_name: \"Big Crate\" ui_group: \"Dockside\" ui_tag: \"x\"") << "Big Crate"
@@ -170,7 +169,7 @@ void TestContentPackItem::fieldsFromMessage_data()
         << "cargo" << 0 << true << "";
     QTest::newRow("prop without a name is unnamed")
         << "a_b_c.pb.txt" << ruravor::PropDef::descriptor() << QByteArray() << ""
-        << "b" << 0 << true << "a";
+        << "b" << 0 << true << "";
     QTest::newRow("topic with a type")
         << "t.topic.txt" << ruravor::Topic::descriptor()
         << QByteArray("idRef { id: \"t\" } title: \"Docks\" topicType: TopicType_Clue") << "Docks"
@@ -178,24 +177,24 @@ void TestContentPackItem::fieldsFromMessage_data()
     QTest::newRow("topic without a type is a person")
         << "g_t.topic.txt" << ruravor::Topic::descriptor() << QByteArray("idRef { id: \"t\" }")
         << ""
-        << "Person" << 0 << false << QString("g");
+        << "Person" << 0 << false << QString();
     QTest::newRow("story") << "story.story.txt" << ruravor::StoryDef::descriptor()
                            << QByteArray("id: \"Main Story\"") << "Main Story"
                            << "" << 0 << false << QString();
     QTest::newRow("character instance")
         << "gang_thug_one.ch_inst.txt" << ruravor::CharacterInstance::descriptor() << QByteArray()
         << "gang_thug_one"
-        << "Characters" << 0 << false << QString("gang");
-    QTest::newRow("character instance with a name")
+        << "Characters" << 0 << false << QString();
+    QTest::newRow("character instance with a name and a team")
         << "dock_guard.ch_inst.txt" << ruravor::CharacterInstance::descriptor()
-        << QByteArray("char_name: \"Dock Guard\"") << "Dock Guard"
-        << "Characters" << 0 << false << QString("dock");
+        << QByteArray("char_name: \"Dock Guard\" team_id: \"Guards\"") << "Dock Guard"
+        << "Characters" << 0 << false << QString("Guards");
     QTest::newRow("quest item with a UI name")
         << "harbor_pass.item.txt" << ruravor::ItemDef::descriptor()
         << QByteArray(
                "id: \"harbor_pass\" type: ItemType_QuestItem uirep { name: \"Harbor Pass\" }")
         << "Harbor Pass"
-        << "ItemType_QuestItem" << 21 << false << QString("harbor");
+        << "ItemType_QuestItem" << 21 << false << QString();
     QTest::newRow("quest note") << "n.item.txt" << ruravor::ItemDef::descriptor()
                                 << QByteArray("id: \"Note\" type: ItemType_QuestNote") << "Note"
                                 << "ItemType_QuestNote" << 22 << false << QString();
@@ -204,7 +203,7 @@ void TestContentPackItem::fieldsFromMessage_data()
         << "ItemType_None" << 0 << false << QString();
     QTest::newRow("conversation") << "a_b.convo.txt" << ruravor::Conversation::descriptor()
                                   << QByteArray("idRef { id: \"c\" } ui_name: \"Hello\"") << "Hello"
-                                  << "" << 0 << false << QString("a");
+                                  << "" << 0 << false << QString();
 }
 
 void TestContentPackItem::fieldsFromMessage()
