@@ -398,17 +398,15 @@ void ContentPack::addFile(const ContentPackLocation &record, const QString &path
 
 QString ContentPack::fixedIconPath(const google::protobuf::Descriptor *type)
 {
-    // A scene is a place on the story's way (the pin), its map the ground it is played on.
+    // A map is the ground its scenes are played on: a ground tile, apart from the scene's map.
     if (type == ruravor::Conversation::descriptor())
         return QStringLiteral(":images/resources/balloon-box.png");
     if (type == ruravor::SceneDef::descriptor())
-        return QStringLiteral(":images/resources/map-pin.png");
-    if (type == ruravor::MapDef::descriptor())
         return QStringLiteral(":images/resources/map.png");
+    if (type == ruravor::MapDef::descriptor())
+        return QStringLiteral(":images/resources/ed_visibility_floor.png");
     if (type == ruravor::ItemDef::descriptor())
         return QStringLiteral(":images/resources/trophy-silver.png");
-    if (type == ruravor::Topic::descriptor())
-        return QStringLiteral(":images/resources/user-silhouette-question.png");
     return QString();
 }
 

@@ -214,8 +214,8 @@ ProjectPropertiesDialog::~ProjectPropertiesDialog()
 
 void ProjectPropertiesDialog::populateFields()
 {
+    ui->projectIDLabel->setText(FromStdString(project->project_id()));
     ui->projectBox0Name->setText(FromStdString(project->project_name()));
-    showHeading();
     ui->projectBox1Author->setText(FromStdString(project->author_name()));
     ui->projectBox2Version->setText(FromStdString(project->project_version()));
     {
@@ -337,16 +337,6 @@ void ProjectPropertiesDialog::on_projectBox0Name_textChanged(const QString &text
 {
     project->set_project_name(ToStdString(text));
     projectChanged = true;
-    showHeading();
-}
-
-void ProjectPropertiesDialog::showHeading()
-{
-    // The heading names the pack as its user calls it; the identifier only the game and the
-    // files use stays at hand in the tooltip.
-    ui->projectIDLabel->setText(FromStdString(project->project_name()));
-    ui->projectIDLabel->setToolTip(
-        tr("Content Pack ID: %1").arg(FromStdString(project->project_id())));
 }
 
 void ProjectPropertiesDialog::on_projectBox1Author_textChanged(const QString &text)

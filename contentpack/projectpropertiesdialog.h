@@ -36,7 +36,6 @@ public:
     ~ProjectPropertiesDialog() override;
 
     void populateFields();
-    void showHeading();
     void setPreviewImage(const QString &path);
     // Copies the chosen preview into the pack; false (after telling the user) when it failed.
     bool savePreviewImage();

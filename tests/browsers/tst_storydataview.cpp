@@ -184,10 +184,10 @@ void TestStoryDataView::iconsTellKindsApart_data()
 
     const QString base = QStringLiteral(":images/resources/");
     QTest::newRow("conversation") << "alpha" << 1 << base + "balloon-box.png";
-    QTest::newRow("scene: a place") << "beach" << 2 << base + "map-pin.png";
-    QTest::newRow("map: the ground") << "harbour" << 3 << base + "map.png";
+    QTest::newRow("scene") << "beach" << 2 << base + "map.png";
+    QTest::newRow("map: the ground") << "harbour" << 3 << base + "ed_visibility_floor.png";
     QTest::newRow("quest item") << "key" << 4 << base + "trophy-silver.png";
-    QTest::newRow("topic") << "Rumours" << 5 << base + "user-silhouette-question.png";
+    QTest::newRow("topic: none") << "Rumours" << 5 << QString();
 }
 
 void TestStoryDataView::iconsTellKindsApart()
@@ -202,7 +202,7 @@ void TestStoryDataView::iconsTellKindsApart()
     m_window = m_packs->openWindow();
 
     const QImage expected = QIcon(icon).pixmap(16).toImage();
-    QVERIFY(!expected.isNull());
+    QCOMPARE(expected.isNull(), icon.isEmpty());
     const int row = shownNames().indexOf(name);
     QVERIFY(row >= 0);
     const QIcon shown = tree()->model()->index(row, 2).data(Qt::DecorationRole).value<QIcon>();

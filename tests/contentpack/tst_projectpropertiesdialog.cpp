@@ -14,7 +14,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QImage>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -107,7 +106,6 @@ private slots:
     void init();
     void cleanup();
     void cancelAsksOnlyAfterEdits();
-    void headingNamesThePack();
     void variablesSortedRenamedAndRemoved();
     void refusedVariableNameStaysTyped_data();
     void refusedVariableNameStaysTyped();
@@ -213,30 +211,6 @@ void TestProjectPropertiesDialog::cancelAsksOnlyAfterEdits()
     QCOMPARE(ProjectPropertiesDialog::editContentPackProperties(PackId), 0);
     QCOMPARE(questions, QStringList { "Are you sure you want to discard changes?" });
     QCOMPARE(readFile(pack() + "/project.cpack.txt"), before);
-}
-
-void TestProjectPropertiesDialog::headingNamesThePack()
-{
-    ruravor::StoryDef story;
-    story.set_id("Docks");
-    openWindow(&story);
-    QStringList headings;
-    QString tip;
-    answerProperties([&](QWidget *dialog) {
-        const auto *heading = child<QLabel>(dialog, "projectIDLabel");
-        headings << heading->text();
-        tip = heading->toolTip();
-        auto *name = child<QLineEdit>(dialog, "projectBox0Name");
-        name->selectAll();
-        QTest::keyClicks(name, QStringLiteral("Quay"));
-        headings << heading->text();
-        headings << child<QLabel>(dialog, "label")->text();
-        static_cast<QDialog *>(dialog)->QDialog::done(QDialog::Rejected);
-    });
-    ProjectPropertiesDialog::editContentPackProperties(PackId);
-    // The id is what the files use, not what a user calls the pack.
-    QCOMPARE(headings, QStringList({ "Harbour", "Quay", "Content Pack:" }));
-    QCOMPARE(tip, "Content Pack ID: " + PackId);
 }
 
 void TestProjectPropertiesDialog::variablesSortedRenamedAndRemoved()
