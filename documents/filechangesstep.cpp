@@ -28,6 +28,9 @@ bool holds(const QUndoCommand *command, const QUndoCommand *step)
         return false;
     if (command == step)
         return true;
+    if (const auto *carrier = dynamic_cast<const CarriedStep *>(command);
+        carrier && holds(carrier->carried(), step))
+        return true;
     for (int i = 0; i < command->childCount(); ++i) {
         if (holds(command->child(i), step))
             return true;

@@ -7,6 +7,15 @@
 #include <QList>
 #include <QUndoCommand>
 
+// A step that carries another it does not hold as a child (a step pushed while another made its
+// change): a history is searched through it as through a parent.
+class CarriedStep
+{
+public:
+    virtual ~CarriedStep() = default;
+    virtual const QUndoCommand *carried() const = 0;
+};
+
 // Closed files an edit of an open document changed on disk alongside it (a definition deleted
 // with the placed props of the maps), as a child of that edit: Undo puts each file back as it
 // was before, redo as the edit left it (ContentRename::noteFile, noteAfter). A file changed by

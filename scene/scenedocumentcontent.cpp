@@ -8,6 +8,7 @@
 #include "contentrename.h"
 #include "documentfilewriter.h"
 #include "documentregistry.h"
+#include "filechangesstep.h"
 #include "mapviewlinks.h"
 #include "projectfileindex.h"
 #include "propinstance.h"
@@ -471,7 +472,7 @@ namespace {
 
 // A step pushed while another made its change: done once as the stack would, then undone and
 // done again with that step.
-class HeldStep : public QUndoCommand
+class HeldStep : public QUndoCommand, public CarriedStep
 {
 public:
     HeldStep(QUndoCommand *held, QUndoCommand *parent)
@@ -481,6 +482,7 @@ public:
     }
     void undo() override { m_held->undo(); }
     void redo() override { m_held->redo(); }
+    const QUndoCommand *carried() const override { return m_held.get(); }
 
 private:
     std::unique_ptr<QUndoCommand> m_held;

@@ -167,7 +167,7 @@ QString TestSceneNamesLeave::teamOfGuard() const
     const PropInstance *guard = scene()->actors().findActorById(SceneDocksFixture::GuardId);
     if (!guard || !guard->instanceData() || !guard->instanceData()->has_character_instance())
         return QString();
-    return QString::fromStdString(guard->instanceData->character_instance().team_id());
+    return QString::fromStdString(guard->instanceData()->character_instance().team_id());
 }
 
 bool TestSceneNamesLeave::rename(const QString &kind, const QString &from, const QString &to)
