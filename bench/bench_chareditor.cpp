@@ -145,7 +145,7 @@ double openMs(MainWindow *window)
 {
     ruravor::PropInstance prop = actor();
     return elapsedMs([&] {
-        CharEditor editor(&prop, QStringLiteral("actor"), window, QString());
+        CharEditor editor(&prop, QStringLiteral("actor"), window, QString(), window->getActiveScene(), window);
         editor.show();
         QCoreApplication::processEvents();
     });

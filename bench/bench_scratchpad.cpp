@@ -308,9 +308,9 @@ int main(int argc, char **argv)
     for (int run = 0; run < Runs; ++run) {
         bare = std::min(bare, elapsedMs([&] { sink += bareWalk(scene, pack, scratchFolder); }));
         Scratchpad::resetStatics();
-        first = std::min(first, elapsedMs([&] { Scratchpad dialog; }));
+        first = std::min(first, elapsedMs([&] { Scratchpad dialog(scene); }));
         // A later opening reconciles a scratchpad that already holds every entry.
-        again = std::min(again, elapsedMs([&] { Scratchpad dialog; }));
+        again = std::min(again, elapsedMs([&] { Scratchpad dialog(scene); }));
     }
     const ruravor::ScratchpadDef &scratchpad = *Scratchpad::activeScratchpad();
     std::printf("scratchpad: %d scene and %d story variables gathered (walk sink %zu)\n",

@@ -547,6 +547,8 @@ void TestCharTemplateSave::secondOkAsksNothing()
             choose(child<QComboBox>(dialog, "nameComboBox"), "New");
             QTest::keyClicks(child<QLineEdit>(dialog, "nameLineEdit"), "merc_a");
         }
+        // Only the boxes over the dialog count, never the dialog itself.
+        dialog->setProperty("scriptSeen", true);
         DialogScript steps({ [ok](QWidget *box) {
             QTest::mouseClick(ok, Qt::LeftButton);
             DialogScript::press("Replace")(box);
