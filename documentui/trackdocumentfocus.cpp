@@ -36,17 +36,20 @@ DocumentFocus::DocumentFocus(QWidget *home, Document *homeDocument)
             m_homeCount = m_homeDocument->undoStack()->count();
         follow(QApplication::focusWidget());
     });
-    // A new file step (a rename or delete of a file no document has open) takes the docks'
-    // Undo back from a document handed it.
+    // A new file step (a rename or delete of a file no document has open, made from a dock)
+    // is what Undo takes back next, even from a document handed Undo before and while the
+    // focus has not come back from the step's question.
     QUndoStack *fileSteps = registry->fileSteps();
     m_fileCount = fileSteps->count();
     connect(fileSteps, &QUndoStack::indexChanged, this, [this, fileSteps] {
         const bool pushed = fileSteps->count() > m_fileCount;
         m_fileCount = fileSteps->count();
-        if (pushed && m_handed) {
-            m_handed = nullptr;
-            follow(QApplication::focusWidget());
-        }
+        if (!pushed || m_held)
+            return;
+        m_handed = nullptr;
+        DocumentRegistry::instance()->setActiveDocument(nullptr);
+        DocumentRegistry::instance()->undoGroup()->setActiveStack(fileSteps);
+        offer();
     });
     watchHome();
     follow(QApplication::focusWidget() ? QApplication::focusWidget() : home);

@@ -944,6 +944,9 @@ void MapView::showSelectionArea()
 
 namespace {
 
+// Above this many cells a footprint's outline is drawn by its rows and columns of edges.
+constexpr qint64 LargestFootprintOutlinedByCell = 1024;
+
 // The lines that outline a prop: its cells, and its bounds when asked.
 void outlineProp(
     const PropInstance *instance, int layer, bool showBoundingBox,
@@ -958,7 +961,19 @@ void outlineProp(
     const int d = view.has_grid_data() ? view.grid_data().depth() : 0;
     const int a0 = CommandContext::toCell(std::floor(instance->position().x + 0.5));
     const int b0 = CommandContext::toCell(std::floor(instance->position().z + 0.5));
-    for (int i = 0; i < w; ++i) {
+    if (qint64(w) * d > LargestFootprintOutlinedByCell) {
+        // A footprint this large (up to the map's own size) would make millions of items: the
+        // same picture as its cells' edges, each row and column of them one line.
+        auto top = [&](int i, int j) {
+            const QPoint c = MapView::gridToScene(a0 + i, b0 + j);
+            return QPointF(c.x(), c.y() - 20);
+        };
+        for (int i = 0; i <= w; ++i)
+            addLine(top(i, 0), top(i, d), Qt::cyan);
+        for (int j = 0; j <= d; ++j)
+            addLine(top(0, j), top(w, j), Qt::cyan);
+    }
+    for (int i = 0; qint64(w) * d <= LargestFootprintOutlinedByCell && i < w; ++i) {
         for (int j = 0; j < d; ++j) {
             const QPoint c = MapView::gridToScene(a0 + i, b0 + j);
             const double cx = c.x(), cy = c.y();

@@ -45,6 +45,7 @@ private slots:
     void nothingIsUndoneUnderADrag();
     void readOnlyPackKeepsItsFiles();
     void renameFromStoryDataIsUndoneThere();
+    void closedFileRenameAfterAMapRenameIsUndoneThere();
 
 private:
     QString story() const { return m_work->path() + "/examples/story"; }
@@ -347,6 +348,46 @@ void TestEditUndo::renameFromStoryDataIsUndoneThere()
     QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(QFileInfo::exists(topicFile()));
     QVERIFY(QFileInfo::exists(renamed));
+}
+
+// The map renamed from Story Data and undone there, a rename of a file no document holds
+// (the conversation) from Story Data is what Ctrl+Z and Edit > Undo take back next, with
+// no click in between: in the window Edit offered the scene's "Redo Rename" and Undo was
+// off until a row was clicked.
+void TestEditUndo::closedFileRenameAfterAMapRenameIsUndoneThere()
+{
+    const QString map = story() + "/data/maps/dockside.qvm.txt";
+    const QString convo = story() + "/data/convos/dock_guard_greeting.convo.txt";
+    const QString convoRenamed = story() + "/data/convos/dock_guard_hello.convo.txt";
+    QTreeView *tree = storyTree();
+    focus(tree);
+    const auto renameFrom = [&](const QString &path, const char *name) {
+        QAction *rename = storyEntry(path, "actionRename");
+        QVERIFY(rename);
+        SeenBox question;
+        DialogScript script({ DialogScript::typeAndAccept(name), answerBox(&question, "Yes") });
+        rename->trigger();
+        QVERIFY2(script.done(), qPrintable(script.texts().join('\n')));
+    };
+    renameFrom(map, "dockside_quay");
+    focus(tree);
+    QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(QFileInfo::exists(map));
+    QVERIFY(QFileInfo::exists(convo));
+    focus(tree);
+    renameFrom(convo, "dock_guard_hello");
+    QVERIFY(QFileInfo::exists(convoRenamed));
+    // What Edit > Undo offers once the question has gone, before any click.
+    QVERIFY2(DocumentRegistry::instance()->undoGroup()->activeStack() != sceneSteps(),
+             "Edit > Undo is still the scene's, which the map rename was handed");
+    QCOMPARE(DocumentRegistry::instance()->undoGroup()->activeStack(), fileSteps());
+    QVERIFY(undo()->isEnabled());
+    // The focus comes back to the tree as the question closes (the offscreen platform leaves
+    // it nowhere).
+    focus(tree);
+    QCOMPARE(DocumentRegistry::instance()->undoGroup()->activeStack(), fileSteps());
+    QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(QFileInfo::exists(convo) && !QFileInfo::exists(convoRenamed));
 }
 
 QTEST_MAIN(TestEditUndo)
