@@ -292,7 +292,7 @@ int main(int argc, char **argv)
     const auto open = [&] {
         delete item->message;
         item->message = nullptr;
-        ConversationEditor::openConversation(item, window->sceneDocument());
+        ConversationEditor::openConversation(item, window->sceneDocument(), window);
         ConversationEditor *editor = openedEditor(window);
         if (!editor)
             return editor;

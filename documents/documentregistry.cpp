@@ -283,6 +283,17 @@ void DocumentRegistry::rearm()
         m_watcher->addPaths(added);
 }
 
+void DocumentRegistry::watchAgain()
+{
+    if (!m_watcher)
+        return;
+    // A path watched still names the file moved aside: each watch is made again.
+    const QStringList watched = m_watcher->files() + m_watcher->directories();
+    if (!watched.isEmpty())
+        m_watcher->removePaths(watched);
+    rearm();
+}
+
 void DocumentRegistry::pathChanged(const QString &path)
 {
     m_touched.insert(QDir::cleanPath(path));

@@ -81,6 +81,9 @@ public:
 
     // Watches the document's files again (a save replaces them, which ends a watch).
     void watch(Document *document);
+    // Watches every document's files anew, as they are now: a file another program replaced
+    // while no event could tell (a folder above moved aside) is watched as the file now there.
+    void watchAgain();
     // How long the watch waits after the last event of a burst (a save by rename is several)
     // before it compares the files: one change is told once.
     static constexpr int SettleMs = 100;

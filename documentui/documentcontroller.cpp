@@ -371,6 +371,7 @@ void DocumentController::settle(Document *document)
 
 void DocumentController::checkFiles()
 {
+    DocumentRegistry::instance()->watchAgain();
     for (Document *document : DocumentRegistry::instance()->documents())
         noticeChange(document);
 }
