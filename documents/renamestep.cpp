@@ -4,6 +4,7 @@
 #include "document.h"
 #include "documentregistry.h"
 #include "editorcontext.h"
+#include "filechangesstep.h"
 
 #include <algorithm>
 
@@ -365,23 +366,9 @@ void RenameStep::redo()
 
 void RenameStep::holdPlace(bool back)
 {
-    QUndoStack *stack =
-        m_operation->origin ? m_operation->origin->undoStack() : m_operation->ownStack.data();
-    if (!stack)
-        return;
-    // The stack moves its index once the command returns; the files did not move, so the
-    // history goes back to where it stood, and the step is still the next to undo (or redo).
-    const int at = stack->index();
-    QObject::connect(
-        stack, &QUndoStack::indexChanged, stack,
-        [this, stack, at, back](int index) {
-            if (index != (back ? at - 1 : at + 1))
-                return;
-            m_holding = true;
-            stack->setIndex(at);
-            m_holding = false;
-        },
-        Qt::SingleShotConnection);
+    // The files did not move: once the history has moved past the step (one step, or a jump of
+    // many), it goes back to where the step still stands.
+    FileChangesStep::holdPlace(this, back, &m_holding);
 }
 
 void RenameStep::keepClean(bool back)
