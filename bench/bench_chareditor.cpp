@@ -145,7 +145,8 @@ double openMs(MainWindow *window)
 {
     ruravor::PropInstance prop = actor();
     return elapsedMs([&] {
-        CharEditor editor(&prop, QStringLiteral("actor"), window, QString(), window->getActiveScene(), window);
+        CharEditor editor(&prop, QStringLiteral("actor"), window, QString(),
+                          window->getActiveScene(), window);
         editor.show();
         QCoreApplication::processEvents();
     });

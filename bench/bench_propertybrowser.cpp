@@ -19,8 +19,8 @@
 #include "contentpackregistry.h"
 #include "mainwindow.h"
 #include "propertybrowser.h"
-#include "qtpropertybrowser.h"
 #include "propinstance.h"
+#include "qtpropertybrowser.h"
 #include "ruravor.pb.h"
 
 #include <algorithm>

@@ -87,8 +87,7 @@ bool ContentPackItem::load()
     // A file a rename just wrote comes as written rather than parsed again.
     std::unique_ptr<google::protobuf::Message> written =
         zipped ? nullptr : WrittenMessages::take(getFilePath(), type);
-    message = written ? written.release()
-                      : LoadProtobufFile(getFilePath(), type, location, false);
+    message = written ? written.release() : LoadProtobufFile(getFilePath(), type, location, false);
     if (!message) {
         loadFailed = true;
         tagField = nullptr;

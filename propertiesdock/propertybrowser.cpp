@@ -2,8 +2,8 @@
 #include "propertybrowser.h"
 
 #include "commandpropinstancelocalpropertyadd.h"
-#include "qtpropertybrowser.h"
 #include "propinstance.h"
+#include "qtpropertybrowser.h"
 #include "regiondata.h"
 #include "routedata.h"
 #include "ruravor.pb.h"
@@ -388,10 +388,12 @@ void PropertyBrowser::noteManagerNames()
 
 bool PropertyBrowser::isCustomPropertyId(const QString &id) const
 {
-    if (m_pageKind != PropPage || !selectedPropInstance() || !selectedPropInstance()->instanceData())
+    if (m_pageKind != PropPage || !selectedPropInstance()
+        || !selectedPropInstance()->instanceData())
         return false;
     const std::string wanted = id.toStdString();
-    for (const ruravor::CustomProperty &custom : selectedPropInstance()->instanceData()->properties())
+    for (const ruravor::CustomProperty &custom :
+         selectedPropInstance()->instanceData()->properties())
         if (custom.property_id() == wanted)
             return true;
     return false;

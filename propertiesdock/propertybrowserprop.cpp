@@ -298,7 +298,7 @@ QString PropertyBrowser::propHeader(const PropInstance *prop) const
     if (name.isEmpty())
         name = QStringLiteral("New Actor");
     return prop->isPlayerSpawner() ? tr("Player Spawn \"%1\"").arg(name)
-                                 : tr("Actor \"%1\"").arg(name);
+                                   : tr("Actor \"%1\"").arg(name);
 }
 
 void PropertyBrowser::buildPropSection(PropInstance *prop)

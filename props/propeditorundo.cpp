@@ -3,11 +3,11 @@
 
 #include "documentview.h"
 #include "propeditor.h"
+#include "propmapview.h"
 #include "qtproperty.h"
 #include "qttreepropertybrowser.h"
 #include "qtvarianteditorfactory.h"
 #include "qtvariantpropertymanager.h"
-#include "propmapview.h"
 #include "ruravor.pb.h"
 #include "stringconversion.h"
 #include "ui_propeditor.h"

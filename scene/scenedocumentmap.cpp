@@ -5,8 +5,8 @@
 #include "heldmapobjects.h"
 #include "mapobjectedits.h"
 #include "projectfileindex.h"
-#include "qvector3.h"
 #include "propinstance.h"
+#include "qvector3.h"
 #include "regiondata.h"
 #include "routedata.h"
 #include "ruravor.pb.h"
@@ -261,7 +261,8 @@ bool describeMapObject(const SceneDocument &scene, HeldMapObjects::Entry &entry,
         if (!*prop || !(*prop)->instanceData())
             return false;
         // A prop of the scene's map, or an actor.
-        if (!(*prop)->isActor() && scene.sceneMap()->propInstances().value(entry.object.id) != *prop)
+        if (!(*prop)->isActor()
+            && scene.sceneMap()->propInstances().value(entry.object.id) != *prop)
             return false;
         entry.place = (*prop)->isActor() ? scene.actors().actorPosition(*prop) : -1;
         return true;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <google/protobuf/util/message_differencer.h>
 #include <limits>
 
 #include <QCoreApplication>
@@ -25,8 +26,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-
-#include <google/protobuf/util/message_differencer.h>
 
 using namespace MapViewLinks;
 

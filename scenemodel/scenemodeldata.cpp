@@ -327,7 +327,7 @@ void SceneModel::replaceEntries(SceneObjectKind kind, std::vector<SceneDataList:
     }
     if (!added.isEmpty())
         tellGathered();
-        emit objectsAdded(kind, added);
+    emit objectsAdded(kind, added);
     if (!changed.isEmpty())
         tellChanged(kind, changed);
 }

@@ -1,10 +1,9 @@
 #include "writtenmessages.h"
 
+#include <google/protobuf/message.h>
 #include <vector>
 
 #include <QDir>
-
-#include <google/protobuf/message.h>
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "mapview.h"
 #include "projectfileindex.h"
 #include "propertybrowser.h"
-#include "qtvariantpropertymanager.h"
 #include "propinstance.h"
+#include "qtvariantpropertymanager.h"
 #include "regiondata.h"
 #include "regionitems.h"
 #include "ruravor.pb.h"
@@ -187,7 +187,8 @@ void TestFreedObjects::removalLeavesNothingFreedOnShow()
             QVERIFY(dropped);
             id = dropped->uniqueId();
         } else if (removal == "Undo of its paste") {
-            QVERIFY(selectAndShow(view()->tileFor(mapProp("barrel")->uniqueId()), mapProp("barrel")));
+            QVERIFY(
+                selectAndShow(view()->tileFor(mapProp("barrel")->uniqueId()), mapProp("barrel")));
             windowAction(*m_window, "actionCopy")->trigger();
             QTest::mouseMove(view()->viewport(), cellPoint(9, 8));
             windowAction(*m_window, "actionPaste")->trigger();

@@ -15,10 +15,10 @@
 #include "mapview.h"
 #include "projectfileindex.h"
 #include "propertybrowser.h"
-#include "qttreepropertybrowser.h"
-#include "qtvariantproperty.h"
 #include "propertyrows.h"
 #include "propinstance.h"
+#include "qttreepropertybrowser.h"
+#include "qtvariantproperty.h"
 #include "regiondata.h"
 #include "regionitems.h"
 #include "routedata.h"
@@ -617,7 +617,8 @@ QString TestMapUndo::mapMismatch() const
         for (const QGraphicsItem *item : drawn->items()) {
             if (MapItemKeys::owner(item) != node || MapItemKeys::uniqueId(item) != node->uniqueId()
                 || MapItemKeys::hoverText(item) != label)
-                return QStringLiteral("route node %1 is drawn with other keys").arg(node->uniqueId());
+                return QStringLiteral("route node %1 is drawn with other keys")
+                    .arg(node->uniqueId());
         }
     }
     for (const QGraphicsItem *item : std::as_const(view()->selectedItems())) {

@@ -8,6 +8,7 @@
 #include "contentbrowserview.h"
 #include "contentfile.h"
 #include "contentpackvalidation.h"
+#include "dialogscript.h"
 #include "documentcontroller.h"
 #include "documentregistry.h"
 #include "mainwindow.h"
@@ -16,7 +17,6 @@
 #include "scenedocument.h"
 #include "storydataview.h"
 #include "testfiles.h"
-#include "dialogscript.h"
 
 #include <memory>
 
@@ -86,8 +86,8 @@ void TestRenameUndoOutside::undoAfterOutside_data()
           "description: \"A stretch", "description: \"Their stretch" },
         { "quest item", "story", "story/data/items/harbor_pass.item.txt", "pier_pass",
           "name: \"Harbor Pass\"", "name: \"Their Pass\"" },
-        { "topic", "story", "story/data/topics/dockside.topic.txt", "pier",
-          "title: \"The Docks\"", "title: \"Their Docks\"" },
+        { "topic", "story", "story/data/topics/dockside.topic.txt", "pier", "title: \"The Docks\"",
+          "title: \"Their Docks\"" },
         { "prop definition", "assets", "base/data/props/crate.pb.txt", "cargo_crate",
           "ui_name: \"Crate\"", "ui_name: \"Their Crate\"" },
         { "character", "assets", "story/data/chars/dock_guard.ch_inst.txt", "night_guard",
@@ -148,8 +148,8 @@ void TestRenameUndoOutside::undoAfterOutside()
                 rename = action;
         }
         QVERIFY(rename);
-        DialogScript script({ DialogScript::typeAndAccept(newName),
-                              DialogScript::press(QStringLiteral("Yes")) });
+        DialogScript script(
+            { DialogScript::typeAndAccept(newName), DialogScript::press(QStringLiteral("Yes")) });
         rename->trigger();
         QVERIFY2(script.done(), qPrintable(script.texts().join('\n')));
     }
@@ -204,7 +204,8 @@ void TestRenameUndoOutside::undoAfterOutside()
     }
     failure.reset();
 
-    const QString state = readIn + "\nundone: " + undoneTexts.join(" / ") + "\nboxes: " + seen.boxes.join('\n') + "\nold file: "
+    const QString state = readIn + "\nundone: " + undoneTexts.join(" / ")
+        + "\nboxes: " + seen.boxes.join('\n') + "\nold file: "
         + QString::fromUtf8(QFileInfo::exists(oldPath) ? readFile(oldPath) : "(none)").left(400)
         + "\nnew file: "
         + QString::fromUtf8(QFileInfo::exists(newPath) ? readFile(newPath) : "(none)").left(400);

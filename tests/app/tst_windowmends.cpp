@@ -16,8 +16,8 @@
 #include "projectfileindex.h"
 #include "propeditor.h"
 #include "propertybrowser.h"
-#include "qtpropertybrowser.h"
 #include "propinstance.h"
+#include "qtpropertybrowser.h"
 #include "referencechecks.h"
 #include "regiondata.h"
 #include "routedata.h"
@@ -654,8 +654,8 @@ void TestWindowMends::tagReferencesGoWithTheirProps()
     QCOMPARE(cargoRefs(), 2);
     const QList<PropInstance *> crates = { mapProp("crate", 0), mapProp("crate", 1) };
     for (PropInstance *crate : crates)
-        QVERIFY(scene()->sceneModel()->nameUses().contains(SceneNameKind::Tag, "cargo",
-                                                           SceneNameUser::object(crate->uniqueId())));
+        QVERIFY(scene()->sceneModel()->nameUses().contains(
+            SceneNameKind::Tag, "cargo", SceneNameUser::object(crate->uniqueId())));
     for (PropInstance *crate : crates)
         view()->removePropInstance(crate);
     QCOMPARE(cargoRefs(), 0);

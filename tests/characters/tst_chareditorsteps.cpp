@@ -140,9 +140,9 @@ std::unique_ptr<CharEditor> TestCharEditorSteps::openFile()
     QString why;
     if (!document->load(path(), &why))
         qWarning() << why;
-    auto editor = std::make_unique<CharEditor>(document, FileId, m_fixture->window(),
-                                               m_fixture->window()->sceneDocument(),
-                                               m_fixture->window());
+    auto editor =
+        std::make_unique<CharEditor>(document, FileId, m_fixture->window(),
+                                     m_fixture->window()->sceneDocument(), m_fixture->window());
     editor->show();
     if (!QTest::qWaitForWindowExposed(editor.get()))
         qWarning() << "not shown";

@@ -332,8 +332,8 @@ void TestContentPack::refreshTakesWhatAStepWrote()
     std::vector<WrittenMessages::Kept> written;
     auto chair = std::make_unique<ruravor::PropDef>(prop("Chair, written"));
     const google::protobuf::Message *chairMessage = chair.get();
-    written.push_back({ folder + "chair.pb.txt", FileStamp::of(folder + "chair.pb.txt"),
-                        std::move(chair) });
+    written.push_back(
+        { folder + "chair.pb.txt", FileStamp::of(folder + "chair.pb.txt"), std::move(chair) });
     written.push_back({ folder + "table.pb.txt", FileStamp::of(folder + "table.pb.txt"),
                         std::make_unique<ruravor::PropDef>(prop("Table, written")) });
     WrittenMessages::keep(std::move(written));

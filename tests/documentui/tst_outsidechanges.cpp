@@ -14,6 +14,8 @@
 #include "scratchpad.h"
 #include "testfiles.h"
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QHash>
 #include <QLineEdit>
@@ -21,8 +23,6 @@
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtTest>
-
-#include <cstdio>
 
 class TestOutsideChanges : public QObject
 {
@@ -80,8 +80,9 @@ void TestOutsideChanges::cleanup()
 
 const QStringList &TestOutsideChanges::kinds()
 {
-    static const QStringList all { "Topic",     "Quest Item",   "Prop Definition", "Character",
-                                   "Scratchpad", "Conversation", "Scene" };
+    static const QStringList all { "Topic",     "Quest Item", "Prop Definition",
+                                   "Character", "Scratchpad", "Conversation",
+                                   "Scene" };
     return all;
 }
 
@@ -112,8 +113,7 @@ bool TestOutsideChanges::showsEdit(const QString &kind, QWidget *editor)
     if (kind == "Character")
         return ends("characterNameLineEdit", " Mine");
     if (kind == "Prop Definition") {
-        return static_cast<PropEditor *>(editor)->document()->definition().ui_name()
-            == "Big Crate";
+        return static_cast<PropEditor *>(editor)->document()->definition().ui_name() == "Big Crate";
     }
     // The others' fields are read from their document at each step.
     return true;

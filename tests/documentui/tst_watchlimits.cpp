@@ -7,18 +7,18 @@
 #include "documentcontrollerchecks.h"
 #include "documentview.h"
 #include "editorsbeside.h"
+#include "interactioneditor.h"
 #include "mainwindow.h"
+#include "mapview.h"
 #include "propdefdocument.h"
 #include "propeditor.h"
-#include "interactioneditor.h"
 #include "propertybrowser.h"
 #include "propinstance.h"
+#include "protobufdirdialog.h"
 #include "scenedocument.h"
 #include "scenemap.h"
-#include "mapview.h"
 #include "scratchpad.h"
 #include "scratchpaddocument.h"
-#include "protobufdirdialog.h"
 #include "testfiles.h"
 
 #include <QAbstractItemView>
@@ -26,11 +26,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QTimer>
 #include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -153,9 +153,8 @@ void TestWatchLimits::comingToTheFront()
 void TestWatchLimits::undoRedoRoundReload_data()
 {
     QTest::addColumn<QString>("kind");
-    for (const char *kind :
-         { "Topic", "Quest Item", "Prop Definition", "Character", "Scratchpad", "Conversation",
-           "Scene" })
+    for (const char *kind : { "Topic", "Quest Item", "Prop Definition", "Character", "Scratchpad",
+                              "Conversation", "Scene" })
         QTest::newRow(kind) << QString::fromLatin1(kind);
 }
 
@@ -224,7 +223,7 @@ void TestWatchLimits::dockOverSceneReload()
     const auto identity = [](const PropInstance *prop) {
         return prop && prop->instanceData() ? QString::fromStdString(prop->instanceData()->name())
                 + QString::fromStdString(prop->instanceData()->gridpoint().ShortDebugString())
-                                          : QString();
+                                            : QString();
     };
     const QString before = identity(shown);
     QWidget *map = m_editors.open("Scene");

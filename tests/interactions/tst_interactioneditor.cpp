@@ -7,10 +7,10 @@
 #include "modaldriver.h"
 #include "projectfileindex.h"
 #include "propertybrowser.h"
-#include "qttreepropertybrowser.h"
-#include "qtvariantproperty.h"
 #include "propertyrows.h"
 #include "propinstance.h"
+#include "qttreepropertybrowser.h"
+#include "qtvariantproperty.h"
 #include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "scenedocument.h"
@@ -1009,7 +1009,8 @@ void TestInteractionEditor::jackPointWithoutLans()
         QCOMPARE(child<QComboBox>(editor, "LANIdentifierBox")->count(), 0);
         apply(editor);
     });
-    QCOMPARE(target()->instanceData()->interactionroot().jackpoint().lanidentifier(), std::string());
+    QCOMPARE(target()->instanceData()->interactionroot().jackpoint().lanidentifier(),
+             std::string());
     QVERIFY(target()->instanceData()->interactionroot().jackpoint().has_lanidentifier());
 }
 
@@ -1069,7 +1070,8 @@ void TestInteractionEditor::conversationStoredByObjectId()
     QCOMPARE(target()->instanceData()->interactionroot().conversationpoint().conversationid(),
              std::string("talk2"));
     target()
-        ->instanceData()->mutable_interactionroot()
+        ->instanceData()
+        ->mutable_interactionroot()
         ->mutable_conversationpoint()
         ->set_conversationid("c3");
     editInteractions([](InteractionEditor *editor) {

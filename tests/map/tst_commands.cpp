@@ -16,9 +16,9 @@
 #include "mainwindow.h"
 #include "mapitemkeys.h"
 #include "mapview.h"
+#include "propinstance.h"
 #include "qdimension.h"
 #include "qtvariantpropertymanager.h"
-#include "propinstance.h"
 #include "regiondata.h"
 #include "regionitems.h"
 #include "routedata.h"
@@ -565,7 +565,8 @@ void TestCommands::stepsTellTheModelOnce()
     RegionData *region = scene()->mapObjects().addRegion(QVector3(1, 0, 1), nullptr, false);
     QVERIFY(region);
     const QList<int> order { props.at(0)->uniqueId(), region->uniqueId(), props.at(1)->uniqueId() };
-    view()->selectItems({ mapTileOf(props.at(0)), view()->regionItems(region->uniqueId())->anchorItem,
+    view()->selectItems({ mapTileOf(props.at(0)),
+                          view()->regionItems(region->uniqueId())->anchorItem,
                           mapTileOf(props.at(1)) });
     SceneModel *model = scene()->sceneModel();
     QSignalSpy added(model, &SceneModel::objectsAdded);
@@ -1103,8 +1104,8 @@ void TestCommands::propNameHoverText()
     base.name = QStringLiteral("Base");
     ContentPackRegistry()->insert(QStringLiteral("basepack"), base);
     // A prop of that pack placed as a drop places it.
-    auto *add = new CommandPropInstanceAdd(scene(), &m_crate, packId, QVector3(2, 0, 2), false,
-                                           nullptr);
+    auto *add =
+        new CommandPropInstanceAdd(scene(), &m_crate, packId, QVector3(2, 0, 2), false, nullptr);
     m_window->pushUndoCommand(add);
     PropInstance *prop = view()->sceneMap()->propInstances().value(add->createdId());
     QVERIFY(prop);

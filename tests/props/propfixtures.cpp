@@ -2,9 +2,9 @@
 
 #include "dialogscript.h"
 #include "mainwindow.h"
+#include "propertyrows.h"
 #include "qttreepropertybrowser.h"
 #include "qtvariantproperty.h"
-#include "propertyrows.h"
 #include "ruravor.pb.h"
 #include "standardfolders.h"
 

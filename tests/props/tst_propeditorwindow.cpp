@@ -10,13 +10,13 @@
 #include "mapview.h"
 #include "propdefdocument.h"
 #include "propeditor.h"
-#include "qtpropertybrowser.h"
-#include "qttreepropertybrowser.h"
-#include "qtvariantproperty.h"
 #include "propertyrows.h"
 #include "propfixtures.h"
 #include "propinstance.h"
 #include "propmapview.h"
+#include "qtpropertybrowser.h"
+#include "qttreepropertybrowser.h"
+#include "qtvariantproperty.h"
 #include "recoverystore.h"
 #include "ruravor.pb.h"
 #include "savefailure.h"
@@ -626,7 +626,8 @@ void TestPropEditorWindow::renameAndDeleteWithTheMapOpen()
     QCOMPARE(view->sceneMap()
                  ->propInstances()
                  .value(crateId)
-                 ->instanceData()->properties(0)
+                 ->instanceData()
+                 ->properties(0)
                  .string_value(),
              std::string("ts_crate_big"));
     while (undo->canRedo())

@@ -1,8 +1,8 @@
 #include "appfixtures.h"
 #include "contentpackregistry.h"
 #include "namechanges.h"
-#include "qvector3.h"
 #include "propinstance.h"
+#include "qvector3.h"
 #include "ruravor.pb.h"
 #include "scenecontentsmodel.h"
 #include "scenedatamodel.h"
@@ -1468,7 +1468,8 @@ void TestSceneDocumentData::recountSeesWhatChangedSince()
     } else if (edit == QLatin1String("add")) {
         s.addStoredTrigger(stored("v", { getter("Get Variable (int)", "alarm") }).get());
     } else if (edit == QLatin1String("actor")) {
-        *actor->instanceData()->mutable_interactionroot()
+        *actor->instanceData()
+             ->mutable_interactionroot()
              ->mutable_prerequisites()
              ->mutable_ops(0)
              ->mutable_args(0)

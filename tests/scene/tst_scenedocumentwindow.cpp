@@ -209,8 +209,12 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     m_window->sceneDocument()->undoStack()->undo();
     QCOMPARE(sceneGroup(shownScene(), SceneDataKind::Actor)->child(0)->text(),
              QStringLiteral("Player 1"));
-    QVERIFY(
-        !shownScene()->actors().getActorAt(0)->instanceData()->character_instance().has_char_name());
+    QVERIFY(!shownScene()
+                 ->actors()
+                 .getActorAt(0)
+                 ->instanceData()
+                 ->character_instance()
+                 .has_char_name());
     m_window->sceneDocument()->undoStack()->setClean();
     QCOMPARE(shownScene()->actors().findActorById("65f2a1c0643431a51c000131"), guard);
     QVERIFY(!m_window->isWindowModified());
@@ -242,8 +246,12 @@ void TestSceneDocumentWindow::docksideOpensAndSavesUnchanged()
     m_window->sceneDocument()->undoStack()->undo();
     QCOMPARE(rowTexts(sceneGroup(shownScene(), SceneDataKind::Actor)),
              QStringList({ "Player 1", "Dock Guard" }));
-    QVERIFY(
-        !shownScene()->actors().getActorAt(0)->instanceData()->character_instance().has_char_name());
+    QVERIFY(!shownScene()
+                 ->actors()
+                 .getActorAt(0)
+                 ->instanceData()
+                 ->character_instance()
+                 .has_char_name());
 }
 
 void TestSceneDocumentWindow::actorsComeBackAsTheyWere()
@@ -485,8 +493,9 @@ void TestSceneDocumentWindow::mapItemsMoveCopyAndRemove()
         MapView::propInstanceOf(
             CommandContext::sceneMapView(shownScene())->routeNodeItems(node->uniqueId())->iconItem),
         nullptr);
-    QCOMPARE(shownScene()->mapObjects().findMapItemByUniqueId(node->uniqueId()),
-             CommandContext::sceneMapView(shownScene())->routeNodeItems(node->uniqueId())->iconItem);
+    QCOMPARE(
+        shownScene()->mapObjects().findMapItemByUniqueId(node->uniqueId()),
+        CommandContext::sceneMapView(shownScene())->routeNodeItems(node->uniqueId())->iconItem);
     HeldMapObjects kept = shownScene()->mapObjects().copyMapObjects(
         { { SceneObjectKind::RouteNode, node->uniqueId() } });
     QCOMPARE(kept.size(), 1);

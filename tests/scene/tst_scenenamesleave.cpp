@@ -216,7 +216,8 @@ bool TestSceneNamesLeave::rename(const QString &kind, const QString &from, const
     if (renamed)
         QTest::qWaitFor([&boxes] { return !boxes.boxes.isEmpty(); }, 3000);
     settle();
-    return renamed && rowOf(sceneGroup(scene(), group), to) && !rowOf(sceneGroup(scene(), group), from);
+    return renamed && rowOf(sceneGroup(scene(), group), to)
+        && !rowOf(sceneGroup(scene(), group), from);
 }
 
 void TestSceneNamesLeave::reloadAfterOutsideChange()

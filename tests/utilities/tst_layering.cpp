@@ -17,15 +17,33 @@ namespace {
 const QList<QPair<QString, int>> &folderRanks()
 {
     static const QList<QPair<QString, int>> ranks {
-        { "schema", 0 },          { "platform", 1 },       { "propertybrowser", 1 },
-        { "resources", 2 },       { "utilities", 3 },      { "documents", 4 },
-        { "scenemodel", 5 },      { "commandline", 6 },    { "widgets", 7 },
-        { "documentui", 7 },      { "props/imagemesher", 8 }, { "contentpack", 9 },
-        { "browsers", 10 },       { "scene", 11 },         { "map", 12 },
-        { "triggers", 12 },       { "analysis", 12 },      { "propertiesdock", 13 },
-        { "scratchpad", 14 },     { "questitems", 14 },    { "conversations", 14 },
-        { "characters", 14 },     { "interactions", 14 },  { "localisation", 14 },
-        { "props", 14 },          { "scenepanels", 15 },   { "app", 20 },
+        { "schema", 0 },
+        { "platform", 1 },
+        { "propertybrowser", 1 },
+        { "resources", 2 },
+        { "utilities", 3 },
+        { "documents", 4 },
+        { "scenemodel", 5 },
+        { "commandline", 6 },
+        { "widgets", 7 },
+        { "documentui", 7 },
+        { "props/imagemesher", 8 },
+        { "contentpack", 9 },
+        { "browsers", 10 },
+        { "scene", 11 },
+        { "map", 12 },
+        { "triggers", 12 },
+        { "analysis", 12 },
+        { "propertiesdock", 13 },
+        { "scratchpad", 14 },
+        { "questitems", 14 },
+        { "conversations", 14 },
+        { "characters", 14 },
+        { "interactions", 14 },
+        { "localisation", 14 },
+        { "props", 14 },
+        { "scenepanels", 15 },
+        { "app", 20 },
     };
     return ranks;
 }
@@ -133,8 +151,8 @@ void TestLayering::noArrowRunsUp()
             names.append(name);
             // A form's custom widgets are headers its user includes.
             if (name.startsWith(QLatin1String("ui_")) && name.endsWith(QLatin1String(".h"))) {
-                const QString form = tree.root.filePath(QStringLiteral("forms/")
-                                                        + name.mid(3).chopped(2) + ".ui");
+                const QString form =
+                    tree.root.filePath(QStringLiteral("forms/") + name.mid(3).chopped(2) + ".ui");
                 for (const QString &formLine : linesOf(form)) {
                     auto headers = formHeader.globalMatch(formLine);
                     while (headers.hasNext())
